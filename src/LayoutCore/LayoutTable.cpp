@@ -8,46 +8,54 @@ constexpr std::uint32_t kFastKeyCodes = 128;
 constexpr std::uint32_t kFastStates = 8;
 }  // namespace
 
-LayoutTable::LayoutTable(std::string sourceID, std::uint32_t keyboardType, ForwardMap forward, ReverseMap reverse)
-    : sourceID_(std::move(sourceID)),
-      keyboardType_(keyboardType),
-      forward_(std::move(forward)),
-      reverse_(std::move(reverse)) {
-  buildFastPath();
+LayoutTable::LayoutTable(std::string sourceID, std::uint32_t keyboardType, ForwardMap forward, ReverseMap reverse) {
+  auto data = std::make_shared<Data>();
+  data->sourceID = std::move(sourceID);
+  data->keyboardType = keyboardType;
+  data->forward = std::move(forward);
+  data->reverse = std::move(reverse);
+  buildFastPath(*data);
+  data_ = std::move(data);
 }
 
-void LayoutTable::buildFastPath() {
-  fastIndex_.assign(kFastKeyCodes * kFastStates, -1);
-  fastText_.clear();
-  for (const auto& [key, text] : forward_) {
+const std::shared_ptr<const LayoutTable::Data>& LayoutTable::empty() {
+  static const std::shared_ptr<const Data> none = std::make_shared<const Data>();
+  return none;
+}
+
+void LayoutTable::buildFastPath(Data& data) {
+  data.fastIndex.assign(kFastKeyCodes * kFastStates, -1);
+  data.fastText.clear();
+  for (const auto& [key, text] : data.forward) {
     const std::uint32_t code = key >> 8;
     const std::uint32_t state = key & 0xFF;
     if (code < kFastKeyCodes && state < kFastStates) {
-      fastIndex_[code * kFastStates + state] = static_cast<std::int16_t>(fastText_.size());
-      fastText_.push_back(text);
+      data.fastIndex[code * kFastStates + state] = static_cast<std::int16_t>(data.fastText.size());
+      data.fastText.push_back(text);
     }
   }
 }
 
 std::optional<std::string_view> LayoutTable::character(KeyStroke stroke) const noexcept {
-  if (stroke.keyCode < kFastKeyCodes && stroke.modState < kFastStates && !fastIndex_.empty()) {
-    const std::int16_t i = fastIndex_[stroke.keyCode * kFastStates + stroke.modState];
+  const Data& d = *data_;
+  if (stroke.keyCode < kFastKeyCodes && stroke.modState < kFastStates && !d.fastIndex.empty()) {
+    const std::int16_t i = d.fastIndex[stroke.keyCode * kFastStates + stroke.modState];
     if (i < 0) return std::nullopt;
-    return std::string_view(fastText_[static_cast<std::size_t>(i)]);
+    return std::string_view(d.fastText[static_cast<std::size_t>(i)]);
   }
-  const auto it = forward_.find(stroke.lookupKey());
-  if (it == forward_.end()) return std::nullopt;
+  const auto it = d.forward.find(stroke.lookupKey());
+  if (it == d.forward.end()) return std::nullopt;
   return std::string_view(it->second);
 }
 
 std::optional<KeyStroke> LayoutTable::stroke(std::string_view character) const noexcept {
-  const auto it = reverse_.find(character);
-  if (it == reverse_.end()) return std::nullopt;
+  const auto it = data_->reverse.find(character);
+  if (it == data_->reverse.end()) return std::nullopt;
   return it->second;
 }
 
 std::string LayoutTable::description() const {
-  return fmt::format("LayoutTable({}, kbd {}, {} keys)", sourceID_, keyboardType_, forward_.size());
+  return fmt::format("LayoutTable({}, kbd {}, {} keys)", data_->sourceID, data_->keyboardType, data_->forward.size());
 }
 
 }  // namespace morvelt::layout

@@ -3,6 +3,7 @@
 // (character to keystroke).
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -20,6 +21,8 @@ struct StringHash {
   std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
 };
 
+// The tables are immutable once built and shared between copies, so a LayoutTable is cheap
+// to copy into readings, corrections and snapshots.
 class LayoutTable {
  public:
   using ForwardMap = std::unordered_map<std::uint32_t, std::string>;
@@ -28,10 +31,10 @@ class LayoutTable {
   LayoutTable() = default;
   LayoutTable(std::string sourceID, std::uint32_t keyboardType, ForwardMap forward, ReverseMap reverse);
 
-  [[nodiscard]] const std::string& sourceID() const noexcept { return sourceID_; }
-  [[nodiscard]] std::uint32_t keyboardType() const noexcept { return keyboardType_; }
-  [[nodiscard]] const ForwardMap& forward() const noexcept { return forward_; }
-  [[nodiscard]] const ReverseMap& reverseMap() const noexcept { return reverse_; }
+  [[nodiscard]] const std::string& sourceID() const noexcept { return data_->sourceID; }
+  [[nodiscard]] std::uint32_t keyboardType() const noexcept { return data_->keyboardType; }
+  [[nodiscard]] const ForwardMap& forward() const noexcept { return data_->forward; }
+  [[nodiscard]] const ReverseMap& reverseMap() const noexcept { return data_->reverse; }
 
   // What the keystroke types, or nothing when the table has no entry.
   [[nodiscard]] std::optional<std::string_view> character(KeyStroke stroke) const noexcept;
@@ -42,22 +45,29 @@ class LayoutTable {
   [[nodiscard]] std::string description() const;
 
   friend bool operator==(const LayoutTable& a, const LayoutTable& b) {
-    return a.sourceID_ == b.sourceID_ && a.keyboardType_ == b.keyboardType_ && a.forward_ == b.forward_ &&
-           a.reverse_ == b.reverse_;
+    if (a.data_ == b.data_) return true;
+    const Data& x = *a.data_;
+    const Data& y = *b.data_;
+    return x.sourceID == y.sourceID && x.keyboardType == y.keyboardType && x.forward == y.forward &&
+           x.reverse == y.reverse;
   }
   friend std::ostream& operator<<(std::ostream& os, const LayoutTable& t) { return os << t.description(); }
 
  private:
-  void buildFastPath();
+  struct Data {
+    std::string sourceID;
+    std::uint32_t keyboardType = 0;
+    ForwardMap forward;
+    ReverseMap reverse;
+    // Direct index for key codes below 128 and modifier states 0..7 into fastText
+    // (-1 for no entry), so the hot path needs no hashing.
+    std::vector<std::int16_t> fastIndex;
+    std::vector<std::string> fastText;
+  };
+  static const std::shared_ptr<const Data>& empty();
+  static void buildFastPath(Data& data);
 
-  std::string sourceID_;
-  std::uint32_t keyboardType_ = 0;
-  ForwardMap forward_;
-  ReverseMap reverse_;
-  // Direct index for key codes below 128 and modifier states 0..7 into fastText_
-  // (-1 for no entry), so the hot path needs no hashing.
-  std::vector<std::int16_t> fastIndex_;
-  std::vector<std::string> fastText_;
+  std::shared_ptr<const Data> data_ = empty();
 };
 
 }  // namespace morvelt::layout

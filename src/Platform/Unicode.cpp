@@ -3,6 +3,7 @@
 #include <unicode/brkiter.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
+#include <unicode/unorm2.h>
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
 
@@ -40,6 +41,29 @@ icu::BreakIterator& characterBreaks() {
   return *iterator;
 }
 
+// True when no two neighbouring scalars can join into one cluster: every scalar has the
+// grapheme-cluster-break class Other, Control or LF, and the bytes are well-formed. Every
+// joining rule of UAX #29 needs a scalar of another class (CR, Extend, ZWJ, SpacingMark,
+// Prepend, a Hangul jamo or syllable, a regional indicator), so each scalar is then its own
+// cluster. Plain Cyrillic and Latin text takes this path without the break iterator.
+bool eachScalarIsACluster(std::string_view text) noexcept {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    if (lead < 0x80) {
+      ++pos;
+      if (lead == '\r') return false;
+      continue;
+    }
+    const std::size_t before = pos;
+    const char32_t c = decodeNext(text, pos);
+    if (c == 0xFFFD && pos - before != 3) return false;
+    const auto gcb = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
+    if (gcb != U_GCB_OTHER && gcb != U_GCB_CONTROL && gcb != U_GCB_LF) return false;
+  }
+  return true;
+}
+
 // Walks cluster boundaries of a UTF-8 text without copying it.
 template <class Visit>
 void walkClusters(std::string_view text, Visit&& visit) {
@@ -49,6 +73,14 @@ void walkClusters(std::string_view text, Visit&& visit) {
       std::size_t len = (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
       if (!visit(text.substr(i, len))) return;
       i += len;
+    }
+    return;
+  }
+  if (eachScalarIsACluster(text)) {
+    for (std::size_t i = 0; i < text.size();) {
+      const std::size_t start = i;
+      (void)decodeNext(text, i);
+      if (!visit(text.substr(start, i - start))) return;
     }
     return;
   }
@@ -189,8 +221,29 @@ const icu::Normalizer2& nfdInstance() {
 }
 }  // namespace
 
+namespace {
+// Quick check without conversion: every scalar starts a new canonical class (combining
+// class 0) and may stay as it is under composition, so the text is already NFC.
+bool quickNFC(std::string_view text) noexcept {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    const std::size_t before = pos;
+    const char32_t c = decodeNext(text, pos);
+    if (c == 0xFFFD && pos - before != 3) return false;
+    const auto scalar = static_cast<UChar32>(c);
+    if (u_getCombiningClass(scalar) != 0) return false;
+    if (u_getIntPropertyValue(scalar, UCHAR_NFC_QUICK_CHECK) != UNORM_YES) return false;
+  }
+  return true;
+}
+}  // namespace
+
 std::string nfc(std::string_view text) {
-  if (isAscii(text)) return std::string(text);
+  if (isAscii(text) || quickNFC(text)) return std::string(text);
   UErrorCode status = U_ZERO_ERROR;
   icu::UnicodeString out = nfcInstance().normalize(toIcu(text), status);
   return U_SUCCESS(status) ? fromIcu(out) : std::string(text);
@@ -204,7 +257,7 @@ std::string nfd(std::string_view text) {
 }
 
 bool isNFC(std::string_view text) {
-  if (isAscii(text)) return true;
+  if (isAscii(text) || quickNFC(text)) return true;
   UErrorCode status = U_ZERO_ERROR;
   const bool yes = nfcInstance().isNormalized(toIcu(text), status);
   return U_SUCCESS(status) && yes;
@@ -255,6 +308,13 @@ bool isLowercase(char32_t scalar) noexcept {
 }
 bool isDigit(char32_t scalar) noexcept {
   return u_getIntPropertyValue(static_cast<UChar32>(scalar), UCHAR_NUMERIC_TYPE) == U_NT_DECIMAL;
+}
+bool isNumeric(char32_t scalar) noexcept {
+  return u_getIntPropertyValue(static_cast<UChar32>(scalar), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+bool isPunctuationOrSymbol(char32_t scalar) noexcept {
+  constexpr std::uint32_t mask = U_GC_P_MASK | U_GC_S_MASK;
+  return (U_GET_GC_MASK(static_cast<UChar32>(scalar)) & mask) != 0;
 }
 bool isLetter(std::string_view character) noexcept {
   const auto first = firstScalar(character);

@@ -46,6 +46,10 @@ bool isWhitespace(char32_t scalar) noexcept;
 bool isUppercase(char32_t scalar) noexcept;
 bool isLowercase(char32_t scalar) noexcept;
 bool isDigit(char32_t scalar) noexcept;  // decimal digit (numeric type decimal)
+// Any Unicode numeric type: decimal digits of any script, fractions, numerals.
+bool isNumeric(char32_t scalar) noexcept;
+// General category of punctuation (Pc Pd Ps Pe Pi Pf Po) or symbol (Sm Sc Sk So).
+bool isPunctuationOrSymbol(char32_t scalar) noexcept;
 // A letter is a character whose first scalar has the Alphabetic property.
 bool isLetter(std::string_view character) noexcept;
 

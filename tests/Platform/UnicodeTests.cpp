@@ -53,3 +53,30 @@ TEST(Unicode, LetterMeansAlphabeticFirstScalar) {
   EXPECT_FALSE(u::isLetter("'"));
   EXPECT_FALSE(u::isLetter(""));
 }
+
+TEST(Unicode, PlainTextFastPathsAgreeWithTheFullAlgorithms) {
+  // Texts that mix plain scalars with ones that join clusters or need composition.
+  struct Row { const char* text; std::size_t clusters; bool nfc; };
+  const Row rows[] = {
+      {"привіт", 6, true}, {"i\u0308", 1, false}, {"ї", 1, true}, {"\u0439", 1, true},
+      {"\u0438\u0306", 1, false}, {"a\u0483b", 2, true}, {"\x02\x02п\x03", 4, true},
+      {"\u02BC\u2019x", 3, true}, {"\u1100\u1161", 1, false}, {"x\u200Dy", 2, true},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(u::graphemeCount(r.text), r.clusters) << r.text;
+    EXPECT_EQ(u::isNFC(r.text), r.nfc) << r.text;
+  }
+  EXPECT_EQ(u::nfc("\u0438\u0306"), "\u0439");
+}
+
+TEST(Unicode, NumericAndPunctuationClasses) {
+  EXPECT_TRUE(u::isNumeric(U'7'));
+  EXPECT_TRUE(u::isNumeric(U'\u00BD'));
+  EXPECT_TRUE(u::isNumeric(U'\u2167'));  // roman numeral eight
+  EXPECT_FALSE(u::isNumeric(U'x'));
+  EXPECT_TRUE(u::isPunctuationOrSymbol(U','));
+  EXPECT_TRUE(u::isPunctuationOrSymbol(U'$'));
+  EXPECT_TRUE(u::isPunctuationOrSymbol(U'\u00AB'));
+  EXPECT_FALSE(u::isPunctuationOrSymbol(U' '));
+  EXPECT_FALSE(u::isPunctuationOrSymbol(U'я'));
+}

@@ -1,0 +1,63 @@
+#pragma once
+// Shape guards that keep text which is not a plain word out of layout correction: control
+// characters, web and mail addresses, paths, numbers, identifiers, short words, acronyms,
+// mixed scripts, non-words and stutters. Each guard that fires names its reason.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "LayoutCore/CharacterSet.h"
+
+namespace morvelt::layout {
+
+enum class GuardReason : std::uint8_t {
+  controlChar = 1,
+  url = 2,
+  emailOrMention = 3,
+  path = 4,
+  digits = 5,
+  identifier = 6,
+  tooShort = 7,
+  allCaps = 8,
+  mixedScript = 9,
+  notWordLike = 10,
+  repeated = 11,
+  userException = 12,
+  lexiconVeto = 14,
+};
+
+inline constexpr std::array<GuardReason, 13> allGuardReasons{
+    GuardReason::controlChar, GuardReason::url,         GuardReason::emailOrMention, GuardReason::path,
+    GuardReason::digits,      GuardReason::identifier,  GuardReason::tooShort,       GuardReason::allCaps,
+    GuardReason::mixedScript, GuardReason::notWordLike, GuardReason::repeated,       GuardReason::userException,
+    GuardReason::lexiconVeto};
+
+// The reason of a raw value (1..12 and 14), or nothing.
+[[nodiscard]] std::optional<GuardReason> guardReason(std::uint8_t raw) noexcept;
+[[nodiscard]] constexpr std::uint8_t rawValue(GuardReason reason) noexcept { return static_cast<std::uint8_t>(reason); }
+// The case name, as the console modes print it ("tooShort").
+[[nodiscard]] std::string_view name(GuardReason reason) noexcept;
+
+struct GuardList {
+  static constexpr std::int64_t defaultMinimumLength = 2;
+  static constexpr std::int64_t maximumAcronymLength = 6;
+
+  // The shortest token, in characters, that passes the token guards.
+  std::int64_t minimumLength = defaultMinimumLength;
+  // Non-letters that count as part of a word because a candidate layout types a letter on
+  // their key (for example "[" or ";").
+  CharacterSet wordCharacters;
+
+  // The span guards, then the token guards; nothing when the text passes.
+  [[nodiscard]] std::optional<GuardReason> check(std::string_view text) const;
+  // Whole-span guards: control characters, addresses, paths, numbers, identifiers.
+  [[nodiscard]] std::optional<GuardReason> checkSpan(std::string_view text) const;
+  // Word guards: length, acronyms, mixed scripts, non-words, stutters.
+  [[nodiscard]] std::optional<GuardReason> checkToken(std::string_view text) const;
+
+  friend bool operator==(const GuardList&, const GuardList&) = default;
+};
+
+}  // namespace morvelt::layout
