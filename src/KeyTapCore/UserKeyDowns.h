@@ -1,0 +1,31 @@
+#pragma once
+// The shared count of the user's key presses: the tap thread bumps it, the text applier reads
+// it to notice typing during an injection. Lock-free.
+
+#include <atomic>
+#include <cstdint>
+
+#include "KeyTapCore/Classify.h"
+#include "Platform/KeyEvents.h"
+
+namespace morvelt::keytap {
+
+class UserKeyDowns {
+ public:
+  UserKeyDowns() = default;
+  UserKeyDowns(const UserKeyDowns&) = delete;
+  UserKeyDowns& operator=(const UserKeyDowns&) = delete;
+
+  [[nodiscard]] std::uint64_t count() const noexcept { return value_.load(std::memory_order_acquire); }
+  void bump() noexcept { value_.fetch_add(1, std::memory_order_release); }
+
+  // A key down that is not the program's own counts.
+  static constexpr bool counts(std::uint32_t type, const TapAction& action) noexcept {
+    return type == EventType::keyDown && action.kind != TapAction::Kind::ignoreOwn;
+  }
+
+ private:
+  std::atomic<std::uint64_t> value_{0};
+};
+
+}  // namespace morvelt::keytap

@@ -1,0 +1,56 @@
+#pragma once
+// The permissions the keyboard side needs: listening to the keyboard, posting keyboard
+// events, and reading other applications through Accessibility. On X11 listening and
+// posting need no grant; Accessibility needs a reachable accessibility bus.
+
+namespace morvelt {
+
+class InputPermissions {
+ public:
+  virtual ~InputPermissions() = default;
+  // Listen-event access (preflight; asks nothing).
+  [[nodiscard]] virtual bool listenEventGranted() const = 0;
+  // Asks for listen-event access; whether it is granted.
+  virtual bool requestListenEvent() = 0;
+  // Post-event access (preflight; asks nothing).
+  [[nodiscard]] virtual bool postEventGranted() const = 0;
+  // Lets the system ask the user once; whether access is granted.
+  virtual bool requestPostEvent() = 0;
+  // Trusted for Accessibility.
+  [[nodiscard]] virtual bool accessibilityTrusted() const = 0;
+  // Shows the system's prompt that leads to the Accessibility settings when not trusted;
+  // whether the process is trusted at that moment.
+  virtual bool promptForAccessibility() = 0;
+};
+
+// Settable answers, for tests and console modes.
+class InMemoryInputPermissions final : public InputPermissions {
+ public:
+  bool listen = true;
+  bool post = true;
+  bool accessibility = true;
+  bool grantOnRequest = false;  // a request switches the permission on
+  int listenRequests = 0;
+  int postRequests = 0;
+  int accessibilityPrompts = 0;
+
+  [[nodiscard]] bool listenEventGranted() const override { return listen; }
+  bool requestListenEvent() override {
+    ++listenRequests;
+    if (grantOnRequest) listen = true;
+    return listen;
+  }
+  [[nodiscard]] bool postEventGranted() const override { return post; }
+  bool requestPostEvent() override {
+    ++postRequests;
+    if (grantOnRequest) post = true;
+    return post;
+  }
+  [[nodiscard]] bool accessibilityTrusted() const override { return accessibility; }
+  bool promptForAccessibility() override {
+    ++accessibilityPrompts;
+    return accessibility;
+  }
+};
+
+}  // namespace morvelt
