@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "LayoutCore/LayoutTable.h"
+#include "Platform/Result.h"
 
 namespace morvelt::layout::KeyLayoutDecoder {
 
@@ -37,5 +40,23 @@ using Translate = std::function<std::optional<std::string>(std::uint16_t keyCode
 // before all shifted ones, keys in `keyCodes` order; caps-lock states and outputs of two or
 // more characters stay forward-only.
 LayoutTable build(std::string sourceID, std::uint32_t keyboardType, const Translate& translate);
+
+// Key-layout data: a layout's key translation as bytes, what a layout source hands over for
+// each installed layout. Equal layouts give byte-identical data: the entries follow
+// `keyCodes` and `forwardStates` order. Format: "MVKL", version 1, then per entry the key
+// code (16-bit little-endian), the modifier state, the UTF-8 length and the UTF-8 text.
+std::vector<std::uint8_t> encode(const LayoutTable& table);
+std::vector<std::uint8_t> encode(const Translate& translate);
+
+struct DecodeFailure {
+  enum class Kind : std::uint8_t { notKeyLayoutData = 1, truncated = 2, badText = 3, repeatedKey = 4 };
+  Kind kind;
+  [[nodiscard]] std::string describe() const;
+};
+
+// The table that key-layout data describes (built as `build` builds it); fails on data that
+// is not well-formed key-layout data.
+Result<LayoutTable, DecodeFailure> decode(std::span<const std::uint8_t> keyLayoutData, std::string sourceID,
+                                          std::uint32_t keyboardType);
 
 }  // namespace morvelt::layout::KeyLayoutDecoder

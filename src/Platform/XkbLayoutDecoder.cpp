@@ -248,15 +248,12 @@ layout::LayoutTable decodeGroup(const XkbKeymap& keymap, std::uint32_t group, st
   return layout::KeyLayoutDecoder::build(std::move(sourceID), keyboardType, translate);
 }
 
-Result<layout::LayoutTable, XkbKeymap::Failure> decodeLayout(const XkbLayoutName& name, std::string sourceID,
+Result<layout::LayoutTable, XkbKeymap::Failure> decodeLayout(const XkbLayoutName& name,
+                                                             std::optional<std::string> sourceID,
                                                              std::string_view model) {
   auto keymap = XkbKeymap::compile(std::span<const XkbLayoutName>(&name, 1), model);
   if (!keymap) return fail(keymap.error());
-  return decodeGroup(*keymap, 0, std::move(sourceID), keyboardTypeForModel(model));
-}
-
-Result<layout::LayoutTable, XkbKeymap::Failure> decodeLayout(const XkbLayoutName& name, std::string_view model) {
-  return decodeLayout(name, inputSourceID(name), model);
+  return decodeGroup(*keymap, 0, sourceID ? std::move(*sourceID) : inputSourceID(name), keyboardTypeForModel(model));
 }
 
 Result<layout::LayoutTable, XkbKeymap::Failure> decodeInputSource(std::string_view sourceID, std::string_view model) {

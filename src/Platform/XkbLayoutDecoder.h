@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -53,11 +54,10 @@ class XkbKeymap {
 layout::LayoutTable decodeGroup(const XkbKeymap& keymap, std::uint32_t group, std::string sourceID,
                                 std::uint32_t keyboardType);
 
-// Compiles one layout alone and decodes it under the given identifier.
-Result<layout::LayoutTable, XkbKeymap::Failure> decodeLayout(const XkbLayoutName& name, std::string sourceID,
-                                                             std::string_view model = defaultKeyboardModel);
-// ... under the identifier the layout goes by (`inputSourceID`).
+// Compiles one layout alone and decodes it, under the given identifier or else the one the
+// layout goes by (`inputSourceID`).
 Result<layout::LayoutTable, XkbKeymap::Failure> decodeLayout(const XkbLayoutName& name,
+                                                             std::optional<std::string> sourceID = std::nullopt,
                                                              std::string_view model = defaultKeyboardModel);
 
 // The table of an identifier from the layout behind it (`xkbLayoutName`): for example
