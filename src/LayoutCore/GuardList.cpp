@@ -97,6 +97,14 @@ std::optional<GuardReason> GuardList::check(std::string_view text) const {
 }
 
 std::optional<GuardReason> GuardList::checkSpan(std::string_view text) const {
+  return checkSpan(text, wordCharacters);
+}
+
+std::optional<GuardReason> GuardList::checkToken(std::string_view text) const {
+  return checkToken(text, minimumLength, wordCharacters);
+}
+
+std::optional<GuardReason> GuardList::checkSpan(std::string_view text, const CharacterSet& wordCharacters) {
   for (std::size_t pos = 0; pos < text.size();) {
     if (isControlScalar(unicode::decodeNext(text, pos))) return GuardReason::controlChar;
   }
@@ -116,12 +124,13 @@ std::optional<GuardReason> GuardList::checkSpan(std::string_view text) const {
   return std::nullopt;
 }
 
-std::optional<GuardReason> GuardList::checkToken(std::string_view text) const {
+std::optional<GuardReason> GuardList::checkToken(std::string_view text, std::int64_t minimumLength,
+                                                 const CharacterSet& wordCharacters) {
   const std::vector<std::string_view> chars = unicode::graphemes(text);
   const auto count = static_cast<std::int64_t>(chars.size());
   if (count < minimumLength) return GuardReason::tooShort;
 
-  if (count <= maximumAcronymLength) {
+  if (count <= GuardList::maximumAcronymLength) {
     std::size_t letters = 0;
     bool lower = false;
     for (std::string_view c : chars) {

@@ -57,6 +57,12 @@ struct GuardList {
   // Word guards: length, acronyms, mixed scripts, non-words, stutters.
   [[nodiscard]] std::optional<GuardReason> checkToken(std::string_view text) const;
 
+  // The same guards with the word characters given apart, so callers that already hold a
+  // set need not copy it into a guard list.
+  [[nodiscard]] static std::optional<GuardReason> checkSpan(std::string_view text, const CharacterSet& wordCharacters);
+  [[nodiscard]] static std::optional<GuardReason> checkToken(std::string_view text, std::int64_t minimumLength,
+                                                             const CharacterSet& wordCharacters);
+
   friend bool operator==(const GuardList&, const GuardList&) = default;
 };
 

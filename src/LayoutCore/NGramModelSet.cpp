@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
 
+#include "Platform/Crypto.h"
 #include "Platform/Unicode.h"
 
 namespace morvelt::layout {
@@ -267,19 +267,9 @@ Result<Ok, ModelLoadError> NGramModelSet::write(const std::filesystem::path& pat
 
 namespace SHA256 {
 
-std::string hexDigest(std::span<const std::uint8_t> bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) std::abort();
-  std::string out;
-  out.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i) fmt::format_to(std::back_inserter(out), "{:02x}", digest[i]);
-  return out;
-}
+std::string hexDigest(std::span<const std::uint8_t> bytes) { return crypto::hex(crypto::sha256(bytes)); }
 
-std::string hexDigest(std::string_view bytes) {
-  return hexDigest(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-}
+std::string hexDigest(std::string_view bytes) { return hexDigest(crypto::bytesOf(bytes)); }
 
 }  // namespace SHA256
 

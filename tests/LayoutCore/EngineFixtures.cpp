@@ -1,0 +1,61 @@
+#include "LayoutCore/EngineFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+
+#include "LayoutCore/Transposer.h"
+#include "Platform/XkbLayoutDecoder.h"
+
+namespace morvelt::layout::testing {
+
+const LayoutTable& layout(std::string_view sourceID) {
+  static std::mutex mutex;
+  static std::map<std::string, LayoutTable, std::less<>> cache;
+  std::lock_guard lock(mutex);
+  if (const auto it = cache.find(sourceID); it != cache.end()) return it->second;
+  auto decoded = keyboard::decodeInputSource(sourceID);
+  if (!decoded) {
+    ADD_FAILURE() << "no XKB layout for " << sourceID << ": " << decoded.error().describe();
+    return cache.emplace(std::string(sourceID), LayoutTable()).first->second;
+  }
+  return cache.emplace(std::string(sourceID), std::move(decoded).value()).first->second;
+}
+
+const std::vector<LayoutTable>& trio() {
+  static const std::vector<LayoutTable> layouts{us(), ukrainian(), russian()};
+  return layouts;
+}
+
+std::vector<KeyStroke> keys(std::string_view text, const LayoutTable& table) {
+  auto found = Transposer::keySequence(text, table);
+  if (!found) {
+    ADD_FAILURE() << "no keys for \"" << text << "\" in " << table.sourceID();
+    return {};
+  }
+  return *found;
+}
+
+const std::map<LanguageTag, NGramModel>& tinyModels() {
+  static const std::map<LanguageTag, NGramModel> models{
+      {LanguageTag::uk,
+       NGramModel::train("привіт як справи привіт друже привітання жовтий колір жовті листя жовтий світ "
+                         "мій рідний край пʼять слів вітаю тебе дякую будь ласка добрий день вечір "
+                         "тиждень прийти побачити зробити",
+                         LanguageTag::uk)},
+      {LanguageTag::ru,
+       NGramModel::train("привет как дела привет друг приветствие желтый цвет желтые листья мир мой "
+                         "родной край пять слов спасибо пожалуйста добрый день вечер неделя прийти "
+                         "увидеть сделать здравствуйте хорошо",
+                         LanguageTag::ru)},
+      {LanguageTag::en,
+       NGramModel::train("hello how are you hello friend the yellow colour of leaves the world is mine "
+                         "thank you please good day evening week come see make there where when what "
+                         "this that with have from they will would could should people",
+                         LanguageTag::en)},
+  };
+  return models;
+}
+
+}  // namespace morvelt::layout::testing
