@@ -6,11 +6,16 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "LayoutCore/CharacterSet.h"
+#include "LayoutCore/CorrectionPolicy.h"
+#include "LayoutCore/LanguageTag.h"
 
 namespace morvelt::layout {
+
+class LexiconOracle;
 
 enum class GuardReason : std::uint8_t {
   controlChar = 1,
@@ -62,6 +67,17 @@ struct GuardList {
   [[nodiscard]] static std::optional<GuardReason> checkSpan(std::string_view text, const CharacterSet& wordCharacters);
   [[nodiscard]] static std::optional<GuardReason> checkToken(std::string_view text, std::int64_t minimumLength,
                                                              const CharacterSet& wordCharacters);
+
+  // The lexicon veto (LexiconVeto.cpp): whether a correction must be refused because the
+  // typed text is a real word of its language (and, under targetIsNotAWord, the corrected
+  // text is no word in any target language).
+  struct LexiconTarget {
+    std::string_view text;
+    LanguageTag language;
+  };
+  [[nodiscard]] static bool lexiconVeto(LexiconVeto mode, std::string_view observed,
+                                        std::optional<LanguageTag> observedLanguage,
+                                        std::span<const LexiconTarget> targets, const LexiconOracle& oracle);
 
   friend bool operator==(const GuardList&, const GuardList&) = default;
 };

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "LayoutCore/GuardList.h"
+#include "LayoutCore/LexiconOracle.h"
+
+using namespace morvelt::layout;
+
+namespace {
+
+const FakeLexicon& fake() {
+  static const FakeLexicon lexicon({
+      {LanguageTag::uk, {"Привіт", "пʼять", "кіт"}},
+      {LanguageTag::ru, {"кот", "мир"}},
+      {LanguageTag::en, {"hello", "world"}},
+  });
+  return lexicon;
+}
+
+std::string show(std::optional<bool> opinion) { return opinion ? (*opinion ? "known" : "unknown") : "none"; }
+
+}  // namespace
+
+TEST(LexiconOracle, OpinionOnlyWhereLanguageAndScriptFit) {
+  const FakeLexicon ukOnly({{LanguageTag::uk, {"привіт"}}});
+  const struct {
+    const LexiconOracle& lexicon;
+    const char* word;
+    LanguageTag language;
+    std::optional<bool> expected;
+  } rows[] = {
+      {fake(), "привіт", LanguageTag::uk, true},   // an entry written with a capital
+      {fake(), "ПРИВІТ", LanguageTag::uk, true},
+      {fake(), "п'ять", LanguageTag::uk, true},    // apostrophes unified on both sides
+      {fake(), "п’ять", LanguageTag::uk, true},
+      {fake(), "привіт", LanguageTag::ru, false},  // Cyrillic fits ru; not a Russian word
+      {fake(), "привіт", LanguageTag::en, std::nullopt},
+      {fake(), "hello", LanguageTag::uk, std::nullopt},
+      {fake(), "Hello", LanguageTag::en, true},
+      {fake(), "helo", LanguageTag::en, false},
+      {fake(), "приvіт", LanguageTag::uk, std::nullopt},  // mixed scripts fit no language
+      {fake(), "", LanguageTag::en, std::nullopt},
+      {fake(), "123", LanguageTag::en, std::nullopt},
+      {ukOnly, "кот", LanguageTag::ru, std::nullopt},  // ru not available
+      {EmptyLexicon(), "hello", LanguageTag::en, std::nullopt},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(row.lexicon.opinion(row.word, row.language), row.expected)
+        << row.word << " in " << rawValue(row.language) << ": " << show(row.lexicon.opinion(row.word, row.language));
+  }
+  EXPECT_EQ(fake().availableLanguages(), (std::set<LanguageTag>{LanguageTag::uk, LanguageTag::ru, LanguageTag::en}));
+  EXPECT_TRUE(EmptyLexicon().availableLanguages().empty());
+  EXPECT_FALSE(EmptyLexicon().isKnownWord("hello", LanguageTag::en));
+}
+
+TEST(LexiconVeto, RefusesCorrectionsOfRealWords) {
+  using T = GuardList::LexiconTarget;
+  const std::vector<T> ukThenRu{{"ьшк", LanguageTag::uk}, {"ьшк", LanguageTag::ru}};
+  const std::vector<T> ruKnown{{"мир", LanguageTag::uk}, {"мир", LanguageTag::ru}};
+  const std::vector<T> noOpinion{{"world", LanguageTag::uk}};
+  const std::vector<T> none;
+  const auto O = LexiconVeto::observedIsAWord;
+  const auto N = LexiconVeto::targetIsNotAWord;
+  const struct {
+    const char* what;
+    LexiconVeto mode;
+    const char* observed;
+    std::optional<LanguageTag> observedLanguage;
+    const std::vector<T>& targets;
+    bool vetoed;
+  } rows[] = {
+      {"off never vetoes", LexiconVeto::off, "hello", LanguageTag::en, ukThenRu, false},
+      {"observed is a word", O, "hello", LanguageTag::en, ruKnown, true},
+      {"observed is no word", O, "ghbdsn", LanguageTag::en, ukThenRu, false},
+      {"no observed language", O, "hello", std::nullopt, ukThenRu, false},
+      {"no opinion of the observed text", O, "hello", LanguageTag::uk, ukThenRu, false},
+      {"targets are no words", N, "hello", LanguageTag::en, ukThenRu, true},
+      {"a target is a Russian word", N, "hello", LanguageTag::en, ruKnown, false},
+      {"targets without opinion", N, "hello", LanguageTag::en, noOpinion, false},
+      {"no targets", N, "hello", LanguageTag::en, none, false},
+      {"observed no word", N, "helo", LanguageTag::en, ukThenRu, false},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(GuardList::lexiconVeto(row.mode, row.observed, row.observedLanguage, row.targets, fake()), row.vetoed)
+        << row.what;
+  }
+  EXPECT_FALSE(GuardList::lexiconVeto(O, "hello", LanguageTag::en, ukThenRu, EmptyLexicon()));
+}
