@@ -1,0 +1,171 @@
+#include "TextTransform/JSONExtractor.h"
+
+#include <vector>
+
+namespace morvelt::transform {
+
+std::optional<JSONValue> JSONExtractor::value(std::string_view text) {
+  if (auto whole = JSONValue::parse(text)) return unwrapped(std::move(*whole));
+  if (auto fenced = firstFenced(text)) return fenced;
+  if (auto embedded = firstEmbedded(text)) return embedded;
+  const auto repaired = repair(text);
+  if (!repaired) return std::nullopt;
+  if (auto parsed = JSONValue::parse(*repaired)) {
+    JSONValue result = unwrapped(std::move(*parsed));
+    if (result.isContainer()) return result;
+  }
+  return std::nullopt;
+}
+
+JSONValue JSONExtractor::unwrapped(JSONValue value) {
+  if (!value.isString()) return value;
+  if (auto inner = JSONValue::parse(value.asString()); inner && inner->isContainer()) return std::move(*inner);
+  return value;
+}
+
+bool JSONExtractor::isSubstantial(const JSONValue& value) noexcept {
+  if (value.isObject()) return !value.asObject().empty();
+  if (!value.isArray()) return false;
+  for (const JSONValue& element : value.asArray()) {
+    if (element.isContainer()) return true;
+  }
+  return false;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> JSONExtractor::fence(std::string_view bytes, std::size_t from) {
+  std::size_t i = from;
+  while (i < bytes.size()) {
+    if (bytes[i] != '`') {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < bytes.size() && bytes[end] == '`') ++end;
+    if (end - i >= 3) return std::pair{i, end};
+    i = end;
+  }
+  return std::nullopt;
+}
+
+namespace {
+bool isInfoStringByte(char c) noexcept {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '\t' ||
+         c == '\r' || c == '+' || c == '-' || c == '.' || c == '_';
+}
+}  // namespace
+
+std::optional<JSONValue> JSONExtractor::firstFenced(std::string_view bytes) {
+  std::size_t search = 0;
+  for (;;) {
+    const auto opening = fence(bytes, search);
+    if (!opening) return std::nullopt;
+    const std::size_t s = opening->second;
+    std::size_t start = s;
+    if (s < bytes.size()) {
+      std::size_t lineEnd = bytes.find('\n', s);
+      if (lineEnd == std::string_view::npos) lineEnd = bytes.size();
+      bool infoOnly = true;
+      for (std::size_t k = s; k < lineEnd && infoOnly; ++k) infoOnly = isInfoStringByte(bytes[k]);
+      if (infoOnly) start = lineEnd < bytes.size() ? lineEnd + 1 : bytes.size();
+    }
+    const auto closing = fence(bytes, start);
+    const std::size_t end = closing ? closing->first : bytes.size();
+    if (auto parsed = parseOrRepair(bytes.substr(start, end - start)); parsed && parsed->isContainer()) {
+      return parsed;
+    }
+    if (!closing) return std::nullopt;
+    search = closing->second;
+  }
+}
+
+std::optional<std::size_t> JSONExtractor::balancedEnd(std::string_view bytes, std::size_t from) {
+  std::vector<char> expected;
+  bool inString = false;
+  bool escaped = false;
+  for (std::size_t i = from; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"': inString = true; break;
+      case '{': expected.push_back('}'); break;
+      case '[': expected.push_back(']'); break;
+      case '}':
+      case ']':
+        if (expected.empty() || expected.back() != c) return std::nullopt;
+        expected.pop_back();
+        if (expected.empty()) return i;
+        break;
+      default: break;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<JSONValue> JSONExtractor::firstEmbedded(std::string_view bytes) {
+  int tried = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '{' && bytes[i] != '[') continue;
+    if (tried == maximumCandidates) return std::nullopt;
+    ++tried;
+    const auto end = balancedEnd(bytes, i);
+    if (!end) continue;
+    if (auto parsed = parseOrRepair(bytes.substr(i, *end - i + 1)); parsed && isSubstantial(*parsed)) return parsed;
+    i = *end;
+  }
+  return std::nullopt;
+}
+
+std::optional<JSONValue> JSONExtractor::parseOrRepair(std::string_view bytes) {
+  if (auto parsed = JSONValue::parse(bytes)) return unwrapped(std::move(*parsed));
+  const auto repaired = repair(bytes);
+  if (!repaired) return std::nullopt;
+  if (auto parsed = JSONValue::parse(*repaired)) return unwrapped(std::move(*parsed));
+  return std::nullopt;
+}
+
+std::optional<std::string> JSONExtractor::repair(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  bool inString = false;
+  bool escaped = false;
+  bool dropped = false;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (!inString) {
+      if (c == '"') inString = true;
+      out.push_back(c);
+      continue;
+    }
+    if (escaped) {
+      escaped = false;
+      out.push_back(c);
+    } else if (c == '\\') {
+      escaped = true;
+      out.push_back(c);
+    } else if (c == '"') {
+      inString = false;
+      out.push_back(c);
+    } else if (c == '\n' || c == '\r') {
+      dropped = true;
+      while (i + 1 < bytes.size() && (bytes[i + 1] == ' ' || bytes[i + 1] == '\t' || bytes[i + 1] == '\r' ||
+                                      bytes[i + 1] == '\n')) {
+        ++i;
+      }
+    } else {
+      out.push_back(c);
+    }
+  }
+  if (!dropped) return std::nullopt;
+  return out;
+}
+
+}  // namespace morvelt::transform

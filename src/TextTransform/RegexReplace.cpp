@@ -1,0 +1,148 @@
+#include "TextTransform/RegexReplace.h"
+
+#include <unicode/uchar.h>
+
+namespace morvelt::transform::detail {
+namespace {
+
+icu::UnicodeString toIcu(std::string_view text) {
+  return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+bool isAsciiAlnum(char16_t c) noexcept {
+  return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+std::optional<std::vector<TemplatePiece>> parseTemplate(const icu::RegexPattern& pattern,
+                                                        const icu::UnicodeString& text) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::RegexMatcher> probe(pattern.matcher(status));
+  if (U_FAILURE(status) || !probe) return std::nullopt;
+  const int32_t groups = probe->groupCount();
+
+  std::vector<TemplatePiece> pieces;
+  const auto literal = [&pieces]() -> icu::UnicodeString& {
+    if (pieces.empty() || pieces.back().group >= 0) pieces.push_back({});
+    return pieces.back().literal;
+  };
+  const int32_t n = text.length();
+  for (int32_t i = 0; i < n;) {
+    const UChar32 c = text.char32At(i);
+    i += U16_LENGTH(c);
+    if (c == u'\\') {
+      if (i < n) {
+        const UChar32 next = text.char32At(i);
+        literal().append(next);
+        i += U16_LENGTH(next);
+      }
+      continue;
+    }
+    if (c != u'$') {
+      literal().append(c);
+      continue;
+    }
+    if (i >= n) return std::nullopt;
+    const UChar next = text.charAt(i);
+    if (next == u'{') {
+      const int32_t close = text.indexOf(u'}', i + 1);
+      if (close < 0 || close == i + 1) return std::nullopt;
+      for (int32_t k = i + 1; k < close; ++k) {
+        if (!isAsciiAlnum(text.charAt(k))) return std::nullopt;
+      }
+      UErrorCode nameStatus = U_ZERO_ERROR;
+      const int32_t group = pattern.groupNumberFromName(text.tempSubStringBetween(i + 1, close), nameStatus);
+      if (U_FAILURE(nameStatus)) return std::nullopt;
+      pieces.push_back({{}, group});
+      i = close + 1;
+      continue;
+    }
+    int32_t group = -1;
+    while (i < n && text.charAt(i) >= u'0' && text.charAt(i) <= u'9') {
+      const int64_t extended = (group < 0 ? 0 : group) * int64_t{10} + (text.charAt(i) - u'0');
+      if (extended > groups) break;
+      group = static_cast<int32_t>(extended);
+      ++i;
+    }
+    if (group < 0) return std::nullopt;
+    pieces.push_back({{}, group});
+  }
+  return pieces;
+}
+
+struct Stop {
+  const std::atomic<bool>* cancel;
+};
+
+UBool U_CALLCONV keepMatching(const void* context, int32_t) {
+  return !static_cast<const Stop*>(context)->cancel->load(std::memory_order_relaxed);
+}
+
+UBool U_CALLCONV keepFinding(const void* context, int64_t) {
+  return !static_cast<const Stop*>(context)->cancel->load(std::memory_order_relaxed);
+}
+
+// ICU's own limit on one match attempt, in its engine steps (each some tenths of a millisecond):
+// a backstop in case the cancel flag were never seen.
+constexpr int32_t kTimeLimitSteps = 5000;
+
+}  // namespace
+
+std::optional<CompiledReplace> compileReplace(std::string_view pattern, std::string_view with,
+                                              bool caseInsensitive, ReplaceError* error) {
+  UErrorCode status = U_ZERO_ERROR;
+  UParseError parseError{};
+  std::unique_ptr<icu::RegexPattern> compiled(
+      icu::RegexPattern::compile(toIcu(pattern), caseInsensitive ? static_cast<uint32_t>(UREGEX_CASE_INSENSITIVE) : 0u, parseError, status));
+  if (U_FAILURE(status) || !compiled) {
+    if (error) *error = ReplaceError::badPattern;
+    return std::nullopt;
+  }
+  auto pieces = parseTemplate(*compiled, toIcu(with));
+  if (!pieces) {
+    if (error) *error = ReplaceError::badTemplate;
+    return std::nullopt;
+  }
+  return CompiledReplace{std::shared_ptr<const icu::RegexPattern>(compiled.release()), std::move(*pieces)};
+}
+
+ReplaceStatus replaceAll(const CompiledReplace& replace, const icu::UnicodeString& text,
+                         const std::atomic<bool>& cancel, std::size_t limitBytes, std::string& out) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::RegexMatcher> matcher(replace.pattern->matcher(text, status));
+  if (U_FAILURE(status) || !matcher) return ReplaceStatus::stopped;
+  Stop stop{&cancel};
+  matcher->setMatchCallback(keepMatching, &stop, status);
+  matcher->setFindProgressCallback(keepFinding, &stop, status);
+  matcher->setTimeLimit(kTimeLimitSteps, status);
+  if (U_FAILURE(status)) return ReplaceStatus::stopped;
+
+  // A find loop rather than replaceAll: replaceAll hands back the input unchanged, and reports
+  // success, when a limit stops it.
+  icu::UnicodeString result;
+  int32_t copied = 0;
+  while (matcher->find(status)) {
+    const int32_t start = matcher->start(status);
+    result.append(text, copied, start - copied);
+    for (const TemplatePiece& piece : replace.replacement) {
+      if (piece.group < 0) {
+        result.append(piece.literal);
+        continue;
+      }
+      const int32_t from = matcher->start(piece.group, status);
+      if (from >= 0) result.append(text, from, matcher->end(piece.group, status) - from);
+    }
+    copied = matcher->end(status);
+    if (U_FAILURE(status)) return ReplaceStatus::stopped;
+    // UTF-16 units never outnumber UTF-8 bytes, so this stops runaway output early.
+    if (static_cast<std::size_t>(result.length()) > limitBytes) return ReplaceStatus::tooLong;
+  }
+  if (U_FAILURE(status)) return ReplaceStatus::stopped;
+  if (cancel.load()) return ReplaceStatus::stopped;
+  result.append(text, copied, text.length() - copied);
+  out.clear();
+  result.toUTF8String(out);
+  if (out.size() > limitBytes) return ReplaceStatus::tooLong;
+  return ReplaceStatus::done;
+}
+
+}  // namespace morvelt::transform::detail

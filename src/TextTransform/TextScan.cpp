@@ -1,0 +1,109 @@
+#include "TextTransform/TextScan.h"
+
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+
+#include <cstring>
+
+namespace morvelt::transform::detail {
+
+bool isLineBreak(char32_t c) noexcept {
+  return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+bool isHorizontalSpace(char32_t c) noexcept {
+  if (c == '\t' || c == ' ') return true;
+  if (c < 0x80) return false;
+  return u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
+}
+
+bool isSpaceOrLineBreak(char32_t c) noexcept { return isHorizontalSpace(c) || isLineBreak(c); }
+
+bool isUnicodeWhitespace(char32_t c) noexcept {
+  if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0;
+}
+
+char32_t decodePrevious(std::string_view text, std::size_t& end) noexcept {
+  if (end == 0) return 0;
+  std::size_t start = end - 1;
+  // Step back over at most three continuation bytes to the lead byte.
+  while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+  std::size_t pos = start;
+  const char32_t c = unicode::decodeNext(text, pos);
+  if (pos != end) {
+    // Malformed: the last byte alone is the (replacement) scalar.
+    end -= 1;
+    return 0xFFFD;
+  }
+  end = start;
+  return c;
+}
+
+std::vector<std::string_view> cutAtLiteral(std::string_view text, std::string_view separator) {
+  std::vector<std::string_view> pieces;
+  if (separator.empty()) {
+    pieces.push_back(text);
+    return pieces;
+  }
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t found = text.find(separator, start);
+    if (found == std::string_view::npos) break;
+    pieces.push_back(text.substr(start, found - start));
+    start = found + separator.size();
+  }
+  pieces.push_back(text.substr(start));
+  return pieces;
+}
+
+namespace {
+template <class Parts>
+std::string joinParts(const Parts& parts, std::string_view separator) {
+  std::size_t size = 0;
+  for (const auto& part : parts) size += part.size() + separator.size();
+  std::string out;
+  out.reserve(size);
+  bool first = true;
+  for (const auto& part : parts) {
+    if (!first) out.append(separator);
+    first = false;
+    out.append(part);
+  }
+  return out;
+}
+}  // namespace
+
+std::string joined(const std::vector<std::string_view>& parts, std::string_view separator) {
+  return joinParts(parts, separator);
+}
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+  return joinParts(parts, separator);
+}
+
+std::string crlfToLf(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+bool sameText(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status) || nfc == nullptr) return false;
+  const auto piece = [](std::string_view t) { return icu::StringPiece(t.data(), static_cast<int32_t>(t.size())); };
+  // Two different texts that are both already composed cannot be equivalent.
+  const bool composedA = nfc->isNormalizedUTF8(piece(a), status);
+  const bool composedB = nfc->isNormalizedUTF8(piece(b), status);
+  if (U_FAILURE(status)) return false;
+  if (composedA && composedB) return false;
+  return unicode::nfc(a) == unicode::nfc(b);
+}
+
+}  // namespace morvelt::transform::detail

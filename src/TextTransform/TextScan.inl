@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Platform/Unicode.h"
+
+namespace morvelt::transform::detail {
+
+template <class Pred>
+std::string_view trim(std::string_view text, Pred&& matches) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t next = start;
+    if (!matches(unicode::decodeNext(text, next))) break;
+    start = next;
+  }
+  std::size_t end = text.size();
+  while (end > start) {
+    std::size_t previous = end;
+    if (!matches(decodePrevious(text, previous))) break;
+    end = previous;
+  }
+  return text.substr(start, end - start);
+}
+
+template <class Pred>
+std::vector<std::string_view> cutAt(std::string_view text, Pred&& isSeparator) {
+  std::vector<std::string_view> pieces;
+  std::size_t pieceStart = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t at = pos;
+    const char32_t c = unicode::decodeNext(text, pos);
+    if (isSeparator(c)) {
+      pieces.push_back(text.substr(pieceStart, at - pieceStart));
+      pieceStart = pos;
+    }
+  }
+  pieces.push_back(text.substr(pieceStart));
+  return pieces;
+}
+
+}  // namespace morvelt::transform::detail

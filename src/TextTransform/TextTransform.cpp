@@ -1,0 +1,168 @@
+#include "TextTransform/TextTransform.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "Platform/Unicode.h"
+#include "TextTransform/RegexReplace.h"
+#include "TextTransform/TextScan.h"
+
+namespace morvelt::transform {
+namespace {
+
+using detail::ReplaceStatus;
+
+// The meeting point of a caller and its background replacement: whoever lets go last frees it.
+struct ResultBox {
+  std::mutex lock;
+  std::condition_variable done;
+  std::optional<ReplaceStatus> status;
+  std::string text;
+  // Set by a caller that stopped waiting, so abandoned work ends early.
+  std::atomic<bool> cancelled{false};
+};
+
+struct ReplaceOutcome {
+  ReplaceStatus status;  // `stopped` also stands for "not finished in time"
+  std::string text;
+};
+
+// Replaces every match on a background thread while the caller waits at most `stepDeadline`
+// on the monotonic clock. A late result is dropped: the work sees the cancel flag and stops.
+ReplaceOutcome runWithDeadline(const detail::CompiledReplace& replace, std::string_view text) {
+  auto box = std::make_shared<ResultBox>();
+  const auto deadline = std::chrono::steady_clock::now() + TextTransform::stepDeadline;
+  try {
+    std::thread([box, replace, input = std::string(text)] {
+      const icu::UnicodeString utf16 =
+          icu::UnicodeString::fromUTF8(icu::StringPiece(input.data(), static_cast<int32_t>(input.size())));
+      std::string out;
+      const ReplaceStatus status = detail::replaceAll(replace, utf16, box->cancelled, TextTransform::resultLimit, out);
+      {
+        const std::lock_guard guard(box->lock);
+        box->status = status;
+        box->text = std::move(out);
+      }
+      box->done.notify_one();
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to run on: report it as work that did not finish in time.
+    return {ReplaceStatus::stopped, {}};
+  }
+  std::unique_lock guard(box->lock);
+  if (!box->done.wait_until(guard, deadline, [&] { return box->status.has_value(); })) {
+    box->cancelled = true;
+    return {ReplaceStatus::stopped, {}};
+  }
+  return {*box->status, std::move(box->text)};
+}
+
+// A `split` step: cut at the literal separator, trim each piece, drop empty ones, one per line.
+std::string splitStep(std::string_view text, std::string_view separator) {
+  const std::string unified = detail::crlfToLf(text);
+  std::vector<std::string_view> kept;
+  for (std::string_view piece : detail::cutAtLiteral(unified, separator)) {
+    piece = detail::trim(piece, detail::isSpaceOrLineBreak);
+    if (!piece.empty()) kept.push_back(piece);
+  }
+  return detail::joined(kept, "\n");
+}
+
+// A `join` step: the non-blank lines, trimmed of horizontal white space, joined by the separator.
+std::string joinStep(std::string_view text, std::string_view separator) {
+  std::vector<std::string_view> kept;
+  for (std::string_view line : detail::cutAt(text, detail::isLineBreak)) {
+    line = detail::trim(line, detail::isHorizontalSpace);
+    if (!line.empty()) kept.push_back(line);
+  }
+  return detail::joined(kept, separator);
+}
+
+}  // namespace
+
+std::string TextTransform::unescape(std::string_view stored) {
+  std::string out;
+  out.reserve(stored.size());
+  bool pending = false;
+  unicode::forEachGrapheme(stored, [&](std::string_view character) {
+    if (!pending) {
+      if (character == "\\") {
+        pending = true;
+      } else {
+        out.append(character);
+      }
+      return true;
+    }
+    pending = false;
+    if (character == "n") {
+      out.push_back('\n');
+    } else if (character == "t") {
+      out.push_back('\t');
+    } else if (character == "\\") {
+      out.push_back('\\');
+    } else {
+      out.push_back('\\');
+      out.append(character);
+    }
+    return true;
+  });
+  if (pending) out.push_back('\\');
+  return out;
+}
+
+Result<std::string, TransformFailure> TextTransform::apply(BuiltinRecipe recipe, std::string_view text) {
+  return apply(TransformChain{Uuid{}, std::string(rawValue(recipe)), {TransformStep::builtin(recipe)}}, text);
+}
+
+Result<std::string, TransformFailure> TextTransform::apply(const TransformChain& chain, std::string_view text) {
+  if (text.empty()) return fail(TransformFailure::empty());
+  if (text.size() > inputLimit) return fail(TransformFailure::tooLong(static_cast<std::int64_t>(inputLimit)));
+
+  std::string current(text);
+  for (std::size_t index = 0; index < chain.steps.size(); ++index) {
+    const auto i = static_cast<std::int64_t>(index);
+    const TransformStep& step = chain.steps[index];
+    switch (step.stepCase()) {
+      case TransformStep::Case::builtin: {
+        const BuiltinRecipe recipe = std::get<TransformStep::Builtin>(step.payload).recipe;
+        auto result = transform::apply(recipe, current);
+        if (!result) return fail(TransformFailure::badInput(recipe));
+        current = std::move(*result);
+        break;
+      }
+      case TransformStep::Case::replace: {
+        const auto& replace = std::get<TransformStep::Replace>(step.payload);
+        const auto compiled = detail::compileReplace(replace.pattern, replace.with, replace.caseInsensitive);
+        if (!compiled) return fail(TransformFailure::badPattern(i));
+        ReplaceOutcome outcome = runWithDeadline(*compiled, current);
+        switch (outcome.status) {
+          case ReplaceStatus::done: current = std::move(outcome.text); break;
+          case ReplaceStatus::stopped: return fail(TransformFailure::timedOut(i));
+          case ReplaceStatus::tooLong: return fail(TransformFailure::tooLong(static_cast<std::int64_t>(resultLimit)));
+        }
+        break;
+      }
+      case TransformStep::Case::split: {
+        const std::string separator = unescape(std::get<TransformStep::Split>(step.payload).by);
+        if (separator.empty()) return fail(TransformFailure::badSeparator(i));
+        current = splitStep(current, separator);
+        if (current.empty()) return fail(TransformFailure::empty());
+        break;
+      }
+      case TransformStep::Case::join: {
+        const std::string separator = unescape(std::get<TransformStep::Join>(step.payload).with);
+        if (separator.empty()) return fail(TransformFailure::badSeparator(i));
+        current = joinStep(current, separator);
+        if (current.empty()) return fail(TransformFailure::empty());
+        break;
+      }
+    }
+    if (current.size() > resultLimit) return fail(TransformFailure::tooLong(static_cast<std::int64_t>(resultLimit)));
+  }
+  if (current.empty()) return fail(TransformFailure::empty());
+  if (detail::sameText(current, text)) return fail(TransformFailure::unchanged());
+  return current;
+}
+
+}  // namespace morvelt::transform
