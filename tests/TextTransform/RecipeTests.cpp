@@ -149,3 +149,11 @@ TEST(BuiltinRecipes, Dedent) {
       {R::dedent, "  \n\t\n", std::nullopt},
   });
 }
+
+TEST(BuiltinRecipes, SqlFormat) {
+  check({
+      {R::sqlFormat, "select a, b from t where x = 1", "SELECT\n  a,\n  b\nFROM t\nWHERE x = 1"},
+      {R::sqlFormat, "Please select the best option from the list and update me when you are done.", std::nullopt},
+      {R::sqlFormat, "select 'unclosed from t", std::nullopt},
+  });
+}
