@@ -217,7 +217,7 @@ Result<XkbKeymap, XkbKeymap::Failure> XkbKeymap::fromText(std::string_view keyma
   return XkbKeymap(keymap);
 }
 
-XkbKeymap XkbKeymap::adopt(xkb_keymap* keymap) { return XkbKeymap(xkb_keymap_ref(keymap)); }
+XkbKeymap XkbKeymap::adopt(xkb_keymap* keymap) { return XkbKeymap(keymap); }
 
 std::uint32_t XkbKeymap::groupCount() const noexcept { return xkb_keymap_num_layouts(keymap_.get()); }
 

@@ -34,7 +34,7 @@ class XkbKeymap {
                                             std::string_view options = {});
   // Compiles a keymap from its text form (as the X server or xkbcomp print it).
   static Result<XkbKeymap, Failure> fromText(std::string_view keymapText);
-  // Adopts a keymap compiled elsewhere (for example from the X server); takes one reference.
+  // Takes ownership of a keymap compiled elsewhere (for example fetched from the X server).
   static XkbKeymap adopt(xkb_keymap* keymap);
 
   [[nodiscard]] std::uint32_t groupCount() const noexcept;
