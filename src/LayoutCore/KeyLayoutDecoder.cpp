@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "Platform/Localization.h"
 #include "Platform/Unicode.h"
 
 namespace morvelt::layout::KeyLayoutDecoder {
@@ -60,13 +61,14 @@ std::vector<std::uint8_t> encode(const LayoutTable& table) {
 }
 
 std::string DecodeFailure::describe() const {
+  constexpr const char* domain = "Morvelt_LayoutCore";
   switch (kind) {
-    case Kind::notKeyLayoutData: return "the data is not key-layout data";
-    case Kind::truncated: return "the key-layout data is cut short";
-    case Kind::badText: return "the key-layout data holds a text that is not UTF-8";
-    case Kind::repeatedKey: return "the key-layout data names one key twice";
+    case Kind::notKeyLayoutData: return l10n::localized(domain, "the data is not key-layout data");
+    case Kind::truncated: return l10n::localized(domain, "the key-layout data is cut short");
+    case Kind::badText: return l10n::localized(domain, "the key-layout data holds a text that is not UTF-8");
+    case Kind::repeatedKey: return l10n::localized(domain, "the key-layout data names one key twice");
   }
-  return "the key-layout data is unreadable";
+  return l10n::localized(domain, "the key-layout data is unreadable");
 }
 
 Result<LayoutTable, DecodeFailure> decode(std::span<const std::uint8_t> data, std::string sourceID,
