@@ -1,0 +1,162 @@
+#pragma once
+// The live corrector: fed the keys of the text being typed one at a time, it collects the
+// current word and, when a key closes it (a commit trigger such as a space), decides whether
+// the word was typed in the wrong layout. It keeps the languages of recent words so that a
+// text readable in both Ukrainian and Russian follows the language the user writes in.
+//
+// A plain value without locks: one thread feeds a given corrector at a time. Feeding a key
+// that closes no word does no scoring and allocates nothing: the word is held in fixed
+// buffers. A word longer than those buffers is no word to correct; it is dropped and the
+// corrector waits for the next commit, so it never holds more than one bounded word even
+// when no trigger ever closes one.
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "LayoutCore/AggressivenessLevel.h"
+#include "LayoutCore/CharacterSet.h"
+#include "LayoutCore/CorrectionPolicy.h"
+#include "LayoutCore/ExceptionIndex.h"
+#include "LayoutCore/KeyStroke.h"
+#include "LayoutCore/LanguageTag.h"
+#include "LayoutCore/LayoutDetector.h"
+#include "LayoutCore/LayoutTable.h"
+
+namespace morvelt::layout {
+
+// What the caller tells the corrector about each key.
+struct StreamContext {
+  // The front application's bundle identifier: the scope of exception look-ups.
+  std::optional<std::string_view> bundleID;
+  bool secureInputActive = false;
+  // The key was posted by a program, not typed.
+  bool originWasSynthetic = false;
+  // The triggers for this key; absent: the corrector's own.
+  std::optional<CommitTriggers> triggers;
+};
+
+// A live correction: select `selectLength` characters before the caret and type
+// `replacement` in their place.
+struct Correction {
+  std::int64_t selectLength = 0;  // the typed word plus the trigger character
+  std::string replacement;        // the corrected word followed by the trigger character
+  std::string original;           // the typed word, without the trigger character
+  std::string targetSourceID;     // the layout the word is corrected to
+  double margin = 0;              // corrected reading's score minus the typed text's (no penalty)
+  friend bool operator==(const Correction&, const Correction&) = default;
+};
+
+// Why the current word is dropped.
+enum class Invalidation : std::uint8_t {
+  caretMoved,
+  focusChanged,
+  layoutChanged,
+  chord,
+  syntheticInput,
+  textReplacedExternally,
+  secureInput,
+};
+
+inline constexpr std::array<Invalidation, 7> allInvalidations{
+    Invalidation::caretMoved,     Invalidation::focusChanged,           Invalidation::layoutChanged,
+    Invalidation::chord,          Invalidation::syntheticInput,         Invalidation::textReplacedExternally,
+    Invalidation::secureInput};
+
+[[nodiscard]] std::string_view rawValue(Invalidation reason) noexcept;
+[[nodiscard]] std::optional<Invalidation> invalidation(std::string_view raw) noexcept;
+
+class StreamCorrector {
+ public:
+  static constexpr std::size_t historyLength = 8;
+  static constexpr std::uint16_t spaceKeyCode = 49;
+  // Return, keypad Enter and Tab change the text's structure and end word tracking.
+  static constexpr std::array<std::uint16_t, 3> structuralKeyCodes{36, 76, 48};
+  // The longest word held: as many keys as the typed-key buffer keeps, and their text.
+  static constexpr std::size_t maximumWordKeys = 64;
+  static constexpr std::size_t maximumWordBytes = 512;
+
+  // Triggers: whitespace.
+  StreamCorrector(LayoutDetector detector, std::vector<LayoutTable> layouts,
+                  std::shared_ptr<ExceptionIndex> exceptions = nullptr);
+  // Triggers: the level's commit triggers.
+  StreamCorrector(LayoutDetector detector, std::vector<LayoutTable> layouts, const AggressivenessLevel& level,
+                  std::shared_ptr<ExceptionIndex> exceptions = nullptr);
+
+  // Feeds one key typed in `layout`; returns the correction of the word this key closes.
+  [[nodiscard]] std::optional<Correction> typed(KeyStroke key, const LayoutTable& layout, const StreamContext& context);
+  // Drops the current word; its next commit corrects nothing.
+  void invalidate(Invalidation reason) noexcept;
+  // The user deleted one character backwards.
+  void deletedBackward() noexcept;
+  // Forgets the languages of recent words.
+  void forgetLanguage() noexcept { historyCount_ = 0; }
+
+  // The language most recent words were written in (uk or ru), when one clearly leads.
+  [[nodiscard]] std::optional<LanguageTag> recentLanguage() const noexcept;
+  // The number of characters collected for the current word.
+  [[nodiscard]] std::int64_t bufferedCharacters() const;
+
+  [[nodiscard]] CommitTriggers triggers() const noexcept { return triggers_; }
+  void setTriggers(CommitTriggers triggers) noexcept { triggers_ = triggers; }
+
+  [[nodiscard]] const LayoutDetector& detector() const noexcept { return detector_; }
+  [[nodiscard]] const std::vector<LayoutTable>& layouts() const noexcept { return layouts_; }
+  [[nodiscard]] const CharacterSet& wordCharacters() const noexcept { return wordCharacters_; }
+  [[nodiscard]] const std::shared_ptr<ExceptionIndex>& exceptions() const noexcept { return exceptions_; }
+  // The current word as typed, its keys, and whether it was broken.
+  [[nodiscard]] std::string_view observed() const noexcept { return {observed_.data(), observedBytes_}; }
+  [[nodiscard]] std::span<const KeyStroke> keys() const noexcept { return {keys_.data(), keyCount_}; }
+  [[nodiscard]] bool isPoisoned() const noexcept { return poisoned_; }
+  [[nodiscard]] std::optional<std::string_view> layoutID() const noexcept;
+  // The languages of recent words, oldest first.
+  [[nodiscard]] std::span<const LanguageTag> history() const noexcept { return {history_.data(), historyCount_}; }
+  // Whether a keystroke types a letter in some candidate layout.
+  [[nodiscard]] bool typesALetter(KeyStroke key) const noexcept;
+
+ private:
+  struct Chosen {
+    const Reading* reading;
+    std::string text;
+    std::string sourceID;
+  };
+
+  bool isTrigger(std::string_view character, KeyStroke key, CommitTriggers triggers) const noexcept;
+  std::optional<Correction> commit(std::string_view trailing, const LayoutTable& active, std::string_view scope);
+  void reset() noexcept;
+  void setLayoutID(std::string_view id);
+  void voteCorrected(const Reading& reading) noexcept;
+  void voteNotCorrected(const Reading& reading) noexcept;
+  void vote(std::optional<LanguageTag> language) noexcept;
+
+  CommitTriggers triggers_ = CommitTriggers::whitespace;
+  LayoutDetector detector_;
+  std::vector<LayoutTable> layouts_;
+  CharacterSet wordCharacters_;
+  // Keystrokes that type a letter in some layout: a bit per key code below 128 and state
+  // below 8, a sorted list for the rest.
+  std::bitset<1024> letterStrokeBits_;
+  std::vector<KeyStroke> otherLetterStrokes_;
+
+  std::array<KeyStroke, maximumWordKeys> keys_{};
+  std::size_t keyCount_ = 0;
+  std::array<char, maximumWordBytes> observed_{};
+  std::size_t observedBytes_ = 0;
+  // The input source of the current word: inline, or in `longLayoutID_` when it is longer.
+  std::array<char, 96> layoutID_{};
+  std::size_t layoutIDBytes_ = 0;
+  bool hasLayoutID_ = false;
+  std::string longLayoutID_;
+  bool poisoned_ = false;
+  std::array<LanguageTag, historyLength> history_{};
+  std::size_t historyCount_ = 0;
+  std::shared_ptr<ExceptionIndex> exceptions_;
+};
+
+}  // namespace morvelt::layout
