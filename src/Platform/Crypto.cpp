@@ -213,3 +213,11 @@ std::optional<Bytes> bytesFromHex(std::string_view text) {
 }
 
 }  // namespace morvelt::crypto
+
+namespace morvelt::crypto {
+
+void secureZero(void* data, std::size_t size) noexcept {
+  if (data != nullptr && size != 0) OPENSSL_cleanse(data, size);
+}
+
+}  // namespace morvelt::crypto

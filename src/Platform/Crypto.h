@@ -1,5 +1,8 @@
 #pragma once
 // Small wrappers over OpenSSL 3: SHA-256, HKDF-SHA256, AES-256-GCM and secure random bytes.
+//
+// Nothing here hands out a zero-filled buffer in place of random bytes, or plain text whose
+// authentication tag did not verify.
 
 #include <array>
 #include <cstddef>
@@ -37,21 +40,21 @@ class Sha256 {
   Sha256& operator=(const Sha256&) = delete;
   Sha256& update(std::span<const std::uint8_t> data);
   Sha256& update(std::string_view data) { return update(bytesOf(data)); }
-  // The digest; the object is spent afterwards.
+  // The digest of everything fed so far; the object is spent afterwards.
   Digest finish();
 
  private:
-  void* context_;
+  void* context_;  // EVP_MD_CTX
 };
 
 Digest sha256(std::span<const std::uint8_t> data);
 inline Digest sha256(std::string_view data) { return sha256(bytesOf(data)); }
 
 // Fills `out` from the operating system's secure random source; false when it failed
-// (the buffer's content is then unspecified).
+// (the buffer is then wiped to zeros, which the caller must not use).
 [[nodiscard]] bool randomBytes(std::span<std::uint8_t> out) noexcept;
 
-// HKDF with SHA-256 (RFC 5869): `length` output bytes.
+// HKDF with SHA-256 (RFC 5869): `length` output bytes. An empty salt is RFC 5869's absent salt.
 Result<Bytes, CryptoFailure> hkdfSha256(std::span<const std::uint8_t> inputKey, std::span<const std::uint8_t> salt,
                                         std::span<const std::uint8_t> info, std::size_t length);
 
@@ -81,14 +84,19 @@ inline constexpr std::size_t gcmTagBytes = 16;
 Result<Bytes, CryptoFailure> aes256GcmSeal(const SymmetricKey& key, std::span<const std::uint8_t, gcmNonceBytes> nonce,
                                            std::span<const std::uint8_t> plain,
                                            std::span<const std::uint8_t> aad = {});
-// Opens ciphertext-and-tag; fails when the tag does not verify.
+// Opens ciphertext-and-tag; fails when it is shorter than the tag or the tag does not verify.
 Result<Bytes, CryptoFailure> aes256GcmOpen(const SymmetricKey& key, std::span<const std::uint8_t, gcmNonceBytes> nonce,
                                            std::span<const std::uint8_t> sealed,
                                            std::span<const std::uint8_t> aad = {});
 
-// Lower-case hexadecimal, two digits per byte.
+// Lower-case hexadecimal, two digits per byte, most significant digit first, no separator.
 std::string hex(std::span<const std::uint8_t> data);
 // Hexadecimal (either case) to bytes; nothing for an odd length or a non-hexadecimal pair.
 std::optional<Bytes> bytesFromHex(std::string_view text);
+
+// Overwrites memory that held a secret, in a way the compiler may not remove.
+void secureZero(void* data, std::size_t size) noexcept;
+inline void secureZero(std::string& text) noexcept { secureZero(text.data(), text.size()); }
+inline void secureZero(Bytes& bytes) noexcept { secureZero(bytes.data(), bytes.size()); }
 
 }  // namespace morvelt::crypto

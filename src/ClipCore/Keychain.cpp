@@ -1,0 +1,158 @@
+#include "ClipCore/Keychain.h"
+
+#include "Platform/KeyStore.h"
+#include "Platform/Localization.h"
+
+namespace morvelt::clip {
+namespace {
+
+constexpr const char* domain = "Morvelt_ClipCore";
+
+std::shared_ptr<KeyStore> secretService() {
+  static const std::shared_ptr<KeyStore> shared = std::make_shared<LinuxKeyStore>();
+  return shared;
+}
+
+}  // namespace
+
+// MARK: KeychainFailure
+
+KeychainFailure::KeychainFailure(Kind kind, std::int32_t status, std::string detail)
+    : kind_(kind), status_(status), detail_(std::move(detail)) {
+  description_ = describe();
+}
+
+KeychainFailure KeychainFailure::denied(std::int32_t status, std::string detail) {
+  return {Kind::denied, status, std::move(detail)};
+}
+
+KeychainFailure KeychainFailure::cannotWrite(std::int32_t status, std::string detail) {
+  return {Kind::cannotWrite, status, std::move(detail)};
+}
+
+std::string KeychainFailure::explain(std::int32_t status) {
+  return keystatus::message(status).value_or("?") + " (" + std::to_string(status) + ")";
+}
+
+std::string KeychainFailure::describe() const {
+  switch (kind_) {
+    case Kind::denied:
+      return l10n::localizedFormat(domain, "could not read from the Keychain: %@", {explain(status_)});
+    case Kind::cannotWrite:
+      return l10n::localizedFormat(domain, "could not write to the Keychain: %@", {explain(status_)});
+  }
+  return {};
+}
+
+// MARK: KeychainStore
+
+bool KeychainStore::add(std::span<const std::uint8_t> data, std::string_view service, std::string_view account) {
+  if (read(service, account)) return false;
+  write(data, service, account);
+  return true;
+}
+
+// MARK: SystemKeychain
+
+SystemKeychain::SystemKeychain(std::string madeFor, bool dataProtection, std::shared_ptr<KeyStore> store)
+    : madeFor_(std::move(madeFor)), dataProtection_(dataProtection),
+      store_(store ? std::move(store) : secretService()) {}
+
+std::optional<Bytes> SystemKeychain::read(std::string_view itemService, std::string_view account) {
+  auto result = store_->read(itemService, account);
+  if (!result) {
+    if (result.error().status == keystatus::itemNotFound) return std::nullopt;
+    throw KeychainFailure::denied(result.error().status, result.error().detail);
+  }
+  return std::move(result).value();
+}
+
+void SystemKeychain::write(std::span<const std::uint8_t> data, std::string_view itemService, std::string_view account) {
+  auto result = store_->write(itemService, account, data, label(account));
+  if (!result) throw KeychainFailure::cannotWrite(result.error().status, result.error().detail);
+}
+
+void SystemKeychain::remove(std::string_view itemService, std::string_view account) {
+  auto result = store_->remove(itemService, account);
+  if (!result && result.error().status != keystatus::itemNotFound) {
+    throw KeychainFailure::cannotWrite(result.error().status, result.error().detail);
+  }
+}
+
+std::string SystemKeychain::label(std::string_view account) {
+  if (account == "db-key") return l10n::localized(domain, "Morvelt — clipboard history key");
+  if (account == "device-id") return l10n::localized(domain, "Morvelt — device identifier");
+  return l10n::localizedFormat(domain, "Morvelt — %@", {std::string(account)});
+}
+
+bool SystemKeychain::relabel(std::string_view itemService, std::string_view account) noexcept {
+  try {
+    auto current = store_->read(itemService, account);
+    if (!current || !current.value()) return false;
+    return store_->write(itemService, account, *current.value(), label(account)).ok();
+  } catch (...) {
+    return false;
+  }
+}
+
+// MARK: InMemoryKeychain
+
+std::string InMemoryKeychain::keyOf(std::string_view service, std::string_view account) {
+  std::string key(service);
+  key += '/';
+  key += account;
+  return key;
+}
+
+std::optional<Bytes> InMemoryKeychain::read(std::string_view service, std::string_view account) {
+  std::lock_guard lock(mutex_);
+  if (readFailure_) throw KeychainFailure::denied(*readFailure_);
+  const auto it = items_.find(keyOf(service, account));
+  if (it == items_.end()) return std::nullopt;
+  return it->second;
+}
+
+void InMemoryKeychain::write(std::span<const std::uint8_t> data, std::string_view service, std::string_view account) {
+  std::lock_guard lock(mutex_);
+  if (writeFailure_) throw KeychainFailure::cannotWrite(*writeFailure_);
+  items_[keyOf(service, account)] = Bytes(data.begin(), data.end());
+  ++writes_;
+}
+
+void InMemoryKeychain::remove(std::string_view service, std::string_view account) {
+  std::lock_guard lock(mutex_);
+  if (writeFailure_) throw KeychainFailure::cannotWrite(*writeFailure_);
+  items_.erase(keyOf(service, account));
+}
+
+bool InMemoryKeychain::add(std::span<const std::uint8_t> data, std::string_view service, std::string_view account) {
+  std::lock_guard lock(mutex_);
+  if (writeFailure_) throw KeychainFailure::cannotWrite(*writeFailure_);
+  const auto [it, inserted] = items_.try_emplace(keyOf(service, account), data.begin(), data.end());
+  if (inserted) ++writes_;
+  return inserted;
+}
+
+void InMemoryKeychain::failReads(std::optional<std::int32_t> status) {
+  std::lock_guard lock(mutex_);
+  readFailure_ = status;
+}
+
+void InMemoryKeychain::failWrites(std::optional<std::int32_t> status) {
+  std::lock_guard lock(mutex_);
+  writeFailure_ = status;
+}
+
+int InMemoryKeychain::writeCount() const {
+  std::lock_guard lock(mutex_);
+  return writes_;
+}
+
+std::optional<Bytes> InMemoryKeychain::peek(std::string_view service, std::string_view account) const {
+  std::lock_guard lock(mutex_);
+  const auto it = items_.find(keyOf(service, account));
+  if (it == items_.end()) return std::nullopt;
+  return it->second;
+}
+
+}  // namespace morvelt::clip

@@ -1,0 +1,126 @@
+#pragma once
+// The keychain as the storage layer sees it: generic-password items found by a service and an
+// account. `SystemKeychain` keeps them in the user's keyring (the Secret Service, through the
+// platform key store); `InMemoryKeychain` keeps them in memory for tests and console modes.
+//
+// Failures are thrown as `KeychainFailure`.
+
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ClipCore/SQLValue.h"
+
+namespace morvelt {
+class KeyStore;
+}
+
+namespace morvelt::clip {
+
+class KeychainFailure : public std::exception {
+ public:
+  enum class Kind : std::uint8_t { denied, cannotWrite };
+
+  static KeychainFailure denied(std::int32_t status, std::string detail = {});
+  static KeychainFailure cannotWrite(std::int32_t status, std::string detail = {});
+
+  // The keyring's message for a status ("?" when it has none), a blank, and the status in
+  // decimal in parentheses.
+  static std::string explain(std::int32_t status);
+
+  [[nodiscard]] Kind kind() const noexcept { return kind_; }
+  [[nodiscard]] std::int32_t status() const noexcept { return status_; }
+  // The keyring's own words, for diagnostics; not part of the description or of equality.
+  [[nodiscard]] const std::string& detail() const noexcept { return detail_; }
+  [[nodiscard]] std::string describe() const;
+  [[nodiscard]] const char* what() const noexcept override { return description_.c_str(); }
+
+  friend bool operator==(const KeychainFailure& a, const KeychainFailure& b) noexcept {
+    return a.kind_ == b.kind_ && a.status_ == b.status_;
+  }
+
+ private:
+  KeychainFailure(Kind kind, std::int32_t status, std::string detail);
+  Kind kind_;
+  std::int32_t status_;
+  std::string detail_;
+  std::string description_;
+};
+
+class KeychainStore {
+ public:
+  virtual ~KeychainStore() = default;
+  // The item's data, or nothing when there is no such item. Throws `denied`.
+  virtual std::optional<Bytes> read(std::string_view service, std::string_view account) = 0;
+  // Stores the data, creating the item or replacing it. Throws `cannotWrite`.
+  virtual void write(std::span<const std::uint8_t> data, std::string_view service, std::string_view account) = 0;
+  // Removes the item; a missing item is not a failure. Throws `cannotWrite`.
+  virtual void remove(std::string_view service, std::string_view account) = 0;
+  // Creates the item only when none exists: true when it was created, false when an item was
+  // there already (which stays as it was). Callers that must not race hold the key-creation
+  // lock around it (see DatabaseKey).
+  virtual bool add(std::span<const std::uint8_t> data, std::string_view service, std::string_view account);
+};
+
+// The user's keyring. Every call uses the service passed to it; the value's own `service` only
+// records what it was made for. `dataProtection` has no meaning on this platform and is kept
+// for the shape of the value (the system always passes false).
+class SystemKeychain final : public KeychainStore {
+ public:
+  // The service name of every item of the system.
+  static constexpr std::string_view service = "com.morvelt.app";
+
+  // `store` defaults to the desktop's Secret Service (shared by every SystemKeychain).
+  explicit SystemKeychain(std::string madeFor = std::string(service), bool dataProtection = false,
+                          std::shared_ptr<KeyStore> store = nullptr);
+
+  [[nodiscard]] const std::string& madeForService() const noexcept { return madeFor_; }
+  [[nodiscard]] bool dataProtection() const noexcept { return dataProtection_; }
+
+  std::optional<Bytes> read(std::string_view itemService, std::string_view account) override;
+  void write(std::span<const std::uint8_t> data, std::string_view itemService, std::string_view account) override;
+  void remove(std::string_view itemService, std::string_view account) override;
+
+  // The label of an account's item (localised when written).
+  static std::string label(std::string_view account);
+  // Sets only the label of an existing item; true when that succeeded. Never throws.
+  bool relabel(std::string_view itemService, std::string_view account) noexcept;
+
+ private:
+  std::string madeFor_;
+  bool dataProtection_;
+  std::shared_ptr<KeyStore> store_;
+};
+
+// Items in a map keyed by "service/account", under a lock; counts writes, and fails every read
+// with `denied` and a chosen status when one is set.
+class InMemoryKeychain final : public KeychainStore {
+ public:
+  std::optional<Bytes> read(std::string_view service, std::string_view account) override;
+  void write(std::span<const std::uint8_t> data, std::string_view service, std::string_view account) override;
+  void remove(std::string_view service, std::string_view account) override;
+  bool add(std::span<const std::uint8_t> data, std::string_view service, std::string_view account) override;
+
+  void failReads(std::optional<std::int32_t> status);
+  void failWrites(std::optional<std::int32_t> status);
+  [[nodiscard]] int writeCount() const;
+  // The stored data, bypassing the read failure (for tests).
+  [[nodiscard]] std::optional<Bytes> peek(std::string_view service, std::string_view account) const;
+
+ private:
+  static std::string keyOf(std::string_view service, std::string_view account);
+  mutable std::mutex mutex_;
+  std::map<std::string, Bytes> items_;
+  int writes_ = 0;
+  std::optional<std::int32_t> readFailure_;
+  std::optional<std::int32_t> writeFailure_;
+};
+
+}  // namespace morvelt::clip
