@@ -16,6 +16,7 @@
 namespace morvelt::layout {
 
 class LexiconOracle;
+struct Correction;
 
 enum class GuardReason : std::uint8_t {
   controlChar = 1,
@@ -78,6 +79,11 @@ struct GuardList {
   [[nodiscard]] static bool lexiconVeto(LexiconVeto mode, std::string_view observed,
                                         std::optional<LanguageTag> observedLanguage,
                                         std::span<const LexiconTarget> targets, const LexiconOracle& oracle);
+  // The same for a live correction: the typed text in the typed layout's language against the
+  // corrected text (without its trailing boundary character) in the target layout's language,
+  // Ukrainian and Russian each falling back on the other.
+  [[nodiscard]] static bool lexiconVeto(LexiconVeto mode, const Correction& correction, std::string_view typedSourceID,
+                                        const LexiconOracle& oracle);
 
   friend bool operator==(const GuardList&, const GuardList&) = default;
 };

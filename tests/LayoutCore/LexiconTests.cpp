@@ -2,6 +2,7 @@
 
 #include "LayoutCore/GuardList.h"
 #include "LayoutCore/LexiconOracle.h"
+#include "LayoutCore/StreamCorrector.h"
 
 using namespace morvelt::layout;
 
@@ -11,7 +12,7 @@ const FakeLexicon& fake() {
   static const FakeLexicon lexicon({
       {LanguageTag::uk, {"Привіт", "пʼять", "кіт"}},
       {LanguageTag::ru, {"кот", "мир"}},
-      {LanguageTag::en, {"hello", "world"}},
+      {LanguageTag::en, {"hello", "world", "vbh"}},
   });
   return lexicon;
 }
@@ -84,4 +85,43 @@ TEST(LexiconVeto, RefusesCorrectionsOfRealWords) {
         << row.what;
   }
   EXPECT_FALSE(GuardList::lexiconVeto(O, "hello", LanguageTag::en, ukThenRu, EmptyLexicon()));
+}
+
+TEST(LexiconVeto, LiveCorrections) {
+  const std::string us = "com.apple.keylayout.US";
+  const auto correction = [](const char* replacement, const char* original, const char* target) {
+    Correction c;
+    c.replacement = replacement;
+    c.original = original;
+    c.targetSourceID = target;
+    c.selectLength = 6;
+    return c;
+  };
+  const auto O = LexiconVeto::observedIsAWord;
+  const auto N = LexiconVeto::targetIsNotAWord;
+  const struct {
+    const char* what;
+    LexiconVeto mode;
+    Correction correction;
+    std::string typedSourceID;
+    bool vetoed;
+  } rows[] = {
+      {"a real English word", N, correction("руддщ ", "hello", "com.apple.keylayout.Ukrainian-PC"), us, true},
+      {"off", LexiconVeto::off, correction("руддщ ", "hello", "com.apple.keylayout.Ukrainian-PC"), us, false},
+      {"no English word typed", N, correction("привіт ", "ghbdsn", "com.apple.keylayout.Ukrainian-PC"), us, false},
+      {"corrected text is a Russian word", N, correction("мир ", "vbh", "com.apple.keylayout.Ukrainian-PC"), us, false},
+      {"boundary character left out", N, correction("кіт.", "world", "com.apple.keylayout.Ukrainian-PC"), us, false},
+      {"Russian target falls back on Ukrainian", N, correction("кіт ", "world", "com.apple.keylayout.RussianWin"), us,
+       false},
+      {"English target", N, correction("world ", "цщкдв", "com.apple.keylayout.US"),
+       "com.apple.keylayout.Ukrainian-PC", false},
+      {"target without language", N, correction("x ", "hello", "com.apple.keylayout.Byelorussian"), us, false},
+      {"target without language, observed mode", O, correction("x ", "hello", "com.apple.keylayout.Byelorussian"), us,
+       true},
+      {"typed layout without language", O, correction("руддщ ", "hello", "com.apple.keylayout.Ukrainian-PC"),
+       "xkb:de", false},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(GuardList::lexiconVeto(row.mode, row.correction, row.typedSourceID, fake()), row.vetoed) << row.what;
+  }
 }

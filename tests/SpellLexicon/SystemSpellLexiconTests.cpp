@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "LayoutCore/GuardList.h"
+#include "LayoutCore/StreamCorrector.h"
 #include "SpellLexicon/SystemSpellLexicon.h"
 
 using namespace morvelt;
@@ -83,17 +84,27 @@ TEST(SystemSpellLexicon, AnswersFromManyThreads) {
 }
 
 TEST(LexiconVeto, RealWordsAreNotCorrected) {
-  using T = layout::GuardList::LexiconTarget;
-  // "hello" typed on US, read on Ukrainian-PC: "руддщ" is a word in neither Ukrainian nor Russian.
-  const std::vector<T> hello{{"руддщ", LanguageTag::uk}, {"руддщ", LanguageTag::ru}};
-  EXPECT_TRUE(layout::GuardList::lexiconVeto(layout::LexiconVeto::targetIsNotAWord, "hello", LanguageTag::en, hello,
+  const auto live = [](const char* replacement, const char* original, const char* target) {
+    layout::Correction c;
+    c.replacement = replacement;
+    c.original = original;
+    c.targetSourceID = target;
+    return c;
+  };
+  const auto N = layout::LexiconVeto::targetIsNotAWord;
+  const std::string us = "com.apple.keylayout.US";
+  // "hello" typed on US reads "руддщ" on Ukrainian-PC, a word in neither Ukrainian nor Russian.
+  EXPECT_TRUE(layout::GuardList::lexiconVeto(N, live("руддщ ", "hello", "com.apple.keylayout.Ukrainian-PC"), us,
                                              system()));
-  // "ghbdsn" is no English word: its correction to "привіт" goes ahead.
-  const std::vector<T> privit{{"привіт", LanguageTag::uk}, {"привіт", LanguageTag::ru}};
-  EXPECT_FALSE(layout::GuardList::lexiconVeto(layout::LexiconVeto::observedIsAWord, "ghbdsn", LanguageTag::en,
-                                              privit, system()));
+  // "ghbdsn" is no English word: its correction goes ahead.
+  EXPECT_FALSE(layout::GuardList::lexiconVeto(N, live("привіт ", "ghbdsn", "com.apple.keylayout.Ukrainian-PC"), us,
+                                              system()));
+  // "bob" reads "ищи" on Ukrainian-PC: no Ukrainian word, but a Russian one.
+  EXPECT_FALSE(layout::GuardList::lexiconVeto(N, live("ищи ", "bob", "com.apple.keylayout.Ukrainian-PC"), us, system()));
+  // Under observedIsAWord the typed word alone decides: "ye" is English.
+  EXPECT_TRUE(layout::GuardList::lexiconVeto(layout::LexiconVeto::observedIsAWord,
+                                             live("нг ", "ye", "com.apple.keylayout.RussianWin"), us, system()));
   // "руддщ" typed on Ukrainian-PC, meant as "hello": the typed text is no Ukrainian word.
-  const std::vector<T> english{{"hello", LanguageTag::en}};
-  EXPECT_FALSE(layout::GuardList::lexiconVeto(layout::LexiconVeto::targetIsNotAWord, "руддщ", LanguageTag::uk,
-                                              english, system()));
+  EXPECT_FALSE(layout::GuardList::lexiconVeto(N, live("hello ", "руддщ", "com.apple.keylayout.US"),
+                                              "com.apple.keylayout.Ukrainian-PC", system()));
 }
