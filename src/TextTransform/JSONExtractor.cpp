@@ -1,5 +1,6 @@
 #include "TextTransform/JSONExtractor.h"
 
+#include <map>
 #include <vector>
 
 namespace morvelt::transform {
@@ -110,13 +111,94 @@ std::optional<std::size_t> JSONExtractor::balancedEnd(std::string_view bytes, st
   return std::nullopt;
 }
 
+namespace {
+
+// Bracket matching for the embedded scan, remembering what each run learns. A run from one
+// candidate also settles the later opening brackets it meets outside a string: a run from such
+// a bracket would see the same bytes in the same string state, so it closes where this run
+// returns to that bracket's depth, and fails wherever this run fails first. The remembered
+// answers are exactly those of `balancedEnd`; they only keep a text full of unclosed brackets
+// from being scanned once per candidate. A run remembers no more brackets than the scan may
+// still ask about.
+class BracketMemo {
+ public:
+  explicit BracketMemo(std::string_view bytes) : bytes_(bytes) {}
+
+  std::optional<std::size_t> closing(std::size_t from, int stillAsked) {
+    auto found = known_.find(from);
+    if (found == known_.end()) {
+      run(from, stillAsked);
+      found = known_.find(from);
+    }
+    return found->second;
+  }
+
+ private:
+  struct Open {
+    std::size_t depth;
+    std::size_t position;
+  };
+
+  void run(std::size_t from, int stillAsked) {
+    std::vector<char> expected;
+    std::vector<Open> remembered;
+    int seen = 0;
+    const auto settle = [&] {
+      for (const Open& open : remembered) known_.emplace(open.position, std::nullopt);
+    };
+    bool inString = false;
+    bool escaped = false;
+    for (std::size_t i = from; i < bytes_.size(); ++i) {
+      const char c = bytes_[i];
+      if (inString) {
+        if (escaped) {
+          escaped = false;
+        } else if (c == '\\') {
+          escaped = true;
+        } else if (c == '"') {
+          inString = false;
+        } else if (c == '{' || c == '[') {
+          ++seen;
+        }
+        continue;
+      }
+      switch (c) {
+        case '"': inString = true; break;
+        case '{':
+        case '[':
+          expected.push_back(c == '{' ? '}' : ']');
+          if (seen++ < stillAsked) remembered.push_back({expected.size(), i});
+          break;
+        case '}':
+        case ']':
+          if (expected.empty() || expected.back() != c) return settle();
+          if (!remembered.empty() && remembered.back().depth == expected.size()) {
+            known_.emplace(remembered.back().position, i);
+            remembered.pop_back();
+          }
+          expected.pop_back();
+          if (expected.empty()) return;
+          break;
+        default: break;
+      }
+    }
+    settle();
+  }
+
+  std::string_view bytes_;
+  std::map<std::size_t, std::optional<std::size_t>> known_;
+};
+
+}  // namespace
+
 std::optional<JSONValue> JSONExtractor::firstEmbedded(std::string_view bytes) {
+  BracketMemo brackets(bytes);
   int tried = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (bytes[i] != '{' && bytes[i] != '[') continue;
     if (tried == maximumCandidates) return std::nullopt;
     ++tried;
-    const auto end = balancedEnd(bytes, i);
+    const auto end = brackets.closing(i, maximumCandidates - tried + 1);
     if (!end) continue;
     if (auto parsed = parseOrRepair(bytes.substr(i, *end - i + 1)); parsed && isSubstantial(*parsed)) return parsed;
     i = *end;

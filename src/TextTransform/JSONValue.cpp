@@ -58,6 +58,14 @@ namespace {
 // Of repeated keys in one object the last one wins, in the place of the first.
 void dropRepeatedKeys(JSONValue::Object& members) {
   if (members.size() < 2) return;
+  if (members.size() <= 16) {
+    // Small objects: compare pairwise, without allocating.
+    bool repeated = false;
+    for (std::size_t i = 1; i < members.size() && !repeated; ++i) {
+      for (std::size_t k = 0; k < i && !repeated; ++k) repeated = members[i].first == members[k].first;
+    }
+    if (!repeated) return;
+  }
   std::vector<std::size_t> order(members.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(),
@@ -358,17 +366,21 @@ class Writer {
 
   bool writeObject(const JSONValue::Object& members, std::size_t depth) {
     if (tooDeep(depth)) return lenient_;
+    const auto before = [](const JSONValue::Member& a, const JSONValue::Member& b) {
+      return JSONValue::keyBefore(a.first, b.first);
+    };
     std::vector<const JSONValue::Member*> order;
-    order.reserve(members.size());
-    for (const auto& member : members) order.push_back(&member);
-    if (options_.sortedKeys) {
-      std::stable_sort(order.begin(), order.end(), [](const JSONValue::Member* a, const JSONValue::Member* b) {
-        return JSONValue::keyBefore(a->first, b->first);
-      });
+    if (options_.sortedKeys && !std::is_sorted(members.begin(), members.end(), before)) {
+      order.reserve(members.size());
+      for (const auto& member : members) order.push_back(&member);
+      std::stable_sort(order.begin(), order.end(),
+                       [&](const JSONValue::Member* a, const JSONValue::Member* b) { return before(*a, *b); });
     }
+    const auto at = [&](std::size_t i) { return order.empty() ? &members[i] : order[i]; };
     out.push_back('{');
     bool first = true;
-    for (const JSONValue::Member* member : order) {
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      const JSONValue::Member* member = at(i);
       if (!first) out.push_back(',');
       first = false;
       newline(depth);
@@ -390,27 +402,28 @@ class Writer {
     }
     static constexpr char hex[] = "0123456789abcdef";
     out.push_back('"');
-    for (char c : text) {
-      const auto byte = static_cast<unsigned char>(c);
-      switch (c) {
+    std::size_t plain = 0;  // start of the run of bytes written as they are
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if (byte >= 0x20 && byte != '"' && byte != '\\' && (byte != '/' || !options_.escapeSlashes)) continue;
+      out.append(text.data() + plain, i - plain);
+      plain = i + 1;
+      switch (byte) {
         case '"': out.append("\\\""); break;
         case '\\': out.append("\\\\"); break;
-        case '/': out.append(options_.escapeSlashes ? "\\/" : "/"); break;
+        case '/': out.append("\\/"); break;
         case '\b': out.append("\\b"); break;
         case '\f': out.append("\\f"); break;
         case '\n': out.append("\\n"); break;
         case '\r': out.append("\\r"); break;
         case '\t': out.append("\\t"); break;
         default:
-          if (byte < 0x20) {
-            out.append("\\u00");
-            out.push_back(hex[byte >> 4]);
-            out.push_back(hex[byte & 0xF]);
-          } else {
-            out.push_back(c);
-          }
+          out.append("\\u00");
+          out.push_back(hex[byte >> 4]);
+          out.push_back(hex[byte & 0xF]);
       }
     }
+    out.append(text.data() + plain, text.size() - plain);
     out.push_back('"');
     return true;
   }
