@@ -1,0 +1,295 @@
+#include "support/Process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace morvelt::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Pipe {
+  int read = -1;
+  int write = -1;
+  bool open() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+    read = fds[0];
+    write = fds[1];
+    return true;
+  }
+};
+
+void closeFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+  std::vector<char*> out;
+  out.reserve(strings.size() + 1);
+  for (auto& s : strings) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+bool writeAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+char processState(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!std::getline(in, stat)) return 0;
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos || close + 2 >= stat.size()) return 0;
+  return stat[close + 2];
+}
+
+bool reap(ProcessRecord& record, bool wait) {
+  int status = 0;
+  const pid_t r = ::waitpid(record.pid, &status, wait ? 0 : WNOHANG);
+  return r == record.pid || (r < 0 && errno == ECHILD);
+}
+
+bool gone(ProcessRecord& record) {
+  if (record.isChild) return reap(record, false);
+  return !isRunning(record);
+}
+
+}  // namespace
+
+std::vector<std::string> environmentWith(const EnvironmentChanges& changes) {
+  std::map<std::string, std::string> values;
+  std::vector<std::string> order;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    std::string entry(*e);
+    const auto eq = entry.find('=');
+    if (eq == std::string::npos) continue;
+    std::string name = entry.substr(0, eq);
+    if (values.emplace(name, entry.substr(eq + 1)).second) order.push_back(name);
+  }
+  for (const auto& [name, value] : changes) {
+    if (value) {
+      if (values.insert_or_assign(name, *value).second) order.push_back(name);
+    } else {
+      values.erase(name);
+    }
+  }
+  std::vector<std::string> out;
+  for (const auto& name : order) {
+    if (auto it = values.find(name); it != values.end()) out.push_back(name + "=" + it->second);
+  }
+  return out;
+}
+
+std::optional<unsigned long long> processStartTime(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!std::getline(in, stat)) return std::nullopt;
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  // After the command name: state is field 3, the start time field 22.
+  for (int i = 3; i <= 22; ++i) {
+    if (!(fields >> field)) return std::nullopt;
+  }
+  try {
+    return std::stoull(field);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+bool isRunning(const ProcessRecord& record) {
+  if (record.pid <= 0) return false;
+  const auto start = processStartTime(record.pid);
+  if (!start || *start != record.startTime) return false;
+  const char state = processState(record.pid);
+  return state != 0 && state != 'Z' && state != 'X';
+}
+
+bool terminate(ProcessRecord& record, std::chrono::milliseconds grace) {
+  if (record.pid <= 0) return true;
+  if (gone(record)) return true;
+  // Signal only the process we recorded: the start time must still match.
+  const auto start = processStartTime(record.pid);
+  if (!start || *start != record.startTime) return true;
+  ::kill(record.pid, SIGTERM);
+  const auto deadline = Clock::now() + grace;
+  while (Clock::now() < deadline) {
+    if (gone(record)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (const auto again = processStartTime(record.pid); again && *again == record.startTime) ::kill(record.pid, SIGKILL);
+  const auto last = Clock::now() + std::chrono::seconds(3);
+  while (Clock::now() < last) {
+    if (gone(record)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+std::optional<Spawned> spawn(const SpawnOptions& options, std::string* failure) {
+  auto fail = [&](std::string why) -> std::optional<Spawned> {
+    if (failure != nullptr) *failure = std::move(why);
+    return std::nullopt;
+  };
+  if (options.arguments.empty()) return fail("no program");
+
+  Pipe input, output, report;
+  if (options.standardInput && !input.open()) return fail("pipe: " + std::string(std::strerror(errno)));
+  if (options.captureOutput && !output.open()) return fail("pipe: " + std::string(std::strerror(errno)));
+  if (options.reportFd && !report.open()) return fail("pipe: " + std::string(std::strerror(errno)));
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (options.standardInput) posix_spawn_file_actions_adddup2(&actions, input.read, STDIN_FILENO);
+  else posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (options.captureOutput) posix_spawn_file_actions_adddup2(&actions, output.write, STDOUT_FILENO);
+  else posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  if (options.reportFd) posix_spawn_file_actions_adddup2(&actions, report.write, *options.reportFd);
+  if (options.workingDirectory) posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory->c_str());
+
+  std::vector<std::string> args = options.arguments;
+  std::vector<std::string> env = options.environment;
+  auto argv = pointers(args);
+  auto envp = pointers(env);
+  pid_t pid = -1;
+  const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  closeFd(input.read);
+  closeFd(output.write);
+  closeFd(report.write);
+  if (rc != 0) {
+    closeFd(input.write);
+    closeFd(output.read);
+    closeFd(report.read);
+    return fail(options.arguments[0] + ": " + std::strerror(rc));
+  }
+  Spawned spawned;
+  spawned.record.pid = pid;
+  spawned.record.isChild = true;
+  spawned.record.name = std::filesystem::path(options.arguments[0]).filename().string();
+  spawned.record.startTime = processStartTime(pid).value_or(0);
+  if (options.standardInput) {
+    writeAll(input.write, *options.standardInput);
+    closeFd(input.write);
+  }
+  spawned.outputFd = output.read;
+  spawned.reportFd = report.read;
+  return spawned;
+}
+
+std::optional<std::string> readLine(int fd, std::chrono::milliseconds timeout) {
+  std::string line;
+  const auto deadline = Clock::now() + timeout;
+  while (true) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return std::nullopt;
+    pollfd p{fd, POLLIN, 0};
+    const int r = ::poll(&p, 1, static_cast<int>(left));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return std::nullopt;
+    char c = 0;
+    const ssize_t n = ::read(fd, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    if (c == '\n') return line;
+    line.push_back(c);
+  }
+}
+
+ProgramRun runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                      const EnvironmentChanges& changes, std::chrono::milliseconds timeout,
+                      std::optional<std::string> standardInput) {
+  ProgramRun run;
+  Pipe out, err, in;
+  if (!out.open() || !err.open() || !in.open()) {
+    run.failure = std::string("pipe: ") + std::strerror(errno);
+    return run;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in.read, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out.write, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err.write, STDERR_FILENO);
+  std::vector<std::string> args{program.string()};
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  std::vector<std::string> env = environmentWith(changes);
+  auto argv = pointers(args);
+  auto envp = pointers(env);
+  pid_t pid = -1;
+  const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  closeFd(in.read);
+  closeFd(out.write);
+  closeFd(err.write);
+  if (rc != 0) {
+    closeFd(in.write);
+    closeFd(out.read);
+    closeFd(err.read);
+    run.failure = program.string() + ": " + std::strerror(rc);
+    return run;
+  }
+  if (standardInput) writeAll(in.write, *standardInput);
+  closeFd(in.write);
+
+  const auto deadline = Clock::now() + timeout;
+  int fds[2] = {out.read, err.read};
+  std::string* sinks[2] = {&run.output, &run.errors};
+  while (fds[0] >= 0 || fds[1] >= 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) {
+      run.timedOut = true;
+      ::kill(pid, SIGKILL);
+      break;
+    }
+    pollfd p[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
+    const int r = ::poll(p, 2, static_cast<int>(left));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i] < 0 || p[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(fds[i], buffer, sizeof buffer);
+      if (n > 0) sinks[i]->append(buffer, static_cast<std::size_t>(n));
+      else if (n == 0 || errno != EINTR) closeFd(fds[i]);
+    }
+  }
+  closeFd(fds[0]);
+  closeFd(fds[1]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  return run;
+}
+
+std::filesystem::path morveltExecutable() { return std::filesystem::path(MORVELT_BUILD_BIN_DIR) / "morvelt"; }
+
+}  // namespace morvelt::testing

@@ -1,0 +1,369 @@
+#include "support/TestDesktop.h"
+
+#include <dirent.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+namespace morvelt::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+std::string join(const std::vector<std::string>& parts, char separator) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out.push_back(separator);
+    out += parts[i];
+  }
+  return out;
+}
+
+std::string randomToken() {
+  std::random_device device;
+  std::ostringstream out;
+  out << std::hex << device() << device();
+  return out.str();
+}
+
+// The pid an X server wrote into its lock file, or nothing.
+std::optional<pid_t> lockHolder(const std::string& displayNumber) {
+  std::ifstream in("/tmp/.X" + displayNumber + "-lock");
+  long pid = 0;
+  if (!(in >> pid)) return std::nullopt;
+  return static_cast<pid_t>(pid);
+}
+
+// True when a client can connect to the Unix socket.
+bool acceptsConnections(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) {
+    ::close(fd);
+    return false;
+  }
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// Waits until `ready` holds, polling; false at the deadline.
+template <class Ready>
+bool waitFor(Ready ready, milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (Clock::now() < deadline) {
+    if (ready()) return true;
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  return ready();
+}
+
+// Every process whose environment carries the marker, with its start time.
+std::vector<ProcessRecord> markedProcesses(const std::string& marker) {
+  std::vector<ProcessRecord> found;
+  const std::string needle = "MORVELT_TEST_DESKTOP=" + marker;
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return found;
+  while (const dirent* entry = ::readdir(proc)) {
+    const std::string name = entry->d_name;
+    if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(name));
+    if (pid == ::getpid()) continue;
+    std::ifstream in("/proc/" + name + "/environ", std::ios::binary);
+    if (!in) continue;
+    std::string entryText;
+    bool marked = false;
+    while (std::getline(in, entryText, '\0')) {
+      if (entryText == needle) {
+        marked = true;
+        break;
+      }
+    }
+    if (!marked) continue;
+    ProcessRecord record;
+    record.pid = pid;
+    const auto start = processStartTime(pid);
+    if (!start) continue;
+    record.startTime = *start;
+    std::ifstream comm("/proc/" + name + "/comm");
+    std::getline(comm, record.name);
+    if (isRunning(record)) found.push_back(record);
+  }
+  ::closedir(proc);
+  return found;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<TestDesktop>, std::string> TestDesktop::start(const TestDesktopOptions& options) {
+  std::unique_ptr<TestDesktop> desktop(new TestDesktop());
+  if (auto failure = desktop->startAll(options)) {
+    desktop->stop();
+    return fail(*failure);
+  }
+  return desktop;
+}
+
+TestDesktop::~TestDesktop() { stop(); }
+
+void TestDesktop::setVariable(const std::string& name, const std::string& value) {
+  for (auto& [n, v] : environment_) {
+    if (n == name) {
+      v = value;
+      return;
+    }
+  }
+  environment_.emplace_back(name, value);
+}
+
+std::optional<std::string> TestDesktop::startAll(const TestDesktopOptions& options) {
+  marker_ = std::to_string(::getpid()) + "-" + randomToken();
+  std::string pattern = (std::filesystem::temp_directory_path() / "morvelt-desktop-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) return "cannot make a private HOME";
+  root_ = pattern;
+  std::error_code ec;
+  for (const char* dir : {".local/share", ".config", ".cache", ".local/state", "runtime"}) {
+    std::filesystem::create_directories(root_ / dir, ec);
+  }
+  std::filesystem::permissions(root_ / "runtime", std::filesystem::perms::owner_all, ec);
+
+  environment_ = {
+      {"MORVELT_TEST_DESKTOP", marker_},
+      {"HOME", root_.string()},
+      {"XDG_DATA_HOME", (root_ / ".local/share").string()},
+      {"XDG_CONFIG_HOME", (root_ / ".config").string()},
+      {"XDG_CACHE_HOME", (root_ / ".cache").string()},
+      {"XDG_STATE_HOME", (root_ / ".local/state").string()},
+      {"XDG_RUNTIME_DIR", (root_ / "runtime").string()},
+      // Until a bus of our own runs, no program may start (and leave behind) one.
+      {"DBUS_SESSION_BUS_ADDRESS", std::string("disabled:")},
+      {"DISPLAY", std::nullopt},
+      {"WAYLAND_DISPLAY", std::nullopt},
+  };
+
+  const bool wantBus = options.sessionBus || options.accessibility || options.keyringPassword.has_value();
+  if (options.display) {
+    if (auto failure = startDisplay(options)) return failure;
+  }
+  // The bus starts before any X client, so the services it activates see this desktop.
+  if (wantBus) {
+    if (auto failure = startBus()) return failure;
+  }
+  if (options.display) {
+    if (auto failure = applyLayouts(options)) return failure;
+    if (options.windowManager) {
+      if (auto failure = startWindowManager(options)) return failure;
+    }
+  } else if (!options.layouts.empty() || options.windowManager) {
+    return "layouts and a window manager need the display";
+  }
+  if (options.accessibility) {
+    if (auto failure = activateAccessibility(options)) return failure;
+  }
+  if (options.keyringPassword) {
+    if (auto failure = startKeyring(options)) return failure;
+  }
+  if (options.exportEnvironment) {
+    for (const auto& [name, value] : environment_) {
+      const char* old = std::getenv(name.c_str());
+      savedVariables_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+      else ::unsetenv(name.c_str());
+    }
+    exported_ = true;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> TestDesktop::startDisplay(const TestDesktopOptions& options) {
+  // Display numbers are claimed through their lock files, so that other X servers on the
+  // machine (and parallel test runs) see them taken. Start at a number spread by our pid.
+  const int first = 100 + static_cast<int>(::getpid() % 400);
+  std::string lastFailure = "no free display";
+  for (int n = first, tries = 0; tries < 40; ++n, ++tries) {
+    const std::string number = std::to_string(n);
+    std::error_code ec;
+    if (std::filesystem::exists("/tmp/.X" + number + "-lock", ec)) continue;
+    SpawnOptions spawnOptions;
+    // -noreset keeps the keymap when the last client disconnects.
+    spawnOptions.arguments = {"Xvfb", ":" + number, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"};
+    spawnOptions.environment = childEnvironment();
+    auto spawned = spawn(spawnOptions, &lastFailure);
+    if (!spawned) return "Xvfb: " + lastFailure;
+    started_.push_back(spawned->record);
+    ProcessRecord& server = started_.back();
+    // Ready when the lock names our server and its socket takes connections; lost when the
+    // server ended (another one won the race for the number).
+    bool lost = false;
+    const bool ready = waitFor(
+        [&] {
+          if (!isRunning(server)) {
+            lost = true;
+            return true;
+          }
+          return lockHolder(number) == server.pid && acceptsConnections("/tmp/.X11-unix/X" + number);
+        },
+        options.startTimeout);
+    if (ready && !lost) {
+      display_ = ":" + number;
+      setVariable("DISPLAY", display_);
+      return std::nullopt;
+    }
+    lastFailure = lost ? "display :" + number + " was taken" : "Xvfb :" + number + " did not come up";
+    terminate(server);
+    started_.pop_back();
+    if (!lost) break;
+  }
+  return "Xvfb: " + lastFailure;
+}
+
+std::optional<std::string> TestDesktop::startBus() {
+  SpawnOptions spawnOptions;
+  spawnOptions.arguments = {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=3"};
+  spawnOptions.environment = childEnvironment();
+  spawnOptions.reportFd = 3;
+  std::string failure;
+  auto spawned = spawn(spawnOptions, &failure);
+  if (!spawned) return "dbus-daemon: " + failure;
+  started_.push_back(spawned->record);
+  auto address = readLine(spawned->reportFd, milliseconds(5000));
+  ::close(spawned->reportFd);
+  if (!address || address->empty()) return "dbus-daemon did not report its address";
+  busAddress_ = *address;
+  setVariable("DBUS_SESSION_BUS_ADDRESS", busAddress_);
+  return std::nullopt;
+}
+
+std::optional<std::string> TestDesktop::applyLayouts(const TestDesktopOptions& options) {
+  if (options.layouts.empty() && options.xkbOptions.empty()) return std::nullopt;
+  std::vector<std::string> args;
+  if (!options.layouts.empty()) {
+    args = {"-layout", join(options.layouts, ',')};
+    if (!options.variants.empty()) {
+      args.emplace_back("-variant");
+      args.push_back(join(options.variants, ','));
+    }
+  }
+  if (!options.xkbOptions.empty()) {
+    args.emplace_back("-option");
+    args.push_back(options.xkbOptions);
+  }
+  const auto run = runProgram("/usr/bin/setxkbmap", args, environment_, milliseconds(10000));
+  if (run.exitStatus != 0) return "setxkbmap failed: " + run.failure + run.errors;
+  return std::nullopt;
+}
+
+std::optional<std::string> TestDesktop::startWindowManager(const TestDesktopOptions& options) {
+  SpawnOptions spawnOptions;
+  spawnOptions.arguments = {"openbox", "--sm-disable"};
+  spawnOptions.environment = childEnvironment();
+  std::string failure;
+  auto spawned = spawn(spawnOptions, &failure);
+  if (!spawned) return "openbox: " + failure;
+  started_.push_back(spawned->record);
+  // Ready once it announces itself as the EWMH window manager.
+  const bool ready = waitFor(
+      [&] {
+        const auto run = runProgram("/usr/bin/xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, environment_, milliseconds(2000));
+        return run.exitStatus == 0 && run.output.find("window id") != std::string::npos;
+      },
+      options.startTimeout);
+  if (!ready) return "openbox did not become the window manager";
+  return std::nullopt;
+}
+
+std::optional<std::string> TestDesktop::activateAccessibility(const TestDesktopOptions& options) {
+  const auto run = runProgram("/usr/bin/dbus-send",
+                              {"--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                               "org.a11y.Bus.GetAddress"},
+                              environment_, options.startTimeout);
+  if (run.exitStatus != 0 || run.output.find("unix:") == std::string::npos) {
+    return "the accessibility bus did not start: " + run.errors;
+  }
+  return std::nullopt;
+}
+
+bool TestDesktop::nameHasOwner(const std::string& name) const {
+  const auto run = runProgram("/usr/bin/dbus-send",
+                              {"--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                               "org.freedesktop.DBus.NameHasOwner", "string:" + name},
+                              environment_, milliseconds(2000));
+  return run.exitStatus == 0 && run.output.find("boolean true") != std::string::npos;
+}
+
+std::optional<std::string> TestDesktop::startKeyring(const TestDesktopOptions& options) {
+  SpawnOptions spawnOptions;
+  // In the foreground it stays our child; the password arrives on standard input.
+  spawnOptions.arguments = {"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"};
+  spawnOptions.environment = childEnvironment();
+  spawnOptions.standardInput = *options.keyringPassword;
+  std::string failure;
+  auto spawned = spawn(spawnOptions, &failure);
+  if (!spawned) return "gnome-keyring-daemon: " + failure;
+  started_.push_back(spawned->record);
+  if (!waitFor([&] { return nameHasOwner("org.freedesktop.secrets"); }, options.startTimeout)) {
+    return "the keyring did not take the secrets service";
+  }
+  return std::nullopt;
+}
+
+std::vector<ProcessRecord> TestDesktop::processes() const {
+  std::vector<ProcessRecord> out;
+  for (const auto& r : started_) {
+    if (isRunning(r)) out.push_back(r);
+  }
+  if (!marker_.empty()) {
+    for (const auto& r : markedProcesses(marker_)) {
+      const bool known = std::any_of(out.begin(), out.end(), [&](const ProcessRecord& o) { return o.pid == r.pid; });
+      if (!known) out.push_back(r);
+    }
+  }
+  return out;
+}
+
+bool TestDesktop::stop() {
+  if (stopped_) return true;
+  stopped_ = true;
+  bool allGone = true;
+  auto endStrays = [&] {
+    if (marker_.empty()) return;
+    for (auto& r : markedProcesses(marker_)) {
+      const bool ours = std::any_of(started_.begin(), started_.end(), [&](const ProcessRecord& s) {
+        return s.pid == r.pid && s.startTime == r.startTime;
+      });
+      if (!ours) allGone = terminate(r) && allGone;
+    }
+  };
+  // What the bus activated for us first, then our own processes in reverse order.
+  endStrays();
+  for (auto it = started_.rbegin(); it != started_.rend(); ++it) allGone = terminate(*it) && allGone;
+  endStrays();
+  started_.clear();
+
+  if (exported_) {
+    for (const auto& [name, value] : savedVariables_) {
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+      else ::unsetenv(name.c_str());
+    }
+    exported_ = false;
+  }
+  if (!root_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+  return allGone;
+}
+
+}  // namespace morvelt::testing

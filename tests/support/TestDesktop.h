@@ -1,0 +1,87 @@
+#pragma once
+// A throw-away headless desktop for one test run: the pieces a test asks for (Xvfb with
+// chosen keyboard layouts, openbox, a private D-Bus session bus, the accessibility bus, an
+// unlocked gnome-keyring) over private HOME and XDG folders. Everything it starts is ended by
+// pid when it stops, including the services the bus activated on its behalf.
+//
+//   TestDesktopOptions options;
+//   options.layouts = {"us", "ua", "ru"};
+//   auto desktop = TestDesktop::start(options);
+//   ASSERT_TRUE(desktop) << desktop.error();
+//   runProgram(morveltExecutable(), {"--check"}, desktop->environment());
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Result.h"
+#include "support/Process.h"
+
+namespace morvelt::testing {
+
+struct TestDesktopOptions {
+  bool display = true;                   // Xvfb on a free display number
+  std::vector<std::string> layouts;      // setxkbmap -layout (none: the server's default)
+  std::vector<std::string> variants;     // setxkbmap -variant, one per layout ("" for none)
+  std::string xkbOptions;                // setxkbmap -option
+  bool windowManager = false;            // openbox (needs the display)
+  bool sessionBus = false;               // a private D-Bus session bus
+  bool accessibility = false;            // the AT-SPI bus, activated (implies the session bus)
+  std::optional<std::string> keyringPassword;  // gnome-keyring, unlocked with this password (implies the bus)
+  bool exportEnvironment = false;        // also set the variables in this process until stop
+  std::chrono::milliseconds startTimeout{10000};
+};
+
+class TestDesktop {
+ public:
+  // Starts the pieces in order; on any failure everything started so far is stopped again.
+  static Result<std::unique_ptr<TestDesktop>, std::string> start(const TestDesktopOptions& options);
+
+  ~TestDesktop();
+  TestDesktop(const TestDesktop&) = delete;
+  TestDesktop& operator=(const TestDesktop&) = delete;
+
+  // ":<n>", or empty without a display.
+  [[nodiscard]] const std::string& display() const noexcept { return display_; }
+  // The session bus address, or empty without a bus.
+  [[nodiscard]] const std::string& busAddress() const noexcept { return busAddress_; }
+  // The private HOME; XDG folders live inside it.
+  [[nodiscard]] const std::filesystem::path& home() const noexcept { return root_; }
+  // The variables a program needs to run on this desktop: DISPLAY, DBUS_SESSION_BUS_ADDRESS,
+  // HOME, the XDG folders and the marker that finds every process started for this desktop.
+  [[nodiscard]] const EnvironmentChanges& environment() const noexcept { return environment_; }
+  // The processes still running that were started for this desktop (ours and bus-activated).
+  [[nodiscard]] std::vector<ProcessRecord> processes() const;
+
+  // Ends every process by pid (TERM, then KILL), restores the exported variables and removes
+  // the private folders. Returns false when some process would not go. Called by the destructor.
+  bool stop();
+
+ private:
+  TestDesktop() = default;
+  std::optional<std::string> startAll(const TestDesktopOptions& options);
+  std::optional<std::string> startDisplay(const TestDesktopOptions& options);
+  std::optional<std::string> startBus();
+  std::optional<std::string> applyLayouts(const TestDesktopOptions& options);
+  std::optional<std::string> startWindowManager(const TestDesktopOptions& options);
+  std::optional<std::string> activateAccessibility(const TestDesktopOptions& options);
+  std::optional<std::string> startKeyring(const TestDesktopOptions& options);
+  [[nodiscard]] bool nameHasOwner(const std::string& name) const;
+  void setVariable(const std::string& name, const std::string& value);
+  std::vector<std::string> childEnvironment() const { return environmentWith(environment_); }
+
+  std::string marker_;
+  std::filesystem::path root_;
+  std::string display_;
+  std::string busAddress_;
+  EnvironmentChanges environment_;
+  std::vector<ProcessRecord> started_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> savedVariables_;
+  bool exported_ = false;
+  bool stopped_ = false;
+};
+
+}  // namespace morvelt::testing
