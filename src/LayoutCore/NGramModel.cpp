@@ -59,12 +59,76 @@ void addCount(NGramModel::CountMap& map, std::string_view key, double count) {
   }
 }
 
+// The scalar of a character that is exactly one scalar.
+std::optional<char32_t> singleScalar(std::string_view character) noexcept {
+  if (character.empty()) return std::nullopt;
+  std::size_t end = 0;
+  const char32_t c = unicode::decodeNext(character, end);
+  if (end != character.size()) return std::nullopt;
+  return c;
+}
+
+constexpr std::uint64_t pack(std::uint64_t key, char32_t scalar) noexcept { return (key << 21) | scalar; }
+
+// The packed key of a text made of exactly `characters` characters of one scalar each.
+std::optional<std::uint64_t> packedKey(std::string_view text, std::size_t characters) {
+  std::uint64_t key = 0;
+  std::size_t scalars = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (++scalars > characters) return std::nullopt;
+    key = pack(key, unicode::decodeNext(text, pos));
+  }
+  if (scalars != characters || unicode::graphemeCount(text) != characters) return std::nullopt;
+  return key;
+}
+
+std::uint64_t slotOf(std::uint64_t key, std::uint64_t mask) noexcept {
+  return ((key * 0x9E3779B97F4A7C15ULL) >> 17) & mask;
+}
+
 }  // namespace
 
-NGramModel::NGramModel() : data_(std::make_shared<const Data>()) {}
+void NGramModel::PackedCounts::build(const CountMap& counts, std::size_t characters) {
+  // A load of at most two thirds keeps probe runs short.
+  std::size_t capacity = 16;
+  while (capacity * 2 < counts.size() * 3) capacity *= 2;
+  keys_.assign(capacity, empty);
+  values_.assign(capacity, 0.0);
+  mask_ = capacity - 1;
+  for (const auto& [text, count] : counts) {
+    const auto key = packedKey(text, characters);
+    if (!key) continue;
+    std::uint64_t slot = slotOf(*key, mask_);
+    while (keys_[slot] != empty) slot = (slot + 1) & mask_;
+    keys_[slot] = *key;
+    values_[slot] = count;
+  }
+}
+
+const double* NGramModel::PackedCounts::find(std::uint64_t key) const noexcept {
+  if (keys_.empty()) return nullptr;
+  for (std::uint64_t slot = slotOf(key, mask_);; slot = (slot + 1) & mask_) {
+    if (keys_[slot] == key) return &values_[slot];
+    if (keys_[slot] == empty) return nullptr;
+  }
+}
+
+std::shared_ptr<const NGramModel::Data> NGramModel::makeData(CountMap trigrams, CountMap contexts, double alphabetSize,
+                                                             std::optional<LanguageTag> language) {
+  auto data = std::make_shared<Data>();
+  data->trigrams = std::move(trigrams);
+  data->contexts = std::move(contexts);
+  data->alphabetSize = alphabetSize;
+  data->language = language;
+  data->packedTrigrams.build(data->trigrams, 3);
+  data->packedContexts.build(data->contexts, 2);
+  return data;
+}
+
+NGramModel::NGramModel() : data_(makeData({}, {}, 1, std::nullopt)) {}
 
 NGramModel::NGramModel(CountMap trigrams, CountMap contexts, double alphabetSize, std::optional<LanguageTag> language)
-    : data_(std::make_shared<const Data>(Data{std::move(trigrams), std::move(contexts), alphabetSize, language})) {}
+    : data_(makeData(std::move(trigrams), std::move(contexts), alphabetSize, language)) {}
 
 bool operator==(const NGramModel& a, const NGramModel& b) {
   if (a.data_ == b.data_) return true;
@@ -98,19 +162,28 @@ std::optional<double> NGramModel::score(std::string_view text) const {
   double sum = 0;
   std::size_t count = 0;
   std::string key;
-  key.reserve(32);
   walkWords(
       prepared,
       [&](std::string_view a, std::string_view b, std::string_view c) {
-        key.assign(a);
-        key.append(b);
-        const std::size_t contextLength = key.size();
-        key.append(c);
-        const auto tri = d.trigrams.find(std::string_view(key));
-        const auto ctx = d.contexts.find(std::string_view(key).substr(0, contextLength));
-        const double numerator = (tri == d.trigrams.end() ? 0.0 : tri->second) + smoothing;
-        const double denominator = (ctx == d.contexts.end() ? 0.0 : ctx->second) + contextSmoothing;
-        sum += std::log(numerator / denominator);
+        double trigramCount = 0;
+        double contextCount = 0;
+        const auto sa = singleScalar(a);
+        const auto sb = singleScalar(b);
+        const auto sc = singleScalar(c);
+        if (sa && sb && sc) {
+          const std::uint64_t context = pack(pack(0, *sa), *sb);
+          if (const double* n = d.packedTrigrams.find(pack(context, *sc))) trigramCount = *n;
+          if (const double* n = d.packedContexts.find(context)) contextCount = *n;
+        } else {
+          key.assign(a);
+          key.append(b);
+          const std::size_t contextLength = key.size();
+          key.append(c);
+          if (const auto tri = d.trigrams.find(std::string_view(key)); tri != d.trigrams.end()) trigramCount = tri->second;
+          const auto ctx = d.contexts.find(std::string_view(key).substr(0, contextLength));
+          if (ctx != d.contexts.end()) contextCount = ctx->second;
+        }
+        sum += std::log((trigramCount + smoothing) / (contextCount + contextSmoothing));
         ++count;
       },
       [](std::string_view) {});

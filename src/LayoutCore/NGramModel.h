@@ -60,12 +60,31 @@ class NGramModel {
   friend bool operator==(const NGramModel& a, const NGramModel& b);
 
  private:
+  // Counts of keys whose characters are single scalars, packed 21 bits per scalar into one
+  // word, in an open-addressing table: the scoring path for ordinary words, which spares
+  // hashing and comparing strings. Keys with longer characters stay in the maps alone.
+  class PackedCounts {
+   public:
+    static constexpr std::uint64_t empty = ~std::uint64_t{0};
+    void build(const CountMap& counts, std::size_t characters);
+    [[nodiscard]] const double* find(std::uint64_t key) const noexcept;
+
+   private:
+    std::vector<std::uint64_t> keys_;
+    std::vector<double> values_;
+    std::uint64_t mask_ = 0;
+  };
+
   struct Data {
     CountMap trigrams;
     CountMap contexts;
     double alphabetSize = 1;
     std::optional<LanguageTag> language;
+    PackedCounts packedTrigrams;
+    PackedCounts packedContexts;
   };
+  static std::shared_ptr<const Data> makeData(CountMap trigrams, CountMap contexts, double alphabetSize,
+                                              std::optional<LanguageTag> language);
   std::shared_ptr<const Data> data_;
 };
 

@@ -67,16 +67,52 @@ void putU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>((v >> shift) & 0xFF));
 }
 
-// The context of a key (its first two characters, or the whole key when shorter), and the
-// key's characters other than the word markers into the alphabet.
-template <class Alphabet>
+// The characters of a block's keys other than the word markers. Characters of one scalar
+// (nearly all) are kept as scalars, longer ones as text.
+struct Alphabet {
+  std::unordered_set<char32_t> scalars;
+  std::unordered_set<std::string, StringHash, std::equal_to<>> clusters;
+  [[nodiscard]] std::size_t size() const noexcept { return scalars.size() + clusters.size(); }
+};
+
+// The context of a key (its first two characters, or the whole key when shorter); adds the
+// key's characters other than the word markers to the alphabet.
 std::string_view contextAndAlphabet(std::string_view key, Alphabet& alphabet) {
-  std::size_t seen = 0;
+  std::array<char32_t, 8> scalars{};
+  std::size_t count = 0;
   std::size_t contextBytes = 0;
+  bool simple = true;
+  for (std::size_t pos = 0; pos < key.size();) {
+    const char32_t c = unicode::decodeNext(key, pos);
+    if (count == scalars.size()) {
+      simple = false;
+      break;
+    }
+    scalars[count++] = c;
+    if (count == 2) contextBytes = pos;
+  }
+  // As many clusters as scalars: every character is one scalar.
+  if (simple && unicode::graphemeCount(key) == count) {
+    if (count < 2) contextBytes = key.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      if (scalars[i] != 0x02 && scalars[i] != 0x03) alphabet.scalars.insert(scalars[i]);
+    }
+    return key.substr(0, contextBytes);
+  }
+  std::size_t seen = 0;
+  contextBytes = 0;
   unicode::forEachGrapheme(key, [&](std::string_view c) {
     if (seen < 2) contextBytes = static_cast<std::size_t>(c.data() - key.data()) + c.size();
     ++seen;
-    if (c != kStartMarker && c != kEndMarker && !alphabet.contains(c)) alphabet.emplace(c);
+    if (c == kStartMarker || c == kEndMarker) return true;
+    const auto single = unicode::firstScalar(c);
+    std::size_t end = 0;
+    (void)unicode::decodeNext(c, end);
+    if (end == c.size()) {
+      alphabet.scalars.insert(*single);
+    } else if (!alphabet.clusters.contains(c)) {
+      alphabet.clusters.emplace(c);
+    }
     return true;
   });
   return key.substr(0, contextBytes);
@@ -100,7 +136,7 @@ Result<std::pair<LanguageTag, NGramModel>, ModelLoadError> decodeBlock(Cursor& c
   NGramModel::CountMap contexts;
   // Never reserve more than the bytes left could hold (an entry takes at least 5 bytes).
   trigrams.reserve(std::min<std::size_t>(*trigramCount, cursor.left() / 5));
-  std::unordered_set<std::string, StringHash, std::equal_to<>> alphabet;
+  Alphabet alphabet;
   for (std::uint32_t i = 0; i < *trigramCount; ++i) {
     auto length = cursor.u8();
     if (!length) return fail(length.error());
@@ -120,7 +156,7 @@ Result<std::pair<LanguageTag, NGramModel>, ModelLoadError> decodeBlock(Cursor& c
     }
   }
 
-  const std::size_t expected = alphabet.size() > 1 ? alphabet.size() : 1;
+  const std::size_t expected = std::max<std::size_t>(alphabet.size(), 1);
   if (*alphabetSize != expected) {
     return fail(ModelLoadError::inconsistent(fmt::format("{}: header says {} characters, entries contain {}",
                                                          rawValue(*tag), *alphabetSize, alphabet.size())));
