@@ -58,7 +58,7 @@ class ProfileTable {
 
 // Why the user's overrides could not be loaded or saved.
 struct ProfileStoreFailure {
-  enum class Kind : std::uint8_t { fileSystem, invalidJSON };
+  enum class Kind : std::uint8_t { fileSystem, invalidJSON, database };
   Kind kind = Kind::fileSystem;
   std::string detail;
   [[nodiscard]] std::string describe() const { return detail; }
