@@ -6,16 +6,13 @@
 
 #include <fmt/format.h>
 
+#include "LayoutCore/Apostrophe.h"
 #include "Platform/Unicode.h"
 
 namespace morvelt::modeltools {
 namespace {
 
 constexpr char32_t modifierApostrophe = 0x02BC;
-
-bool isApostropheVariant(char32_t c) {
-  return c == 0x02BC || c == 0x0027 || c == 0x2019 || c == 0x2018 || c == 0x0060 || c == 0x00B4;
-}
 
 bool inAlphabet(layout::LanguageTag language, char32_t c) {
   static constexpr std::u32string_view english = U"abcdefghijklmnopqrstuvwxyz";
@@ -97,14 +94,7 @@ Result<std::vector<std::string>, CorpusError> readWordList(const std::filesystem
 }
 
 std::string normalizedWord(std::string_view word) {
-  const std::string lower = unicode::lowercased(unicode::nfc(word));
-  std::string out;
-  out.reserve(lower.size());
-  for (std::size_t pos = 0; pos < lower.size();) {
-    const char32_t c = unicode::decodeNext(lower, pos);
-    unicode::appendUtf8(out, isApostropheVariant(c) ? modifierApostrophe : c);
-  }
-  return out;
+  return layout::Apostrophe::normalise(unicode::lowercased(unicode::nfc(word)));
 }
 
 bool belongsTo(layout::LanguageTag language, std::string_view word) {
