@@ -1,0 +1,192 @@
+// morvelt-eval-models: measures a language-model file on held-out running text, as the
+// layout detector would use it with the US, Ukrainian and Russian layouts installed.
+//
+//   morvelt-eval-models [--models FILE] --text uk=FILE --text ru=FILE --text en=FILE
+//                       [--margins 1.0,1.5,2.0] [--min-length 2] [--examples N]
+//
+// For each language it reports the share of words restored when typed in the other
+// script's layout (and, for Ukrainian and Russian, in each other's layout), and the share of
+// correctly typed words that would be changed (false corrections), at each margin.
+
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "LayoutCore/InputSourceID.h"
+#include "LayoutCore/NGramModelSet.h"
+#include "ModelTraining/Evaluation.h"
+#include "Platform/Paths.h"
+#include "Platform/XkbLayoutDecoder.h"
+
+namespace fs = std::filesystem;
+using namespace morvelt;
+using namespace morvelt::modeltools;
+using layout::LanguageTag;
+
+namespace {
+
+struct Options {
+  fs::path models;
+  std::map<LanguageTag, fs::path> texts;
+  std::vector<double> margins{1.0, 1.5, 2.0};
+  std::int64_t minimumLength = 2;
+  std::size_t examples = 0;
+};
+
+[[noreturn]] void usage(std::string_view problem) {
+  std::cerr << "morvelt-eval-models: " << problem << "\n"
+            << "usage: morvelt-eval-models [--models FILE] --text LANG=FILE... [--margins A,B,...] "
+               "[--min-length N] [--examples N]\n";
+  std::exit(2);
+}
+
+[[noreturn]] void die(std::string_view message) {
+  std::cerr << "morvelt-eval-models: " << message << "\n";
+  std::exit(1);
+}
+
+double number(std::string_view text, std::string_view option) {
+  try {
+    std::size_t used = 0;
+    const double value = std::stod(std::string(text), &used);
+    if (used != text.size()) throw std::invalid_argument("trailing");
+    return value;
+  } catch (const std::exception&) {
+    usage(fmt::format("{} takes numbers, not \"{}\"", option, text));
+  }
+}
+
+Options parse(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (i + 1 >= argc) usage(fmt::format("{} needs a value", arg));
+    const std::string value = argv[++i];
+    if (arg == "--models") {
+      options.models = value;
+    } else if (arg == "--text") {
+      const auto eq = value.find('=');
+      const auto tag = eq == std::string::npos ? std::nullopt : layout::languageTag(value.substr(0, eq));
+      if (!tag) usage("--text takes LANG=FILE with LANG one of en, ru, uk");
+      options.texts[*tag] = value.substr(eq + 1);
+    } else if (arg == "--margins") {
+      options.margins.clear();
+      std::stringstream list(value);
+      for (std::string item; std::getline(list, item, ',');) options.margins.push_back(number(item, arg));
+      if (options.margins.empty()) usage("--margins needs at least one margin");
+      std::sort(options.margins.begin(), options.margins.end());
+    } else if (arg == "--min-length") {
+      options.minimumLength = static_cast<std::int64_t>(number(value, arg));
+    } else if (arg == "--examples") {
+      options.examples = static_cast<std::size_t>(number(value, arg));
+    } else {
+      usage(fmt::format("unknown option {}", arg));
+    }
+  }
+  if (options.texts.empty()) usage("no --text given");
+  if (options.models.empty()) {
+    const fs::path local = "resources/Models/morvelt-models.mvtm";
+    options.models = fs::exists(local) ? local : paths::dataDirectory() / "Models" / "morvelt-models.mvtm";
+  }
+  return options;
+}
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) die(fmt::format("{}: cannot be opened", path.string()));
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+std::string percent(std::size_t part, std::size_t whole) {
+  return whole == 0 ? std::string("-") : fmt::format("{:.1f}%", 100.0 * static_cast<double>(part) / static_cast<double>(whole));
+}
+
+std::string perMargin(const std::map<double, std::size_t>& counts, std::size_t whole) {
+  std::string out;
+  for (const auto& [margin, count] : counts) {
+    if (!out.empty()) out += "  ";
+    out += fmt::format("{:>6}", percent(count, whole));
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) try {
+  const Options options = parse(argc, argv);
+  auto models = layout::NGramModelSet::load(options.models);
+  if (!models.ok()) die(fmt::format("{}: {}", options.models.string(), models.error().describe()));
+
+  // The layouts of a user who types all three languages, from the real XKB layouts.
+  const std::string us(layout::InputSourceID::us);
+  const std::string ua(layout::InputSourceID::ukrainianModern);
+  const std::string ru(layout::InputSourceID::russianPC);
+  std::vector<layout::LayoutTable> pool;
+  for (const auto& id : {us, ua, ru}) {
+    auto table = keyboard::decodeInputSource(id);
+    if (!table.ok()) die(fmt::format("the layout {} did not decode: {}", id, table.error().describe()));
+    pool.push_back(std::move(*table));
+  }
+  layout::GuardList guards;
+  guards.minimumLength = options.minimumLength;
+  const layout::LayoutDetector detector(models->models, options.margins.front(), guards);
+
+  const std::map<LanguageTag, std::string> home{{LanguageTag::en, us}, {LanguageTag::uk, ua}, {LanguageTag::ru, ru}};
+  const std::map<LanguageTag, std::vector<std::string>> wrong{
+      {LanguageTag::en, {ua, ru}}, {LanguageTag::uk, {us, ru}}, {LanguageTag::ru, {us, ua}}};
+
+  std::string marginHeader;
+  for (double m : options.margins) marginHeader += fmt::format("{}{:>6}", marginHeader.empty() ? "" : "  ", fmt::format("{:.2f}", m));
+  std::cout << fmt::format("models: {}\nlayouts: US, Ukrainian-PC, RussianWin; minimum length {}\n",
+                           options.models.string(), options.minimumLength);
+
+  for (const auto& [language, path] : options.texts) {
+    const auto words = runningWords(readAll(path), language);
+    std::cout << fmt::format("\n{}: {} running words from {}\n", layout::rawValue(language), words.size(),
+                             path.string());
+    std::cout << fmt::format("  {:<28} {:>7}   {}\n", "typed in", "words", "margin " + marginHeader);
+    std::vector<TrialResult> results;
+    for (const auto& active : wrong.at(language)) {
+      results.push_back(runTrial(detector, {language, home.at(language), active}, words, pool, options.margins,
+                                 options.examples, 1.5));
+    }
+    results.push_back(runTrial(detector, {language, home.at(language), home.at(language)}, words, pool,
+                               options.margins, options.examples, 1.5));
+    for (const auto& r : results) {
+      const auto& t = r.tally;
+      const auto name = std::string(r.trial.active.substr(r.trial.active.rfind('.') + 1));
+      if (r.trial.typedRight()) {
+        std::cout << fmt::format("  {:<28} {:>7}   false corrections {}\n", name + " (its own layout)", t.words,
+                                 perMargin(t.miscorrected, t.words));
+      } else {
+        const std::size_t differing = t.words - t.unchanged;
+        std::cout << fmt::format("  {:<28} {:>7}   restored          {}\n", name, differing,
+                                 perMargin(t.restored, differing));
+        std::cout << fmt::format("  {:<28} {:>7}   other text        {}\n", "", "", perMargin(t.miscorrected, differing));
+        std::cout << fmt::format("  {:<28} {:>7}   guarded {} (no acceptable reading at any margin)\n", "", "",
+                                 percent(t.guarded, differing));
+      }
+    }
+    if (options.examples == 0) continue;
+    for (const auto& r : results) {
+      std::cout << fmt::format("  most frequent {} at margin 1.50, {}:\n",
+                               r.trial.typedRight() ? "false corrections" : "words not restored", r.trial.name());
+      for (const auto& e : r.examples) {
+        std::cout << fmt::format("    {:>6}  {:<20} {}\n", e.occurrences, e.word, e.outcome);
+      }
+    }
+  }
+  return 0;
+} catch (const std::exception& e) {
+  std::cerr << "morvelt-eval-models: " << e.what() << "\n";
+  return 1;
+}
