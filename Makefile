@@ -26,11 +26,15 @@ test: build
 bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b; done
 
+# Retrains resources/Models/morvelt-models.mvtm (CORPORA: the frequency lists' folder),
+# then measures it on held-out running text.
+CORPORA ?= /work/shared/corpora
 models:
 	@scripts/bootstrap --train
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target morvelt-train
-	@tools/train-models.sh $(BUILD_DIR)
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target morvelt-train morvelt-eval-models
+	@tools/train-models.sh $(BUILD_DIR) $(CORPORA)
+	@tools/eval-models.sh $(BUILD_DIR)
 
 install: build
 	@cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix $(PREFIX),)

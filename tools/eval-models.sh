@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Measures the shipped language models on held-out running text (Debian's manual pages in
+# Ukrainian, Russian and English, which the trainer never reads) and prints the share of
+# words restored from the wrong layout and of false corrections, per language.
+# Usage: tools/eval-models.sh BUILD_DIR [morvelt-eval-models options...]
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:?usage: $0 BUILD_DIR [options...]}" && pwd)
+shift
+work="$build/models-work"
+mkdir -p "$work"
+args=()
+for lang in uk ru en; do
+  text="$work/heldout-$lang.txt"
+  if [ ! -s "$text" ]; then
+    "$root/tools/heldout-text.sh" "$lang" > "$text.tmp"
+    mv "$text.tmp" "$text"
+  fi
+  args+=(--text "$lang=$text")
+done
+cd "$root"
+"$build/bin/morvelt-eval-models" --models resources/Models/morvelt-models.mvtm "${args[@]}" "$@"
