@@ -15,7 +15,9 @@ if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok i
   exit 1
 fi
 
-dpkg-query -L "$package" | grep -E '^/usr/share/man/.*\.[0-9][a-z]*\.gz$' | LC_ALL=C sort |
+# Character-set tables (lists of character names) are no running text.
+dpkg-query -L "$package" | grep -E '^/usr/share/man/.*\.[0-9][a-z]*\.gz$' |
+  grep -Ev '/(ascii|armscii-8|cp125[0-9]|iso_8859-[0-9]+|iso-8859-[0-9]+|koi8-[a-z]+)\.7\.gz$' | LC_ALL=C sort |
   while IFS= read -r page; do
     # Pages that only point at another page (".so") render nothing of their own.
     zcat -- "$page" | preconv -e UTF-8 | tbl |

@@ -85,11 +85,17 @@ TEST(Recipe, ParsesTheShippedRecipe) {
       EXPECT_TRUE(language.cleanWords || language.cleanHunspell) << morvelt::layout::rawValue(language.language);
     }
   }
-  for (const auto& source : recipe->sources) EXPECT_FALSE(source.licence.empty()) << source.id;
+  for (const auto& source : recipe->sources) {
+    EXPECT_FALSE(source.licence.empty()) << source.id;
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(MORVELT_SOURCE_DIR) / "resources" /
+                                                 "Acknowledgements" / source.acknowledgement))
+        << source.id;
+  }
 }
 
 TEST(Recipe, RejectsMalformedRecipes) {
-  const std::string source = R"("sources": {"s": {"title": "t", "origin": "o", "licence": "l"}})";
+  const std::string source =
+      R"("sources": {"s": {"title": "t", "origin": "o", "licence": "l", "acknowledgement": "s.txt"}})";
   struct Row { std::string json; const char* error; };
   const Row rows[] = {
       {"[]", "the recipe is not an object"},

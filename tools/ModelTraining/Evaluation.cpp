@@ -155,7 +155,8 @@ TrialResult runTrial(const layout::LayoutDetector& detector, const Trial& trial,
     }
     const bool isWord = outcome.kind == Outcome::Kind::candidate &&
                         layout::LayoutDetector::normalised(outcome.text) == layout::LayoutDetector::normalised(word);
-    if (outcome.kind == Outcome::Kind::guarded) tally.guarded += count;
+    const bool guarded = detector.guards.check(word).has_value();
+    if (guarded) tally.guarded += count;
     for (double m : margins) {
       if (outcome.kind != Outcome::Kind::candidate || outcome.delta < m) continue;
       if (isWord && !trial.typedRight()) {
@@ -166,7 +167,7 @@ TrialResult runTrial(const layout::LayoutDetector& detector, const Trial& trial,
     }
     const bool accepted = outcome.kind == Outcome::Kind::candidate && outcome.delta >= exampleMargin;
     const bool failed = trial.typedRight() ? accepted : !(accepted && isWord);
-    if (!failed || exampleCount == 0) continue;
+    if (!failed || guarded || exampleCount == 0) continue;
     std::string description;
     switch (outcome.kind) {
       case Outcome::Kind::untypable: break;

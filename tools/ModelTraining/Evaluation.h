@@ -52,7 +52,9 @@ Outcome judge(const layout::LayoutDetector& detector, std::string_view word, con
 struct Tally {
   std::size_t words = 0;      // running words with keys in their own layout
   std::size_t unchanged = 0;  // the active layout renders the word as it is (nothing to restore)
-  std::size_t guarded = 0;    // no acceptable reading at any margin
+  // Words the shape guards keep out of correction whatever the models say (too short,
+  // acronyms, ...): judged on the word itself with the detector's guards.
+  std::size_t guarded = 0;
   // Per margin: words corrected back to themselves, and words corrected to another text.
   std::map<double, std::size_t> restored;
   std::map<double, std::size_t> miscorrected;
@@ -69,8 +71,8 @@ struct Trial {
 struct TrialResult {
   Trial trial;
   Tally tally;
-  // The most frequent failures (words not restored, or correctly typed words changed), with
-  // how often they occur and what the detector made of them.
+  // The most frequent failures that the guards do not explain (words not restored, or
+  // correctly typed words changed), with how often they occur and what the detector made of them.
   struct Example {
     std::string word;
     std::size_t occurrences = 0;

@@ -48,10 +48,11 @@ Result<Recipe, RecipeError> Recipe::fromJson(const json& root) {
   std::set<std::string> ids;
   for (const auto& [id, value] : sources->items()) {
     if (!value.is_object()) return fail(RecipeError{fmt::format("source {} is not an object", id)});
-    SourceInfo info{id, {}, {}, {}, {}, {}};
+    SourceInfo info{id, {}, {}, {}, {}, {}, {}};
     for (auto [field, key, required] : {std::tuple{&info.title, "title", true}, {&info.origin, "origin", true},
                                         {&info.licence, "licence", true}, {&info.attribution, "attribution", false},
-                                        {&info.debianPackage, "debianPackage", false}}) {
+                                        {&info.debianPackage, "debianPackage", false},
+                                        {&info.acknowledgement, "acknowledgement", true}}) {
       auto text = stringAt(value, key, required);
       if (!text.ok()) return fail(RecipeError{fmt::format("source {}: {}", id, text.error().message)});
       *field = *text;

@@ -28,6 +28,7 @@ struct SourceInfo {
   std::string licence;
   std::string attribution;  // may be empty
   std::string debianPackage;  // empty when the source is no Debian package
+  std::string acknowledgement;  // its notice file in the program's "Acknowledgements" folder
 };
 
 // A file of a source; its path may hold ${NAME} variables.

@@ -8,6 +8,7 @@
 // script's layout (and, for Ukrainian and Russian, in each other's layout), and the share of
 // correctly typed words that would be changed (false corrections), at each margin.
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
@@ -38,6 +39,7 @@ struct Options {
   std::vector<double> margins{1.0, 1.5, 2.0};
   std::int64_t minimumLength = 2;
   std::size_t examples = 0;
+  std::vector<std::pair<LanguageTag, std::string>> explain;
 };
 
 [[noreturn]] void usage(std::string_view problem) {
@@ -84,13 +86,18 @@ Options parse(int argc, char** argv) {
       std::sort(options.margins.begin(), options.margins.end());
     } else if (arg == "--min-length") {
       options.minimumLength = static_cast<std::int64_t>(number(value, arg));
+    } else if (arg == "--explain") {
+      const auto colon = value.find(':');
+      const auto tag = colon == std::string::npos ? std::nullopt : layout::languageTag(value.substr(0, colon));
+      if (!tag) usage("--explain takes LANG:WORD");
+      options.explain.emplace_back(*tag, value.substr(colon + 1));
     } else if (arg == "--examples") {
       options.examples = static_cast<std::size_t>(number(value, arg));
     } else {
       usage(fmt::format("unknown option {}", arg));
     }
   }
-  if (options.texts.empty()) usage("no --text given");
+  if (options.texts.empty() && options.explain.empty()) usage("no --text or --explain given");
   if (options.models.empty()) {
     const fs::path local = "resources/Models/morvelt-models.mvtm";
     options.models = fs::exists(local) ? local : paths::dataDirectory() / "Models" / "morvelt-models.mvtm";
@@ -144,6 +151,30 @@ int main(int argc, char** argv) try {
   const std::map<LanguageTag, std::vector<std::string>> wrong{
       {LanguageTag::en, {ua, ru}}, {LanguageTag::uk, {us, ru}}, {LanguageTag::ru, {us, ua}}};
 
+  // How one word fares: its keys read in every layout, with each reading's score.
+  for (const auto& [language, word] : options.explain) {
+    const auto& own = *std::find_if(pool.begin(), pool.end(), [&](const auto& t) { return t.sourceID() == home.at(language); });
+    const auto keys = typedKeys(word, own);
+    if (!keys) {
+      std::cout << fmt::format("{}: no keys in {}\n", word, own.sourceID());
+      continue;
+    }
+    for (const auto& active : pool) {
+      const auto evidence = detector.evidence(*keys, active, pool, nullptr, true);
+      std::cout << fmt::format("{} ({}) typed in {}: ", word, layout::rawValue(language), active.sourceID());
+      if (!evidence) {
+        std::cout << "no evidence\n";
+        continue;
+      }
+      std::cout << fmt::format("observed {} {:.3f}\n", evidence->observed, evidence->observedValue);
+      for (const auto& reading : evidence->distinct) {
+        std::cout << fmt::format("    {:<20} {:8.3f}  {:+.3f}  {}{}\n", reading.text, reading.value,
+                                 evidence->delta(reading), reading.target.sourceID(),
+                                 detector.acceptableIgnoringMargin(reading, *evidence) ? "" : "  (not acceptable)");
+      }
+    }
+  }
+
   std::string marginHeader;
   for (double m : options.margins) marginHeader += fmt::format("{}{:>6}", marginHeader.empty() ? "" : "  ", fmt::format("{:.2f}", m));
   std::cout << fmt::format("models: {}\nlayouts: US, Ukrainian-PC, RussianWin; minimum length {}\n",
@@ -167,14 +198,14 @@ int main(int argc, char** argv) try {
       if (r.trial.typedRight()) {
         std::cout << fmt::format("  {:<28} {:>7}   false corrections {}\n", name + " (its own layout)", t.words,
                                  perMargin(t.miscorrected, t.words));
-      } else {
-        const std::size_t differing = t.words - t.unchanged;
-        std::cout << fmt::format("  {:<28} {:>7}   restored          {}\n", name, differing,
-                                 perMargin(t.restored, differing));
-        std::cout << fmt::format("  {:<28} {:>7}   other text        {}\n", "", "", perMargin(t.miscorrected, differing));
-        std::cout << fmt::format("  {:<28} {:>7}   guarded {} (no acceptable reading at any margin)\n", "", "",
-                                 percent(t.guarded, differing));
+        continue;
       }
+      const std::size_t differing = t.words - t.unchanged;
+      std::cout << fmt::format("  {:<28} {:>7}   restored          {}\n", name, differing,
+                               perMargin(t.restored, differing));
+      std::cout << fmt::format("  {:<28} {:>7}   other text        {}\n", "", "", perMargin(t.miscorrected, differing));
+      std::cout << fmt::format("  {:<28} {:>7}   restored of the {} words the guards let through: {}\n", "", "",
+                               differing - t.guarded, perMargin(t.restored, differing - t.guarded));
     }
     if (options.examples == 0) continue;
     for (const auto& r : results) {

@@ -195,7 +195,8 @@ int main(int argc, char** argv) try {
 
   ordered_json sources = ordered_json::array();
   for (const auto& s : recipe->sources) {
-    ordered_json source{{"id", s.id}, {"title", s.title}, {"origin", s.origin}, {"licence", s.licence}};
+    ordered_json source{{"id", s.id}, {"title", s.title}, {"origin", s.origin}, {"licence", s.licence},
+                        {"acknowledgement", "Acknowledgements/" + s.acknowledgement}};
     if (!s.attribution.empty()) source["attribution"] = s.attribution;
     if (!s.debianPackage.empty()) {
       source["debianPackage"] = s.debianPackage;
