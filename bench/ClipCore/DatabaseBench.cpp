@@ -73,6 +73,24 @@ void BM_InsertTextItemOneTransactionEach(benchmark::State& state) {
 }
 BENCHMARK(BM_InsertTextItemOneTransactionEach)->Unit(benchmark::kMicrosecond);
 
+// The connection's own floor: one small row per transaction, no full-text index involved.
+void BM_InsertDeviceRowOneTransactionEach(benchmark::State& state) {
+  Folder folder;
+  auto db = openClip(folder);
+  std::int64_t n = 0;
+  for (auto _ : state) {
+    ++n;
+    db->withConnection([&](ClipDatabase::Session& s) {
+      s.transaction([&] {
+        s.execute("INSERT INTO device(id, name, last_seen_at) VALUES(?, 'Bench', ?);", {"d" + std::to_string(n), n});
+      });
+    });
+  }
+  state.SetItemsProcessed(state.iterations());
+  db->close();
+}
+BENCHMARK(BM_InsertDeviceRowOneTransactionEach)->Unit(benchmark::kMicrosecond);
+
 void BM_OpenExistingDatabase(benchmark::State& state) {
   Folder folder;
   const std::string key = DatabaseKey::generate();
