@@ -113,15 +113,16 @@ std::string readAll(const fs::path& path) {
   return buffer.str();
 }
 
-std::string percent(std::size_t part, std::size_t whole) {
-  return whole == 0 ? std::string("-") : fmt::format("{:.1f}%", 100.0 * static_cast<double>(part) / static_cast<double>(whole));
+std::string percent(std::size_t part, std::size_t whole, int decimals = 1) {
+  if (whole == 0) return "-";
+  return fmt::format("{:.{}f}%", 100.0 * static_cast<double>(part) / static_cast<double>(whole), decimals);
 }
 
-std::string perMargin(const std::map<double, std::size_t>& counts, std::size_t whole) {
+std::string perMargin(const std::map<double, std::size_t>& counts, std::size_t whole, int decimals = 1) {
   std::string out;
   for (const auto& [margin, count] : counts) {
     if (!out.empty()) out += "  ";
-    out += fmt::format("{:>6}", percent(count, whole));
+    out += fmt::format("{:>6}", percent(count, whole, decimals));
   }
   return out;
 }
@@ -197,7 +198,7 @@ int main(int argc, char** argv) try {
       const auto name = std::string(r.trial.active.substr(r.trial.active.rfind('.') + 1));
       if (r.trial.typedRight()) {
         std::cout << fmt::format("  {:<28} {:>7}   false corrections {}\n", name + " (its own layout)", t.words,
-                                 perMargin(t.miscorrected, t.words));
+                                 perMargin(t.miscorrected, t.words, 2));
         continue;
       }
       const std::size_t differing = t.words - t.unchanged;
