@@ -7,6 +7,8 @@ namespace {
 
 bool inScope(const ExceptionRow& row, std::string_view scope) noexcept { return row.scope.empty() || row.scope == scope; }
 
+// Look-ups test the hashes before the scope: most rows fail on a number compare.
+
 }  // namespace
 
 std::vector<ExceptionRow> ExceptionIndex::rows() const {
@@ -29,7 +31,7 @@ bool ExceptionIndex::isHardSkipped(const ExceptionKey& key, std::string_view sco
   const auto textHash = key.stringHash();
   std::lock_guard lock(mutex_);
   return std::any_of(rows_.begin(), rows_.end(), [&](const ExceptionRow& row) {
-    return row.kind == ExceptionRow::Kind::hardSkip && inScope(row, scope) && row.matches(key, seqHash, textHash);
+    return row.kind == ExceptionRow::Kind::hardSkip && row.matches(key, seqHash, textHash) && inScope(row, scope);
   });
 }
 
@@ -39,7 +41,7 @@ double ExceptionIndex::bias(const ExceptionKey& key, std::string_view scope) con
   std::lock_guard lock(mutex_);
   double sum = 0;
   for (const ExceptionRow& row : rows_) {
-    if (row.kind == ExceptionRow::Kind::bias && inScope(row, scope) && row.matches(key, seqHash, textHash)) {
+    if (row.kind == ExceptionRow::Kind::bias && row.matches(key, seqHash, textHash) && inScope(row, scope)) {
       sum += row.bias;
     }
   }
