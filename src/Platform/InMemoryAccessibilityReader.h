@@ -52,6 +52,16 @@ class InMemoryAccessibilityReader final : public AccessibilityReader {
   std::function<void(Request)> beforeAnswer;
 
   Element& add(const std::string& identity, Element element) { return elements[identity] = std::move(element); }
+  // A text element of a process with its text and selection.
+  Element& addField(const std::string& identity, std::int32_t pid, std::string text, AXRange selection,
+                    std::string role = "AXTextField") {
+    Element e;
+    e.pid = pid;
+    e.role = std::move(role);
+    e.text = std::move(text);
+    e.selection = selection;
+    return add(identity, std::move(e));
+  }
   // Focuses an element system-wide (and sets the focused application to its process).
   void focus(const std::string& identity);
   // Places a bare caret at a UTF-16 location, or selects a range.

@@ -1,0 +1,321 @@
+#include "KeyTapCore/TextApplier.h"
+
+#include <fmt/format.h>
+
+#include "KeyTapCore/EventPoster.h"
+#include "Platform/Unicode.h"
+
+namespace morvelt::keytap {
+namespace {
+
+using Kind = RefusalReason::Kind;
+
+// Among the first `posted` non-pause primitives of the plan is a Left-arrow key-down.
+bool selectsAnything(const ApplyPlan& plan, std::int64_t posted) {
+  std::int64_t seen = 0;
+  for (const PostedEvent& e : PlanWalker::primitives(plan, Gaps::defaults())) {
+    if (e.kind == PostedEvent::Kind::wait) continue;
+    if (seen++ >= posted) break;
+    if (e.kind == PostedEvent::Kind::keyDown && e.keyCode == vkLeftArrow) return true;
+  }
+  return false;
+}
+
+ApplyOutcome fromPost(const PostOutcome& outcome, std::int64_t alreadyPosted = 0) {
+  if (outcome.kind == PostOutcome::Kind::posted) return ApplyOutcome::appliedWith(alreadyPosted + outcome.count);
+  return ApplyOutcome::refused(RefusalReason::posted(outcome.reason));
+}
+
+}  // namespace
+
+bool ModifierGate::waitForClear() const {
+  if ((flagsNow() & blocking) == 0) return true;
+  for (std::uint64_t i = 0; i < timeoutNS / pollIntervalNS; ++i) {
+    sleep(pollIntervalNS);
+    if ((flagsNow() & blocking) == 0) return true;
+  }
+  return false;
+}
+
+namespace SelectionWait {
+
+std::string Outcome::describe() const {
+  switch (kind) {
+    case Kind::matched: return fmt::format("matched({})", elapsedNS);
+    case Kind::mismatched: return fmt::format("mismatched({}, {})", length, elapsedNS);
+    case Kind::timedOut: return lastShorter ? fmt::format("timedOut({})", *lastShorter) : "timedOut(nil)";
+  }
+  return "";
+}
+
+Outcome poll(std::string_view expected, std::uint64_t ceiling, std::uint64_t interval,
+             const std::function<std::optional<std::string>(std::uint64_t)>& read,
+             const std::function<std::uint64_t()>& now, const std::function<void(std::uint64_t)>& sleep) {
+  const std::uint64_t start = now();
+  auto elapsedSince = [&] {
+    const std::uint64_t t = now();
+    return t > start ? t - start : 0;
+  };
+  std::uint64_t elapsed = elapsedSince();
+  const auto expectedLength = static_cast<std::int64_t>(unicode::utf16Length(expected));
+  std::optional<std::int64_t> lastShorter;
+  while (elapsed < ceiling) {
+    const std::optional<std::string> text = read(ceiling - elapsed);
+    const std::uint64_t t = elapsedSince();
+    if (text) {
+      // Equal UTF-8 means equal UTF-16 code units: no normalisation.
+      if (*text == expected) return Outcome::matched(t);
+      const auto length = static_cast<std::int64_t>(unicode::utf16Length(*text));
+      if (length >= expectedLength) return Outcome::mismatched(length, t);
+      lastShorter = length;
+    }
+    if (t >= ceiling) break;
+    sleep(interval);
+    elapsed = elapsedSince();
+  }
+  return Outcome::timedOut(lastShorter);
+}
+
+}  // namespace SelectionWait
+
+std::string RefusalReason::describe() const {
+  switch (kind) {
+    case Kind::planFailed: return fmt::format("planFailed({})", planError.describe());
+    case Kind::posted: return fmt::format("posted({})", abort.describe());
+    case Kind::secureInput: return "secureInput";
+    case Kind::noPostEventPermission: return "noPostEventPermission";
+    case Kind::modifiersHeld: return "modifiersHeld";
+    case Kind::targetChanged: return "targetChanged";
+    case Kind::posterUnavailable: return "posterUnavailable";
+    case Kind::selectionUnverified: return "selectionUnverified";
+    case Kind::selectionInterrupted: return "selectionInterrupted";
+    case Kind::frontUnconfirmed: return "frontUnconfirmed";
+  }
+  return "";
+}
+
+std::string ApplyOutcome::describe() const {
+  return applied ? fmt::format("applied({})", count) : fmt::format("refused({})", reason.describe());
+}
+
+TextApplier::TextApplier(std::shared_ptr<EventPoster> poster, std::function<void(std::int32_t)> arm, ModifierGate gate,
+                         std::function<bool()> secureInput, std::function<bool()> postEventAllowed,
+                         PIDQuery frontmostPID, PIDQuery liveFrontPID,
+                         std::function<bool(const SelectionSnapshot&)> selectionMatches, ReadSelection readSelection,
+                         std::function<std::uint64_t()> now, std::function<void(std::uint64_t)> sleep,
+                         std::function<std::uint64_t()> userKeyDowns)
+    : poster_(std::move(poster)),
+      arm_(std::move(arm)),
+      gate_(std::move(gate)),
+      secureInput_(std::move(secureInput)),
+      postEventAllowed_(std::move(postEventAllowed)),
+      frontmostPID_(std::move(frontmostPID)),
+      liveFrontPID_(std::move(liveFrontPID)),
+      selectionMatches_(std::move(selectionMatches)),
+      readSelection_(std::move(readSelection)),
+      now_(std::move(now)),
+      sleep_(std::move(sleep)),
+      userKeyDowns_(std::move(userKeyDowns)) {}
+
+std::unique_ptr<TextApplier> TextApplier::make(const System& system, const Gaps& gaps,
+                                               std::function<std::uint64_t()> userKeyDowns) {
+  FrontApplication& front = system.front;
+  auto frontPID = [&front]() -> std::optional<std::int32_t> {
+    auto app = front.frontmost();
+    if (!app) return std::nullopt;
+    return app->pid;
+  };
+  std::function<void(std::uint64_t)> pause = system.pause ? system.pause : std::function<void(std::uint64_t)>(&Pacer::wait);
+  std::shared_ptr<CGEventPoster> poster = CGEventPoster::make(
+      system.events, EventTapLocation::hid, gaps, [frontPID] { return frontPID().value_or(-1); }, pause);
+  if (!poster) return nullptr;
+  auto reader = std::make_shared<SelectionReader>(system.accessibility, system.clock);
+  KeyEventPoster& events = system.events;
+  SecureInput& secure = system.secureInput;
+  InputPermissions& permissions = system.permissions;
+  const Clock& clock = system.clock;
+  return std::make_unique<TextApplier>(
+      poster, [poster](std::int32_t pid) { poster->arm(pid); },
+      ModifierGate{[&events] { return events.currentModifierFlags(); }, pause}, [&secure] { return secure.isEnabled(); },
+      [&permissions] { return permissions.postEventGranted(); }, frontPID,
+      [reader] { return reader->focusedApplicationPID(SelectionReader::focusedApplicationTimeout); },
+      [reader](const SelectionSnapshot& s) { return reader->selectionStillMatches(s); },
+      [reader](std::int32_t pid, std::uint64_t budget) -> std::optional<SelectionSnapshot> {
+        auto snapshot = reader->selectionSnapshot(pid, false, true, budget);
+        if (!snapshot) return std::nullopt;
+        return std::move(*snapshot);
+      },
+      [&clock] { return clock.uptimeNanoseconds(); }, pause, std::move(userKeyDowns));
+}
+
+bool TextApplier::frontIs(std::int32_t expectedPID) const {
+  const auto pid = frontmostPID_();
+  return pid && *pid == expectedPID;
+}
+
+bool TextApplier::liveFrontIs(std::int32_t expectedPID) const {
+  const auto pid = liveFrontPID_();
+  return pid && *pid == expectedPID;
+}
+
+std::optional<RefusalReason> TextApplier::preflight(std::int32_t expectedPID,
+                                                    const std::optional<SelectionSnapshot>& selection) {
+  auto frontCheck = [&] { return frontIs(expectedPID) && (!selection || selectionMatches_(*selection)); };
+  if (secureInput_()) return RefusalReason::of(Kind::secureInput);
+  if (!postEventAllowed_()) return RefusalReason::of(Kind::noPostEventPermission);
+  if (!frontCheck()) return RefusalReason::of(Kind::targetChanged);
+  if (!gate_.waitForClear()) return RefusalReason::of(Kind::modifiersHeld);
+  if (!frontCheck()) return RefusalReason::of(Kind::targetChanged);
+  return std::nullopt;
+}
+
+std::optional<PostWatch> TextApplier::longPlanWatch(std::int64_t selectionLimit, std::int32_t target) {
+  if (selectionLimit < 65) return std::nullopt;
+  const std::uint64_t baseline = userKeyDowns_();
+  return PostWatch(
+      PostWatch::defaultStride,
+      [this]() -> std::optional<PostInterruption> {
+        if (gate_.heldNow() != 0) return PostInterruption::modifiersHeld;
+        return std::nullopt;
+      },
+      [this, baseline, target]() -> std::optional<PostInterruption> {
+        if (userKeyDowns_() != baseline) return PostInterruption::userKeyDown;
+        const auto live = liveFrontPID_();
+        if (!live) return PostInterruption::frontUnconfirmed;
+        if (*live != target) return PostInterruption::frontChanged;
+        return std::nullopt;
+      });
+}
+
+ApplyOutcome TextApplier::apply(std::string_view replacement, std::string_view selecting, InjectionSubsystem subsystem,
+                                std::int32_t expectedPID, const std::optional<SelectionSnapshot>& selection,
+                                std::int64_t selectionLimit) {
+  if (auto refusal = preflight(expectedPID, selection)) return ApplyOutcome::refused(*refusal);
+  auto plan =
+      ApplyPlanBuilder::mechanismB(replacement, selecting, selectionLimit, Gaps::defaults(), subsystem, expectedPID);
+  if (!plan) return ApplyOutcome::refused(RefusalReason::planFailed(plan.error()));
+  if (secureInput_()) return ApplyOutcome::refused(Kind::secureInput);
+  if (!frontIs(expectedPID) || (selection && !selectionMatches_(*selection))) {
+    return ApplyOutcome::refused(Kind::targetChanged);
+  }
+  if (secureInput_()) return ApplyOutcome::refused(Kind::secureInput);
+  std::optional<PostWatch> watch;
+  if (selectionLimit >= 65) {
+    const auto live = liveFrontPID_();
+    if (!live) return ApplyOutcome::refused(Kind::frontUnconfirmed);
+    if (*live != expectedPID) return ApplyOutcome::refused(Kind::targetChanged);
+    watch = longPlanWatch(selectionLimit, expectedPID);
+  }
+  arm_(expectedPID);
+  return fromPost(poster_->post(*plan, watch));
+}
+
+ApplyOutcome TextApplier::replaceSelection(std::string_view replacement, const SelectionSnapshot& matching) {
+  lastSelectionWait_.reset();
+  return apply(replacement, "", InjectionSubsystem::correction, matching.pid, matching, maxSelectionGraphemes);
+}
+
+ApplyOutcome TextApplier::replaceTrailing(std::string_view typed, std::string_view replacement, std::int32_t expectedPID,
+                                          AppPolicyBits policy, InjectionSubsystem subsystem,
+                                          std::int64_t selectionLimit) {
+  if (policy.contains(AppPolicyBits::verifiedSelection)) {
+    return replaceTrailingVerified(typed, replacement, expectedPID, subsystem, selectionLimit);
+  }
+  lastSelectionWait_.reset();
+  return apply(replacement, typed, subsystem, expectedPID, std::nullopt, selectionLimit);
+}
+
+ApplyOutcome TextApplier::moveCaretLeft(std::int64_t count, std::int32_t expectedPID) {
+  lastSelectionWait_.reset();
+  lastArrowsPosted_ = 0;
+  if (count < 1) return ApplyOutcome::appliedWith(0);
+  if (auto refusal = preflight(expectedPID, std::nullopt)) return ApplyOutcome::refused(*refusal);
+  ApplyPlan plan;
+  plan.events.reserve(static_cast<std::size_t>(count));
+  for (std::int64_t i = 0; i < count; ++i) plan.events.push_back(SyntheticEvent::key(vkLeftArrow, 0));
+  plan.subsystem = InjectionSubsystem::clipboardPaste;
+  plan.expectedFrontPID = expectedPID;
+  if (secureInput_()) return ApplyOutcome::refused(Kind::secureInput);
+  arm_(expectedPID);
+  const PostOutcome outcome = poster_->post(plan);
+  lastArrowsPosted_ = (poster_->lastRunPosted() + 1) / 2;
+  return fromPost(outcome);
+}
+
+std::optional<RefusalReason> TextApplier::collapse(InjectionSubsystem subsystem, std::int32_t expectedPID,
+                                                   std::uint64_t baseline) {
+  if (!liveFrontIs(expectedPID)) return RefusalReason::of(Kind::targetChanged);
+  if (gate_.heldNow() != 0) return RefusalReason::of(Kind::modifiersHeld);
+  if (userKeyDowns_() != baseline) return RefusalReason::of(Kind::selectionInterrupted);
+  arm_(expectedPID);
+  (void)poster_->post(ApplyPlanBuilder::collapse(subsystem, expectedPID));
+  return std::nullopt;
+}
+
+ApplyOutcome TextApplier::replaceTrailingVerified(std::string_view typed, std::string_view replacement,
+                                                  std::int32_t expectedPID, InjectionSubsystem subsystem,
+                                                  std::int64_t selectionLimit) {
+  lastSelectionWait_.reset();
+  if (auto refusal = preflight(expectedPID, std::nullopt)) return ApplyOutcome::refused(*refusal);
+  if (typed.empty()) return ApplyOutcome::refused(Kind::selectionUnverified);
+  auto typing =
+      ApplyPlanBuilder::mechanismB(replacement, "", maxSelectionGraphemes, Gaps::defaults(), subsystem, expectedPID);
+  if (!typing) return ApplyOutcome::refused(RefusalReason::planFailed(typing.error()));
+  auto selecting = ApplyPlanBuilder::selection(typed, selectionLimit, Gaps::defaults(), subsystem, expectedPID);
+  if (!selecting) return ApplyOutcome::refused(RefusalReason::planFailed(selecting.error()));
+
+  const auto before = readSelection_(expectedPID, SelectionWait::ceilingNS);
+  if (!before) return ApplyOutcome::refused(Kind::selectionUnverified);
+  if (before->pid != expectedPID) return ApplyOutcome::refused(Kind::targetChanged);
+  if (!before->text.empty()) return ApplyOutcome::refused(Kind::selectionUnverified);
+
+  if (secureInput_()) return ApplyOutcome::refused(Kind::secureInput);
+  if (!frontIs(expectedPID) || !liveFrontIs(expectedPID)) return ApplyOutcome::refused(Kind::targetChanged);
+  if (gate_.heldNow() != 0) return ApplyOutcome::refused(Kind::modifiersHeld);
+  if (secureInput_()) return ApplyOutcome::refused(Kind::secureInput);
+
+  const std::uint64_t baseline = userKeyDowns_();
+  std::optional<PostWatch> watch = longPlanWatch(selectionLimit, expectedPID);
+  arm_(expectedPID);
+  const PostOutcome selected = poster_->post(*selecting, watch);
+
+  // Refuses after waiting for the modifiers and collapsing what the walk selected.
+  auto collapseThenRefuse = [&](RefusalReason refusal, bool waitForModifiers) {
+    if (waitForModifiers && !gate_.waitForClear()) return ApplyOutcome::refused(Kind::modifiersHeld);
+    if (auto replaced = collapse(subsystem, expectedPID, baseline)) return ApplyOutcome::refused(*replaced);
+    return ApplyOutcome::refused(refusal);
+  };
+
+  if (selected.kind == PostOutcome::Kind::aborted) {
+    const RefusalReason refusal = RefusalReason::posted(selected.reason);
+    if (selected.reason.kind == AbortReason::Kind::interrupted) return ApplyOutcome::refused(refusal);
+    if (selectsAnything(*selecting, poster_->lastRunPosted())) return collapseThenRefuse(refusal, true);
+    return ApplyOutcome::refused(refusal);
+  }
+
+  const SelectionWait::Outcome wait = SelectionWait::poll(
+      typed, SelectionWait::ceilingNS, SelectionWait::intervalNS,
+      [&](std::uint64_t remaining) -> std::optional<std::string> {
+        auto snapshot = readSelection_(expectedPID, remaining);
+        if (!snapshot || snapshot->pid != expectedPID || snapshot->text.empty()) return std::nullopt;
+        return std::move(snapshot->text);
+      },
+      now_, sleep_);
+  lastSelectionWait_ = wait;
+
+  if (wait.kind != SelectionWait::Outcome::Kind::matched) {
+    return collapseThenRefuse(RefusalReason::of(Kind::selectionUnverified), gate_.heldNow() != 0);
+  }
+  if (!liveFrontIs(expectedPID)) return ApplyOutcome::refused(Kind::targetChanged);
+  const bool secure = secureInput_();
+  const bool held = gate_.heldNow() != 0;
+  if (!secure && !held) {
+    if (userKeyDowns_() != baseline) return ApplyOutcome::refused(Kind::selectionInterrupted);
+    arm_(expectedPID);
+    return fromPost(poster_->post(*typing), selected.count);
+  }
+  if (!secure) return collapseThenRefuse(RefusalReason::of(Kind::modifiersHeld), true);
+  return collapseThenRefuse(RefusalReason::of(Kind::secureInput), held);
+}
+
+}  // namespace morvelt::keytap

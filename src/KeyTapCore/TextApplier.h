@@ -1,0 +1,186 @@
+#pragma once
+// Replaces text in the application in front with synthetic key events only, after a fixed
+// ladder of safety checks: secure input, the permission to post, the application in front,
+// the user's modifier keys, the plan's limits, and for long plans a watch that stops when the
+// user types or another application comes forward. Accessibility is used only to check.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "KeyTapCore/ApplyPlan.h"
+#include "KeyTapCore/AppPolicyBits.h"
+#include "KeyTapCore/PlanWalker.h"
+#include "KeyTapCore/SelectionReader.h"
+#include "Platform/AccessibilityReader.h"
+#include "Platform/Clock.h"
+#include "Platform/FrontApplication.h"
+#include "Platform/InputPermissions.h"
+#include "Platform/KeyEventPoster.h"
+#include "Platform/SecureInput.h"
+
+namespace morvelt::keytap {
+
+// The wait for the user's modifier keys to come up.
+struct ModifierGate {
+  static constexpr std::uint64_t pollIntervalNS = 10'000'000;
+  static constexpr std::uint64_t timeoutNS = 250'000'000;
+  // Shift, Control, Option, Command; Caps Lock and Fn never block.
+  static constexpr std::uint64_t blocking = 0x1E0000;
+
+  std::function<std::uint64_t()> flagsNow;
+  std::function<void(std::uint64_t)> sleep;
+
+  [[nodiscard]] std::uint64_t heldNow() const { return flagsNow() & blocking; }
+  // True at once when nothing is held, else after at most 25 polls 10 ms apart.
+  [[nodiscard]] bool waitForClear() const;
+};
+
+// A bounded poll of a selection until it reads as an expected text.
+namespace SelectionWait {
+inline constexpr std::uint64_t ceilingNS = 250'000'000;
+inline constexpr std::uint64_t intervalNS = 5'000'000;
+
+struct Outcome {
+  enum class Kind : std::uint8_t { matched, mismatched, timedOut };
+  Kind kind = Kind::timedOut;
+  std::uint64_t elapsedNS = 0;               // matched, mismatched
+  std::int64_t length = 0;                   // mismatched: the UTF-16 length read
+  std::optional<std::int64_t> lastShorter;   // timedOut: the last shorter length read
+
+  static constexpr Outcome matched(std::uint64_t ns) noexcept { return {Kind::matched, ns, 0, std::nullopt}; }
+  static constexpr Outcome mismatched(std::int64_t len, std::uint64_t ns) noexcept {
+    return {Kind::mismatched, ns, len, std::nullopt};
+  }
+  static constexpr Outcome timedOut(std::optional<std::int64_t> last) noexcept { return {Kind::timedOut, 0, 0, last}; }
+  [[nodiscard]] std::string describe() const;
+  friend constexpr bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+// `read` gets the time left (ns) and answers the selected text, or nothing.
+Outcome poll(std::string_view expected, std::uint64_t ceiling, std::uint64_t interval,
+             const std::function<std::optional<std::string>(std::uint64_t)>& read,
+             const std::function<std::uint64_t()>& now, const std::function<void(std::uint64_t)>& sleep);
+}  // namespace SelectionWait
+
+struct RefusalReason {
+  enum class Kind : std::uint8_t {
+    planFailed,  // planError
+    posted,      // abort
+    secureInput,
+    noPostEventPermission,
+    modifiersHeld,
+    targetChanged,
+    posterUnavailable,
+    selectionUnverified,
+    selectionInterrupted,
+    frontUnconfirmed,
+  };
+  Kind kind = Kind::posterUnavailable;
+  PlanError planError;
+  AbortReason abort;
+
+  static RefusalReason planFailed(PlanError e) noexcept { return {Kind::planFailed, e, {}}; }
+  static RefusalReason posted(AbortReason a) noexcept { return {Kind::posted, {}, a}; }
+  static RefusalReason of(Kind kind) noexcept { return {kind, {}, {}}; }
+
+  // The case name with its payload: "planFailed(selectionTooLong(65))", "posted(notArmed)".
+  [[nodiscard]] std::string describe() const;
+  friend bool operator==(const RefusalReason& a, const RefusalReason& b) noexcept {
+    if (a.kind != b.kind) return false;
+    if (a.kind == Kind::planFailed) return a.planError == b.planError;
+    if (a.kind == Kind::posted) return a.abort == b.abort;
+    return true;
+  }
+};
+
+struct ApplyOutcome {
+  bool applied = false;
+  std::int64_t count = 0;  // events posted, when applied
+  RefusalReason reason;    // when refused
+
+  static ApplyOutcome appliedWith(std::int64_t n) noexcept { return {true, n, {}}; }
+  static ApplyOutcome refused(RefusalReason r) noexcept { return {false, 0, r}; }
+  static ApplyOutcome refused(RefusalReason::Kind k) noexcept { return {false, 0, RefusalReason::of(k)}; }
+  [[nodiscard]] std::string describe() const;
+  friend bool operator==(const ApplyOutcome& a, const ApplyOutcome& b) noexcept {
+    return a.applied == b.applied && (a.applied ? a.count == b.count : a.reason == b.reason);
+  }
+};
+
+class TextApplier {
+ public:
+  using PIDQuery = std::function<std::optional<std::int32_t>()>;
+  using ReadSelection = std::function<std::optional<SelectionSnapshot>(std::int32_t, std::uint64_t)>;
+
+  // The desktop facilities the standard applier is built from.
+  struct System {
+    KeyEventPoster& events;
+    SecureInput& secureInput;
+    InputPermissions& permissions;
+    FrontApplication& front;
+    AccessibilityReader& accessibility;
+    const Clock& clock;
+    std::function<void(std::uint64_t)> pause;  // defaults to Pacer::wait
+  };
+
+  TextApplier(std::shared_ptr<EventPoster> poster, std::function<void(std::int32_t)> arm, ModifierGate gate,
+              std::function<bool()> secureInput, std::function<bool()> postEventAllowed, PIDQuery frontmostPID,
+              PIDQuery liveFrontPID, std::function<bool(const SelectionSnapshot&)> selectionMatches,
+              ReadSelection readSelection, std::function<std::uint64_t()> now,
+              std::function<void(std::uint64_t)> sleep, std::function<std::uint64_t()> userKeyDowns);
+
+  // The applier over the desktop: a poster at the HID location with `gaps`; nothing when the
+  // desktop gives no event source.
+  static std::unique_ptr<TextApplier> make(const System& system, const Gaps& gaps,
+                                           std::function<std::uint64_t()> userKeyDowns);
+
+  // Types `replacement` over the selection read in `matching`.
+  ApplyOutcome replaceSelection(std::string_view replacement, const SelectionSnapshot& matching);
+  // Selects `typed` (the text just before the caret) and types `replacement` over it; with
+  // verifiedSelection in the policy the selection is first read back and confirmed.
+  ApplyOutcome replaceTrailing(std::string_view typed, std::string_view replacement, std::int32_t expectedPID,
+                               AppPolicyBits policy, InjectionSubsystem subsystem, std::int64_t selectionLimit);
+  ApplyOutcome moveCaretLeft(std::int64_t count, std::int32_t expectedPID);
+
+  [[nodiscard]] const std::optional<SelectionWait::Outcome>& lastSelectionWait() const noexcept {
+    return lastSelectionWait_;
+  }
+  [[nodiscard]] std::int64_t lastArrowsPosted() const noexcept { return lastArrowsPosted_; }
+  [[nodiscard]] const ModifierGate& gate() const noexcept { return gate_; }
+
+ private:
+  ApplyOutcome apply(std::string_view replacement, std::string_view selecting, InjectionSubsystem subsystem,
+                     std::int32_t expectedPID, const std::optional<SelectionSnapshot>& selection,
+                     std::int64_t selectionLimit);
+  ApplyOutcome replaceTrailingVerified(std::string_view typed, std::string_view replacement, std::int32_t expectedPID,
+                                       InjectionSubsystem subsystem, std::int64_t selectionLimit);
+  // Steps 1 to 5 of every ladder; a refusal or nothing.
+  std::optional<RefusalReason> preflight(std::int32_t expectedPID, const std::optional<SelectionSnapshot>& selection);
+  [[nodiscard]] bool frontIs(std::int32_t expectedPID) const;
+  [[nodiscard]] bool liveFrontIs(std::int32_t expectedPID) const;
+  std::optional<PostWatch> longPlanWatch(std::int64_t selectionLimit, std::int32_t target);
+  // Collapses a verified-route selection when that is still safe; a refusal that replaces the
+  // caller's, or nothing.
+  std::optional<RefusalReason> collapse(InjectionSubsystem subsystem, std::int32_t expectedPID, std::uint64_t baseline);
+
+  std::shared_ptr<EventPoster> poster_;
+  std::function<void(std::int32_t)> arm_;
+  ModifierGate gate_;
+  std::function<bool()> secureInput_;
+  std::function<bool()> postEventAllowed_;
+  PIDQuery frontmostPID_;
+  PIDQuery liveFrontPID_;
+  std::function<bool(const SelectionSnapshot&)> selectionMatches_;
+  ReadSelection readSelection_;
+  std::function<std::uint64_t()> now_;
+  std::function<void(std::uint64_t)> sleep_;
+  std::function<std::uint64_t()> userKeyDowns_;
+  std::optional<SelectionWait::Outcome> lastSelectionWait_;
+  std::int64_t lastArrowsPosted_ = 0;
+};
+
+}  // namespace morvelt::keytap

@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "KeyTapCore/TextApplier.h"
+#include "Platform/KeyEvents.h"
+
+using namespace morvelt;
+using namespace morvelt::keytap;
+using R = RefusalReason;
+using K = RefusalReason::Kind;
+
+namespace {
+
+// The applier over scripted answers; every closure reads this fixture's state. Sleeping
+// advances the fixture's clock, so waits take no real time.
+struct Fixture {
+  std::uint64_t now = 1'000'000'000;
+  bool secure = false;
+  std::function<bool()> secureScript;  // overrides `secure` when set
+  bool postAllowed = true;
+  std::optional<std::int32_t> front = 100;
+  std::optional<std::int32_t> live = 100;
+  std::uint64_t heldUntil = 0;  // Shift is held until this time
+  std::uint64_t otherFlags = 0;
+  std::uint64_t keys = 0;
+  bool selectionMatches = true;
+  // The verified route's selection reads: time now -> the selected text (nothing: no answer).
+  std::function<std::optional<std::string>(std::uint64_t)> selected = [](std::uint64_t) { return std::string(); };
+  std::int32_t selectionPID = 100;
+  std::function<void()> onSleep;
+  std::shared_ptr<RecordingPoster> poster =
+      std::make_shared<RecordingPoster>([this] { return front.value_or(-1); });
+
+  TextApplier applier{
+      poster,
+      [p = poster](std::int32_t pid) { p->arm(pid); },
+      ModifierGate{[this] { return (now < heldUntil ? EventFlags::shift : 0) | otherFlags; },
+                   [this](std::uint64_t ns) { sleep(ns); }},
+      [this] { return secureScript ? secureScript() : secure; },
+      [this] { return postAllowed; },
+      [this] { return front; },
+      [this] { return live; },
+      [this](const SelectionSnapshot&) { return selectionMatches; },
+      [this](std::int32_t, std::uint64_t) -> std::optional<SelectionSnapshot> {
+        now += 1'000'000;  // each read takes a millisecond
+        auto text = selected(now);
+        if (!text) return std::nullopt;
+        return SelectionSnapshot{selectionPID, *text, AXElement{"field"}, AXRange{0, 0}};
+      },
+      [this] { return now; },
+      [this](std::uint64_t ns) { sleep(ns); },
+      [this] { return keys; }};
+
+  void sleep(std::uint64_t ns) {
+    now += ns;
+    if (onSleep) onSleep();
+  }
+  ApplyOutcome trailing(std::string_view typed, std::int64_t limit = 64, AppPolicyBits policy = {}) {
+    return applier.replaceTrailing(typed, "привіт ", 100, policy, InjectionSubsystem::correction, limit);
+  }
+  [[nodiscard]] std::size_t postedEvents() const {
+    std::size_t n = 0;
+    for (const auto& e : poster->recorded) n += e.kind != PostedEvent::Kind::wait;
+    return n;
+  }
+};
+
+SelectionSnapshot snapshot() { return SelectionSnapshot{100, "ghbdsn", AXElement{"field"}, AXRange{0, 6}}; }
+
+}  // namespace
+
+TEST(TextApplier, ReplacesTheTypedWord) {
+  Fixture f;
+  EXPECT_EQ(f.trailing("abcd"), ApplyOutcome::appliedWith(12));
+  EXPECT_EQ(f.poster->recorded.back(), PostedEvent::keyUp(0, 0));
+  EXPECT_FALSE(f.applier.lastSelectionWait().has_value());
+
+  Fixture capsLock;
+  capsLock.otherFlags = EventFlags::capsLock | EventFlags::secondaryFn;
+  const std::uint64_t before = capsLock.now;
+  EXPECT_EQ(capsLock.trailing("ab"), ApplyOutcome::appliedWith(8));
+  EXPECT_EQ(capsLock.now, before) << "Caps Lock and Fn do not delay the call";
+
+  Fixture released;
+  released.heldUntil = released.now + 100'000'000;
+  EXPECT_EQ(released.trailing("ab"), ApplyOutcome::appliedWith(8)) << "Shift released after 100 ms";
+}
+
+TEST(TextApplier, EveryRungOfTheLadderRefuses) {
+  struct Row {
+    const char* what;
+    std::function<void(Fixture&)> setUp;
+    std::function<ApplyOutcome(Fixture&)> call;
+    R refusal;
+  };
+  auto word = [](Fixture& f) { return f.trailing("ghbdsn"); };
+  auto line = [](Fixture& f) { return f.trailing("ghbdsn", 500); };
+  const Row rows[] = {
+      {"secure input", [](Fixture& f) { f.secure = true; f.postAllowed = false; f.front = 7; }, word, R::of(K::secureInput)},
+      {"no permission to post", [](Fixture& f) { f.postAllowed = false; }, word, R::of(K::noPostEventPermission)},
+      {"another application in front", [](Fixture& f) { f.front = 200; }, word, R::of(K::targetChanged)},
+      {"no application in front", [](Fixture& f) { f.front.reset(); }, word, R::of(K::targetChanged)},
+      {"Shift held for 300 ms", [](Fixture& f) { f.heldUntil = f.now + 300'000'000; }, word, R::of(K::modifiersHeld)},
+      {"application switched during the wait",
+       [](Fixture& f) {
+         f.heldUntil = f.now + 50'000'000;
+         f.onSleep = [&f] { f.front = 300; };
+       },
+       word, R::of(K::targetChanged)},
+      {"65 characters over the limit", [](Fixture&) {},
+       [](Fixture& f) { return f.trailing(std::string(65, 'q')); }, R::planFailed(PlanError::selectionTooLong(65))},
+      {"secure input turns on after planning",
+       [](Fixture& f) {
+         int calls = 0;
+         f.secureScript = [calls]() mutable { return ++calls > 1; };
+       },
+       word, R::of(K::secureInput)},
+      {"line: Accessibility names no application", [](Fixture& f) { f.live.reset(); }, line, R::of(K::frontUnconfirmed)},
+      {"line: Accessibility names another application", [](Fixture& f) { f.live = 9; }, line, R::of(K::targetChanged)},
+      {"selection no longer the one read", [](Fixture& f) { f.selectionMatches = false; },
+       [](Fixture& f) { return f.applier.replaceSelection("x", snapshot()); }, R::of(K::targetChanged)},
+      {"empty replacement of a selection", [](Fixture&) {},
+       [](Fixture& f) { return f.applier.replaceSelection("", snapshot()); }, R::planFailed(PlanError::emptyReplacement())},
+      {"walk stopped by a front change",
+       [](Fixture& f) { f.poster->beforeEach = [&f](std::int64_t i) { if (i == 1) f.front = 300; }; }, word,
+       R::posted(AbortReason::frontmostChanged(300))},
+  };
+  for (const Row& row : rows) {
+    Fixture f;
+    row.setUp(f);
+    const ApplyOutcome outcome = row.call(f);
+    EXPECT_EQ(outcome, ApplyOutcome::refused(row.refusal)) << row.what << ": got " << outcome.describe();
+    if (row.refusal.kind != K::posted) {
+      EXPECT_EQ(f.postedEvents(), 0u) << row.what << ": nothing may be posted";
+    }
+  }
+}
+
+TEST(TextApplier, LongPlansStopWhenTheUserTypes) {
+  Fixture f;
+  f.poster->beforeEach = [&f](std::int64_t i) {
+    if (i == 40) ++f.keys;  // a key press after about 30 events
+  };
+  const ApplyOutcome outcome = f.trailing(std::string(100, 'q'), 500);
+  EXPECT_EQ(outcome, ApplyOutcome::refused(R::posted(AbortReason::interrupted(PostInterruption::userKeyDown))));
+  EXPECT_LE(f.poster->lastRunPosted(), 50);
+  for (const auto& e : f.poster->recorded) EXPECT_NE(e.kind, PostedEvent::Kind::unicode);
+  EXPECT_EQ(f.poster->recorded.back(), PostedEvent::flagsChanged(vkF13, 0)) << "Shift is let go";
+
+  Fixture held;
+  held.poster->beforeEach = [&held](std::int64_t i) {
+    if (i == 300) held.otherFlags = EventFlags::command;  // before the replacement
+  };
+  EXPECT_EQ(held.trailing(std::string(100, 'q'), 500),
+            ApplyOutcome::refused(R::posted(AbortReason::interrupted(PostInterruption::modifiersHeld))));
+
+  Fixture word;  // up to 64 characters nothing watches the walk
+  word.poster->beforeEach = [&word](std::int64_t) { ++word.keys; };
+  EXPECT_EQ(word.trailing(std::string(64, 'q')), ApplyOutcome::appliedWith(2 * 64 + 4));
+}
+
+TEST(TextApplier, MovesTheCaretLeft) {
+  Fixture f;
+  EXPECT_EQ(f.applier.moveCaretLeft(3, 100), ApplyOutcome::appliedWith(6));
+  EXPECT_EQ(f.applier.lastArrowsPosted(), 3);
+  f.secure = true;
+  EXPECT_EQ(f.applier.moveCaretLeft(0, 100), ApplyOutcome::appliedWith(0));
+  EXPECT_EQ(f.applier.lastArrowsPosted(), 0);
+  EXPECT_EQ(f.applier.moveCaretLeft(2, 100), ApplyOutcome::refused(K::secureInput));
+
+  Fixture cut;
+  cut.poster->beforeEach = [&cut](std::int64_t i) { if (i == 3) cut.front = 5; };
+  EXPECT_EQ(cut.applier.moveCaretLeft(4, 100), ApplyOutcome::refused(R::posted(AbortReason::frontmostChanged(5))));
+  EXPECT_EQ(cut.applier.lastArrowsPosted(), 2) << "a lone key-down counts as a press";
+}
+
+TEST(VerifiedReplacement, TypesOverAConfirmedSelection) {
+  Fixture f;
+  // The application shows the selection 40 ms after the selection keys went out.
+  std::optional<std::uint64_t> selectedAt;
+  f.selected = [&](std::uint64_t now) -> std::optional<std::string> {
+    if (f.postedEvents() == 0) return std::string();
+    if (!selectedAt) selectedAt = now - 1'000'000;  // the read itself took a millisecond
+    return now >= *selectedAt + 40'000'000 ? "hello" : "";
+  };
+  const ApplyOutcome outcome = f.trailing("hello", 64, AppPolicyBits::verifiedSelection);
+  EXPECT_EQ(outcome, ApplyOutcome::appliedWith(14)) << outcome.describe();
+  ASSERT_TRUE(f.applier.lastSelectionWait().has_value());
+  EXPECT_EQ(f.applier.lastSelectionWait()->kind, SelectionWait::Outcome::Kind::matched);
+  EXPECT_NEAR(static_cast<double>(f.applier.lastSelectionWait()->elapsedNS), 40e6, 6e6);
+}
+
+TEST(VerifiedReplacement, RefusesAndCollapsesWhenTheSelectionIsNotConfirmed) {
+  const PostedEvent collapseDown = PostedEvent::keyDown(vkRightArrow, 0);
+  struct Row {
+    const char* what;
+    std::function<void(Fixture&)> setUp;
+    std::string typed;
+    R refusal;
+    bool collapsed;
+    std::optional<SelectionWait::Outcome::Kind> wait;
+  };
+  const Row rows[] = {
+      {"empty typed text", [](Fixture&) {}, "", R::of(K::selectionUnverified), false, std::nullopt},
+      {"a selection already there", [](Fixture& f) { f.selected = [](std::uint64_t) { return std::string("x"); }; },
+       "hello", R::of(K::selectionUnverified), false, std::nullopt},
+      {"no answer before", [](Fixture& f) { f.selected = [](std::uint64_t) { return std::nullopt; }; }, "hello",
+       R::of(K::selectionUnverified), false, std::nullopt},
+      {"never reports a selection", [](Fixture&) {}, "hello", R::of(K::selectionUnverified), true,
+       SelectionWait::Outcome::Kind::timedOut},
+      {"reports a different selection",
+       [](Fixture& f) {
+         f.selected = [&f](std::uint64_t) { return std::string(f.postedEvents() ? "world" : ""); };
+       },
+       "hello", R::of(K::selectionUnverified), true, SelectionWait::Outcome::Kind::mismatched},
+      {"only shorter selections",
+       [](Fixture& f) {
+         f.selected = [&f](std::uint64_t) { return std::string(f.postedEvents() ? "ell" : ""); };
+       },
+       "hello", R::of(K::selectionUnverified), true, SelectionWait::Outcome::Kind::timedOut},
+      {"the user types during the wait",
+       [](Fixture& f) {
+         f.selected = [&f](std::uint64_t) {
+           if (f.postedEvents()) f.keys = 1;  // a key press while the selection is read back
+           return std::string(f.postedEvents() ? "hello" : "");
+         };
+       },
+       "hello", R::of(K::selectionInterrupted), false, SelectionWait::Outcome::Kind::matched},
+      {"secure input comes on during the wait",
+       [](Fixture& f) {
+         f.selected = [&f](std::uint64_t) { return std::string(f.postedEvents() ? "hello" : ""); };
+         f.secureScript = [&f] { return f.postedEvents() > 0; };
+       },
+       "hello", R::of(K::secureInput), true, SelectionWait::Outcome::Kind::matched},
+      {"the selection walk stops after Shift down",
+       [](Fixture& f) { f.poster->beforeEach = [&f](std::int64_t i) { if (i == 0) f.front = 300; }; }, "hello",
+       R::posted(AbortReason::frontmostChanged(300)), false, std::nullopt},
+      {"a selection of another process", [](Fixture& f) { f.selectionPID = 55; }, "hello", R::of(K::targetChanged),
+       false, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    Fixture f;
+    row.setUp(f);
+    const ApplyOutcome outcome = f.trailing(row.typed, 64, AppPolicyBits(0x82));
+    EXPECT_EQ(outcome, ApplyOutcome::refused(row.refusal)) << row.what << ": got " << outcome.describe();
+    const bool collapsed =
+        std::find(f.poster->recorded.begin(), f.poster->recorded.end(), collapseDown) != f.poster->recorded.end();
+    EXPECT_EQ(collapsed, row.collapsed) << row.what;
+    for (const auto& e : f.poster->recorded) EXPECT_NE(e.kind, PostedEvent::Kind::unicode) << row.what;
+    ASSERT_EQ(f.applier.lastSelectionWait().has_value(), row.wait.has_value()) << row.what;
+    if (row.wait) {
+      EXPECT_EQ(f.applier.lastSelectionWait()->kind, *row.wait) << row.what;
+    }
+  }
+}
+
+TEST(VerifiedReplacement, TheCollapseIsNeverPostedOnceTheUserActed) {
+  Fixture f;  // no confirmation, and the user typed meanwhile
+  f.onSleep = [&f] { if (f.postedEvents()) f.keys = 1; };
+  EXPECT_EQ(f.trailing("hello", 64, AppPolicyBits::verifiedSelection),
+            ApplyOutcome::refused(K::selectionInterrupted));
+  EXPECT_EQ(f.postedEvents(), 12u) << "the selection stays, nothing else is posted";
+}
+
+TEST(SelectionWait, PollsUntilTheCeiling) {
+  std::uint64_t now = 0;
+  auto clock = [&] { return now; };
+  auto sleep = [&](std::uint64_t ns) { now += ns; };
+  int reads = 0;
+  int clockReads = 0;
+  // A clock that already shows the ceiling passed at its second reading.
+  const auto passed = SelectionWait::poll(
+      "abc", 250'000'000, 5'000'000, [&](std::uint64_t) { ++reads; return std::optional<std::string>("abc"); },
+      [&] { return clockReads++ == 0 ? std::uint64_t{0} : std::uint64_t{300'000'000}; }, sleep);
+  EXPECT_EQ(passed, SelectionWait::Outcome::timedOut(std::nullopt));
+  EXPECT_EQ(reads, 0);
+
+  now = 0;
+  EXPECT_EQ(SelectionWait::poll("abc", 250'000'000, 5'000'000, [](std::uint64_t) { return std::optional<std::string>(""); },
+                                clock, sleep),
+            SelectionWait::Outcome::timedOut(0));
+  now = 0;
+  std::vector<std::uint64_t> budgets;
+  const auto matched = SelectionWait::poll(
+      "ab", 250'000'000, 5'000'000,
+      [&](std::uint64_t remaining) {
+        budgets.push_back(remaining);
+        return std::optional<std::string>(now >= 10'000'000 ? "ab" : "a");
+      },
+      clock, sleep);
+  EXPECT_EQ(matched, SelectionWait::Outcome::matched(10'000'000));
+  EXPECT_EQ(budgets, (std::vector<std::uint64_t>{250'000'000, 245'000'000, 240'000'000}));
+}
