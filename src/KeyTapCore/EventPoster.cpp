@@ -89,7 +89,9 @@ std::optional<InjectionSelfTest::Result> InjectionSelfTest::result() const {
 
 void InjectionSelfTest::decide(Result r) {
   std::lock_guard lock(mutex_);
-  if (!verdict_) verdict_ = r;
+  if (verdict_) return;
+  verdict_ = r;
+  decided_.store(true, std::memory_order_release);
 }
 
 void InjectionSelfTest::observe(std::int64_t srcPID, std::int64_t userData) {

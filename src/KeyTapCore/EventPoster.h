@@ -2,6 +2,7 @@
 // The production poster (primitive events become real, tagged keyboard events on a private
 // event source), the pause between synthetic events, and the verdict of the tap's self-test.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -74,6 +75,8 @@ class InjectionSelfTest {
   explicit InjectionSelfTest(std::int64_t ownPID) : ownPID_(ownPID) {}
 
   [[nodiscard]] std::optional<Result> result() const;
+  // Whether a verdict exists; lock-free, for the tap callback.
+  [[nodiscard]] bool isDecided() const noexcept { return decided_.load(std::memory_order_acquire); }
   // One event seen by the tap; may decide the verdict.
   void observe(std::int64_t srcPID, std::int64_t userData);
   // Nothing came back in time: decides neverObserved if still undecided.
@@ -85,6 +88,7 @@ class InjectionSelfTest {
   std::int64_t ownPID_;
   mutable std::mutex mutex_;
   std::optional<Result> verdict_;
+  std::atomic<bool> decided_{false};
 };
 
 }  // namespace morvelt::keytap

@@ -1,0 +1,199 @@
+#include "KeyTapMonitor/KeyMonitor.h"
+
+#include <fmt/format.h>
+
+#include "KeyTapCore/EventTag.h"
+
+namespace morvelt::keytap {
+
+std::string KeyMonitorError::describe() const {
+  switch (kind) {
+    case Kind::notEnabled:
+      return fmt::format("notEnabled({}, listen access {}, accessibility {})", diagnosis.describe(),
+                         listenGranted ? "granted" : "not granted", accessibilityTrusted ? "trusted" : "not trusted");
+    case Kind::tapCreateFailed: return "tapCreateFailed";
+    case Kind::alreadyRunning: return "alreadyRunning";
+  }
+  return "";
+}
+
+KeyMonitor::KeyMonitor(std::shared_ptr<KeyTapDelegate> delegate, const TapEnvironment& environment,
+                       UserKeyDowns& userKeyDowns, const System& system)
+    : delegate_(std::move(delegate)),
+      environment_(environment),
+      ownPID_(system.ownPID),
+      userKeyDowns_(userKeyDowns),
+      selfTest_(system.ownPID),
+      system_(system) {}
+
+KeyMonitor::~KeyMonitor() { stop(); }
+
+template <class Call>
+void KeyMonitor::report(Call call) {
+  // Each queued report holds its own reference to the delegate.
+  outbound_.async([delegate = delegate_, call = std::move(call)] { call(*delegate); });
+}
+
+Result<TapDiagnosis, KeyMonitorError> KeyMonitor::start() {
+  using E = KeyMonitorError;
+  if (handles_.isInstalled()) return fail(E{E::Kind::alreadyRunning, {}, false, false});
+  auto tap = system_.source.createListenOnlyTap(TapDiagnostics::eventMask, threadName,
+                                                [this](const TapEvent& event) { handle(event); });
+  if (!tap) return fail(E{E::Kind::tapCreateFailed, {}, false, false});
+  KeyEventTap& installed = *tap;
+  if (!handles_.install(std::move(tap))) return fail(E{E::Kind::alreadyRunning, {}, false, false});
+
+  installed.setEnabled(true);
+  const bool enabled = installed.isEnabled();
+  const std::uint64_t mask = installed.reportedMask().value_or(TapDiagnostics::eventMask);
+  if (mask == TapDiagnostics::eventMask && enabled) {
+    handles_.attach(installed.schedule(watchdogIntervalNS, watchdogIntervalNS,
+                                       [this] { checkHealth(system_.clock.uptimeNanoseconds()); }));
+    postProbe(installed);
+    return TapDiagnosis::healthy();
+  }
+  handles_.teardown();
+  return fail(E{E::Kind::notEnabled, TapDiagnostics::diagnose(true, enabled, mask),
+                system_.permissions.listenEventGranted(), system_.permissions.accessibilityTrusted()});
+}
+
+void KeyMonitor::postProbe(KeyEventTap& tap) {
+  // A private source without user data of its own: only the tag marks the probe.
+  auto source = system_.poster.createSource(std::nullopt);
+  if (!source) return;
+  SyntheticKeyEvent probe;
+  probe.kind = SyntheticKeyEvent::Kind::flagsChanged;
+  probe.keyCode = 0;
+  probe.flags = 0;
+  probe.userData = InjectionTag{InjectionSubsystem::selfTest, 0}.raw();
+  // The deadline is set before the probe goes out: a probe that comes back at once must
+  // still find it armed.
+  handles_.attach(tap.schedule(probeDeadlineNS, 0, [this] {
+    report([this](KeyTapDelegate& d) {
+      if (selfTest_.isDecided()) return;
+      selfTest_.timedOut();
+      d.tapDiagnosisChanged(TapDiagnosis::of(TapDiagnosis::Kind::probeUnanswered));
+    });
+  }));
+  source->post(probe, EventTapLocation::hid);
+}
+
+void KeyMonitor::stop() {
+  if (!handles_.isInstalled()) return;
+  {
+    std::lock_guard lock(bufferLock_);
+    buffer_.invalidate(InvalidationReason::wordBoundary());
+  }
+  handles_.teardown();
+}
+
+TapDisableCounts KeyMonitor::disableCounts() const {
+  std::lock_guard lock(disablesLock_);
+  return disables_;
+}
+
+void KeyMonitor::drainDelegateQueue() {
+  outbound_.sync([] {});
+}
+
+void KeyMonitor::handle(const TapEvent& e) {
+  const bool secure = system_.secureInput.isEnabled();
+  const TapEnvironment::State front = environment_.snapshot();
+  if (!selfTest_.isDecided()) selfTest_.observe(e.sourcePID, e.sourceUserData);
+  const TapAction action = classify(e.type, e.sourcePID, e.sourceUserData, ownPID_, e.keyCode, e.flags,
+                                    e.keyboardType, e.autorepeat, e.timestampNS, secure, front.policy, front.paused);
+  if (UserKeyDowns::counts(e.type, action)) userKeyDowns_.bump();
+
+  switch (action.kind) {
+    case TapAction::Kind::reenableTap: {
+      handles_.withTap([](KeyEventTap& tap) { tap.setEnabled(true); });
+      {
+        std::lock_guard lock(disablesLock_);
+        disables_.record(action.disable);
+      }
+      const InvalidationReason reason = InvalidationReason::tapDisabled(action.disable);
+      {
+        std::lock_guard lock(bufferLock_);
+        buffer_.invalidate(reason);
+      }
+      report([reason](KeyTapDelegate& d) { d.bufferInvalidated(reason); });
+      break;
+    }
+    case TapAction::Kind::clearBuffer: {
+      {
+        std::lock_guard lock(bufferLock_);
+        buffer_.invalidate(action.reason);
+      }
+      report([reason = action.reason](KeyTapDelegate& d) { d.bufferInvalidated(reason); });
+      break;
+    }
+    case TapAction::Kind::buffer: {
+      bool began = false;
+      {
+        std::lock_guard lock(bufferLock_);
+        began = buffer_.push(action.key, front.generation, front.sourceSlot);
+      }
+      if (began) report([](KeyTapDelegate& d) { d.wordStarted(); });
+      break;
+    }
+    case TapAction::Kind::deleteBackward: {
+      std::optional<InvalidationReason> reason;
+      {
+        std::lock_guard lock(bufferLock_);
+        reason = buffer_.pop();
+      }
+      if (reason) report([r = *reason](KeyTapDelegate& d) { d.bufferInvalidated(r); });
+      break;
+    }
+    case TapAction::Kind::boundary: {
+      int count = 0;
+      bool overflowed = false;
+      std::uint8_t slot = 0;
+      std::vector<TypedKey> keys;
+      {
+        std::lock_guard lock(bufferLock_);
+        count = buffer_.count();
+        overflowed = buffer_.overflowed();
+        slot = buffer_.sourceSlot();
+        if (count > 0 && !overflowed) keys.assign(buffer_.data(), buffer_.data() + count);
+        buffer_.invalidate(InvalidationReason::wordBoundary());
+      }
+      if (count == 0 || overflowed) break;
+      report([keys = std::move(keys), boundary = action.key, slot, pid = front.pid,
+              policy = front.policy](KeyTapDelegate& d) { d.wordCompleted(keys, boundary, slot, pid, policy); });
+      break;
+    }
+    case TapAction::Kind::ignoreOwn:
+    case TapAction::Kind::pass: break;
+  }
+}
+
+void KeyMonitor::checkHealth(std::uint64_t now) {
+  std::optional<InvalidationReason> expired;
+  {
+    std::lock_guard lock(bufferLock_);
+    expired = buffer_.expireIfStale(now);
+  }
+  if (expired) report([r = *expired](KeyTapDelegate& d) { d.bufferInvalidated(r); });
+
+  bool enabled = false;
+  std::uint64_t mask = TapDiagnostics::eventMask;
+  const bool installed = handles_.withTap([&](KeyEventTap& tap) {
+    enabled = tap.isEnabled();
+    mask = tap.reportedMask().value_or(TapDiagnostics::eventMask);
+  });
+  if (!installed) return;
+  if (mask == TapDiagnostics::eventMask && enabled) return;
+
+  bool allowed = false;
+  {
+    std::lock_guard lock(rebuildsLock_);
+    allowed = rebuilds_.recordRebuild(now);
+  }
+  if (allowed) handles_.withTap([](KeyEventTap& tap) { tap.setEnabled(true); });
+  // Reported on every unhealthy check, also when the budget refused the re-enable.
+  const TapDiagnosis diagnosis = TapDiagnostics::diagnose(true, false, mask);
+  report([diagnosis](KeyTapDelegate& d) { d.tapDiagnosisChanged(diagnosis); });
+}
+
+}  // namespace morvelt::keytap

@@ -1,0 +1,120 @@
+#pragma once
+// The listen-only keyboard tap: every event is classified on the tap thread, the word being
+// typed is kept in the typed-key buffer, the user's key presses are counted, the tap's health
+// is watched every 2 seconds, a probe proves at start that the program's own tagged events
+// come back, and everything is reported to a delegate on one serial queue. The tap callback
+// never blocks and never changes an event.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "KeyTapCore/Classify.h"
+#include "KeyTapCore/EventPoster.h"
+#include "KeyTapCore/FrontmostSlot.h"
+#include "KeyTapCore/TapDiagnostics.h"
+#include "KeyTapCore/TypedKeyBuffer.h"
+#include "KeyTapCore/UserKeyDowns.h"
+#include "KeyTapMonitor/ListenEventPermission.h"
+#include "KeyTapMonitor/TapHandles.h"
+#include "Platform/Clock.h"
+#include "Platform/InputPermissions.h"
+#include "Platform/KeyEventPoster.h"
+#include "Platform/KeyEventSource.h"
+#include "Platform/Result.h"
+#include "Platform/SecureInput.h"
+#include "Platform/SerialQueue.h"
+
+namespace morvelt::keytap {
+
+// The receiver of the monitor's reports; every call arrives on the monitor's delegate queue,
+// in the order the tap thread produced them.
+class KeyTapDelegate {
+ public:
+  virtual ~KeyTapDelegate() = default;
+  virtual void wordStarted() = 0;
+  // 1 to 64 keys in typing order, the space that ended them, the input-source slot the word
+  // began under, and the front process and its policy at the boundary.
+  virtual void wordCompleted(const std::vector<TypedKey>& keys, const TypedKey& boundary, std::uint8_t sourceSlot,
+                             std::int32_t frontPID, AppPolicyBits policy) = 0;
+  virtual void bufferInvalidated(InvalidationReason reason) = 0;
+  virtual void tapDiagnosisChanged(TapDiagnosis diagnosis) = 0;
+};
+
+struct KeyMonitorLinkage {
+  static constexpr std::uint64_t expectedEventMask = TapDiagnostics::eventMask;
+};
+
+struct KeyMonitorError {
+  enum class Kind : std::uint8_t { notEnabled, tapCreateFailed, alreadyRunning };
+  Kind kind = Kind::tapCreateFailed;
+  TapDiagnosis diagnosis;         // notEnabled
+  bool listenGranted = false;     // notEnabled
+  bool accessibilityTrusted = false;  // notEnabled
+  [[nodiscard]] std::string describe() const;
+  friend bool operator==(const KeyMonitorError&, const KeyMonitorError&) = default;
+};
+
+class KeyMonitor {
+ public:
+  static constexpr std::uint64_t watchdogIntervalNS = 2'000'000'000;
+  static constexpr std::uint64_t probeDeadlineNS = 2'000'000'000;
+  static constexpr const char* threadName = "com.morvelt.keytap";
+  static constexpr const char* delegateQueueLabel = "com.morvelt.keytap.delegate";
+
+  // The desktop facilities the monitor listens and probes through.
+  struct System {
+    KeyEventSource& source;
+    KeyEventPoster& poster;
+    SecureInput& secureInput;
+    InputPermissions& permissions;
+    const Clock& clock;
+    std::int64_t ownPID;
+  };
+
+  KeyMonitor(std::shared_ptr<KeyTapDelegate> delegate, const TapEnvironment& environment, UserKeyDowns& userKeyDowns,
+             const System& system);
+  ~KeyMonitor();
+  KeyMonitor(const KeyMonitor&) = delete;
+  KeyMonitor& operator=(const KeyMonitor&) = delete;
+
+  // Installs and enables the tap; healthy when it returns a diagnosis.
+  Result<TapDiagnosis, KeyMonitorError> start();
+  // Removes the tap; the word being typed is dropped without a report.
+  void stop();
+
+  [[nodiscard]] TapDisableCounts disableCounts() const;
+  [[nodiscard]] const InjectionSelfTest& selfTest() const noexcept { return selfTest_; }
+  // Waits until every report queued so far has reached the delegate.
+  void drainDelegateQueue();
+
+  // One event of the tap (the tap thread's callback).
+  void handle(const TapEvent& event);
+  // One watchdog run at `now` (uptime nanoseconds).
+  void checkHealth(std::uint64_t now);
+
+ private:
+  template <class Call>
+  void report(Call call);
+  void postProbe(KeyEventTap& tap);
+
+  std::shared_ptr<KeyTapDelegate> delegate_;
+  const TapEnvironment& environment_;
+  mutable std::mutex bufferLock_;
+  TypedKeyBuffer buffer_;
+  mutable std::mutex disablesLock_;
+  TapDisableCounts disables_;
+  std::mutex rebuildsLock_;
+  RebuildBudget rebuilds_;
+  TapHandles handles_;
+  std::int64_t ownPID_;
+  UserKeyDowns& userKeyDowns_;
+  InjectionSelfTest selfTest_;
+  System system_;
+  SerialQueue outbound_{delegateQueueLabel};  // last: finishes queued reports before the rest goes
+};
+
+}  // namespace morvelt::keytap

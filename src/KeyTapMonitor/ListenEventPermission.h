@@ -1,0 +1,18 @@
+#pragma once
+// Listen-event access: whether the program may listen to the keyboard, and asking for it.
+
+#include "Platform/InputPermissions.h"
+
+namespace morvelt::keytap {
+
+class ListenEventPermission {
+ public:
+  explicit ListenEventPermission(InputPermissions& system) : system_(system) {}
+  [[nodiscard]] bool granted() const { return system_.listenEventGranted(); }
+  bool request() { return system_.requestListenEvent(); }
+
+ private:
+  InputPermissions& system_;
+};
+
+}  // namespace morvelt::keytap
