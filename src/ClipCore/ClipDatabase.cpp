@@ -319,7 +319,14 @@ ClipDatabase::Turn::Turn(ClipDatabase& db) : db_(db) {
   handle_ = db.handle_;
 }
 
-ClipDatabase::Turn::~Turn() { db_.owner_.store(std::thread::id()); }
+ClipDatabase::Turn::~Turn() {
+  db_.owner_.store(std::thread::id());
+  if (db_.closeRequested_ && db_.handle_ != nullptr) {
+    sqlite3_close_v2(db_.handle_);
+    db_.handle_ = nullptr;
+  }
+  db_.closeRequested_ = false;
+}
 
 // MARK: ClipDatabase
 
@@ -371,6 +378,12 @@ void ClipDatabase::openAndMigrate(std::string_view hexKey, std::string_view appB
 }
 
 void ClipDatabase::close() noexcept {
+  // From inside a callback this thread already holds the turn: the connection closes when the
+  // turn ends, so the callback's session stays valid until then.
+  if (owner_.load() == std::this_thread::get_id()) {
+    closeRequested_ = true;
+    return;
+  }
   std::lock_guard lock(mutex_);
   if (handle_ != nullptr) {
     sqlite3_close_v2(handle_);
@@ -379,6 +392,7 @@ void ClipDatabase::close() noexcept {
 }
 
 bool ClipDatabase::isOpen() const {
+  if (owner_.load() == std::this_thread::get_id()) return handle_ != nullptr && !closeRequested_;
   std::lock_guard lock(mutex_);
   return handle_ != nullptr;
 }

@@ -137,7 +137,8 @@ class ClipDatabase {
   ClipDatabase(const ClipDatabase&) = delete;
   ClipDatabase& operator=(const ClipDatabase&) = delete;
 
-  // Closes the connection if one is open; calling it again does nothing.
+  // Closes the connection if one is open; calling it again does nothing. Called from inside a
+  // `withConnection` callback, it closes when that callback returns.
   void close() noexcept;
   [[nodiscard]] bool isOpen() const;
   [[nodiscard]] const std::filesystem::path& url() const noexcept { return url_; }
@@ -203,6 +204,7 @@ class ClipDatabase {
   sqlite3* handle_ = nullptr;
   mutable std::mutex mutex_;
   std::atomic<std::thread::id> owner_{};
+  bool closeRequested_ = false;  // guarded by mutex_
 };
 
 }  // namespace morvelt::clip

@@ -253,6 +253,15 @@ TEST_F(ClipDatabaseTest, AClosedDatabaseRefusesWorkAndClosesOnce) {
   EXPECT_FALSE(db->isOpen());
   EXPECT_EQ(failureOf([&] { db->execute("SELECT 1;"); }), Failure::closed());
   EXPECT_EQ(failureOf([&] { db->withConnection([](ClipDatabase::Session&) {}); }), Failure::closed());
+
+  // Closing from inside a callback waits for the callback to end.
+  auto other = open();
+  other->withConnection([&](ClipDatabase::Session& s) {
+    other->close();
+    EXPECT_FALSE(other->isOpen());
+    EXPECT_EQ(s.scalar("SELECT 1;"), SQLValue(1));
+  });
+  EXPECT_FALSE(other->isOpen());
 }
 
 TEST_F(ClipDatabaseTest, TurnsAreSerialisedAndCannotNest) {
