@@ -58,7 +58,14 @@ void softDeleteOthers(ClipDatabase::Session& session, const std::string& head, s
   session.execute(head + "SELECT value FROM json_each(?));", params);
 }
 
-RulesStoreFailure databaseFailure(const std::exception& e) { return {RulesStoreFailure::Kind::database, e.what()}; }
+layout::ExceptionStoreFailure databaseFailure(const std::exception& e) {
+  return {layout::ExceptionStoreFailure::Kind::database, e.what()};
+}
+
+// Why a whole-set save is refused after a failed load.
+std::string notLoadedText() {
+  return l10n::localized(domain, "the saved rules did not load, so they are not overwritten");
+}
 
 }  // namespace
 
@@ -74,15 +81,6 @@ std::filesystem::path RulesDatabase::standardURL() { return paths::applicationSu
 std::shared_ptr<ClipDatabase> RulesDatabase::open(const std::filesystem::path& url, std::string_view hexKey,
                                                   std::string_view appBuild) {
   return std::make_shared<ClipDatabase>(url, hexKey, appBuild, ClipDatabase::Schema::rules());
-}
-
-std::string RulesStoreFailure::describe() const {
-  switch (kind) {
-    case Kind::database: return detail;
-    case Kind::notLoaded:
-      return l10n::localized(domain, "the saved rules did not load, so they are not overwritten");
-  }
-  return detail;
 }
 
 // MARK: SQLiteExceptionStore
@@ -191,7 +189,7 @@ void SQLiteExceptionStore::write(ClipDatabase::Session& session, const std::vect
   for (const auto& r : rows) upsert(r, session, now, deviceID);
 }
 
-Result<std::vector<ExceptionRow>, RulesStoreFailure> SQLiteExceptionStore::load() {
+Result<std::vector<ExceptionRow>, layout::ExceptionStoreFailure> SQLiteExceptionStore::load() {
   try {
     auto rows = database_->withConnection([](ClipDatabase::Session& s) {
       return s.query(
@@ -213,8 +211,10 @@ Result<std::vector<ExceptionRow>, RulesStoreFailure> SQLiteExceptionStore::load(
   }
 }
 
-Result<Ok, RulesStoreFailure> SQLiteExceptionStore::save(const std::vector<ExceptionRow>& rows) {
-  if (loadFailed_->load()) return fail(RulesStoreFailure{RulesStoreFailure::Kind::notLoaded, {}});
+Result<Ok, layout::ExceptionStoreFailure> SQLiteExceptionStore::save(const std::vector<ExceptionRow>& rows) {
+  if (loadFailed_->load()) {
+    return fail(layout::ExceptionStoreFailure{layout::ExceptionStoreFailure::Kind::notLoaded, notLoadedText()});
+  }
   try {
     const std::int64_t now = now_();
     database_->withConnection([&](ClipDatabase::Session& s) { s.transaction([&] { write(s, rows, now, deviceID_); }); });
@@ -279,8 +279,7 @@ Result<std::vector<keytap::AppProfile>, keytap::ProfileStoreFailure> SQLiteProfi
 
 Result<Ok, keytap::ProfileStoreFailure> SQLiteProfileStore::save(const std::vector<keytap::AppProfile>& profiles) {
   if (loadFailed_->load()) {
-    return fail(keytap::ProfileStoreFailure{keytap::ProfileStoreFailure::Kind::database,
-                                            RulesStoreFailure{RulesStoreFailure::Kind::notLoaded, {}}.describe()});
+    return fail(keytap::ProfileStoreFailure{keytap::ProfileStoreFailure::Kind::database, notLoadedText()});
   }
   try {
     const std::int64_t now = now_();

@@ -21,6 +21,7 @@
 #include "ClipCore/ClipDatabase.h"
 #include "KeyTapCore/ProfileTable.h"
 #include "LayoutCore/ExceptionRow.h"
+#include "LayoutCore/ExceptionStore.h"
 #include "Platform/Result.h"
 
 namespace morvelt::clip {
@@ -40,28 +41,17 @@ std::shared_ptr<ClipDatabase> open(const std::filesystem::path& url, std::string
 
 }  // namespace RulesDatabase
 
-// Why a rules store did not load or save.
-struct RulesStoreFailure {
-  enum class Kind : std::uint8_t {
-    database,   // the database failed; `detail` is its description
-    notLoaded,  // a whole-set save after a failed load, refused so it cannot erase the stored rows
-  };
-  Kind kind = Kind::database;
-  std::string detail;
-  [[nodiscard]] std::string describe() const;
-  friend bool operator==(const RulesStoreFailure&, const RulesStoreFailure&) = default;
-};
-
 // The learned exceptions in `word_exception`.
-class SQLiteExceptionStore {
+class SQLiteExceptionStore final : public layout::ExceptionStore {
  public:
   SQLiteExceptionStore(std::shared_ptr<ClipDatabase> database, std::string deviceID,
                        MillisecondClock now = wallMilliseconds);
 
   // Every live row, in creation order; rows that do not decode are left out.
-  Result<std::vector<layout::ExceptionRow>, RulesStoreFailure> load();
-  // Makes the live rows exactly `rows` (the later of two rows with one identifier wins).
-  Result<Ok, RulesStoreFailure> save(const std::vector<layout::ExceptionRow>& rows);
+  Result<std::vector<layout::ExceptionRow>, layout::ExceptionStoreFailure> load() override;
+  // Makes the live rows exactly `rows` (the later of two rows with one identifier wins). After a
+  // failed load it refuses (`notLoaded`) until a load succeeds, so it cannot erase the rows.
+  Result<Ok, layout::ExceptionStoreFailure> save(const std::vector<layout::ExceptionRow>& rows) override;
 
   // One row of the load query (13 columns), or nothing when it does not decode.
   static std::optional<layout::ExceptionRow> row(const SQLRow& columns);

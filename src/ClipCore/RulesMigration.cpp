@@ -1,32 +1,11 @@
 #include "ClipCore/RulesMigration.h"
 
-#include <fstream>
-#include <sstream>
-
-#include <nlohmann/json.hpp>
-
 namespace morvelt::clip::RulesMigration {
 namespace {
 
 bool isThere(const std::filesystem::path& file) {
   std::error_code ec;
   return std::filesystem::exists(file, ec);
-}
-
-// The legacy exceptions file: a JSON array of rows; a missing or empty file is an empty list.
-Result<std::vector<layout::ExceptionRow>, std::string> loadExceptions(const std::filesystem::path& file) {
-  if (!isThere(file)) return std::vector<layout::ExceptionRow>{};
-  std::ifstream in(file, std::ios::binary);
-  if (!in.is_open()) return fail(file.string() + ": cannot read");
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  const std::string text = buffer.str();
-  if (text.empty()) return std::vector<layout::ExceptionRow>{};
-  try {
-    return nlohmann::json::parse(text).get<std::vector<layout::ExceptionRow>>();
-  } catch (const nlohmann::json::exception& e) {
-    return fail(file.string() + ": " + e.what());
-  }
 }
 
 }  // namespace
@@ -61,8 +40,8 @@ Outcome run(const std::filesystem::path& exceptionsJSON, const std::filesystem::
   });
   if (stored > 0) return Outcome::databaseNotEmpty();
 
-  auto exceptions = loadExceptions(exceptionsJSON);
-  if (!exceptions) return Outcome::unreadable(exceptions.error());
+  auto exceptions = layout::FileExceptionStore(exceptionsJSON).load();
+  if (!exceptions) return Outcome::unreadable(exceptions.error().describe());
   auto profiles = keytap::FileProfileStore(profilesJSON).load();
   if (!profiles) return Outcome::unreadable(profiles.error().describe());
 

@@ -151,7 +151,7 @@ TEST_F(RulesStoreTest, AfterAFailedLoadNoSaveErasesTheStoredRows) {
   database->execute("ALTER TABLE hidden_profiles RENAME TO app_profile;");
 
   auto copy = exceptionStore;  // copies share what the store knows
-  EXPECT_EQ(copy.save({}).error(), (RulesStoreFailure{RulesStoreFailure::Kind::notLoaded, {}}));
+  EXPECT_EQ(copy.save({}).error().kind, layout::ExceptionStoreFailure::Kind::notLoaded);
   EXPECT_FALSE(profileStore.save({}).ok());
   EXPECT_EQ(rows("SELECT (SELECT count(*) FROM word_exception WHERE deleted=0) + "
                  "(SELECT count(*) FROM app_profile WHERE deleted=0);"),
