@@ -1,7 +1,6 @@
 #include "ClipCore/RulesDatabase.h"
 
 #include <chrono>
-#include <set>
 #include <variant>
 
 #include <nlohmann/json.hpp>
