@@ -90,6 +90,10 @@ TEST_F(ClipDatabaseTest, ANewFileIsCreatedPrivateEncryptedAndAtTheSchemaVersion)
     EXPECT_EQ(modeOf(file(row.name)), 0600u);
   }
   EXPECT_EQ(modeOf(folder()), 0700u);
+  // A file that an earlier build left readable to others is made private when it opens.
+  std::filesystem::permissions(file(), std::filesystem::perms(0644));
+  open()->close();
+  EXPECT_EQ(modeOf(file()), 0600u);
 }
 
 TEST_F(ClipDatabaseTest, OpensOnlyWithItsOwnKey) {
