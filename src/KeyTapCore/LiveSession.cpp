@@ -1,0 +1,90 @@
+#include "KeyTapCore/LiveSession.h"
+
+#include "Platform/Unicode.h"
+
+namespace morvelt::keytap {
+
+std::string_view name(LiveSession::Reason reason) noexcept {
+  switch (reason) {
+    case LiveSession::Reason::excluded: return "excluded";
+    case LiveSession::Reason::hintOnly: return "hintOnly";
+    case LiveSession::Reason::secureInput: return "secureInput";
+    case LiveSession::Reason::unknownLayout: return "unknownLayout";
+    case LiveSession::Reason::nothing: return "nothing";
+  }
+  return "";
+}
+
+LiveSession::Decision LiveSession::completed(const std::vector<TypedKey>& keys, const TypedKey& boundary,
+                                             std::uint8_t sourceSlot, std::int32_t frontPID, AppPolicyBits policy,
+                                             bool secureInput, std::string_view scope) {
+  if (secureInput) {
+    corrector_.forgetLanguage();
+    return Decision::leave(Reason::secureInput);
+  }
+  if (policy.intersects(AppPolicyBits::tapExclusion)) return Decision::leave(Reason::excluded);
+  if (policy.contains(AppPolicyBits::hintOnly)) return Decision::leave(Reason::hintOnly);
+  const layout::LayoutTable* table = layout_ ? layout_(sourceSlot) : nullptr;
+  if (table == nullptr) return Decision::leave(Reason::unknownLayout);
+
+  if (documentPID_ && *documentPID_ != frontPID) corrector_.forgetLanguage();
+  documentPID_ = frontPID;
+
+  layout::CommitTriggers triggers = corrector_.triggers();
+  if (policy.intersects(AppPolicyBits::offerOnly | AppPolicyBits::autoApply) && triggers.isEmpty()) {
+    triggers = layout::CommitTriggers::whitespace;
+  }
+  const layout::StreamContext context{scope.empty() ? std::nullopt : std::optional<std::string_view>(scope), false,
+                                      false, triggers};
+
+  // A correction committed by the word's last key (a closing punctuation mark at a level
+  // that commits on punctuation) is kept: nothing follows it, so it still ends at the caret.
+  std::optional<layout::Correction> atLastKey;
+  for (const TypedKey& key : keys) atLastKey = corrector_.typed(key.keyStroke(), *table, context);
+  if (auto correction = corrector_.typed(boundary.keyStroke(), *table, context)) {
+    return Decision::correct(std::move(*correction), frontPID);
+  }
+  if (atLastKey && !atLastKey->replacement.empty()) {
+    // The closing mark now belongs to the typed word, and the space becomes the boundary, so
+    // the word plus its boundary is still exactly the text before the caret.
+    const auto clusters = unicode::graphemes(atLastKey->replacement);
+    atLastKey->original += clusters.back();
+    const std::string_view space = boundary.keyCode == layout::StreamCorrector::spaceKeyCode
+                                       ? std::string_view(" ")
+                                       : table->character(boundary.keyStroke()).value_or(std::string_view());
+    atLastKey->replacement += space;
+    atLastKey->selectLength += static_cast<std::int64_t>(unicode::graphemeCount(space));
+    return Decision::correct(std::move(*atLastKey), frontPID);
+  }
+
+  std::string typed;
+  for (const TypedKey& key : keys) {
+    if (auto c = table->character(key.keyStroke())) typed += *c;
+  }
+  return Decision::leave(Reason::nothing, std::move(typed));
+}
+
+void LiveSession::invalidated(InvalidationReason reason) {
+  using K = InvalidationReason::Kind;
+  switch (reason.kind()) {
+    case K::caretKey:
+    case K::structuralKey:
+    case K::mouseDown:
+    case K::commandKey:
+    case K::idleExpiry:
+    case K::overflow:
+    case K::corrected:
+    case K::inputSourceChanged:
+    case K::wordBoundary:
+    case K::deletedBeyondBuffer: return;
+    case K::tapDisabled:
+    case K::appSwitch:
+    case K::focusChange:
+    case K::secureInput:
+    case K::appExcluded:
+    case K::paused:
+    case K::screenLock: corrector_.forgetLanguage(); return;
+  }
+}
+
+}  // namespace morvelt::keytap
