@@ -1,6 +1,6 @@
 # Morvelt: `make run [ARGS=...]` and `make test` set up a fresh Debian 12 machine themselves.
 BUILD_DIR ?= build
-BUILD_TYPE ?= RelWithDebInfo
+BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 ARGS ?=
 
