@@ -1,0 +1,521 @@
+#include "LayoutCore/SelectionCorrector.h"
+
+#include <algorithm>
+#include <map>
+
+#include "LayoutCore/ExceptionKey.h"
+#include "LayoutCore/InputSourceID.h"
+#include "LayoutCore/ScriptGate.h"
+#include "LayoutCore/Tokenizer.h"
+#include "LayoutCore/Transposer.h"
+#include "Platform/Unicode.h"
+
+namespace morvelt::layout {
+
+// One scored word of the text.
+struct SelectionCorrector::Token {
+  TextRange range;  // the candidate that was scored: the word or the word without some trailing word characters
+  TextRange span;   // the whitespace-separated span holding it
+  std::string text;
+  Evidence evidence;
+  LayoutTable typed;  // the layout in which its keys were found
+  std::int64_t characters = 0;
+};
+
+struct SelectionCorrector::Keys {
+  std::vector<KeyStroke> strokes;
+  LayoutTable typed;
+};
+
+namespace {
+
+std::int64_t characterCount(std::string_view text) { return static_cast<std::int64_t>(unicode::graphemeCount(text)); }
+
+bool hasLetter(std::string_view text) {
+  bool found = false;
+  unicode::forEachGrapheme(text, [&](std::string_view c) {
+    found = unicode::isLetter(c);
+    return !found;
+  });
+  return found;
+}
+
+bool differ(std::string_view a, std::string_view b) { return LayoutDetector::normalised(a) != LayoutDetector::normalised(b); }
+
+// The script of the first Latin or Cyrillic letter; letters of other scripts are passed over.
+std::optional<ScriptGate::Script> leadingScript(std::string_view text) {
+  std::optional<ScriptGate::Script> script;
+  unicode::forEachGrapheme(text, [&](std::string_view c) {
+    if (!unicode::isLetter(c)) return true;
+    const char32_t s = *unicode::firstScalar(c);
+    if ((s >= U'A' && s <= U'Z') || (s >= U'a' && s <= U'z') || (s >= 0xC0 && s <= 0x24F)) {
+      script = ScriptGate::Script::latin;
+    } else if (s >= 0x400 && s <= 0x52F) {
+      script = ScriptGate::Script::cyrillic;
+    }
+    return !script.has_value();
+  });
+  return script;
+}
+
+// The word, then the word without its last character for as long as that character is a
+// word character and something is left: "ghbdsn," gives "ghbdsn," and "ghbdsn".
+std::vector<Span> trimmings(const Span& word, const CharacterSet& wordCharacters) {
+  std::vector<Span> out{word};
+  const std::vector<std::string_view> characters = unicode::graphemes(word.text);
+  std::size_t kept = characters.size();
+  std::size_t bytes = word.text.size();
+  while (kept > 1 && wordCharacters.contains(characters[kept - 1])) {
+    bytes -= characters[kept - 1].size();
+    --kept;
+    out.push_back({{word.range.lowerBound, word.range.lowerBound + bytes}, word.text.substr(0, bytes)});
+  }
+  return out;
+}
+
+const Evidence::Rendering* rendering(const Evidence& evidence, const LayoutTable& layout) {
+  const auto found = evidence.renderings.find(layout.sourceID());
+  return found == evidence.renderings.end() ? nullptr : &found->second;
+}
+
+const std::shared_ptr<const LexiconOracle>& emptyLexicon() {
+  static const std::shared_ptr<const LexiconOracle> empty = std::make_shared<EmptyLexicon>();
+  return empty;
+}
+
+}  // namespace
+
+SelectionCorrector::SelectionCorrector(LayoutDetector detector, std::vector<LayoutTable> layouts, double contextMargin,
+                                       std::shared_ptr<ExceptionIndex> exceptions, LexiconVeto lexiconVeto,
+                                       std::shared_ptr<const LexiconOracle> lexicon)
+    : detector_(std::move(detector)),
+      layouts_(std::move(layouts)),
+      contextMargin_(contextMargin),
+      lexiconVeto_(lexiconVeto),
+      lexicon_(lexicon ? std::move(lexicon) : emptyLexicon()),
+      exceptions_(std::move(exceptions)) {
+  std::stable_sort(layouts_.begin(), layouts_.end(), [](const LayoutTable& a, const LayoutTable& b) {
+    return InputSourceID::preferredBefore(a.sourceID(), b.sourceID());
+  });
+  wordCharacters_ = LayoutDetector::wordCharacters(layouts_);
+}
+
+SelectionCorrector::SelectionCorrector(LayoutDetector detector, std::vector<LayoutTable> layouts,
+                                       const AggressivenessLevel& level, std::shared_ptr<ExceptionIndex> exceptions,
+                                       std::shared_ptr<const LexiconOracle> lexicon)
+    : SelectionCorrector(std::move(detector), std::move(layouts), level.policy.contextMargin, std::move(exceptions),
+                         lexicon ? level.lexiconVeto : LexiconVeto::off, lexicon) {}
+
+SelectionCorrection SelectionCorrector::correct(std::string_view text, const LayoutTable& active,
+                                                std::string_view scope) const {
+  return pass(text, active, scope, false);
+}
+
+SelectionCorrection SelectionCorrector::force(std::string_view text, const LayoutTable& active,
+                                              std::string_view scope) const {
+  return pass(text, active, scope, true);
+}
+
+std::optional<SelectionCorrector::Keys> SelectionCorrector::keysOf(std::string_view candidate,
+                                                                   const LayoutTable& active) const {
+  if (auto strokes = Transposer::keySequence(candidate, active)) return Keys{std::move(*strokes), active};
+  for (const LayoutTable& layout : layouts_) {
+    if (auto strokes = Transposer::keySequence(candidate, layout)) return Keys{std::move(*strokes), layout};
+  }
+  return std::nullopt;
+}
+
+std::optional<SelectionCorrector::Keys> SelectionCorrector::mixedKeystrokes(std::string_view candidate,
+                                                                            const LayoutTable& active) const {
+  std::vector<const LayoutTable*> order{&active};
+  for (const LayoutTable& layout : layouts_) {
+    if (layout.sourceID() != active.sourceID()) order.push_back(&layout);
+  }
+  std::vector<std::int64_t> counts(order.size(), 0);
+  Keys keys;
+  bool typeable = true;
+  unicode::forEachGrapheme(candidate, [&](std::string_view c) {
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      if (const auto stroke = order[i]->stroke(c)) {
+        keys.strokes.push_back(*stroke);
+        ++counts[i];
+        return true;
+      }
+    }
+    typeable = false;
+    return false;
+  });
+  if (!typeable) return std::nullopt;
+  std::size_t most = 0;
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    if (counts[i] > counts[most]) most = i;
+  }
+  keys.typed = *order[most];
+  return keys;
+}
+
+std::optional<SelectionCorrector::Token> SelectionCorrector::token(const Span& word, TextRange span,
+                                                                   const LayoutTable& active, bool forced) const {
+  std::optional<Token> fallback;
+  for (Span& candidate : trimmings(word, wordCharacters_)) {
+    auto keys = keysOf(candidate.text, active);
+    if (!keys && forced) keys = mixedKeystrokes(candidate.text, active);
+    if (!keys) continue;
+    auto evidence = detector_.evidence(keys->strokes, keys->typed, layouts_, &wordCharacters_, !forced);
+    if (!evidence) continue;
+    const std::int64_t characters = characterCount(candidate.text);
+    Token made{candidate.range, span, std::move(candidate.text), std::move(*evidence), std::move(keys->typed),
+               characters};
+    const Reading* best = made.evidence.best();
+    if (best == nullptr || contextMargin_ <= made.evidence.delta(*best)) return made;
+    if (!fallback) fallback = std::move(made);
+  }
+  return fallback;
+}
+
+double SelectionCorrector::bias(const Token& token, std::string_view scope) const {
+  if (!exceptions_) return 0;
+  const auto key = ExceptionKey::fromText(token.text, token.typed);
+  return key ? exceptions_->bias(*key, scope) : 0;
+}
+
+double SelectionCorrector::penalty(const Run& run, std::string_view scope) const {
+  if (!exceptions_ || run.empty()) return 0;
+  double sum = 0;
+  std::int64_t total = 0;
+  for (const Token& t : run) {
+    const auto key = ExceptionKey::fromText(t.text, t.typed);
+    if (!key) continue;
+    sum += exceptions_->bias(*key, scope) * static_cast<double>(t.characters);
+    total += t.characters;
+  }
+  return total == 0 ? 0 : sum / static_cast<double>(total);
+}
+
+const LayoutTable* SelectionCorrector::decide(const Run& run, double penalty,
+                                              std::optional<LanguageTag> restrictedTo) const {
+  const LayoutTable* kept = nullptr;
+  double keptDelta = 0;
+  for (const LayoutTable& layout : layouts_) {
+    if (restrictedTo && InputSourceID::language(layout.sourceID()) != restrictedTo) continue;
+    double weighted = 0;
+    std::int64_t total = 0;
+    bool rendered = true;
+    for (const Token& t : run) {
+      const Evidence::Rendering* r = rendering(t.evidence, layout);
+      if (r == nullptr) {
+        rendered = false;
+        break;
+      }
+      weighted += (r->score - t.evidence.observedValue) * static_cast<double>(t.characters);
+      total += t.characters;
+    }
+    if (!rendered || total == 0) continue;
+    const double delta = weighted / static_cast<double>(total) - penalty;
+    if (kept == nullptr || delta > keptDelta) {
+      kept = &layout;
+      keptDelta = delta;
+    }
+  }
+  std::int64_t characters = 0;
+  for (const Token& t : run) characters += t.characters;
+  if (characters < detector_.guards.minimumLength || kept == nullptr || !(detector_.margin <= keptDelta)) return nullptr;
+  const bool changes = std::any_of(run.begin(), run.end(), [&](const Token& t) {
+    const Evidence::Rendering* r = rendering(t.evidence, *kept);
+    return r != nullptr && differ(r->text, t.text);
+  });
+  return changes ? kept : nullptr;
+}
+
+const LayoutTable* SelectionCorrector::forcedTarget(const std::vector<Run>& runs) const {
+  const LayoutTable* kept = nullptr;
+  double keptScore = 0;
+  bool anyToken = false;
+  for (const Run& run : runs) anyToken = anyToken || !run.empty();
+  if (!anyToken) return nullptr;
+  for (const LayoutTable& layout : layouts_) {
+    double weighted = 0;
+    std::int64_t total = 0;
+    bool rendered = true;
+    bool changes = false;
+    for (const Run& run : runs) {
+      for (const Token& t : run) {
+        const Evidence::Rendering* r = rendering(t.evidence, layout);
+        if (r == nullptr) {
+          rendered = false;
+          break;
+        }
+        weighted += (r->score - t.evidence.observedValue) * static_cast<double>(t.characters);
+        total += t.characters;
+        changes = changes || differ(r->text, t.text);
+      }
+      if (!rendered) break;
+    }
+    if (!rendered || !changes || total == 0) continue;
+    const double score = weighted / static_cast<double>(total);
+    if (kept == nullptr || score > keptScore) {
+      kept = &layout;
+      keptScore = score;
+    }
+  }
+  return kept;
+}
+
+bool SelectionCorrector::vetoed(const Token& token, std::string_view replacement) const {
+  if (lexiconVeto_ == LexiconVeto::off) return false;
+  const std::string wanted = LayoutDetector::normalised(replacement);
+  std::vector<GuardList::LexiconTarget> readings;
+  for (const auto& [sourceID, r] : token.evidence.renderings) {
+    const auto language = InputSourceID::language(sourceID);
+    if (language && LayoutDetector::normalised(r.text) == wanted) readings.push_back({r.text, *language});
+  }
+  const auto typedLanguage = InputSourceID::language(token.typed.sourceID());
+  if (!typedLanguage) return false;
+  return GuardList::lexiconVeto(lexiconVeto_, token.text, typedLanguage, readings, *lexicon_);
+}
+
+void SelectionCorrector::punctuationEdits(std::string_view text, const Run& run, const LayoutTable& target,
+                                          std::vector<Edit>& edits) const {
+  if (run.empty()) return;
+  const LayoutTable& typed = run.front().typed;
+  std::vector<TextRange> spansSeen;
+  for (const Token& t : run) {
+    if (std::find(spansSeen.begin(), spansSeen.end(), t.span) != spansSeen.end()) continue;
+    spansSeen.push_back(t.span);
+    const std::string_view span = t.span.of(text);
+    unicode::forEachGrapheme(span, [&](std::string_view c) {
+      const std::size_t position = t.span.lowerBound + static_cast<std::size_t>(c.data() - span.data());
+      const bool inToken =
+          std::any_of(run.begin(), run.end(), [&](const Token& other) { return other.range.contains(position); });
+      if (inToken) return true;
+      const auto stroke = typed.stroke(c);
+      if (!stroke) return true;
+      const auto retyped = target.character(*stroke);
+      if (!retyped || retyped->empty() || !differ(*retyped, c) || unicode::isLetter(*retyped)) return true;
+      edits.push_back({{position, position + c.size()}, std::string(c), std::string(*retyped), 0, target.sourceID(),
+                       typed.sourceID()});
+      return true;
+    });
+  }
+}
+
+void SelectionCorrector::decidedEdits(const Run& run, const LayoutTable& target, std::string_view text,
+                                      std::vector<Edit>& edits, std::vector<Abandoned>& abandoned) const {
+  const GuardList replacementGuards{1, wordCharacters_};
+  for (const Token& t : run) {
+    const Evidence::Rendering* r = rendering(t.evidence, target);
+    if (r == nullptr || !differ(r->text, t.text)) continue;
+    const bool passes =
+        !replacementGuards.checkSpan(r->text) && !replacementGuards.checkToken(r->text) && !vetoed(t, r->text);
+    if (passes) {
+      edits.push_back({t.range, t.text, r->text, r->score - t.evidence.observedValue, target.sourceID(),
+                       t.typed.sourceID()});
+    } else {
+      const Reading* best = t.evidence.best();
+      abandoned.push_back({t.range, t.text, r->text, std::nullopt, best != nullptr ? best->text : std::string()});
+    }
+  }
+  punctuationEdits(text, run, target, edits);
+}
+
+void SelectionCorrector::perTokenEdits(const Run& run, const GuardList& guards, std::string_view scope,
+                                       std::vector<Edit>& edits, std::vector<Abandoned>& abandoned) const {
+  for (const Token& t : run) {
+    const Reading* best = t.evidence.best();
+    if (best == nullptr || !detector_.acceptableIgnoringMargin(*best, t.evidence)) continue;
+    const double delta = t.evidence.delta(*best);
+    if (!(detector_.margin <= delta - bias(t, scope))) continue;
+    const bool passes = !guards.checkSpan(best->text) && !guards.checkToken(best->text) && !vetoed(t, best->text);
+    if (passes) {
+      edits.push_back({t.range, t.text, best->text, delta, best->target.sourceID(), t.typed.sourceID()});
+    } else {
+      abandoned.push_back({t.range, t.text, best->text, std::nullopt, best->text});
+    }
+  }
+}
+
+void SelectionCorrector::forcedEdits(const Run& run, const LayoutTable& target, std::string_view text,
+                                     std::vector<Edit>& edits) const {
+  for (const Token& t : run) {
+    const Evidence::Rendering* r = rendering(t.evidence, target);
+    if (r == nullptr || !differ(r->text, t.text)) continue;
+    edits.push_back(
+        {t.range, t.text, r->text, r->score - t.evidence.observedValue, target.sourceID(), t.typed.sourceID()});
+  }
+  punctuationEdits(text, run, target, edits);
+}
+
+SelectionCorrection SelectionCorrector::pass(std::string_view text, const LayoutTable& active, std::string_view scope,
+                                             bool forced) const {
+  const std::int64_t minimumLength = detector_.guards.minimumLength;
+  const GuardList guards{minimumLength, wordCharacters_};
+  const std::vector<Span> spans = Tokenizer::spans(text);
+
+  std::size_t guardSkips = 0;
+  std::vector<Run> runs;
+  Run group;
+  std::vector<Skip> skipped;
+  auto close = [&] {
+    if (group.empty()) return;
+    runs.push_back(std::move(group));
+    group.clear();
+  };
+
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const Span& span = spans[i];
+    if (i > 0) {
+      const std::string_view between = text.substr(spans[i - 1].range.upperBound,
+                                                   span.range.lowerBound - spans[i - 1].range.upperBound);
+      bool lineBreak = false;
+      unicode::forEachGrapheme(between, [&](std::string_view c) {
+        lineBreak = Tokenizer::isLineBreak(c);
+        return !lineBreak;
+      });
+      if (lineBreak) close();
+    }
+    if (const auto reason = guards.checkSpan(span.text)) {
+      ++guardSkips;
+      skipped.push_back({span.range, span.text, *reason});
+      close();
+      continue;
+    }
+    for (const Span& word : Tokenizer::words(text, span.range, wordCharacters_)) {
+      if (!forced) {
+        if (const auto reason = guards.checkToken(word.text)) {
+          skipped.push_back({word.range, word.text, *reason});
+          if (*reason != GuardReason::tooShort) {
+            close();
+            continue;
+          }
+        }
+      }
+      auto made = token(word, span.range, active, forced);
+      if (!made) {
+        close();
+        continue;
+      }
+      if (exceptions_) {
+        const auto key = ExceptionKey::fromText(made->text, made->typed);
+        if (key && exceptions_->isHardSkipped(*key, scope)) {
+          skipped.push_back({made->range, made->text, GuardReason::userException});
+          close();
+          continue;
+        }
+      }
+      if (!hasLetter(made->text) && made->characters < minimumLength) continue;
+      if (!forced && made->characters >= minimumLength) {
+        const Reading* best = made->evidence.best();
+        if (best != nullptr && !differ(best->text, made->text)) {
+          close();
+          continue;
+        }
+      }
+      if (!group.empty()) {
+        const Token& last = group.back();
+        const auto a = leadingScript(last.text);
+        const auto b = leadingScript(made->text);
+        if ((a && b && *a != *b) || last.typed.sourceID() != made->typed.sourceID()) close();
+      }
+      group.push_back(std::move(*made));
+    }
+  }
+  close();
+
+  SelectionCorrection result;
+  result.original = std::string(text);
+  std::vector<Edit> edits;
+  if (forced) {
+    if (const LayoutTable* target = forcedTarget(runs)) {
+      for (const Run& run : runs) forcedEdits(run, *target, text, edits);
+      const auto language = InputSourceID::language(target->sourceID());
+      if (language == LanguageTag::uk || language == LanguageTag::ru) result.pooledLanguage = language;
+    }
+  } else {
+    std::vector<std::pair<const Run*, const LayoutTable*>> decided;
+    std::vector<const Run*> undecided;
+    for (const Run& run : runs) {
+      if (const LayoutTable* layout = decide(run, penalty(run, scope), std::nullopt)) {
+        decided.emplace_back(&run, layout);
+      } else {
+        undecided.push_back(&run);
+      }
+    }
+
+    // Pool the Cyrillic runs to the language that holds more of the text (Russian on a tie).
+    std::map<LanguageTag, std::int64_t> totals;
+    for (const auto& [run, layout] : decided) {
+      const auto language = InputSourceID::language(layout->sourceID());
+      if (language != LanguageTag::uk && language != LanguageTag::ru) continue;
+      std::int64_t& total = totals[*language];
+      for (const Token& t : *run) total += t.characters;
+    }
+    if (!totals.empty()) {
+      const std::int64_t uk = totals.contains(LanguageTag::uk) ? totals[LanguageTag::uk] : -1;
+      const std::int64_t ru = totals.contains(LanguageTag::ru) ? totals[LanguageTag::ru] : -1;
+      result.pooledLanguage = uk > ru ? LanguageTag::uk : LanguageTag::ru;
+    }
+    if (result.pooledLanguage) {
+      for (auto& [run, layout] : decided) {
+        const auto language = InputSourceID::language(layout->sourceID());
+        if ((language != LanguageTag::uk && language != LanguageTag::ru) || language == result.pooledLanguage) continue;
+        if (const LayoutTable* pooled = decide(*run, penalty(*run, scope), result.pooledLanguage)) layout = pooled;
+      }
+    }
+
+    for (const auto& [run, layout] : decided) decidedEdits(*run, *layout, text, edits, result.abandoned);
+    for (const Run* run : undecided) perTokenEdits(*run, guards, scope, edits, result.abandoned);
+  }
+
+  std::stable_sort(edits.begin(), edits.end(),
+                   [](const Edit& a, const Edit& b) { return a.range.lowerBound < b.range.lowerBound; });
+  // Two runs that share a span may both retype a character between their words; the first
+  // edit of a stretch of text wins, so that every character is replaced at most once.
+  for (const Edit& edit : edits) {
+    if (!result.edits.empty() && edit.range.lowerBound < result.edits.back().range.upperBound) continue;
+    result.edits.push_back(edit);
+  }
+  for (Skip& skip : skipped) {
+    const bool edited = std::any_of(result.edits.begin(), result.edits.end(),
+                                    [&](const Edit& e) { return e.range == skip.range; });
+    if (!edited) result.skipped.push_back(std::move(skip));
+  }
+  result.corrected = SelectionCorrection::apply(result.edits, text);
+  result.guardSkipRatio =
+      spans.empty() ? 0 : std::min(1.0, static_cast<double>(guardSkips) / static_cast<double>(spans.size()));
+  return result;
+}
+
+std::vector<SelectionCorrector::LadderWord> SelectionCorrector::ladder(std::string_view text,
+                                                                       const LayoutTable& active) const {
+  std::vector<LadderWord> out;
+  for (const Span& span : Tokenizer::spans(text)) {
+    for (const Span& word : Tokenizer::words(text, span.range, wordCharacters_)) {
+      LadderWord entry{word.text, {}};
+      bool chosen = false;
+      for (const Span& candidate : trimmings(word, wordCharacters_)) {
+        LadderStep step{candidate.text, std::nullopt, 0, false};
+        const auto keys = keysOf(candidate.text, active);
+        const auto evidence =
+            keys ? detector_.evidence(keys->strokes, keys->typed, layouts_, &wordCharacters_, true) : std::nullopt;
+        if (evidence) {
+          if (const Reading* best = evidence->best()) {
+            step.best = best->text;
+            step.delta = evidence->delta(*best);
+            if (contextMargin_ <= step.delta) {
+              step.chosen = !chosen;
+              chosen = true;
+            }
+          } else {
+            step.chosen = !chosen;
+            chosen = true;
+          }
+        }
+        entry.steps.push_back(std::move(step));
+      }
+      out.push_back(std::move(entry));
+    }
+  }
+  return out;
+}
+
+}  // namespace morvelt::layout

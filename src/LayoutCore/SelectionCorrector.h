@@ -1,0 +1,117 @@
+#pragma once
+// Converts a stretch of existing text typed in the wrong keyboard layout: the selection, the
+// last word before the caret or the line up to the caret. Unlike the live corrector it sees
+// many words at once: it groups neighbouring words into runs that were evidently typed
+// together, decides one target layout per run from the evidence of all its words, makes the
+// Ukrainian and Russian runs of one text agree on one language, and retypes the punctuation
+// between the words on the same keys.
+//
+// `correct` converts what the evidence supports; `force` converts everything that can be
+// converted to the one layout that fits the whole text best; `ladder` shows the per-word
+// decisions for diagnostics.
+//
+// A value: nothing changes it after construction and copies are cheap. Calls may run on any
+// thread; the only shared state they touch is the exception index, read under its own lock.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "LayoutCore/AggressivenessLevel.h"
+#include "LayoutCore/CharacterSet.h"
+#include "LayoutCore/CorrectionPolicy.h"
+#include "LayoutCore/ExceptionIndex.h"
+#include "LayoutCore/KeyStroke.h"
+#include "LayoutCore/LayoutDetector.h"
+#include "LayoutCore/LayoutTable.h"
+#include "LayoutCore/LexiconOracle.h"
+#include "LayoutCore/SelectionCorrection.h"
+
+namespace morvelt::layout {
+
+class SelectionCorrector {
+ public:
+  // One scored candidate of a word (the word, or the word without some trailing word
+  // characters), as the diagnostic ladder shows it.
+  struct LadderStep {
+    std::string text;
+    // The best distinct reading; absent when no layout types the candidate or it has no
+    // evidence or no reading.
+    std::optional<std::string> best;
+    double delta = 0;     // the best reading's value minus the typed text's; 0 without one
+    bool chosen = false;  // the candidate the context-margin rule takes (at most one per word)
+    friend bool operator==(const LadderStep&, const LadderStep&) = default;
+  };
+  struct LadderWord {
+    std::string word;
+    std::vector<LadderStep> steps;
+    friend bool operator==(const LadderWord&, const LadderWord&) = default;
+  };
+
+  // The layouts are put into preference order and the word characters computed from them.
+  // No lexicon means the empty lexicon, which knows no word.
+  SelectionCorrector(LayoutDetector detector, std::vector<LayoutTable> layouts, double contextMargin,
+                     std::shared_ptr<ExceptionIndex> exceptions, LexiconVeto lexiconVeto,
+                     std::shared_ptr<const LexiconOracle> lexicon);
+  // The level's context margin; with a lexicon the level's veto, without one the veto off.
+  SelectionCorrector(LayoutDetector detector, std::vector<LayoutTable> layouts, const AggressivenessLevel& level,
+                     std::shared_ptr<ExceptionIndex> exceptions, std::shared_ptr<const LexiconOracle> lexicon = nullptr);
+
+  // Converts what the evidence supports. `active` is the layout the text was typed in;
+  // `scope` the front application's bundle identifier, for the user's exceptions.
+  [[nodiscard]] SelectionCorrection correct(std::string_view text, const LayoutTable& active,
+                                            std::string_view scope) const;
+  // Converts everything that can be converted to the layout that fits the whole text best.
+  [[nodiscard]] SelectionCorrection force(std::string_view text, const LayoutTable& active,
+                                          std::string_view scope) const;
+  // Every word's candidates with their best reading and which one the context margin takes.
+  // Reads neither the exceptions nor the lexicon.
+  [[nodiscard]] std::vector<LadderWord> ladder(std::string_view text, const LayoutTable& active) const;
+
+  [[nodiscard]] const LayoutDetector& detector() const noexcept { return detector_; }
+  [[nodiscard]] const std::vector<LayoutTable>& layouts() const noexcept { return layouts_; }
+  [[nodiscard]] double contextMargin() const noexcept { return contextMargin_; }
+  [[nodiscard]] LexiconVeto lexiconVeto() const noexcept { return lexiconVeto_; }
+  [[nodiscard]] const LexiconOracle& lexicon() const noexcept { return *lexicon_; }
+  [[nodiscard]] const CharacterSet& wordCharacters() const noexcept { return wordCharacters_; }
+  [[nodiscard]] const std::shared_ptr<ExceptionIndex>& exceptions() const noexcept { return exceptions_; }
+
+ private:
+  struct Token;
+  using Run = std::vector<Token>;
+  struct Keys;
+
+  [[nodiscard]] SelectionCorrection pass(std::string_view text, const LayoutTable& active, std::string_view scope,
+                                         bool forced) const;
+  [[nodiscard]] std::optional<Token> token(const Span& word, TextRange span, const LayoutTable& active,
+                                           bool forced) const;
+  [[nodiscard]] std::optional<Keys> keysOf(std::string_view candidate, const LayoutTable& active) const;
+  [[nodiscard]] std::optional<Keys> mixedKeystrokes(std::string_view candidate, const LayoutTable& active) const;
+  [[nodiscard]] double penalty(const Run& run, std::string_view scope) const;
+  [[nodiscard]] double bias(const Token& token, std::string_view scope) const;
+  [[nodiscard]] const LayoutTable* decide(const Run& run, double penalty,
+                                          std::optional<LanguageTag> restrictedTo) const;
+  [[nodiscard]] const LayoutTable* forcedTarget(const std::vector<Run>& runs) const;
+  [[nodiscard]] bool vetoed(const Token& token, std::string_view replacement) const;
+  void decidedEdits(const Run& run, const LayoutTable& target, std::string_view text, std::vector<Edit>& edits,
+                    std::vector<Abandoned>& abandoned) const;
+  void perTokenEdits(const Run& run, const GuardList& guards, std::string_view scope, std::vector<Edit>& edits,
+                     std::vector<Abandoned>& abandoned) const;
+  void forcedEdits(const Run& run, const LayoutTable& target, std::string_view text, std::vector<Edit>& edits) const;
+  void punctuationEdits(std::string_view text, const Run& run, const LayoutTable& target,
+                        std::vector<Edit>& edits) const;
+
+  LayoutDetector detector_;
+  std::vector<LayoutTable> layouts_;
+  double contextMargin_ = CorrectionPolicy::production.contextMargin;
+  LexiconVeto lexiconVeto_ = LexiconVeto::off;
+  std::shared_ptr<const LexiconOracle> lexicon_;
+  CharacterSet wordCharacters_;
+  std::shared_ptr<ExceptionIndex> exceptions_;
+};
+
+}  // namespace morvelt::layout
