@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 
 #include "KeyTapCore/CaretProbe.h"
 #include "KeyTapCore/LiveSession.h"
@@ -14,6 +14,8 @@
 #include "KeyTapMonitor/KeyMonitor.h"
 #include "LayoutCore/EngineFixtures.h"
 #include "LayoutCore/InputSourceID.h"
+#include "LayoutCore/NGramModelSet.h"
+#include "Platform/Paths.h"
 #include "Platform/InMemoryAccessibilityReader.h"
 #include "Platform/InMemoryKeyEvents.h"
 #include "Platform/Unicode.h"
@@ -26,6 +28,16 @@ namespace {
 
 constexpr std::int64_t ownPID = 4242;
 constexpr std::int32_t editorPID = 700;
+
+// The language models the application ships, loaded from its data folder.
+const std::map<layout::LanguageTag, layout::NGramModel>& shippedModels() {
+  static const std::map<layout::LanguageTag, layout::NGramModel> models = [] {
+    auto set = layout::NGramModelSet::load(paths::dataDirectory() / "Models" / "morvelt-models.mvtm");
+    if (!set) throw std::runtime_error("models did not load: " + set.error().describe());
+    return set->models;
+  }();
+  return models;
+}
 
 // Stands in for the live tap: runs each completed word through the session on the monitor's
 // delegate queue and keeps the decisions.
@@ -82,7 +94,7 @@ struct Desktop {
     slot.bumpGeneration();
 
     const auto& level = layout::AggressivenessLevel::balanced();
-    LiveSession session(layout::StreamCorrector(layout::LayoutDetector(tinyModels(), level), trio(), level),
+    LiveSession session(layout::StreamCorrector(layout::LayoutDetector(shippedModels(), level), trio(), level),
                         [this](std::uint8_t s) -> const layout::LayoutTable* {
                           auto id = sources.identifier(s);
                           if (!id) return nullptr;
@@ -190,10 +202,10 @@ TEST(LiveTyping, GhbdsnAndASpaceBecomeAPlanThatRetypesTheWord) {
 TEST(LiveTyping, TheCorrectionReachesTheFieldAndTheProgramsOwnKeysAreIgnored) {
   Desktop d;
   ASSERT_TRUE(d.monitor->start().ok());
-  d.userTypes("ok ghbdsn ");
+  d.userTypes("hello ghbdsn ");
   auto decisions = d.decisions();
   ASSERT_EQ(decisions.size(), 2u);
-  EXPECT_EQ(decisions[0], LiveSession::Decision::leave(LiveSession::Reason::nothing, "ok"));
+  EXPECT_EQ(decisions[0], LiveSession::Decision::leave(LiveSession::Reason::nothing, "hello"));
   ASSERT_EQ(decisions[1].kind, LiveSession::Decision::Kind::correct);
   const layout::Correction c = decisions[1].correction;
 
@@ -215,12 +227,12 @@ TEST(LiveTyping, TheCorrectionReachesTheFieldAndTheProgramsOwnKeysAreIgnored) {
   EXPECT_TRUE(applier->replaceTrailing(trailing, c.replacement, editorPID, policy, InjectionSubsystem::correction,
                                        maxSelectionGraphemes)
                   .applied);
-  EXPECT_EQ(d.accessibility.elements.at("field").text, "ok привіт ");
+  EXPECT_EQ(d.accessibility.elements.at("field").text, "hello привіт ");
   EXPECT_TRUE(d.decisions().empty()) << "the injected keys made no word";
   EXPECT_EQ(d.keyDowns.count(), userKeys) << "nor did they count as the user's";
 
-  d.userTypes("ok ");
+  d.userTypes("world ");
   decisions = d.decisions();
   ASSERT_EQ(decisions.size(), 1u) << "typing goes on normally after the injection";
-  EXPECT_EQ(decisions[0].text, "ok");
+  EXPECT_EQ(decisions[0].text, "world");
 }
