@@ -65,6 +65,8 @@ class BlobStoring {
   virtual Result<Ok, BlobError> unlink(const std::vector<Bytes>& hashes) = 0;
   // The names whose files are present.
   virtual Result<std::set<Bytes>, BlobError> storedHashes() = 0;
+  // Removes what an interrupted write left behind; called only while no put can run.
+  virtual void removeStaleTemporaries() {}
 };
 
 class BlobStore final : public BlobStoring {
@@ -92,7 +94,7 @@ class BlobStore final : public BlobStoring {
   std::int64_t byteSize();
   // Removes temporary files that an interrupted write left behind; call it only while no
   // put can be running.
-  void removeStaleTemporaries();
+  void removeStaleTemporaries() override;
 
   // HKDF-SHA256 of the master key with the blob label.
   static Result<crypto::SymmetricKey, BlobError> derive(const crypto::SymmetricKey& masterKey);

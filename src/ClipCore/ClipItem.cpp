@@ -15,6 +15,16 @@ std::string_view trimmed(std::string_view s) {
   return s;
 }
 
+// Cell readers: a cell of another kind (or a real without an integer value) reads as nothing.
+std::optional<std::int64_t> integerCell(const SQLValue& v) { return v.intValue(); }
+std::optional<bool> flagCell(const SQLValue& v) {
+  const auto i = v.intValue();
+  if (!i) return std::nullopt;
+  return *i != 0;
+}
+std::optional<std::string> textCell(const SQLValue& v) { return v.textValue(); }
+std::optional<Bytes> bytesCell(const SQLValue& v) { return v.blobValue(); }
+
 }  // namespace
 
 std::string_view rawValue(ClipKind kind) noexcept { return kKindNames[static_cast<std::size_t>(kind)]; }
@@ -96,6 +106,81 @@ std::string ClipItemRow::columns(std::string_view prefix) {
     rest.remove_prefix(comma + 1);
   }
   return out;
+}
+
+std::optional<ClipItemRow> ClipItemRow::fromRow(const SQLRow& row) {
+  if (row.size() != 23 && row.size() != 24) return std::nullopt;
+  ClipItemRow r;
+  const auto rowid = integerCell(row[0]);
+  auto id = textCell(row[1]);
+  const auto kindText = textCell(row[2]);
+  auto hash = bytesCell(row[3]);
+  const auto byteSize = integerCell(row[8]);
+  const auto repCount = integerCell(row[9]);
+  const auto createdAt = integerCell(row[11]);
+  const auto updatedAt = integerCell(row[12]);
+  const auto useCount = integerCell(row[14]);
+  const auto pinned = flagCell(row[15]);
+  auto device = textCell(row[17]);
+  const auto deleted = flagCell(row[18]);
+  const auto sync = integerCell(row[20]);
+  const auto redaction = integerCell(row[21]);
+  if (!rowid || !id || !kindText || !hash || !byteSize || !repCount || !createdAt || !updatedAt || !useCount ||
+      !pinned || !device || !deleted || !sync || !redaction) {
+    return std::nullopt;
+  }
+  const auto kind = clipKind(*kindText);
+  const auto syncState = clipSyncState(*sync);
+  if (!kind || !syncState) return std::nullopt;
+  r.rowid = *rowid;
+  r.id = std::move(*id);
+  r.kind = *kind;
+  r.contentHash = std::move(*hash);
+  r.previewText = textCell(row[4]);
+  r.searchText = textCell(row[5]);
+  r.searchVariants = textCell(row[6]);
+  r.sourceURL = textCell(row[7]);
+  r.byteSize = *byteSize;
+  r.repCount = *repCount;
+  r.thumbBlob = bytesCell(row[10]);
+  r.createdAt = *createdAt;
+  r.updatedAt = *updatedAt;
+  r.lastUsedAt = integerCell(row[13]);
+  r.useCount = *useCount;
+  r.pinned = *pinned;
+  r.pinOrder = integerCell(row[16]);
+  r.originDeviceID = std::move(*device);
+  r.deleted = *deleted;
+  r.deletedAt = integerCell(row[19]);
+  r.syncState = *syncState;
+  r.redaction = *redaction;
+  r.redactionReason = textCell(row[22]);
+  if (row.size() == 24) r.sourceAppName = textCell(row[23]);
+  return r;
+}
+
+std::optional<ItemSourceRow> ItemSourceRow::fromRow(const SQLRow& row) {
+  if (row.size() != 6) return std::nullopt;
+  auto itemID = textCell(row[0]);
+  auto bundleID = textCell(row[1]);
+  const auto firstAt = integerCell(row[3]);
+  const auto lastAt = integerCell(row[4]);
+  const auto hitCount = integerCell(row[5]);
+  if (!itemID || !bundleID || !firstAt || !lastAt || !hitCount) return std::nullopt;
+  return ItemSourceRow{std::move(*itemID), std::move(*bundleID), textCell(row[2]), *firstAt, *lastAt, *hitCount};
+}
+
+std::optional<AppRule> AppRule::fromRow(const SQLRow& row) {
+  if (row.size() != 5) return std::nullopt;
+  auto bundleID = textCell(row[0]);
+  const auto modeValue = integerCell(row[1]);
+  const auto updatedAt = integerCell(row[2]);
+  auto device = textCell(row[3]);
+  const auto deleted = flagCell(row[4]);
+  if (!bundleID || !modeValue || !updatedAt || !device || !deleted) return std::nullopt;
+  const auto mode = appRuleMode(*modeValue);
+  if (!mode) return std::nullopt;
+  return AppRule{std::move(*bundleID), *mode, *updatedAt, std::move(*device), *deleted};
 }
 
 const std::string& ItemSourceRow::columns() {

@@ -12,9 +12,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-namespace morvelt::clip {
+#include "ClipCore/SQLValue.h"
 
-using Bytes = std::vector<std::uint8_t>;
+namespace morvelt::clip {
 
 // What kind of content an item is; stored and compared as its raw text (its name).
 enum class ClipKind : std::uint8_t { text, rtf, html, image, fileURL, url, color, filePromise, snippet };
@@ -130,6 +130,10 @@ struct ClipItemRow {
   std::optional<std::string> sourceAppName;
   std::optional<Bytes> sourceIcon;
 
+  // Decodes a row of the 23 item columns, or of 24 when the query appended the source
+  // application's name; nothing for any other row or a required cell that does not read.
+  static std::optional<ClipItemRow> fromRow(const SQLRow& row);
+
   // The 23 item columns, in the order the queries select them (four lines).
   static const std::string& columns();
   // The same names qualified by a table alias, on one line: "i.rowid_, i.id, ...".
@@ -147,6 +151,8 @@ struct ItemSourceRow {
   std::int64_t lastAt = 0;
   std::int64_t hitCount = 1;
 
+  // Decodes exactly 6 cells, or nothing.
+  static std::optional<ItemSourceRow> fromRow(const SQLRow& row);
   static const std::string& columns();
   friend bool operator==(const ItemSourceRow&, const ItemSourceRow&) = default;
 };
@@ -159,6 +165,8 @@ struct AppRule {
   std::string originDeviceID;
   bool deleted = false;
 
+  // Decodes exactly 5 cells, or nothing.
+  static std::optional<AppRule> fromRow(const SQLRow& row);
   static const std::string& columns();
   friend bool operator==(const AppRule&, const AppRule&) = default;
 };
