@@ -124,9 +124,10 @@ TEST(RowDecoders, ItemRows) {
   SQLRow named = itemRow();
   named.push_back(SQLValue("Editor"));
   EXPECT_EQ(ClipItemRow::fromRow(named)->sourceAppName, "Editor");
-  named.back() = SQLValue();
-  EXPECT_FALSE(ClipItemRow::fromRow(named)->sourceAppName.has_value());
-  named.push_back(SQLValue());
+  SQLRow unnamed = itemRow();
+  unnamed.resize(24);  // a null 24th cell
+  EXPECT_FALSE(ClipItemRow::fromRow(unnamed)->sourceAppName.has_value());
+  named.resize(25);
   EXPECT_FALSE(ClipItemRow::fromRow(named).has_value());
   SQLRow shortRow = itemRow();
   shortRow.pop_back();
