@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,26 @@ TEST_F(FileExceptionStoreTest, LoadsEmptyListsAndRefusesWhatIsNotAnArrayOfRows) 
       EXPECT_TRUE(loaded->empty());
     }
   }
+}
+
+TEST_F(FileExceptionStoreTest, WritesOneKeyPerLineInOrderAndKeepsTheOldFileWhenAWriteFails) {
+  FileExceptionStore store(file());
+  ASSERT_TRUE(store.save({row(7, true)}).ok());
+  std::ostringstream read;
+  read << std::ifstream(file()).rdbuf();
+  const std::string text = read.str();
+  std::vector<std::string> keys;
+  for (std::size_t at = text.find("\n    \""); at != std::string::npos; at = text.find("\n    \"", at + 1)) {
+    keys.push_back(text.substr(at + 6, text.find('"', at + 6) - at - 6));
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"bias", "createdAt", "id", "keySeq", "keySeqHash", "kind",
+                                            "offeredInWindow", "sampleText", "scope", "stringHash", "undoCount",
+                                            "updatedAt", "windowStart"}));
+
+  // The temporary file cannot be made: the save fails and the earlier file is untouched.
+  std::filesystem::create_directory(file().string() + ".tmp");
+  EXPECT_FALSE(store.save({row(8, false)}).ok());
+  EXPECT_EQ(store.load().value(), std::vector<ExceptionRow>{row(7, true)});
 }
 
 TEST_F(FileExceptionStoreTest, TheStandardStoreIsInAFolderNamedAfterTheApplication) {
