@@ -496,3 +496,39 @@ TEST_F(ClipStoreTest, SearchWithManyMatchesRanksLikeASort) {
   EXPECT_EQ(ids(store->search(plan, 60, std::nullopt, std::string("org.example.a"))),
             expected(std::nullopt, "org.example.a"));
 }
+
+// What the capture side does with a copied secret: the filter names a detector and only a
+// placeholder with that reason is stored; nothing of the secret reaches the data folder.
+TEST_F(ClipStoreTest, SecretsBecomeRedactedPlaceholders) {
+  const SecretFilter filter(DetectorSet::bundled(), allDetectorIDSet());
+  struct Case { std::string text; const char* reason; };
+  const std::vector<Case> cases{
+      {"-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAABG5vbmUAAAAEbm9uZQ\n"
+       "-----END OPENSSH PRIVATE KEY-----\n",
+       "pem"},
+      {"Card: 4111 1111 1111 1111, exp 12/29", "pan"},
+  };
+  for (const auto& c : cases) {
+    const auto verdict = filter.scan(c.text);
+    ASSERT_TRUE(verdict.isReject()) << c.text;
+    const auto id = store->insertRedacted(ClipKind::text, *verdict.rejectedBy,
+                                          static_cast<std::int64_t>(c.text.size()), fromApp("org.example.term"), kT0);
+    const auto row = store->item(id);
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->redaction, 1);
+    EXPECT_EQ(row->redactionReason, c.reason);
+    EXPECT_TRUE(store->payload(id).empty());
+  }
+  EXPECT_EQ(store->recent(60).size(), 2u);
+  store->compact();
+  database->close();
+  for (const auto& entry : fs::recursive_directory_iterator(home.root())) {
+    if (!entry.is_regular_file()) continue;
+    std::string content(static_cast<std::size_t>(entry.file_size()), '\0');
+    std::ifstream in(entry.path(), std::ios::binary);
+    in.read(content.data(), static_cast<std::streamsize>(content.size()));
+    EXPECT_EQ(content.find("b3BlbnNzaC1rZXkt"), std::string::npos) << entry.path();
+    EXPECT_EQ(content.find("4111 1111"), std::string::npos) << entry.path();
+  }
+  database.reset();
+}
