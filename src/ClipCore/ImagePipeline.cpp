@@ -1,0 +1,311 @@
+#include "ClipCore/ImagePipeline.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageReader>
+#include <libheif/heif.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <atomic>
+#include <future>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "Platform/Localization.h"
+
+namespace morvelt::clip::ImagePipeline {
+namespace {
+
+constexpr const char* domain = "Morvelt_ClipCore";
+constexpr std::string_view pngType = "public.png";
+constexpr std::string_view heicType = "public.heic";
+
+QByteArray wrap(std::span<const std::uint8_t> bytes) {
+  return QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+// The first image of the bytes, with or without its orientation applied, scaled on decoding
+// to fit `fit` when given (a reader that can decode smaller, such as JPEG's, does so).
+std::optional<QImage> decode(std::span<const std::uint8_t> bytes, bool applyOrientation,
+                             std::optional<std::int64_t> fit = std::nullopt) {
+  if (bytes.empty()) return std::nullopt;
+  QByteArray data = wrap(bytes);
+  QBuffer buffer(&data);
+  if (!buffer.open(QIODevice::ReadOnly)) return std::nullopt;
+  QImageReader reader(&buffer);
+  reader.setAllocationLimit(decodeLimitMegabytes);
+  reader.setAutoTransform(applyOrientation);
+  if (fit) {
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > *fit || size.height() > *fit)) {
+      const int side = static_cast<int>(std::clamp<std::int64_t>(*fit, 1, 1 << 15));
+      QSize scaled = size.scaled(side, side, Qt::KeepAspectRatio);
+      scaled = scaled.expandedTo(QSize(1, 1));
+      reader.setScaledSize(scaled);
+    }
+  }
+  QImage image = reader.read();
+  if (image.isNull()) return std::nullopt;
+  return image;
+}
+
+// ---------------------------------------------------------------------------------------------
+// PNG encoding. Large images are deflated in horizontal strips on a few threads and joined into
+// one zlib stream (each strip ends on a byte boundary with a sync flush, the checksums are
+// combined); every row uses the Sub filter. Small images take the same road on one thread.
+
+void putU32(Bytes& out, std::uint32_t v) {
+  out.push_back(static_cast<std::uint8_t>(v >> 24));
+  out.push_back(static_cast<std::uint8_t>(v >> 16));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+  out.push_back(static_cast<std::uint8_t>(v));
+}
+
+void putChunk(Bytes& out, const char type[4], const std::uint8_t* data, std::size_t length) {
+  putU32(out, static_cast<std::uint32_t>(length));
+  const std::size_t typeAt = out.size();
+  out.insert(out.end(), type, type + 4);
+  if (length > 0) out.insert(out.end(), data, data + length);
+  uLong crc = crc32(0L, Z_NULL, 0);
+  crc = crc32_z(crc, out.data() + typeAt, 4 + length);
+  putU32(out, static_cast<std::uint32_t>(crc));
+}
+
+struct Strip {
+  Bytes deflated;
+  uLong adler = 1;
+  std::size_t filteredLength = 0;
+  bool ok = false;
+};
+
+Strip deflateStrip(const QImage& image, int bytesPerPixel, int rowBegin, int rowEnd, bool last) {
+  Strip strip;
+  const std::size_t rowBytes = static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(bytesPerPixel);
+  std::vector<std::uint8_t> filtered((rowBytes + 1) * static_cast<std::size_t>(rowEnd - rowBegin));
+  std::uint8_t* out = filtered.data();
+  for (int y = rowBegin; y < rowEnd; ++y) {
+    const std::uint8_t* row = image.constScanLine(y);
+    *out++ = 1;  // Sub
+    std::memcpy(out, row, static_cast<std::size_t>(bytesPerPixel));
+    for (std::size_t x = static_cast<std::size_t>(bytesPerPixel); x < rowBytes; ++x) {
+      out[x] = static_cast<std::uint8_t>(row[x] - row[x - static_cast<std::size_t>(bytesPerPixel)]);
+    }
+    out += rowBytes;
+  }
+  strip.filteredLength = filtered.size();
+  strip.adler = adler32_z(1L, filtered.data(), filtered.size());
+
+  z_stream z{};
+  if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return strip;
+  strip.deflated.resize(deflateBound(&z, filtered.size()) + 16);
+  z.next_in = filtered.data();
+  z.avail_in = static_cast<uInt>(filtered.size());
+  z.next_out = strip.deflated.data();
+  z.avail_out = static_cast<uInt>(strip.deflated.size());
+  const int result = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+  const bool done = last ? result == Z_STREAM_END : (result == Z_OK && z.avail_in == 0);
+  strip.deflated.resize(strip.deflated.size() - z.avail_out);
+  deflateEnd(&z);
+  strip.ok = done;
+  return strip;
+}
+
+std::optional<Bytes> encodePNG(const QImage& source) {
+  const bool alpha = source.hasAlphaChannel();
+  const QImage image = source.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+  if (image.isNull() || image.width() <= 0 || image.height() <= 0) return std::nullopt;
+  const int bytesPerPixel = alpha ? 4 : 3;
+  const std::size_t rowBytes = static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(bytesPerPixel) + 1;
+  // A strip of at least ~4 MB of rows; at most three strips run at once.
+  const int rowsPerStrip = static_cast<int>(std::max<std::size_t>(1, (std::size_t{4} << 20) / rowBytes));
+  const int strips = std::max(1, (image.height() + rowsPerStrip - 1) / rowsPerStrip);
+  const int workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 3);
+
+  std::vector<Strip> done(static_cast<std::size_t>(strips));
+  if (strips == 1) {
+    done[0] = deflateStrip(image, bytesPerPixel, 0, image.height(), true);
+  } else {
+    std::atomic<int> next{0};
+    auto work = [&] {
+      for (int s = next++; s < strips; s = next++) {
+        const int begin = s * rowsPerStrip;
+        const int end = std::min(image.height(), begin + rowsPerStrip);
+        done[static_cast<std::size_t>(s)] = deflateStrip(image, bytesPerPixel, begin, end, s == strips - 1);
+      }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 1; t < std::min(workers, strips); ++t) threads.emplace_back(work);
+    work();
+    for (auto& thread : threads) thread.join();
+  }
+
+  uLong adler = 1;
+  std::size_t total = 0;
+  for (const auto& strip : done) {
+    if (!strip.ok) return std::nullopt;
+    adler = adler32_combine(adler, strip.adler, static_cast<z_off_t>(strip.filteredLength));
+    total += strip.deflated.size();
+  }
+
+  Bytes png;
+  png.reserve(total + 128 + static_cast<std::size_t>(strips) * 12);
+  static constexpr std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  png.insert(png.end(), signature, signature + 8);
+  Bytes header;
+  putU32(header, static_cast<std::uint32_t>(image.width()));
+  putU32(header, static_cast<std::uint32_t>(image.height()));
+  header.push_back(8);                    // bit depth
+  header.push_back(alpha ? 6 : 2);        // RGBA or RGB
+  header.insert(header.end(), {0, 0, 0});  // deflate, adaptive filtering, no interlace
+  putChunk(png, "IHDR", header.data(), header.size());
+  for (std::size_t s = 0; s < done.size(); ++s) {
+    Bytes data;
+    if (s == 0) data.insert(data.end(), {0x78, 0x01});  // zlib header: deflate, 32K window, fastest
+    data.insert(data.end(), done[s].deflated.begin(), done[s].deflated.end());
+    if (s + 1 == done.size()) putU32(data, static_cast<std::uint32_t>(adler));
+    putChunk(png, "IDAT", data.data(), data.size());
+  }
+  putChunk(png, "IEND", nullptr, 0);
+  return png;
+}
+
+// ---------------------------------------------------------------------------------------------
+// HEIC encoding with libheif (HEVC through x265), tuned for tiny single images.
+
+heif_error appendTo(heif_context* /*context*/, const void* data, size_t size, void* userdata) {
+  auto* out = static_cast<Bytes*>(userdata);
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  out->insert(out->end(), bytes, bytes + size);
+  return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
+}
+
+std::optional<Bytes> encodeHEIC(const QImage& source, double quality) {
+  const bool alpha = source.hasAlphaChannel();
+  const QImage image = source.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+  if (image.isNull()) return std::nullopt;
+
+  std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), heif_context_free);
+  if (!context) return std::nullopt;
+  heif_encoder* rawEncoder = nullptr;
+  if (heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &rawEncoder).code != heif_error_Ok ||
+      rawEncoder == nullptr) {
+    return std::nullopt;
+  }
+  std::unique_ptr<heif_encoder, decltype(&heif_encoder_release)> encoder(rawEncoder, heif_encoder_release);
+  heif_encoder_set_lossy_quality(encoder.get(), static_cast<int>(std::clamp(quality, 0.0, 1.0) * 100.0 + 0.5));
+  // One small frame: no thread pool, no look-ahead, no console output. Unknown parameters
+  // (another encoder build) are ignored.
+  for (const auto& [name, value] : {std::pair{"preset", "ultrafast"}, std::pair{"x265:pools", "none"},
+                                     std::pair{"x265:frame-threads", "1"}, std::pair{"x265:log-level", "none"}}) {
+    (void)heif_encoder_set_parameter_string(encoder.get(), name, value);
+  }
+
+  heif_image* rawImage = nullptr;
+  const heif_chroma chroma = alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB;
+  if (heif_image_create(image.width(), image.height(), heif_colorspace_RGB, chroma, &rawImage).code !=
+      heif_error_Ok) {
+    return std::nullopt;
+  }
+  std::unique_ptr<heif_image, decltype(&heif_image_release)> heifImage(rawImage, heif_image_release);
+  if (heif_image_add_plane(heifImage.get(), heif_channel_interleaved, image.width(), image.height(), 8).code !=
+      heif_error_Ok) {
+    return std::nullopt;
+  }
+  int stride = 0;
+  std::uint8_t* plane = heif_image_get_plane(heifImage.get(), heif_channel_interleaved, &stride);
+  if (plane == nullptr) return std::nullopt;
+  const std::size_t rowBytes = static_cast<std::size_t>(image.width()) * (alpha ? 4u : 3u);
+  for (int y = 0; y < image.height(); ++y) {
+    std::memcpy(plane + static_cast<std::ptrdiff_t>(y) * stride, image.constScanLine(y), rowBytes);
+  }
+  if (heif_context_encode_image(context.get(), heifImage.get(), encoder.get(), nullptr, nullptr).code !=
+      heif_error_Ok) {
+    return std::nullopt;
+  }
+  Bytes out;
+  heif_writer writer{1, appendTo};
+  if (heif_context_write(context.get(), &writer, &out).code != heif_error_Ok || out.empty()) return std::nullopt;
+  return out;
+}
+
+QImage fitted(const QImage& image, std::int64_t maxPixel) {
+  const int side = static_cast<int>(std::clamp<std::int64_t>(maxPixel, 1, 1 << 15));
+  if (image.width() <= side && image.height() <= side) return image;
+  QSize target = image.size().scaled(side, side, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+  return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+}  // namespace
+
+std::string Failure::describe() const {
+  switch (kind) {
+    case Case::notAnImage: return l10n::localizedFormat(domain, "not an image, or unreadable: %@", {text});
+    case Case::cannotEncode: return l10n::localizedFormat(domain, "could not encode %@", {text});
+  }
+  return text;
+}
+
+Result<Bytes, Failure> canonicalPNG(std::span<const std::uint8_t> bytes, std::string_view uti) {
+  if (uti == pngType) return Bytes(bytes.begin(), bytes.end());
+  auto image = decode(bytes, false);
+  if (!image) return fail(Failure::notAnImage(std::string(uti)));
+  auto png = encodePNG(*image);
+  if (!png) return fail(Failure::cannotEncode(std::string(pngType)));
+  return std::move(*png);
+}
+
+Result<Bytes, Failure> thumbnailHEIC(std::span<const std::uint8_t> bytes, std::int64_t maxPixel, double quality) {
+  auto image = decode(bytes, true, maxPixel);
+  if (!image) return fail(Failure::notAnImage("?"));
+  auto heic = encodeHEIC(fitted(*image, maxPixel), quality);
+  if (!heic) return fail(Failure::cannotEncode(std::string(heicType)));
+  return std::move(*heic);
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> dimensions(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return std::nullopt;
+  QByteArray data = wrap(bytes);
+  QBuffer buffer(&data);
+  if (!buffer.open(QIODevice::ReadOnly)) return std::nullopt;
+  QImageReader reader(&buffer);
+  reader.setAutoTransform(false);
+  const QSize size = reader.size();
+  if (!size.isValid()) return std::nullopt;
+  return std::pair<std::int64_t, std::int64_t>{size.width(), size.height()};
+}
+
+Converted canonicalPNGWithThumbnail(std::span<const std::uint8_t> bytes, std::string_view uti, bool wantThumbnail,
+                                    std::int64_t maxPixel, double quality) {
+  if (uti == pngType) {
+    Converted converted{Bytes(bytes.begin(), bytes.end()), std::nullopt};
+    if (wantThumbnail) {
+      if (auto thumb = thumbnailHEIC(bytes, maxPixel, quality)) converted.thumbnail = std::move(thumb.value());
+    }
+    return converted;
+  }
+  auto image = decode(bytes, false);
+  if (!image) return {fail(Failure::notAnImage(std::string(uti))), std::nullopt};
+  // The thumbnail is made from the converted image (as if from the PNG bytes), while the PNG
+  // is deflated on other threads.
+  std::future<std::optional<Bytes>> thumbnail;
+  if (wantThumbnail) {
+    thumbnail = std::async(std::launch::async, [&image, maxPixel, quality] {
+      return encodeHEIC(fitted(*image, maxPixel), quality);
+    });
+  }
+  auto png = encodePNG(*image);
+  Converted converted{png ? Result<Bytes, Failure>(std::move(*png))
+                          : Result<Bytes, Failure>(fail(Failure::cannotEncode(std::string(pngType)))),
+                      std::nullopt};
+  if (wantThumbnail) {
+    auto thumb = thumbnail.get();
+    if (png && thumb) converted.thumbnail = std::move(*thumb);
+  }
+  return converted;
+}
+
+}  // namespace morvelt::clip::ImagePipeline

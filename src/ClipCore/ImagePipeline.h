@@ -1,0 +1,59 @@
+#pragma once
+// Image captures: re-encoding as PNG, small HEIC thumbnails for lists, pixel sizes. Pure
+// functions over encoded bytes; any thread.
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "ClipCore/ClipItem.h"
+#include "Platform/Result.h"
+
+namespace morvelt::clip::ImagePipeline {
+
+// The longer side of a thumbnail, in pixels.
+inline constexpr std::int64_t thumbnailPixels = 128;
+// The lossy quality of a thumbnail, from 0 to 1.
+inline constexpr double thumbnailQuality = 0.7;
+// Images whose decoded pixels would need more than this many megabytes are refused.
+inline constexpr int decodeLimitMegabytes = 512;
+
+struct Failure {
+  enum class Case : std::uint8_t { notAnImage, cannotEncode };
+  Case kind = Case::notAnImage;
+  // notAnImage: the type the bytes were given as ("?" when none); cannotEncode: the output type.
+  std::string text;
+
+  static Failure notAnImage(std::string type) { return {Case::notAnImage, std::move(type)}; }
+  static Failure cannotEncode(std::string type) { return {Case::cannotEncode, std::move(type)}; }
+  // "not an image, or unreadable: <text>" / "could not encode <text>", localised.
+  [[nodiscard]] std::string describe() const;
+  friend bool operator==(const Failure&, const Failure&) = default;
+  friend std::ostream& operator<<(std::ostream& os, const Failure& f) { return os << f.describe(); }
+};
+
+// PNG bytes of the first image in `bytes`; PNG input ("public.png") comes back unchanged
+// without being decoded.
+Result<Bytes, Failure> canonicalPNG(std::span<const std::uint8_t> bytes, std::string_view uti);
+
+// A HEIC thumbnail whose longer side is at most `maxPixel` (never enlarged), upright (the
+// image's orientation applied), at the given quality.
+Result<Bytes, Failure> thumbnailHEIC(std::span<const std::uint8_t> bytes, std::int64_t maxPixel, double quality);
+
+// The pixel width and height as stored (before any orientation); nothing for bytes that are
+// not an image.
+std::optional<std::pair<std::int64_t, std::int64_t>> dimensions(std::span<const std::uint8_t> bytes);
+
+// Both conversions of one image decoded once: what the capture of a non-PNG image needs.
+struct Converted {
+  Result<Bytes, Failure> png;
+  std::optional<Bytes> thumbnail;  // made only when asked and possible
+};
+Converted canonicalPNGWithThumbnail(std::span<const std::uint8_t> bytes, std::string_view uti, bool wantThumbnail,
+                                    std::int64_t maxPixel, double quality);
+
+}  // namespace morvelt::clip::ImagePipeline

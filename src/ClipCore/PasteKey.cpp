@@ -1,0 +1,249 @@
+#include "ClipCore/PasteKey.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "LayoutCore/LayoutSource.h"
+#include "Platform/KeyCodes.h"
+#include "Platform/Localization.h"
+#include "Platform/Unicode.h"
+
+namespace morvelt::clip {
+namespace {
+constexpr const char* domain = "Morvelt_ClipCore";
+
+// A small file of /proc, read whole.
+std::string readProcFile(const std::string& path) {
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  while (text.size() < 65536) {
+    const auto n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
+std::string baseName(std::string_view path) {
+  const auto slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+}  // namespace
+
+std::string_view rawValue(PasteKey::Source source) noexcept {
+  switch (source) {
+    case PasteKey::Source::hostMenu: return "hostMenu";
+    case PasteKey::Source::currentLayout: return "currentLayout";
+    case PasteKey::Source::commandSwitchesToASCII: return "commandSwitchesToASCII";
+    case PasteKey::Source::fallback: return "fallback";
+  }
+  return "fallback";
+}
+
+std::ostream& operator<<(std::ostream& os, const PasteKey& key) {
+  return os << "PasteKey(" << key.keyCode << ", 0x" << std::hex << key.flags << std::dec << ", "
+            << rawValue(key.source) << ")";
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ApplicationPasteTable::ApplicationPasteTable(Identify identify) : identify_(std::move(identify)) {
+  if (!identify_) identify_ = [](std::int32_t pid) { return processNames(pid); };
+}
+
+const std::set<std::string>& ApplicationPasteTable::terminals() {
+  static const std::set<std::string> names{
+      // Application ids (desktop ids and window classes).
+      "org.gnome.Terminal", "gnome-terminal", "Gnome-terminal", "org.gnome.Console", "org.gnome.Ptyxis",
+      "org.kde.konsole", "konsole", "kitty", "Alacritty", "alacritty", "xterm", "XTerm", "UXTerm", "URxvt",
+      "urxvt", "org.wezfurlong.wezterm", "foot", "footclient", "xfce4-terminal", "Xfce4-terminal",
+      "com.gexperts.Tilix", "Tilix", "terminator", "Terminator", "mate-terminal", "Mate-terminal", "lxterminal",
+      "Lxterminal", "qterminal", "org.kde.yakuake", "yakuake", "guake", "Guake", "tilda", "Tilda",
+      "com.raggesilver.BlackBox", "deepin-terminal", "terminology", "sakura", "st", "st-256color",
+      // Executable names.
+      "gnome-terminal-server", "kgx", "ptyxis", "wezterm-gui", "uxterm", "rxvt", "rxvt-unicode", "cool-retro-term",
+      "tilix", "blackbox"};
+  return names;
+}
+
+std::vector<std::string> ApplicationPasteTable::processNames(std::int32_t pid) {
+  std::vector<std::string> names;
+  if (pid <= 0) return names;
+  const std::string proc = "/proc/" + std::to_string(pid);
+  char target[4096];
+  const auto length = ::readlink((proc + "/exe").c_str(), target, sizeof target - 1);
+  if (length > 0) {
+    target[length] = '\0';
+    names.push_back(baseName(target));
+  }
+  std::string comm = readProcFile(proc + "/comm");
+  if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+  if (!comm.empty()) names.push_back(comm);
+  // An interpreter's script (a terminal written in Python) names itself in its arguments.
+  if (const std::string all = readProcFile(proc + "/cmdline"); !all.empty()) {
+    std::size_t start = 0;
+    for (int argument = 0; argument < 2 && start < all.size(); ++argument) {
+      const auto end = all.find('\0', start);
+      names.push_back(baseName(all.substr(start, end == std::string::npos ? std::string::npos : end - start)));
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+  }
+  return names;
+}
+
+std::optional<PasteEquivalent> ApplicationPasteTable::pasteEquivalent(std::int32_t pid,
+                                                                     std::chrono::duration<double> /*budget*/) const {
+  for (const auto& name : identify_(pid)) {
+    if (terminals().contains(name)) return PasteEquivalent{"V", 0x1};
+  }
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+PasteKeyResolver::PasteKeyResolver(std::shared_ptr<const HostPasteMenuReading> hostMenu, KeyCodeLookup keyCode,
+                                   LayoutName layoutName)
+    : hostMenu_(std::move(hostMenu)), keyCode_(std::move(keyCode)), layoutName_(std::move(layoutName)) {}
+
+std::uint64_t PasteKeyResolver::flags(std::int64_t fromAX) noexcept {
+  std::uint64_t result = (fromAX & 0x8) != 0 ? 0 : commandFlags;
+  if ((fromAX & 0x1) != 0) result |= 0x20000;
+  if ((fromAX & 0x2) != 0) result |= 0x80000;
+  if ((fromAX & 0x4) != 0) result |= 0x40000;
+  return result;
+}
+
+std::optional<std::string> PasteKeyResolver::activeLayoutName(layout::LayoutSource& source) {
+  const auto current = source.currentKeyboardLayoutSourceID();
+  if (!current) return std::nullopt;
+  for (const auto& layout : source.installedKeyboardLayouts()) {
+    if (layout.sourceID == *current) {
+      if (layout.localizedName.empty()) return std::nullopt;
+      return layout.localizedName;
+    }
+  }
+  return std::nullopt;
+}
+
+PasteKey PasteKeyResolver::compute(std::int32_t pid) const {
+  std::optional<PasteEquivalent> answer;
+  if (pid >= 1 && hostMenu_) answer = hostMenu_->pasteEquivalent(pid, budget);
+  std::string character = "v";
+  std::int64_t menuModifiers = 0;
+  if (answer) {
+    const std::string lowered = unicode::lowercased(answer->character);
+    const auto parts = unicode::graphemes(lowered);
+    if (!parts.empty()) character = std::string(parts.front());
+    menuModifiers = answer->modifiers;
+  }
+  const std::uint64_t keyFlags = flags(menuModifiers);
+  if (layoutName_) {
+    if (auto name = layoutName_(); name && name->ends_with("\u2318")) {
+      return {qwertyV, keyFlags, PasteKey::Source::commandSwitchesToASCII};
+    }
+  }
+  const std::optional<std::uint16_t> code = keyCode_ ? keyCode_(character) : std::nullopt;
+  if (!code) return {qwertyV, keyFlags, PasteKey::Source::commandSwitchesToASCII};
+  if (answer) return {*code, keyFlags, PasteKey::Source::hostMenu};
+  return {*code, keyFlags, *code == qwertyV ? PasteKey::Source::fallback : PasteKey::Source::currentLayout};
+}
+
+PasteKey PasteKeyResolver::resolve(const std::optional<std::string>& bundleID, std::int32_t pid) {
+  if (!bundleID) return compute(pid);
+  {
+    std::lock_guard lock(mutex_);
+    if (auto found = cache_.find(*bundleID); found != cache_.end()) return found->second;
+  }
+  const PasteKey key = compute(pid);
+  std::lock_guard lock(mutex_);
+  return cache_.emplace(*bundleID, key).first->second;
+}
+
+void PasteKeyResolver::forget() {
+  std::lock_guard lock(mutex_);
+  cache_.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::string KeyPostingFailure::describe() const {
+  switch (kind) {
+    case Case::cannotCreateEvent:
+      return l10n::localizedFormat(domain, "could not create an event for key %lld", {static_cast<long long>(keyCode)});
+    case Case::noEventSource: return l10n::localized(domain, "could not create an event source");
+  }
+  return {};
+}
+
+EventSourceKeyPoster::EventSourceKeyPoster(KeyEventPoster& system, std::int64_t signature, bool commandAsControl)
+    : system_(system), signature_(signature), commandAsControl_(commandAsControl) {}
+
+Result<std::vector<SyntheticKeyEvent>, KeyPostingFailure> EventSourceKeyPoster::events(
+    const std::vector<SyntheticKey>& keys) const {
+  std::vector<SyntheticKeyEvent> events;
+  events.reserve(keys.size());
+  for (const auto& key : keys) {
+    if (!keyboard::xKeycode(key.keyCode)) return fail(KeyPostingFailure::cannotCreateEvent(key.keyCode));
+    std::uint64_t keyFlags = key.flags;
+    if (commandAsControl_ && (keyFlags & EventFlags::command) != 0) {
+      // Command and its left-key device bit become Control and its left-key bit.
+      keyFlags = (keyFlags & ~(EventFlags::command | 0x8 | 0x10)) | EventFlags::control | 0x1;
+    }
+    SyntheticKeyEvent event;
+    event.kind = key.keyDown ? SyntheticKeyEvent::Kind::keyDown : SyntheticKeyEvent::Kind::keyUp;
+    event.keyCode = key.keyCode;
+    event.flags = keyFlags;
+    event.userData = signature_;
+    events.push_back(std::move(event));
+  }
+  return events;
+}
+
+Result<Ok, KeyPostingFailure> EventSourceKeyPoster::post(const std::vector<SyntheticKey>& keys) {
+  auto source = system_.createSource(signature_);
+  if (!source) return fail(KeyPostingFailure::noEventSource());
+  auto made = events(keys);
+  if (!made) return fail(made.error());
+  std::optional<KeyPostingFailure> failure;
+  for (const auto& event : made.value()) {
+    // The rest is still posted after a failure, so that no key is left down.
+    if (!source->post(event, EventTapLocation::hid) && !failure) {
+      failure = KeyPostingFailure::cannotCreateEvent(event.keyCode);
+    }
+  }
+  if (failure) return fail(*failure);
+  return Ok{};
+}
+
+Result<Ok, KeyPostingFailure> InMemoryKeyPosting::post(const std::vector<SyntheticKey>& keys) {
+  std::function<void(const std::vector<SyntheticKey>&)> onPost;
+  {
+    std::lock_guard lock(mutex_);
+    if (failure_) return fail(*failure_);
+    posted_.push_back(keys);
+    onPost = onPost_;
+  }
+  if (onPost) onPost(keys);
+  return Ok{};
+}
+
+void InMemoryKeyPosting::failWith(std::optional<KeyPostingFailure> failure) {
+  std::lock_guard lock(mutex_);
+  failure_ = failure;
+}
+
+std::vector<std::vector<SyntheticKey>> InMemoryKeyPosting::posted() const {
+  std::lock_guard lock(mutex_);
+  return posted_;
+}
+
+void InMemoryKeyPosting::setOnPost(std::function<void(const std::vector<SyntheticKey>&)> onPost) {
+  std::lock_guard lock(mutex_);
+  onPost_ = std::move(onPost);
+}
+
+}  // namespace morvelt::clip

@@ -1,0 +1,168 @@
+#pragma once
+// Which keystroke pastes in the target application under the current keyboard layout, and
+// posting it as two tagged synthetic key events.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "Platform/KeyEventPoster.h"
+#include "Platform/Result.h"
+
+namespace morvelt::layout {
+class LayoutSource;
+}
+
+namespace morvelt::clip {
+
+struct PasteKey {
+  enum class Source : std::uint8_t { hostMenu, currentLayout, commandSwitchesToASCII, fallback };
+  std::uint16_t keyCode = 0;
+  std::uint64_t flags = 0;
+  Source source = Source::fallback;
+  friend bool operator==(const PasteKey&, const PasteKey&) = default;
+};
+std::string_view rawValue(PasteKey::Source source) noexcept;
+std::ostream& operator<<(std::ostream& os, const PasteKey& key);
+
+// The key equivalent of the target's paste command: its character and its modifiers in the
+// accessibility menu-item encoding (0x1 shift, 0x2 option, 0x4 control, 0x8 no command).
+struct PasteEquivalent {
+  std::string character;
+  std::int64_t modifiers = 0;
+  friend bool operator==(const PasteEquivalent&, const PasteEquivalent&) = default;
+};
+
+class HostPasteMenuReading {
+ public:
+  virtual ~HostPasteMenuReading() = default;
+  [[nodiscard]] virtual std::optional<PasteEquivalent> pasteEquivalent(std::int32_t pid,
+                                                                      std::chrono::duration<double> budget) const = 0;
+};
+
+// What applications on Linux desktops paste with, by application: terminals take
+// Ctrl+Shift+V, everything else answers nothing (the keyboard layout decides, Ctrl+V).
+// Applications are recognised by their ids (desktop id, window class) and by their
+// executable's name.
+class ApplicationPasteTable final : public HostPasteMenuReading {
+ public:
+  // The names a process goes by: its executable's and its command's base names.
+  using Identify = std::function<std::vector<std::string>(std::int32_t pid)>;
+
+  // Without `identify`, the process is named from /proc.
+  explicit ApplicationPasteTable(Identify identify = {});
+
+  [[nodiscard]] std::optional<PasteEquivalent> pasteEquivalent(std::int32_t pid,
+                                                              std::chrono::duration<double> budget) const override;
+
+  // Application ids and executable names of terminals.
+  static const std::set<std::string>& terminals();
+  static std::vector<std::string> processNames(std::int32_t pid);
+
+ private:
+  Identify identify_;
+};
+
+class PasteKeyResolver {
+ public:
+  using KeyCodeLookup = std::function<std::optional<std::uint16_t>(std::string_view character)>;
+  using LayoutName = std::function<std::optional<std::string>()>;
+
+  static constexpr std::chrono::duration<double> budget{0.25};
+  static constexpr std::uint16_t qwertyV = 9;
+  static constexpr std::uint64_t commandFlags = 0x100008;
+
+  // `hostMenu` may be null (no menu step). Without `layoutName` no layout name is known.
+  PasteKeyResolver(std::shared_ptr<const HostPasteMenuReading> hostMenu, KeyCodeLookup keyCode,
+                   LayoutName layoutName = {});
+
+  // The paste key for an application; cached per bundle identifier (absent: never cached).
+  PasteKey resolve(const std::optional<std::string>& bundleID, std::int32_t pid);
+  void forget();
+
+  // The display name of the layout in use, from a layout source.
+  static std::optional<std::string> activeLayoutName(layout::LayoutSource& source);
+  // Menu-item modifiers to event flags: command (with its left-key bit) unless 0x8, plus shift,
+  // option and control.
+  static std::uint64_t flags(std::int64_t fromAX) noexcept;
+
+ private:
+  PasteKey compute(std::int32_t pid) const;
+
+  std::shared_ptr<const HostPasteMenuReading> hostMenu_;
+  KeyCodeLookup keyCode_;
+  LayoutName layoutName_;
+  std::mutex mutex_;
+  std::map<std::string, PasteKey> cache_;
+};
+
+struct SyntheticKey {
+  std::uint16_t keyCode = 0;
+  bool keyDown = true;
+  std::uint64_t flags = 0;
+  friend bool operator==(const SyntheticKey&, const SyntheticKey&) = default;
+};
+
+struct KeyPostingFailure {
+  enum class Case : std::uint8_t { cannotCreateEvent, noEventSource };
+  Case kind = Case::noEventSource;
+  std::uint16_t keyCode = 0;  // cannotCreateEvent
+
+  static KeyPostingFailure cannotCreateEvent(std::uint16_t code) { return {Case::cannotCreateEvent, code}; }
+  static KeyPostingFailure noEventSource() { return {Case::noEventSource, 0}; }
+  [[nodiscard]] std::string describe() const;
+  friend bool operator==(const KeyPostingFailure&, const KeyPostingFailure&) = default;
+};
+
+class KeyPosting {
+ public:
+  virtual ~KeyPosting() = default;
+  virtual Result<Ok, KeyPostingFailure> post(const std::vector<SyntheticKey>& keys) = 0;
+};
+
+// Posts through a private event source of the desktop whose events carry `signature`. On
+// Linux the command modifier of a paste shortcut is the Control key, so the command flag is
+// sent as Control unless told otherwise.
+class EventSourceKeyPoster final : public KeyPosting {
+ public:
+  EventSourceKeyPoster(KeyEventPoster& system, std::int64_t signature, bool commandAsControl = true);
+
+  [[nodiscard]] std::int64_t signature() const noexcept { return signature_; }
+  // The events for the keys, nothing posted; fails for a key the desktop has no key for.
+  [[nodiscard]] Result<std::vector<SyntheticKeyEvent>, KeyPostingFailure> events(
+      const std::vector<SyntheticKey>& keys) const;
+  Result<Ok, KeyPostingFailure> post(const std::vector<SyntheticKey>& keys) override;
+
+ private:
+  KeyEventPoster& system_;
+  std::int64_t signature_;
+  bool commandAsControl_;
+};
+
+// Records the posted keys, or fails with a preset failure.
+class InMemoryKeyPosting final : public KeyPosting {
+ public:
+  Result<Ok, KeyPostingFailure> post(const std::vector<SyntheticKey>& keys) override;
+  void failWith(std::optional<KeyPostingFailure> failure);
+  [[nodiscard]] std::vector<std::vector<SyntheticKey>> posted() const;
+  // Called after each successful post (outside the lock).
+  void setOnPost(std::function<void(const std::vector<SyntheticKey>&)> onPost);
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<KeyPostingFailure> failure_;
+  std::vector<std::vector<SyntheticKey>> posted_;
+  std::function<void(const std::vector<SyntheticKey>&)> onPost_;
+};
+
+}  // namespace morvelt::clip

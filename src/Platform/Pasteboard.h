@@ -1,0 +1,71 @@
+#pragma once
+// The clipboard as the capture and paste-back code see it: a change count, the types declared
+// on it, its items (each offering data under several type identifiers), the user's privacy
+// setting for programmatic access, and writing with the program's own marker.
+//
+// Types are uniform type identifiers ("public.utf8-plain-text", "public.png"); the Linux
+// pasteboard maps the X11 selection's MIME targets to and from them. Items are live handles:
+// their data is fetched from whatever stands at their position when it is asked for, while
+// `types()` keeps the list seen when the item was listed.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace morvelt {
+
+using PasteboardBytes = std::vector<std::uint8_t>;
+
+// The type the program puts on every item it writes; its data is the marker text (UTF-8).
+inline constexpr std::string_view pasteboardOwnMarkerType = "com.morvelt.fromMorvelt";
+
+// The user's privacy setting for programmatic pasteboard access. `default_` is the case
+// "default" (a keyword in C++).
+enum class PasteboardAccess : std::int64_t { default_ = 0, ask = 1, alwaysAllow = 2, alwaysDeny = 3 };
+
+// The case of a raw value 0 to 3; nothing for any other value.
+constexpr std::optional<PasteboardAccess> pasteboardAccess(std::int64_t raw) noexcept {
+  if (raw < 0 || raw > 3) return std::nullopt;
+  return static_cast<PasteboardAccess>(raw);
+}
+// "default", "ask", "alwaysAllow", "alwaysDeny".
+std::string_view name(PasteboardAccess access) noexcept;
+
+class PasteboardItemReading {
+ public:
+  virtual ~PasteboardItemReading() = default;
+  // The item's types in the pasteboard's order, as they were when the item was listed.
+  [[nodiscard]] virtual std::vector<std::string> types() const = 0;
+  // The first of `from`, in that order, that the item offers now; nothing when none.
+  [[nodiscard]] virtual std::optional<std::string> availableType(const std::vector<std::string>& from) const = 0;
+  // The item's data for a type now; nothing when the item or the data is gone.
+  [[nodiscard]] virtual std::optional<PasteboardBytes> data(std::string_view forType) const = 0;
+};
+
+using PasteboardItemList = std::vector<std::shared_ptr<const PasteboardItemReading>>;
+
+// One item to write: its (type, data) pairs in order.
+using PasteboardWriteItem = std::vector<std::pair<std::string, PasteboardBytes>>;
+
+class PasteboardReading {
+ public:
+  virtual ~PasteboardReading() = default;
+  [[nodiscard]] virtual std::int64_t changeCount() const = 0;
+  // The types declared on the pasteboard as a whole.
+  [[nodiscard]] virtual std::set<std::string> boardTypes() const = 0;
+  [[nodiscard]] virtual PasteboardItemList items() const = 0;
+  [[nodiscard]] virtual PasteboardAccess accessBehavior() const = 0;
+  // Clears the pasteboard for new contents (restricted to this computer when asked); the
+  // change count of the cleared pasteboard.
+  virtual std::int64_t prepareForNewContents(bool currentHostOnly) = 0;
+  // Replaces the contents with `items`, each also carrying the own marker type with `marker`,
+  // always restricted to this computer; the change count of the new contents.
+  virtual std::int64_t write(const std::vector<PasteboardWriteItem>& items, std::string_view marker) = 0;
+};
+
+}  // namespace morvelt

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+#include <libheif/heif.h>
+
+#include "ClipCore/ImagePipeline.h"
+#include "ImageFixtures.h"
+
+namespace morvelt::clip {
+namespace {
+
+using testing::decoded;
+using testing::encodedImage;
+
+// A HEIC image's primary picture.
+std::optional<QImage> readHEIC(const Bytes& bytes) {
+  heif_context* ctx = heif_context_alloc();
+  std::optional<QImage> out;
+  heif_image_handle* handle = nullptr;
+  heif_image* image = nullptr;
+  if (heif_context_read_from_memory_without_copy(ctx, bytes.data(), bytes.size(), nullptr).code == heif_error_Ok &&
+      heif_context_get_primary_image_handle(ctx, &handle).code == heif_error_Ok &&
+      heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr).code ==
+          heif_error_Ok) {
+    int stride = 0;
+    const std::uint8_t* p = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+    const int w = heif_image_get_width(image, heif_channel_interleaved);
+    const int h = heif_image_get_height(image, heif_channel_interleaved);
+    out = QImage(p, w, h, stride, QImage::Format_RGB888).copy();
+  }
+  if (image) heif_image_release(image);
+  if (handle) heif_image_handle_release(handle);
+  heif_context_free(ctx);
+  return out;
+}
+
+bool reddish(QRgb c) { return qRed(c) > 150 && qBlue(c) < 100; }
+bool bluish(QRgb c) { return qBlue(c) > 150 && qRed(c) < 100; }
+
+const Bytes garbage{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
+
+TEST(ImagePipeline, CanonicalPNG) {
+  // PNG input is passed through untouched, whatever it holds.
+  EXPECT_EQ(ImagePipeline::canonicalPNG(garbage, "public.png").value(), garbage);
+
+  const auto tiff = encodedImage(640, 480, "tiff");
+  auto png = ImagePipeline::canonicalPNG(tiff, "public.tiff");
+  ASSERT_TRUE(png) << png.error();
+  const auto back = decoded(png.value());
+  EXPECT_EQ(back.format, "png");
+  EXPECT_EQ(back.image.size(), QSize(640, 480));
+  EXPECT_EQ(back.image.pixel(10, 240), qRgb(220, 20, 20));
+  EXPECT_EQ(back.image.pixel(630, 240), qRgb(20, 20, 220));
+  EXPECT_EQ(ImagePipeline::dimensions(png.value()), (std::pair<std::int64_t, std::int64_t>{640, 480}));
+
+  auto refused = ImagePipeline::canonicalPNG(garbage, "public.tiff");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), ImagePipeline::Failure::notAnImage("public.tiff"));
+  EXPECT_EQ(refused.error().describe(), "not an image, or unreadable: public.tiff");
+  EXPECT_NE(ImagePipeline::Failure::notAnImage("x"), ImagePipeline::Failure::cannotEncode("x"));
+}
+
+TEST(ImagePipeline, LargeImagesSurviveTheStripEncoder) {
+  // Tall enough for several strips, wide enough for odd row lengths, with an alpha channel.
+  QImage image(1001, 2500, QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgba(x % 256, y % 256, (x * y) % 256, 128 + x % 100));
+  }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter(&buffer, "tiff").write(image);
+  const Bytes tiff(bytes.begin(), bytes.end());
+  auto png = ImagePipeline::canonicalPNG(tiff, "public.tiff");
+  ASSERT_TRUE(png);
+  const auto back = decoded(png.value()).image.convertToFormat(QImage::Format_ARGB32);
+  const auto expected = decoded(tiff).image.convertToFormat(QImage::Format_ARGB32);
+  ASSERT_EQ(back.size(), image.size());
+  for (int y : {0, 1, 1000, 2499}) {
+    for (int x : {0, 500, 1000}) EXPECT_EQ(back.pixel(x, y), expected.pixel(x, y)) << x << "," << y;
+  }
+}
+
+TEST(ImagePipeline, ThumbnailIsSmallUprightHEIC) {
+  auto thumb = ImagePipeline::thumbnailHEIC(encodedImage(4000, 3000, "png"), 128, 0.7);
+  ASSERT_TRUE(thumb) << thumb.error();
+  auto read = readHEIC(thumb.value());
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->size(), QSize(128, 96));
+
+  // A photograph stored sideways with an orientation tag: the thumbnail is turned upright, so
+  // the picture's left half (red) ends up on top.
+  auto turned = ImagePipeline::thumbnailHEIC(encodedImage(400, 300, "jpeg", QImageIOHandler::TransformationRotate90),
+                                             128, 0.7);
+  ASSERT_TRUE(turned);
+  read = readHEIC(turned.value());
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->size(), QSize(96, 128));
+  EXPECT_TRUE(reddish(read->pixel(48, 5)));
+  EXPECT_TRUE(bluish(read->pixel(48, 122)));
+
+  // Small images are not enlarged.
+  read = readHEIC(ImagePipeline::thumbnailHEIC(encodedImage(40, 30, "png"), 128, 0.7).value());
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->size(), QSize(40, 30));
+  EXPECT_TRUE(reddish(read->pixel(2, 15)));
+  EXPECT_TRUE(bluish(read->pixel(37, 15)));
+
+  auto refused = ImagePipeline::thumbnailHEIC(garbage, 128, 0.7);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), ImagePipeline::Failure::notAnImage("?"));
+}
+
+TEST(ImagePipeline, Dimensions) {
+  EXPECT_EQ(ImagePipeline::dimensions(encodedImage(640, 480, "png")),
+            (std::pair<std::int64_t, std::int64_t>{640, 480}));
+  EXPECT_EQ(ImagePipeline::dimensions(garbage), std::nullopt);
+  EXPECT_EQ(ImagePipeline::dimensions(Bytes{}), std::nullopt);
+}
+
+}  // namespace
+}  // namespace morvelt::clip
