@@ -145,7 +145,7 @@ struct Freed {
 xcb_atom_t intern(xcb_connection_t* c, std::string_view name) {
   Freed reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.data()),
                                     nullptr));
-  return reply ? reply->atom : XCB_ATOM_NONE;
+  return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 std::string latin1FromUTF8(std::string_view text) {
@@ -444,7 +444,7 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
     notify.requestor = request.requestor;
     notify.selection = request.selection;
     notify.target = request.target;
-    notify.property = ok ? property : XCB_ATOM_NONE;
+    notify.property = ok ? property : xcb_atom_t{XCB_ATOM_NONE};
     xcb_send_event(server, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
     xcb_flush(server);
   }

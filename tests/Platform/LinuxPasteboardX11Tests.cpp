@@ -1,0 +1,213 @@
+// The X11 clipboard as a pasteboard, against a real X server (Xvfb) and xclip as the other
+// client.
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <thread>
+
+#include "Platform/LinuxPasteboard.h"
+#include "support/Process.h"
+#include "support/TestDesktop.h"
+
+using namespace morvelt;
+using morvelt::testing::TestDesktop;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string text(const std::optional<PasteboardBytes>& bytes) {
+  return bytes ? std::string(bytes->begin(), bytes->end()) : "<none>";
+}
+PasteboardBytes bytes(std::string_view s) { return {s.begin(), s.end()}; }
+
+class LinuxPasteboardX11 : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    auto started = TestDesktop::start({});
+    ASSERT_TRUE(started) << started.error();
+    desktop = std::move(started.value()).release();
+  }
+  static void TearDownTestSuite() {
+    delete desktop;
+    desktop = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_NE(desktop, nullptr);
+    LinuxPasteboard::Options options;
+    options.display = desktop->display();
+    board = LinuxPasteboard::open(options);
+    ASSERT_NE(board, nullptr);
+  }
+  void TearDown() override {
+    for (auto& owner : owners) morvelt::testing::terminate(owner);
+    owners.clear();
+    board.reset();
+  }
+
+  // xclip owns the clipboard with one target until it is ended.
+  void xclipCopy(const std::string& target, const std::string& data) {
+    morvelt::testing::SpawnOptions spawn;
+    spawn.arguments = {"xclip", "-quiet", "-selection", "clipboard", "-t", target, "-i"};
+    spawn.environment = morvelt::testing::environmentWith(desktop->environment());
+    spawn.standardInput = data;
+    std::string failure;
+    auto started = morvelt::testing::spawn(spawn, &failure);
+    ASSERT_TRUE(started) << failure;
+    owners.push_back(started->record);
+  }
+
+  std::string xclipPaste(const std::string& target) {
+    const auto run = morvelt::testing::runProgram("/usr/bin/xclip", {"-o", "-selection", "clipboard", "-t", target},
+                                                  desktop->environment(), std::chrono::seconds(10));
+    return run.output;
+  }
+
+  // Waits until the change count passes `than`.
+  bool countMovesPast(std::int64_t than, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+      if (board->changeCount() > than) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+
+  static TestDesktop* desktop;
+  std::unique_ptr<LinuxPasteboard> board;
+  std::vector<morvelt::testing::ProcessRecord> owners;
+};
+
+TestDesktop* LinuxPasteboardX11::desktop = nullptr;
+
+TEST_F(LinuxPasteboardX11, ReadsAnotherClientsCopyByType) {
+  struct Case {
+    std::string target;
+    std::string data;
+    std::string type;
+    std::string read;
+  };
+  const Case cases[] = {
+      {"UTF8_STRING", "привіт", "public.utf8-plain-text", "привіт"},
+      {"text/plain;charset=utf-8", "hello", "public.utf8-plain-text", "hello"},
+      {"STRING", "caf\xe9", "public.plain-text", "café"},
+      {"text/html", "<b>x</b>", "public.html", "<b>x</b>"},
+      {"x-kde-passwordManagerHint", "secret", "org.nspasteboard.ConcealedType", "secret"},
+      {"application/x-morvelt-item", "0190c0de", "com.morvelt.fromMorvelt", "0190c0de"},
+  };
+  for (const auto& c : cases) {
+    const auto before = board->changeCount();
+    xclipCopy(c.target, c.data);
+    ASSERT_TRUE(countMovesPast(before)) << c.target;
+    // xclip may still be starting to serve: the listing is retried for a moment.
+    PasteboardItemList items;
+    for (int attempt = 0; attempt < 50 && items.empty(); ++attempt) {
+      items = board->items();
+      if (items.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(items.size(), 1u) << c.target;
+    EXPECT_EQ(items[0]->types(), std::vector<std::string>{c.type}) << c.target;
+    EXPECT_EQ(text(items[0]->data(c.type)), c.read) << c.target;
+    EXPECT_EQ(items[0]->availableType({"public.png", c.type}), c.type) << c.target;
+    EXPECT_FALSE(board->ownsSelection());
+    for (auto& owner : owners) morvelt::testing::terminate(owner);
+    owners.clear();
+  }
+}
+
+TEST_F(LinuxPasteboardX11, AFileListIsOneItemPerAddress) {
+  const auto before = board->changeCount();
+  xclipCopy("text/uri-list", "# comment\r\nfile:///tmp/a%20b.txt\r\nfile:///etc/hosts\r\nhttps://example.org/\r\n");
+  ASSERT_TRUE(countMovesPast(before));
+  PasteboardItemList items;
+  for (int attempt = 0; attempt < 50 && items.empty(); ++attempt) {
+    items = board->items();
+    if (items.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0]->types(), std::vector<std::string>{"public.file-url"});
+  EXPECT_EQ(items[2]->types(), std::vector<std::string>{"public.url"});
+  EXPECT_EQ(text(items[1]->data("public.file-url")), "file:///etc/hosts");
+  EXPECT_EQ(text(items[2]->data("public.url")), "https://example.org/");
+}
+
+TEST_F(LinuxPasteboardX11, OwnWritesAreServedToOtherClients) {
+  const auto before = board->changeCount();
+  std::string large(3'000'000, 'x');
+  for (std::size_t i = 0; i < large.size(); i += 7) large[i] = static_cast<char>('a' + i % 26);
+  const auto count = board->write({{{"public.utf8-plain-text", bytes("привіт світ")}, {"public.html", bytes("<p>hi</p>")}},
+                                   {{"public.png", bytes(large)}}},
+                                  "item-1");
+  EXPECT_EQ(count, before + 1);
+  EXPECT_TRUE(board->ownsSelection());
+
+  EXPECT_EQ(xclipPaste("UTF8_STRING"), "привіт світ");
+  EXPECT_EQ(xclipPaste("text/html"), "<p>hi</p>");
+  EXPECT_EQ(xclipPaste("application/x-morvelt-item"), "item-1");
+  EXPECT_EQ(xclipPaste("image/png"), large);  // several incremental chunks
+  const std::string targets = xclipPaste("TARGETS");
+  for (const char* target : {"TARGETS", "UTF8_STRING", "text/plain", "text/html", "image/png", "application/x-morvelt-item"}) {
+    EXPECT_NE(targets.find(target), std::string::npos) << target;
+  }
+
+  // The owner's own notification does not move the count again; reading its own contents
+  // gives the items as written, marker included.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(board->changeCount(), count);
+  const auto items = board->items();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0]->types(),
+            (std::vector<std::string>{"public.utf8-plain-text", "public.html", "com.morvelt.fromMorvelt"}));
+  EXPECT_EQ(text(items[1]->data("com.morvelt.fromMorvelt")), "item-1");
+
+  // Another client takes the clipboard: the count moves, ownership is gone.
+  xclipCopy("UTF8_STRING", "theirs");
+  ASSERT_TRUE(countMovesPast(count));
+  EXPECT_FALSE(board->ownsSelection());
+}
+
+TEST_F(LinuxPasteboardX11, AnotherPasteboardReadsLargeDataIncrementally) {
+  LinuxPasteboard::Options options;
+  options.display = desktop->display();
+  auto other = LinuxPasteboard::open(options);
+  ASSERT_NE(other, nullptr);
+  std::string large(2'000'000, 'q');
+  large[1'234'567] = 'Z';
+  const auto before = board->changeCount();
+  other->write({{{"public.tiff", bytes(large)}}}, "m");
+  ASSERT_TRUE(countMovesPast(before));
+  const auto items = board->items();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0]->types(), (std::vector<std::string>{"public.tiff", "com.morvelt.fromMorvelt"}));
+  EXPECT_EQ(text(items[0]->data("public.tiff")), large);
+}
+
+TEST_F(LinuxPasteboardX11, AHangingOwnerDoesNotHangTheReader) {
+  // A client that takes the clipboard and never answers.
+  xcb_connection_t* c = xcb_connect(desktop->display().c_str(), nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(c));
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const xcb_window_t window = xcb_generate_id(c);
+  xcb_create_window(c, 0, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0,
+                    nullptr);
+  auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 9, "CLIPBOARD"), nullptr);
+  const auto before = board->changeCount();
+  xcb_set_selection_owner(c, window, atom->atom, XCB_CURRENT_TIME);
+  std::free(atom);
+  xcb_flush(c);
+  ASSERT_TRUE(countMovesPast(before));
+
+  // The listing gives up on the silent owner instead of hanging.
+  const auto started = Clock::now();
+  EXPECT_TRUE(board->items().empty());
+  EXPECT_LT(Clock::now() - started, std::chrono::seconds(5));
+
+  // The owner going away is a change of its own.
+  const auto count = board->changeCount();
+  xcb_disconnect(c);
+  EXPECT_TRUE(countMovesPast(count));
+}
+
+}  // namespace
