@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Platform/LinuxPasteboard.h"
+#include "Platform/WindowActivation.h"
 #include "support/Process.h"
 #include "support/TestDesktop.h"
 
@@ -208,6 +209,41 @@ TEST_F(LinuxPasteboardX11, AHangingOwnerDoesNotHangTheReader) {
   const auto count = board->changeCount();
   xcb_disconnect(c);
   EXPECT_TRUE(countMovesPast(count));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LinuxWindowActivationX11, BringsAnApplicationsWindowToTheFront) {
+  morvelt::testing::TestDesktopOptions options;
+  options.windowManager = true;
+  auto started = TestDesktop::start(options);
+  ASSERT_TRUE(started) << started.error();
+  auto& desktop = *started.value();
+  auto activation = LinuxWindowActivation::open(desktop.display());
+  ASSERT_NE(activation, nullptr);
+
+  std::vector<morvelt::testing::ProcessRecord> terminals;
+  for (const char* title : {"first", "second"}) {
+    morvelt::testing::SpawnOptions spawn;
+    spawn.arguments = {"xterm", "-T", title};
+    spawn.environment = morvelt::testing::environmentWith(desktop.environment());
+    auto xterm = morvelt::testing::spawn(spawn);
+    ASSERT_TRUE(xterm);
+    terminals.push_back(xterm->record);
+    // The newest window gets the focus once it is mapped.
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < deadline && activation->activePID() != xterm->record.pid) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(activation->activePID(), xterm->record.pid);
+  }
+  EXPECT_TRUE(activation->activate(terminals[0].pid, std::chrono::milliseconds(2000)));
+  EXPECT_EQ(activation->activePID(), terminals[0].pid);
+  EXPECT_TRUE(activation->activate(terminals[0].pid, std::chrono::milliseconds(250)));  // already in front
+  EXPECT_FALSE(activation->activate(999'999, std::chrono::milliseconds(250)));           // no such window
+  for (auto& t : terminals) morvelt::testing::terminate(t);
 }
 
 }  // namespace
