@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "MorveltApp/AppDelegate.h"
+#include "MorveltApp/EngineConsole.h"
 #include "Platform/Localization.h"
 
 namespace morvelt::app::MorveltApp {
@@ -42,14 +43,15 @@ std::optional<ConsoleMode> consoleMode(std::span<const std::string> arguments) {
 }
 
 int runConsoleMode(ConsoleMode mode, std::span<const std::string> rest, ConsoleOutput& out) {
-  (void)rest;
   switch (mode) {
+    case ConsoleMode::simulate:
+      return runSimulate(rest, out, EngineConsoleEnvironment::system());
+    case ConsoleMode::check:
+      return runCheck(rest, out, EngineConsoleEnvironment::system());
     case ConsoleMode::tier:
       out.line(AppDelegate::tier);
       return exitCode(ConsoleStatus::ranToEnd);
-    case ConsoleMode::simulate:
     case ConsoleMode::rules:
-    case ConsoleMode::check:
     case ConsoleMode::chordProbe:
     case ConsoleMode::clipCheck:
     case ConsoleMode::loginCheck:

@@ -225,7 +225,8 @@ std::optional<std::string> readLine(int fd, std::chrono::milliseconds timeout) {
 
 ProgramRun runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                       const EnvironmentChanges& changes, std::chrono::milliseconds timeout,
-                      std::optional<std::string> standardInput) {
+                      std::optional<std::string> standardInput,
+                      std::optional<std::filesystem::path> workingDirectory) {
   ProgramRun run;
   Pipe out, err, in;
   if (!out.open() || !err.open() || !in.open()) {
@@ -237,6 +238,7 @@ ProgramRun runProgram(const std::filesystem::path& program, const std::vector<st
   posix_spawn_file_actions_adddup2(&actions, in.read, STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, out.write, STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err.write, STDERR_FILENO);
+  if (workingDirectory) posix_spawn_file_actions_addchdir_np(&actions, workingDirectory->c_str());
   std::vector<std::string> args{program.string()};
   args.insert(args.end(), arguments.begin(), arguments.end());
   std::vector<std::string> env = environmentWith(changes);

@@ -74,7 +74,8 @@ struct ProgramRun {
 ProgramRun runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                       const EnvironmentChanges& changes = {},
                       std::chrono::milliseconds timeout = std::chrono::milliseconds(60000),
-                      std::optional<std::string> standardInput = std::nullopt);
+                      std::optional<std::string> standardInput = std::nullopt,
+                      std::optional<std::filesystem::path> workingDirectory = std::nullopt);
 
 // The built `morvelt` executable of this build tree.
 std::filesystem::path morveltExecutable();
