@@ -319,6 +319,20 @@ std::optional<std::string> TestDesktop::startKeyring(const TestDesktopOptions& o
   return std::nullopt;
 }
 
+Result<ProcessRecord, std::string> TestDesktop::launch(const std::vector<std::string>& arguments,
+                                                      const EnvironmentChanges& extra) {
+  EnvironmentChanges changes = environment_;
+  changes.insert(changes.end(), extra.begin(), extra.end());
+  SpawnOptions spawnOptions;
+  spawnOptions.arguments = arguments;
+  spawnOptions.environment = environmentWith(changes);
+  std::string failure;
+  auto spawned = spawn(spawnOptions, &failure);
+  if (!spawned) return fail(failure);
+  started_.push_back(spawned->record);
+  return spawned->record;
+}
+
 std::vector<ProcessRecord> TestDesktop::processes() const {
   std::vector<ProcessRecord> out;
   for (const auto& r : started_) {

@@ -53,6 +53,10 @@ class TestDesktop {
   // The variables a program needs to run on this desktop: DISPLAY, DBUS_SESSION_BUS_ADDRESS,
   // HOME, the XDG folders and the marker that finds every process started for this desktop.
   [[nodiscard]] const EnvironmentChanges& environment() const noexcept { return environment_; }
+  // Starts a program on this desktop (its environment plus `extra`), ended with the desktop;
+  // a description of the failure when it could not start.
+  Result<ProcessRecord, std::string> launch(const std::vector<std::string>& arguments,
+                                            const EnvironmentChanges& extra = {});
   // The processes still running that were started for this desktop (ours and bus-activated).
   [[nodiscard]] std::vector<ProcessRecord> processes() const;
 

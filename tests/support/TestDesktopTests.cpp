@@ -76,7 +76,12 @@ TEST(TestDesktop, WithoutADisplayProgramsSeeNoneAndNoBus) {
   EXPECT_EQ(std::string(std::getenv("HOME")), home.string());
   const auto run = runProgram("/bin/sh", {"-c", "echo \"$HOME|${DISPLAY-none}|$DBUS_SESSION_BUS_ADDRESS\""});
   EXPECT_EQ(run.output, home.string() + "|none|disabled:\n");
-  started.value()->stop();
+  // A program launched on the desktop ends with it.
+  auto sleeper = started.value()->launch({"sleep", "30"});
+  ASSERT_TRUE(sleeper) << sleeper.error();
+  EXPECT_TRUE(isRunning(sleeper.value()));
+  EXPECT_TRUE(started.value()->stop());
+  EXPECT_FALSE(isRunning(sleeper.value()));
   EXPECT_NE(std::getenv("HOME") == nullptr ? std::string() : std::string(std::getenv("HOME")), home.string());
 }
 
