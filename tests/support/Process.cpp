@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,6 +76,59 @@ bool reap(ProcessRecord& record, bool wait) {
 bool gone(ProcessRecord& record) {
   if (record.isChild) return reap(record, false);
   return !isRunning(record);
+}
+
+// Where a program name is found: itself when it holds a slash, else the first executable of
+// that name along PATH.
+std::optional<std::string> resolveProgram(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+  while (true) {
+    const auto colon = dirs.find(':');
+    std::string dir(dirs.substr(0, colon));
+    if (dir.empty()) dir = ".";
+    const std::string candidate = dir + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (colon == std::string_view::npos) return std::nullopt;
+    dirs.remove_prefix(colon + 1);
+  }
+}
+
+// What a child's descriptors become: target fd <- source fd.
+struct FdMapping {
+  int source;
+  int target;
+};
+
+// fork and exec with the mappings; the child gets SIGTERM when this process dies, so a test
+// killed half-way (a time-out) leaves nothing running. Returns the pid, or -errno.
+// (The death signal follows the forking thread: spawn from a thread that lives as long as
+// the child should.)
+pid_t startChild(const std::string& program, std::vector<std::string> arguments, std::vector<std::string> environment,
+                 const std::vector<FdMapping>& mappings, const std::optional<std::filesystem::path>& workingDirectory) {
+  auto argv = pointers(arguments);
+  auto envp = pointers(environment);
+  const std::string cwd = workingDirectory ? workingDirectory->string() : std::string();
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid < 0) return -errno;
+  if (pid == 0) {
+    // Only async-signal-safe calls from here on.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::_exit(127);
+    for (const auto& m : mappings) {
+      if (m.source == m.target) {
+        ::fcntl(m.target, F_SETFD, 0);
+      } else if (::dup2(m.source, m.target) < 0) {
+        ::_exit(127);
+      }
+    }
+    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(127);
+    ::execve(program.c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+  return pid;
 }
 
 }  // namespace
@@ -164,31 +217,24 @@ std::optional<Spawned> spawn(const SpawnOptions& options, std::string* failure) 
   if (options.captureOutput && !output.open()) return fail("pipe: " + std::string(std::strerror(errno)));
   if (options.reportFd && !report.open()) return fail("pipe: " + std::string(std::strerror(errno)));
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (options.standardInput) posix_spawn_file_actions_adddup2(&actions, input.read, STDIN_FILENO);
-  else posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  if (options.captureOutput) posix_spawn_file_actions_adddup2(&actions, output.write, STDOUT_FILENO);
-  else posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  if (options.reportFd) posix_spawn_file_actions_adddup2(&actions, report.write, *options.reportFd);
-  if (options.workingDirectory) posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory->c_str());
-
-  std::vector<std::string> args = options.arguments;
-  std::vector<std::string> env = options.environment;
-  auto argv = pointers(args);
-  auto envp = pointers(env);
-  pid_t pid = -1;
-  const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
+  const auto program = resolveProgram(options.arguments[0]);
+  const int devnull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  std::vector<FdMapping> mappings{{options.standardInput ? input.read : devnull, STDIN_FILENO},
+                                  {options.captureOutput ? output.write : devnull, STDOUT_FILENO},
+                                  {devnull, STDERR_FILENO}};
+  if (options.reportFd) mappings.push_back({report.write, *options.reportFd});
+  const pid_t pid = program ? startChild(*program, options.arguments, options.environment, mappings,
+                                         options.workingDirectory)
+                            : -ENOENT;
+  if (devnull >= 0) ::close(devnull);
   closeFd(input.read);
   closeFd(output.write);
   closeFd(report.write);
-  if (rc != 0) {
+  if (pid < 0) {
     closeFd(input.write);
     closeFd(output.read);
     closeFd(report.read);
-    return fail(options.arguments[0] + ": " + std::strerror(rc));
+    return fail(options.arguments[0] + ": " + std::strerror(-pid));
   }
   Spawned spawned;
   spawned.record.pid = pid;
@@ -233,28 +279,19 @@ ProgramRun runProgram(const std::filesystem::path& program, const std::vector<st
     run.failure = std::string("pipe: ") + std::strerror(errno);
     return run;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in.read, STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, out.write, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err.write, STDERR_FILENO);
-  if (workingDirectory) posix_spawn_file_actions_addchdir_np(&actions, workingDirectory->c_str());
   std::vector<std::string> args{program.string()};
   args.insert(args.end(), arguments.begin(), arguments.end());
-  std::vector<std::string> env = environmentWith(changes);
-  auto argv = pointers(args);
-  auto envp = pointers(env);
-  pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = ::access(program.c_str(), X_OK) != 0 ? -errno : startChild(program.string(), std::move(args), environmentWith(changes),
+                               {{in.read, STDIN_FILENO}, {out.write, STDOUT_FILENO}, {err.write, STDERR_FILENO}},
+                               workingDirectory);
   closeFd(in.read);
   closeFd(out.write);
   closeFd(err.write);
-  if (rc != 0) {
+  if (pid < 0) {
     closeFd(in.write);
     closeFd(out.read);
     closeFd(err.read);
-    run.failure = program.string() + ": " + std::strerror(rc);
+    run.failure = program.string() + ": " + std::strerror(-pid);
     return run;
   }
   if (standardInput) writeAll(in.write, *standardInput);

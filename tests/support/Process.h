@@ -1,6 +1,9 @@
 #pragma once
 // Starting, watching and ending helper processes from tests: every process is recorded with
-// its kernel start time, so a pid that was reused by someone else is never signalled.
+// its kernel start time, so a pid that was reused by someone else is never signalled, and
+// every child gets SIGTERM when the test process dies (a test killed by its time-out leaves
+// nothing running). Start children from a thread that lives as long as they should: the
+// kernel ties that signal to the forking thread.
 
 #include <sys/types.h>
 

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
+#include <thread>
 
 #include "support/Process.h"
 #include "support/TestDesktop.h"
@@ -83,6 +88,54 @@ TEST(TestDesktop, WithoutADisplayProgramsSeeNoneAndNoBus) {
   EXPECT_TRUE(started.value()->stop());
   EXPECT_FALSE(isRunning(sleeper.value()));
   EXPECT_NE(std::getenv("HOME") == nullptr ? std::string() : std::string(std::getenv("HOME")), home.string());
+}
+
+TEST(TestDesktop, ATestKilledHalfWayLeavesNothingRunning) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t owner = ::fork();
+  ASSERT_GE(owner, 0);
+  if (owner == 0) {
+    // The killed test: starts a desktop, reports its processes, then waits to be killed.
+    ::close(fds[0]);
+    TestDesktopOptions options;
+    options.sessionBus = true;
+    auto desktop = TestDesktop::start(options);
+    std::string report;
+    if (desktop) {
+      report += desktop.value()->home().string() + "\n";
+      for (const auto& r : desktop.value()->processes()) report += std::to_string(r.pid) + "\n";
+    }
+    report += "end\n";
+    if (::write(fds[1], report.data(), report.size()) < 0) ::_exit(1);
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::vector<ProcessRecord> records;
+  const auto home = readLine(fds[0], std::chrono::milliseconds(20000));
+  while (auto line = readLine(fds[0], std::chrono::milliseconds(20000))) {
+    if (*line == "end") break;
+    ProcessRecord r;
+    r.pid = static_cast<pid_t>(std::stol(*line));
+    r.startTime = processStartTime(r.pid).value_or(0);
+    records.push_back(r);
+  }
+  ::close(fds[0]);
+  ::kill(owner, SIGKILL);
+  ::waitpid(owner, nullptr, 0);
+  ASSERT_TRUE(home && home->find("morvelt-desktop-") != std::string::npos);
+  EXPECT_FALSE(records.empty());
+  for (auto& r : records) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (isRunning(r) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(isRunning(r)) << r.pid;
+    terminate(r);  // never leave one behind, even when the test fails
+  }
+  // Only the private folders stay behind a killed test.
+  std::filesystem::remove_all(*home);
 }
 
 TEST(RunProgram, CapturesBothStreamsAndTheStatus) {
