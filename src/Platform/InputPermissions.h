@@ -3,6 +3,9 @@
 // events, and reading other applications through Accessibility. On X11 listening and
 // posting need no grant; Accessibility needs a reachable accessibility bus.
 
+#include <optional>
+#include <string>
+
 namespace morvelt {
 
 class InputPermissions {
@@ -21,6 +24,9 @@ class InputPermissions {
   // Shows the system's prompt that leads to the Accessibility settings when not trusted;
   // whether the process is trusted at that moment.
   virtual bool promptForAccessibility() = 0;
+  // Why listening is impossible whatever the user grants (for example no X11 display under
+  // Wayland), in English; nothing when a grant is all it takes.
+  [[nodiscard]] virtual std::optional<std::string> listenEventObstacle() const { return std::nullopt; }
 };
 
 // Settable answers, for tests and console modes.

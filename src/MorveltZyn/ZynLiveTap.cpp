@@ -1,0 +1,192 @@
+#include "MorveltZyn/ZynLiveTap.h"
+
+#include <limits>
+
+#include "KeyTapMonitor/ListenEventPermission.h"
+#include "Platform/Localization.h"
+
+namespace morvelt::zyn {
+
+std::string ZynLiveTap::Failure::describe() const {
+  return l10n::localized(domain, "Input Monitoring is not granted");
+}
+
+std::shared_ptr<ZynLiveTap> ZynLiveTap::make(SystemProvider system) {
+  return std::shared_ptr<ZynLiveTap>(new ZynLiveTap(std::move(system)));
+}
+
+keytap::KeyMonitor::System& ZynLiveTap::system() {
+  std::lock_guard lock(systemLock_);
+  if (!system_) system_.emplace(provider_());
+  return *system_;
+}
+
+std::optional<app::LiveTapContext> ZynLiveTap::context() const {
+  std::lock_guard lock(contextLock_);
+  return context_;
+}
+
+void ZynLiveTap::onMain(const app::LiveTapContext& context, std::function<void()> task) {
+  if (context.runOnMain) {
+    context.runOnMain(std::move(task));
+  } else {
+    task();
+  }
+}
+
+std::optional<app::LiveTap::PermissionRequest> ZynLiveTap::missingPermission() {
+  InputPermissions& permissions = system().permissions;
+  keytap::ListenEventPermission listen(permissions);
+  if (listen.granted()) return std::nullopt;
+  PermissionRequest request;
+  // Without an X11 display (a Wayland session) no grant helps: say so instead of asking.
+  if (permissions.listenEventObstacle()) {
+    request.title = l10n::localized(domain, "Input Monitoring: not possible without an X11 display");
+  } else {
+    request.title = l10n::localized(domain, "Input Monitoring: NOT granted — ask…");
+  }
+  request.request = [&permissions] { keytap::ListenEventPermission(permissions).request(); };
+  return request;
+}
+
+Result<std::string, app::LiveTap::StartFailure> ZynLiveTap::start(const app::LiveTapContext& context) {
+  keytap::KeyMonitor::System& sys = system();
+  if (!keytap::ListenEventPermission(sys.permissions).granted()) {
+    return fail(StartFailure{Failure{}.describe()});
+  }
+  {
+    std::lock_guard lock(contextLock_);
+    context_ = context;
+  }
+  {
+    // The one place a context closure runs under a lock: the session is made while the
+    // delegate queue cannot use the old one.
+    std::lock_guard lock(sessionLock_);
+    session_ = context.makeSession ? context.makeSession() : std::nullopt;
+  }
+  auto monitor = std::make_shared<keytap::KeyMonitor>(shared_from_this(), *context.environment,
+                                                      *context.userKeyDowns, sys);
+  auto started = monitor->start();
+  if (!started) return fail(StartFailure{started.error().describe()});
+  {
+    std::lock_guard lock(monitorLock_);
+    monitor_ = std::move(monitor);
+  }
+  return l10n::localized(domain, "live correction: tap ") + std::string(started.value().name());
+}
+
+void ZynLiveTap::stop() {
+  std::shared_ptr<keytap::KeyMonitor> monitor;
+  {
+    std::lock_guard lock(monitorLock_);
+    monitor = monitor_;
+  }
+  if (!monitor) return;
+  monitor->stop();
+  std::lock_guard lock(monitorLock_);
+  if (monitor_ == monitor) monitor_.reset();
+}
+
+void ZynLiveTap::poolChanged() {
+  const auto ctx = context();
+  if (!ctx) return;
+  auto session = ctx->makeSession ? ctx->makeSession() : std::nullopt;
+  std::lock_guard lock(sessionLock_);
+  session_ = std::move(session);
+}
+
+void ZynLiveTap::wordStarted() {
+  const auto ctx = context();
+  if (!ctx) return;
+  onMain(*ctx, [c = *ctx] {
+    if (c.wordStarted) c.wordStarted();
+  });
+}
+
+std::chrono::nanoseconds ZynLiveTap::age(const std::vector<keytap::TypedKey>& keys, const keytap::TypedKey& boundary,
+                                         std::uint64_t nowNS) noexcept {
+  const std::uint64_t first = keys.empty() ? boundary.timestampNS : keys.front().timestampNS;
+  if (first > nowNS) return std::chrono::nanoseconds(0);
+  const std::uint64_t age = nowNS - first;
+  constexpr auto cap = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  return std::chrono::nanoseconds(static_cast<std::int64_t>(std::min(age, cap)));
+}
+
+void ZynLiveTap::wordCompleted(const std::vector<keytap::TypedKey>& keys, const keytap::TypedKey& boundary,
+                               std::uint8_t sourceSlot, std::int32_t frontPID, keytap::AppPolicyBits policy) {
+  const auto ctx = context();
+  if (!ctx) return;
+  const bool secure = ctx->secureInputNow ? ctx->secureInputNow() : false;
+  std::string scope;
+  if (ctx->scopes) scope = ctx->scopes->bundleID(frontPID).value_or("");
+  std::optional<keytap::LiveSession::Decision> decision;
+  {
+    std::lock_guard lock(sessionLock_);
+    if (session_) decision = session_->completed(keys, boundary, sourceSlot, frontPID, policy, secure, scope);
+  }
+  using Reason = keytap::LiveSession::Reason;
+  const auto leave = [&](Reason reason, std::string text) {
+    onMain(*ctx, [c = *ctx, reason, text = std::move(text), sourceSlot] {
+      if (c.left) c.left(reason, text, sourceSlot);
+    });
+  };
+  if (!decision) {
+    leave(Reason::unknownLayout, std::string());
+    return;
+  }
+  if (decision->kind == keytap::LiveSession::Decision::Kind::leave) {
+    leave(decision->reason, decision->text);
+    return;
+  }
+  const auto identifier = ctx->slots ? ctx->slots->identifier(sourceSlot) : std::nullopt;
+  if (!identifier) {
+    leave(Reason::unknownLayout, std::string());
+    return;
+  }
+  const auto wordAge = age(keys, boundary, system().clock.uptimeNanoseconds());
+  onMain(*ctx, [c = *ctx, correction = decision->correction, id = *identifier, pid = decision->pid, wordAge, policy] {
+    if (c.inject) c.inject(correction, id, pid, wordAge, policy);
+  });
+}
+
+void ZynLiveTap::bufferInvalidated(keytap::InvalidationReason reason) {
+  {
+    std::lock_guard lock(sessionLock_);
+    if (session_) session_->invalidated(reason);
+  }
+  const auto ctx = context();
+  if (!ctx) return;
+  onMain(*ctx, [c = *ctx, reason] {
+    if (c.invalidated) c.invalidated(reason);
+  });
+}
+
+void ZynLiveTap::tapDiagnosisChanged(keytap::TapDiagnosis diagnosis) {
+  const auto ctx = context();
+  if (!ctx) return;
+  onMain(*ctx, [c = *ctx, diagnosis] {
+    if (c.report) c.report(diagnosis);
+  });
+}
+
+bool ZynLiveTap::running() const {
+  std::lock_guard lock(monitorLock_);
+  return monitor_ != nullptr;
+}
+
+std::optional<keytap::InjectionSelfTest::Result> ZynLiveTap::selfTestResult() const {
+  std::lock_guard lock(monitorLock_);
+  if (!monitor_) return std::nullopt;
+  return monitor_->selfTest().result();
+}
+
+void ZynLiveTap::drain() {
+  std::shared_ptr<keytap::KeyMonitor> monitor;
+  {
+    std::lock_guard lock(monitorLock_);
+    monitor = monitor_;
+  }
+  if (monitor) monitor->drainDelegateQueue();
+}
+
+}  // namespace morvelt::zyn

@@ -1,0 +1,30 @@
+#pragma once
+// A private connection to the user's D-Bus session bus (internal to the Linux desktop
+// classes). The address comes from DBUS_SESSION_BUS_ADDRESS or the runtime folder's "bus"
+// socket; a missing or "disabled:" address means no bus, and no bus daemon is ever launched.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+typedef struct _GDBusConnection GDBusConnection;
+
+namespace morvelt::x11 {
+
+// The session bus address, or nothing when there is none to use.
+std::optional<std::string> sessionBusAddress();
+
+class DBusSession {
+ public:
+  static std::unique_ptr<DBusSession> open();
+  ~DBusSession();
+  DBusSession(const DBusSession&) = delete;
+  DBusSession& operator=(const DBusSession&) = delete;
+  [[nodiscard]] GDBusConnection* connection() const noexcept { return connection_; }
+
+ private:
+  DBusSession() = default;
+  GDBusConnection* connection_ = nullptr;
+};
+
+}  // namespace morvelt::x11

@@ -1,0 +1,215 @@
+// The live tap object between the key monitor and the application, over the in-memory
+// desktop: permissions, start and stop, sessions, and what each completed word becomes.
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "LayoutCore/AggressivenessLevel.h"
+#include "LayoutCore/NGramModelSet.h"
+#include "LayoutCore/StreamCorrector.h"
+#include "MorveltZyn/ZynLiveTap.h"
+#include "Platform/InMemoryKeyEvents.h"
+#include "Platform/LinuxInputPermissions.h"
+#include "Platform/Paths.h"
+#include "Platform/SerialQueue.h"
+#include "Platform/XkbLayoutDecoder.h"
+
+namespace morvelt::zyn {
+namespace {
+
+using keytap::AppPolicyBits;
+using keytap::LiveSession;
+constexpr std::int64_t kOwnPID = 4242;
+constexpr std::uint64_t kSecond = 1'000'000'000;
+constexpr const char* kUS = "com.apple.keylayout.US";
+
+const std::map<layout::LanguageTag, layout::NGramModel>& models() {
+  static const auto set = layout::NGramModelSet::load(paths::dataDirectory() / "Models" / "morvelt-models.mvtm");
+  return set->models;
+}
+
+const std::vector<layout::LayoutTable>& tables() {
+  static const std::vector<layout::LayoutTable> t{*keyboard::decodeInputSource(kUS),
+                                                  *keyboard::decodeInputSource("com.apple.keylayout.Ukrainian-PC"),
+                                                  *keyboard::decodeInputSource("com.apple.keylayout.RussianWin")};
+  return t;
+}
+
+// What reached the application's closures, in order.
+struct Calls {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  int sessionsMade = 0;
+  std::chrono::nanoseconds lastAge{0};
+  void add(std::string line) {
+    std::lock_guard lock(mutex);
+    lines.push_back(std::move(line));
+  }
+  std::vector<std::string> take() {
+    std::lock_guard lock(mutex);
+    return std::exchange(lines, {});
+  }
+};
+
+struct Fixture {
+  InMemoryClock clock{100 * kSecond};
+  InMemoryKeyEventSource source{clock};
+  InMemoryKeyEventPoster poster{clock, kOwnPID};
+  InMemorySecureInput secure;
+  InMemoryInputPermissions permissions;
+  std::shared_ptr<ZynLiveTap> tap;
+  app::LiveTapContext context;
+  Calls calls;
+  bool engineReady = true;
+
+  Fixture() {
+    poster.loopback = &source;
+    tap = ZynLiveTap::make([this] {
+      return keytap::KeyMonitor::System{source, poster, secure, permissions, clock, kOwnPID};
+    });
+    context.environment = std::make_shared<keytap::FrontmostSlot>();
+    context.slots = std::make_shared<keytap::InputSourceSlots>();
+    context.scopes = std::make_shared<keytap::ScopeTable>();
+    context.userKeyDowns = std::make_shared<keytap::UserKeyDowns>();
+    const std::uint8_t slot = context.slots->slot(kUS);
+    context.environment->publish(700, AppPolicyBits::autoApply, slot, false);
+    context.scopes->publish(700, "org.example.editor");
+    context.makeSession = [this]() -> std::optional<LiveSession> {
+      ++calls.sessionsMade;
+      if (!engineReady) return std::nullopt;
+      const auto& level = layout::AggressivenessLevel::balanced();
+      layout::StreamCorrector corrector(layout::LayoutDetector(models(), level), tables(), level, nullptr);
+      return LiveSession(std::move(corrector),
+                         [](std::uint8_t s) -> const layout::LayoutTable* { return s == 1 ? &tables()[0] : nullptr; });
+    };
+    context.wordStarted = [this] { calls.add("wordStarted"); };
+    context.secureInputNow = [this] { return secure.isEnabled(); };
+    context.inject = [this](const layout::Correction& c, const std::string& typedSource, std::int32_t pid,
+                            std::chrono::nanoseconds age, AppPolicyBits policy) {
+      calls.lastAge = age;
+      calls.add("inject " + c.replacement + " from " + typedSource + " pid " + std::to_string(pid) + " policy " +
+                std::to_string(policy.rawValue));
+    };
+    context.left = [this](LiveSession::Reason reason, const std::string& text, std::uint8_t leftSlot) {
+      calls.add("left " + std::string(keytap::name(reason)) + " '" + text + "' slot " + std::to_string(leftSlot));
+    };
+    context.report = [this](const keytap::TapDiagnosis& d) { calls.add("report " + std::string(d.name())); };
+    context.invalidated = [this](const keytap::InvalidationReason& r) {
+      calls.add("invalidated " + std::string(r.name()));
+    };
+  }
+  ~Fixture() { tap->stop(); }
+
+  void key(std::uint16_t code, std::uint64_t advance = 10'000'000) {
+    TapEvent e;
+    e.type = EventType::keyDown;
+    e.keyCode = code;
+    e.keyboardType = 40;
+    e.timestampNS = clock.uptimeNanoseconds();
+    source.deliver(e);
+    clock.advanceNanoseconds(advance);
+  }
+  // g h b d s n, then space.
+  void typeWrongLayoutWord() {
+    for (const std::uint16_t k : {std::uint16_t{0x05}, std::uint16_t{0x04}, std::uint16_t{0x0B}, std::uint16_t{0x02}, std::uint16_t{0x01}, std::uint16_t{0x2D}}) {
+      key(k);
+    }
+    key(0x31);
+  }
+  std::vector<std::string> reports() {
+    tap->drain();
+    return calls.take();
+  }
+};
+
+TEST(ZynLiveTap, WithoutListenAccessItAsksAndDoesNotStart) {
+  Fixture f;
+  f.permissions.listen = false;
+  auto request = f.tap->missingPermission();
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->title, "Input Monitoring: NOT granted — ask…");
+  request->request();
+  EXPECT_EQ(f.permissions.listenRequests, 1);
+
+  auto started = f.tap->start(f.context);
+  ASSERT_FALSE(started);
+  EXPECT_EQ(started.error().describe(), "Input Monitoring is not granted");
+  EXPECT_FALSE(f.tap->running());
+  EXPECT_EQ(f.calls.sessionsMade, 0);
+  // Nothing was stored: a word typed now reaches no one.
+  f.typeWrongLayoutWord();
+  EXPECT_TRUE(f.calls.take().empty());
+}
+
+TEST(ZynLiveTap, WithoutAnX11DisplayTheRequestSaysSo) {
+  InMemoryClock clock;
+  InMemoryKeyEventSource source{clock};
+  InMemoryKeyEventPoster poster{clock, kOwnPID};
+  InMemorySecureInput secure;
+  x11::LinuxInputPermissions wayland({std::string()});
+  auto tap = ZynLiveTap::make(
+      [&] { return keytap::KeyMonitor::System{source, poster, secure, wayland, clock, kOwnPID}; });
+  const auto request = tap->missingPermission();
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->title, "Input Monitoring: not possible without an X11 display");
+}
+
+TEST(ZynLiveTap, AWrongLayoutWordIsInjectedWithItsAgeAndAnEnglishOneIsLeft) {
+  Fixture f;
+  EXPECT_FALSE(f.tap->missingPermission());
+  auto started = f.tap->start(f.context);
+  ASSERT_TRUE(started) << started.error().describe();
+  EXPECT_EQ(started.value(), "live correction: tap healthy");
+  EXPECT_TRUE(f.tap->selfTestResult().has_value());
+
+  // The first key at T, the space 1.2 seconds later.
+  for (const std::uint16_t k : {std::uint16_t{0x05}, std::uint16_t{0x04}, std::uint16_t{0x0B}, std::uint16_t{0x02}, std::uint16_t{0x01}}) {
+    f.key(k, 240'000'000);
+  }
+  f.key(0x2D, 0);
+  f.key(0x31, 0);
+  EXPECT_EQ(f.reports(), (std::vector<std::string>{"wordStarted", "inject привіт  from com.apple.keylayout.US pid 700 policy 64"}));
+  EXPECT_EQ(f.calls.lastAge, std::chrono::nanoseconds(1'200'000'000));
+
+  // h e l l o space
+  for (const std::uint16_t k : {std::uint16_t{0x04}, std::uint16_t{0x0E}, std::uint16_t{0x25}, std::uint16_t{0x25}, std::uint16_t{0x1F}, std::uint16_t{0x31}}) {
+    f.key(k);
+  }
+  EXPECT_EQ(f.reports(), (std::vector<std::string>{"wordStarted", "left nothing 'hello' slot 1"}));
+}
+
+TEST(ZynLiveTap, WithoutASessionOrALayoutEveryWordIsLeftUnknown) {
+  Fixture f;
+  f.engineReady = false;
+  ASSERT_TRUE(f.tap->start(f.context));
+  f.typeWrongLayoutWord();
+  EXPECT_EQ(f.reports(), (std::vector<std::string>{"wordStarted", "left unknownLayout '' slot 1"}));
+
+  // The engine is ready now; a word typed under a slot the tables do not know is still left.
+  f.engineReady = true;
+  f.tap->poolChanged();
+  EXPECT_EQ(f.calls.sessionsMade, 2);
+  f.context.environment->publish(700, AppPolicyBits::autoApply, 9, false);
+  f.typeWrongLayoutWord();
+  EXPECT_EQ(f.reports(), (std::vector<std::string>{"wordStarted", "left unknownLayout '' slot 9"}));
+}
+
+TEST(ZynLiveTap, InvalidationsAndHealthReachTheApplicationAndStopIsIdempotent) {
+  Fixture f;
+  ASSERT_TRUE(f.tap->start(f.context));
+  f.key(0x05);
+  TapEvent mouse;
+  mouse.type = EventType::leftMouseDown;
+  f.source.deliver(mouse);
+  f.source.disableBySystem(true);
+  EXPECT_EQ(f.reports(), (std::vector<std::string>{"wordStarted", "invalidated mouseDown", "invalidated tapDisabled"}));
+  f.tap->stop();
+  EXPECT_FALSE(f.tap->running());
+  f.tap->stop();
+  f.key(0x05);
+  EXPECT_TRUE(f.calls.take().empty());
+}
+
+}  // namespace
+}  // namespace morvelt::zyn

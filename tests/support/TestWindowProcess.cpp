@@ -1,0 +1,113 @@
+#include "support/TestWindowProcess.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace morvelt::testing {
+
+Result<std::unique_ptr<TestWindowProcess>, std::string> TestWindowProcess::start(
+    const EnvironmentChanges& environment, const std::vector<std::string>& fields,
+    std::chrono::milliseconds timeout) {
+  EnvironmentChanges changes = environment;
+  // Qt joins the accessibility bus only when accessibility is on as it starts.
+  changes.emplace_back("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+  changes.emplace_back("QT_QPA_PLATFORM", "xcb");
+  SpawnOptions options;
+  options.arguments.push_back(MORVELT_TEST_WINDOW);
+  for (const auto& f : fields) options.arguments.push_back(f);
+  options.environment = environmentWith(changes);
+  options.captureOutput = true;
+  std::string failure;
+  auto spawned = spawn(options, &failure);
+  if (!spawned) return fail(std::string("test window did not start: ") + failure);
+  std::unique_ptr<TestWindowProcess> window(new TestWindowProcess());
+  window->process_ = *spawned;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  bool ready = false;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto line = readLine(window->process_.outputFd, left);
+    if (!line) break;
+    if (line->rfind("ready ", 0) == 0) ready = true;
+    window->take(*line);
+    if (ready && (fields.empty() || window->focused_ == fields.front().substr(0, fields.front().find('=')))) {
+      return window;
+    }
+  }
+  return fail(std::string("test window did not become ready"));
+}
+
+TestWindowProcess::~TestWindowProcess() {
+  if (process_.outputFd >= 0) close(process_.outputFd);
+  terminate(process_.record, std::chrono::milliseconds(2000));
+}
+
+void TestWindowProcess::take(const std::string& line) {
+  if (line.rfind("text ", 0) == 0) {
+    const auto space = line.find(' ', 5);
+    const std::string field = line.substr(5, space == std::string::npos ? std::string::npos : space - 5);
+    texts_[field].push_back(space == std::string::npos ? std::string() : line.substr(space + 1));
+  } else if (line.rfind("focus ", 0) == 0) {
+    focused_ = line.substr(6);
+  }
+}
+
+void TestWindowProcess::poll(std::chrono::milliseconds wait) {
+  // Waits up to `wait` for the first bytes, then takes whatever else is already there.
+  int timeout = static_cast<int>(wait.count());
+  for (;;) {
+    pollfd p{process_.outputFd, POLLIN, 0};
+    const int r = ::poll(&p, 1, timeout);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return;
+    char buffer[4096];
+    const ssize_t n = ::read(process_.outputFd, buffer, sizeof buffer);
+    if (n <= 0) return;
+    for (ssize_t i = 0; i < n; ++i) {
+      if (buffer[i] == '\n') {
+        take(pending_);
+        pending_.clear();
+      } else {
+        pending_.push_back(buffer[i]);
+      }
+    }
+    timeout = 0;
+  }
+}
+
+std::string TestWindowProcess::text(const std::string& field) const {
+  const auto it = texts_.find(field);
+  return it == texts_.end() || it->second.empty() ? std::string() : it->second.back();
+}
+
+std::vector<std::string> TestWindowProcess::history(const std::string& field) const {
+  const auto it = texts_.find(field);
+  return it == texts_.end() ? std::vector<std::string>() : it->second;
+}
+
+bool TestWindowProcess::waitForText(const std::string& field, const std::string& text,
+                                    std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  poll();
+  while (this->text(field) != text) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    poll(std::min(left, std::chrono::milliseconds(50)));
+  }
+  return true;
+}
+
+bool TestWindowProcess::waitForFocus(const std::string& field, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  poll();
+  while (focused_ != field) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    poll(std::min(left, std::chrono::milliseconds(50)));
+  }
+  return true;
+}
+
+}  // namespace morvelt::testing

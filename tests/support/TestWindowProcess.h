@@ -1,0 +1,55 @@
+#pragma once
+// Runs the test window (tests/support/TestWindow.cpp) on a test desktop and follows what it
+// reports: the text of each field and which field has the focus. Accessibility is on from the
+// start, so AT-SPI sees the window. The process is ended by pid when the object goes.
+//
+//   auto window = TestWindowProcess::start(desktop->environment(), {"plain", "secret=password"});
+//   ASSERT_TRUE(window) << window.error();
+//   EXPECT_TRUE(window.value()->waitForText("plain", "привіт ", 5s));
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Result.h"
+#include "support/Process.h"
+
+namespace morvelt::testing {
+
+class TestWindowProcess {
+ public:
+  // Starts the window and waits until it is shown and has focused its first field.
+  static Result<std::unique_ptr<TestWindowProcess>, std::string> start(
+      const EnvironmentChanges& environment, const std::vector<std::string>& fields,
+      std::chrono::milliseconds timeout = std::chrono::milliseconds(15000));
+  ~TestWindowProcess();
+  TestWindowProcess(const TestWindowProcess&) = delete;
+  TestWindowProcess& operator=(const TestWindowProcess&) = delete;
+
+  [[nodiscard]] pid_t pid() const noexcept { return process_.record.pid; }
+  // Reads what the window reported so far (waiting at most `wait` for something new).
+  void poll(std::chrono::milliseconds wait = std::chrono::milliseconds(0));
+  // The last text a field reported ("" before any).
+  [[nodiscard]] std::string text(const std::string& field) const;
+  [[nodiscard]] const std::string& focused() const noexcept { return focused_; }
+  // Waits until the field holds exactly `text`; false after `timeout`.
+  bool waitForText(const std::string& field, const std::string& text, std::chrono::milliseconds timeout);
+  // Waits until `field` has the focus.
+  bool waitForFocus(const std::string& field, std::chrono::milliseconds timeout);
+  // Every text the field went through, in order.
+  [[nodiscard]] std::vector<std::string> history(const std::string& field) const;
+
+ private:
+  TestWindowProcess() = default;
+  void take(const std::string& line);
+
+  Spawned process_;
+  std::map<std::string, std::vector<std::string>> texts_;
+  std::string focused_;
+  std::string pending_;
+};
+
+}  // namespace morvelt::testing
