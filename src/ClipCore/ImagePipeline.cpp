@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <libheif/heif.h>
+#include <tiffio.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -26,6 +27,107 @@ constexpr std::string_view heicType = "public.heic";
 
 QByteArray wrap(std::span<const std::uint8_t> bytes) {
   return QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// TIFF: the common layout (8-bit RGB or RGBA, samples interleaved) is read strip by strip with
+// libtiff; anything else goes through the image readers.
+
+struct TIFFMemory {
+  std::span<const std::uint8_t> bytes;
+  toff_t position = 0;
+};
+
+tsize_t tiffRead(thandle_t handle, tdata_t buffer, tsize_t size) {
+  auto* m = static_cast<TIFFMemory*>(handle);
+  if (size <= 0 || m->position >= m->bytes.size()) return 0;
+  const auto n = std::min<toff_t>(static_cast<toff_t>(size), m->bytes.size() - m->position);
+  std::memcpy(buffer, m->bytes.data() + m->position, n);
+  m->position += n;
+  return static_cast<tsize_t>(n);
+}
+tsize_t tiffWrite(thandle_t, tdata_t, tsize_t) { return 0; }
+toff_t tiffSeek(thandle_t handle, toff_t offset, int whence) {
+  auto* m = static_cast<TIFFMemory*>(handle);
+  toff_t base = 0;
+  if (whence == SEEK_CUR) base = m->position;
+  else if (whence == SEEK_END) base = m->bytes.size();
+  m->position = base + offset;
+  return m->position;
+}
+int tiffClose(thandle_t) { return 0; }
+toff_t tiffSize(thandle_t handle) { return static_cast<TIFFMemory*>(handle)->bytes.size(); }
+int tiffMap(thandle_t, tdata_t*, toff_t*) { return 0; }
+void tiffUnmap(thandle_t, tdata_t, toff_t) {}
+
+std::optional<QImage> decodeTIFF(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 8) return std::nullopt;
+  const bool little = bytes[0] == 'I' && bytes[1] == 'I';
+  const bool big = bytes[0] == 'M' && bytes[1] == 'M';
+  if (!little && !big) return std::nullopt;
+  TIFFSetErrorHandler(nullptr);
+  TIFFSetWarningHandler(nullptr);
+  TIFFMemory memory{bytes, 0};
+  TIFF* tiff = TIFFClientOpen("clipboard", "rm", &memory, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize,
+                              tiffMap, tiffUnmap);
+  if (tiff == nullptr) return std::nullopt;
+  std::optional<QImage> result;
+  std::uint32_t width = 0, height = 0;
+  std::uint16_t bits = 0, samples = 0, planar = PLANARCONFIG_CONTIG, photometric = 0, extraCount = 0;
+  std::uint16_t* extra = nullptr;
+  TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+  const bool rgb = photometric == PHOTOMETRIC_RGB && bits == 8 && planar == PLANARCONFIG_CONTIG &&
+                   (samples == 3 || (samples == 4 && extraCount == 1)) && !TIFFIsTiled(tiff);
+  const std::uint64_t pixels = std::uint64_t{width} * height;
+  if (rgb && width > 0 && height > 0 && pixels * samples <= (std::uint64_t{decodeLimitMegabytes} << 20)) {
+    QImage::Format format = QImage::Format_RGB888;
+    if (samples == 4) {
+      format = extra[0] == EXTRASAMPLE_ASSOCALPHA ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBA8888;
+    }
+    QImage image(static_cast<int>(width), static_cast<int>(height), format);
+    const std::size_t rowBytes = std::size_t{width} * samples;
+    const tstrip_t strips = TIFFNumberOfStrips(tiff);
+    std::uint32_t rowsPerStrip = height;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, height);
+    std::vector<std::uint8_t> strip(static_cast<std::size_t>(TIFFStripSize(tiff)));
+    bool ok = !image.isNull() && !strip.empty();
+    // Rows laid out as in the image: each strip is read in place.
+    const bool inPlace = static_cast<std::size_t>(image.bytesPerLine()) == rowBytes;
+    for (tstrip_t s = 0; ok && s < strips; ++s) {
+      const std::uint32_t first = s * rowsPerStrip;
+      if (inPlace && first < height) {
+        const std::uint32_t count = std::min<std::uint32_t>(rowsPerStrip, height - first);
+        const tsize_t read = TIFFReadEncodedStrip(tiff, s, image.scanLine(static_cast<int>(first)),
+                                                  static_cast<tsize_t>(rowBytes * count));
+        ok = read >= static_cast<tsize_t>(rowBytes * count);
+        continue;
+      }
+      const tsize_t read = TIFFReadEncodedStrip(tiff, s, strip.data(), static_cast<tsize_t>(strip.size()));
+      if (read < 0) {
+        ok = false;
+        break;
+      }
+      const std::uint32_t firstRow = s * rowsPerStrip;
+      const std::uint32_t rows = std::min<std::uint32_t>(rowsPerStrip, height - std::min(height, firstRow));
+      if (static_cast<std::size_t>(read) < rowBytes * rows) {
+        ok = false;
+        break;
+      }
+      for (std::uint32_t r = 0; r < rows; ++r) {
+        std::memcpy(image.scanLine(static_cast<int>(firstRow + r)), strip.data() + r * rowBytes, rowBytes);
+      }
+    }
+    if (ok) result = std::move(image);
+  }
+  TIFFClose(tiff);
+  return result;
 }
 
 // The first image of the bytes, with or without its orientation applied, scaled on decoding
@@ -82,13 +184,27 @@ struct Strip {
   bool ok = false;
 };
 
+// The row's pixels as PNG samples: RGB or RGBA bytes.
+const std::uint8_t* samplesOf(const QImage& image, int y, std::vector<std::uint8_t>& scratch) {
+  if (image.format() != QImage::Format_RGB32) return image.constScanLine(y);
+  const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+  std::uint8_t* out = scratch.data();
+  for (int x = 0; x < image.width(); ++x) {
+    *out++ = static_cast<std::uint8_t>(qRed(pixels[x]));
+    *out++ = static_cast<std::uint8_t>(qGreen(pixels[x]));
+    *out++ = static_cast<std::uint8_t>(qBlue(pixels[x]));
+  }
+  return scratch.data();
+}
+
 Strip deflateStrip(const QImage& image, int bytesPerPixel, int rowBegin, int rowEnd, bool last) {
   Strip strip;
   const std::size_t rowBytes = static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(bytesPerPixel);
   std::vector<std::uint8_t> filtered((rowBytes + 1) * static_cast<std::size_t>(rowEnd - rowBegin));
+  std::vector<std::uint8_t> scratch(rowBytes);
   std::uint8_t* out = filtered.data();
   for (int y = rowBegin; y < rowEnd; ++y) {
-    const std::uint8_t* row = image.constScanLine(y);
+    const std::uint8_t* row = samplesOf(image, y, scratch);
     *out++ = 1;  // Sub
     std::memcpy(out, row, static_cast<std::size_t>(bytesPerPixel));
     for (std::size_t x = static_cast<std::size_t>(bytesPerPixel); x < rowBytes; ++x) {
@@ -100,7 +216,9 @@ Strip deflateStrip(const QImage& image, int bytesPerPixel, int rowBegin, int row
   strip.adler = adler32_z(1L, filtered.data(), filtered.size());
 
   z_stream z{};
-  if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return strip;
+  // Run-length matching only: about twice as fast as the fastest level on photographs, and no
+  // larger once the rows are filtered.
+  if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) return strip;
   strip.deflated.resize(deflateBound(&z, filtered.size()) + 16);
   z.next_in = filtered.data();
   z.avail_in = static_cast<uInt>(filtered.size());
@@ -116,14 +234,17 @@ Strip deflateStrip(const QImage& image, int bytesPerPixel, int rowBegin, int row
 
 std::optional<Bytes> encodePNG(const QImage& source) {
   const bool alpha = source.hasAlphaChannel();
-  const QImage image = source.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+  const bool direct = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_RGB888 ||
+                      source.format() == QImage::Format_RGBA8888;
+  const QImage image =
+      direct ? source : source.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
   if (image.isNull() || image.width() <= 0 || image.height() <= 0) return std::nullopt;
   const int bytesPerPixel = alpha ? 4 : 3;
   const std::size_t rowBytes = static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(bytesPerPixel) + 1;
-  // A strip of at least ~4 MB of rows; at most three strips run at once.
+  // Strips of about 4 MB of rows; at most four are deflated at once.
   const int rowsPerStrip = static_cast<int>(std::max<std::size_t>(1, (std::size_t{4} << 20) / rowBytes));
   const int strips = std::max(1, (image.height() + rowsPerStrip - 1) / rowsPerStrip);
-  const int workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 3);
+  const int workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
 
   std::vector<Strip> done(static_cast<std::size_t>(strips));
   if (strips == 1) {
@@ -251,7 +372,8 @@ std::string Failure::describe() const {
 
 Result<Bytes, Failure> canonicalPNG(std::span<const std::uint8_t> bytes, std::string_view uti) {
   if (uti == pngType) return Bytes(bytes.begin(), bytes.end());
-  auto image = decode(bytes, false);
+  auto image = decodeTIFF(bytes);
+  if (!image) image = decode(bytes, false);
   if (!image) return fail(Failure::notAnImage(std::string(uti)));
   auto png = encodePNG(*image);
   if (!png) return fail(Failure::cannotEncode(std::string(pngType)));
@@ -287,7 +409,8 @@ Converted canonicalPNGWithThumbnail(std::span<const std::uint8_t> bytes, std::st
     }
     return converted;
   }
-  auto image = decode(bytes, false);
+  auto image = decodeTIFF(bytes);
+  if (!image) image = decode(bytes, false);
   if (!image) return {fail(Failure::notAnImage(std::string(uti))), std::nullopt};
   // The thumbnail is made from the converted image (as if from the PNG bytes), while the PNG
   // is deflated on other threads.

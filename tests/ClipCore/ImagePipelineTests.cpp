@@ -72,10 +72,9 @@ TEST(ImagePipeline, LargeImagesSurviveTheStripEncoder) {
   auto png = ImagePipeline::canonicalPNG(tiff, "public.tiff");
   ASSERT_TRUE(png);
   const auto back = decoded(png.value()).image.convertToFormat(QImage::Format_ARGB32);
-  const auto expected = decoded(tiff).image.convertToFormat(QImage::Format_ARGB32);
   ASSERT_EQ(back.size(), image.size());
   for (int y : {0, 1, 1000, 2499}) {
-    for (int x : {0, 500, 1000}) EXPECT_EQ(back.pixel(x, y), expected.pixel(x, y)) << x << "," << y;
+    for (int x : {0, 500, 1000}) EXPECT_EQ(back.pixel(x, y), image.pixel(x, y)) << x << "," << y;
   }
 }
 

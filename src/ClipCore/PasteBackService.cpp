@@ -1,0 +1,170 @@
+#include "ClipCore/PasteBackService.h"
+
+#include <thread>
+
+#include "Platform/Localization.h"
+#include "Platform/Uuid.h"
+
+namespace morvelt::clip {
+namespace {
+constexpr const char* domain = "Morvelt_ClipCore";
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::optional<RunningAppRef> WorkspaceActivator::frontmost() const {
+  auto app = front_.frontmost();
+  if (!app) return std::nullopt;
+  return runningAppRef(*app);
+}
+
+bool WorkspaceActivator::activate(std::int32_t pid, std::chrono::milliseconds timeout) {
+  return windows_.activate(pid, timeout);
+}
+
+std::optional<RunningAppRef> InMemoryAppActivator::frontmost() const {
+  std::lock_guard lock(mutex_);
+  return front_;
+}
+
+bool InMemoryAppActivator::activate(std::int32_t pid, std::chrono::milliseconds /*timeout*/) {
+  std::lock_guard lock(mutex_);
+  requests_.push_back(pid);
+  if (succeeds_) front_ = RunningAppRef{std::nullopt, std::nullopt, pid};
+  return succeeds_;
+}
+
+void InMemoryAppActivator::setFront(std::optional<RunningAppRef> front) {
+  std::lock_guard lock(mutex_);
+  front_ = std::move(front);
+}
+
+std::vector<std::int32_t> InMemoryAppActivator::requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::string PasteBackService::Failure::describe() const {
+  if (kind == Case::nothingToPaste) return l10n::localizedFormat(domain, "nothing to paste for %@", {text});
+  return text;
+}
+
+PasteBackService::Facilities PasteBackService::Facilities::system(InputPermissions& permissions,
+                                                                  const SecureInput& secure,
+                                                                  const KeyEventPoster& keyboard) {
+  Facilities f;
+  f.accessibility = [&permissions](bool prompt) {
+    return prompt ? permissions.promptForAccessibility() : permissions.accessibilityTrusted();
+  };
+  f.canPostEvents = [&permissions] { return permissions.postEventGranted(); };
+  f.secureInput = [&secure] { return secure.isEnabled(); };
+  f.modifiers = [&keyboard] { return keyboard.currentModifierFlags(); };
+  f.sleep = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
+  return f;
+}
+
+PasteBackService::PasteBackService(ClipStore& store, ClipboardMonitor& monitor, PasteboardReading& pasteboard,
+                                   KeyPosting& poster, AppActivating& activator, SourceAttributor* attributor,
+                                   std::shared_ptr<PasteKeyResolver> resolver, std::string selfBundleID,
+                                   Facilities facilities)
+    : store_(store),
+      monitor_(monitor),
+      pasteboard_(pasteboard),
+      poster_(poster),
+      activator_(activator),
+      attributor_(attributor),
+      resolver_(std::move(resolver)),
+      selfBundleID_(std::move(selfBundleID)),
+      facilities_(std::move(facilities)) {
+  if (!facilities_.sleep) facilities_.sleep = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
+}
+
+std::vector<SyntheticKey> PasteBackService::keys(const PasteKey& key) {
+  return {{key.keyCode, true, key.flags}, {key.keyCode, false, key.flags}};
+}
+
+std::optional<RunningAppRef> PasteBackService::captureTarget() const {
+  auto front = activator_.frontmost();
+  if (!front) return std::nullopt;
+  if (!front->bundleID || *front->bundleID != selfBundleID_) return front;
+  if (!attributor_) return std::nullopt;
+  return attributor_->lastNonSelfFrontmost();
+}
+
+PastePreflight::Conditions PasteBackService::conditions(const std::optional<RunningAppRef>& target,
+                                                        bool modifiersClear) const {
+  PastePreflight::Conditions c;
+  c.accessBehavior = pasteboard_.accessBehavior();
+  c.axTrusted = facilities_.accessibility && facilities_.accessibility(false);
+  c.canPostEvents = facilities_.canPostEvents && facilities_.canPostEvents();
+  c.secureInput = facilities_.secureInput && facilities_.secureInput();
+  c.hasHostApp = target.has_value() || activator_.frontmost().has_value();
+  c.modifiersClear = modifiersClear;
+  return c;
+}
+
+Result<Ok, PasteBackService::Failure> PasteBackService::place(std::string_view itemID, bool plainTextOnly) {
+  std::vector<CapturedRep> reps;
+  try {
+    reps = store_.payload(itemID);
+  } catch (const std::exception& failure) {
+    return fail(Failure::store(failure.what()));
+  }
+  if (reps.empty()) return fail(Failure::nothingToPaste(std::string(itemID)));
+  const std::int64_t count = writer_.write(reps, itemID, plainTextOnly, pasteboard_);
+  monitor_.expectSelfWrite(count, std::string(itemID));
+  return Ok{};
+}
+
+void PasteBackService::placeText(std::string_view text) {
+  const std::string marker = "transform:" + Uuid::random().uppercased();
+  const std::vector<CapturedRep> reps{{"public.utf8-plain-text", 0, Bytes(text.begin(), text.end())}};
+  const std::int64_t count = writer_.write(reps, marker, true, pasteboard_);
+  monitor_.expectSelfWrite(count, marker);
+}
+
+PasteOutcome PasteBackService::paste(std::string_view itemID, const std::optional<RunningAppRef>& target,
+                                     bool plainTextOnly) {
+  if (auto reason = PastePreflight::beforeWriting(conditions(target, true))) return PasteOutcome::copiedOnly(*reason);
+  const std::int64_t before = pasteboard_.changeCount();
+  if (!place(itemID, plainTextOnly)) return PasteOutcome::copiedOnly(PasteDegradeReason::pasteboardWriteNotObserved);
+  if (pasteboard_.changeCount() == before) return PasteOutcome::copiedOnly(PasteDegradeReason::pasteboardWriteNotObserved);
+  return deliver(target);
+}
+
+PasteOutcome PasteBackService::paste(std::string_view text, const std::optional<RunningAppRef>& target) {
+  if (auto reason = PastePreflight::beforeWriting(conditions(target, true))) return PasteOutcome::copiedOnly(*reason);
+  const std::int64_t before = pasteboard_.changeCount();
+  placeText(text);
+  if (pasteboard_.changeCount() == before) return PasteOutcome::copiedOnly(PasteDegradeReason::pasteboardWriteNotObserved);
+  return deliver(target);
+}
+
+Result<Ok, PasteBackService::Failure> PasteBackService::copyOnly(std::string_view itemID, bool plainTextOnly) {
+  return place(itemID, plainTextOnly);
+}
+
+PasteOutcome PasteBackService::deliver(const std::optional<RunningAppRef>& target) {
+  if (target && target->pid != 0) {
+    const auto front = activator_.frontmost();
+    // The answer is not used: the paste goes on into whatever is in front.
+    if (!front || front->pid != target->pid) (void)activator_.activate(target->pid, activationTimeout);
+  }
+  const ModifierWait::Result wait = ModifierWait::wait(
+      [this] { return facilities_.modifiers ? facilities_.modifiers() : std::uint64_t{0}; }, facilities_.sleep);
+  const PastePreflight::Conditions c = conditions(target, wait.cleared);
+  if (auto reason = PastePreflight::beforePosting(c)) {
+    if (c.axTrusted && c.canPostEvents && !c.secureInput && c.hasHostApp && modifiersHeldAtLimit) {
+      modifiersHeldAtLimit(wait);
+    }
+    return PasteOutcome::copiedOnly(*reason);
+  }
+  PasteKey key{vKeyCode, commandFlags, PasteKey::Source::fallback};
+  if (resolver_) key = resolver_->resolve(target ? target->bundleID : std::nullopt, target ? target->pid : 0);
+  if (!poster_.post(keys(key))) return PasteOutcome::copiedOnly(PasteDegradeReason::noPostEventAccess);
+  return PasteOutcome::pastedOutcome();
+}
+
+}  // namespace morvelt::clip

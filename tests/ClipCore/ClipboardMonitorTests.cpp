@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "ClipCore/ClipboardMonitor.h"
+#include "ClipStoreFixture.h"
+#include "Platform/InMemoryPasteboard.h"
+
+namespace morvelt::clip {
+namespace {
+
+using morvelt::testing::ClipStoreTest;
+using Event = ClipCoreEvent;
+
+const std::string plain = "public.utf8-plain-text";
+const std::string marker = "com.morvelt.fromMorvelt";
+
+PasteboardWriteItem textItem(std::string_view text) { return {{plain, Bytes(text.begin(), text.end())}}; }
+
+class Monitor : public ClipStoreTest {
+ protected:
+  void SetUp() override {
+    ClipStoreTest::SetUp();
+    board.declare({textItem("on the clipboard before the monitor")});
+    makeMonitor();
+  }
+  void TearDown() override {
+    monitor.reset();
+    ClipStoreTest::TearDown();
+  }
+  void makeMonitor() {
+    monitor = std::make_unique<ClipboardMonitor>(
+        board, *store, RepresentationSelector(decoder), CaptureGate(), SecretFilter(DetectorSet::bundled(), allDetectorIDSet()),
+        CapturePolicy(), [this](double, double) { return source; }, [this] { return ++nowMs; }, [this] { return clock += 0.3; });
+    monitor->setLog([this](const ClipLogRecord& r) { logged.push_back(r.rendered()); });
+  }
+  std::vector<Event> drain() {
+    std::vector<Event> out;
+    while (auto e = monitor->events().tryNext()) out.push_back(*e);
+    return out;
+  }
+  std::int64_t copy(std::string_view text) { return board.declare({textItem(text)}); }
+  std::int64_t liveItems() { return count("SELECT count(*) FROM item WHERE deleted = 0"); }
+
+  static SourceAttribution from(std::optional<std::string> primary, std::optional<std::string> secondary = {}) {
+    SourceAttribution a;
+    if (primary) a.primary = RunningAppRef{primary, primary, 10};
+    if (secondary) a.secondary = RunningAppRef{secondary, secondary, 11};
+    a.ambiguous = secondary.has_value();
+    return a;
+  }
+
+  InMemoryPasteboard board;
+  RichTextExtractor decoder;
+  SourceAttribution source = from("org.gnome.TextEditor");
+  std::int64_t nowMs = morvelt::testing::kT0;
+  double clock = 100;
+  std::vector<std::string> logged;
+  std::unique_ptr<ClipboardMonitor> monitor;
+};
+
+TEST_F(Monitor, CapturesEachCopyOnceAndDedupesRepeats) {
+  EXPECT_EQ(monitor->tick(false), CaptureDecision::idle());  // what was there before is never captured
+  copy("the first copied text");
+  EXPECT_EQ(monitor->tick(false), CaptureDecision::capture());
+  auto events = drain();
+  ASSERT_EQ(events.size(), 1u);
+  ASSERT_EQ(events[0].kind, Event::Case::captured);
+  const std::string id = events[0].itemID;
+  EXPECT_EQ(events[0], Event::captured(id, ClipKind::text, 21));
+  EXPECT_EQ(monitor->tick(false), CaptureDecision::idle());
+  EXPECT_TRUE(drain().empty());
+  EXPECT_EQ(monitor->acceptedItemID(), id);
+  EXPECT_EQ(store->item(id)->previewText, "the first copied text");
+
+  copy("the first copied text");
+  EXPECT_EQ(monitor->tick(false), CaptureDecision::capture());
+  EXPECT_EQ(drain(), std::vector<Event>{Event::deduped(id)});
+  EXPECT_EQ(liveItems(), 1);
+
+  // Any further change, or the item's deletion, ends the acceptance.
+  EXPECT_EQ(monitor->acceptedItemID(), id);
+  store->softDelete({id}, nowMs);
+  EXPECT_EQ(monitor->acceptedItemID(), std::nullopt);
+}
+
+TEST_F(Monitor, Vetoes) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::vector<Event> events;
+  };
+  const Case cases[] = {
+      {"denied front application", [&] { source = from("com.bitwarden.desktop"); },
+       {Event::rejected(GateVerdict::abortDeniedApp("com.bitwarden.desktop"))}},
+      {"denied application that came to the front inside the window",
+       [&] { source = from("org.gnome.TextEditor", "org.keepassxc.KeePassXC"); },
+       {Event::rejected(GateVerdict::abortDeniedApp("org.keepassxc.KeePassXC"))}},
+      {"concealed copy", [&] { board.declare({{{plain, Bytes{'x'}}, {"org.nspasteboard.ConcealedType", Bytes{}}}}); },
+       {Event::rejected(GateVerdict::abortMarker("org.nspasteboard.ConcealedType"))}},
+      {"access denied, reported once per change", [&] { board.setAccessBehavior(PasteboardAccess::alwaysDeny); },
+       {Event::pausedByAccessBehavior(PasteboardAccess::alwaysDeny)}},
+  };
+  for (const auto& c : cases) {
+    board.setAccessBehavior(PasteboardAccess::default_);
+    source = from("org.gnome.TextEditor");
+    copy(std::string("text for ") + c.name);
+    c.arrange();
+    monitor->tick(false);
+    monitor->tick(false);
+    EXPECT_EQ(drain(), c.events) << c.name;
+    EXPECT_EQ(monitor->lastSeenChangeCount(), board.changeCount()) << c.name;
+  }
+  EXPECT_EQ(liveItems(), 0);
+}
+
+TEST_F(Monitor, ApplicationsTheUserDenies) {
+  monitor->setDeniedApplications({"org.gnome.TextEditor"});
+  copy("from the editor");
+  monitor->tick(false);
+  EXPECT_EQ(drain(), std::vector<Event>{Event::rejected(GateVerdict::abortDeniedApp("org.gnome.TextEditor"))});
+  monitor->setDeniedApplications({});
+  copy("from the editor again");
+  monitor->tick(false);
+  ASSERT_EQ(drain().at(0).kind, Event::Case::captured);
+}
+
+TEST_F(Monitor, EmptyAndWorthlessChanges) {
+  copy("something first");
+  monitor->tick(false);
+  drain();
+  // An empty clipboard is looked at on four ticks in a row, then counts as seen.
+  const auto empty = board.declare({});
+  for (int i = 0; i < 3; ++i) {
+    monitor->tick(false);
+    EXPECT_NE(monitor->lastSeenChangeCount(), empty) << i;
+  }
+  monitor->tick(false);
+  EXPECT_EQ(monitor->lastSeenChangeCount(), empty);
+  // Items with nothing worth storing count as seen at once.
+  const auto worthless = board.declare({{{"dyn.ah62d4rv4gu8y", Bytes{'x'}}}});
+  monitor->tick(false);
+  EXPECT_EQ(monitor->lastSeenChangeCount(), worthless);
+  EXPECT_TRUE(drain().empty());
+}
+
+TEST_F(Monitor, AChangeWhileReadingIsLeftForTheNextTick) {
+  const auto first = copy("the text being read");
+  bool changed = false;
+  board.setReadHook([&](std::size_t, std::string_view) {
+    if (!changed) {
+      changed = true;
+      copy("the newer text");
+    }
+  });
+  monitor->tick(false);
+  EXPECT_TRUE(drain().empty());
+  EXPECT_NE(monitor->lastSeenChangeCount(), first);
+  monitor->tick(false);
+  auto events = drain();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(store->item(events[0].itemID)->previewText, "the newer text");
+}
+
+TEST_F(Monitor, Secrets) {
+  copy("ghp_0123456789abcdefghijABCDEFGHIJ012345");
+  monitor->tick(false);
+  EXPECT_EQ(drain(), std::vector<Event>{Event::blocked(DetectorID::github, true)});
+  EXPECT_EQ(count("SELECT count(*) FROM item WHERE redaction = 1 AND redaction_reason = 'github'"), 1);
+  EXPECT_EQ(monitor->acceptedItemID(), std::nullopt);
+
+  source = from(std::nullopt);
+  copy("-----BEGIN RSA PRIVATE KEY-----\nMIIEpAIBAAKCAQEA\n-----END RSA PRIVATE KEY-----");
+  monitor->tick(false);
+  EXPECT_EQ(drain(), std::vector<Event>{Event::blocked(DetectorID::pem, false)});
+  EXPECT_EQ(liveItems(), 1);
+
+  copy("ghp_012");  // seven characters are never a secret
+  monitor->tick(false);
+  EXPECT_EQ(drain().at(0).kind, Event::Case::captured);
+}
+
+TEST_F(Monitor, OwnWritesRaiseTheItemInsteadOfCapturingIt) {
+  copy("pasted back later");
+  monitor->tick(false);
+  const std::string id = drain().at(0).itemID;
+
+  const auto uses = count("SELECT use_count FROM item WHERE id = ?", {id});
+  const auto count1 = board.write({textItem("pasted back later")}, id);
+  monitor->expectSelfWrite(count1, id);
+  EXPECT_EQ(monitor->tick(false), CaptureDecision::ownWrite(id));
+  EXPECT_EQ(drain(), std::vector<Event>{Event::touchedOwnWrite(id)});
+  EXPECT_EQ(count("SELECT use_count FROM item WHERE id = ?", {id}), uses + 1);
+  EXPECT_EQ(monitor->acceptedItemID(), id);
+
+  // Without an expectation the marker names the item.
+  board.write({textItem("pasted back later")}, id);
+  EXPECT_EQ(monitor->tick(false), CaptureDecision::ownWrite(id));
+  EXPECT_EQ(drain(), std::vector<Event>{Event::touchedOwnWrite(id)});
+
+  // A marker that names nothing readable finishes the change silently.
+  const auto unreadable = board.declare({{{plain, Bytes{'x'}}, {marker, Bytes{0xff, 0xfe}}}});
+  EXPECT_EQ(monitor->tick(false), CaptureDecision::ownWrite(std::nullopt));
+  EXPECT_EQ(monitor->lastSeenChangeCount(), unreadable);
+  EXPECT_TRUE(drain().empty());
+  EXPECT_EQ(liveItems(), 1);
+}
+
+TEST_F(Monitor, StoreFailuresAreReportedNotPassedOffAsCaptures) {
+  copy("first");
+  monitor->tick(false);
+  const std::string id = drain().at(0).itemID;
+  database->close();
+
+  copy("this will not be stored");
+  monitor->tick(false);
+  auto events = drain();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, Event::Case::storeFailed);
+  EXPECT_EQ(events[0].operation, StoreOperation::insert);
+  EXPECT_EQ(monitor->acceptedItemID(), std::nullopt);
+
+  const auto count1 = board.write({textItem("first")}, id);
+  monitor->expectSelfWrite(count1, id);
+  monitor->tick(false);
+  events = drain();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, Event::Case::storeFailed);
+  EXPECT_EQ(events[0].operation, StoreOperation::touch);
+  EXPECT_EQ(events[0].itemID, id);
+
+  EXPECT_EQ(logged, (std::vector<std::string>{"clipboard.captureFailed operation=insert kind=text error=closed",
+                                              "clipboard.touchFailed operation=touch error=closed"}));
+}
+
+TEST_F(Monitor, OverlappingTicksProcessAChangeOnce) {
+  std::atomic<int> reads{0};
+  board.setReadHook([&](std::size_t, std::string_view) {
+    ++reads;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // a slow owner
+  });
+  copy("read slowly");
+  std::thread a([&] { monitor->tick(false); });
+  std::thread b([&] { monitor->tick(false); });
+  a.join();
+  b.join();
+  const auto events = drain();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, Event::Case::captured);
+  EXPECT_EQ(reads.load(), 1);
+}
+
+TEST_F(Monitor, SuspensionAndPause) {
+  monitor->suspendForLock();
+  EXPECT_TRUE(monitor->isSuspended());
+  copy("missed one");
+  copy("missed two");
+  monitor->resumeAfterUnlock();
+  EXPECT_FALSE(monitor->isSuspended());
+  auto events = drain();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0], Event::missedWhileSuspended(2));
+  EXPECT_EQ(events[1].kind, Event::Case::captured);
+
+  monitor->setPaused(true);
+  EXPECT_TRUE(monitor->isSuspended());
+  copy("while paused");
+  EXPECT_EQ(monitor->tick(false), CaptureDecision::paused());
+  EXPECT_EQ(monitor->acceptedItemID(), std::nullopt);
+  monitor->setPaused(false);
+  events = drain();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0], Event::missedWhileSuspended(1));
+}
+
+TEST_F(Monitor, TheTimerPollsAtOnceAndStops) {
+  monitor->start();
+  monitor->start();
+  copy("seen by the timer");
+  auto event = monitor->events().next(std::chrono::seconds(5));
+  ASSERT_TRUE(event);
+  EXPECT_EQ(event->kind, Event::Case::captured);
+  monitor->stop();
+  EXPECT_FALSE(monitor->isRunning());
+  copy("not seen");
+  EXPECT_EQ(monitor->events().next(std::chrono::milliseconds(700)), std::nullopt);
+  monitor->stop();
+}
+
+TEST(ClipEventStream, KeepsTheNewestSixtyFour) {
+  ClipEventStream stream;
+  for (int i = 0; i < 70; ++i) stream.push(Event::missedWhileSuspended(i));
+  EXPECT_EQ(stream.dropped(), 6u);
+  EXPECT_EQ(stream.tryNext(), Event::missedWhileSuspended(6));
+}
+
+}  // namespace
+}  // namespace morvelt::clip

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include "ClipCore/PasteBackService.h"
+#include "ClipStoreFixture.h"
+#include "Platform/InMemoryPasteboard.h"
+#include "Platform/Uuid.h"
+
+namespace morvelt::clip {
+namespace {
+
+using morvelt::testing::ClipStoreTest;
+using Reason = PasteDegradeReason;
+
+const std::string plain = "public.utf8-plain-text";
+const RunningAppRef editor{"org.gnome.TextEditor", "Text Editor", 42};
+
+std::vector<std::string> typesOf(const PasteboardWriteItem& item) {
+  std::vector<std::string> types;
+  for (const auto& [type, data] : item) types.push_back(type);
+  return types;
+}
+
+class PasteBack : public ClipStoreTest {
+ protected:
+  void SetUp() override {
+    ClipStoreTest::SetUp();
+    monitor = std::make_unique<ClipboardMonitor>(
+        board, *store, RepresentationSelector(decoder), CaptureGate(),
+        SecretFilter(DetectorSet::bundled(), allDetectorIDSet()), CapturePolicy(),
+        [](double, double) { return SourceAttribution{}; });
+    facilities.accessibility = [this](bool) { return axTrusted; };
+    facilities.canPostEvents = [this] { return canPost; };
+    facilities.secureInput = [this] { return secure; };
+    facilities.modifiers = [this] { return flags; };
+    facilities.sleep = [this](std::chrono::milliseconds d) { slept += d; };
+    resolver = std::make_shared<PasteKeyResolver>(nullptr, [](std::string_view c) -> std::optional<std::uint16_t> {
+      if (c == "v") return 9;
+      return std::nullopt;
+    });
+    service = std::make_unique<PasteBackService>(*store, *monitor, board, poster, activator, &attributor, resolver,
+                                                 "com.morvelt.app", facilities);
+    service->modifiersHeldAtLimit = [this](const ModifierWait::Result& r) { heldReports.push_back(r); };
+    itemID = store->insert(CapturedContent(ClipKind::rtf,
+                                           {{plain, 0, morvelt::testing::bytesOf("note")},
+                                            {"public.rtf", 0, morvelt::testing::bytesOf(R"({\rtf1 note})")}},
+                                           "note"),
+                           morvelt::testing::fromApp("org.gnome.TextEditor"), morvelt::testing::kT0)
+                 .id();
+  }
+  void TearDown() override {
+    service.reset();
+    monitor.reset();
+    ClipStoreTest::TearDown();
+  }
+
+  InMemoryPasteboard board;
+  RichTextExtractor decoder;
+  std::unique_ptr<ClipboardMonitor> monitor;
+  InMemoryKeyPosting poster;
+  InMemoryAppActivator activator{editor};
+  InMemoryFrontApplication front;
+  SourceAttributor attributor{"com.morvelt.app", [] { return 1.0; }, front};
+  PasteBackService::Facilities facilities;
+  std::shared_ptr<PasteKeyResolver> resolver;
+  std::unique_ptr<PasteBackService> service;
+  bool axTrusted = true, canPost = true, secure = false;
+  std::uint64_t flags = 0;
+  std::chrono::milliseconds slept{0};
+  std::vector<ModifierWait::Result> heldReports;
+  std::string itemID;
+};
+
+TEST_F(PasteBack, PastesIntoTheTargetAndTheMonitorRaisesTheItem) {
+  EXPECT_EQ(service->paste(itemID, editor, false), PasteOutcome::pastedOutcome());
+  const auto writes = board.writes();
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0].marker, itemID);
+  ASSERT_EQ(writes[0].items.size(), 1u);
+  EXPECT_EQ(typesOf(writes[0].items[0]), (std::vector<std::string>{"public.rtf", plain, "com.morvelt.fromMorvelt"}));
+  EXPECT_TRUE(activator.requests().empty());  // already in front
+  EXPECT_EQ(poster.posted(), (std::vector<std::vector<SyntheticKey>>{{{9, true, 0x100008}, {9, false, 0x100008}}}));
+  EXPECT_EQ(slept, std::chrono::milliseconds(0));
+
+  EXPECT_EQ(monitor->tick(false), CaptureDecision::ownWrite(itemID));
+  EXPECT_EQ(monitor->events().tryNext(), ClipCoreEvent::touchedOwnWrite(itemID));
+  EXPECT_EQ(count("SELECT count(*) FROM item"), 1);
+
+  // Plain text only keeps the plain text.
+  EXPECT_TRUE(service->paste(itemID, editor, true).isPasted());
+  EXPECT_EQ(typesOf(board.contents()[0]), (std::vector<std::string>{plain, "com.morvelt.fromMorvelt"}));
+}
+
+TEST_F(PasteBack, TheTarget) {
+  EXPECT_EQ(service->captureTarget(), editor);
+  activator.setFront(RunningAppRef{"com.morvelt.app", "Morvelt", 7});
+  EXPECT_EQ(service->captureTarget(), std::nullopt);
+  attributor.record(editor, 1);
+  attributor.record(RunningAppRef{"com.morvelt.app", "Morvelt", 7}, 2);
+  EXPECT_EQ(service->captureTarget(), editor);
+  activator.setFront(std::nullopt);
+  EXPECT_EQ(service->captureTarget(), std::nullopt);
+
+  // A target behind another application is brought back; one with process id 0 is not.
+  activator.setFront(RunningAppRef{"org.kde.konsole", "Konsole", 50});
+  EXPECT_TRUE(service->paste(itemID, editor, false).isPasted());
+  EXPECT_EQ(activator.requests(), std::vector<std::int32_t>{42});
+  EXPECT_TRUE(service->paste(itemID, RunningAppRef{"x", "x", 0}, false).isPasted());
+  EXPECT_EQ(activator.requests().size(), 1u);
+  // No target but something in front: the key goes there.
+  EXPECT_TRUE(service->paste(itemID, std::nullopt, false).isPasted());
+}
+
+TEST_F(PasteBack, EveryObstacleIsACopyWithOneReason) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::optional<RunningAppRef> target;
+    Reason reason;
+    bool written;
+  };
+  const Case cases[] = {
+      {"the access setting asks", [&] { board.setAccessBehavior(PasteboardAccess::ask); }, editor,
+       Reason::pasteboardDenied, false},
+      {"the item is gone", [&] { store->softDelete({itemID}, 1); }, editor, Reason::pasteboardWriteNotObserved, false},
+      {"the clipboard swallows the write", [&] { board.setSwallowWrites(true); }, editor,
+       Reason::pasteboardWriteNotObserved, false},
+      {"nothing to paste into", [&] { activator.setFront(std::nullopt); }, std::nullopt, Reason::noHostApp, true},
+      {"secure input with keys held", [&] { secure = true; flags = 0x100000; }, editor, Reason::secureInput, true},
+      {"no accessibility", [&] { axTrusted = false; }, editor, Reason::noAccessibility, true},
+      {"no posting", [&] { canPost = false; }, editor, Reason::noPostEventAccess, true},
+      {"the poster fails", [&] { poster.failWith(KeyPostingFailure::noEventSource()); }, editor,
+       Reason::noPostEventAccess, true},
+  };
+  for (const auto& c : cases) {
+    board.setAccessBehavior(PasteboardAccess::default_);
+    board.setSwallowWrites(false);
+    board.clearRecords();
+    activator.setFront(editor);
+    axTrusted = canPost = true;
+    secure = false;
+    flags = 0;
+    poster.failWith(std::nullopt);
+    itemID = store->insert(morvelt::testing::textCapture(std::string("note for ") + c.name),
+                           morvelt::testing::fromApp("org.gnome.TextEditor"), morvelt::testing::kT0)
+                 .id();
+    board.declareText(plain, "the user's own copy");
+    c.arrange();
+    EXPECT_EQ(service->paste(itemID, c.target, false), PasteOutcome::copiedOnly(c.reason)) << c.name;
+    // From the write onwards the item stays on the clipboard; before it, the user's copy does.
+    const bool replaced = board.contents().at(0).at(0).second != morvelt::testing::bytesOf("the user's own copy");
+    EXPECT_EQ(replaced, c.written) << c.name;
+    EXPECT_TRUE(heldReports.empty()) << c.name;
+  }
+}
+
+TEST_F(PasteBack, KeysHeldForTheWholeWait) {
+  flags = 0x100000;
+  EXPECT_EQ(service->paste(itemID, editor, false), PasteOutcome::copiedOnly(Reason::modifiersHeld));
+  EXPECT_EQ(slept, std::chrono::milliseconds(2000));
+  ASSERT_EQ(heldReports.size(), 1u);
+  EXPECT_EQ(heldReports[0], (ModifierWait::Result{false, std::chrono::milliseconds(2000), {HeldModifier::cmd}}));
+  EXPECT_TRUE(poster.posted().empty());
+}
+
+TEST_F(PasteBack, TextsAndCopies) {
+  EXPECT_TRUE(service->paste(std::string_view{}, editor).isPasted());
+  const auto write = board.writes().back();
+  EXPECT_EQ(write.items, (std::vector<PasteboardWriteItem>{
+                             {{plain, {}}, {"com.morvelt.fromMorvelt", Bytes(write.marker.begin(), write.marker.end())}}}));
+  EXPECT_TRUE(write.marker.starts_with("transform:"));
+  EXPECT_TRUE(Uuid::parse(write.marker.substr(10)));
+  EXPECT_EQ(write.marker, "transform:" + Uuid::parse(write.marker.substr(10))->uppercased());
+  EXPECT_EQ(monitor->tick(false), CaptureDecision::ownWrite(write.marker));
+
+  // Copying only writes even when pasting would be refused; a missing item is reported.
+  board.setAccessBehavior(PasteboardAccess::alwaysDeny);
+  EXPECT_TRUE(service->copyOnly(itemID, false));
+  EXPECT_EQ(board.writes().back().marker, itemID);
+  const auto missing = service->copyOnly("0190c0de-0000-7000-8000-000000000000", false);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), PasteBackService::Failure::nothingToPaste("0190c0de-0000-7000-8000-000000000000"));
+  EXPECT_EQ(missing.error().describe(), "nothing to paste for 0190c0de-0000-7000-8000-000000000000");
+}
+
+TEST_F(PasteBack, AnImageStaysWholeAsPlainText) {
+  const auto image = store->insert(CapturedContent(ClipKind::image, {{"public.png", 0, morvelt::testing::bytesOf("png")}},
+                                                   std::nullopt),
+                                   morvelt::testing::fromApp("org.gnome.Loupe"), morvelt::testing::kT0)
+                         .id();
+  EXPECT_TRUE(service->paste(image, editor, true).isPasted());
+  EXPECT_EQ(typesOf(board.contents()[0]), (std::vector<std::string>{"public.png", "com.morvelt.fromMorvelt"}));
+}
+
+}  // namespace
+}  // namespace morvelt::clip
