@@ -110,6 +110,9 @@ void LinuxNotificationCenter::watch() {
     std::free(event);
   };
   for (;;) {
+    // A reply awaited on this connection by another thread can pull events off the socket
+    // into xcb's queue; take those first, or poll() would sleep past them.
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(c)) take(event);
     const bool waiting = pending.everything || pending.activeOnly;
     pollfd fds[2] = {{xfd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     const int ready = poll(fds, 2, waiting ? kSettleMilliseconds : -1);
