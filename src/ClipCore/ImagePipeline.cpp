@@ -86,6 +86,7 @@ std::optional<QImage> decodeTIFF(std::span<const std::uint8_t> bytes) {
                    (samples == 3 || (samples == 4 && extraCount == 1)) && !TIFFIsTiled(tiff);
   const std::uint64_t pixels = std::uint64_t{width} * height;
   if (rgb && width > 0 && height > 0 && pixels * samples <= (std::uint64_t{decodeLimitMegabytes} << 20)) {
+    // Bytes as they are in the file: the rows are read straight into the image.
     QImage::Format format = QImage::Format_RGB888;
     if (samples == 4) {
       format = extra[0] == EXTRASAMPLE_ASSOCALPHA ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBA8888;
@@ -96,32 +97,22 @@ std::optional<QImage> decodeTIFF(std::span<const std::uint8_t> bytes) {
     std::uint32_t rowsPerStrip = height;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, height);
-    std::vector<std::uint8_t> strip(static_cast<std::size_t>(TIFFStripSize(tiff)));
-    bool ok = !image.isNull() && !strip.empty();
-    // Rows laid out as in the image: each strip is read in place.
-    const bool inPlace = static_cast<std::size_t>(image.bytesPerLine()) == rowBytes;
+    const bool inPlace = !image.isNull() && static_cast<std::size_t>(image.bytesPerLine()) == rowBytes;
+    std::vector<std::uint8_t> strip;
+    if (!inPlace) strip.resize(static_cast<std::size_t>(std::max<tsize_t>(0, TIFFStripSize(tiff))));
+    bool ok = !image.isNull() && (inPlace || !strip.empty());
     for (tstrip_t s = 0; ok && s < strips; ++s) {
       const std::uint32_t first = s * rowsPerStrip;
-      if (inPlace && first < height) {
-        const std::uint32_t count = std::min<std::uint32_t>(rowsPerStrip, height - first);
-        const tsize_t read = TIFFReadEncodedStrip(tiff, s, image.scanLine(static_cast<int>(first)),
-                                                  static_cast<tsize_t>(rowBytes * count));
-        ok = read >= static_cast<tsize_t>(rowBytes * count);
+      if (first >= height) break;
+      const std::uint32_t rows = std::min<std::uint32_t>(rowsPerStrip, height - first);
+      const auto wanted = static_cast<tsize_t>(rowBytes * rows);
+      if (inPlace) {
+        ok = TIFFReadEncodedStrip(tiff, s, image.scanLine(static_cast<int>(first)), wanted) >= wanted;
         continue;
       }
-      const tsize_t read = TIFFReadEncodedStrip(tiff, s, strip.data(), static_cast<tsize_t>(strip.size()));
-      if (read < 0) {
-        ok = false;
-        break;
-      }
-      const std::uint32_t firstRow = s * rowsPerStrip;
-      const std::uint32_t rows = std::min<std::uint32_t>(rowsPerStrip, height - std::min(height, firstRow));
-      if (static_cast<std::size_t>(read) < rowBytes * rows) {
-        ok = false;
-        break;
-      }
-      for (std::uint32_t r = 0; r < rows; ++r) {
-        std::memcpy(image.scanLine(static_cast<int>(firstRow + r)), strip.data() + r * rowBytes, rowBytes);
+      ok = TIFFReadEncodedStrip(tiff, s, strip.data(), static_cast<tsize_t>(strip.size())) >= wanted;
+      for (std::uint32_t r = 0; ok && r < rows; ++r) {
+        std::memcpy(image.scanLine(static_cast<int>(first + r)), strip.data() + r * rowBytes, rowBytes);
       }
     }
     if (ok) result = std::move(image);
@@ -186,22 +177,27 @@ struct Strip {
 
 // The row's pixels as PNG samples: RGB or RGBA bytes.
 const std::uint8_t* samplesOf(const QImage& image, int y, std::vector<std::uint8_t>& scratch) {
-  if (image.format() != QImage::Format_RGB32) return image.constScanLine(y);
+  const bool rgb32 = image.format() == QImage::Format_RGB32;
+  if (!rgb32 && image.format() != QImage::Format_ARGB32) return image.constScanLine(y);
   const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
   std::uint8_t* out = scratch.data();
   for (int x = 0; x < image.width(); ++x) {
     *out++ = static_cast<std::uint8_t>(qRed(pixels[x]));
     *out++ = static_cast<std::uint8_t>(qGreen(pixels[x]));
     *out++ = static_cast<std::uint8_t>(qBlue(pixels[x]));
+    if (!rgb32) *out++ = static_cast<std::uint8_t>(qAlpha(pixels[x]));
   }
   return scratch.data();
 }
 
-Strip deflateStrip(const QImage& image, int bytesPerPixel, int rowBegin, int rowEnd, bool last) {
+// `filtered` and `scratch` are the worker's own buffers, reused from strip to strip: fresh
+// memory costs a page fault per page on first touch.
+Strip deflateStrip(const QImage& image, int bytesPerPixel, int rowBegin, int rowEnd, bool last,
+                   std::vector<std::uint8_t>& filtered, std::vector<std::uint8_t>& scratch) {
   Strip strip;
   const std::size_t rowBytes = static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(bytesPerPixel);
-  std::vector<std::uint8_t> filtered((rowBytes + 1) * static_cast<std::size_t>(rowEnd - rowBegin));
-  std::vector<std::uint8_t> scratch(rowBytes);
+  filtered.resize((rowBytes + 1) * static_cast<std::size_t>(rowEnd - rowBegin));
+  scratch.resize(rowBytes);
   std::uint8_t* out = filtered.data();
   for (int y = rowBegin; y < rowEnd; ++y) {
     const std::uint8_t* row = samplesOf(image, y, scratch);
@@ -234,8 +230,9 @@ Strip deflateStrip(const QImage& image, int bytesPerPixel, int rowBegin, int row
 
 std::optional<Bytes> encodePNG(const QImage& source) {
   const bool alpha = source.hasAlphaChannel();
-  const bool direct = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_RGB888 ||
-                      source.format() == QImage::Format_RGBA8888;
+  // Formats whose rows become samples without a conversion pass of their own.
+  const bool direct = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32 ||
+                      source.format() == QImage::Format_RGB888 || source.format() == QImage::Format_RGBA8888;
   const QImage image =
       direct ? source : source.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
   if (image.isNull() || image.width() <= 0 || image.height() <= 0) return std::nullopt;
@@ -247,22 +244,20 @@ std::optional<Bytes> encodePNG(const QImage& source) {
   const int workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
 
   std::vector<Strip> done(static_cast<std::size_t>(strips));
-  if (strips == 1) {
-    done[0] = deflateStrip(image, bytesPerPixel, 0, image.height(), true);
-  } else {
-    std::atomic<int> next{0};
-    auto work = [&] {
-      for (int s = next++; s < strips; s = next++) {
-        const int begin = s * rowsPerStrip;
-        const int end = std::min(image.height(), begin + rowsPerStrip);
-        done[static_cast<std::size_t>(s)] = deflateStrip(image, bytesPerPixel, begin, end, s == strips - 1);
-      }
-    };
-    std::vector<std::thread> threads;
-    for (int t = 1; t < std::min(workers, strips); ++t) threads.emplace_back(work);
-    work();
-    for (auto& thread : threads) thread.join();
-  }
+  std::atomic<int> next{0};
+  auto work = [&] {
+    std::vector<std::uint8_t> filtered, scratch;
+    for (int s = next++; s < strips; s = next++) {
+      const int begin = s * rowsPerStrip;
+      const int end = std::min(image.height(), begin + rowsPerStrip);
+      done[static_cast<std::size_t>(s)] =
+          deflateStrip(image, bytesPerPixel, begin, end, s == strips - 1, filtered, scratch);
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 1; t < std::min(workers, strips); ++t) threads.emplace_back(work);
+  work();
+  for (auto& thread : threads) thread.join();
 
   uLong adler = 1;
   std::size_t total = 0;
@@ -283,12 +278,18 @@ std::optional<Bytes> encodePNG(const QImage& source) {
   header.push_back(alpha ? 6 : 2);        // RGBA or RGB
   header.insert(header.end(), {0, 0, 0});  // deflate, adaptive filtering, no interlace
   putChunk(png, "IHDR", header.data(), header.size());
+  // One IDAT chunk per strip, written in place: the zlib header before the first strip, the
+  // combined checksum after the last.
   for (std::size_t s = 0; s < done.size(); ++s) {
-    Bytes data;
-    if (s == 0) data.insert(data.end(), {0x78, 0x01});  // zlib header: deflate, 32K window, fastest
-    data.insert(data.end(), done[s].deflated.begin(), done[s].deflated.end());
-    if (s + 1 == done.size()) putU32(data, static_cast<std::uint32_t>(adler));
-    putChunk(png, "IDAT", data.data(), data.size());
+    const bool first = s == 0, last = s + 1 == done.size();
+    putU32(png, static_cast<std::uint32_t>((first ? 2 : 0) + done[s].deflated.size() + (last ? 4 : 0)));
+    const std::size_t typeAt = png.size();
+    png.insert(png.end(), {'I', 'D', 'A', 'T'});
+    if (first) png.insert(png.end(), {0x78, 0x01});  // zlib header: deflate, 32K window, fastest
+    png.insert(png.end(), done[s].deflated.begin(), done[s].deflated.end());
+    Bytes().swap(done[s].deflated);
+    if (last) putU32(png, static_cast<std::uint32_t>(adler));
+    putU32(png, static_cast<std::uint32_t>(crc32_z(crc32(0L, Z_NULL, 0), png.data() + typeAt, png.size() - typeAt)));
   }
   putChunk(png, "IEND", nullptr, 0);
   return png;
@@ -353,10 +354,50 @@ std::optional<Bytes> encodeHEIC(const QImage& source, double quality) {
   return out;
 }
 
+// Area averaging of 3- or 4-byte pixels (RGB888, RGBA8888) into a much smaller image: each
+// target pixel is the mean of the source pixels it covers. One pass over the source.
+QImage averaged(const QImage& image, QSize target) {
+  const int channels = image.format() == QImage::Format_RGB888 ? 3 : 4;
+  const int w = image.width(), h = image.height(), tw = target.width(), th = target.height();
+  std::vector<std::uint64_t> sums(static_cast<std::size_t>(tw) * static_cast<std::size_t>(channels));
+  std::vector<std::uint32_t> counts(static_cast<std::size_t>(tw));
+  std::vector<int> column(static_cast<std::size_t>(w));
+  for (int x = 0; x < w; ++x) column[static_cast<std::size_t>(x)] = static_cast<int>(std::int64_t{x} * tw / w);
+  QImage out(tw, th, channels == 3 ? QImage::Format_RGB888 : QImage::Format_RGBA8888);
+  int y = 0;
+  for (int ty = 0; ty < th; ++ty) {
+    std::fill(sums.begin(), sums.end(), 0);
+    std::fill(counts.begin(), counts.end(), 0);
+    const int yEnd = static_cast<int>((std::int64_t{ty} + 1) * h / th);
+    for (; y < yEnd; ++y) {
+      const std::uint8_t* row = image.constScanLine(y);
+      for (int x = 0; x < w; ++x, row += channels) {
+        const auto tx = static_cast<std::size_t>(column[static_cast<std::size_t>(x)]);
+        std::uint64_t* sum = &sums[tx * static_cast<std::size_t>(channels)];
+        for (int c = 0; c < channels; ++c) sum[c] += row[c];
+        ++counts[tx];
+      }
+    }
+    std::uint8_t* dst = out.scanLine(ty);
+    for (std::size_t tx = 0; tx < static_cast<std::size_t>(tw); ++tx) {
+      const std::uint32_t n = std::max<std::uint32_t>(1, counts[tx]);
+      for (int c = 0; c < channels; ++c) {
+        *dst++ = static_cast<std::uint8_t>((sums[tx * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] + n / 2) / n);
+      }
+    }
+  }
+  return out;
+}
+
 QImage fitted(const QImage& image, std::int64_t maxPixel) {
   const int side = static_cast<int>(std::clamp<std::int64_t>(maxPixel, 1, 1 << 15));
   if (image.width() <= side && image.height() <= side) return image;
   QSize target = image.size().scaled(side, side, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+  // The smooth scaler converts byte-per-channel images to 32-bit pixels first, a whole-image
+  // copy: such images are averaged here instead.
+  if (image.format() == QImage::Format_RGB888 || image.format() == QImage::Format_RGBA8888) {
+    return averaged(image, target);
+  }
   return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 

@@ -108,6 +108,25 @@ TEST(ImagePipeline, ThumbnailIsSmallUprightHEIC) {
   EXPECT_EQ(refused.error(), ImagePipeline::Failure::notAnImage("?"));
 }
 
+TEST(ImagePipeline, ATIFFGivesItsPNGAndThumbnailFromOneDecoding) {
+  const auto tiff = encodedImage(1000, 750, "tiff");
+  auto converted = ImagePipeline::canonicalPNGWithThumbnail(tiff, "public.tiff", true, 128, 0.7);
+  ASSERT_TRUE(converted.png);
+  EXPECT_EQ(decoded(converted.png.value()).image.size(), QSize(1000, 750));
+  ASSERT_TRUE(converted.thumbnail);
+  auto read = readHEIC(*converted.thumbnail);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->size(), QSize(128, 96));
+  EXPECT_TRUE(reddish(read->pixel(3, 48)));
+  EXPECT_TRUE(bluish(read->pixel(124, 48)));
+
+  // Not asked for, none is made; an unreadable image gives neither.
+  EXPECT_FALSE(ImagePipeline::canonicalPNGWithThumbnail(tiff, "public.tiff", false, 128, 0.7).thumbnail);
+  auto refused = ImagePipeline::canonicalPNGWithThumbnail(garbage, "public.tiff", true, 128, 0.7);
+  EXPECT_FALSE(refused.png);
+  EXPECT_FALSE(refused.thumbnail);
+}
+
 TEST(ImagePipeline, Dimensions) {
   EXPECT_EQ(ImagePipeline::dimensions(encodedImage(640, 480, "png")),
             (std::pair<std::int64_t, std::int64_t>{640, 480}));
