@@ -27,6 +27,8 @@
 #include "ClipCore/ImagePipeline.h"
 #include "ClipCore/PasteBackService.h"
 #include "Platform/InMemoryPasteboard.h"
+#include "Platform/LinuxPasteboard.h"
+#include "support/TestDesktop.h"
 
 namespace fs = std::filesystem;
 using namespace morvelt;
@@ -118,6 +120,35 @@ void BM_IdleTick(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(monitor.tick(false));
 }
 BENCHMARK(BM_IdleTick)->Unit(benchmark::kMicrosecond);
+
+// The same on the X11 clipboard of a private Xvfb, another client holding a copy: the change
+// count is a counter and the listing is kept per change, so an idle tick asks the X server
+// nothing.
+void BM_IdleTickX11(benchmark::State& state) {
+  auto desktop = morvelt::testing::TestDesktop::start({});
+  if (!desktop) {
+    state.SkipWithError("no test desktop");
+    return;
+  }
+  LinuxPasteboard::Options options;
+  options.display = desktop.value()->display();
+  auto owner = LinuxPasteboard::open(options);
+  auto board = LinuxPasteboard::open(options);
+  if (!owner || !board) {
+    state.SkipWithError("no display");
+    return;
+  }
+  const std::string text = "held by another client";
+  owner->write({{{"public.utf8-plain-text", Bytes(text.begin(), text.end())}}}, "other");
+  while (board->changeCount() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  Store s;
+  RichTextExtractor decoder;
+  ClipboardMonitor monitor(*board, *s.store, RepresentationSelector(decoder), CaptureGate(),
+                           SecretFilter(DetectorSet::bundled(), allDetectorIDSet()), CapturePolicy(), editor);
+  (void)board->items();
+  for (auto _ : state) benchmark::DoNotOptimize(monitor.tick(false));
+}
+BENCHMARK(BM_IdleTickX11)->Unit(benchmark::kMicrosecond);
 
 // Paste-back of a stored item into the application in front: payload, write, expectation,
 // preflight and the key, with the modifiers already released.

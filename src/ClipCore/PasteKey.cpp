@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "LayoutCore/LayoutSource.h"
+#include "LayoutCore/LayoutTable.h"
 #include "Platform/KeyCodes.h"
 #include "Platform/Localization.h"
 #include "Platform/Unicode.h"
@@ -115,6 +116,15 @@ std::uint64_t PasteKeyResolver::flags(std::int64_t fromAX) noexcept {
   if ((fromAX & 0x2) != 0) result |= 0x80000;
   if ((fromAX & 0x4) != 0) result |= 0x40000;
   return result;
+}
+
+PasteKeyResolver::KeyCodeLookup PasteKeyResolver::keyCodeIn(std::function<std::vector<layout::LayoutTable>()> tables) {
+  return [tables = std::move(tables)](std::string_view character) -> std::optional<std::uint16_t> {
+    for (const auto& table : tables()) {
+      if (auto stroke = table.stroke(character); stroke && stroke->modState == 0) return stroke->keyCode;
+    }
+    return std::nullopt;
+  };
 }
 
 std::optional<std::string> PasteKeyResolver::activeLayoutName(layout::LayoutSource& source) {

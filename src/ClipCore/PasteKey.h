@@ -21,6 +21,7 @@
 
 namespace morvelt::layout {
 class LayoutSource;
+class LayoutTable;
 }
 
 namespace morvelt::clip {
@@ -90,6 +91,10 @@ class PasteKeyResolver {
   PasteKey resolve(const std::optional<std::string>& bundleID, std::int32_t pid);
   void forget();
 
+  // A key-code look-up over layouts, tried in order: the layout in use first, then the Latin
+  // layout the desktop's shortcuts fall back to. A character counts only on an unshifted key.
+  // `tables` is asked on every look-up.
+  static KeyCodeLookup keyCodeIn(std::function<std::vector<layout::LayoutTable>()> tables);
   // The display name of the layout in use, from a layout source.
   static std::optional<std::string> activeLayoutName(layout::LayoutSource& source);
   // Menu-item modifiers to event flags: command (with its left-key bit) unless 0x8, plus shift,

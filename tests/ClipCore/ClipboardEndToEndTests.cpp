@@ -20,6 +20,7 @@
 #include "Platform/LinuxDesktop.h"
 #include "Platform/LinuxPasteboard.h"
 #include "Platform/Paths.h"
+#include "Platform/XkbLayoutDecoder.h"
 #include "Platform/WindowActivation.h"
 #include "support/Process.h"
 #include "support/TestDesktop.h"
@@ -183,11 +184,10 @@ TEST_F(ClipboardEndToEnd, CapturesFiltersAndPastesBack) {
   const auto uses = scalar("SELECT use_count FROM item WHERE id = '" + id + "'");
   EventSourceKeyPoster poster(native->poster(), keytap::InjectionTag{keytap::InjectionSubsystem::clipboardPaste, 0}.raw());
   WorkspaceActivator activator(native->front(), *windows);
-  auto resolver = std::make_shared<PasteKeyResolver>(
-      std::make_shared<ApplicationPasteTable>(), [](std::string_view c) -> std::optional<std::uint16_t> {
-        if (c == "v") return PasteKeyResolver::qwertyV;
-        return std::nullopt;
-      });
+  const auto us = keyboard::decodeInputSource("com.apple.keylayout.US");
+  ASSERT_TRUE(us);
+  auto resolver = std::make_shared<PasteKeyResolver>(std::make_shared<ApplicationPasteTable>(),
+                                                     PasteKeyResolver::keyCodeIn([&] { return std::vector{us.value()}; }));
   PasteBackService service(*store, *monitor, *board, poster, activator, attributor.get(), resolver, "com.morvelt.app",
                            PasteBackService::Facilities::system(native->permissions(), native->secureInput(), native->poster()));
   const auto pasteTarget = service.captureTarget();

@@ -6,6 +6,7 @@
 #include "KeyTapCore/EventTag.h"
 #include "Platform/Clock.h"
 #include "Platform/InMemoryKeyEvents.h"
+#include "Platform/XkbLayoutDecoder.h"
 
 namespace morvelt::clip {
 namespace {
@@ -150,6 +151,22 @@ TEST(PasteKeyResolver, MenuAskedOnlyForARealProcessAndAnswersCachedPerApplicatio
   EXPECT_EQ(menu->calls, 1);
   resolver.forget();
   EXPECT_EQ(resolver.resolve("app", 5).keyCode, 47);
+}
+
+TEST(PasteKeyResolver, KeyCodesFromTheLayoutsInUseThenTheLatinOne) {
+  const auto us = keyboard::decodeInputSource("com.apple.keylayout.US");
+  const auto ukrainian = keyboard::decodeInputSource("com.apple.keylayout.Ukrainian-PC");
+  ASSERT_TRUE(us && ukrainian);
+  std::vector<layout::LayoutTable> tables{ukrainian.value()};
+  const auto lookup = PasteKeyResolver::keyCodeIn([&] { return tables; });
+  EXPECT_EQ(lookup("v"), std::nullopt);
+  EXPECT_EQ(lookup("м"), std::optional<std::uint16_t>(9));
+  tables.push_back(us.value());
+  EXPECT_EQ(lookup("v"), std::optional<std::uint16_t>(9));
+  EXPECT_EQ(lookup("V"), std::nullopt);  // only on a shifted key
+
+  PasteKeyResolver resolver(nullptr, lookup);
+  EXPECT_EQ(resolver.resolve(std::nullopt, 0), (PasteKey{9, 0x100008, PasteKey::Source::fallback}));
 }
 
 TEST(ApplicationPasteTable, TerminalsPasteWithShift) {
