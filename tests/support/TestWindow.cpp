@@ -43,9 +43,9 @@ int main(int argc, char** argv) {
   auto* layout = new QVBoxLayout(&window);
   QLineEdit* first = nullptr;
   for (int i = 1; i < argc; ++i) {
-    const QString spec = QString::fromUtf8(argv[i]);
-    const bool password = spec.endsWith(QStringLiteral("=password"));
-    const QString name = password ? spec.left(spec.size() - 9) : spec;
+    const QString request = QString::fromUtf8(argv[i]);
+    const bool password = request.endsWith(QStringLiteral("=password"));
+    const QString name = password ? request.left(request.size() - 9) : request;
     auto* field = new Field(name);
     if (password) field->setEchoMode(QLineEdit::Password);
     QObject::connect(field, &QLineEdit::textChanged,
