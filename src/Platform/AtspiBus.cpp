@@ -83,7 +83,7 @@ std::shared_ptr<AtspiBus> AtspiBus::connect(int timeoutMs) {
   if (const char* env = std::getenv("AT_SPI_BUS_ADDRESS"); env != nullptr && *env != '\0') {
     address = env;
   } else {
-    auto session = DBusSession::open();
+    auto session = DBusSession::open(timeoutMs);
     if (!session) return nullptr;
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(session->connection(), "org.a11y.Bus", "/org/a11y/bus",
@@ -99,17 +99,8 @@ std::shared_ptr<AtspiBus> AtspiBus::connect(int timeoutMs) {
     g_variant_unref(reply);
   }
   if (address.empty()) return nullptr;
-  GError* error = nullptr;
-  GDBusConnection* c = g_dbus_connection_new_for_address_sync(
-      address.c_str(),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, &error);
-  if (c == nullptr) {
-    g_clear_error(&error);
-    return nullptr;
-  }
-  g_dbus_connection_set_exit_on_close(c, FALSE);
+  GDBusConnection* c = connectToBus(address, timeoutMs);
+  if (c == nullptr) return nullptr;
   std::shared_ptr<AtspiBus> bus(new AtspiBus());
   bus->connection_ = c;
   return bus;
