@@ -384,27 +384,25 @@ AXResult<std::string> LinuxAccessibilityReader::role(const AXElement& element, f
   return macRole(r.value(), st.value());
 }
 
-AXResult<AtspiObject> LinuxAccessibilityReader::readable(const AXElement& element, std::uint64_t deadlineNS) {
+AXResult<AtspiObject> LinuxAccessibilityReader::readable(AtspiBus& bus, const AXElement& element,
+                                                         std::uint64_t deadlineNS) {
   auto object = AtspiObject::fromIdentity(element.identity);
   if (!object) return fail(AXError::invalidUIElement);
-  auto b = bus();
-  if (!b) return fail(AXError::apiDisabled);
   auto ms = remaining(deadlineNS);
   if (!ms) return fail(AXError::cannotComplete);
-  auto r = b->role(*object, *ms);
+  auto r = bus.role(*object, *ms);
   if (!r) return fail(r.error());
   // A password field's text is never read, not even its length.
   if (r.value() == ATSPI_ROLE_PASSWORD_TEXT) return fail(AXError::attributeUnsupported);
   return *object;
 }
 
-AXResult<std::pair<std::int32_t, std::int32_t>> LinuxAccessibilityReader::selection(const AtspiObject& object,
+AXResult<std::pair<std::int32_t, std::int32_t>> LinuxAccessibilityReader::selection(AtspiBus& bus,
+                                                                                    const AtspiObject& object,
                                                                                     std::uint64_t deadlineNS) {
-  auto b = bus();
-  if (!b) return fail(AXError::apiDisabled);
   auto ms = remaining(deadlineNS);
   if (!ms) return fail(AXError::cannotComplete);
-  auto n = b->call(object, kText, "GetNSelections", nullptr, G_VARIANT_TYPE("(i)"), *ms);
+  auto n = bus.call(object, kText, "GetNSelections", nullptr, G_VARIANT_TYPE("(i)"), *ms);
   if (!n) return fail(n.error());
   gint32 count = 0;
   g_variant_get(n.value(), "(i)", &count);
@@ -412,7 +410,7 @@ AXResult<std::pair<std::int32_t, std::int32_t>> LinuxAccessibilityReader::select
   if (count > 0) {
     ms = remaining(deadlineNS);
     if (!ms) return fail(AXError::cannotComplete);
-    auto s = b->call(object, kText, "GetSelection", g_variant_new("(i)", 0), G_VARIANT_TYPE("(ii)"), *ms);
+    auto s = bus.call(object, kText, "GetSelection", g_variant_new("(i)", 0), G_VARIANT_TYPE("(ii)"), *ms);
     if (!s) return fail(s.error());
     gint32 start = 0;
     gint32 end = 0;
@@ -423,8 +421,8 @@ AXResult<std::pair<std::int32_t, std::int32_t>> LinuxAccessibilityReader::select
   }
   ms = remaining(deadlineNS);
   if (!ms) return fail(AXError::cannotComplete);
-  auto caret = b->call(object, "org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", kText, "CaretOffset"),
-                       G_VARIANT_TYPE("(v)"), *ms);
+  auto caret = bus.call(object, "org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", kText, "CaretOffset"),
+                        G_VARIANT_TYPE("(v)"), *ms);
   if (!caret) return fail(caret.error());
   GVariant* value = nullptr;
   g_variant_get(caret.value(), "(v)", &value);
@@ -436,13 +434,11 @@ AXResult<std::pair<std::int32_t, std::int32_t>> LinuxAccessibilityReader::select
   return std::pair{offset, offset};
 }
 
-AXResult<std::string> LinuxAccessibilityReader::text(const AtspiObject& object, std::int32_t start, std::int32_t end,
-                                                     std::uint64_t deadlineNS) {
-  auto b = bus();
-  if (!b) return fail(AXError::apiDisabled);
+AXResult<std::string> LinuxAccessibilityReader::text(AtspiBus& bus, const AtspiObject& object, std::int32_t start,
+                                                     std::int32_t end, std::uint64_t deadlineNS) {
   auto ms = remaining(deadlineNS);
   if (!ms) return fail(AXError::cannotComplete);
-  auto t = b->call(object, kText, "GetText", g_variant_new("(ii)", start, end), G_VARIANT_TYPE("(s)"), *ms);
+  auto t = bus.call(object, kText, "GetText", g_variant_new("(ii)", start, end), G_VARIANT_TYPE("(s)"), *ms);
   if (!t) return fail(t.error());
   const gchar* s = nullptr;
   g_variant_get(t.value(), "(&s)", &s);
@@ -453,15 +449,17 @@ AXResult<std::string> LinuxAccessibilityReader::text(const AtspiObject& object, 
 
 AXResult<AXRange> LinuxAccessibilityReader::selectedRange(const AXElement& element, float timeout) {
   const std::uint64_t deadline = deadlineAfter(timeout);
-  auto object = readable(element, deadline);
+  auto b = bus();
+  if (!b) return fail(AXError::apiDisabled);
+  auto object = readable(*b, element, deadline);
   if (!object) return fail(object.error());
-  auto sel = selection(object.value(), deadline);
+  auto sel = selection(*b, object.value(), deadline);
   if (!sel) return fail(sel.error());
   const auto [start, end] = sel.value();
   auto ms = remaining(deadline);
   if (!ms) return fail(AXError::cannotComplete);
-  if (bus()->countsUTF16(object.value().bus, *ms)) return AXRange{start, end - start};
-  auto prefix = text(object.value(), 0, end, deadline);
+  if (b->countsUTF16(object.value().bus, *ms)) return AXRange{start, end - start};
+  auto prefix = text(*b, object.value(), 0, end, deadline);
   if (!prefix) return fail(prefix.error());
   const std::int64_t location = utf16Prefix(prefix.value(), start);
   return AXRange{location, utf16Prefix(prefix.value(), end) - location};
@@ -469,12 +467,14 @@ AXResult<AXRange> LinuxAccessibilityReader::selectedRange(const AXElement& eleme
 
 AXResult<std::string> LinuxAccessibilityReader::selectedText(const AXElement& element, float timeout) {
   const std::uint64_t deadline = deadlineAfter(timeout);
-  auto object = readable(element, deadline);
+  auto b = bus();
+  if (!b) return fail(AXError::apiDisabled);
+  auto object = readable(*b, element, deadline);
   if (!object) return fail(object.error());
-  auto sel = selection(object.value(), deadline);
+  auto sel = selection(*b, object.value(), deadline);
   if (!sel) return fail(sel.error());
   if (sel.value().first == sel.value().second) return std::string();
-  return text(object.value(), sel.value().first, sel.value().second, deadline);
+  return text(*b, object.value(), sel.value().first, sel.value().second, deadline);
 }
 
 AXResult<std::string> LinuxAccessibilityReader::stringForRange(const AXElement& element, AXRange range,
@@ -483,15 +483,17 @@ AXResult<std::string> LinuxAccessibilityReader::stringForRange(const AXElement& 
   if (range.location < 0 || range.length < 0 || range.location + range.length > INT32_MAX) {
     return fail(AXError::illegalArgument);
   }
-  auto object = readable(element, deadline);
+  auto b = bus();
+  if (!b) return fail(AXError::apiDisabled);
+  auto object = readable(*b, element, deadline);
   if (!object) return fail(object.error());
   const auto start = static_cast<std::int32_t>(range.location);
   const auto end = static_cast<std::int32_t>(range.location + range.length);
   auto ms = remaining(deadline);
   if (!ms) return fail(AXError::cannotComplete);
-  if (bus()->countsUTF16(object.value().bus, *ms)) return text(object.value(), start, end, deadline);
+  if (b->countsUTF16(object.value().bus, *ms)) return text(*b, object.value(), start, end, deadline);
   // Characters never outnumber UTF-16 units: the first `end` characters cover the range.
-  auto prefix = text(object.value(), 0, end, deadline);
+  auto prefix = text(*b, object.value(), 0, end, deadline);
   if (!prefix) return fail(prefix.error());
   const std::string& p = prefix.value();
   const std::size_t from = bytesForUTF16(p, range.location);

@@ -92,13 +92,16 @@ class LinuxAccessibilityReader final : public AccessibilityReader {
   AXResult<std::string> stringForRange(const AXElement& element, AXRange range, float timeout) override;
 
  private:
+  // The bus a request uses from start to end (the one held may close and be replaced meanwhile).
   std::shared_ptr<AtspiBus> bus() const;
   // A text object that may be read: not a password field.
-  AXResult<AtspiObject> readable(const AXElement& element, std::uint64_t deadlineNS);
+  static AXResult<AtspiObject> readable(AtspiBus& bus, const AXElement& element, std::uint64_t deadlineNS);
   // The selection (or the caret as an empty one) in the toolkit's offsets.
-  AXResult<std::pair<std::int32_t, std::int32_t>> selection(const AtspiObject& object, std::uint64_t deadlineNS);
+  static AXResult<std::pair<std::int32_t, std::int32_t>> selection(AtspiBus& bus, const AtspiObject& object,
+                                                                   std::uint64_t deadlineNS);
   // The text between two toolkit offsets.
-  AXResult<std::string> text(const AtspiObject& object, std::int32_t start, std::int32_t end, std::uint64_t deadlineNS);
+  static AXResult<std::string> text(AtspiBus& bus, const AtspiObject& object, std::int32_t start, std::int32_t end,
+                                    std::uint64_t deadlineNS);
 
   Options options_;
   mutable std::mutex mutex_;
