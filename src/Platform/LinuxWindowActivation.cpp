@@ -112,18 +112,25 @@ bool LinuxWindowActivation::activate(std::int32_t pid, std::chrono::milliseconds
 
   const auto deadline = Clock::now() + timeout;
   const int fd = xcb_get_file_descriptor(c);
+  // The property is read with round trips, during which later notifications are read off the
+  // socket into xcb's queue, where poll() cannot see them: take those before sleeping.
+  xcb_generic_event_t* queued = nullptr;
   while (true) {
     bool changed = false;
-    while (xcb_generic_event_t* ev = xcb_poll_for_event(c)) {
+    for (xcb_generic_event_t* ev = queued != nullptr ? queued : xcb_poll_for_event(c); ev != nullptr;
+         ev = xcb_poll_for_event(c)) {
       if ((ev->response_type & 0x7F) == XCB_PROPERTY_NOTIFY &&
           reinterpret_cast<xcb_property_notify_event_t*>(ev)->atom == impl_->activeWindow) {
         changed = true;
       }
       std::free(ev);
     }
+    queued = nullptr;
     if (changed && impl_->pidOf(impl_->active()) == pid) return true;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0 || xcb_connection_has_error(c)) return impl_->pidOf(impl_->active()) == pid;
+    queued = xcb_poll_for_queued_event(c);
+    if (queued != nullptr) continue;
     pollfd pfd{fd, POLLIN, 0};
     (void)::poll(&pfd, 1, static_cast<int>(left));
   }
