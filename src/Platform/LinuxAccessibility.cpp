@@ -1,7 +1,6 @@
 #include "Platform/LinuxAccessibility.h"
 
 #include <algorithm>
-#include <map>
 #include <vector>
 
 #include <atspi/atspi-constants.h>
@@ -134,18 +133,15 @@ struct AtspiFocusWatcher::Impl {
   guint ownerSubscription = 0;
   mutable std::mutex mutex;
   std::optional<Focus> focus;
-  std::map<int, Observer> observers;
-  int nextObserver = 0;
+  ObserverList<std::optional<Focus>> observers;
 
   void set(std::optional<Focus> next) {
-    std::vector<Observer> toCall;
     {
       std::lock_guard lock(mutex);
       if (focus == next) return;
       focus = next;
-      for (auto& [id, o] : observers) toCall.push_back(o);
     }
-    for (auto& o : toCall) o(next);
+    observers.notify(next);
   }
 
   void focused(const AtspiObject& object) {
@@ -267,20 +263,7 @@ std::optional<AtspiFocusWatcher::Focus> AtspiFocusWatcher::current() const {
   return impl_->focus;
 }
 
-Registration AtspiFocusWatcher::observe(Observer observer) {
-  int id = 0;
-  {
-    std::lock_guard lock(impl_->mutex);
-    id = impl_->nextObserver++;
-    impl_->observers.emplace(id, std::move(observer));
-  }
-  return Registration([weak = std::weak_ptr<Impl>(impl_), id] {
-    if (auto impl = weak.lock()) {
-      std::lock_guard lock(impl->mutex);
-      impl->observers.erase(id);
-    }
-  });
-}
+Registration AtspiFocusWatcher::observe(Observer observer) { return impl_->observers.add(std::move(observer)); }
 
 // ---------------------------------------------------------------------------------------------
 // Reader

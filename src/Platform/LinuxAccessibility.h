@@ -22,6 +22,7 @@
 
 #include "Platform/AccessibilityReader.h"
 #include "Platform/AtspiBus.h"
+#include "Platform/ObserverList.h"
 #include "Platform/Registration.h"
 
 typedef struct _GMainContext GMainContext;

@@ -72,15 +72,7 @@ std::int32_t LinuxFrontApplication::frontmostPID() const {
   return front_ ? front_->pid : -1;
 }
 
-Registration LinuxFrontApplication::observeActivations(Observer observer) {
-  std::lock_guard lock(mutex_);
-  const int id = nextObserver_++;
-  observers_.emplace(id, std::move(observer));
-  return Registration([this, id] {
-    std::lock_guard undo(mutex_);
-    observers_.erase(id);
-  });
-}
+Registration LinuxFrontApplication::observeActivations(Observer observer) { return observers_.add(std::move(observer)); }
 
 std::optional<RunningApplication> LinuxFrontApplication::resolveActive() {
   auto window = connection_->cardinal(connection_->root(), activeAtom_);
@@ -113,18 +105,16 @@ std::optional<RunningApplication> LinuxFrontApplication::resolveActive() {
 }
 
 void LinuxFrontApplication::adopt(std::optional<RunningApplication> app) {
-  std::vector<Observer> toCall;
   {
     std::lock_guard lock(mutex_);
     if (front_ == app) return;
     front_ = app;
-    for (auto& [id, o] : observers_) toCall.push_back(o);
   }
-  for (auto& o : toCall) {
+  for (auto& call : observers_.calls(app)) {
     if (options_.deliver) {
-      options_.deliver([o, app] { o(app); });
+      options_.deliver(std::move(call));
     } else {
-      o(app);
+      call();
     }
   }
 }

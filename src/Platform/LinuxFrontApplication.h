@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,6 +14,7 @@
 #include <thread>
 
 #include "Platform/FrontApplication.h"
+#include "Platform/ObserverList.h"
 
 namespace morvelt::x11 {
 
@@ -59,8 +59,7 @@ class LinuxFrontApplication final : public FrontApplication {
   int wakeFd_ = -1;
   mutable std::mutex mutex_;
   std::optional<RunningApplication> front_;
-  std::map<int, Observer> observers_;
-  int nextObserver_ = 0;
+  ObserverList<std::optional<RunningApplication>> observers_;
   std::thread watcher_;
 };
 
