@@ -179,7 +179,9 @@ void TapState::runDueTimers() {
       if (due == timers.end() || due->due > now) return;
       work = due->work;
       if (due->repeat > 0) {
-        due->due = std::max(due->due + due->repeat, now);
+        // A timer that fell behind (the thread was held up) fires once, not once per missed
+        // interval, and keeps its pace: the next firing is the first one after now.
+        due->due += ((now - due->due) / due->repeat + 1) * due->repeat;
       } else {
         timers.erase(due);
       }

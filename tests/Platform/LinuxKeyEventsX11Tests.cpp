@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <vector>
 
@@ -257,6 +258,31 @@ TEST_F(LinuxKeyEventsX11, ShiftAndLeftSelectWhatTheTextReplaces) {
   EXPECT_TRUE(window.value()->waitForText("plain", "привіт", 10s)) << window.value()->text("plain");
   // Shift is not left down.
   EXPECT_EQ(poster.currentModifierFlags() & EventFlags::shift, 0u);
+}
+
+TEST_F(LinuxKeyEventsX11, ARepeatingTimerThatFellBehindFiresOnceAndKeepsItsPace) {
+  InMemoryClock clock;
+  LinuxKeyEventSource source({desktop_->display(), record_, &clock, 0});
+  auto t = source.createListenOnlyTap(kEverything, "com.morvelt.keytap", [](const TapEvent&) {});
+  ASSERT_TRUE(t);
+  std::atomic<int> firings{0};
+  const Registration watchdog = t->schedule(2'000'000'000, 2'000'000'000, [&] { ++firings; });
+  // Runs on the tap thread after every timer that is due by now.
+  const auto settle = [&] {
+    std::promise<void> reached;
+    const Registration barrier = t->schedule(0, 0, [&] { reached.set_value(); });
+    return reached.get_future().wait_for(10s) == std::future_status::ready;
+  };
+
+  clock.advanceNanoseconds(10'000'000'000);  // five intervals went by without the thread
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(firings.load(), 1);
+  clock.advanceNanoseconds(1'999'999'999);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(firings.load(), 1);
+  clock.advanceNanoseconds(1);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(firings.load(), 2);
 }
 
 }  // namespace
