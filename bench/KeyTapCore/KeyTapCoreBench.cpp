@@ -2,9 +2,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include "KeyTapCore/ApplyPlan.h"
@@ -14,31 +11,10 @@
 #include "KeyTapCore/TypedKeyBuffer.h"
 #include "KeyTapCore/UserKeyDowns.h"
 #include "Platform/KeyEvents.h"
+#include "support/AllocationCounter.h"
 
-// Every allocation of this program is counted, so a benchmark can show that it made none.
-namespace {
-std::atomic<std::uint64_t> allocations{0};
-}  // namespace
-
-namespace {
-void* allocate(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+// Every allocation of this program is counted (support/AllocationCounter), so a benchmark can show
+// that it made none.
 
 namespace {
 
@@ -54,7 +30,7 @@ void BM_ClassifyAndBuffer(benchmark::State& state) {
   UserKeyDowns keyDowns;
   std::uint64_t t = 1'000'000'000;
   std::uint16_t code = 0;
-  const std::uint64_t before = allocations.load();
+  const std::uint64_t before = morvelt::testing::allocationCount();
   for (auto _ : state) {
     const auto front = slot.state();
     const TapAction action = classify(EventType::keyDown, 0, 0, 4242, code, EventFlags::shift, 40, false, t += 1000,
@@ -65,7 +41,7 @@ void BM_ClassifyAndBuffer(benchmark::State& state) {
     code = static_cast<std::uint16_t>((code + 1) % 45);  // letter and digit keys, no space or delete
     benchmark::DoNotOptimize(action);
   }
-  state.counters["allocations"] = static_cast<double>(allocations.load() - before);
+  state.counters["allocations"] = static_cast<double>(morvelt::testing::allocationCount() - before);
 }
 BENCHMARK(BM_ClassifyAndBuffer);
 

@@ -3,34 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
-
 #include "LayoutCore/EngineFixtures.h"
 #include "LayoutCore/StreamCorrector.h"
-
-namespace {
-thread_local bool counting = false;
-thread_local std::size_t allocations = 0;
-
-void* allocate(std::size_t size) {
-  if (counting) ++allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  if (counting) ++allocations;
-  return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "support/AllocationCounter.h"
 
 using namespace morvelt::layout;
 using namespace morvelt::layout::testing;
@@ -40,11 +15,10 @@ namespace {
 // Allocations made while feeding the keys (none of which may close the word).
 std::size_t allocationsWhileTyping(StreamCorrector& c, const std::vector<KeyStroke>& word, const LayoutTable& layout,
                                    const StreamContext& context) {
-  allocations = 0;
-  counting = true;
   bool committed = false;
+  const morvelt::testing::ThreadAllocationScope scope;
   for (const KeyStroke& key : word) committed = c.typed(key, layout, context).has_value() || committed;
-  counting = false;
+  const std::size_t allocations = scope.count();
   EXPECT_FALSE(committed);
   return allocations;
 }
@@ -54,10 +28,9 @@ std::size_t allocationsWhileTyping(StreamCorrector& c, const std::vector<KeyStro
 std::string* volatile kept = nullptr;
 
 TEST(StreamCorrectorAllocation, TheCounterSeesAllocations) {
-  allocations = 0;
-  counting = true;
+  const morvelt::testing::ThreadAllocationScope scope;
   kept = new std::string(100, 'x');
-  counting = false;
+  const std::size_t allocations = scope.count();
   delete kept;
   EXPECT_GE(allocations, 1u);
 }
