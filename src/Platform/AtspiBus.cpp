@@ -106,12 +106,7 @@ std::shared_ptr<AtspiBus> AtspiBus::connect(int timeoutMs) {
   return bus;
 }
 
-AtspiBus::~AtspiBus() {
-  if (connection_ != nullptr) {
-    g_dbus_connection_close_sync(connection_, nullptr, nullptr);
-    g_object_unref(connection_);
-  }
-}
+AtspiBus::~AtspiBus() { closeBusConnection(connection_); }
 
 bool AtspiBus::closed() const { return connection_ == nullptr || g_dbus_connection_is_closed(connection_) != 0; }
 

@@ -69,11 +69,12 @@ std::unique_ptr<DBusSession> DBusSession::open(int timeoutMs) {
   return session;
 }
 
-DBusSession::~DBusSession() {
-  if (connection_ != nullptr) {
-    g_dbus_connection_close_sync(connection_, nullptr, nullptr);
-    g_object_unref(connection_);
-  }
+void closeBusConnection(GDBusConnection* connection) noexcept {
+  if (connection == nullptr) return;
+  g_dbus_connection_close_sync(connection, nullptr, nullptr);
+  g_object_unref(connection);
 }
+
+DBusSession::~DBusSession() { closeBusConnection(connection_); }
 
 }  // namespace morvelt::x11

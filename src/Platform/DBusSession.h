@@ -20,6 +20,9 @@ std::optional<std::string> sessionBusAddress();
 // cannot be reached or has not finished the handshake within `timeoutMs`.
 GDBusConnection* connectToBus(const std::string& address, int timeoutMs);
 
+// Closes and releases a connection from connectToBus; null is ignored.
+void closeBusConnection(GDBusConnection* connection) noexcept;
+
 class DBusSession {
  public:
   static std::unique_ptr<DBusSession> open(int timeoutMs = 1000);
