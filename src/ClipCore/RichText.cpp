@@ -9,26 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/Unicode.h"
+
 namespace morvelt::clip {
 namespace {
-
-void appendUTF8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x110000) {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
 
 // ---------------------------------------------------------------------------------------------
 // RTF
@@ -92,7 +76,7 @@ class RTFReader {
       --pendingSkip_;
       return;
     }
-    if (!skipping()) appendUTF8(out_, c);
+    if (!skipping()) unicode::appendUtf8(out_, c);
   }
 
   // A byte of the document's code page (a plain character or a \'hh escape).
@@ -218,12 +202,12 @@ class RTFReader {
       return;
     }
     if (unit >= 0xDC00 && unit <= 0xDFFF) {
-      if (highSurrogate_) appendUTF8(out_, 0x10000 + ((highSurrogate_ - 0xD800) << 10) + (unit - 0xDC00));
+      if (highSurrogate_) unicode::appendUtf8(out_, 0x10000 + ((highSurrogate_ - 0xD800) << 10) + (unit - 0xDC00));
       highSurrogate_ = 0;
       return;
     }
     highSurrogate_ = 0;
-    appendUTF8(out_, unit);
+    unicode::appendUtf8(out_, unit);
   }
 
   std::string_view in_;
@@ -313,7 +297,7 @@ class HTMLReader {
 
   void textCode(char32_t code) {
     std::string utf8;
-    appendUTF8(utf8, code);
+    unicode::appendUtf8(utf8, code);
     if (code == 0xA0) {  // a non-breaking space survives collapsing
       if (hiddenDepth_ > 0) return;
       if (pendingSpace_ && !out_.empty() && out_.back() != '\n') out_.push_back(' ');

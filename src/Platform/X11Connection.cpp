@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Platform/Unicode.h"
+
 namespace morvelt::x11 {
 
 std::string displayName(const std::optional<std::string>& display) {
@@ -85,15 +87,8 @@ namespace {
 std::string latin1ToUTF8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (const char ch : bytes) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
+  // Latin-1 bytes are the scalars U+0000 to U+00FF.
+  for (const char ch : bytes) unicode::appendUtf8(out, static_cast<unsigned char>(ch));
   return out;
 }
 }  // namespace
