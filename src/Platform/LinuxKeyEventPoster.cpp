@@ -166,29 +166,20 @@ LinuxKeyEventPoster::Engine::~Engine() {
 }
 
 void LinuxKeyEventPoster::Engine::findKeys() {
-  xcb_connection_t* c = connection_->get();
-  const xcb_setup_t* setup = xcb_get_setup(c);
-  const xcb_keycode_t first = setup->min_keycode;
-  const xcb_keycode_t last = setup->max_keycode;
-  xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(
-      c, xcb_get_keyboard_mapping(c, first, static_cast<std::uint8_t>(last - first + 1)), nullptr);
-  if (reply == nullptr) return;
-  const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
-  const int perKey = reply->keysyms_per_keycode;
-  const int total = xcb_get_keyboard_mapping_keysyms_length(reply);
+  const auto mapping = keyboardMapping(connection_->get());
+  if (!mapping) return;
   std::vector<std::uint8_t> empty;
-  for (int k = 0; perKey > 0 && (k + 1) * perKey <= total; ++k) {
-    const auto keycode = static_cast<std::uint8_t>(first + k);
-    bool any = false;
-    for (int l = 0; l < perKey; ++l) any = any || syms[k * perKey + l] != XCB_NO_SYMBOL;
-    const xcb_keysym_t sym = syms[k * perKey];
+  for (std::size_t k = 0; k < mapping->keyCount(); ++k) {
+    const std::uint8_t keycode = mapping->keycode(k);
+    const auto syms = mapping->symbols(k);
+    const bool any = std::any_of(syms.begin(), syms.end(), [](xcb_keysym_t s) { return s != XCB_NO_SYMBOL; });
+    const xcb_keysym_t sym = syms.front();
     if (!any) empty.push_back(keycode);
     if (sym == XKB_KEY_Shift_L) modifierKeycodes_[0] = keycode;
     if (sym == XKB_KEY_Control_L) modifierKeycodes_[1] = keycode;
     if (sym == XKB_KEY_Alt_L) modifierKeycodes_[2] = keycode;
     if (sym == XKB_KEY_Super_L) modifierKeycodes_[3] = keycode;
   }
-  std::free(reply);
   // Keys without symbols and without a position on the Mac keyboard: the highest ones first
   // (real keyboards use the low range). The first is kept bare, to make visible events that
   // change nothing; the others carry characters.

@@ -1,5 +1,6 @@
 #include "Platform/X11Connection.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,6 +12,25 @@ std::string displayName(const std::optional<std::string>& display) {
   if (display) return *display;
   const char* env = std::getenv("DISPLAY");
   return env != nullptr ? std::string(env) : std::string();
+}
+
+std::optional<KeyboardMapping> keyboardMapping(xcb_connection_t* c) {
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  const xcb_keycode_t first = setup->min_keycode;
+  const xcb_keycode_t last = setup->max_keycode;
+  xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(
+      c, xcb_get_keyboard_mapping(c, first, static_cast<std::uint8_t>(last - first + 1)), nullptr);
+  if (reply == nullptr) return std::nullopt;
+  const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
+  const int total = xcb_get_keyboard_mapping_keysyms_length(reply);
+  KeyboardMapping mapping;
+  mapping.first = first;
+  mapping.perKey = reply->keysyms_per_keycode;
+  // Whole keys only: a short reply drops the last, partial one.
+  const std::size_t keys = mapping.perKey == 0 ? 0 : static_cast<std::size_t>(std::max(total, 0)) / mapping.perKey;
+  mapping.keysyms.assign(syms, syms + keys * mapping.perKey);
+  std::free(reply);
+  return mapping;
 }
 
 std::unique_ptr<X11Connection> X11Connection::open(const std::string& display) {

@@ -84,21 +84,13 @@ std::uint32_t keyboardTypeOf(X11Connection& connection) {
 }
 
 void ModifierKeys::load(xcb_connection_t* c) {
-  const xcb_setup_t* setup = xcb_get_setup(c);
-  const xcb_keycode_t first = setup->min_keycode;
-  const xcb_keycode_t last = setup->max_keycode;
-  xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(
-      c, xcb_get_keyboard_mapping(c, first, static_cast<std::uint8_t>(last - first + 1)), nullptr);
-  if (reply == nullptr) return;
-  const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
-  const int perKey = reply->keysyms_per_keycode;
-  const int total = xcb_get_keyboard_mapping_keysyms_length(reply);
+  const auto mapping = keyboardMapping(c);
+  if (!mapping) return;
   kinds_.fill(none);
-  for (int k = 0; perKey > 0 && (k + 1) * perKey <= total; ++k) {
+  for (std::size_t k = 0; k < mapping->keyCount(); ++k) {
     // The key's first symbol names it (modifier keys are the same in every group).
-    kinds_[static_cast<std::size_t>(first + k)] = kindOfKeysym(syms[k * perKey]);
+    kinds_[mapping->keycode(k)] = kindOfKeysym(mapping->symbols(k).front());
   }
-  std::free(reply);
 }
 
 void ModifierKeys::synchronise(xcb_connection_t* c, std::array<bool, 256>& pressed) {
