@@ -9,9 +9,7 @@
 // correctly typed words that would be changed (false corrections), at each margin.
 
 #include <algorithm>
-#include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -22,6 +20,7 @@
 
 #include "LayoutCore/InputSourceID.h"
 #include "LayoutCore/NGramModelSet.h"
+#include "ModelTraining/CommandLine.h"
 #include "ModelTraining/Evaluation.h"
 #include "Platform/Paths.h"
 #include "Platform/XkbLayoutDecoder.h"
@@ -42,17 +41,9 @@ struct Options {
   std::vector<std::pair<LanguageTag, std::string>> explain;
 };
 
-[[noreturn]] void usage(std::string_view problem) {
-  std::cerr << "morvelt-eval-models: " << problem << "\n"
-            << "usage: morvelt-eval-models [--models FILE] --text LANG=FILE... [--margins A,B,...] "
-               "[--min-length N] [--examples N]\n";
-  std::exit(2);
-}
-
-[[noreturn]] void die(std::string_view message) {
-  std::cerr << "morvelt-eval-models: " << message << "\n";
-  std::exit(1);
-}
+const CommandLine cli("morvelt-eval-models",
+                      "morvelt-eval-models [--models FILE] --text LANG=FILE... [--margins A,B,...] "
+                      "[--min-length N] [--examples N]");
 
 double number(std::string_view text, std::string_view option) {
   try {
@@ -61,56 +52,45 @@ double number(std::string_view text, std::string_view option) {
     if (used != text.size()) throw std::invalid_argument("trailing");
     return value;
   } catch (const std::exception&) {
-    usage(fmt::format("{} takes numbers, not \"{}\"", option, text));
+    cli.usage(fmt::format("{} takes numbers, not \"{}\"", option, text));
   }
 }
 
 Options parse(int argc, char** argv) {
   Options options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (i + 1 >= argc) usage(fmt::format("{} needs a value", arg));
-    const std::string value = argv[++i];
+  cli.parse(argc, argv, [&](std::string_view arg, const std::string& value) {
     if (arg == "--models") {
       options.models = value;
     } else if (arg == "--text") {
       const auto eq = value.find('=');
       const auto tag = eq == std::string::npos ? std::nullopt : layout::languageTag(value.substr(0, eq));
-      if (!tag) usage("--text takes LANG=FILE with LANG one of en, ru, uk");
+      if (!tag) cli.usage("--text takes LANG=FILE with LANG one of en, ru, uk");
       options.texts[*tag] = value.substr(eq + 1);
     } else if (arg == "--margins") {
       options.margins.clear();
       std::stringstream list(value);
       for (std::string item; std::getline(list, item, ',');) options.margins.push_back(number(item, arg));
-      if (options.margins.empty()) usage("--margins needs at least one margin");
+      if (options.margins.empty()) cli.usage("--margins needs at least one margin");
       std::sort(options.margins.begin(), options.margins.end());
     } else if (arg == "--min-length") {
       options.minimumLength = static_cast<std::int64_t>(number(value, arg));
     } else if (arg == "--explain") {
       const auto colon = value.find(':');
       const auto tag = colon == std::string::npos ? std::nullopt : layout::languageTag(value.substr(0, colon));
-      if (!tag) usage("--explain takes LANG:WORD");
+      if (!tag) cli.usage("--explain takes LANG:WORD");
       options.explain.emplace_back(*tag, value.substr(colon + 1));
     } else if (arg == "--examples") {
       options.examples = static_cast<std::size_t>(number(value, arg));
     } else {
-      usage(fmt::format("unknown option {}", arg));
+      cli.usage(fmt::format("unknown option {}", arg));
     }
-  }
-  if (options.texts.empty() && options.explain.empty()) usage("no --text or --explain given");
+  });
+  if (options.texts.empty() && options.explain.empty()) cli.usage("no --text or --explain given");
   if (options.models.empty()) {
     const fs::path local = "resources/Models/morvelt-models.mvtm";
     options.models = fs::exists(local) ? local : paths::dataDirectory() / "Models" / "morvelt-models.mvtm";
   }
   return options;
-}
-
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) die(fmt::format("{}: cannot be opened", path.string()));
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
 }
 
 std::string percent(std::size_t part, std::size_t whole, int decimals = 1) {
@@ -132,7 +112,7 @@ std::string perMargin(const std::map<double, std::size_t>& counts, std::size_t w
 int main(int argc, char** argv) try {
   const Options options = parse(argc, argv);
   auto models = layout::NGramModelSet::load(options.models);
-  if (!models.ok()) die(fmt::format("{}: {}", options.models.string(), models.error().describe()));
+  if (!models.ok()) cli.die(fmt::format("{}: {}", options.models.string(), models.error().describe()));
 
   // The layouts of a user who types all three languages, from the real XKB layouts.
   const std::string us(layout::InputSourceID::us);
@@ -141,7 +121,7 @@ int main(int argc, char** argv) try {
   std::vector<layout::LayoutTable> pool;
   for (const auto& id : {us, ua, ru}) {
     auto table = keyboard::decodeInputSource(id);
-    if (!table.ok()) die(fmt::format("the layout {} did not decode: {}", id, table.error().describe()));
+    if (!table.ok()) cli.die(fmt::format("the layout {} did not decode: {}", id, table.error().describe()));
     pool.push_back(std::move(*table));
   }
   layout::GuardList guards;
@@ -182,7 +162,7 @@ int main(int argc, char** argv) try {
                            options.models.string(), options.minimumLength);
 
   for (const auto& [language, path] : options.texts) {
-    const auto words = runningWords(readAll(path), language);
+    const auto words = runningWords(cli.readAll(path), language);
     std::cout << fmt::format("\n{}: {} running words from {}\n", layout::rawValue(language), words.size(),
                              path.string());
     std::cout << fmt::format("  {:<28} {:>7}   {}\n", "typed in", "words", "margin " + marginHeader);
@@ -219,6 +199,5 @@ int main(int argc, char** argv) try {
   }
   return 0;
 } catch (const std::exception& e) {
-  std::cerr << "morvelt-eval-models: " << e.what() << "\n";
-  return 1;
+  cli.die(e.what());
 }

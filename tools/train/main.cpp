@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "LayoutCore/NGramModelSet.h"
+#include "ModelTraining/CommandLine.h"
 #include "ModelTraining/Corpus.h"
 #include "ModelTraining/Lexicon.h"
 #include "ModelTraining/Preparation.h"
@@ -40,18 +41,11 @@ struct Options {
   std::map<std::string, std::string, std::less<>> variables;
 };
 
-[[noreturn]] void usage(std::string_view problem) {
-  std::cerr << "morvelt-train: " << problem << "\n"
-            << "usage: morvelt-train --recipe FILE --out FILE --manifest FILE [--var NAME=VALUE]...\n";
-  std::exit(2);
-}
+const CommandLine cli("morvelt-train", "morvelt-train --recipe FILE --out FILE --manifest FILE [--var NAME=VALUE]...");
 
 Options parse(int argc, char** argv) {
   Options options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (i + 1 >= argc) usage(fmt::format("{} needs a value", arg));
-    const std::string value = argv[++i];
+  cli.parse(argc, argv, [&](std::string_view arg, const std::string& value) {
     if (arg == "--recipe") {
       options.recipe = value;
     } else if (arg == "--out") {
@@ -60,37 +54,21 @@ Options parse(int argc, char** argv) {
       options.manifest = value;
     } else if (arg == "--var") {
       const auto eq = value.find('=');
-      if (eq == std::string::npos || eq == 0) usage("--var takes NAME=VALUE");
+      if (eq == std::string::npos || eq == 0) cli.usage("--var takes NAME=VALUE");
       options.variables[value.substr(0, eq)] = value.substr(eq + 1);
     } else {
-      usage(fmt::format("unknown option {}", arg));
+      cli.usage(fmt::format("unknown option {}", arg));
     }
-  }
+  });
   if (options.recipe.empty() || options.out.empty() || options.manifest.empty()) {
-    usage("--recipe, --out and --manifest are required");
+    cli.usage("--recipe, --out and --manifest are required");
   }
   return options;
 }
 
-[[noreturn]] void die(std::string_view message) {
-  std::cerr << "morvelt-train: " << message << "\n";
-  std::exit(1);
-}
-
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) die(fmt::format("{}: cannot be opened", path.string()));
-  std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
-  in.seekg(0);
-  if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
-    die(fmt::format("{}: could not be read", path.string()));
-  }
-  return bytes;
-}
-
 // The input file's identity for the manifest: its path as the recipe writes it, its size and digest.
 ordered_json describeFile(const SourceFile& file, const fs::path& resolved) {
-  const std::string bytes = readAll(resolved);
+  const std::string bytes = cli.readAll(resolved);
   return {{"source", file.source},
           {"path", file.path},
           {"bytes", bytes.size()},
@@ -99,7 +77,7 @@ ordered_json describeFile(const SourceFile& file, const fs::path& resolved) {
 
 fs::path resolve(const Options& options, const SourceFile& file) {
   auto path = expandVariables(file.path, options.variables);
-  if (!path.ok()) die(path.error().describe());
+  if (!path.ok()) cli.die(path.error().describe());
   return *path;
 }
 
@@ -121,11 +99,11 @@ ordered_json statsJson(const PreparationStats& s) {
 
 int main(int argc, char** argv) try {
   const Options options = parse(argc, argv);
-  const std::string recipeText = readAll(options.recipe);
+  const std::string recipeText = cli.readAll(options.recipe);
   const auto recipeJson = nlohmann::json::parse(recipeText, nullptr, false);
-  if (recipeJson.is_discarded()) die(fmt::format("{}: not JSON", options.recipe.string()));
+  if (recipeJson.is_discarded()) cli.die(fmt::format("{}: not JSON", options.recipe.string()));
   auto recipe = Recipe::fromJson(recipeJson);
-  if (!recipe.ok()) die(fmt::format("{}: {}", options.recipe.string(), recipe.error().describe()));
+  if (!recipe.ok()) cli.die(fmt::format("{}: {}", options.recipe.string(), recipe.error().describe()));
 
   layout::NGramModelSet set;
   ordered_json languages = ordered_json::object();
@@ -135,20 +113,20 @@ int main(int argc, char** argv) try {
 
     const fs::path listPath = resolve(options, lr.list);
     auto list = readFrequencyList(listPath);
-    if (!list.ok()) die(list.error().describe());
+    if (!list.ok()) cli.die(list.error().describe());
     entry["list"] = describeFile(lr.list, listPath);
 
     std::unique_ptr<WordLexicon> lexicon;
     if (lr.cleanWords) {
       const fs::path path = resolve(options, *lr.cleanWords);
       auto words = readWordList(path);
-      if (!words.ok()) die(words.error().describe());
+      if (!words.ok()) cli.die(words.error().describe());
       lexicon = std::make_unique<WordSetLexicon>(*words);
       entry["cleanWords"] = describeFile(*lr.cleanWords, path);
     } else if (lr.cleanHunspell) {
       const fs::path base = resolve(options, *lr.cleanHunspell);
       auto opened = HunspellLexicon::open(base);
-      if (!opened.ok()) die(opened.error().describe());
+      if (!opened.ok()) cli.die(opened.error().describe());
       lexicon = std::move(*opened);
       auto dic = base;
       dic += ".dic";
@@ -159,7 +137,7 @@ int main(int argc, char** argv) try {
     if (lr.forms) {
       const fs::path path = resolve(options, *lr.forms);
       auto words = readWordList(path);
-      if (!words.ok()) die(words.error().describe());
+      if (!words.ok()) cli.die(words.error().describe());
       forms = std::move(*words);
       entry["forms"] = describeFile(*lr.forms, path);
       entry["formsShare"] = lr.formsShare;
@@ -169,7 +147,7 @@ int main(int argc, char** argv) try {
                                   {.lexicon = lexicon.get(), .forms = lr.forms ? &forms : nullptr,
                                    .formsShare = lr.formsShare});
     auto model = trainModel(prepared);
-    if (!model.ok()) die(fmt::format("{}: {}", tag, model.error().describe()));
+    if (!model.ok()) cli.die(fmt::format("{}: {}", tag, model.error().describe()));
     const auto shape = model->shape();
     entry["words"] = statsJson(prepared.stats);
     entry["model"] = {{"trigrams", shape.trigramCount},
@@ -186,12 +164,12 @@ int main(int argc, char** argv) try {
   }
 
   auto bytes = set.encoded();
-  if (!bytes.ok()) die(bytes.error().describe());
+  if (!bytes.ok()) cli.die(bytes.error().describe());
   // Read back what will ship before replacing anything.
   auto decoded = layout::NGramModelSet::decode(std::span<const std::uint8_t>(*bytes));
-  if (!decoded.ok() || !(*decoded == set)) die("the encoded models do not read back equal");
+  if (!decoded.ok() || !(*decoded == set)) cli.die("the encoded models do not read back equal");
   auto written = set.write(options.out);
-  if (!written.ok()) die(written.error().describe());
+  if (!written.ok()) cli.die(written.error().describe());
 
   ordered_json sources = ordered_json::array();
   for (const auto& s : recipe->sources) {
@@ -201,7 +179,7 @@ int main(int argc, char** argv) try {
     if (!s.debianPackage.empty()) {
       source["debianPackage"] = s.debianPackage;
       const auto version = debianPackageVersion(s.debianPackage);
-      if (!version) die(fmt::format("the Debian package {} is not installed", s.debianPackage));
+      if (!version) cli.die(fmt::format("the Debian package {} is not installed", s.debianPackage));
       source["debianVersion"] = *version;
     }
     sources.push_back(std::move(source));
@@ -224,13 +202,12 @@ int main(int argc, char** argv) try {
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out << manifest.dump(2) << "\n";
-    if (!out) die(fmt::format("{}: cannot be written", temporary.string()));
+    if (!out) cli.die(fmt::format("{}: cannot be written", temporary.string()));
   }
   fs::rename(temporary, options.manifest);
   std::cout << fmt::format("{}: {} bytes, sha256 {}\n", options.out.string(), bytes->size(),
                            manifest["sha256"].get<std::string>());
   return 0;
 } catch (const std::exception& e) {
-  std::cerr << "morvelt-train: " << e.what() << "\n";
-  return 1;
+  cli.die(e.what());
 }
