@@ -22,6 +22,7 @@
 #include "Platform/Paths.h"
 #include "Platform/XkbLayoutDecoder.h"
 #include "Platform/WindowActivation.h"
+#include "support/Eventually.h"
 #include "support/Process.h"
 #include "support/TestDesktop.h"
 #include "support/TestWindowProcess.h"
@@ -78,10 +79,7 @@ class ClipboardEndToEnd : public ::testing::Test {
 
     attributor = std::make_unique<SourceAttributor>("com.morvelt.app", ClipboardMonitor::monotonicSeconds, native->front());
     // The front application is known once the window manager reports the window.
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (native->front().frontmostPID() != target->pid() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(20ms);
-    }
+    t::eventually([&] { return native->front().frontmostPID() == target->pid(); }, 10s, 20ms);
     ASSERT_EQ(native->front().frontmostPID(), target->pid());
     attributor->start();
     monitor = std::make_unique<ClipboardMonitor>(

@@ -14,6 +14,7 @@
 #include "KeyTapCore/TextApplier.h"
 #include "MorveltZyn/ZynLiveTap.h"
 #include "Platform/LinuxDesktop.h"
+#include "support/Eventually.h"
 #include "support/Process.h"
 #include "support/TestDesktop.h"
 #include "support/TestWindowProcess.h"
@@ -23,26 +24,15 @@ namespace morvelt::zyn {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::eventually;
 using testing::TestDesktop;
 using testing::TestDesktopOptions;
 using testing::TestWindowProcess;
 
-template <class Condition>
-bool eventually(Condition condition, std::chrono::milliseconds timeout = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
-
 class LiveTapEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    TestDesktopOptions options;
-    options.layouts = {"us", "ua", "ru"};
-    options.variants = {"", "winkeys", ""};
+    auto options = TestDesktopOptions::threeLanguageKeyboard();
     options.windowManager = true;
     options.accessibility = true;
     options.exportEnvironment = true;
@@ -58,10 +48,6 @@ class LiveTapEndToEnd : public ::testing::Test {
     EXPECT_EQ(status.value(), "live correction: tap healthy");
   }
 
-  testing::ProgramRun xdotool(const std::vector<std::string>& arguments) {
-    return testing::runProgram("/usr/bin/xdotool", arguments, desktop_->environment(), 20s);
-  }
-
   std::unique_ptr<TestDesktop> desktop_;
   std::unique_ptr<LiveTapHarness> harness_;
 };
@@ -75,7 +61,7 @@ TEST_F(LiveTapEndToEnd, AWordTypedInTheWrongLayoutIsReplacedAndAnEnglishOneStays
   EXPECT_TRUE(harness_->tap().selfTestResult()->passed);
   ASSERT_TRUE(eventually([&] { return harness_->frontPID() == window.value()->pid(); }));
 
-  ASSERT_EQ(xdotool({"type", "--delay", "30", "ghbdsn "}).exitStatus, 0);
+  ASSERT_EQ(desktop_->xdotool({"type", "--delay", "30", "ghbdsn "}).exitStatus, 0);
   EXPECT_TRUE(window.value()->waitForText("plain", "привіт ", 10s)) << window.value()->text("plain");
   ASSERT_TRUE(eventually([&] { return harness_->injections().size() == 1; }));
   const auto injection = harness_->injections()[0];
@@ -86,7 +72,7 @@ TEST_F(LiveTapEndToEnd, AWordTypedInTheWrongLayoutIsReplacedAndAnEnglishOneStays
   ASSERT_TRUE(injection.outcome);
   EXPECT_TRUE(injection.outcome->applied) << injection.outcome->describe();
 
-  ASSERT_EQ(xdotool({"type", "--delay", "30", "hello "}).exitStatus, 0);
+  ASSERT_EQ(desktop_->xdotool({"type", "--delay", "30", "hello "}).exitStatus, 0);
   ASSERT_TRUE(eventually([&] { return harness_->leftWords().size() == 1; }));
   EXPECT_EQ(harness_->leftWords()[0], "hello");
   window.value()->poll(200ms);
@@ -102,7 +88,7 @@ TEST_F(LiveTapEndToEnd, TheVerifiedRouteReadsTheSelectionBackBeforeTyping) {
   startHarness(keytap::AppPolicyBits{keytap::AppPolicyBits::autoApply, keytap::AppPolicyBits::verifiedSelection});
   ASSERT_TRUE(eventually([&] { return harness_->frontPID() == window.value()->pid(); }));
 
-  ASSERT_EQ(xdotool({"type", "--delay", "30", "ghbdsn "}).exitStatus, 0);
+  ASSERT_EQ(desktop_->xdotool({"type", "--delay", "30", "ghbdsn "}).exitStatus, 0);
   EXPECT_TRUE(window.value()->waitForText("plain", "привіт ", 10s)) << window.value()->text("plain");
   ASSERT_TRUE(eventually([&] { return harness_->injections().size() == 1; }));
   const auto injection = harness_->injections()[0];
@@ -120,7 +106,7 @@ TEST_F(LiveTapEndToEnd, NothingIsReadOrPostedInAPasswordField) {
   startHarness();
   ASSERT_TRUE(eventually([&] { return harness_->secureInputNow(); }));
 
-  ASSERT_EQ(xdotool({"type", "--delay", "30", "ghbdsn "}).exitStatus, 0);
+  ASSERT_EQ(desktop_->xdotool({"type", "--delay", "30", "ghbdsn "}).exitStatus, 0);
   ASSERT_TRUE(window.value()->waitForText("secret", "ghbdsn ", 10s));
   ASSERT_TRUE(eventually([&] { return harness_->invalidations() >= 7; }));
   window.value()->poll(300ms);

@@ -13,6 +13,7 @@
 #include "Platform/LinuxInputPermissions.h"
 #include "Platform/LinuxKeyEvents.h"
 #include "Platform/LinuxSecureInput.h"
+#include "support/Eventually.h"
 #include "support/Process.h"
 #include "support/TestDesktop.h"
 #include "support/TestWindowProcess.h"
@@ -21,6 +22,7 @@ namespace morvelt::x11 {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::eventually;
 using testing::TestDesktop;
 using testing::TestDesktopOptions;
 using testing::TestWindowProcess;
@@ -33,16 +35,6 @@ T valueOf(const AXResult<T>& r) {
     return T{};
   }
   return r.value();
-}
-
-template <class Condition>
-bool eventually(Condition condition, std::chrono::milliseconds timeout = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
 }
 
 class LinuxAccessibilityX11 : public ::testing::Test {
@@ -66,9 +58,6 @@ class LinuxAccessibilityX11 : public ::testing::Test {
     window_.reset();
     bus_.reset();
   }
-  testing::ProgramRun xdotool(const std::vector<std::string>& arguments) {
-    return testing::runProgram("/usr/bin/xdotool", arguments, desktop_->environment(), 20s);
-  }
 
   std::unique_ptr<TestDesktop> desktop_;
   std::unique_ptr<TestWindowProcess> window_;
@@ -79,7 +68,7 @@ TEST_F(LinuxAccessibilityX11, ReadsTheFocusedFieldInUTF16Units) {
   LinuxFrontApplication front(LinuxFrontApplication::Options{desktop_->display(), {}, 150'000'000});
   LinuxAccessibilityReader reader({bus_, nullptr, [&] { return std::optional<std::int32_t>(front.frontmostPID()); }});
   ASSERT_TRUE(reader.isProcessTrusted());
-  ASSERT_EQ(xdotool({"type", "--delay", "5", "ab"}).exitStatus, 0);
+  ASSERT_EQ(desktop_->xdotool({"type", "--delay", "5", "ab"}).exitStatus, 0);
   ASSERT_TRUE(window_->waitForText("plain", "ab", 10s));
   // A character outside the Basic Multilingual Plane counts two UTF-16 units. (Typed with our
   // poster: xdotool remaps a key for it without waiting for the window to read the mapping.)
@@ -103,7 +92,7 @@ TEST_F(LinuxAccessibilityX11, ReadsTheFocusedFieldInUTF16Units) {
   EXPECT_EQ(valueOf(reader.focusedElement(window_->pid(), 0.25f)), element.value());
 
   // Shift and Left select backwards from the caret.
-  ASSERT_EQ(xdotool({"key", "shift+Left", "shift+Left"}).exitStatus, 0);
+  ASSERT_EQ(desktop_->xdotool({"key", "shift+Left", "shift+Left"}).exitStatus, 0);
   ASSERT_TRUE(eventually([&] { return valueOf(reader.selectedRange(element.value(), 0.25f)) == AXRange{2, 3}; }));
   EXPECT_EQ(valueOf(reader.selectedText(element.value(), 0.25f)), "😀c");
 }
@@ -117,7 +106,7 @@ TEST_F(LinuxAccessibilityX11, PasswordFieldsAreNeverReadAndTurnSecureInputOn) {
   ASSERT_TRUE(eventually([&] { return watcher->current().has_value(); }));
   EXPECT_FALSE(secure.isEnabled());
 
-  ASSERT_EQ(xdotool({"key", "Tab"}).exitStatus, 0);
+  ASSERT_EQ(desktop_->xdotool({"key", "Tab"}).exitStatus, 0);
   ASSERT_TRUE(window_->waitForFocus("secret", 10s));
   ASSERT_TRUE(eventually([&] { return secure.isEnabled(); }));
   EXPECT_TRUE(secure.reasons().passwordField);
@@ -126,13 +115,13 @@ TEST_F(LinuxAccessibilityX11, PasswordFieldsAreNeverReadAndTurnSecureInputOn) {
   auto element = reader.focusedElement(std::nullopt, 0.25f);
   ASSERT_TRUE(element);
   EXPECT_EQ(valueOf(reader.role(element.value(), 0.25f)), "AXSecureTextField");
-  ASSERT_EQ(xdotool({"type", "--delay", "5", "hunter2"}).exitStatus, 0);
+  ASSERT_EQ(desktop_->xdotool({"type", "--delay", "5", "hunter2"}).exitStatus, 0);
   ASSERT_TRUE(eventually([&] { return window_->poll(), window_->text("secret") == "hunter2"; }));
   EXPECT_EQ(reader.selectedText(element.value(), 0.25f).error(), AXError::attributeUnsupported);
   EXPECT_EQ(reader.stringForRange(element.value(), AXRange{0, 3}, 0.25f).error(), AXError::attributeUnsupported);
   EXPECT_EQ(reader.selectedRange(element.value(), 0.25f).error(), AXError::attributeUnsupported);
 
-  ASSERT_EQ(xdotool({"key", "shift+Tab"}).exitStatus, 0);
+  ASSERT_EQ(desktop_->xdotool({"key", "shift+Tab"}).exitStatus, 0);
   ASSERT_TRUE(eventually([&] { return !secure.isEnabled(); }));
 }
 
@@ -170,7 +159,7 @@ TEST_F(LinuxAccessibilityX11, FrontApplicationFollowsTheActiveWindow) {
   ASSERT_TRUE(eventually([&] { return front.frontmostPID() == second.value()->pid(); }));
   second.value().reset();
   // The window went away; bring the first one back.
-  xdotool({"search", "--sync", "--onlyvisible", "--name", "Morvelt test window", "windowactivate", "--sync"});
+  desktop_->xdotool({"search", "--sync", "--onlyvisible", "--name", "Morvelt test window", "windowactivate", "--sync"});
   ASSERT_TRUE(eventually([&] { return front.frontmostPID() == window_->pid(); }));
   std::lock_guard lock(mutex);
   ASSERT_GE(seen.size(), 2u);

@@ -63,9 +63,7 @@ bool hasKey(const std::vector<TapEvent>& events, std::uint32_t type, std::uint16
 class LinuxKeyEventsX11 : public ::testing::Test {
  protected:
   void SetUp() override {
-    TestDesktopOptions options;
-    options.layouts = {"us", "ua", "ru"};
-    options.variants = {"", "winkeys", ""};
+    auto options = TestDesktopOptions::threeLanguageKeyboard();
     options.windowManager = true;
     auto started = TestDesktop::start(options);
     ASSERT_TRUE(started) << started.error();
@@ -85,9 +83,6 @@ class LinuxKeyEventsX11 : public ::testing::Test {
     o.ownEvents = record_;
     return o;
   }
-  testing::ProgramRun xdotool(const std::vector<std::string>& arguments) {
-    return testing::runProgram("/usr/bin/xdotool", arguments, desktop_->environment(), 20s);
-  }
 
   std::unique_ptr<TestDesktop> desktop_;
   std::shared_ptr<OwnEventRecord> record_;
@@ -98,7 +93,7 @@ TEST_F(LinuxKeyEventsX11, AnotherClientsTypingIsInputWithKeyCodesAndFlags) {
   auto t = tap(seen);
   ASSERT_TRUE(t);
   EXPECT_EQ(t->reportedMask(), kEverything);
-  ASSERT_EQ(xdotool({"type", "--delay", "5", "Ab "}).exitStatus, 0);
+  ASSERT_EQ(desktop_->xdotool({"type", "--delay", "5", "Ab "}).exitStatus, 0);
   ASSERT_TRUE(seen.waitFor([](const auto& ev) { return hasKey(ev, EventType::keyUp, 0x31); }, 10s));
 
   const auto events = seen.events();
@@ -126,8 +121,8 @@ TEST_F(LinuxKeyEventsX11, CapsLockAndMouseButtonsAreReported) {
   Collector seen;
   auto t = tap(seen);
   ASSERT_TRUE(t);
-  ASSERT_EQ(xdotool({"key", "Caps_Lock", "a", "Caps_Lock"}).exitStatus, 0);
-  ASSERT_EQ(xdotool({"click", "1", "click", "3", "click", "2", "click", "4"}).exitStatus, 0);
+  ASSERT_EQ(desktop_->xdotool({"key", "Caps_Lock", "a", "Caps_Lock"}).exitStatus, 0);
+  ASSERT_EQ(desktop_->xdotool({"click", "1", "click", "3", "click", "2", "click", "4"}).exitStatus, 0);
   ASSERT_TRUE(seen.waitFor(
       [](const auto& ev) {
         return std::any_of(ev.begin(), ev.end(), [](const TapEvent& e) { return e.type == EventType::otherMouseDown; });
@@ -177,7 +172,7 @@ TEST_F(LinuxKeyEventsX11, OwnPostsComeBackWithTheirTagAndOthersDoNot) {
 
   // The same key typed by another client is input.
   seen.clear();
-  ASSERT_EQ(xdotool({"key", "b"}).exitStatus, 0);
+  ASSERT_EQ(desktop_->xdotool({"key", "b"}).exitStatus, 0);
   ASSERT_TRUE(seen.waitFor([](const auto& ev) { return hasKey(ev, EventType::keyUp, 0x0B); }, 10s));
   for (const auto& e : seen.events()) {
     EXPECT_EQ(e.sourcePID, 0);
@@ -240,7 +235,7 @@ TEST_F(LinuxKeyEventsX11, ShiftAndLeftSelectWhatTheTextReplaces) {
   LinuxKeyEventPoster poster(posterOptions());
   auto source = poster.createSource(0x4D56000000000000LL);
   ASSERT_TRUE(source);
-  ASSERT_EQ(xdotool({"type", "--delay", "5", "ghbdsn"}).exitStatus, 0);
+  ASSERT_EQ(desktop_->xdotool({"type", "--delay", "5", "ghbdsn"}).exitStatus, 0);
   ASSERT_TRUE(window.value()->waitForText("plain", "ghbdsn", 10s));
 
   const auto send = [&](SyntheticKeyEvent::Kind kind, std::uint16_t key, std::uint64_t flags, std::string text = {}) {

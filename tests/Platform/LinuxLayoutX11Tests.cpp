@@ -27,10 +27,7 @@ constexpr const char* kUkrainianPC = "com.apple.keylayout.Ukrainian-PC";
 constexpr const char* kRussianWin = "com.apple.keylayout.RussianWin";
 
 std::unique_ptr<TestDesktop> desktopWithUsUaRu() {
-  morvelt::testing::TestDesktopOptions options;
-  options.layouts = {"us", "ua", "ru"};
-  options.variants = {"", "winkeys", ""};
-  auto started = TestDesktop::start(options);
+  auto started = TestDesktop::start(morvelt::testing::TestDesktopOptions::threeLanguageKeyboard());
   EXPECT_TRUE(started) << started.error();
   return started ? std::move(started.value()) : nullptr;
 }

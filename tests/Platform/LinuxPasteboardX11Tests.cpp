@@ -9,6 +9,7 @@
 
 #include "Platform/LinuxPasteboard.h"
 #include "Platform/WindowActivation.h"
+#include "support/Eventually.h"
 #include "support/Process.h"
 #include "support/TestDesktop.h"
 
@@ -68,12 +69,8 @@ class LinuxPasteboardX11 : public ::testing::Test {
 
   // Waits until the change count passes `than`.
   bool countMovesPast(std::int64_t than, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-    const auto deadline = Clock::now() + limit;
-    while (Clock::now() < deadline) {
-      if (board->changeCount() > than) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+    return morvelt::testing::eventually([&] { return board->changeCount() > than; }, limit,
+                                        std::chrono::milliseconds(5));
   }
 
   static TestDesktop* desktop;
@@ -233,10 +230,8 @@ TEST(LinuxWindowActivationX11, BringsAnApplicationsWindowToTheFront) {
     ASSERT_TRUE(xterm);
     terminals.push_back(xterm->record);
     // The newest window gets the focus once it is mapped.
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (Clock::now() < deadline && activation->activePID() != xterm->record.pid) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    morvelt::testing::eventually([&] { return activation->activePID() == xterm->record.pid; },
+                                 std::chrono::seconds(10), std::chrono::milliseconds(20));
     ASSERT_EQ(activation->activePID(), xterm->record.pid);
   }
   EXPECT_TRUE(activation->activate(terminals[0].pid, std::chrono::milliseconds(2000)));

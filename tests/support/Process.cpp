@@ -14,6 +14,8 @@
 #include <sstream>
 #include <thread>
 
+#include "support/Eventually.h"
+
 extern char** environ;
 
 namespace morvelt::testing {
@@ -191,18 +193,9 @@ bool terminate(ProcessRecord& record, std::chrono::milliseconds grace) {
   const auto start = processStartTime(record.pid);
   if (!start || *start != record.startTime) return true;
   ::kill(record.pid, SIGTERM);
-  const auto deadline = Clock::now() + grace;
-  while (Clock::now() < deadline) {
-    if (gone(record)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  if (eventually([&] { return gone(record); }, grace)) return true;
   if (const auto again = processStartTime(record.pid); again && *again == record.startTime) ::kill(record.pid, SIGKILL);
-  const auto last = Clock::now() + std::chrono::seconds(3);
-  while (Clock::now() < last) {
-    if (gone(record)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
+  return eventually([&] { return gone(record); }, std::chrono::seconds(3));
 }
 
 std::optional<Spawned> spawn(const SpawnOptions& options, std::string* failure) {

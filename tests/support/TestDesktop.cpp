@@ -13,10 +13,11 @@
 #include <sstream>
 #include <thread>
 
+#include "support/Eventually.h"
+
 namespace morvelt::testing {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 std::string join(const std::vector<std::string>& parts, char separator) {
@@ -59,17 +60,6 @@ bool acceptsConnections(const std::string& path) {
   return ok;
 }
 
-// Waits until `ready` holds, polling; false at the deadline.
-template <class Ready>
-bool waitFor(Ready ready, milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  while (Clock::now() < deadline) {
-    if (ready()) return true;
-    std::this_thread::sleep_for(milliseconds(10));
-  }
-  return ready();
-}
-
 // Every process whose environment carries the marker, with its start time.
 std::vector<ProcessRecord> markedProcesses(const std::string& marker) {
   std::vector<ProcessRecord> found;
@@ -106,6 +96,13 @@ std::vector<ProcessRecord> markedProcesses(const std::string& marker) {
 }
 
 }  // namespace
+
+TestDesktopOptions TestDesktopOptions::threeLanguageKeyboard() {
+  TestDesktopOptions options;
+  options.layouts = {"us", "ua", "ru"};
+  options.variants = {"", "winkeys", ""};
+  return options;
+}
 
 Result<std::unique_ptr<TestDesktop>, std::string> TestDesktop::start(const TestDesktopOptions& options) {
   std::unique_ptr<TestDesktop> desktop(new TestDesktop());
@@ -207,7 +204,7 @@ std::optional<std::string> TestDesktop::startDisplay(const TestDesktopOptions& o
     // Ready when the lock names our server and its socket takes connections; lost when the
     // server ended (another one won the race for the number).
     bool lost = false;
-    const bool ready = waitFor(
+    const bool ready = eventually(
         [&] {
           if (!isRunning(server)) {
             lost = true;
@@ -274,7 +271,7 @@ std::optional<std::string> TestDesktop::startWindowManager(const TestDesktopOpti
   if (!spawned) return "openbox: " + failure;
   started_.push_back(spawned->record);
   // Ready once it announces itself as the EWMH window manager.
-  const bool ready = waitFor(
+  const bool ready = eventually(
       [&] {
         const auto run = runProgram("/usr/bin/xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, environment_, milliseconds(2000));
         return run.exitStatus == 0 && run.output.find("window id") != std::string::npos;
@@ -313,7 +310,7 @@ std::optional<std::string> TestDesktop::startKeyring(const TestDesktopOptions& o
   auto spawned = spawn(spawnOptions, &failure);
   if (!spawned) return "gnome-keyring-daemon: " + failure;
   started_.push_back(spawned->record);
-  if (!waitFor([&] { return nameHasOwner("org.freedesktop.secrets"); }, options.startTimeout)) {
+  if (!eventually([&] { return nameHasOwner("org.freedesktop.secrets"); }, options.startTimeout)) {
     return "the keyring did not take the secrets service";
   }
   return std::nullopt;
@@ -331,6 +328,10 @@ Result<ProcessRecord, std::string> TestDesktop::launch(const std::vector<std::st
   if (!spawned) return fail(failure);
   started_.push_back(spawned->record);
   return spawned->record;
+}
+
+ProgramRun TestDesktop::xdotool(const std::vector<std::string>& arguments) const {
+  return runProgram("/usr/bin/xdotool", arguments, environment_, std::chrono::seconds(20));
 }
 
 std::vector<ProcessRecord> TestDesktop::processes() const {

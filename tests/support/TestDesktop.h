@@ -33,6 +33,9 @@ struct TestDesktopOptions {
   std::optional<std::string> keyringPassword;  // gnome-keyring, unlocked with this password (implies the bus)
   bool exportEnvironment = false;        // also set the variables in this process until stop
   std::chrono::milliseconds startTimeout{10000};
+
+  // The keyboard of a user who types English, Ukrainian and Russian: us, ua(winkeys), ru.
+  static TestDesktopOptions threeLanguageKeyboard();
 };
 
 class TestDesktop {
@@ -57,6 +60,9 @@ class TestDesktop {
   // a description of the failure when it could not start.
   Result<ProcessRecord, std::string> launch(const std::vector<std::string>& arguments,
                                             const EnvironmentChanges& extra = {});
+  // Runs xdotool (typing, key presses, clicks, window actions) on this desktop to its end, at
+  // most 20 seconds.
+  ProgramRun xdotool(const std::vector<std::string>& arguments) const;
   // The processes still running that were started for this desktop (ours and bus-activated).
   [[nodiscard]] std::vector<ProcessRecord> processes() const;
 

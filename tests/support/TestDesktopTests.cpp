@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "support/Eventually.h"
 #include "support/Process.h"
 #include "support/TestDesktop.h"
 
@@ -127,10 +128,7 @@ TEST(TestDesktop, ATestKilledHalfWayLeavesNothingRunning) {
   ASSERT_TRUE(home && home->find("morvelt-desktop-") != std::string::npos);
   EXPECT_FALSE(records.empty());
   for (auto& r : records) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (isRunning(r) && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    eventually([&] { return !isRunning(r); }, std::chrono::seconds(5), std::chrono::milliseconds(20));
     EXPECT_FALSE(isRunning(r)) << r.pid;
     terminate(r);  // never leave one behind, even when the test fails
   }

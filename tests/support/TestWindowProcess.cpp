@@ -87,27 +87,30 @@ std::vector<std::string> TestWindowProcess::history(const std::string& field) co
   return it == texts_.end() ? std::vector<std::string>() : it->second;
 }
 
-bool TestWindowProcess::waitForText(const std::string& field, const std::string& text,
-                                    std::chrono::milliseconds timeout) {
+namespace {
+
+// Reads the window's reports until `done` holds; false when `timeout` passes first.
+template <class Done>
+bool readUntil(TestWindowProcess& window, Done done, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  poll();
-  while (this->text(field) != text) {
+  window.poll();
+  while (!done()) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
-    poll(std::min(left, std::chrono::milliseconds(50)));
+    window.poll(std::min(left, std::chrono::milliseconds(50)));
   }
   return true;
 }
 
+}  // namespace
+
+bool TestWindowProcess::waitForText(const std::string& field, const std::string& text,
+                                    std::chrono::milliseconds timeout) {
+  return readUntil(*this, [&] { return this->text(field) == text; }, timeout);
+}
+
 bool TestWindowProcess::waitForFocus(const std::string& field, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  poll();
-  while (focused_ != field) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    poll(std::min(left, std::chrono::milliseconds(50)));
-  }
-  return true;
+  return readUntil(*this, [&] { return focused_ == field; }, timeout);
 }
 
 }  // namespace morvelt::testing
