@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ClipCore/RulesModel.h"
+#include "support/TinyLayout.h"
 
 namespace morvelt::clip::RulesModel {
 namespace {
@@ -118,19 +119,9 @@ TEST(RulesModel, RejectionOnlyForEmptyWordsAndExistingGlobalRules) {
 }
 
 TEST(RulesModel, KeyComesFromTheFirstLayoutThatTypesTheWord) {
-  using layout::KeyStroke;
-  using layout::LayoutTable;
-  auto table = [](const char* source, std::vector<std::pair<std::string, std::uint16_t>> keys) {
-    LayoutTable::ForwardMap forward;
-    LayoutTable::ReverseMap reverse;
-    for (const auto& [text, code] : keys) {
-      forward[KeyStroke{code, 0}.lookupKey()] = text;
-      reverse[text] = KeyStroke{code, 0};
-    }
-    return LayoutTable(source, 40, forward, reverse);
-  };
-  const auto us = table("com.apple.keylayout.US", {{"g", 5}, {"h", 4}});
-  const auto ua = table("com.apple.keylayout.Ukrainian", {{"п", 5}, {"р", 4}, {"и", 11}});
+  using morvelt::testing::tinyTable;
+  const auto us = tinyTable("com.apple.keylayout.US", {{5, "g"}, {4, "h"}});
+  const auto ua = tinyTable("com.apple.keylayout.Ukrainian", {{5, "п"}, {4, "р"}, {11, "и"}});
 
   const auto latin = key("gh", {us, ua});
   ASSERT_TRUE(latin);

@@ -3,22 +3,14 @@
 #include "ClipCore/ClipSearch.h"
 #include "ClipCore/TextNormalizer.h"
 #include "LayoutCore/LayoutTable.h"
+#include "support/TinyLayout.h"
 
 using namespace morvelt::clip;
 using morvelt::layout::KeyStroke;
 using morvelt::layout::LayoutTable;
+using morvelt::testing::tinyTable;
 
 namespace {
-
-LayoutTable tinyTable(std::string id, const std::vector<std::pair<std::uint16_t, const char*>>& keys) {
-  LayoutTable::ForwardMap forward;
-  LayoutTable::ReverseMap reverse;
-  for (auto [code, text] : keys) {
-    forward[KeyStroke{code, 0}.lookupKey()] = text;
-    reverse.emplace(text, KeyStroke{code, 0});
-  }
-  return LayoutTable(std::move(id), 40, std::move(forward), std::move(reverse));
-}
 
 // The keys g h b d s n e and the space bar in three layouts.
 const LayoutTable kUS = tinyTable("com.apple.keylayout.US",

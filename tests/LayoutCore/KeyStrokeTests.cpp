@@ -7,20 +7,14 @@
 #include "LayoutCore/LanguageTag.h"
 #include "LayoutCore/LayoutTable.h"
 #include "LayoutCore/Transposer.h"
+#include "support/TinyLayout.h"
 
 using namespace morvelt::layout;
 
 namespace {
+using morvelt::testing::tinyTable;
+
 // Six keys of a tiny US and Ukrainian pair: g h b d s n.
-LayoutTable tinyTable(std::string id, std::vector<std::pair<std::uint16_t, const char*>> keys) {
-  LayoutTable::ForwardMap forward;
-  LayoutTable::ReverseMap reverse;
-  for (auto [code, text] : keys) {
-    forward[KeyStroke{code, 0}.lookupKey()] = text;
-    reverse.emplace(text, KeyStroke{code, 0});
-  }
-  return LayoutTable(std::move(id), 40, std::move(forward), std::move(reverse));
-}
 const std::vector<std::pair<std::uint16_t, const char*>> kUS{{5, "g"}, {4, "h"}, {11, "b"}, {2, "d"}, {1, "s"}, {45, "n"}};
 const std::vector<std::pair<std::uint16_t, const char*>> kUA{{5, "п"}, {4, "р"}, {11, "и"}, {2, "в"}, {1, "і"}, {45, "т"}};
 }  // namespace
