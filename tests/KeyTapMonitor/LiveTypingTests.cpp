@@ -14,8 +14,6 @@
 #include "KeyTapMonitor/KeyMonitor.h"
 #include "LayoutCore/EngineFixtures.h"
 #include "LayoutCore/InputSourceID.h"
-#include "LayoutCore/NGramModelSet.h"
-#include "Platform/Paths.h"
 #include "Platform/InMemoryAccessibilityReader.h"
 #include "Platform/InMemoryKeyEvents.h"
 #include "Platform/Unicode.h"
@@ -28,16 +26,6 @@ namespace {
 
 constexpr std::int64_t ownPID = 4242;
 constexpr std::int32_t editorPID = 700;
-
-// The language models the application ships, loaded from its data folder.
-const std::map<layout::LanguageTag, layout::NGramModel>& shippedModels() {
-  static const std::map<layout::LanguageTag, layout::NGramModel> models = [] {
-    auto set = layout::NGramModelSet::load(paths::dataDirectory() / "Models" / "morvelt-models.mvtm");
-    if (!set) throw std::runtime_error("models did not load: " + set.error().describe());
-    return set->models;
-  }();
-  return models;
-}
 
 // Stands in for the live tap: runs each completed word through the session on the monitor's
 // delegate queue and keeps the decisions.

@@ -5,7 +5,9 @@
 #include <mutex>
 #include <string>
 
+#include "LayoutCore/NGramModelSet.h"
 #include "LayoutCore/Transposer.h"
+#include "Platform/Paths.h"
 #include "Platform/XkbLayoutDecoder.h"
 
 namespace morvelt::layout::testing {
@@ -55,6 +57,15 @@ const std::map<LanguageTag, NGramModel>& tinyModels() {
                          "this that with have from they will would could should people",
                          LanguageTag::en)},
   };
+  return models;
+}
+
+const std::map<LanguageTag, NGramModel>& shippedModels() {
+  static const std::map<LanguageTag, NGramModel> models = [] {
+    auto set = NGramModelSet::load(paths::dataDirectory() / "Models" / "morvelt-models.mvtm");
+    if (!set) throw std::runtime_error("models did not load: " + set.error().describe());
+    return set->models;
+  }();
   return models;
 }
 

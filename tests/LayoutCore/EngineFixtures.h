@@ -37,4 +37,8 @@ const T& must(const T* pointer) {
 // Models trained from a few sentences of Ukrainian, Russian and English.
 const std::map<LanguageTag, NGramModel>& tinyModels();
 
+// The language models the application ships, loaded once from its data folder; throws (failing
+// the test) when they do not load.
+const std::map<LanguageTag, NGramModel>& shippedModels();
+
 }  // namespace morvelt::layout::testing

@@ -11,24 +11,12 @@
 #include "LayoutCore/EngineFixtures.h"
 #include "LayoutCore/ExceptionIndex.h"
 #include "LayoutCore/InputSourceID.h"
-#include "LayoutCore/NGramModelSet.h"
 #include "LayoutCore/SelectionCorrector.h"
-#include "Platform/Paths.h"
 
 using namespace morvelt::layout;
 using namespace morvelt::layout::testing;
 
 namespace {
-
-const std::map<LanguageTag, NGramModel>& shippedModels() {
-  static const std::map<LanguageTag, NGramModel> models = [] {
-    const auto path = morvelt::paths::dataDirectory() / "Models" / "morvelt-models.mvtm";
-    auto set = NGramModelSet::load(path);
-    if (!set) throw std::runtime_error("models did not load: " + set.error().describe());
-    return set->models;
-  }();
-  return models;
-}
 
 // As the console modes build it: the production policy, minimum length 2.
 SelectionCorrector corrector(std::shared_ptr<ExceptionIndex> exceptions = nullptr,

@@ -5,9 +5,7 @@
 
 #include "LayoutCore/EngineFixtures.h"
 #include "LayoutCore/InputSourceID.h"
-#include "LayoutCore/NGramModelSet.h"
 #include "LayoutCore/StreamCorrector.h"
-#include "Platform/Paths.h"
 #include "Platform/Unicode.h"
 
 using namespace morvelt::layout;
@@ -16,16 +14,6 @@ using namespace morvelt::layout::testing;
 namespace {
 
 constexpr std::int64_t kT0 = 1'700'000'000'000;
-
-const std::map<LanguageTag, NGramModel>& shippedModels() {
-  static const std::map<LanguageTag, NGramModel> models = [] {
-    const auto path = morvelt::paths::dataDirectory() / "Models" / "morvelt-models.mvtm";
-    auto set = NGramModelSet::load(path);
-    if (!set) throw std::runtime_error("models did not load: " + set.error().describe());
-    return set->models;
-  }();
-  return models;
-}
 
 StreamCorrector liveCorrector(const AggressivenessLevel& level, std::shared_ptr<ExceptionIndex> index = nullptr) {
   return StreamCorrector(LayoutDetector(shippedModels(), level), trio(), level, std::move(index));

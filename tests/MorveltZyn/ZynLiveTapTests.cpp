@@ -6,14 +6,12 @@
 #include <mutex>
 
 #include "LayoutCore/AggressivenessLevel.h"
-#include "LayoutCore/NGramModelSet.h"
+#include "LayoutCore/EngineFixtures.h"
 #include "LayoutCore/StreamCorrector.h"
 #include "MorveltZyn/ZynLiveTap.h"
 #include "Platform/InMemoryKeyEvents.h"
 #include "Platform/LinuxInputPermissions.h"
-#include "Platform/Paths.h"
 #include "Platform/SerialQueue.h"
-#include "Platform/XkbLayoutDecoder.h"
 
 namespace morvelt::zyn {
 namespace {
@@ -24,17 +22,8 @@ constexpr std::int64_t kOwnPID = 4242;
 constexpr std::uint64_t kSecond = 1'000'000'000;
 constexpr const char* kUS = "com.apple.keylayout.US";
 
-const std::map<layout::LanguageTag, layout::NGramModel>& models() {
-  static const auto set = layout::NGramModelSet::load(paths::dataDirectory() / "Models" / "morvelt-models.mvtm");
-  return set->models;
-}
-
-const std::vector<layout::LayoutTable>& tables() {
-  static const std::vector<layout::LayoutTable> t{*keyboard::decodeInputSource(kUS),
-                                                  *keyboard::decodeInputSource("com.apple.keylayout.Ukrainian-PC"),
-                                                  *keyboard::decodeInputSource("com.apple.keylayout.RussianWin")};
-  return t;
-}
+using layout::testing::shippedModels;
+using layout::testing::trio;
 
 // What reached the application's closures, in order.
 struct Calls {
@@ -79,9 +68,9 @@ struct Fixture {
       ++calls.sessionsMade;
       if (!engineReady) return std::nullopt;
       const auto& level = layout::AggressivenessLevel::balanced();
-      layout::StreamCorrector corrector(layout::LayoutDetector(models(), level), tables(), level, nullptr);
+      layout::StreamCorrector corrector(layout::LayoutDetector(shippedModels(), level), trio(), level, nullptr);
       return LiveSession(std::move(corrector),
-                         [](std::uint8_t s) -> const layout::LayoutTable* { return s == 1 ? &tables()[0] : nullptr; });
+                         [](std::uint8_t s) -> const layout::LayoutTable* { return s == 1 ? &trio()[0] : nullptr; });
     };
     context.wordStarted = [this] { calls.add("wordStarted"); };
     context.secureInputNow = [this] { return secure.isEnabled(); };
