@@ -72,19 +72,17 @@ std::vector<std::string> runningWords(std::string_view text, layout::LanguageTag
 }
 
 std::optional<std::vector<layout::KeyStroke>> typedKeys(std::string_view word, const layout::LayoutTable& table) {
-  std::vector<layout::KeyStroke> keys;
-  bool complete = true;
+  // Every apostrophe is typed as the layout's own apostrophe; the rest key by key.
+  const auto apostrophe = apostropheKey(table);
+  const auto typed = apostrophe ? table.character(*apostrophe) : std::nullopt;
+  if (!typed) return layout::Transposer::keySequence(word, table);
+  std::string spelled;
+  spelled.reserve(word.size());
   unicode::forEachGrapheme(word, [&](std::string_view character) {
-    auto stroke = layout::Apostrophe::isVariant(character) ? apostropheKey(table) : table.stroke(character);
-    if (!stroke) {
-      complete = false;
-      return false;
-    }
-    keys.push_back(*stroke);
+    spelled += layout::Apostrophe::isVariant(character) ? *typed : character;
     return true;
   });
-  if (!complete) return std::nullopt;
-  return keys;
+  return layout::Transposer::keySequence(spelled, table);
 }
 
 Outcome judge(const layout::LayoutDetector& detector, std::string_view word, const layout::LayoutTable& home,
