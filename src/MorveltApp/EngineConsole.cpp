@@ -122,14 +122,32 @@ std::string twoDecimals(double value) { return fmt::format("{:.2f}", value); }
 
 }  // namespace EngineConsole
 
-int runCheck(std::span<const std::string> arguments, ConsoleOutput& out, const EngineConsoleEnvironment& environment) {
-  using namespace EngineConsole;
+namespace {
+
+// What both engine modes run on: the models and the layouts in use.
+struct ConsoleEngine {
+  layout::NGramModelSet models;
+  EngineConsole::ConsoleLayouts layouts;
+};
+
+// Nothing, with the failure printed, when the models do not load.
+std::optional<ConsoleEngine> consoleEngine(ConsoleOutput& out, const EngineConsoleEnvironment& environment) {
   auto models = environment.models();
   if (!models) {
     out.line("помилка: " + models.error());
-    return kFailed;
+    return std::nullopt;
   }
-  const ConsoleLayouts layouts = consoleLayouts(*environment.layouts);
+  return ConsoleEngine{std::move(models).value(), EngineConsole::consoleLayouts(*environment.layouts)};
+}
+
+}  // namespace
+
+int runCheck(std::span<const std::string> arguments, ConsoleOutput& out, const EngineConsoleEnvironment& environment) {
+  using namespace EngineConsole;
+  const auto engine = consoleEngine(out, environment);
+  if (!engine) return kFailed;
+  const auto& models = engine->models;
+  const ConsoleLayouts& layouts = engine->layouts;
 
   std::optional<std::string> activeID = environment.layouts->currentKeyboardLayoutSourceID();
   ConsoleArguments args(arguments);
@@ -155,7 +173,7 @@ int runCheck(std::span<const std::string> arguments, ConsoleOutput& out, const E
   }
 
   std::vector<std::string> tags;
-  for (const auto& [tag, model] : models->models) tags.emplace_back(layout::rawValue(tag));
+  for (const auto& [tag, model] : models.models) tags.emplace_back(layout::rawValue(tag));
   std::sort(tags.begin(), tags.end());
   out.line("моделі: " + joined(tags, ", "));
   std::vector<std::string> ids;
@@ -169,7 +187,7 @@ int runCheck(std::span<const std::string> arguments, ConsoleOutput& out, const E
   out.line(fmt::format("поріг: {}", layout::CorrectionPolicy::production.margin));
   out.line("");
 
-  const auto corrector = consoleCorrector(*models, layouts.tables);
+  const auto corrector = consoleCorrector(models, layouts.tables);
   const bool ladder = args.has("--ladder");
   for (const auto& text : args.without({"--ladder"})) {
     if (ladder) {
@@ -260,13 +278,10 @@ std::string typedUnder(std::string_view word, const LayoutTable& own, const Layo
 
 int runSimulate(std::span<const std::string> arguments, ConsoleOutput& out, const EngineConsoleEnvironment& environment) {
   using namespace EngineConsole;
-  auto models = environment.models();
-  if (!models) {
-    out.line("помилка: " + models.error());
-    return kFailed;
-  }
-  const ConsoleLayouts layouts = consoleLayouts(*environment.layouts);
-  const auto corrector = consoleCorrector(*models, layouts.tables);
+  const auto engine = consoleEngine(out, environment);
+  if (!engine) return kFailed;
+  const ConsoleLayouts& layouts = engine->layouts;
+  const auto corrector = consoleCorrector(engine->models, layouts.tables);
   const LayoutTable* us = Simulate::table(layout::InputSourceID::us, layouts.tables);
   if (us == nullptr) {
     out.line("немає US");
