@@ -78,6 +78,28 @@ const Evidence::Rendering* rendering(const Evidence& evidence, const LayoutTable
   return found == evidence.renderings.end() ? nullptr : &found->second;
 }
 
+// How much better tokens score rendered in one layout than as typed, weighted by their characters.
+struct Gain {
+  double weighted = 0;
+  std::int64_t characters = 0;
+  bool changes = false;  // some token reads differently in the layout (kept only when asked for)
+
+  // Adds a run of tokens; false when one of them has no rendering in the layout.
+  template <class Tokens>
+  bool add(const Tokens& run, const LayoutTable& layout, bool noteChanges) {
+    for (const auto& t : run) {
+      const Evidence::Rendering* r = rendering(t.evidence, layout);
+      if (r == nullptr) return false;
+      weighted += (r->score - t.evidence.observedValue) * static_cast<double>(t.characters);
+      characters += t.characters;
+      if (noteChanges) changes = changes || differ(r->text, t.text);
+    }
+    return true;
+  }
+
+  [[nodiscard]] double mean() const { return weighted / static_cast<double>(characters); }
+};
+
 const std::shared_ptr<const LexiconOracle>& emptyLexicon() {
   static const std::shared_ptr<const LexiconOracle> empty = std::make_shared<EmptyLexicon>();
   return empty;
@@ -198,20 +220,9 @@ const LayoutTable* SelectionCorrector::decide(const Run& run, double penalty,
   double keptDelta = 0;
   for (const LayoutTable& layout : layouts_) {
     if (restrictedTo && InputSourceID::language(layout.sourceID()) != restrictedTo) continue;
-    double weighted = 0;
-    std::int64_t total = 0;
-    bool rendered = true;
-    for (const Token& t : run) {
-      const Evidence::Rendering* r = rendering(t.evidence, layout);
-      if (r == nullptr) {
-        rendered = false;
-        break;
-      }
-      weighted += (r->score - t.evidence.observedValue) * static_cast<double>(t.characters);
-      total += t.characters;
-    }
-    if (!rendered || total == 0) continue;
-    const double delta = weighted / static_cast<double>(total) - penalty;
+    Gain gain;
+    if (!gain.add(run, layout, false) || gain.characters == 0) continue;
+    const double delta = gain.mean() - penalty;
     if (kept == nullptr || delta > keptDelta) {
       kept = &layout;
       keptDelta = delta;
@@ -234,25 +245,11 @@ const LayoutTable* SelectionCorrector::forcedTarget(const std::vector<Run>& runs
   for (const Run& run : runs) anyToken = anyToken || !run.empty();
   if (!anyToken) return nullptr;
   for (const LayoutTable& layout : layouts_) {
-    double weighted = 0;
-    std::int64_t total = 0;
-    bool rendered = true;
-    bool changes = false;
-    for (const Run& run : runs) {
-      for (const Token& t : run) {
-        const Evidence::Rendering* r = rendering(t.evidence, layout);
-        if (r == nullptr) {
-          rendered = false;
-          break;
-        }
-        weighted += (r->score - t.evidence.observedValue) * static_cast<double>(t.characters);
-        total += t.characters;
-        changes = changes || differ(r->text, t.text);
-      }
-      if (!rendered) break;
-    }
-    if (!rendered || !changes || total == 0) continue;
-    const double score = weighted / static_cast<double>(total);
+    Gain gain;
+    const bool rendered =
+        std::all_of(runs.begin(), runs.end(), [&](const Run& run) { return gain.add(run, layout, true); });
+    if (!rendered || !gain.changes || gain.characters == 0) continue;
+    const double score = gain.mean();
     if (kept == nullptr || score > keptScore) {
       kept = &layout;
       keptScore = score;
