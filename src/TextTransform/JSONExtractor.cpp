@@ -79,24 +79,42 @@ std::optional<JSONValue> JSONExtractor::firstFenced(std::string_view bytes) {
   }
 }
 
+namespace {
+
+// Follows JSON strings through text byte by byte, escapes included.
+class StringTracker {
+ public:
+  // Whether the byte belongs to a string: its contents and closing quote do, its opening quote
+  // (which starts it) does not.
+  bool quoted(char c) noexcept {
+    if (!inString_) {
+      inString_ = c == '"';
+      return false;
+    }
+    if (escaped_) {
+      escaped_ = false;
+    } else if (c == '\\') {
+      escaped_ = true;
+    } else if (c == '"') {
+      inString_ = false;
+    }
+    return true;
+  }
+
+ private:
+  bool inString_ = false;
+  bool escaped_ = false;
+};
+
+}  // namespace
+
 std::optional<std::size_t> JSONExtractor::balancedEnd(std::string_view bytes, std::size_t from) {
   std::vector<char> expected;
-  bool inString = false;
-  bool escaped = false;
+  StringTracker strings;
   for (std::size_t i = from; i < bytes.size(); ++i) {
     const char c = bytes[i];
-    if (inString) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        inString = false;
-      }
-      continue;
-    }
+    if (strings.quoted(c)) continue;
     switch (c) {
-      case '"': inString = true; break;
       case '{': expected.push_back('}'); break;
       case '[': expected.push_back(']'); break;
       case '}':
@@ -146,24 +164,14 @@ class BracketMemo {
     const auto settle = [&] {
       for (const Open& open : remembered) known_.emplace(open.position, std::nullopt);
     };
-    bool inString = false;
-    bool escaped = false;
+    StringTracker strings;
     for (std::size_t i = from; i < bytes_.size(); ++i) {
       const char c = bytes_[i];
-      if (inString) {
-        if (escaped) {
-          escaped = false;
-        } else if (c == '\\') {
-          escaped = true;
-        } else if (c == '"') {
-          inString = false;
-        } else if (c == '{' || c == '[') {
-          ++seen;
-        }
+      if (strings.quoted(c)) {
+        if (c == '{' || c == '[') ++seen;
         continue;
       }
       switch (c) {
-        case '"': inString = true; break;
         case '{':
         case '[':
           expected.push_back(c == '{' ? '}' : ']');
