@@ -74,8 +74,8 @@ class InMemoryAppActivator final : public AppActivating {
 class PasteBackService {
  public:
   static constexpr std::chrono::milliseconds activationTimeout{250};
-  static constexpr std::uint16_t vKeyCode = 9;
-  static constexpr std::uint64_t commandFlags = 0x100008;
+  static constexpr std::uint16_t vKeyCode = PasteKeyResolver::qwertyV;
+  static constexpr std::uint64_t commandFlags = PasteKeyResolver::commandFlags;
 
   struct Failure {
     enum class Case : std::uint8_t { nothingToPaste, store };

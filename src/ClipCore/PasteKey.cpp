@@ -6,6 +6,7 @@
 #include "LayoutCore/LayoutSource.h"
 #include "LayoutCore/LayoutTable.h"
 #include "Platform/KeyCodes.h"
+#include "Platform/KeyEvents.h"
 #include "Platform/Localization.h"
 #include "Platform/Unicode.h"
 
@@ -112,9 +113,9 @@ PasteKeyResolver::PasteKeyResolver(std::shared_ptr<const HostPasteMenuReading> h
 
 std::uint64_t PasteKeyResolver::flags(std::int64_t fromAX) noexcept {
   std::uint64_t result = (fromAX & 0x8) != 0 ? 0 : commandFlags;
-  if ((fromAX & 0x1) != 0) result |= 0x20000;
-  if ((fromAX & 0x2) != 0) result |= 0x80000;
-  if ((fromAX & 0x4) != 0) result |= 0x40000;
+  if ((fromAX & 0x1) != 0) result |= EventFlags::shift;
+  if ((fromAX & 0x2) != 0) result |= EventFlags::option;
+  if ((fromAX & 0x4) != 0) result |= EventFlags::control;
   return result;
 }
 

@@ -1,5 +1,6 @@
 #include "ClipCore/PastePreflight.h"
 
+#include "Platform/KeyEvents.h"
 #include "Platform/Localization.h"
 
 namespace morvelt::clip {
@@ -85,10 +86,10 @@ std::optional<HeldModifier> heldModifier(std::string_view raw) noexcept {
 
 std::uint64_t eventFlag(HeldModifier modifier) noexcept {
   switch (modifier) {
-    case HeldModifier::cmd: return 0x100000;
-    case HeldModifier::shift: return 0x20000;
-    case HeldModifier::alt: return 0x80000;
-    case HeldModifier::ctrl: return 0x40000;
+    case HeldModifier::cmd: return EventFlags::command;
+    case HeldModifier::shift: return EventFlags::shift;
+    case HeldModifier::alt: return EventFlags::option;
+    case HeldModifier::ctrl: return EventFlags::control;
   }
   return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "KeyTapCore/AppPolicyBits.h"
 #include "LayoutCore/KeyStroke.h"
+#include "Platform/KeyEvents.h"
 
 namespace morvelt::keytap {
 
@@ -24,8 +25,8 @@ struct TypedKey {
   // The engine's keystroke: the key code with shift (2) and caps lock (4) only.
   [[nodiscard]] constexpr layout::KeyStroke keyStroke() const noexcept {
     std::uint8_t mod = 0;
-    if ((flags & 0x20000) != 0) mod |= layout::KeyStroke::shiftBit;
-    if ((flags & 0x10000) != 0) mod |= layout::KeyStroke::capsLockBit;
+    if ((flags & EventFlags::shift) != 0) mod |= layout::KeyStroke::shiftBit;
+    if ((flags & EventFlags::capsLock) != 0) mod |= layout::KeyStroke::capsLockBit;
     return layout::KeyStroke{keyCode, mod};
   }
   friend constexpr bool operator==(const TypedKey&, const TypedKey&) = default;
