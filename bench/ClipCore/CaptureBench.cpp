@@ -64,6 +64,16 @@ SourceAttribution editor(double, double) {
   return SourceAttribution{RunningAppRef{"org.gnome.TextEditor", "Text Editor", 42}, std::nullopt, false, std::nullopt};
 }
 
+// The clipboard monitor as the application sets it up, over a pasteboard and the store.
+struct Monitor {
+  RichTextExtractor decoder;
+  ClipboardMonitor monitor;
+
+  Monitor(PasteboardReading& board, ClipStore& store)
+      : monitor(board, store, RepresentationSelector(decoder), CaptureGate(),
+                SecretFilter(DetectorSet::bundled(), allDetectorIDSet()), CapturePolicy(), editor) {}
+};
+
 std::string sentence(int serial) {
   return "Meeting notes number " + std::to_string(serial) + ": the release build goes out on Friday after review.";
 }
@@ -79,9 +89,8 @@ double percentile(std::vector<double> values, double p) {
 void BM_CopyToCapturedEvent(benchmark::State& state) {
   Store s;
   InMemoryPasteboard board;
-  RichTextExtractor decoder;
-  ClipboardMonitor monitor(board, *s.store, RepresentationSelector(decoder), CaptureGate(), SecretFilter(DetectorSet::bundled(), allDetectorIDSet()),
-                           CapturePolicy(), editor);
+  Monitor m(board, *s.store);
+  ClipboardMonitor& monitor = m.monitor;
   monitor.start();
   std::mt19937 rng(7);
   std::uniform_int_distribution<int> phase(0, 300);
@@ -114,9 +123,8 @@ void BM_IdleTick(benchmark::State& state) {
   Store s;
   InMemoryPasteboard board;
   board.declareText("public.utf8-plain-text", "already there");
-  RichTextExtractor decoder;
-  ClipboardMonitor monitor(board, *s.store, RepresentationSelector(decoder), CaptureGate(), SecretFilter(DetectorSet::bundled(), allDetectorIDSet()),
-                           CapturePolicy(), editor);
+  Monitor m(board, *s.store);
+  ClipboardMonitor& monitor = m.monitor;
   for (auto _ : state) benchmark::DoNotOptimize(monitor.tick(false));
 }
 BENCHMARK(BM_IdleTick)->Unit(benchmark::kMicrosecond);
@@ -142,9 +150,8 @@ void BM_IdleTickX11(benchmark::State& state) {
   owner->write({{{"public.utf8-plain-text", Bytes(text.begin(), text.end())}}}, "other");
   while (board->changeCount() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   Store s;
-  RichTextExtractor decoder;
-  ClipboardMonitor monitor(*board, *s.store, RepresentationSelector(decoder), CaptureGate(),
-                           SecretFilter(DetectorSet::bundled(), allDetectorIDSet()), CapturePolicy(), editor);
+  Monitor m(*board, *s.store);
+  ClipboardMonitor& monitor = m.monitor;
   (void)board->items();
   for (auto _ : state) benchmark::DoNotOptimize(monitor.tick(false));
 }
@@ -155,9 +162,8 @@ BENCHMARK(BM_IdleTickX11)->Unit(benchmark::kMicrosecond);
 void BM_PasteBackToKey(benchmark::State& state) {
   Store s;
   InMemoryPasteboard board;
-  RichTextExtractor decoder;
-  ClipboardMonitor monitor(board, *s.store, RepresentationSelector(decoder), CaptureGate(), SecretFilter(DetectorSet::bundled(), allDetectorIDSet()),
-                           CapturePolicy(), editor);
+  Monitor m(board, *s.store);
+  ClipboardMonitor& monitor = m.monitor;
   const std::string text = sentence(1);
   const auto id = s.store
                       ->insert(CapturedContent(ClipKind::text, {{"public.utf8-plain-text", 0, Bytes(text.begin(), text.end())}},
