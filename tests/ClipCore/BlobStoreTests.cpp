@@ -6,7 +6,7 @@
 
 #include "ClipCore/BlobStore.h"
 #include "Platform/Paths.h"
-#include "TempHome.h"
+#include "support/TempHome.h"
 
 using namespace morvelt::clip;
 namespace crypto = morvelt::crypto;

@@ -11,7 +11,7 @@
 #include "ClipCore/ClipStore.h"
 #include "ClipCore/TextNormalizer.h"
 #include "Platform/Paths.h"
-#include "TempHome.h"
+#include "support/TempHome.h"
 
 namespace morvelt::testing {
 

@@ -7,7 +7,7 @@
 #include "ImageFixtures.h"
 #include "Platform/InMemoryPasteboard.h"
 #include "Platform/Unicode.h"
-#include "TempHome.h"
+#include "support/TempHome.h"
 
 namespace morvelt::clip {
 namespace {
