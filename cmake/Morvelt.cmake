@@ -54,6 +54,8 @@ function(morvelt_bench name)
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  # Benchmarks share the tests' support headers (throw-away folders, the test desktop).
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE MORVELT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   morvelt_warnings(${name})
 endfunction()

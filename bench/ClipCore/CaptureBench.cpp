@@ -28,6 +28,7 @@
 #include "ClipCore/PasteBackService.h"
 #include "Platform/InMemoryPasteboard.h"
 #include "Platform/LinuxPasteboard.h"
+#include "support/TempFolder.h"
 #include "support/TestDesktop.h"
 
 namespace fs = std::filesystem;
@@ -40,14 +41,12 @@ constexpr std::string_view kKey = "00112233445566778899aabbccddeeff0011223344556
 using Clock = std::chrono::steady_clock;
 
 struct Store {
-  fs::path folder;
+  morvelt::testing::TempFolder temporary{"morvelt-bench-"};  // removed after the store closes
+  const fs::path& folder = temporary.path();
   std::shared_ptr<ClipDatabase> database;
   std::shared_ptr<ClipStore> store;
 
   Store() {
-    std::string pattern = (fs::temp_directory_path() / "morvelt-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    folder = pattern;
     database = std::make_shared<ClipDatabase>(folder / "clip.db", kKey, "bench", ClipDatabase::Schema::clip());
     auto blobs = BlobStore::open(folder / "Blobs", *crypto::SymmetricKey::fromHex(kKey));
     store = std::make_shared<ClipStore>(database, blobs.value(), "device", "Bench", 1'700'000'000'000);
@@ -55,8 +54,6 @@ struct Store {
   ~Store() {
     store.reset();
     database->close();
-    std::error_code ec;
-    fs::remove_all(folder, ec);
   }
 };
 

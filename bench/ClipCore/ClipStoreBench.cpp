@@ -21,6 +21,7 @@
 #include "ClipCore/RetentionSweeper.h"
 #include "ClipCore/TextNormalizer.h"
 #include "ClipCore/UUIDv7.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using namespace morvelt;
@@ -65,16 +66,14 @@ std::string makeText(std::mt19937& rng, int serial) {
 }
 
 struct Bench {
-  fs::path root;
+  morvelt::testing::TempFolder temporary{"morvelt-bench-"};  // removed after the store closes
+  const fs::path& root = temporary.path();
   std::shared_ptr<ClipDatabase> database;
   std::shared_ptr<BlobStore> blobs;
   std::shared_ptr<ClipStore> store;
   std::int64_t textBytes = 0;
 
   Bench() {
-    std::string pattern = (fs::temp_directory_path() / "morvelt-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    root = pattern;
     database = std::make_shared<ClipDatabase>(root / "clip.db", kKey, "bench", ClipDatabase::Schema::clip());
     blobs = *BlobStore::open(root / "Blobs", *crypto::SymmetricKey::fromHex(kKey));
     store = std::make_shared<ClipStore>(database, blobs, "device-bench", "Bench", kT0);
@@ -82,8 +81,6 @@ struct Bench {
   ~Bench() {
     store.reset();
     database->close();
-    std::error_code ec;
-    fs::remove_all(root, ec);
   }
   Bench(const Bench&) = delete;
   Bench& operator=(const Bench&) = delete;

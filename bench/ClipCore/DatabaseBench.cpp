@@ -9,27 +9,13 @@
 
 #include "ClipCore/ClipDatabase.h"
 #include "ClipCore/DatabaseKey.h"
+#include "support/TempFolder.h"
 
 namespace morvelt::clip {
 namespace {
 
-class Folder {
- public:
-  Folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "morvelt-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
+struct Folder : testing::TempFolder {
+  Folder() : TempFolder("morvelt-bench-") {}
 };
 
 std::string itemText(std::int64_t n) {

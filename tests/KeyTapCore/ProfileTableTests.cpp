@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "KeyTapCore/ProfileTable.h"
+#include "support/TempFolder.h"
 
 using namespace morvelt::keytap;
 
@@ -20,14 +21,7 @@ const std::vector<AppProfile> shipped = {
     {"org.keepassxc.KeePassXC", AppPolicyBits(0x01)},
 };
 
-struct TempDir {
-  std::filesystem::path path;
-  TempDir() {
-    char pattern[] = "/tmp/morvelt-profiles-XXXXXX";
-    path = ::mkdtemp(pattern);
-  }
-  ~TempDir() { std::filesystem::remove_all(path); }
-};
+using morvelt::testing::TempFolder;
 
 }  // namespace
 
@@ -107,15 +101,15 @@ TEST(AppProfile, JSONFormUsesTheRawPolicy) {
 }
 
 TEST(FileProfileStore, LoadsWhatItSavesAndReportsBadFiles) {
-  TempDir dir;
-  FileProfileStore store(dir.path / "profiles.json");
+  const TempFolder dir("morvelt-profiles-");
+  FileProfileStore store(dir.path() / "profiles.json");
   ASSERT_TRUE(store.load().ok());
   EXPECT_TRUE(store.load()->empty()) << "a missing file is no overrides";
 
   const std::vector<AppProfile> profiles = {{"b.app", AppPolicyBits(0x41)}, {"a.app", AppPolicyBits(0xFF)}};
   ASSERT_TRUE(store.save(profiles).ok());
   EXPECT_EQ(*store.load(), profiles);
-  EXPECT_FALSE(std::filesystem::exists(dir.path / "profiles.json.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "profiles.json.tmp"));
   std::ifstream saved(store.url());
   std::stringstream contents;
   contents << saved.rdbuf();
@@ -138,12 +132,12 @@ TEST(FileProfileStore, LoadsWhatItSavesAndReportsBadFiles) {
 }
 
 TEST(FileProfileStore, StandardPlaceIsAFolderNamedAfterTheApplication) {
-  TempDir dir;
-  ::setenv("XDG_DATA_HOME", dir.path.c_str(), 1);
+  const TempFolder dir("morvelt-profiles-");
+  ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
   auto store = FileProfileStore::standard("com.morvelt.app");
   ASSERT_TRUE(store.ok());
-  EXPECT_EQ(store->url(), dir.path / "com.morvelt.app" / "profiles.json");
-  EXPECT_TRUE(std::filesystem::is_directory(dir.path / "com.morvelt.app"));
+  EXPECT_EQ(store->url(), dir.path() / "com.morvelt.app" / "profiles.json");
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "com.morvelt.app"));
   EXPECT_FALSE(FileProfileStore::standard("../elsewhere").ok());
   EXPECT_FALSE(FileProfileStore::standard("").ok());
   ::unsetenv("XDG_DATA_HOME");

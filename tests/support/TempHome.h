@@ -6,26 +6,23 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <stdexcept>
 #include <string>
-#include <system_error>
+
+#include "support/TempFolder.h"
 
 namespace morvelt::testing {
 
 class TempHome {
  public:
   TempHome() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "morvelt-home-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
-    set("HOME", root_);
-    set("XDG_DATA_HOME", root_ / ".local" / "share");
-    set("XDG_CONFIG_HOME", root_ / ".config");
-    set("XDG_CACHE_HOME", root_ / ".cache");
-    set("XDG_STATE_HOME", root_ / ".local" / "state");
-    set("XDG_RUNTIME_DIR", root_ / "run");
-    std::filesystem::create_directories(root_ / "run");
-    std::filesystem::permissions(root_ / "run", std::filesystem::perms::owner_all);
+    set("HOME", folder_.path());
+    set("XDG_DATA_HOME", folder_.path() / ".local" / "share");
+    set("XDG_CONFIG_HOME", folder_.path() / ".config");
+    set("XDG_CACHE_HOME", folder_.path() / ".cache");
+    set("XDG_STATE_HOME", folder_.path() / ".local" / "state");
+    set("XDG_RUNTIME_DIR", folder_.path() / "run");
+    std::filesystem::create_directories(folder_.path() / "run");
+    std::filesystem::permissions(folder_.path() / "run", std::filesystem::perms::owner_all);
   }
   ~TempHome() {
     for (const auto& [name, value] : saved_) {
@@ -35,14 +32,12 @@ class TempHome {
         ::unsetenv(name.c_str());
       }
     }
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
   }
   TempHome(const TempHome&) = delete;
   TempHome& operator=(const TempHome&) = delete;
 
-  [[nodiscard]] const std::filesystem::path& root() const noexcept { return root_; }
-  [[nodiscard]] std::filesystem::path dataHome() const { return root_ / ".local" / "share"; }
+  [[nodiscard]] const std::filesystem::path& root() const noexcept { return folder_.path(); }
+  [[nodiscard]] std::filesystem::path dataHome() const { return folder_.path() / ".local" / "share"; }
 
  private:
   void set(const std::string& name, const std::filesystem::path& value) {
@@ -51,7 +46,7 @@ class TempHome {
     ::setenv(name.c_str(), value.c_str(), 1);
   }
 
-  std::filesystem::path root_;
+  TempFolder folder_{"morvelt-home-"};  // removed after the variables are put back
   std::map<std::string, std::optional<std::string>> saved_;
 };
 
