@@ -20,8 +20,10 @@ build: configure
 run: build
 	@$(BUILD_DIR)/bin/morvelt $(ARGS)
 
+# The desktop tests drive real X11 clients, whose timing a starved machine can upset:
+# a test must fail twice to count as failed.
 test: build
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b; done

@@ -33,9 +33,10 @@ function(morvelt_test name)
     MORVELT_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
     MORVELT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   morvelt_warnings(${name})
-  # Test code gains nothing from full optimisation and compiles in about half the time without it.
+  # The libraries under test keep full optimisation; test code gains nothing from it and
+  # compiles twice as fast without.
   if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
-    target_compile_options(${name} PRIVATE -O1)
+    target_compile_options(${name} PRIVATE -O0)
   endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
