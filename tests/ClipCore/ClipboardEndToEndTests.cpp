@@ -23,6 +23,7 @@
 #include "Platform/XkbLayoutDecoder.h"
 #include "Platform/WindowActivation.h"
 #include "support/Eventually.h"
+#include "support/FileText.h"
 #include "support/Process.h"
 #include "support/TestDesktop.h"
 #include "support/TestWindowProcess.h"
@@ -33,14 +34,6 @@ namespace {
 using namespace std::chrono_literals;
 using Event = ClipCoreEvent;
 namespace t = morvelt::testing;
-
-std::string fileText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string text;
-  char buffer[65536];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) text.append(buffer, static_cast<std::size_t>(in.gcount()));
-  return text;
-}
 
 class ClipboardEndToEnd : public ::testing::Test {
  protected:
@@ -157,8 +150,8 @@ TEST_F(ClipboardEndToEnd, CapturesFiltersAndPastesBack) {
   EXPECT_EQ(store->sources(id).at(0).bundleID, native->front().frontmost()->bundleID.value_or("?"));
   database->withConnection([](ClipDatabase::Session& s) { s.execute("PRAGMA wal_checkpoint(TRUNCATE);"); });
   EXPECT_TRUE(ClipDatabase::fileLooksEncrypted(folder / "clip.db"));
-  EXPECT_EQ(fileText(folder / "clip.db").find("Meeting notes"), std::string::npos);
-  EXPECT_EQ(fileText(folder / "clip.db-wal").find("Meeting notes"), std::string::npos);
+  EXPECT_EQ(t::fileText(folder / "clip.db").find("Meeting notes"), std::string::npos);
+  EXPECT_EQ(t::fileText(folder / "clip.db-wal").find("Meeting notes"), std::string::npos);
 
   // A password manager's copy is never stored.
   copyElsewhere({"text/plain=correct horse battery staple", "x-kde-passwordManagerHint=secret"});

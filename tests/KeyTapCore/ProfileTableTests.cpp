@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "KeyTapCore/ProfileTable.h"
+#include "support/FileText.h"
 #include "support/TempFolder.h"
 
 using namespace morvelt::keytap;
@@ -110,10 +111,7 @@ TEST(FileProfileStore, LoadsWhatItSavesAndReportsBadFiles) {
   ASSERT_TRUE(store.save(profiles).ok());
   EXPECT_EQ(*store.load(), profiles);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "profiles.json.tmp"));
-  std::ifstream saved(store.url());
-  std::stringstream contents;
-  contents << saved.rdbuf();
-  const std::string text = contents.str();
+  const std::string text = morvelt::testing::fileText(store.url());
   EXPECT_LT(text.find("\"bundleID\""), text.find("\"policy\"")) << text;
 
   struct Row {

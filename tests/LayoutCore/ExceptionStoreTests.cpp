@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LayoutCore/ExceptionStore.h"
+#include "support/FileText.h"
 #include "support/TempHome.h"
 
 namespace morvelt::layout {
@@ -80,9 +81,7 @@ TEST_F(FileExceptionStoreTest, LoadsEmptyListsAndRefusesWhatIsNotAnArrayOfRows) 
 TEST_F(FileExceptionStoreTest, WritesOneKeyPerLineInOrderAndKeepsTheOldFileWhenAWriteFails) {
   FileExceptionStore store(file());
   ASSERT_TRUE(store.save({row(7, true)}).ok());
-  std::ostringstream read;
-  read << std::ifstream(file()).rdbuf();
-  const std::string text = read.str();
+  const std::string text = testing::fileText(file());
   std::vector<std::string> keys;
   for (std::size_t at = text.find("\n    \""); at != std::string::npos; at = text.find("\n    \"", at + 1)) {
     keys.push_back(text.substr(at + 6, text.find('"', at + 6) - at - 6));

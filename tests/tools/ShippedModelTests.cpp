@@ -16,6 +16,7 @@
 #include "LayoutCore/NGramModelSet.h"
 #include "ModelTraining/Evaluation.h"
 #include "Platform/XkbLayoutDecoder.h"
+#include "support/FileText.h"
 
 namespace fs = std::filesystem;
 using namespace morvelt;
@@ -24,13 +25,6 @@ using layout::LanguageTag;
 namespace {
 
 const fs::path modelsFolder = fs::path(MORVELT_SOURCE_DIR) / "resources" / "Models";
-
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
 
 class ShippedModel : public ::testing::Test {
  protected:
@@ -76,8 +70,8 @@ constexpr std::string_view ru = layout::InputSourceID::russianPC;
 }  // namespace
 
 TEST_F(ShippedModel, IsTheFileItsManifestDescribes) {
-  const std::string bytes = readAll(modelsFolder / "morvelt-models.mvtm");
-  const auto manifest = nlohmann::json::parse(readAll(modelsFolder / "morvelt-models.manifest.json"));
+  const std::string bytes = morvelt::testing::fileText(modelsFolder / "morvelt-models.mvtm");
+  const auto manifest = nlohmann::json::parse(morvelt::testing::fileText(modelsFolder / "morvelt-models.manifest.json"));
   EXPECT_EQ(manifest.at("bytes").get<std::size_t>(), bytes.size());
   EXPECT_EQ(manifest.at("sha256").get<std::string>(), layout::SHA256::hexDigest(bytes));
 

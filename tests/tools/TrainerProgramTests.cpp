@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "LayoutCore/NGramModelSet.h"
+#include "support/FileText.h"
 
 namespace fs = std::filesystem;
 using morvelt::layout::LanguageTag;
@@ -21,13 +22,6 @@ using morvelt::layout::NGramModel;
 namespace {
 
 const fs::path fixtures = fs::path(MORVELT_TEST_FIXTURES) / "tools" / "mini";
-
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
 
 std::string repeated(const std::string& word, int times) {
   std::string text;
@@ -50,7 +44,7 @@ class TrainerProgram : public ::testing::Test {
                                 "' --var 'DIR=" + dirVariable + "' >'" + (dir_ / "out").string() + "' 2>'" +
                                 (dir_ / "err").string() + "'";
     const int status = std::system(command.c_str());
-    errors_ = readAll(dir_ / "err");
+    errors_ = morvelt::testing::fileText(dir_ / "err");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
@@ -63,7 +57,7 @@ class TrainerProgram : public ::testing::Test {
 TEST_F(TrainerProgram, WritesTheModelsAndAManifestThatDescribesThem) {
   ASSERT_EQ(run((fixtures / "recipe.json").string(), fixtures.string()), 0) << errors_;
 
-  const std::string bytes = readAll(dir_ / "m.mvtm");
+  const std::string bytes = morvelt::testing::fileText(dir_ / "m.mvtm");
   auto set = morvelt::layout::NGramModelSet::decode(bytes);
   ASSERT_TRUE(set.ok()) << set.error().describe();
   // English keeps its own words (привет is dropped), weighted by their counts; Ukrainian keeps
@@ -73,7 +67,7 @@ TEST_F(TrainerProgram, WritesTheModelsAndAManifestThatDescribesThem) {
   EXPECT_EQ(set->models.at(LanguageTag::uk),
             NGramModel::train(repeated("привіт", 50) + repeated("світ", 30) + repeated("пʼять", 10), LanguageTag::uk));
 
-  const auto manifest = nlohmann::json::parse(readAll(dir_ / "m.json"));
+  const auto manifest = nlohmann::json::parse(morvelt::testing::fileText(dir_ / "m.json"));
   EXPECT_EQ(manifest.at("sha256"), morvelt::layout::SHA256::hexDigest(bytes));
   EXPECT_EQ(manifest.at("bytes"), bytes.size());
   EXPECT_EQ(manifest.at("languages").at("uk").at("words").at("foreignEntries"), 1);  // ты
