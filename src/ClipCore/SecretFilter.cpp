@@ -36,19 +36,10 @@ icu::UnicodeString toUtf16(std::string_view text) {
 
 // UTF-8 byte offsets of two UTF-16 offsets (lower <= upper).
 std::pair<std::size_t, std::size_t> byteOffsets(std::string_view text, int32_t lower16, int32_t upper16) {
-  std::size_t pos = 0;
-  int32_t units = 0;
-  std::size_t lower = text.size();
-  std::size_t upper = text.size();
-  bool lowerSet = false;
-  while (pos < text.size()) {
-    if (!lowerSet && units >= lower16) { lower = pos; lowerSet = true; }
-    if (units >= upper16) { upper = pos; return {lower, upper}; }
-    const char32_t c = unicode::decodeNext(text, pos);
-    units += c >= 0x10000 ? 2 : 1;
-  }
-  if (!lowerSet) lower = text.size();
-  return {lower, upper};
+  const auto offset = [&](int32_t units) {
+    return units <= 0 ? std::size_t{0} : unicode::utf8Offset(text, static_cast<std::size_t>(units));
+  };
+  return {offset(lower16), offset(upper16)};
 }
 
 bool onCharacterBoundary(std::string_view text, std::size_t offset) {

@@ -43,13 +43,7 @@ std::int64_t utf16Prefix(std::string_view text, std::int64_t characters) {
 
 // The byte offset in a text where `units` UTF-16 units have passed (the end when fewer).
 std::size_t bytesForUTF16(std::string_view text, std::int64_t units) {
-  std::size_t pos = 0;
-  std::int64_t seen = 0;
-  while (pos < text.size() && seen < units) {
-    const char32_t c = unicode::decodeNext(text, pos);
-    seen += c > 0xFFFF ? 2 : 1;
-  }
-  return pos;
+  return units <= 0 ? 0 : unicode::utf8Offset(text, static_cast<std::size_t>(units));
 }
 
 }  // namespace

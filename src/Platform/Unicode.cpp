@@ -340,4 +340,13 @@ std::size_t utf16Length(std::string_view text) noexcept {
   return units;
 }
 
+std::size_t utf8Offset(std::string_view text, std::size_t units) noexcept {
+  std::size_t pos = 0;
+  std::size_t seen = 0;
+  while (pos < text.size() && seen < units) {
+    seen += decodeNext(text, pos) >= 0x10000 ? 2 : 1;
+  }
+  return pos;
+}
+
 }  // namespace morvelt::unicode

@@ -57,5 +57,8 @@ bool isLetter(std::string_view character) noexcept;
 std::u16string toUtf16(std::string_view text);
 std::string toUtf8(std::u16string_view text);
 std::size_t utf16Length(std::string_view text) noexcept;
+// The byte offset where the first `units` UTF-16 units of a text end (the text's size when it
+// has fewer); a count that ends inside a surrogate pair takes the whole scalar.
+std::size_t utf8Offset(std::string_view text, std::size_t units) noexcept;
 
 }  // namespace morvelt::unicode

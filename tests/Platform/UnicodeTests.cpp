@@ -43,6 +43,11 @@ TEST(Unicode, DecodesMalformedBytesAsReplacement) {
 TEST(Unicode, Utf16LengthsAndRoundTrip) {
   EXPECT_EQ(u::utf16Length("a\U0001F600"), 3u);
   EXPECT_EQ(u::toUtf8(u::toUtf16("ґа\U0001F600")), "ґа\U0001F600");
+  // UTF-16 offsets to byte offsets: "a" 1 byte, "ґ" 2, the emoji 4 bytes and 2 units.
+  const std::string text = "aґ\U0001F600b";
+  const std::size_t units[] = {0, 1, 2, 3, 4, 5, 6};
+  const std::size_t bytes[] = {0, 1, 3, 7, 7, 8, 8};
+  for (std::size_t i = 0; i < std::size(units); ++i) EXPECT_EQ(u::utf8Offset(text, units[i]), bytes[i]) << units[i];
 }
 
 TEST(Unicode, LetterMeansAlphabeticFirstScalar) {
