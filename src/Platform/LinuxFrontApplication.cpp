@@ -1,7 +1,6 @@
 #include "Platform/LinuxFrontApplication.h"
 
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,18 +47,15 @@ LinuxFrontApplication::LinuxFrontApplication(Options options) : options_(std::mo
   const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
   xcb_change_window_attributes(connection_->get(), connection_->root(), XCB_CW_EVENT_MASK, &mask);
   front_ = resolveActive();
-  wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wakeFd_ < 0) return;
+  if (!wake_.open()) return;
   watcher_ = std::thread([this] { watch(); });
 }
 
 LinuxFrontApplication::~LinuxFrontApplication() {
   if (watcher_.joinable()) {
-    const std::uint64_t one = 1;
-    (void)!write(wakeFd_, &one, sizeof one);
+    wake_.wake();
     watcher_.join();
   }
-  if (wakeFd_ >= 0) close(wakeFd_);
 }
 
 std::optional<RunningApplication> LinuxFrontApplication::frontmost() const {
@@ -134,7 +130,7 @@ void LinuxFrontApplication::watch() {
         const std::uint64_t until = emptySince + options_.settleNS;
         timeout = until > now ? static_cast<int>((until - now + 999'999) / 1'000'000) : 0;
       }
-      pollfd fds[2] = {{connection_->fileDescriptor(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+      pollfd fds[2] = {{connection_->fileDescriptor(), POLLIN, 0}, {wake_.fd(), POLLIN, 0}};
       if (poll(fds, 2, timeout) < 0 && errno != EINTR) return;
       if ((fds[1].revents & POLLIN) != 0) return;
     }

@@ -15,6 +15,7 @@
 
 #include "Platform/FrontApplication.h"
 #include "Platform/ObserverList.h"
+#include "Platform/WakeSignal.h"
 
 namespace morvelt::x11 {
 
@@ -56,7 +57,7 @@ class LinuxFrontApplication final : public FrontApplication {
   std::uint32_t gtkAppAtom_ = 0;
   std::uint32_t kdeDesktopAtom_ = 0;
   std::uint32_t netNameAtom_ = 0;
-  int wakeFd_ = -1;
+  WakeSignal wake_;
   mutable std::mutex mutex_;
   std::optional<RunningApplication> front_;
   ObserverList<std::optional<RunningApplication>> observers_;

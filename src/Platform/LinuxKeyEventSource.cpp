@@ -1,6 +1,5 @@
 #include <poll.h>
 #include <pthread.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +23,7 @@
 #include "Platform/KeyCodes.h"
 #include "Platform/LinuxKeyEvents.h"
 #include "Platform/X11Connection.h"
+#include "Platform/WakeSignal.h"
 #include "Platform/X11Modifiers.h"
 
 namespace morvelt::x11 {
@@ -79,7 +79,7 @@ struct TapState {
   std::atomic<bool> enabled{false};
   std::atomic<bool> stopping{false};
   std::atomic<bool> broken{false};
-  int wakeFd = -1;
+  WakeSignal wakeSignal;
   std::atomic<std::thread::id> threadID{};
   std::mutex timersMutex;
   std::vector<Timer> timers;
@@ -88,14 +88,7 @@ struct TapState {
   std::condition_variable doneSignal;
   bool done = false;
 
-  ~TapState() {
-    if (wakeFd >= 0) close(wakeFd);
-  }
-
-  void wake() const {
-    const std::uint64_t one = 1;
-    (void)!write(wakeFd, &one, sizeof one);
-  }
+  void wake() const { wakeSignal.wake(); }
 
   void run();
   void handle(xcb_generic_event_t* event);
@@ -123,13 +116,10 @@ void TapState::run() {
   xcb_generic_event_t* queued = nullptr;
   while (!stopping.load(std::memory_order_acquire)) {
     if (queued == nullptr) {
-      pollfd fds[2] = {{broken ? -1 : connection->fileDescriptor(), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+      pollfd fds[2] = {{broken ? -1 : connection->fileDescriptor(), POLLIN, 0}, {wakeSignal.fd(), POLLIN, 0}};
       const int ready = poll(fds, 2, msUntilNextTimer());
       if (ready < 0 && errno != EINTR) break;
-      if ((fds[1].revents & POLLIN) != 0) {
-        std::uint64_t drained = 0;
-        (void)!read(wakeFd, &drained, sizeof drained);
-      }
+      if ((fds[1].revents & POLLIN) != 0) wakeSignal.drain();
     }
     if (stopping.load(std::memory_order_acquire)) {
       std::free(queued);
@@ -439,8 +429,7 @@ std::unique_ptr<KeyEventTap> LinuxKeyEventSource::createListenOnlyTap(std::uint6
   state->xtestDevices = xtestDevices(c);
   xcb_flush(c);
 
-  state->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (state->wakeFd < 0) return nullptr;
+  if (!state->wakeSignal.open()) return nullptr;
   state->requestedMask = eventMask;
   state->deliveredMask = delivered;
   state->callback = std::move(onEvent);

@@ -1,7 +1,6 @@
 #include "Platform/LinuxNotificationCenter.h"
 
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 // xcb's XKB header names a member `explicit`, a C++ keyword.
 #define explicit xcb_explicit
@@ -67,8 +66,7 @@ LinuxNotificationCenter::LinuxNotificationCenter(std::optional<std::string> disp
   xcb_change_window_attributes(c, kb.root(), XCB_CW_EVENT_MASK, &mask);
   xcb_flush(c);
 
-  wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wakeFd_ < 0) {
+  if (!wake_.open()) {
     connection_->keyboard.reset();
     return;
   }
@@ -77,11 +75,9 @@ LinuxNotificationCenter::LinuxNotificationCenter(std::optional<std::string> disp
 
 LinuxNotificationCenter::~LinuxNotificationCenter() {
   if (watcher_.joinable()) {
-    const std::uint64_t one = 1;
-    (void)!write(wakeFd_, &one, sizeof one);
+    wake_.wake();
     watcher_.join();
   }
-  if (wakeFd_ >= 0) close(wakeFd_);
 }
 
 NotificationCenter::Subscription LinuxNotificationCenter::observe(std::string name, std::function<void()> callback) {
@@ -114,7 +110,7 @@ void LinuxNotificationCenter::watch() {
     // into xcb's queue; take those first, or poll() would sleep past them.
     while (xcb_generic_event_t* event = xcb_poll_for_queued_event(c)) take(event);
     const bool waiting = pending.everything || pending.activeOnly;
-    pollfd fds[2] = {{xfd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    pollfd fds[2] = {{xfd, POLLIN, 0}, {wake_.fd(), POLLIN, 0}};
     const int ready = poll(fds, 2, waiting ? kSettleMilliseconds : -1);
     if (ready < 0) continue;
     if ((fds[1].revents & POLLIN) != 0) return;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "Platform/NotificationCenter.h"
+#include "Platform/WakeSignal.h"
 
 namespace morvelt::keyboard {
 
@@ -28,7 +29,7 @@ class LinuxNotificationCenter final : public NotificationCenter {
   void watch();
 
   InMemoryNotificationCenter dispatch_;
-  int wakeFd_ = -1;
+  WakeSignal wake_;
   struct Connection;
   std::unique_ptr<Connection> connection_;
   std::thread watcher_;

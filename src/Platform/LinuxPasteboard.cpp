@@ -1,7 +1,6 @@
 #include "Platform/LinuxPasteboard.h"
 
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
@@ -20,6 +19,7 @@
 #include <unordered_map>
 
 #include "Platform/Unicode.h"
+#include "Platform/WakeSignal.h"
 
 namespace morvelt {
 
@@ -222,7 +222,7 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
   xcb_connection_t* server = nullptr;
   xcb_window_t serverWindow = 0;
   std::uint8_t xfixesEvent = 0;
-  int wakeFd = -1;
+  WakeSignal wakeSignal;
   std::thread thread;
   std::atomic<bool> stopping{false};
   std::atomic<std::int64_t> count{0};
@@ -253,13 +253,9 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
     for (auto* ev : deferred) std::free(ev);
     if (server) xcb_disconnect(server);
     if (reader) xcb_disconnect(reader);
-    if (wakeFd >= 0) ::close(wakeFd);
   }
 
-  void wake() const {
-    const std::uint64_t one = 1;
-    if (wakeFd >= 0) (void)!::write(wakeFd, &one, sizeof one);
-  }
+  void wake() const { wakeSignal.wake(); }
 
   static xcb_window_t makeWindow(xcb_connection_t* c) {
     const xcb_setup_t* setup = xcb_get_setup(c);
@@ -301,8 +297,7 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
     readWindow = makeWindow(reader);
     xcb_flush(server);
     xcb_flush(reader);
-    wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (wakeFd < 0) return false;
+    if (!wakeSignal.open()) return false;
     thread = std::thread([this] { serve(); });
     return true;
   }
@@ -339,12 +334,9 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
       xcb_flush(server);
       if (xcb_connection_has_error(server)) break;
       if (worked) continue;
-      pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+      pollfd fds[2] = {{fd, POLLIN, 0}, {wakeSignal.fd(), POLLIN, 0}};
       (void)::poll(fds, 2, 1000);
-      if (fds[1].revents & POLLIN) {
-        std::uint64_t value = 0;
-        (void)!::read(wakeFd, &value, sizeof value);
-      }
+      if (fds[1].revents & POLLIN) wakeSignal.drain();
     }
     // Answer whoever still waits.
     std::lock_guard lock(mutex);
