@@ -1,14 +1,11 @@
 #include "KeyTapCore/ProfileTable.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
-#include <system_error>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "Platform/Paths.h"
+#include "Platform/TextFile.h"
 
 namespace morvelt::keytap {
 namespace {
@@ -136,32 +133,15 @@ void ProfileTable::clearOverride(const std::string& bundleID) {
 }
 
 Result<FileProfileStore, ProfileStoreFailure> FileProfileStore::standard(std::string_view bundleID) {
-  // The identifier names one folder: it must not reach outside the data folder.
-  if (bundleID.empty() || bundleID == "." || bundleID == ".." || bundleID.find('/') != std::string_view::npos ||
-      bundleID.find('\0') != std::string_view::npos) {
-    return fail(ProfileStoreFailure{ProfileStoreFailure::Kind::fileSystem,
-                                    fmt::format("not a folder name: \"{}\"", bundleID)});
-  }
-  const std::filesystem::path folder = paths::xdgDataHome() / std::string(bundleID);
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec || !std::filesystem::is_directory(folder)) {
-    return fail(ProfileStoreFailure{ProfileStoreFailure::Kind::fileSystem,
-                                    fmt::format("{}: {}", folder.string(), ec ? ec.message() : "not a folder")});
-  }
-  return FileProfileStore(folder / "profiles.json");
+  auto folder = files::applicationFolder(bundleID);
+  if (!folder) return fail(ProfileStoreFailure{ProfileStoreFailure::Kind::fileSystem, folder.error()});
+  return FileProfileStore(*folder / "profiles.json");
 }
 
 Result<std::vector<AppProfile>, ProfileStoreFailure> FileProfileStore::load() {
-  std::error_code ec;
-  if (!std::filesystem::exists(url_, ec)) return std::vector<AppProfile>{};
-  std::ifstream in(url_, std::ios::binary);
-  if (!in) {
-    return fail(ProfileStoreFailure{ProfileStoreFailure::Kind::fileSystem, fmt::format("{}: cannot read", url_.string())});
-  }
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  const std::string text = buffer.str();
+  auto read = files::readIfPresent(url_);
+  if (!read) return fail(ProfileStoreFailure{ProfileStoreFailure::Kind::fileSystem, read.error()});
+  const std::string text = std::move(*read).value_or(std::string());
   if (text.empty()) return std::vector<AppProfile>{};
   try {
     return nlohmann::json::parse(text).get<std::vector<AppProfile>>();
@@ -172,23 +152,8 @@ Result<std::vector<AppProfile>, ProfileStoreFailure> FileProfileStore::load() {
 
 Result<Ok, ProfileStoreFailure> FileProfileStore::save(const std::vector<AppProfile>& profiles) {
   const std::string text = nlohmann::json(profiles).dump(2);
-  std::filesystem::path temporary = url_;
-  temporary += ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) {
-      return fail(ProfileStoreFailure{ProfileStoreFailure::Kind::fileSystem,
-                                      fmt::format("{}: cannot write", temporary.string())});
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, url_, ec);
-  if (ec) {
-    std::filesystem::remove(temporary, ec);
-    return fail(ProfileStoreFailure{ProfileStoreFailure::Kind::fileSystem,
-                                    fmt::format("{}: {}", url_.string(), ec.message())});
+  if (auto failed = files::replace(url_, text)) {
+    return fail(ProfileStoreFailure{ProfileStoreFailure::Kind::fileSystem, std::move(*failed)});
   }
   return Ok{};
 }
