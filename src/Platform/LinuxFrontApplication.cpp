@@ -22,8 +22,8 @@ std::optional<std::int32_t> pidFromResource(xcb_connection_t* c, xcb_window_t wi
   if (reply == nullptr) return std::nullopt;
   std::optional<std::int32_t> pid;
   for (auto it = xcb_res_query_client_ids_ids_iterator(reply); it.rem > 0; xcb_res_client_id_value_next(&it)) {
-    if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 &&
-        xcb_res_client_id_value_value_length(it.data) >= 1) {
+    const auto& [client, valueBytes] = *it.data;
+    if ((client.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 && valueBytes >= sizeof(std::uint32_t)) {
       pid = static_cast<std::int32_t>(*xcb_res_client_id_value_value(it.data));
       break;
     }

@@ -153,13 +153,21 @@ TEST_F(LinuxAccessibilityX11, FrontApplicationFollowsTheActiveWindow) {
   const auto app = front.frontmost();
   ASSERT_TRUE(app);
   EXPECT_EQ(app->bundleID.value_or(""), "morvelt_test_window");
+  const auto firstWindow = desktop_->xdotool({"getactivewindow"});
+  ASSERT_EQ(firstWindow.exitStatus, 0) << firstWindow.errors;
+  const std::string firstID = firstWindow.output.substr(0, firstWindow.output.find('\n'));
 
   auto second = TestWindowProcess::start(desktop_->environment(), {"other"});
   ASSERT_TRUE(second) << second.error();
   ASSERT_TRUE(eventually([&] { return front.frontmostPID() == second.value()->pid(); }));
+  // Behind the second window, the first one loses _NET_WM_PID: when it comes back, its process is
+  // found through the X-Resource extension.
+  const auto removed = testing::runProgram("/usr/bin/xprop", {"-id", firstID, "-remove", "_NET_WM_PID"},
+                                           desktop_->environment(), std::chrono::seconds(20));
+  ASSERT_EQ(removed.exitStatus, 0) << removed.errors << removed.failure;
   second.value().reset();
   // The window went away; bring the first one back.
-  desktop_->xdotool({"search", "--sync", "--onlyvisible", "--name", "Morvelt test window", "windowactivate", "--sync"});
+  desktop_->xdotool({"windowactivate", "--sync", firstID});
   ASSERT_TRUE(eventually([&] { return front.frontmostPID() == window_->pid(); }));
   std::lock_guard lock(mutex);
   ASSERT_GE(seen.size(), 2u);
