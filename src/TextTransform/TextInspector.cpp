@@ -98,7 +98,7 @@ bool isCompositionExcluded(char32_t s) noexcept {
   return u_hasBinaryProperty(static_cast<UChar32>(s), UCHAR_FULL_COMPOSITION_EXCLUSION) != 0;
 }
 
-// One character being inspected: its scalars with their byte offsets in the text.
+// One character being examined: its scalars with their byte offsets in the text.
 struct Character {
   std::string_view text;
   std::size_t start = 0;

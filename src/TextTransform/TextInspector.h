@@ -1,5 +1,5 @@
 #pragma once
-// The character inspector: finds what a reader cannot see or cannot tell apart in a text, and
+// Finds what a reader cannot see or cannot tell apart in a text, and
 // removes or normalises it on request.
 //
 // Five kinds of finding: Cyrillic/Latin look-alike letters mixed inside one word, unusual spaces
@@ -25,7 +25,7 @@ struct InspectorFinding {
   static constexpr std::array<Kind, 5> allKinds = {Kind::mixedScript, Kind::unusualSpace, Kind::invisible,
                                                    Kind::lineEnding, Kind::decomposed};
 
-  // A half-open range of byte offsets into the inspected UTF-8 text. It always starts and ends
+  // A half-open range of byte offsets into the examined UTF-8 text. It always starts and ends
   // on scalar boundaries: a whole character, or one scalar inside a character.
   struct Range {
     std::size_t lowerBound = 0;
