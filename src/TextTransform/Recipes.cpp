@@ -19,39 +19,15 @@ namespace {
 using detail::cutAt;
 using detail::cutAtLiteral;
 using detail::isHorizontalSpace;
-using detail::isLineBreak;
 using detail::isSpaceOrLineBreak;
 using detail::joined;
 using detail::trim;
 
 using Output = std::optional<std::string>;
 
-// The text cut at a literal separator, or at line breaks without one; each piece trimmed of
-// white space and line breaks; empty pieces dropped.
-std::vector<std::string_view> fragments(std::string_view text, std::optional<std::string_view> separator) {
-  std::vector<std::string_view> pieces = separator ? cutAtLiteral(text, *separator) : cutAt(text, isLineBreak);
-  std::vector<std::string_view> kept;
-  kept.reserve(pieces.size());
-  for (std::string_view piece : pieces) {
-    piece = trim(piece, isSpaceOrLineBreak);
-    if (!piece.empty()) kept.push_back(piece);
-  }
-  return kept;
-}
-
-Output joinedFragments(std::string_view text, std::string_view separator) {
-  const auto parts = fragments(text, std::nullopt);
-  if (parts.empty()) return std::nullopt;
-  return joined(parts, separator);
-}
-
-Output split(std::string_view text, std::string_view separator) {
-  const auto parts = fragments(text, separator);
-  if (parts.empty()) return std::nullopt;
-  std::vector<std::string> lines;
-  lines.reserve(parts.size());
-  for (std::string_view part : parts) lines.push_back(detail::crlfToLf(part));
-  return joined(lines, "\n");
+Output nonEmpty(std::string text) {
+  if (text.empty()) return std::nullopt;
+  return text;
 }
 
 Output nonBlank(std::string text) {
@@ -210,16 +186,6 @@ Output unixTime(std::string_view text) {
 
 // --- Lines and words --------------------------------------------------------------------------
 
-Output linesToCommaList(std::string_view text) {
-  std::vector<std::string_view> kept;
-  for (std::string_view line : cutAt(text, isLineBreak)) {
-    line = trim(line, isHorizontalSpace);
-    if (!line.empty()) kept.push_back(line);
-  }
-  if (kept.empty()) return std::nullopt;
-  return joined(kept, ", ");
-}
-
 Output wordsToLines(std::string_view text) {
   std::vector<std::string_view> kept;
   for (std::string_view word : cutAt(text, detail::isUnicodeWhitespace)) {
@@ -365,19 +331,19 @@ std::optional<std::string> ApplyRecipe::operator()(BuiltinRecipe recipe, std::st
     case BuiltinRecipe::urlEncode: return urlEncode(text);
     case BuiltinRecipe::jsonPretty: return jsonPretty(text);
     case BuiltinRecipe::unixTime: return unixTime(text);
-    case BuiltinRecipe::linesToCommaList: return linesToCommaList(text);
+    case BuiltinRecipe::linesToCommaList: return nonEmpty(detail::joinedLines(text, ", "));
     case BuiltinRecipe::wordsToLines: return wordsToLines(text);
     case BuiltinRecipe::collapseSpaces: return collapseSpaces(text);
     case BuiltinRecipe::unwrapPDF: return unwrapPDF(text);
-    case BuiltinRecipe::joinLines: return joinedFragments(text, " ");
+    case BuiltinRecipe::joinLines: return nonEmpty(detail::joinedLines(text, " "));
     case BuiltinRecipe::dedent: return dedent(text);
-    case BuiltinRecipe::linesJoinedBySemicolon: return joinedFragments(text, "; ");
-    case BuiltinRecipe::linesJoinedBySpace: return joinedFragments(text, " ");
-    case BuiltinRecipe::linesJoinedByTab: return joinedFragments(text, "\t");
-    case BuiltinRecipe::linesJoinedByBlankLine: return joinedFragments(text, "\n\n");
-    case BuiltinRecipe::splitByComma: return split(text, ",");
-    case BuiltinRecipe::splitBySemicolon: return split(text, ";");
-    case BuiltinRecipe::splitByTab: return split(text, "\t");
+    case BuiltinRecipe::linesJoinedBySemicolon: return nonEmpty(detail::joinedLines(text, "; "));
+    case BuiltinRecipe::linesJoinedBySpace: return nonEmpty(detail::joinedLines(text, " "));
+    case BuiltinRecipe::linesJoinedByTab: return nonEmpty(detail::joinedLines(text, "\t"));
+    case BuiltinRecipe::linesJoinedByBlankLine: return nonEmpty(detail::joinedLines(text, "\n\n"));
+    case BuiltinRecipe::splitByComma: return nonEmpty(detail::splitIntoLines(text, ","));
+    case BuiltinRecipe::splitBySemicolon: return nonEmpty(detail::splitIntoLines(text, ";"));
+    case BuiltinRecipe::splitByTab: return nonEmpty(detail::splitIntoLines(text, "\t"));
     case BuiltinRecipe::sqlFormat: return SQLFormatter::format(text);
   }
   return std::nullopt;

@@ -92,6 +92,25 @@ std::string crlfToLf(std::string_view text) {
   return out;
 }
 
+std::string joinedLines(std::string_view text, std::string_view separator) {
+  std::vector<std::string_view> kept;
+  for (std::string_view line : cutAt(text, isLineBreak)) {
+    line = trim(line, isHorizontalSpace);
+    if (!line.empty()) kept.push_back(line);
+  }
+  return joined(kept, separator);
+}
+
+std::string splitIntoLines(std::string_view text, std::string_view separator) {
+  const std::string unified = crlfToLf(text);
+  std::vector<std::string_view> kept;
+  for (std::string_view piece : cutAtLiteral(unified, separator)) {
+    piece = trim(piece, isSpaceOrLineBreak);
+    if (!piece.empty()) kept.push_back(piece);
+  }
+  return joined(kept, "\n");
+}
+
 namespace {
 // Scalars whose grapheme-break class is Other or a control: they stand alone as characters
 // (apart from a carriage return before a line feed).

@@ -41,6 +41,15 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
 // Every carriage return followed by a line feed becomes a line feed.
 std::string crlfToLf(std::string_view text);
 
+// The text's lines (cut at every line break), trimmed of horizontal white space, the empty ones
+// dropped, joined by the separator; empty when no line is left.
+std::string joinedLines(std::string_view text, std::string_view separator);
+
+// The text, its carriage return and line feed pairs made line feeds, cut at a literal separator;
+// the pieces trimmed of white space and line breaks, the empty ones dropped, one per line; empty
+// when no piece is left.
+std::string splitIntoLines(std::string_view text, std::string_view separator);
+
 // The text's user-perceived characters (extended grapheme clusters) in order. Texts made only
 // of scalars that never join their neighbours (most Latin and Cyrillic text, punctuation, line
 // breaks) are cut without ICU; anything else goes through ICU's character breaks.

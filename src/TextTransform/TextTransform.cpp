@@ -58,27 +58,6 @@ ReplaceOutcome runWithDeadline(const detail::CompiledReplace& replace, std::stri
   return {*box->status, std::move(box->text)};
 }
 
-// A `split` step: cut at the literal separator, trim each piece, drop empty ones, one per line.
-std::string splitStep(std::string_view text, std::string_view separator) {
-  const std::string unified = detail::crlfToLf(text);
-  std::vector<std::string_view> kept;
-  for (std::string_view piece : detail::cutAtLiteral(unified, separator)) {
-    piece = detail::trim(piece, detail::isSpaceOrLineBreak);
-    if (!piece.empty()) kept.push_back(piece);
-  }
-  return detail::joined(kept, "\n");
-}
-
-// A `join` step: the non-blank lines, trimmed of horizontal white space, joined by the separator.
-std::string joinStep(std::string_view text, std::string_view separator) {
-  std::vector<std::string_view> kept;
-  for (std::string_view line : detail::cutAt(text, detail::isLineBreak)) {
-    line = detail::trim(line, detail::isHorizontalSpace);
-    if (!line.empty()) kept.push_back(line);
-  }
-  return detail::joined(kept, separator);
-}
-
 }  // namespace
 
 std::string TextTransform::unescape(std::string_view stored) {
@@ -146,14 +125,14 @@ Result<std::string, TransformFailure> TextTransform::apply(const TransformChain&
       case TransformStep::Case::split: {
         const std::string separator = unescape(std::get<TransformStep::Split>(step.payload).by);
         if (separator.empty()) return fail(TransformFailure::badSeparator(i));
-        current = splitStep(current, separator);
+        current = detail::splitIntoLines(current, separator);
         if (current.empty()) return fail(TransformFailure::empty());
         break;
       }
       case TransformStep::Case::join: {
         const std::string separator = unescape(std::get<TransformStep::Join>(step.payload).with);
         if (separator.empty()) return fail(TransformFailure::badSeparator(i));
-        current = joinStep(current, separator);
+        current = detail::joinedLines(current, separator);
         if (current.empty()) return fail(TransformFailure::empty());
         break;
       }
