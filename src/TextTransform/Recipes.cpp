@@ -188,7 +188,7 @@ Output unixTime(std::string_view text) {
 
 Output wordsToLines(std::string_view text) {
   std::vector<std::string_view> kept;
-  for (std::string_view word : cutAt(text, detail::isUnicodeWhitespace)) {
+  for (std::string_view word : cutAt(text, unicode::isWhitespace)) {
     if (!word.empty()) kept.push_back(word);
   }
   if (kept.empty()) return std::nullopt;

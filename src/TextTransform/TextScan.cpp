@@ -19,11 +19,6 @@ bool isHorizontalSpace(char32_t c) noexcept {
 
 bool isSpaceOrLineBreak(char32_t c) noexcept { return isHorizontalSpace(c) || isLineBreak(c); }
 
-bool isUnicodeWhitespace(char32_t c) noexcept {
-  if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
-  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0;
-}
-
 char32_t decodePrevious(std::string_view text, std::size_t& end) noexcept {
   if (end == 0) return 0;
   std::size_t start = end - 1;

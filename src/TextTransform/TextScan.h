@@ -18,8 +18,6 @@ bool isLineBreak(char32_t c) noexcept;
 bool isHorizontalSpace(char32_t c) noexcept;
 // Horizontal white space and line breaks together.
 bool isSpaceOrLineBreak(char32_t c) noexcept;
-// The Unicode White_Space property.
-bool isUnicodeWhitespace(char32_t c) noexcept;
 
 // Decodes the scalar ending at `end` and moves `end` to its start.
 char32_t decodePrevious(std::string_view text, std::size_t& end) noexcept;
