@@ -328,28 +328,12 @@ std::vector<LineChange> TextDiff::lines(std::string_view older, std::string_view
 
 // MARK: JSON comparison
 
-std::optional<JSONValue> TextDiff::parse(std::string_view text) { return JSONValue::parse(text); }
-
 std::string TextDiff::render(const JSONValue& value) {
   JSONWriteOptions options;
   options.sortedKeys = true;
   options.escapeSlashes = false;
   if (auto text = value.write(options)) return std::move(*text);
   return value.description();
-}
-
-bool TextDiff::sameLeaf(const JSONValue& a, const JSONValue& b) {
-  using K = JSONValue::Kind;
-  if (a.kind() != b.kind()) return false;
-  switch (a.kind()) {
-    case K::null: return true;
-    case K::boolean: return a.asBoolean() == b.asBoolean();
-    case K::number: return JSONValue::compareNumbers(a.numberText(), b.numberText()) == 0;
-    case K::string: return a.asString() == b.asString();
-    case K::array:
-    case K::object: return false;
-  }
-  return false;
 }
 
 bool TextDiff::isIdentifier(std::string_view key) {
@@ -430,14 +414,15 @@ void TextDiff::compare(const JSONValue& older, const JSONValue& newer, const std
     }
     return;
   }
-  const bool same = tooDeep ? older == newer : sameLeaf(older, newer);
-  if (!same) into.push_back(JSONChange::changed(path.empty() ? "$" : path, render(older), render(newer)));
+  // Two containers of one kind were compared member by member above (unless too deep); here the
+  // values are leaves or of different kinds, which the value type's equality decides.
+  if (!(older == newer)) into.push_back(JSONChange::changed(path.empty() ? "$" : path, render(older), render(newer)));
 }
 
 std::optional<std::vector<JSONChange>> TextDiff::json(std::string_view older, std::string_view newer) {
-  auto a = parse(older);
+  auto a = JSONValue::parse(older);
   if (!a) return std::nullopt;
-  auto b = parse(newer);
+  auto b = JSONValue::parse(newer);
   if (!b) return std::nullopt;
   std::vector<JSONChange> changes;
   compare(*a, *b, std::string(), changes, 0);

@@ -193,11 +193,9 @@ class TextDiff {
                                     std::size_t cap, Workspace& work);
   static LineChange pair(std::string_view older, std::string_view newer);
 
-  static std::optional<JSONValue> parse(std::string_view text);
   static void compare(const JSONValue& older, const JSONValue& newer, const std::string& path,
                       std::vector<JSONChange>& into, std::size_t depth);
   static std::string render(const JSONValue& value);
-  static bool sameLeaf(const JSONValue& a, const JSONValue& b);
   static bool isIdentifier(std::string_view key);
 };
 
