@@ -29,7 +29,6 @@ struct TextInspector::Flags {
     f.decomposed = kinds.count(Kind::decomposed) > 0;
     return f;
   }
-  static Flags only(Kind kind) { return of({kind}); }
   static Flags every() { return Flags{true, true, true, true, true}; }
 };
 
@@ -170,7 +169,7 @@ struct WordLetter {
 };
 
 // Judges one word for mixed scripts and empties the buffer.
-void flush(std::vector<WordLetter>& word, std::string_view source, std::vector<InspectorFinding>& into) {
+void flush(std::vector<WordLetter>& word, std::vector<InspectorFinding>& into) {
   std::size_t cyrillic = 0;
   std::size_t latin = 0;
   for (const auto& letter : word) {
@@ -184,8 +183,7 @@ void flush(std::vector<WordLetter>& word, std::string_view source, std::vector<I
       InspectorFinding f;
       f.kind = Kind::mixedScript;
       f.range = letter.range;
-      const std::string_view text = source.substr(letter.range.lowerBound, letter.range.upperBound - letter.range.lowerBound);
-      for (std::size_t pos = 0; pos < text.size();) f.scalars.push_back(unicode::decodeNext(text, pos));
+      for (std::size_t pos = 0; pos < letter.text.size();) f.scalars.push_back(unicode::decodeNext(letter.text, pos));
       into.push_back(std::move(f));
     }
   }
@@ -343,7 +341,7 @@ std::vector<InspectorFinding> TextInspector::collect(std::string_view text, cons
       if (unicode::isLetter(c.text)) {
         word.push_back(WordLetter{c.range(), c.text, scriptOf(first)});
       } else if (!word.empty() && !joinsWord(c)) {
-        flush(word, text, out);
+        flush(word, out);
       }
     }
 
@@ -391,7 +389,7 @@ std::vector<InspectorFinding> TextInspector::collect(std::string_view text, cons
     }
     return true;
   });
-  if (!word.empty()) flush(word, text, out);
+  if (!word.empty()) flush(word, out);
 
   std::stable_sort(out.begin(), out.end(), [](const InspectorFinding& a, const InspectorFinding& b) {
     if (a.range.lowerBound != b.range.lowerBound) return a.range.lowerBound < b.range.lowerBound;
