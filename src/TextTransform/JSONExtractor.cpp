@@ -101,6 +101,9 @@ class StringTracker {
     return true;
   }
 
+  // Whether the next byte is inside a string and not escaped.
+  [[nodiscard]] bool inPlainString() const noexcept { return inString_ && !escaped_; }
+
  private:
   bool inString_ = false;
   bool escaped_ = false;
@@ -225,34 +228,21 @@ std::optional<JSONValue> JSONExtractor::parseOrRepair(std::string_view bytes) {
 std::optional<std::string> JSONExtractor::repair(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  bool inString = false;
-  bool escaped = false;
+  StringTracker strings;
   bool dropped = false;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const char c = bytes[i];
-    if (!inString) {
-      if (c == '"') inString = true;
-      out.push_back(c);
-      continue;
-    }
-    if (escaped) {
-      escaped = false;
-      out.push_back(c);
-    } else if (c == '\\') {
-      escaped = true;
-      out.push_back(c);
-    } else if (c == '"') {
-      inString = false;
-      out.push_back(c);
-    } else if (c == '\n' || c == '\r') {
+    if (strings.inPlainString() && (c == '\n' || c == '\r')) {
+      // The break and the indentation after it go; none of them changes the string state.
       dropped = true;
       while (i + 1 < bytes.size() && (bytes[i + 1] == ' ' || bytes[i + 1] == '\t' || bytes[i + 1] == '\r' ||
                                       bytes[i + 1] == '\n')) {
         ++i;
       }
-    } else {
-      out.push_back(c);
+      continue;
     }
+    strings.quoted(c);
+    out.push_back(c);
   }
   if (!dropped) return std::nullopt;
   return out;
