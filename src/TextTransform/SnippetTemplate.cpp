@@ -98,7 +98,7 @@ void walk(const std::vector<std::string_view>& chars, Literal&& literal, OnToken
 }  // namespace
 
 std::vector<Part> SnippetTemplate::parse(std::string_view body) {
-  const auto chars = detail::characters(body);
+  const auto chars = unicode::graphemes(body);
   std::vector<Part> parts;
   std::string buffer;
   // Literal characters mostly follow each other in the body: gather them as one span.
@@ -129,7 +129,7 @@ std::vector<Part> SnippetTemplate::parse(std::string_view body) {
 }
 
 std::vector<SnippetTemplate::TokenRange> SnippetTemplate::fieldRanges(std::string_view body) {
-  const auto chars = detail::characters(body);
+  const auto chars = unicode::graphemes(body);
   std::vector<TokenRange> ranges;
   // Running UTF-16 offsets of the characters, computed as the walk passes them.
   std::size_t utf16 = 0;

@@ -106,32 +106,6 @@ std::string splitIntoLines(std::string_view text, std::string_view separator) {
   return joined(kept, "\n");
 }
 
-namespace {
-// Scalars whose grapheme-break class is Other or a control: they stand alone as characters
-// (apart from a carriage return before a line feed).
-bool standsAlone(char32_t c) noexcept {
-  if (c < 0x300) return true;  // Latin letters, symbols and controls; combining marks start here
-  // Cyrillic letters and general punctuation, without their combining marks and joiners.
-  if ((c >= 0x400 && c <= 0x482) || (c >= 0x48A && c <= 0x52F)) return true;
-  if ((c >= 0x2010 && c <= 0x2029) || (c >= 0x2030 && c <= 0x205E)) return true;
-  const auto kind = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
-  return kind == U_GCB_OTHER || kind == U_GCB_CONTROL || kind == U_GCB_CR || kind == U_GCB_LF;
-}
-}  // namespace
-
-std::vector<std::string_view> characters(std::string_view text) {
-  std::vector<std::string_view> out;
-  out.reserve(text.size() / 2 + 1);
-  for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t start = pos;
-    const char32_t c = unicode::decodeNext(text, pos);
-    if (!standsAlone(c)) return unicode::graphemes(text);
-    if (c == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
-    out.push_back(text.substr(start, pos - start));
-  }
-  return out;
-}
-
 bool sameText(std::string_view a, std::string_view b) {
   if (a == b) return true;
   UErrorCode status = U_ZERO_ERROR;

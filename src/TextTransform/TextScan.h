@@ -48,11 +48,6 @@ std::string joinedLines(std::string_view text, std::string_view separator);
 // when no piece is left.
 std::string splitIntoLines(std::string_view text, std::string_view separator);
 
-// The text's user-perceived characters (extended grapheme clusters) in order. Texts made only
-// of scalars that never join their neighbours (most Latin and Cyrillic text, punctuation, line
-// breaks) are cut without ICU; anything else goes through ICU's character breaks.
-std::vector<std::string_view> characters(std::string_view text);
-
 // Whether two texts are canonically equivalent Unicode (cheap when they are equal or both
 // already in composed form).
 bool sameText(std::string_view a, std::string_view b);
