@@ -1,9 +1,6 @@
 #include "TextTransform/TextScan.h"
 
-#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
-
-#include <cstring>
 
 namespace morvelt::transform::detail {
 
@@ -104,20 +101,6 @@ std::string splitIntoLines(std::string_view text, std::string_view separator) {
     if (!piece.empty()) kept.push_back(piece);
   }
   return joined(kept, "\n");
-}
-
-bool sameText(std::string_view a, std::string_view b) {
-  if (a == b) return true;
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-  if (U_FAILURE(status) || nfc == nullptr) return false;
-  const auto piece = [](std::string_view t) { return icu::StringPiece(t.data(), static_cast<int32_t>(t.size())); };
-  // Two different texts that are both already composed cannot be equivalent.
-  const bool composedA = nfc->isNormalizedUTF8(piece(a), status);
-  const bool composedB = nfc->isNormalizedUTF8(piece(b), status);
-  if (U_FAILURE(status)) return false;
-  if (composedA && composedB) return false;
-  return unicode::nfc(a) == unicode::nfc(b);
 }
 
 }  // namespace morvelt::transform::detail

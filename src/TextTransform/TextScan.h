@@ -48,10 +48,6 @@ std::string joinedLines(std::string_view text, std::string_view separator);
 // when no piece is left.
 std::string splitIntoLines(std::string_view text, std::string_view separator);
 
-// Whether two texts are canonically equivalent Unicode (cheap when they are equal or both
-// already in composed form).
-bool sameText(std::string_view a, std::string_view b);
-
 }  // namespace morvelt::transform::detail
 
 #include "TextTransform/TextScan.inl"

@@ -140,7 +140,7 @@ Result<std::string, TransformFailure> TextTransform::apply(const TransformChain&
     if (current.size() > resultLimit) return fail(TransformFailure::tooLong(static_cast<std::int64_t>(resultLimit)));
   }
   if (current.empty()) return fail(TransformFailure::empty());
-  if (detail::sameText(current, text)) return fail(TransformFailure::unchanged());
+  if (unicode::canonicallyEqual(current, text)) return fail(TransformFailure::unchanged());
   return current;
 }
 

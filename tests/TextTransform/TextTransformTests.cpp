@@ -76,6 +76,9 @@ TEST(TextTransform, RunsStepsInOrderAndReportsFailures) {
       {"backslash makes the next character literal", {Step::replace("b", "\\u0041\\$1\\", false)}, "abc", "au0041$1c"},
       {"whole match", {Step::replace("[aeiou]", "<$0>", true)}, "Ice", "<I>c<e>"},
       {"canonically equal result", {Step::replace("e\xCC\x81", "\xC3\xA9", false)}, "cafe\xCC\x81", failure(F::unchanged())},
+      // Reading the text only turns a stray byte into U+FFFD: that is no change the user asked for.
+      {"nothing matched in a text with a stray byte", {Step::replace("z", "y", false)}, "a\xFF" "b",
+       failure(F::unchanged())},
   };
   for (const Row& row : rows) EXPECT_EQ(run(row.steps, row.input), row.expected) << row.name;
 }
