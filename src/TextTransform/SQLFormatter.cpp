@@ -454,8 +454,7 @@ bool SQLFormatter::looksLikeSQL(const std::vector<Token>& tokens, std::string_vi
       if (k + 1 >= tokens.size()) return false;
       const Token& n = tokens[k + 1];
       if (n.spaceBefore) return false;
-      const bool named = n.kind == Kind::word || n.kind == Kind::quoted ||
-                         (n.kind == Kind::op && bytes[static_cast<std::size_t>(n.start)] == '*');
+      const bool named = n.kind == Kind::word || n.kind == Kind::quoted || isStar(n, bytes);
       if (!named) return false;
     } else if (t.kind == Kind::open) {
       ++depth;
