@@ -227,10 +227,8 @@ Detection LayoutDetector::detect(std::span<const KeyStroke> keys, const LayoutTa
   const auto found = evidence(keys, active, candidates, nullptr, true);
   if (!found) return Detection::leave();
   const Reading* best = found->best();
-  if (best == nullptr || !acceptableIgnoringMargin(*best, *found)) return Detection::leave();
-  const double delta = best->value - found->observedValue;
-  if (!(margin <= delta)) return Detection::leave();
-  return Detection{Detection::Correct{best->target, best->text, delta}};
+  if (best == nullptr || !acceptable(*best, *found, 0)) return Detection::leave();
+  return Detection{Detection::Correct{best->target, best->text, found->delta(*best)}};
 }
 
 }  // namespace morvelt::layout

@@ -226,7 +226,6 @@ std::optional<Correction> StreamCorrector::commit(std::string_view trailing, con
     return std::nullopt;
   }
   const std::string typedText(observed());
-  const std::vector<KeyStroke> wordKeys(keys().begin(), keys().end());
 
   double penalty = 0;
   if (exceptions_) {
@@ -239,16 +238,13 @@ std::optional<Correction> StreamCorrector::commit(std::string_view trailing, con
     }
   }
 
-  const auto evidence = detector_.evidence(wordKeys, active, layouts_, &wordCharacters_, true);
+  const auto evidence = detector_.evidence(keys(), active, layouts_, &wordCharacters_, true);
   if (!evidence) {
     reset();
     return std::nullopt;
   }
   const std::optional<LanguageTag> recent = recentLanguage();
-  auto accepted = [&](const Reading& r) {
-    return detector_.acceptableIgnoringMargin(r, *evidence) &&
-           detector_.margin <= r.value - evidence->observedValue - penalty;
-  };
+  auto accepted = [&](const Reading& r) { return detector_.acceptable(r, *evidence, penalty); };
 
   const Reading* best = evidence->best();
   if (best != nullptr && accepted(*best)) {
