@@ -18,10 +18,6 @@ std::optional<std::size_t> strokeBit(KeyStroke key) noexcept {
   return static_cast<std::size_t>(key.keyCode) * kBitStates + key.modState;
 }
 
-bool isLineBreakScalar(char32_t c) noexcept {
-  return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
 }  // namespace
 
 std::string_view rawValue(Invalidation reason) noexcept {
@@ -97,12 +93,12 @@ std::int64_t StreamCorrector::bufferedCharacters() const {
 
 bool StreamCorrector::isTrigger(std::string_view character, KeyStroke key, CommitTriggers triggers) const noexcept {
   if (character.empty()) return false;
-  const char32_t first = *unicode::firstScalar(character);
   // A single scalar is one character; only longer outputs need the cluster count.
   std::size_t end = 0;
-  (void)unicode::decodeNext(character, end);
+  const char32_t first = unicode::decodeNext(character, end);
   if (end != character.size() && unicode::graphemeCount(character) != 1) return false;
-  if (unicode::isWhitespace(first) || isLineBreakScalar(first)) return triggers.contains(CommitTriggers::whitespace);
+  // White space includes every line break (U+000A..U+000D, U+0085, U+2028, U+2029).
+  if (unicode::isWhitespace(first)) return triggers.contains(CommitTriggers::whitespace);
   if (unicode::isPunctuationOrSymbol(first)) {
     return triggers.contains(CommitTriggers::punctuation) && !typesALetter(key);
   }
