@@ -20,6 +20,8 @@ struct SelectionCorrector::Token {
   Evidence evidence;
   LayoutTable typed;  // the layout in which its keys were found
   std::int64_t characters = 0;
+  // How the user's exceptions know the word; made once, when there are exceptions to ask.
+  std::optional<ExceptionKey> exceptionKey;
 };
 
 struct SelectionCorrector::Keys {
@@ -187,7 +189,7 @@ std::optional<SelectionCorrector::Token> SelectionCorrector::token(const Span& w
     if (!evidence) continue;
     const std::int64_t characters = characterCount(candidate.text);
     Token made{candidate.range, span, std::move(candidate.text), std::move(*evidence), std::move(keys->typed),
-               characters};
+               characters, std::nullopt};
     const Reading* best = made.evidence.best();
     if (best == nullptr || contextMargin_ <= made.evidence.delta(*best)) return made;
     if (!fallback) fallback = std::move(made);
@@ -196,9 +198,8 @@ std::optional<SelectionCorrector::Token> SelectionCorrector::token(const Span& w
 }
 
 double SelectionCorrector::bias(const Token& token, std::string_view scope) const {
-  if (!exceptions_) return 0;
-  const auto key = ExceptionKey::fromText(token.text, token.typed);
-  return key ? exceptions_->bias(*key, scope) : 0;
+  if (!exceptions_ || !token.exceptionKey) return 0;
+  return exceptions_->bias(*token.exceptionKey, scope);
 }
 
 double SelectionCorrector::penalty(const Run& run, std::string_view scope) const {
@@ -206,9 +207,8 @@ double SelectionCorrector::penalty(const Run& run, std::string_view scope) const
   double sum = 0;
   std::int64_t total = 0;
   for (const Token& t : run) {
-    const auto key = ExceptionKey::fromText(t.text, t.typed);
-    if (!key) continue;
-    sum += exceptions_->bias(*key, scope) * static_cast<double>(t.characters);
+    if (!t.exceptionKey) continue;
+    sum += exceptions_->bias(*t.exceptionKey, scope) * static_cast<double>(t.characters);
     total += t.characters;
   }
   return total == 0 ? 0 : sum / static_cast<double>(total);
@@ -392,8 +392,8 @@ SelectionCorrection SelectionCorrector::pass(std::string_view text, const Layout
         continue;
       }
       if (exceptions_) {
-        const auto key = ExceptionKey::fromText(made->text, made->typed);
-        if (key && exceptions_->isHardSkipped(*key, scope)) {
+        made->exceptionKey = ExceptionKey::fromText(made->text, made->typed);
+        if (made->exceptionKey && exceptions_->isHardSkipped(*made->exceptionKey, scope)) {
           skipped.push_back({made->range, made->text, GuardReason::userException});
           close();
           continue;
