@@ -21,8 +21,6 @@ namespace morvelt::layout {
 namespace {
 
 constexpr std::uint32_t kMaxLanguages = 63;
-constexpr std::string_view kStartMarker = "\x02";
-constexpr std::string_view kEndMarker = "\x03";
 
 class Cursor {
  public:
@@ -104,12 +102,11 @@ std::string_view contextAndAlphabet(std::string_view key, Alphabet& alphabet) {
   unicode::forEachGrapheme(key, [&](std::string_view c) {
     if (seen < 2) contextBytes = static_cast<std::size_t>(c.data() - key.data()) + c.size();
     ++seen;
-    if (c == kStartMarker || c == kEndMarker) return true;
-    const auto single = unicode::firstScalar(c);
+    if (c == NGramModel::wordStartMarker || c == NGramModel::wordEndMarker) return true;
     std::size_t end = 0;
-    (void)unicode::decodeNext(c, end);
+    const char32_t first = unicode::decodeNext(c, end);
     if (end == c.size()) {
-      alphabet.scalars.insert(*single);
+      alphabet.scalars.insert(first);
     } else if (!alphabet.clusters.contains(c)) {
       alphabet.clusters.emplace(c);
     }
