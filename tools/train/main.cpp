@@ -7,9 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <exception>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -26,6 +24,7 @@
 #include "ModelTraining/Preparation.h"
 #include "ModelTraining/Recipe.h"
 #include "ModelTraining/Training.h"
+#include "Platform/TextFile.h"
 
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
@@ -198,13 +197,7 @@ int main(int argc, char** argv) try {
       {"sources", sources},
       {"languages", languages},
   };
-  const fs::path temporary = options.manifest.string() + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << manifest.dump(2) << "\n";
-    if (!out) cli.die(fmt::format("{}: cannot be written", temporary.string()));
-  }
-  fs::rename(temporary, options.manifest);
+  if (const auto failed = files::replace(options.manifest, manifest.dump(2) + "\n")) cli.die(*failed);
   std::cout << fmt::format("{}: {} bytes, sha256 {}\n", options.out.string(), bytes->size(),
                            manifest["sha256"].get<std::string>());
   return 0;
