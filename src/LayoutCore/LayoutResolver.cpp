@@ -21,29 +21,26 @@ std::vector<ResolvedLayout> resolve(LayoutSource& source, std::uint32_t keyboard
     std::vector<std::string> aliases;
   };
   std::vector<Group> groups;
-  std::vector<std::size_t> groupOf(layouts.size());
   for (std::size_t i = 0; i < layouts.size(); ++i) {
     const auto same = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
       return layouts[g.representative].keyLayoutData == layouts[i].keyLayoutData;
     });
     if (same == groups.end()) {
       groups.push_back({i, layouts[i].isEnabled, {layouts[i].sourceID}});
-      groupOf[i] = groups.size() - 1;
     } else {
       same->isEnabled = same->isEnabled || layouts[i].isEnabled;
       same->aliases.push_back(layouts[i].sourceID);
-      groupOf[i] = static_cast<std::size_t>(same - groups.begin());
     }
   }
 
   std::vector<ResolvedLayout> resolved;
   resolved.reserve(groups.size());
-  for (std::size_t i = 0; i < layouts.size(); ++i) {
-    const Group& group = groups[groupOf[i]];
-    if (group.representative != i) continue;
-    auto table = KeyLayoutDecoder::decode(layouts[i].keyLayoutData, layouts[i].sourceID, keyboardType);
+  // Groups are made in the order of their representatives, so this keeps the sorted order.
+  for (Group& group : groups) {
+    const InstalledLayout& layout = layouts[group.representative];
+    auto table = KeyLayoutDecoder::decode(layout.keyLayoutData, layout.sourceID, keyboardType);
     if (!table) continue;
-    resolved.push_back(ResolvedLayout{std::move(table).value(), group.isEnabled, group.aliases});
+    resolved.push_back(ResolvedLayout{std::move(table).value(), group.isEnabled, std::move(group.aliases)});
   }
   return resolved;
 }
