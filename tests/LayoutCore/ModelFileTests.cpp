@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "LayoutCore/NGramModelSet.h"
+#include "support/TempFolder.h"
 
 using namespace morvelt::layout;
 
@@ -130,8 +131,8 @@ TEST(ModelFile, EncodingRefusesWhatTheFormatCannotHold) {
 }
 
 TEST(ModelFile, WriteReplacesTheFileAndLoadReadsItBack) {
-  const auto dir = std::filesystem::temp_directory_path() / ("morvelt-model-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const morvelt::testing::TempFolder folder("morvelt-model-");
+  const auto& dir = folder.path();
   const auto path = dir / "morvelt-models.mvtm";
   { std::ofstream(path) << "old"; }
   const NGramModelSet set = trainedSet();
@@ -142,7 +143,6 @@ TEST(ModelFile, WriteReplacesTheFileAndLoadReadsItBack) {
   EXPECT_EQ(*loaded, set);
   EXPECT_THROW((void)NGramModelSet::load(dir / "missing.mvtm"), std::filesystem::filesystem_error);
   EXPECT_THROW((void)set.write(dir / "no-such-dir" / "x.mvtm"), std::filesystem::filesystem_error);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(SHA256, HexDigestOfKnownInputs) {

@@ -6,6 +6,7 @@
 #include "ModelTraining/Corpus.h"
 #include "ModelTraining/Lexicon.h"
 #include "ModelTraining/Preparation.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using morvelt::layout::LanguageTag;
@@ -13,19 +14,16 @@ using namespace morvelt::modeltools;
 
 namespace {
 
+// A file of the given content in a folder of its own, gone with the object.
 class TempFile {
  public:
-  explicit TempFile(std::string_view content) {
-    path_ = fs::temp_directory_path() /
-            ("morvelt-corpus-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-             std::to_string(counter_++) + ".txt");
+  explicit TempFile(std::string_view content) : path_(folder_.path() / "corpus.txt") {
     std::ofstream(path_, std::ios::binary) << content;
   }
-  ~TempFile() { fs::remove(path_); }
   const fs::path& path() const { return path_; }
 
  private:
-  static inline int counter_ = 0;
+  morvelt::testing::TempFolder folder_{"morvelt-corpus-"};
   fs::path path_;
 };
 

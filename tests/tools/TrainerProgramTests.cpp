@@ -4,16 +4,14 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include "LayoutCore/NGramModelSet.h"
 #include "support/FileText.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using morvelt::layout::LanguageTag;
@@ -31,12 +29,6 @@ std::string repeated(const std::string& word, int times) {
 
 class TrainerProgram : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("morvelt-train-test-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // Runs the trainer; its exit status, with its error output in `errors_`.
   int run(const std::string& recipe, const std::string& dirVariable) {
     const std::string command = std::string("'") + MORVELT_TRAIN_BINARY + "' --recipe '" + recipe + "' --out '" +
@@ -48,7 +40,8 @@ class TrainerProgram : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  fs::path dir_;
+  morvelt::testing::TempFolder folder_{"morvelt-train-test-"};
+  const fs::path dir_ = folder_.path();
   std::string errors_;
 };
 

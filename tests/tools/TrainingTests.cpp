@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <filesystem>
 
 #include <nlohmann/json.hpp>
 
 #include "LayoutCore/NGramModelSet.h"
 #include "ModelTraining/Recipe.h"
 #include "ModelTraining/Training.h"
+#include "support/FileText.h"
 
 using morvelt::layout::LanguageTag;
 using morvelt::layout::NGramModel;
@@ -74,8 +75,8 @@ TEST(Recipe, ReadsInstalledDebianPackageVersions) {
 }
 
 TEST(Recipe, ParsesTheShippedRecipe) {
-  std::ifstream in(std::filesystem::path(MORVELT_SOURCE_DIR) / "tools" / "models-recipe.json");
-  auto recipe = Recipe::fromJson(nlohmann::json::parse(in));
+  auto recipe = Recipe::fromJson(nlohmann::json::parse(
+      morvelt::testing::fileText(std::filesystem::path(MORVELT_SOURCE_DIR) / "tools" / "models-recipe.json")));
   ASSERT_TRUE(recipe.ok()) << recipe.error().describe();
   ASSERT_EQ(recipe->languages.size(), 3u);
   for (const auto& language : recipe->languages) {
