@@ -52,7 +52,7 @@ ClipboardMonitor::ClipboardMonitor(PasteboardReading& pasteboard, ClipStore& sto
       attribution_(std::move(attribution)),
       now_(now ? std::move(now) : Now(currentMilliseconds)),
       uptime_(uptime ? std::move(uptime) : Uptime(monotonicSeconds)),
-      gate_(std::move(gate)),
+      gate_(std::make_shared<const CaptureGate>(std::move(gate))),
       policy_(std::move(policy)) {
   lastTickAt_ = uptime_();
   lastSeen_ = pasteboard_.changeCount();
@@ -217,7 +217,7 @@ void ClipboardMonitor::setDeniedApplications(const std::set<std::string>& bundle
   std::lock_guard lock(mutex_);
   policy_.denyList = CaptureGate::defaultDenyList();
   policy_.denyList.insert(bundleIDs.begin(), bundleIDs.end());
-  gate_ = CaptureGate(policy_);
+  gate_ = std::make_shared<const CaptureGate>(policy_);
 }
 
 void ClipboardMonitor::expectSelfWrite(std::int64_t changeCount, std::string itemID) {
@@ -252,7 +252,7 @@ std::optional<std::string> ClipboardMonitor::selfWriteID(const PasteboardItemLis
 std::optional<std::string> ClipboardMonitor::deniedCandidate(const SourceAttribution& attribution) const {
   std::lock_guard lock(mutex_);
   for (const auto& app : attribution.candidates()) {
-    if (app.bundleID && gate_.policy.denyList.contains(*app.bundleID)) return app.bundleID;
+    if (app.bundleID && gate_->policy.denyList.contains(*app.bundleID)) return app.bundleID;
   }
   return std::nullopt;
 }
@@ -282,13 +282,13 @@ CaptureDecision ClipboardMonitor::tick(bool userInitiated) {
     input.otherCandidateBundleIDs.push_back(*attribution.secondary->bundleID);
   }
   input.userInitiated = userInitiated;
-  CaptureGate gate;
+  std::shared_ptr<const CaptureGate> gate;
   {
     std::lock_guard lock(mutex_);
     input.paused = paused_;
     gate = gate_;
   }
-  CaptureDecision decision = CaptureTick::decide(input, gate);
+  CaptureDecision decision = CaptureTick::decide(input, *gate);
 
   switch (decision.kind) {
     case CaptureDecision::Case::idle:

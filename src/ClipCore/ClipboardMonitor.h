@@ -108,7 +108,9 @@ class ClipboardMonitor {
 
   std::mutex tickMutex_;  // held by a whole tick
   mutable std::mutex mutex_;  // the fields below
-  CaptureGate gate_;
+  // Replaced whole when the denied applications change, so a tick takes it without copying
+  // the deny list.
+  std::shared_ptr<const CaptureGate> gate_;
   CapturePolicy policy_;
   double lastTickAt_ = 0;
   std::int64_t lastSeen_ = 0;
