@@ -156,9 +156,7 @@ PasteOutcome PasteBackService::deliver(const std::optional<RunningAppRef>& targe
       [this] { return facilities_.modifiers ? facilities_.modifiers() : std::uint64_t{0}; }, facilities_.sleep);
   const PastePreflight::Conditions c = conditions(target, wait.cleared);
   if (auto reason = PastePreflight::beforePosting(c)) {
-    if (c.axTrusted && c.canPostEvents && !c.secureInput && c.hasHostApp && modifiersHeldAtLimit) {
-      modifiersHeldAtLimit(wait);
-    }
+    if (*reason == PasteDegradeReason::modifiersHeld && modifiersHeldAtLimit) modifiersHeldAtLimit(wait);
     return PasteOutcome::copiedOnly(*reason);
   }
   PasteKey key{vKeyCode, commandFlags, PasteKey::Source::fallback};
