@@ -122,7 +122,7 @@ std::vector<std::string> RepresentationSelector::candidates(const std::vector<st
   return kept;
 }
 
-std::optional<std::string> RepresentationSelector::winner(const std::vector<std::string_view>& priority,
+std::optional<std::string> RepresentationSelector::winner(std::span<const std::string_view> priority,
                                                           const std::vector<std::string>& candidates, bool isImage,
                                                           std::optional<std::string_view> conformingTo) {
   for (auto wanted : priority) {
@@ -132,7 +132,7 @@ std::optional<std::string> RepresentationSelector::winner(const std::vector<std:
   if (!target && isImage) target = UniformType::image;
   if (!target) return std::nullopt;
   for (const auto& candidate : candidates) {
-    if (UniformType::isKnown(candidate) && UniformType::conforms(candidate, *target)) return candidate;
+    if (UniformType::conforms(candidate, *target)) return candidate;
   }
   return std::nullopt;
 }

@@ -4,9 +4,8 @@
 
 #include <array>
 #include <functional>
-#include <memory>
 #include <optional>
-#include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,13 +58,7 @@ class RepresentationSelector {
   static std::vector<std::string> candidates(const std::vector<std::string>& types);
   // The first priority entry among the candidates; else, for an image slot or with a
   // conformance type, the first known candidate conforming to it.
-  template <std::size_t N>
-  static std::optional<std::string> winner(const std::array<std::string_view, N>& priority,
-                                           const std::vector<std::string>& candidates, bool isImage,
-                                           std::optional<std::string_view> conformingTo) {
-    return winner(std::vector<std::string_view>(priority.begin(), priority.end()), candidates, isImage, conformingTo);
-  }
-  static std::optional<std::string> winner(const std::vector<std::string_view>& priority,
+  static std::optional<std::string> winner(std::span<const std::string_view> priority,
                                            const std::vector<std::string>& candidates, bool isImage,
                                            std::optional<std::string_view> conformingTo);
 

@@ -1,7 +1,6 @@
 #include "ClipCore/UniformType.h"
 
 #include <array>
-#include <initializer_list>
 
 namespace morvelt::clip::UniformType {
 namespace {
@@ -69,8 +68,6 @@ bool conformsFrom(const Entry& entry, std::string_view to, int depth) noexcept {
 }
 
 }  // namespace
-
-bool isKnown(std::string_view type) noexcept { return find(type) != nullptr; }
 
 bool conforms(std::string_view type, std::string_view to) noexcept {
   const Entry* entry = find(type);

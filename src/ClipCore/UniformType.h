@@ -9,8 +9,6 @@ namespace morvelt::clip::UniformType {
 inline constexpr std::string_view image = "public.image";
 inline constexpr std::string_view plainText = "public.plain-text";
 
-// Whether the identifier is one this database knows.
-bool isKnown(std::string_view type) noexcept;
 // Whether `type` is `to` or, through its parents, conforms to it. Unknown types conform to
 // nothing.
 bool conforms(std::string_view type, std::string_view to) noexcept;
