@@ -216,7 +216,7 @@ struct Listing {
 struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Impl> {
   Options options;
   xcb_atom_t selection = 0, targetsAtom = 0, timestampAtom = 0, multipleAtom = 0, incrAtom = 0, atomPairAtom = 0,
-             propertyAtom = 0, stampAtom = 0, utf8Atom = 0;
+             propertyAtom = 0, stampAtom = 0;
 
   // The serving side.
   xcb_connection_t* server = nullptr;
@@ -240,7 +240,7 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
   xcb_connection_t* reader = nullptr;
   xcb_window_t readWindow = 0;
   std::shared_ptr<const Listing> listing;
-  std::map<std::pair<std::int64_t, std::string>, std::optional<PasteboardBytes>> dataCache;
+  std::map<std::string, std::optional<PasteboardBytes>> dataCache;  // the listing's, by target
   std::unordered_map<xcb_atom_t, std::string> atomNames;
   std::unordered_map<std::string, xcb_atom_t> nameAtoms;
 
@@ -286,7 +286,6 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
     atomPairAtom = intern(server, "ATOM_PAIR");
     propertyAtom = intern(server, "MORVELT_SELECTION");
     stampAtom = intern(server, "MORVELT_TIMESTAMP");
-    utf8Atom = intern(server, "UTF8_STRING");
     if (selection == XCB_ATOM_NONE || targetsAtom == XCB_ATOM_NONE) return false;
 
     serverWindow = makeWindow(server);
@@ -702,11 +701,10 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
     }
   }
 
-  std::optional<PasteboardBytes> fetchTarget(const Listing& l, const std::string& target) {
-    const auto key = std::make_pair(l.count, target);
-    if (auto found = dataCache.find(key); found != dataCache.end()) return found->second;
+  std::optional<PasteboardBytes> fetchTarget(const std::string& target) {
+    if (auto found = dataCache.find(target); found != dataCache.end()) return found->second;
     auto data = fetch(atomOf(target));
-    dataCache[key] = data;
+    dataCache.emplace(target, data);
     return data;
   }
 
@@ -740,7 +738,7 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
       }
     }
     for (const auto& target : sources) {
-      auto bytes = fetchTarget(*l, target);
+      auto bytes = fetchTarget(target);
       if (!bytes) continue;
       if (target == "STRING") {
         const std::string text = utf8FromLatin1(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
