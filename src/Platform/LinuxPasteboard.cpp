@@ -204,6 +204,9 @@ struct Command {
 
 struct Listing {
   std::int64_t count = -1;
+  // False when another client owns the selection but its TARGETS did not come (a busy or
+  // hung owner): the same change is listed again a few times before the empty list stands.
+  bool answered = true;
   bool own = false;
   std::shared_ptr<const Content> content;  // own
   std::vector<std::string> targets;         // another owner's targets, in its order
@@ -240,6 +243,7 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
   xcb_connection_t* reader = nullptr;
   xcb_window_t readWindow = 0;
   std::shared_ptr<const Listing> listing;
+  int listingAttempts = 0;  // listings made for `listing->count`
   std::map<std::string, std::optional<PasteboardBytes>> dataCache;  // the listing's, by target
   std::unordered_map<xcb_atom_t, std::string> atomNames;
   std::unordered_map<std::string, xcb_atom_t> nameAtoms;
@@ -630,9 +634,13 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
     }
   }
 
+  static constexpr int maxListingAttempts = 4;
+
   std::shared_ptr<const Listing> currentListing() {
     const std::int64_t now = count.load();
-    if (listing && listing->count == now) return listing;
+    const bool sameChange = listing && listing->count == now;
+    if (sameChange && (listing->answered || listingAttempts >= maxListingAttempts)) return listing;
+    listingAttempts = sameChange ? listingAttempts + 1 : 1;
     auto fresh = std::make_shared<Listing>();
     fresh->count = now;
     dataCache.clear();
@@ -652,7 +660,9 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
     } else {
       Freed owner(xcb_get_selection_owner_reply(reader, xcb_get_selection_owner(reader, selection), nullptr));
       if (owner && owner->owner != XCB_WINDOW_NONE) {
-        if (auto targets = fetch(targetsAtom); targets && targets->size() % 4 == 0) {
+        const auto targets = fetch(targetsAtom);
+        fresh->answered = targets.has_value();
+        if (targets && targets->size() % 4 == 0) {
           for (std::size_t i = 0; i + 4 <= targets->size(); i += 4) {
             xcb_atom_t atom = 0;
             std::memcpy(&atom, targets->data() + i, 4);

@@ -5,7 +5,8 @@
 // from another client and on each of our own writes. Listing and reading run on a connection
 // of their own (TARGETS, then each target, INCR transfers, at most one second per reply: an
 // owner can hang); a listing is kept until the count moves, so an idle poll costs no X
-// traffic. Writing takes ownership of the selection; a thread of its own serves other clients'
+// traffic. An owner that leaves TARGETS unanswered is asked again on the next few listings of
+// the same change, so a copy from a busy application is not lost to one slow reply. Writing takes ownership of the selection; a thread of its own serves other clients'
 // requests (TARGETS, TIMESTAMP, MULTIPLE and every offered target, INCR for large data) until
 // another client takes the selection.
 //

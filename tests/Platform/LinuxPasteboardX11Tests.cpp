@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <string_view>
 #include <thread>
 
 #include "Platform/LinuxPasteboard.h"
@@ -182,19 +185,99 @@ TEST_F(LinuxPasteboardX11, AnotherPasteboardReadsLargeDataIncrementally) {
   EXPECT_EQ(text(items[0]->data("public.tiff")), large);
 }
 
+// A client that takes the clipboard and answers nothing until `serve` is called; then it
+// offers one UTF-8 text.
+class RawOwner {
+ public:
+  explicit RawOwner(const std::string& display) : c_(xcb_connect(display.c_str(), nullptr)) {}
+  ~RawOwner() { disconnect(); }
+  RawOwner(const RawOwner&) = delete;
+  RawOwner& operator=(const RawOwner&) = delete;
+
+  [[nodiscard]] bool broken() const { return xcb_connection_has_error(c_) != 0; }
+
+  void takeClipboard() {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    window_ = xcb_generate_id(c_);
+    xcb_create_window(c_, 0, window_, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+                      0, nullptr);
+    clipboard_ = atom("CLIPBOARD");
+    targets_ = atom("TARGETS");
+    utf8_ = atom("UTF8_STRING");
+    xcb_set_selection_owner(c_, window_, clipboard_, XCB_CURRENT_TIME);
+    xcb_flush(c_);
+  }
+
+  // Answers the requests queued so far and every later one, from a thread of its own.
+  void serve(std::string text) {
+    text_ = std::move(text);
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        xcb_generic_event_t* ev = xcb_poll_for_event(c_);
+        if (ev == nullptr) {
+          if (broken()) return;
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          continue;
+        }
+        if ((ev->response_type & 0x7F) == XCB_SELECTION_REQUEST) {
+          answer(*reinterpret_cast<xcb_selection_request_event_t*>(ev));
+        }
+        std::free(ev);
+      }
+    });
+  }
+
+  void disconnect() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (c_ != nullptr) xcb_disconnect(c_);
+    c_ = nullptr;
+  }
+
+ private:
+  xcb_atom_t atom(std::string_view name) {
+    auto* reply = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(name.size()), name.data()),
+                                        nullptr);
+    const xcb_atom_t value = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return value;
+  }
+
+  void answer(const xcb_selection_request_event_t& request) {
+    xcb_atom_t property = request.property;
+    if (request.target == targets_) {
+      const xcb_atom_t offered[] = {targets_, utf8_};
+      xcb_change_property(c_, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32, 2, offered);
+    } else if (request.target == utf8_) {
+      xcb_change_property(c_, XCB_PROP_MODE_REPLACE, request.requestor, property, utf8_, 8,
+                          static_cast<std::uint32_t>(text_.size()), text_.data());
+    } else {
+      property = XCB_ATOM_NONE;
+    }
+    xcb_selection_notify_event_t notify{};
+    notify.response_type = XCB_SELECTION_NOTIFY;
+    notify.time = request.time;
+    notify.requestor = request.requestor;
+    notify.selection = request.selection;
+    notify.target = request.target;
+    notify.property = property;
+    xcb_send_event(c_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+    xcb_flush(c_);
+  }
+
+  xcb_connection_t* c_;
+  xcb_window_t window_ = 0;
+  xcb_atom_t clipboard_ = 0, targets_ = 0, utf8_ = 0;
+  std::string text_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 TEST_F(LinuxPasteboardX11, AHangingOwnerDoesNotHangTheReader) {
-  // A client that takes the clipboard and never answers.
-  xcb_connection_t* c = xcb_connect(desktop->display().c_str(), nullptr);
-  ASSERT_FALSE(xcb_connection_has_error(c));
-  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-  const xcb_window_t window = xcb_generate_id(c);
-  xcb_create_window(c, 0, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0,
-                    nullptr);
-  auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 9, "CLIPBOARD"), nullptr);
+  RawOwner owner(desktop->display());
+  ASSERT_FALSE(owner.broken());
   const auto before = board->changeCount();
-  xcb_set_selection_owner(c, window, atom->atom, XCB_CURRENT_TIME);
-  std::free(atom);
-  xcb_flush(c);
+  owner.takeClipboard();
   ASSERT_TRUE(countMovesPast(before));
 
   // The listing gives up on the silent owner instead of hanging.
@@ -204,8 +287,26 @@ TEST_F(LinuxPasteboardX11, AHangingOwnerDoesNotHangTheReader) {
 
   // The owner going away is a change of its own.
   const auto count = board->changeCount();
-  xcb_disconnect(c);
+  owner.disconnect();
   EXPECT_TRUE(countMovesPast(count));
+}
+
+TEST_F(LinuxPasteboardX11, AnOwnerThatAnswersLateIsListedOnALaterRead) {
+  RawOwner owner(desktop->display());
+  ASSERT_FALSE(owner.broken());
+  const auto before = board->changeCount();
+  owner.takeClipboard();
+  ASSERT_TRUE(countMovesPast(before));
+  const auto count = board->changeCount();
+  ASSERT_TRUE(board->items().empty());  // busy: its TARGETS reply does not come in time
+
+  // Still the same change, but the owner answers now: the copy is not lost.
+  owner.serve("late but here");
+  const auto items = board->items();
+  EXPECT_EQ(board->changeCount(), count);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0]->types(), std::vector<std::string>{"public.utf8-plain-text"});
+  EXPECT_EQ(text(items[0]->data("public.utf8-plain-text")), "late but here");
 }
 
 }  // namespace
