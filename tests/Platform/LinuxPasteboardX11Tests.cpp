@@ -76,6 +76,15 @@ class LinuxPasteboardX11 : public ::testing::Test {
                                         std::chrono::milliseconds(5));
   }
 
+  // The board's items once it lists any (xclip may still be starting to serve), for about a
+  // second at most.
+  PasteboardItemList listedItems() {
+    PasteboardItemList items;
+    (void)morvelt::testing::eventually([&] { return !(items = board->items()).empty(); }, std::chrono::seconds(1),
+                                       std::chrono::milliseconds(20));
+    return items;
+  }
+
   static TestDesktop* desktop;
   std::unique_ptr<LinuxPasteboard> board;
   std::vector<morvelt::testing::ProcessRecord> owners;
@@ -102,12 +111,7 @@ TEST_F(LinuxPasteboardX11, ReadsAnotherClientsCopyByType) {
     const auto before = board->changeCount();
     xclipCopy(c.target, c.data);
     ASSERT_TRUE(countMovesPast(before)) << c.target;
-    // xclip may still be starting to serve: the listing is retried for a moment.
-    PasteboardItemList items;
-    for (int attempt = 0; attempt < 50 && items.empty(); ++attempt) {
-      items = board->items();
-      if (items.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const PasteboardItemList items = listedItems();
     ASSERT_EQ(items.size(), 1u) << c.target;
     EXPECT_EQ(items[0]->types(), std::vector<std::string>{c.type}) << c.target;
     EXPECT_EQ(text(items[0]->data(c.type)), c.read) << c.target;
@@ -122,11 +126,7 @@ TEST_F(LinuxPasteboardX11, AFileListIsOneItemPerAddress) {
   const auto before = board->changeCount();
   xclipCopy("text/uri-list", "# comment\r\nfile:///tmp/a%20b.txt\r\nfile:///etc/hosts\r\nhttps://example.org/\r\n");
   ASSERT_TRUE(countMovesPast(before));
-  PasteboardItemList items;
-  for (int attempt = 0; attempt < 50 && items.empty(); ++attempt) {
-    items = board->items();
-    if (items.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  const PasteboardItemList items = listedItems();
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[0]->types(), std::vector<std::string>{"public.file-url"});
   EXPECT_EQ(items[2]->types(), std::vector<std::string>{"public.url"});
