@@ -221,42 +221,35 @@ void TapState::handleRawKey(const xcb_input_raw_key_press_event_t& raw, bool pre
   const std::uint64_t now = clock->uptimeNanoseconds();
   const std::uint32_t keycode = raw.detail;
   if (keycode >= pressed.size()) return;
+  const auto key = static_cast<std::uint8_t>(keycode);
   const bool repeat = press && (pressed[keycode] || (raw.flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT) != 0);
   const std::uint64_t flagsBefore = modifiers.flags();
-  if (!repeat) modifiers.key(static_cast<std::uint8_t>(keycode), press, pressed);
+  if (!repeat) modifiers.key(key, press, pressed);
   pressed[keycode] = press;
-  const std::uint64_t flagsAfter = modifiers.flags();
 
-  if (isXTest(raw.sourceid)) {
-    const auto userData = ownEvents->claim(static_cast<std::uint16_t>(keycode),
-                                           press ? OwnEventRecord::Kind::keyDown : OwnEventRecord::Kind::keyUp, now);
-    if (userData) {
-      // One of ours: reported with this process and its tag (a spare key, which has no Mac
-      // position, as key code 0), so that the tap ignores it and the self-test sees it.
-      const bool modifierKey = modifiers.isModifierKey(static_cast<std::uint8_t>(keycode));
-      TapEvent e;
-      e.type = modifierKey ? EventType::flagsChanged : (press ? EventType::keyDown : EventType::keyUp);
-      e.keyCode = keyboard::virtualKeyCode(keyboard::XKeycode{keycode}).value_or(0);
-      e.flags = modifierKey ? flagsAfter : flagsBefore;
-      e.sourcePID = ownPID;
-      e.sourceUserData = *userData;
-      e.keyboardType = keyboardType;
-      e.timestampNS = now;
-      deliver(e);
-      return;
-    }
-  }
-  const auto virtualKey = keyboard::virtualKeyCode(keyboard::XKeycode{keycode});
-  if (!virtualKey) return;
+  const bool modifierKey = modifiers.isModifierKey(key);
   TapEvent e;
-  const bool modifierKey = modifiers.isModifierKey(static_cast<std::uint8_t>(keycode));
   e.type = modifierKey ? EventType::flagsChanged : (press ? EventType::keyDown : EventType::keyUp);
   // A modifier change reports the flags it leaves; a key reports the flags it was typed with.
-  e.flags = modifierKey ? flagsAfter : flagsBefore;
-  e.keyCode = *virtualKey;
+  e.flags = modifierKey ? modifiers.flags() : flagsBefore;
   e.keyboardType = keyboardType;
-  e.autorepeat = repeat;
   e.timestampNS = now;
+  const auto virtualKey = keyboard::virtualKeyCode(keyboard::XKeycode{keycode});
+  const auto userData =
+      isXTest(raw.sourceid)
+          ? ownEvents->claim(key, press ? OwnEventRecord::Kind::keyDown : OwnEventRecord::Kind::keyUp, now)
+          : std::nullopt;
+  if (userData) {
+    // One of ours: reported with this process and its tag (a spare key, which has no Mac
+    // position, as key code 0), so that the tap ignores it and the self-test sees it.
+    e.keyCode = virtualKey.value_or(0);
+    e.sourcePID = ownPID;
+    e.sourceUserData = *userData;
+  } else {
+    if (!virtualKey) return;
+    e.keyCode = *virtualKey;
+    e.autorepeat = repeat;
+  }
   deliver(e);
 }
 
