@@ -1,6 +1,5 @@
 #include "Platform/LinuxLayoutSource.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -10,11 +9,6 @@
 
 namespace morvelt::keyboard {
 namespace {
-
-std::string defaultDisplay() {
-  const char* display = std::getenv("DISPLAY");
-  return display != nullptr ? display : "";
-}
 
 bool typesAllLatinLetters(const layout::LayoutTable& table) {
   for (char c = 'a'; c <= 'z'; ++c) {
@@ -55,7 +49,7 @@ std::vector<layout::InstalledLayout> installedLayouts(const XkbKeymap& keymap, c
 LinuxLayoutSource::LinuxLayoutSource() : LinuxLayoutSource(Options{}) {}
 
 LinuxLayoutSource::LinuxLayoutSource(Options options) : options_(std::move(options)) {
-  if (!options_.display) options_.display = defaultDisplay();
+  options_.display = x11::displayName(options_.display);
 }
 
 LinuxLayoutSource::~LinuxLayoutSource() = default;

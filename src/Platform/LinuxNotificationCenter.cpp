@@ -31,11 +31,7 @@ struct LinuxNotificationCenter::Connection {
 
 LinuxNotificationCenter::LinuxNotificationCenter(std::optional<std::string> display)
     : connection_(std::make_unique<Connection>()) {
-  if (!display) {
-    const char* env = std::getenv("DISPLAY");
-    display = env != nullptr ? env : "";
-  }
-  connection_->keyboard = XcbKeyboard::connect(*display);
+  connection_->keyboard = XcbKeyboard::connect(x11::displayName(display));
   if (!connection_->keyboard) return;
   XcbKeyboard& kb = *connection_->keyboard;
 

@@ -10,8 +10,7 @@
 
 #include "Platform/KeyCodes.h"
 #include "Platform/KeyEvents.h"
-#include "Platform/KeyboardConfiguration.h"
-#include "Platform/X11Connection.h"
+#include "Platform/XcbKeyboard.h"
 
 namespace morvelt::x11 {
 namespace {
@@ -78,9 +77,8 @@ std::uint64_t flagsOfCoreModifiers(std::uint8_t mods) noexcept {
 }
 
 std::uint32_t keyboardTypeOf(X11Connection& connection) {
-  const auto names = connection.property(connection.root(), connection.atom("_XKB_RULES_NAMES"), 4096);
-  if (!names || names->format != 8) return keyboard::keyboardTypeForModel(keyboard::defaultKeyboardModel);
-  return keyboard::keyboardTypeForModel(keyboard::KeyboardConfiguration::fromRulesNames(names->bytes).model);
+  const auto names = keyboard::readRulesNames(connection, connection.atom("_XKB_RULES_NAMES"));
+  return keyboard::keyboardTypeForModel(names ? std::string_view(names->model) : keyboard::defaultKeyboardModel);
 }
 
 void ModifierKeys::load(xcb_connection_t* c) {
