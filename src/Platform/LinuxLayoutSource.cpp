@@ -1,9 +1,7 @@
 #include "Platform/LinuxLayoutSource.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "LayoutCore/KeyLayoutDecoder.h"
+#include "Platform/TextFile.h"
 #include "Platform/XcbKeyboard.h"
 #include "Platform/XkbLayoutDecoder.h"
 
@@ -61,10 +59,9 @@ XcbKeyboard* LinuxLayoutSource::keyboard() {
 }
 
 KeyboardConfiguration LinuxLayoutSource::fileConfiguration() const {
-  std::ifstream in(options_.keyboardConfiguration);
-  std::stringstream text;
-  if (in) text << in.rdbuf();
-  return KeyboardConfiguration::fromDefaultKeyboard(text.str());
+  // A missing or unreadable file means the XKB default.
+  const auto text = files::readIfPresent(options_.keyboardConfiguration);
+  return KeyboardConfiguration::fromDefaultKeyboard(text && *text ? std::string_view(**text) : std::string_view());
 }
 
 KeyboardConfiguration LinuxLayoutSource::configurationLocked() {
