@@ -1,7 +1,5 @@
 #include "Platform/InMemoryKeyEvents.h"
 
-#include <algorithm>
-
 namespace morvelt {
 
 class InMemoryKeyEventSource::Tap final : public KeyEventTap {
@@ -29,13 +27,8 @@ class InMemoryKeyEventSource::Tap final : public KeyEventTap {
     return owner_.mask_;
   }
   Registration schedule(std::uint64_t firstAfterNS, std::uint64_t repeatNS, std::function<void()> work) override {
-    std::lock_guard lock(owner_.mutex_);
-    const int id = owner_.nextTimer_++;
-    owner_.timers_.push_back(Timer{id, owner_.clock_.uptimeNanoseconds() + firstAfterNS, repeatNS, std::move(work)});
-    return Registration([&owner = owner_, id] {
-      std::lock_guard undo(owner.mutex_);
-      std::erase_if(owner.timers_, [id](const Timer& t) { return t.id == id; });
-    });
+    const int id = owner_.timers_.add(owner_.clock_.uptimeNanoseconds() + firstAfterNS, repeatNS, std::move(work));
+    return Registration([&owner = owner_, id] { owner.timers_.remove(id); });
   }
   [[nodiscard]] bool isTapThread() const override { return true; }
 
@@ -90,26 +83,7 @@ void InMemoryKeyEventSource::disableSilently() {
   enabled_ = false;
 }
 
-void InMemoryKeyEventSource::runDueTimers() {
-  for (;;) {
-    std::function<void()> work;
-    {
-      std::lock_guard lock(mutex_);
-      const std::uint64_t now = clock_.uptimeNanoseconds();
-      auto due = std::min_element(timers_.begin(), timers_.end(),
-                                  [](const Timer& a, const Timer& b) { return a.due < b.due; });
-      if (due == timers_.end() || due->due > now) return;
-      work = due->work;
-      if (due->repeat > 0) {
-        // Catch up without firing a backlog: the next firing is after now.
-        while (due->due <= now) due->due += due->repeat;
-      } else {
-        timers_.erase(due);
-      }
-    }
-    work();
-  }
-}
+void InMemoryKeyEventSource::runDueTimers() { timers_.runDue(clock_); }
 
 bool InMemoryKeyEventSource::hasTap() const {
   std::lock_guard lock(mutex_);
@@ -136,10 +110,7 @@ std::string InMemoryKeyEventSource::threadName() const {
   return threadName_;
 }
 
-std::size_t InMemoryKeyEventSource::pendingTimers() const {
-  std::lock_guard lock(mutex_);
-  return timers_.size();
-}
+std::size_t InMemoryKeyEventSource::pendingTimers() const { return timers_.size(); }
 
 class InMemoryKeyEventPoster::Source final : public SyntheticEventSource {
  public:

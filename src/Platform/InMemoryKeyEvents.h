@@ -19,6 +19,7 @@
 #include "Platform/Clock.h"
 #include "Platform/KeyEventPoster.h"
 #include "Platform/KeyEventSource.h"
+#include "Platform/TimerList.h"
 
 namespace morvelt {
 
@@ -56,12 +57,6 @@ class InMemoryKeyEventSource final : public KeyEventSource {
 
  private:
   class Tap;
-  struct Timer {
-    int id;
-    std::uint64_t due;
-    std::uint64_t repeat;
-    std::function<void()> work;
-  };
   friend class Tap;
 
   const Clock& clock_;
@@ -72,8 +67,7 @@ class InMemoryKeyEventSource final : public KeyEventSource {
   int enableCalls_ = 0;
   std::uint64_t mask_ = 0;
   std::string threadName_;
-  std::vector<Timer> timers_;
-  int nextTimer_ = 0;
+  TimerList timers_;
 };
 
 class InMemoryKeyEventPoster final : public KeyEventPoster {

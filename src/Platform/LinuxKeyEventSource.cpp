@@ -22,6 +22,7 @@
 
 #include "Platform/KeyCodes.h"
 #include "Platform/LinuxKeyEvents.h"
+#include "Platform/TimerList.h"
 #include "Platform/X11Connection.h"
 #include "Platform/WakeSignal.h"
 #include "Platform/X11Modifiers.h"
@@ -46,13 +47,6 @@ std::string shortThreadName(const std::string& name) {
   }
   return s;
 }
-
-struct Timer {
-  int id;
-  std::uint64_t due;
-  std::uint64_t repeat;
-  std::function<void()> work;
-};
 
 // Everything the tap thread works with. Shared by the tap object and its thread, so that a
 // tap destroyed on its own thread can let the thread finish on its own.
@@ -81,9 +75,7 @@ struct TapState {
   std::atomic<bool> broken{false};
   WakeSignal wakeSignal;
   std::atomic<std::thread::id> threadID{};
-  std::mutex timersMutex;
-  std::vector<Timer> timers;
-  int nextTimer = 0;
+  TimerList timers;
   std::mutex doneMutex;
   std::condition_variable doneSignal;
   bool done = false;
@@ -102,8 +94,7 @@ struct TapState {
   [[nodiscard]] bool isXTest(std::uint16_t device) const noexcept {
     return std::find(xtestDevices.begin(), xtestDevices.end(), device) != xtestDevices.end();
   }
-  int msUntilNextTimer();
-  void runDueTimers();
+  [[nodiscard]] int msUntilNextTimer() const;
 };
 
 void TapState::run() {
@@ -138,7 +129,7 @@ void TapState::run() {
         enabled = false;
       }
     }
-    runDueTimers();
+    timers.runDue(*clock);
     if (!broken) queued = xcb_poll_for_queued_event(c);
   }
   std::lock_guard lock(doneMutex);
@@ -146,38 +137,15 @@ void TapState::run() {
   doneSignal.notify_all();
 }
 
-int TapState::msUntilNextTimer() {
-  std::lock_guard lock(timersMutex);
-  if (timers.empty()) return -1;
+int TapState::msUntilNextTimer() const {
+  const auto due = timers.nextDue();
+  if (!due) return -1;
   const std::uint64_t now = clock->uptimeNanoseconds();
-  std::uint64_t next = UINT64_MAX;
-  for (const Timer& t : timers) next = std::min(next, t.due);
+  const std::uint64_t next = *due;
   if (next <= now) return 0;
   // Round up so that a timer is never woken for early.
   const std::uint64_t ms = (next - now + 999'999) / 1'000'000;
   return static_cast<int>(std::min<std::uint64_t>(ms, 60'000));
-}
-
-void TapState::runDueTimers() {
-  for (;;) {
-    std::function<void()> work;
-    {
-      std::lock_guard lock(timersMutex);
-      const std::uint64_t now = clock->uptimeNanoseconds();
-      auto due = std::min_element(timers.begin(), timers.end(),
-                                  [](const Timer& a, const Timer& b) { return a.due < b.due; });
-      if (due == timers.end() || due->due > now) return;
-      work = due->work;
-      if (due->repeat > 0) {
-        // A timer that fell behind (the thread was held up) fires once, not once per missed
-        // interval, and keeps its pace: the next firing is the first one after now.
-        due->due += ((now - due->due) / due->repeat + 1) * due->repeat;
-      } else {
-        timers.erase(due);
-      }
-    }
-    work();
-  }
 }
 
 void TapState::handle(xcb_generic_event_t* event) {
@@ -305,18 +273,9 @@ class XInputTap final : public KeyEventTap {
     return state_->requestedMask & state_->deliveredMask;
   }
   Registration schedule(std::uint64_t firstAfterNS, std::uint64_t repeatNS, std::function<void()> work) override {
-    int id = 0;
-    {
-      std::lock_guard lock(state_->timersMutex);
-      id = state_->nextTimer++;
-      state_->timers.push_back(
-          Timer{id, state_->clock->uptimeNanoseconds() + firstAfterNS, repeatNS, std::move(work)});
-    }
+    const int id = state_->timers.add(state_->clock->uptimeNanoseconds() + firstAfterNS, repeatNS, std::move(work));
     state_->wake();
-    return Registration([s = state_, id] {
-      std::lock_guard lock(s->timersMutex);
-      std::erase_if(s->timers, [id](const Timer& t) { return t.id == id; });
-    });
+    return Registration([s = state_, id] { s->timers.remove(id); });
   }
   [[nodiscard]] bool isTapThread() const override { return std::this_thread::get_id() == state_->threadID.load(); }
 
