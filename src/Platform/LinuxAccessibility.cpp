@@ -7,6 +7,7 @@
 #include <gio/gio.h>
 
 #include "Platform/Clock.h"
+#include "Platform/GLibLoopThread.h"
 #include "Platform/Unicode.h"
 
 namespace morvelt::x11 {
@@ -120,9 +121,7 @@ bool AtspiFocusWatcher::Focus::isPassword() const noexcept { return role == ATSP
 
 struct AtspiFocusWatcher::Impl {
   std::shared_ptr<AtspiBus> bus;
-  GMainContext* context = nullptr;
-  GMainLoop* loop = nullptr;
-  std::thread thread;
+  std::unique_ptr<GLibLoopThread> loop;
   guint stateSubscription = 0;
   guint ownerSubscription = 0;
   mutable std::mutex mutex;
@@ -203,8 +202,7 @@ struct AtspiFocusWatcher::Impl {
     if (current && current->object.bus == name) self->set(std::nullopt);
   }
 
-  void run() {
-    g_main_context_push_thread_default(context);
+  void setUp() {
     GDBusConnection* c = bus->connection();
     stateSubscription = g_dbus_connection_signal_subscribe(c, nullptr, "org.a11y.atspi.Event.Object", "StateChanged",
                                                            nullptr, "focused", G_DBUS_SIGNAL_FLAGS_NONE,
@@ -216,10 +214,11 @@ struct AtspiFocusWatcher::Impl {
     // Toolkits send focus events only while someone has asked the registry for them.
     bus->registerEvent("object:state-changed:focused", 1000);
     findInitialFocus();
-    g_main_loop_run(loop);
-    g_dbus_connection_signal_unsubscribe(c, stateSubscription);
-    g_dbus_connection_signal_unsubscribe(c, ownerSubscription);
-    g_main_context_pop_thread_default(context);
+  }
+
+  void tearDown() {
+    g_dbus_connection_signal_unsubscribe(bus->connection(), stateSubscription);
+    g_dbus_connection_signal_unsubscribe(bus->connection(), ownerSubscription);
   }
 };
 
@@ -228,28 +227,13 @@ std::shared_ptr<AtspiFocusWatcher> AtspiFocusWatcher::start(std::shared_ptr<Atsp
   std::shared_ptr<AtspiFocusWatcher> watcher(new AtspiFocusWatcher(bus));
   auto impl = std::make_shared<Impl>();
   impl->bus = std::move(bus);
-  impl->context = g_main_context_new();
-  impl->loop = g_main_loop_new(impl->context, FALSE);
-  impl->thread = std::thread([i = impl.get()] { i->run(); });
+  impl->loop = std::make_unique<GLibLoopThread>([i = impl.get()] { i->setUp(); }, [i = impl.get()] { i->tearDown(); });
   watcher->impl_ = std::move(impl);
   return watcher;
 }
 
 AtspiFocusWatcher::~AtspiFocusWatcher() {
-  if (!impl_) return;
-  // Quitting from here is safe once the loop runs; an idle on its context covers the moment
-  // before it starts.
-  g_main_context_invoke(
-      impl_->context,
-      [](gpointer loop) -> gboolean {
-        g_main_loop_quit(static_cast<GMainLoop*>(loop));
-        return G_SOURCE_REMOVE;
-      },
-      impl_->loop);
-  g_main_loop_quit(impl_->loop);
-  if (impl_->thread.joinable()) impl_->thread.join();
-  g_main_loop_unref(impl_->loop);
-  g_main_context_unref(impl_->context);
+  if (impl_) impl_->loop.reset();
 }
 
 std::optional<AtspiFocusWatcher::Focus> AtspiFocusWatcher::current() const {

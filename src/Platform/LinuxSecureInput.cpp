@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string_view>
-#include <thread>
 
 #include <gio/gio.h>
 
 #include "Platform/DBusSession.h"
+#include "Platform/GLibLoopThread.h"
 #include "Platform/LinuxAccessibility.h"
 
 namespace morvelt::x11 {
@@ -28,23 +30,8 @@ class LinuxSecureInput::ScreenLock {
   explicit ScreenLock(std::function<void()> changed) : changed_(std::move(changed)) {
     session_ = DBusSession::open();
     if (!session_) return;
-    context_ = g_main_context_new();
-    loop_ = g_main_loop_new(context_, FALSE);
-    thread_ = std::thread([this] { run(); });
-  }
-  ~ScreenLock() {
-    if (!thread_.joinable()) return;
-    g_main_context_invoke(
-        context_,
-        [](gpointer loop) -> gboolean {
-          g_main_loop_quit(static_cast<GMainLoop*>(loop));
-          return G_SOURCE_REMOVE;
-        },
-        loop_);
-    g_main_loop_quit(loop_);
-    thread_.join();
-    g_main_loop_unref(loop_);
-    g_main_context_unref(context_);
+    loop_ = std::make_unique<GLibLoopThread>(
+        [this] { setUp(); }, [this] { g_dbus_connection_signal_unsubscribe(session_->connection(), subscription_); });
   }
   ScreenLock(const ScreenLock&) = delete;
   ScreenLock& operator=(const ScreenLock&) = delete;
@@ -64,10 +51,9 @@ class LinuxSecureInput::ScreenLock {
     self->changed_();
   }
 
-  void run() {
-    g_main_context_push_thread_default(context_);
+  void setUp() {
     GDBusConnection* c = session_->connection();
-    const guint subscription =
+    subscription_ =
         g_dbus_connection_signal_subscribe(c, nullptr, nullptr, "ActiveChanged", nullptr, nullptr,
                                            G_DBUS_SIGNAL_FLAGS_NONE, &ScreenLock::onActiveChanged, this, nullptr);
     GError* error = nullptr;
@@ -85,17 +71,13 @@ class LinuxSecureInput::ScreenLock {
       }
     }
     g_clear_error(&error);
-    g_main_loop_run(loop_);
-    g_dbus_connection_signal_unsubscribe(c, subscription);
-    g_main_context_pop_thread_default(context_);
   }
 
   std::function<void()> changed_;
   std::unique_ptr<DBusSession> session_;
-  GMainContext* context_ = nullptr;
-  GMainLoop* loop_ = nullptr;
-  std::thread thread_;
+  guint subscription_ = 0;
   std::atomic<bool> locked_{false};
+  std::unique_ptr<GLibLoopThread> loop_;  // last: its thread ends before the rest goes
 };
 
 bool LinuxSecureInput::isPasswordPrompt(const RunningApplication& app) {
