@@ -21,7 +21,7 @@ keytap::KeyMonitor::System& ZynLiveTap::system() {
   return *system_;
 }
 
-std::optional<app::LiveTapContext> ZynLiveTap::context() const {
+ZynLiveTap::SharedContext ZynLiveTap::context() const {
   std::lock_guard lock(contextLock_);
   return context_;
 }
@@ -54,9 +54,10 @@ Result<std::string, app::LiveTap::StartFailure> ZynLiveTap::start(const app::Liv
   if (!keytap::ListenEventPermission(sys.permissions).granted()) {
     return fail(StartFailure{Failure{}.describe()});
   }
+  auto stored = std::make_shared<const app::LiveTapContext>(context);
   {
     std::lock_guard lock(contextLock_);
-    context_ = context;
+    context_ = std::move(stored);
   }
   {
     // The one place a context closure runs under a lock: the session is made while the
@@ -98,8 +99,8 @@ void ZynLiveTap::poolChanged() {
 void ZynLiveTap::wordStarted() {
   const auto ctx = context();
   if (!ctx) return;
-  onMain(*ctx, [c = *ctx] {
-    if (c.wordStarted) c.wordStarted();
+  onMain(*ctx, [ctx] {
+    if (ctx->wordStarted) ctx->wordStarted();
   });
 }
 
@@ -126,8 +127,8 @@ void ZynLiveTap::wordCompleted(const std::vector<keytap::TypedKey>& keys, const 
   }
   using Reason = keytap::LiveSession::Reason;
   const auto leave = [&](Reason reason, std::string text) {
-    onMain(*ctx, [c = *ctx, reason, text = std::move(text), sourceSlot] {
-      if (c.left) c.left(reason, text, sourceSlot);
+    onMain(*ctx, [ctx, reason, text = std::move(text), sourceSlot] {
+      if (ctx->left) ctx->left(reason, text, sourceSlot);
     });
   };
   if (!decision) {
@@ -144,8 +145,9 @@ void ZynLiveTap::wordCompleted(const std::vector<keytap::TypedKey>& keys, const 
     return;
   }
   const auto wordAge = age(keys, boundary, system().clock.uptimeNanoseconds());
-  onMain(*ctx, [c = *ctx, correction = decision->correction, id = *identifier, pid = decision->pid, wordAge, policy] {
-    if (c.inject) c.inject(correction, id, pid, wordAge, policy);
+  onMain(*ctx, [ctx, correction = std::move(decision->correction), id = *identifier, pid = decision->pid, wordAge,
+               policy] {
+    if (ctx->inject) ctx->inject(correction, id, pid, wordAge, policy);
   });
 }
 
@@ -156,16 +158,16 @@ void ZynLiveTap::bufferInvalidated(keytap::InvalidationReason reason) {
   }
   const auto ctx = context();
   if (!ctx) return;
-  onMain(*ctx, [c = *ctx, reason] {
-    if (c.invalidated) c.invalidated(reason);
+  onMain(*ctx, [ctx, reason] {
+    if (ctx->invalidated) ctx->invalidated(reason);
   });
 }
 
 void ZynLiveTap::tapDiagnosisChanged(keytap::TapDiagnosis diagnosis) {
   const auto ctx = context();
   if (!ctx) return;
-  onMain(*ctx, [c = *ctx, diagnosis] {
-    if (c.report) c.report(diagnosis);
+  onMain(*ctx, [ctx, diagnosis] {
+    if (ctx->report) ctx->report(diagnosis);
   });
 }
 
