@@ -1,5 +1,7 @@
 #include "KeyTapCore/LiveSession.h"
 
+#include "KeyTapCore/AppRules.h"
+
 #include "Platform/Unicode.h"
 
 namespace morvelt::keytap {
@@ -30,10 +32,9 @@ LiveSession::Decision LiveSession::completed(const std::vector<TypedKey>& keys, 
   if (documentPID_ && *documentPID_ != frontPID) corrector_.forgetLanguage();
   documentPID_ = frontPID;
 
-  layout::CommitTriggers triggers = corrector_.triggers();
-  if (policy.intersects(AppPolicyBits::offerOnly | AppPolicyBits::autoApply) && triggers.isEmpty()) {
-    triggers = layout::CommitTriggers::whitespace;
-  }
+  // The application's rule mode may lift a level without triggers to whitespace (excluded
+  // applications were left above).
+  const layout::CommitTriggers triggers = AppRules::triggers(corrector_.triggers(), policy);
   const layout::StreamContext context{scope.empty() ? std::nullopt : std::optional<std::string_view>(scope), false,
                                       false, triggers};
 
