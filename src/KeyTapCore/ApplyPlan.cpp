@@ -74,15 +74,10 @@ Result<ApplyPlan, PlanError> mechanismB(std::string_view replacement, std::strin
   const auto w = writability(replacement);
   if (w.kind == ReplacementWritability::Kind::hasLineBreak) return fail(PlanError::replacementContainsLineBreak());
   if (w.kind == ReplacementWritability::Kind::tooLong) return fail(PlanError::replacementTooLong(w.utf16Length));
-  auto g = checkSpan(selecting, selectionLimit);
-  if (!g) return fail(g.error());
-  ApplyPlan plan;
-  appendChord(plan.events, *g, gaps);
-  plan.events.push_back(SyntheticEvent::unicode(std::string(replacement), vkUnicodeCarrier));
-  plan.subsystem = subsystem;
-  plan.expectedFrontPID = frontPID;
-  plan.selectionGraphemes = *g;
-  plan.replacement = std::string(replacement);
+  auto plan = selection(selecting, selectionLimit, gaps, subsystem, frontPID);
+  if (!plan) return plan;
+  plan->events.push_back(SyntheticEvent::unicode(std::string(replacement), vkUnicodeCarrier));
+  plan->replacement = std::string(replacement);
   return plan;
 }
 
