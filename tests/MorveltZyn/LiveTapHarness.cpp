@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "KeyTapCore/AppRules.h"
 #include "LayoutCore/LayoutCatalog.h"
 #include "LayoutCore/NGramModelSet.h"
 #include "LayoutCore/StreamCorrector.h"
@@ -150,10 +151,7 @@ void LiveTapHarness::inject(const layout::Correction& correction, std::int32_t p
       keytap::InjectionConfidence::judge(reading.caret, reading.trailing, record.typed, reading.sameElement, age,
                                          false, policy.contains(keytap::AppPolicyBits::verifiedSelection));
   record.confidence = std::string(confidence.name());
-  const bool levelApplies = level_.autoApplyMargin ? level_.appliesAutomatically(correction.margin)
-                                                   : layout::AggressivenessLevel::balanced().appliesAutomatically(
-                                                         correction.margin);
-  const bool applies = !policy.contains(keytap::AppPolicyBits::offerOnly) && levelApplies &&
+  const bool applies = keytap::AppRules::appliesAutomatically(level_, policy, correction.margin) &&
                        confidence.meets(keytap::InjectionConfidence::required(policy));
   if (applies) {
     record.outcome = applier_->replaceTrailing(record.typed, correction.replacement, pid, policy,
