@@ -21,7 +21,6 @@ KeyMonitor::KeyMonitor(std::shared_ptr<KeyTapDelegate> delegate, const TapEnviro
                        UserKeyDowns& userKeyDowns, const System& system)
     : delegate_(std::move(delegate)),
       environment_(environment),
-      ownPID_(system.ownPID),
       userKeyDowns_(userKeyDowns),
       selfTest_(system.ownPID),
       system_(system) {}
@@ -100,7 +99,7 @@ void KeyMonitor::handle(const TapEvent& e) {
   const bool secure = system_.secureInput.isEnabled();
   const TapEnvironment::State front = environment_.snapshot();
   if (!selfTest_.isDecided()) selfTest_.observe(e.sourcePID, e.sourceUserData);
-  const TapAction action = classify(e.type, e.sourcePID, e.sourceUserData, ownPID_, e.keyCode, e.flags,
+  const TapAction action = classify(e.type, e.sourcePID, e.sourceUserData, system_.ownPID, e.keyCode, e.flags,
                                     e.keyboardType, e.autorepeat, e.timestampNS, secure, front.policy, front.paused);
   if (UserKeyDowns::counts(e.type, action)) userKeyDowns_.bump();
 

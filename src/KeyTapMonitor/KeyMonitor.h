@@ -18,7 +18,6 @@
 #include "KeyTapCore/TapDiagnostics.h"
 #include "KeyTapCore/TypedKeyBuffer.h"
 #include "KeyTapCore/UserKeyDowns.h"
-#include "KeyTapMonitor/ListenEventPermission.h"
 #include "KeyTapMonitor/TapHandles.h"
 #include "Platform/Clock.h"
 #include "Platform/InputPermissions.h"
@@ -110,7 +109,6 @@ class KeyMonitor {
   std::mutex rebuildsLock_;
   RebuildBudget rebuilds_;
   TapHandles handles_;
-  std::int64_t ownPID_;
   UserKeyDowns& userKeyDowns_;
   InjectionSelfTest selfTest_;
   System system_;

@@ -1,7 +1,5 @@
 #include "KeyTapMonitor/TapHandles.h"
 
-#include <vector>
-
 namespace morvelt::keytap {
 
 bool TapHandles::install(std::unique_ptr<KeyEventTap> tap) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "Platform/KeyEventSource.h"
 #include "Platform/Registration.h"
