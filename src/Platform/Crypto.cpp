@@ -64,8 +64,9 @@ Digest sha256(std::span<const std::uint8_t> data) {
 
 bool randomBytes(std::span<std::uint8_t> out) noexcept {
   if (out.empty()) return true;
-  if (!fitsInt(out.size())) return false;
-  return RAND_bytes(out.data(), static_cast<int>(out.size())) == 1;
+  if (fitsInt(out.size()) && RAND_bytes(out.data(), static_cast<int>(out.size())) == 1) return true;
+  secureZero(out.data(), out.size());
+  return false;
 }
 
 Result<Bytes, CryptoFailure> hkdfSha256(std::span<const std::uint8_t> inputKey, std::span<const std::uint8_t> salt,
