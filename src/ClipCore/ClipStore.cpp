@@ -1,7 +1,5 @@
 #include "ClipCore/ClipStore.h"
 
-#include <chrono>
-
 #include "ClipCore/ClipSchema.h"
 #include "ClipCore/ContentHash.h"
 #include "ClipCore/TextNormalizer.h"
@@ -56,10 +54,7 @@ ClipStore::ClipStore(std::shared_ptr<ClipDatabase> database, std::shared_ptr<Blo
 
 std::string ClipStore::nextID() {
   std::lock_guard lock(idMutex_);
-  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count();
-  return UUIDv7::text(ids_.next(now < 0 ? 0 : static_cast<std::uint64_t>(now)));
+  return UUIDv7::text(ids_.next());
 }
 
 void ClipStore::bump(std::string_view id, std::int64_t at, ClipDatabase::Session& session) {

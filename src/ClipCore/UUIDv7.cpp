@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "Platform/Crypto.h"
+#include "Platform/Uuid.h"
 
 namespace morvelt::clip::UUIDv7 {
 
@@ -51,16 +52,6 @@ std::uint64_t milliseconds(const UUID& id) noexcept {
   return ms;
 }
 
-std::string text(const UUID& id) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(36);
-  for (std::size_t i = 0; i < id.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
-    out.push_back(digits[id[i] >> 4]);
-    out.push_back(digits[id[i] & 0x0F]);
-  }
-  return out;
-}
+std::string text(const UUID& id) { return Uuid{id}.lowercased(); }
 
 }  // namespace morvelt::clip::UUIDv7
