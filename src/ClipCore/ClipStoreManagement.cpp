@@ -265,12 +265,7 @@ std::set<Bytes> ClipStore::blobHashes() {
   return {hashes.begin(), hashes.end()};
 }
 
-void ClipStore::compact() {
-  database_->withConnection([&](ClipDatabase::Session& s) {
-    s.run("PRAGMA incremental_vacuum;");
-    s.run("PRAGMA wal_checkpoint(TRUNCATE);");
-  });
-}
+void ClipStore::compact() { database_->compact(); }
 
 std::int64_t ClipStore::fileByteSize() { return database_->fileByteSize(); }
 
