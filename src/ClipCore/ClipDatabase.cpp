@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "ClipCore/BlobStore.h"
 #include "ClipCore/ClipSchema.h"
 #include "ClipCore/DatabaseKey.h"
 #include "ClipCore/RulesSchema.h"
@@ -188,23 +189,6 @@ std::optional<std::int64_t> parseInteger(std::string_view text) noexcept {
   return value;
 }
 
-// Creates the missing folders of a path, each private to the user (0700). An existing folder
-// keeps its mode.
-void createPrivateFolders(const std::filesystem::path& folder) {
-  if (folder.empty()) return;
-  std::error_code ec;
-  if (std::filesystem::is_directory(folder, ec)) return;
-  createPrivateFolders(folder.parent_path());
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    throw std::filesystem::filesystem_error("cannot create the folder", folder,
-                                            std::error_code(errno, std::generic_category()));
-  }
-  if (!std::filesystem::is_directory(folder, ec)) {
-    throw std::filesystem::filesystem_error("cannot create the folder", folder,
-                                            std::make_error_code(std::errc::not_a_directory));
-  }
-}
-
 // A database file (and its companions) readable only by its owner.
 void tightenFileModes(const std::filesystem::path& file) {
   for (const char* suffix : {"", "-wal", "-shm"}) {
@@ -334,7 +318,11 @@ ClipDatabase::ClipDatabase(std::filesystem::path url, std::string_view hexKey, s
                            const Schema& schema)
     : url_(std::move(url)) {
   if (!DatabaseKey::isValid(hexKey)) throw Failure::badKey();
-  createPrivateFolders(url_.parent_path());
+  if (const auto folder = url_.parent_path(); !folder.empty()) {
+    if (const auto ec = makePrivateDirectories(folder)) {
+      throw std::filesystem::filesystem_error("cannot create the folder", folder, ec);
+    }
+  }
   openAndMigrate(hexKey, appBuild, schema);
 }
 
