@@ -15,7 +15,6 @@
 #include "Platform/Localization.h"
 #include "Platform/Paths.h"
 #include "Platform/Uuid.h"
-#include "Platform/Unicode.h"
 
 namespace morvelt::clip {
 namespace {
@@ -56,19 +55,11 @@ class CreationLock {
   int fd_ = -1;
 };
 
-std::string decodeReplacing(const Bytes& data) {
-  const std::string_view raw(reinterpret_cast<const char*>(data.data()), data.size());
-  if (unicode::isValidUtf8(raw)) return std::string(raw);
-  std::string out;
-  for (std::size_t pos = 0; pos < raw.size();) unicode::appendUtf8(out, unicode::decodeNext(raw, pos));
-  return out;
-}
-
-// The device identifier an item holds, when it holds one: valid UTF-8 that parses as a UUID.
+// The device identifier an item holds, when it holds one: a text that parses as a UUID.
 std::optional<std::string> storedIdentifier(const std::optional<Bytes>& data) {
   if (!data) return std::nullopt;
   std::string text(data->begin(), data->end());
-  if (!unicode::isValidUtf8(text) || !Uuid::parse(text)) return std::nullopt;
+  if (!Uuid::parse(text)) return std::nullopt;
   return text;
 }
 
@@ -115,7 +106,8 @@ std::filesystem::path defaultLockFile() {
 
 std::string loadOrCreate(KeychainStore& store, std::string_view service, const std::filesystem::path& lockFile) {
   auto validated = [](const Bytes& data) {
-    std::string text = decodeReplacing(data);
+    // A key is ASCII: bytes that are not fail the check as they stand.
+    std::string text(data.begin(), data.end());
     if (!isValid(text)) throw Failure::storedKeyIsMalformed();
     return text;
   };
