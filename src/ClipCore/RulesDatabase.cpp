@@ -1,10 +1,10 @@
 #include "ClipCore/RulesDatabase.h"
 
-#include <chrono>
 #include <variant>
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Clock.h"
 #include "Platform/Localization.h"
 #include "Platform/Paths.h"
 
@@ -68,10 +68,7 @@ std::string notLoadedText() {
 
 }  // namespace
 
-std::int64_t wallMilliseconds() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
+std::int64_t wallMilliseconds() { return SystemClock::shared().wallMilliseconds(); }
 
 // MARK: RulesDatabase
 

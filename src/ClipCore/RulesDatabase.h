@@ -28,7 +28,7 @@ namespace morvelt::clip {
 
 // Milliseconds since 1970, callable from any thread.
 using MillisecondClock = std::function<std::int64_t()>;
-// The wall clock: seconds since 1970 × 1000, truncated.
+// The system wall clock (`SystemClock`) in milliseconds since 1970.
 std::int64_t wallMilliseconds();
 
 namespace RulesDatabase {
