@@ -63,10 +63,11 @@ std::vector<QueryVariant> LayoutCoreQueryExpander::expand(std::string_view query
   std::vector<QueryVariant> out{QueryVariant{lowered, 0}};
   std::set<std::string, std::less<>> seen{lowered};
   for (const auto& a : layouts_) {
+    // The keys that type the query in `a` are the same for every target layout.
+    const auto keys = layout::Transposer::keySequence(lowered, a);
+    if (!keys) continue;
     for (const auto& b : layouts_) {
       if (b.sourceID() == a.sourceID()) continue;
-      const auto keys = layout::Transposer::keySequence(lowered, a);
-      if (!keys) continue;
       const auto rendered = layout::Transposer::render(*keys, b);
       if (!rendered) continue;
       std::string variant = unicode::lowercased(*rendered);
