@@ -29,6 +29,16 @@ std::vector<std::string_view> splitAtWhitespace(std::string_view text) {
   return pieces;
 }
 
+// The terms, each quoted, joined by " AND ".
+std::string allQuoted(const std::vector<std::string_view>& terms) {
+  std::string out;
+  for (std::size_t i = 0; i < terms.size(); ++i) {
+    if (i > 0) out += " AND ";
+    out += FTS5Query::quote(terms[i]);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string FTS5Query::quote(std::string_view term) {
@@ -46,12 +56,7 @@ std::string FTS5Query::quote(std::string_view term) {
 std::optional<std::string> FTS5Query::allTerms(std::string_view text) {
   const auto terms = splitAtWhitespace(text);
   if (terms.empty()) return std::nullopt;
-  std::string out;
-  for (std::size_t i = 0; i < terms.size(); ++i) {
-    if (i > 0) out += " AND ";
-    out += quote(terms[i]);
-  }
-  return out;
+  return allQuoted(terms);
 }
 
 std::vector<QueryVariant> IdentityQueryExpander::expand(std::string_view query) const {
@@ -114,12 +119,7 @@ std::vector<MatchExpr> ClipSearch::matchPlan(std::string_view query) const {
       if (terms.size() == static_cast<std::size_t>(termLimit_)) break;
     }
     if (terms.empty()) continue;
-    std::string expr;
-    for (std::size_t i = 0; i < terms.size(); ++i) {
-      if (i > 0) expr += " AND ";
-      expr += FTS5Query::quote(terms[i]);
-    }
-    expr.push_back('*');
+    std::string expr = allQuoted(terms) + '*';
     bool merged = false;
     for (auto& existing : plan) {
       if (existing.expr == expr) {
