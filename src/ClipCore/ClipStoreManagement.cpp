@@ -1,24 +1,10 @@
 // Item management and retention support of the clip store: pins, tombstones, clearing,
 // icons, capture rules, caps, purge and blob bookkeeping.
 
-#include <limits>
-
 #include "ClipCore/ClipStore.h"
 
 namespace morvelt::clip {
 namespace {
-
-constexpr std::int64_t kDayMilliseconds = 86'400'000;
-
-// `at` minus `days` days; a cut-off beyond the 64-bit range means "nothing is that old".
-std::int64_t cutoff(std::int64_t at, std::int64_t days) {
-  std::int64_t span = 0;
-  std::int64_t result = 0;
-  if (__builtin_mul_overflow(days, kDayMilliseconds, &span) || __builtin_sub_overflow(at, span, &result)) {
-    return days > 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
-  }
-  return result;
-}
 
 const std::string& iconCleanupSQL() {
   static const std::string sql =
@@ -203,9 +189,9 @@ std::int64_t ClipStore::applyCaps(const RetentionPolicy& policy, std::int64_t at
   return database_->withConnection([&](ClipDatabase::Session& s) {
     return s.transaction([&] {
       std::int64_t total = 0;
-      s.execute(ageSQL, {at, at, cutoff(at, policy.maxAgeDays)});
+      s.execute(ageSQL, {at, at, RetentionPolicy::cutoff(at, policy.maxAgeDays)});
       total += s.changes();
-      s.execute(imageSQL, {at, at, cutoff(at, policy.maxImageAgeDays)});
+      s.execute(imageSQL, {at, at, RetentionPolicy::cutoff(at, policy.maxImageAgeDays)});
       total += s.changes();
       s.execute(countSQL, {at, at, policy.maxItems});
       total += s.changes();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -22,6 +23,16 @@ std::int64_t requiredInteger(const nlohmann::json& j, const char* key) {
 }
 
 }  // namespace
+
+std::int64_t RetentionPolicy::cutoff(std::int64_t at, std::int64_t days) noexcept {
+  constexpr std::int64_t dayMilliseconds = 86'400'000;
+  std::int64_t span = 0;
+  std::int64_t result = 0;
+  if (__builtin_mul_overflow(days, dayMilliseconds, &span) || __builtin_sub_overflow(at, span, &result)) {
+    return days > 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+  }
+  return result;
+}
 
 RetentionPolicy RetentionPolicy::clamped(const RetentionPolicy& ceiling) const noexcept {
   RetentionPolicy out;

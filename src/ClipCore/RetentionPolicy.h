@@ -22,6 +22,10 @@ struct RetentionPolicy {
   // Each value floored, then capped by the ceiling; the tombstone time is the ceiling's.
   [[nodiscard]] RetentionPolicy clamped(const RetentionPolicy& ceiling) const noexcept;
 
+  // The moment `days` days before `at` (milliseconds since 1970). A span beyond the 64-bit
+  // range gives the earliest moment (nothing is that old), or the latest for negative days.
+  static std::int64_t cutoff(std::int64_t at, std::int64_t days) noexcept;
+
   friend bool operator==(const RetentionPolicy&, const RetentionPolicy&) = default;
   friend std::ostream& operator<<(std::ostream& os, const RetentionPolicy& p) {
     return os << "RetentionPolicy(" << p.maxAgeDays << "d, " << p.maxItems << " items, " << p.maxBytes << " B, "

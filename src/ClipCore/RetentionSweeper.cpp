@@ -7,20 +7,11 @@
 namespace morvelt::clip {
 namespace {
 
-constexpr std::int64_t kDayMilliseconds = 86'400'000;
-
+// `a - b`, held at the 64-bit range.
 std::int64_t saturatingSub(std::int64_t a, std::int64_t b) {
   std::int64_t out = 0;
   if (__builtin_sub_overflow(a, b, &out)) {
     return b > 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
-  }
-  return out;
-}
-
-std::int64_t saturatingMul(std::int64_t a, std::int64_t b) {
-  std::int64_t out = 0;
-  if (__builtin_mul_overflow(a, b, &out)) {
-    return (a > 0) == (b > 0) ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
   }
   return out;
 }
@@ -39,8 +30,7 @@ SweepReport RetentionSweeper::sweep(std::int64_t now) {
   const std::int64_t before = onDiskBytes();
 
   report.tombstoned = store_->applyCaps(policy, now);
-  report.purged = store_->purgeExpiredTombstones(
-      saturatingSub(now, saturatingMul(policy.tombstoneTTLDays, kDayMilliseconds)));
+  report.purged = store_->purgeExpiredTombstones(RetentionPolicy::cutoff(now, policy.tombstoneTTLDays));
   const auto unreferenced = store_->recomputeBlobRefcounts();
   report.blobsDeleted = static_cast<std::int64_t>(unreferenced.size());
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <nlohmann/json.hpp>
 
 #include "ClipCore/RetentionPolicy.h"
@@ -20,6 +22,22 @@ TEST(RetentionPolicy, ClampedFloorsThenCeilings) {
   // A ceiling below a floor wins.
   const RetentionPolicy low{0, 0, 500, 0, 7};
   EXPECT_EQ((RetentionPolicy{5, 5, 5, 5, 5}.clamped(low)), (RetentionPolicy{0, 0, 500, 0, 7}));
+}
+
+TEST(RetentionPolicy, CutoffHoldsAtTheEndsOfTheRange) {
+  constexpr auto lowest = std::numeric_limits<std::int64_t>::min();
+  constexpr auto highest = std::numeric_limits<std::int64_t>::max();
+  struct Case { std::int64_t at; std::int64_t days; std::int64_t cutoff; };
+  const std::vector<Case> cases{
+      {1'000'000'000'000, 2, 1'000'000'000'000 - 2 * 86'400'000},
+      {5, 0, 5},
+      {1'000, highest / 1000, lowest},   // nothing is that old
+      {-highest, 200'000'000, lowest},  // the subtraction leaves the range
+      {1'000, lowest / 1000, highest},   // everything is older
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RetentionPolicy::cutoff(c.at, c.days), c.cutoff) << c.at << " - " << c.days << " days";
+  }
 }
 
 TEST(RetentionPolicy, JsonNeedsAllFiveIntegers) {
