@@ -6,6 +6,17 @@
 namespace morvelt::clip {
 namespace {
 
+// What tombstoning sets on an item: the times, the sync state (never synced stays local,
+// anything else becomes pending) and no content. Parameters: deleted_at, updated_at.
+const std::string& tombstoneAssignments() {
+  static const std::string assignments =
+      "deleted = 1, deleted_at = ?, updated_at = ?,\n"
+      "sync_state = CASE WHEN sync_state = 0 THEN 0 ELSE 1 END,\n"
+      "preview_text = NULL, search_text = NULL, search_variants = NULL,\n"
+      "thumb_blob = NULL, source_url = NULL, rep_count = 0";
+  return assignments;
+}
+
 const std::string& iconCleanupSQL() {
   static const std::string sql =
       "DELETE FROM app_icon WHERE bundle_id NOT IN (\n"
@@ -51,11 +62,7 @@ void ClipStore::setPinned(std::string_view id, bool pinned, std::int64_t at) {
 std::vector<Bytes> ClipStore::erase(const std::vector<std::string>& ids, std::int64_t at,
                                     ClipDatabase::Session& session) {
   static const std::string tombstoneSQL =
-      "UPDATE item SET deleted = 1, deleted_at = ?, updated_at = ?,\n"
-      "    sync_state = CASE WHEN sync_state = 0         THEN 0         ELSE 1 END,\n"
-      "    preview_text = NULL, search_text = NULL, search_variants = NULL,\n"
-      "    thumb_blob = NULL, source_url = NULL, rep_count = 0\n"
-      "WHERE id = ? AND deleted = 0;";
+      "UPDATE item SET " + tombstoneAssignments() + "\nWHERE id = ? AND deleted = 0;";
   std::vector<Bytes> released;
   for (const auto& id : ids) {
     const auto hashes = blobColumn(session.query(
@@ -164,11 +171,7 @@ std::set<std::string> ClipStore::neverCaptured() {
 }
 
 std::int64_t ClipStore::applyCaps(const RetentionPolicy& policy, std::int64_t at) {
-  static const std::string assignments =
-      "deleted = 1, deleted_at = ?, updated_at = ?,\n"
-      "sync_state = CASE WHEN sync_state = 0     THEN 0 ELSE 1 END,\n"
-      "preview_text = NULL, search_text = NULL, search_variants = NULL,\n"
-      "thumb_blob = NULL, source_url = NULL, rep_count = 0";
+  const std::string& assignments = tombstoneAssignments();
   static const std::string ageSQL =
       "UPDATE item SET " + assignments + "\nWHERE deleted = 0 AND pinned = 0 AND created_at < ?;";
   static const std::string imageSQL =
