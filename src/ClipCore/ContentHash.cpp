@@ -52,14 +52,13 @@ std::string_view domainWord(Class hashClass) noexcept {
 
 Bytes firstRepresentation(const CapturedContent& content) {
   if (content.reps.empty()) return {};
-  std::vector<const CapturedRep*> order;
-  order.reserve(content.reps.size());
-  for (const auto& rep : content.reps) order.push_back(&rep);
-  std::stable_sort(order.begin(), order.end(), [](const CapturedRep* a, const CapturedRep* b) {
-    if (a->itemIndex != b->itemIndex) return a->itemIndex < b->itemIndex;
-    return scalarLess(a->uti, b->uti);
-  });
-  return order.front()->data;
+  // The earliest of equal ones, as a stable sort would put first.
+  const auto first = std::min_element(content.reps.begin(), content.reps.end(),
+                                      [](const CapturedRep& a, const CapturedRep& b) {
+                                        if (a.itemIndex != b.itemIndex) return a.itemIndex < b.itemIndex;
+                                        return scalarLess(a.uti, b.uti);
+                                      });
+  return first->data;
 }
 
 Bytes payload(const CapturedContent& content, Class hashClass) {
