@@ -77,7 +77,9 @@ std::string statementText(sqlite3_stmt* statement) {
   return text != nullptr ? std::string(text) : std::string("?");
 }
 
-void bind(sqlite3_stmt* statement, const std::vector<SQLValue>& params) {
+// Named apart from `bind`: with a temporary list, argument-dependent lookup would prefer
+// std::bind, which binds nothing and compiles silently.
+void bindParams(sqlite3_stmt* statement, const std::vector<SQLValue>& params) {
   for (std::size_t i = 0; i < params.size(); ++i) {
     const int index = static_cast<int>(i + 1);
     const auto& value = params[i];
@@ -148,7 +150,7 @@ SQLValue column(sqlite3_stmt* statement, int i) {
 void step(sqlite3* handle, std::string_view sql, const std::vector<SQLValue>& params, std::vector<SQLRow>* rows) {
   Statement statement = prepare(handle, sql);
   if (!statement) return;
-  bind(statement.get(), params);
+  bindParams(statement.get(), params);
   int rc = SQLITE_ROW;
   while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
     if (rows == nullptr) continue;
