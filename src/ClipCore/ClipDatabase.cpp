@@ -163,15 +163,20 @@ void step(sqlite3* handle, std::string_view sql, const std::vector<SQLValue>& pa
   if (rc != SQLITE_DONE) throw ClipDatabase::Failure::sql(errorMessage(handle), std::string(sql));
 }
 
+// Text parameters as values to bind.
+std::vector<SQLValue> textParams(const std::vector<std::string>& bindings) {
+  std::vector<SQLValue> params;
+  params.reserve(bindings.size());
+  for (const auto& text : bindings) params.push_back(SQLValue::text(text));
+  return params;
+}
+
 // The first column of the first row as text (only that row is stepped); nothing for no row
-// or NULL. Parameters are bound as text without testing the binds.
+// or NULL.
 std::optional<std::string> firstText(sqlite3* handle, std::string_view sql, const std::vector<std::string>& bindings) {
   Statement statement = prepare(handle, sql);
   if (!statement) return std::nullopt;
-  for (std::size_t i = 0; i < bindings.size(); ++i) {
-    sqlite3_bind_text64(statement.get(), static_cast<int>(i + 1), bindings[i].data(), bindings[i].size(),
-                        SQLITE_TRANSIENT, SQLITE_UTF8);
-  }
+  bindParams(statement.get(), textParams(bindings));
   const int rc = sqlite3_step(statement.get());
   if (rc == SQLITE_DONE) return std::nullopt;
   if (rc != SQLITE_ROW) throw ClipDatabase::Failure::sql(errorMessage(handle), std::string(sql));
@@ -429,16 +434,7 @@ void ClipDatabase::execute(std::string_view sql) {
 
 void ClipDatabase::execute(std::string_view sql, const std::vector<std::string>& bindings) {
   Turn turn(*this);
-  Statement statement = prepare(turn.handle(), sql);
-  if (!statement) return;
-  for (std::size_t i = 0; i < bindings.size(); ++i) {
-    sqlite3_bind_text64(statement.get(), static_cast<int>(i + 1), bindings[i].data(), bindings[i].size(),
-                        SQLITE_TRANSIENT, SQLITE_UTF8);
-  }
-  int rc = SQLITE_ROW;
-  while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
-  }
-  if (rc != SQLITE_DONE) throw Failure::sql(errorMessage(turn.handle()), std::string(sql));
+  step(turn.handle(), sql, textParams(bindings), nullptr);
 }
 
 std::optional<std::string> ClipDatabase::scalar(std::string_view sql, const std::vector<std::string>& bindings) {
