@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <fstream>
 
+#include "ClipCore/TextDomain.h"
 #include "Platform/Localization.h"
 
 namespace fs = std::filesystem;
@@ -14,7 +15,6 @@ namespace fs = std::filesystem;
 namespace morvelt::clip {
 namespace {
 
-constexpr const char* clipDomain = "Morvelt_ClipCore";
 constexpr std::string_view kTemporaryPrefix = ".tmp-";
 
 bool isHexName(std::string_view name) {
@@ -94,14 +94,14 @@ std::span<const std::uint8_t, crypto::gcmNonceBytes> nonceOf(std::span<const std
 std::string BlobStoreFailure::describe() const {
   switch (kind) {
     case Case::cannotCreateRoot:
-      return l10n::localizedFormat(clipDomain, "could not create the blob directory: %@", {text});
+      return l10n::localizedFormat(textDomain, "could not create the blob directory: %@", {text});
     case Case::notFound:
-      return l10n::localizedFormat(clipDomain, "no blob %@…", {text.substr(0, 16)});
+      return l10n::localizedFormat(textDomain, "no blob %@…", {text.substr(0, 16)});
     case Case::cannotAuthenticate:
-      return l10n::localizedFormat(clipDomain, "blob %@… does not authenticate — altered, or the wrong file",
+      return l10n::localizedFormat(textDomain, "blob %@… does not authenticate — altered, or the wrong file",
                                    {text.substr(0, 16)});
     case Case::shortHash:
-      return l10n::localizedFormat(clipDomain, "a hash must be 32 bytes, got %lld", {static_cast<long long>(length)});
+      return l10n::localizedFormat(textDomain, "a hash must be 32 bytes, got %lld", {static_cast<long long>(length)});
   }
   return {};
 }

@@ -13,6 +13,7 @@
 #include "ClipCore/ClipSchema.h"
 #include "ClipCore/DatabaseKey.h"
 #include "ClipCore/RulesSchema.h"
+#include "ClipCore/TextDomain.h"
 #include "Platform/Clock.h"
 #include "Platform/Crypto.h"
 #include "Platform/Localization.h"
@@ -21,7 +22,6 @@
 namespace morvelt::clip {
 namespace {
 
-constexpr const char* domain = "Morvelt_ClipCore";
 // What a failing key statement is reported as: the key itself never enters an error text.
 constexpr std::string_view redactedKeyStatement = "PRAGMA key = <redacted>;";
 
@@ -234,21 +234,21 @@ ClipDatabase::Failure ClipDatabase::Failure::closed() { return {Kind::closed, {}
 std::string ClipDatabase::Failure::describe() const {
   switch (kind_) {
     case Kind::cannotOpen:
-      return l10n::localizedFormat(domain, "could not open the database: %@", {message_});
+      return l10n::localizedFormat(textDomain, "could not open the database: %@", {message_});
     case Kind::sql: {
       // The first 120 characters of the statement.
       const std::string head(statement_.substr(0, unicode::graphemePrefixBytes(statement_, 120)));
-      return l10n::localizedFormat(domain, "SQL: %@\n  in: %@", {message_, head});
+      return l10n::localizedFormat(textDomain, "SQL: %@\n  in: %@", {message_, head});
     }
     case Kind::schemaTooNew:
-      return l10n::localizedFormat(domain, "schema v%lld is newer than this build (v%lld)",
+      return l10n::localizedFormat(textDomain, "schema v%lld is newer than this build (v%lld)",
                                    {static_cast<long long>(found_), static_cast<long long>(supported_)});
     case Kind::badKey:
-      return l10n::localized(domain, "the key must be 64 lower-case hexadecimal characters");
+      return l10n::localized(textDomain, "the key must be 64 lower-case hexadecimal characters");
     case Kind::notEncrypted:
-      return l10n::localized(domain, "the file reads as plain SQLite — encryption was not applied");
+      return l10n::localized(textDomain, "the file reads as plain SQLite — encryption was not applied");
     case Kind::closed:
-      return l10n::localized(domain, "the database is closed");
+      return l10n::localized(textDomain, "the database is closed");
   }
   return {};
 }

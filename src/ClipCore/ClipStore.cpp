@@ -2,13 +2,12 @@
 
 #include "ClipCore/ClipSchema.h"
 #include "ClipCore/ContentHash.h"
+#include "ClipCore/TextDomain.h"
 #include "ClipCore/TextNormalizer.h"
 #include "Platform/Localization.h"
 
 namespace morvelt::clip {
 namespace {
-
-constexpr const char* domain = "Morvelt_ClipCore";
 
 Bytes toBytes(const crypto::Digest& d) { return Bytes(d.begin(), d.end()); }
 
@@ -34,8 +33,8 @@ const std::string& bumpSQL() {
 
 std::string ClipStore::Failure::describe() const {
   switch (kind) {
-    case Case::noSuchItem: return l10n::localizedFormat(domain, "no item %@", {text});
-    case Case::missingBlob: return l10n::localizedFormat(domain, "a representation points at a missing blob %@", {text});
+    case Case::noSuchItem: return l10n::localizedFormat(textDomain, "no item %@", {text});
+    case Case::missingBlob: return l10n::localizedFormat(textDomain, "a representation points at a missing blob %@", {text});
   }
   return {};
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "ClipCore/TextDomain.h"
 #include "Platform/Crypto.h"
 #include "Platform/KeyStore.h"
 #include "Platform/Localization.h"
@@ -18,8 +19,6 @@
 
 namespace morvelt::clip {
 namespace {
-
-constexpr const char* domain = "Morvelt_ClipCore";
 
 // Serialises the making of keychain items between the threads of this process (the mutex) and
 // between processes of this user (an advisory lock on a file). When the file cannot be made the
@@ -66,14 +65,14 @@ std::optional<std::string> storedIdentifier(const std::optional<Bytes>& data) {
 }  // namespace
 
 RandomSourceFailure::RandomSourceFailure()
-    : description_(l10n::localized(domain, "the system's secure random source failed; nothing was made from it")) {}
+    : description_(l10n::localized(textDomain, "the system's secure random source failed; nothing was made from it")) {}
 
 namespace DatabaseKey {
 
 Failure::Failure(Kind kind) : kind_(kind) { description_ = describe(); }
 
 std::string Failure::describe() const {
-  return l10n::localized(domain,
+  return l10n::localized(textDomain,
                          "what is under our Keychain entry is not a key — overwriting it would lose the database");
 }
 

@@ -16,12 +16,12 @@
 #include <thread>
 #include <vector>
 
+#include "ClipCore/TextDomain.h"
 #include "Platform/Localization.h"
 
 namespace morvelt::clip::ImagePipeline {
 namespace {
 
-constexpr const char* domain = "Morvelt_ClipCore";
 constexpr std::string_view pngType = "public.png";
 constexpr std::string_view heicType = "public.heic";
 
@@ -405,8 +405,8 @@ QImage fitted(const QImage& image, std::int64_t maxPixel) {
 
 std::string Failure::describe() const {
   switch (kind) {
-    case Case::notAnImage: return l10n::localizedFormat(domain, "not an image, or unreadable: %@", {text});
-    case Case::cannotEncode: return l10n::localizedFormat(domain, "could not encode %@", {text});
+    case Case::notAnImage: return l10n::localizedFormat(textDomain, "not an image, or unreadable: %@", {text});
+    case Case::cannotEncode: return l10n::localizedFormat(textDomain, "could not encode %@", {text});
   }
   return text;
 }

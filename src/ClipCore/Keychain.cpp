@@ -1,12 +1,11 @@
 #include "ClipCore/Keychain.h"
 
+#include "ClipCore/TextDomain.h"
 #include "Platform/KeyStore.h"
 #include "Platform/Localization.h"
 
 namespace morvelt::clip {
 namespace {
-
-constexpr const char* domain = "Morvelt_ClipCore";
 
 std::shared_ptr<KeyStore> secretService() {
   static const std::shared_ptr<KeyStore> shared = std::make_shared<LinuxKeyStore>();
@@ -37,9 +36,9 @@ std::string KeychainFailure::explain(std::int32_t status) {
 std::string KeychainFailure::describe() const {
   switch (kind_) {
     case Kind::denied:
-      return l10n::localizedFormat(domain, "could not read from the Keychain: %@", {explain(status_)});
+      return l10n::localizedFormat(textDomain, "could not read from the Keychain: %@", {explain(status_)});
     case Kind::cannotWrite:
-      return l10n::localizedFormat(domain, "could not write to the Keychain: %@", {explain(status_)});
+      return l10n::localizedFormat(textDomain, "could not write to the Keychain: %@", {explain(status_)});
   }
   return {};
 }
@@ -80,9 +79,9 @@ void SystemKeychain::remove(std::string_view itemService, std::string_view accou
 }
 
 std::string SystemKeychain::label(std::string_view account) {
-  if (account == "db-key") return l10n::localized(domain, "Morvelt — clipboard history key");
-  if (account == "device-id") return l10n::localized(domain, "Morvelt — device identifier");
-  return l10n::localizedFormat(domain, "Morvelt — %@", {std::string(account)});
+  if (account == "db-key") return l10n::localized(textDomain, "Morvelt — clipboard history key");
+  if (account == "device-id") return l10n::localized(textDomain, "Morvelt — device identifier");
+  return l10n::localizedFormat(textDomain, "Morvelt — %@", {std::string(account)});
 }
 
 bool SystemKeychain::relabel(std::string_view itemService, std::string_view account) noexcept {

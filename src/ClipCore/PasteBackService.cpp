@@ -2,12 +2,12 @@
 
 #include <thread>
 
+#include "ClipCore/TextDomain.h"
 #include "Platform/Localization.h"
 #include "Platform/Uuid.h"
 
 namespace morvelt::clip {
 namespace {
-constexpr const char* domain = "Morvelt_ClipCore";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -47,7 +47,7 @@ std::vector<std::int32_t> InMemoryAppActivator::requests() const {
 // ---------------------------------------------------------------------------------------------
 
 std::string PasteBackService::Failure::describe() const {
-  if (kind == Case::nothingToPaste) return l10n::localizedFormat(domain, "nothing to paste for %@", {text});
+  if (kind == Case::nothingToPaste) return l10n::localizedFormat(textDomain, "nothing to paste for %@", {text});
   return text;
 }
 

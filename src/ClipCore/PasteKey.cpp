@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "ClipCore/TextDomain.h"
 #include "LayoutCore/LayoutSource.h"
 #include "LayoutCore/LayoutTable.h"
 #include "Platform/KeyCodes.h"
@@ -12,7 +13,6 @@
 
 namespace morvelt::clip {
 namespace {
-constexpr const char* domain = "Morvelt_ClipCore";
 
 // A small file of /proc, read whole.
 std::string readProcFile(const std::string& path) {
@@ -184,8 +184,8 @@ void PasteKeyResolver::forget() {
 std::string KeyPostingFailure::describe() const {
   switch (kind) {
     case Case::cannotCreateEvent:
-      return l10n::localizedFormat(domain, "could not create an event for key %lld", {static_cast<long long>(keyCode)});
-    case Case::noEventSource: return l10n::localized(domain, "could not create an event source");
+      return l10n::localizedFormat(textDomain, "could not create an event for key %lld", {static_cast<long long>(keyCode)});
+    case Case::noEventSource: return l10n::localized(textDomain, "could not create an event source");
   }
   return {};
 }

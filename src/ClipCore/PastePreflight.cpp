@@ -1,11 +1,11 @@
 #include "ClipCore/PastePreflight.h"
 
+#include "ClipCore/TextDomain.h"
 #include "Platform/KeyEvents.h"
 #include "Platform/Localization.h"
 
 namespace morvelt::clip {
 namespace {
-constexpr const char* domain = "Morvelt_ClipCore";
 }
 
 std::string_view rawValue(PasteDegradeReason reason) noexcept {
@@ -31,19 +31,19 @@ std::optional<PasteDegradeReason> pasteDegradeReason(std::string_view raw) noexc
 std::string message(PasteDegradeReason reason) {
   switch (reason) {
     case PasteDegradeReason::noAccessibility:
-      return l10n::localized(domain, "Grant Accessibility to paste automatically");
+      return l10n::localized(textDomain, "Grant Accessibility to paste automatically");
     case PasteDegradeReason::noPostEventAccess:
-      return l10n::localized(domain, "Restart Morvelt — the event permission is not active");
+      return l10n::localized(textDomain, "Restart Morvelt — the event permission is not active");
     case PasteDegradeReason::secureInput:
-      return l10n::localized(domain, "A password field is active — copied, press ⌘V");
+      return l10n::localized(textDomain, "A password field is active — copied, press ⌘V");
     case PasteDegradeReason::pasteboardWriteNotObserved:
-      return l10n::localized(domain, "Could not put it on the clipboard");
+      return l10n::localized(textDomain, "Could not put it on the clipboard");
     case PasteDegradeReason::pasteboardDenied:
-      return l10n::localized(domain, "The system will not allow writing to the clipboard");
+      return l10n::localized(textDomain, "The system will not allow writing to the clipboard");
     case PasteDegradeReason::noHostApp:
-      return l10n::localized(domain, "No application to paste into — copied");
+      return l10n::localized(textDomain, "No application to paste into — copied");
     case PasteDegradeReason::modifiersHeld:
-      return l10n::localized(domain, "Keys still held — copied, press ⌘V");
+      return l10n::localized(textDomain, "Keys still held — copied, press ⌘V");
   }
   return {};
 }

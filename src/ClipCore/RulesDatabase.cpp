@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ClipCore/TextDomain.h"
 #include "Platform/Clock.h"
 #include "Platform/Localization.h"
 #include "Platform/Paths.h"
@@ -12,8 +13,6 @@ namespace morvelt::clip {
 namespace {
 
 using layout::ExceptionRow;
-
-constexpr const char* domain = "Morvelt_ClipCore";
 
 // An integer column: its value; absent for anything but a number; unreadable for a real
 // outside the 64-bit range (which makes the whole row unreadable).
@@ -63,7 +62,7 @@ layout::ExceptionStoreFailure databaseFailure(const std::exception& e) {
 
 // Why a whole-set save is refused after a failed load.
 std::string notLoadedText() {
-  return l10n::localized(domain, "the saved rules did not load, so they are not overwritten");
+  return l10n::localized(textDomain, "the saved rules did not load, so they are not overwritten");
 }
 
 }  // namespace

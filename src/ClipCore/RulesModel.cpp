@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <map>
 
+#include "ClipCore/TextDomain.h"
 #include "Platform/Localization.h"
 
 namespace morvelt::clip::RulesModel {
-namespace {
-constexpr const char* domain = "Morvelt_ClipCore";
-}  // namespace
 
 std::vector<HardRule> hardRules(const std::vector<ExceptionRow>& rows) {
   struct Entry {
@@ -82,12 +80,12 @@ std::vector<ExceptionRow> clearingPenalties(std::string_view scope, const std::v
 
 std::optional<std::string> rejection(std::string_view word, const std::vector<ExceptionRow>& existing) {
   const std::string normalised = ExceptionKey::normalise(word);
-  if (normalised.empty()) return l10n::localized(domain, "an empty word");
+  if (normalised.empty()) return l10n::localized(textDomain, "an empty word");
   const std::uint64_t hash = layout::StableHash::of(normalised);
   const bool exists = std::any_of(existing.begin(), existing.end(), [&](const ExceptionRow& r) {
     return r.kind == ExceptionRow::Kind::hardSkip && r.scope.empty() && r.stringHash == hash;
   });
-  if (exists) return l10n::localized(domain, "that word is already an exception");
+  if (exists) return l10n::localized(textDomain, "that word is already an exception");
   return std::nullopt;
 }
 
