@@ -72,7 +72,7 @@ class InMemoryKeyStore final : public KeyStore {
                                   std::span<const std::uint8_t> secret, std::string_view label) override;
   Result<Ok, KeyStoreError> remove(std::string_view service, std::string_view account) override;
 
-  // Inspection and fault injection for tests.
+  // For tests: what is stored, and injected faults.
   std::optional<Item> item(std::string_view service, std::string_view account) const;
   void failEveryCallWith(std::optional<KeyStoreError> error);
 

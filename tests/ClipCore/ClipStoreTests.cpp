@@ -305,7 +305,7 @@ TEST_F(ClipStoreTest, CountCapKeepsTheNewestAndSizeCapSkipsRedacted) {
   EXPECT_FALSE(store->item(small)->deleted);
 }
 
-TEST_F(ClipStoreTest, PurgeRespectsSyncStateAndTheCutoff) {
+TEST_F(ClipStoreTest, PurgeHonoursSyncStateAndTheCutoff) {
   const auto fresh = insertText("fresh", kT0);
   const auto pending = insertText("pending", kT0);
   const auto older = insertText("older", kT0);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "TextTransform/TextInspector.h"
+#include "TextTransform/CharacterFindings.h"
 
 namespace {
 

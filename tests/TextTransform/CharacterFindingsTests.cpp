@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "TextTransform/TextInspector.h"
+#include "TextTransform/CharacterFindings.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ InspectorFinding finding(Kind kind, std::size_t from, std::size_t to, std::vecto
   return InspectorFinding{kind, {from, to}, std::move(scalars)};
 }
 
-TEST(TextInspector, FindsEachKind) {
+TEST(CharacterFindings, FindsEachKind) {
   struct Row {
     std::string text;
     std::vector<InspectorFinding> expected;
@@ -55,7 +55,7 @@ TEST(TextInspector, FindsEachKind) {
   for (const auto& row : rows) EXPECT_EQ(TextInspector::findings(row.text), row.expected) << row.text;
 }
 
-TEST(TextInspector, OnlyTheWantedKindsAndTheirCounts) {
+TEST(CharacterFindings, OnlyTheWantedKindsAndTheirCounts) {
   const std::string text = "p\u0430ss\u00A0\u200Bx\r\ne\u0301";
   const auto all = TextInspector::findings(text);
   const auto counts = TextInspector::counts(all);
@@ -71,7 +71,7 @@ TEST(TextInspector, OnlyTheWantedKindsAndTheirCounts) {
   EXPECT_TRUE(TextInspector::counts({}).empty());
 }
 
-TEST(TextInspector, OneKindFindsWhatEveryKindFindsOfIt) {
+TEST(CharacterFindings, OneKindFindsWhatEveryKindFindsOfIt) {
   // Single-kind searches take shortcuts; they must agree with the full search.
   const std::string texts[] = {
       "x\r\ny\rz\u2028w\u0085v\u2029",
@@ -93,7 +93,7 @@ TEST(TextInspector, OneKindFindsWhatEveryKindFindsOfIt) {
   }
 }
 
-TEST(TextInspector, AppliesFixes) {
+TEST(CharacterFindings, AppliesFixes) {
   struct Row {
     InspectorFix fix;
     std::string text;
@@ -123,7 +123,7 @@ TEST(TextInspector, AppliesFixes) {
   EXPECT_TRUE(TextInspector::findings(TextInspector::apply(InspectorFix::unixLineEndings, "x\r\ny")).empty());
 }
 
-TEST(TextInspector, ChangesTellsWhichFixesWouldAct) {
+TEST(CharacterFindings, ChangesTellsWhichFixesWouldAct) {
   const std::string messy = "p\u0430ss\u00A0w\u200Bord\r\ne\u0301";
   for (InspectorFix fix : morvelt::transform::allInspectorFixes) {
     EXPECT_TRUE(TextInspector::changes(fix, messy)) << morvelt::transform::rawValue(fix);
@@ -134,7 +134,7 @@ TEST(TextInspector, ChangesTellsWhichFixesWouldAct) {
   EXPECT_TRUE(TextInspector::changes(InspectorFix::nfc, "e\u0301"));
 }
 
-TEST(TextInspector, RawValuesRoundTrip) {
+TEST(CharacterFindings, RawValuesRoundTrip) {
   for (Kind kind : InspectorFinding::allKinds) {
     EXPECT_EQ(morvelt::transform::inspectorKind(morvelt::transform::rawValue(kind)), kind);
   }

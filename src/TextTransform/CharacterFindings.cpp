@@ -1,4 +1,4 @@
-#include "TextTransform/TextInspector.h"
+#include "TextTransform/CharacterFindings.h"
 
 #include <unicode/uchar.h>
 
