@@ -19,17 +19,6 @@ bool isLetterOrDigit(std::string_view character) {
   return scalar && (unicode::isAlphabetic(*scalar) || unicode::isDigit(*scalar));
 }
 
-std::optional<layout::KeyStroke> apostropheKey(const layout::LayoutTable& table) {
-  std::optional<layout::KeyStroke> shifted;
-  for (std::string_view variant : layout::Apostrophe::ordered) {
-    const auto stroke = table.stroke(variant);
-    if (!stroke) continue;
-    if (!stroke->isShifted()) return stroke;
-    if (!shifted) shifted = stroke;
-  }
-  return shifted;
-}
-
 std::string_view shortName(std::string_view sourceID) {
   const auto dot = sourceID.rfind('.');
   return dot == std::string_view::npos ? sourceID : sourceID.substr(dot + 1);
@@ -69,6 +58,17 @@ std::vector<std::string> runningWords(std::string_view text, layout::LanguageTag
     if (belongsTo(language, normalizedWord(word))) words.push_back(unicode::nfc(word));
   }
   return words;
+}
+
+std::optional<layout::KeyStroke> apostropheKey(const layout::LayoutTable& table) {
+  std::optional<layout::KeyStroke> shifted;
+  for (std::string_view variant : layout::Apostrophe::ordered) {
+    const auto stroke = table.stroke(variant);
+    if (!stroke) continue;
+    if (!stroke->isShifted()) return stroke;
+    if (!shifted) shifted = stroke;
+  }
+  return shifted;
 }
 
 std::optional<std::vector<layout::KeyStroke>> typedKeys(std::string_view word, const layout::LayoutTable& table) {
