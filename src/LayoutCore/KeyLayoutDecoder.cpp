@@ -24,12 +24,15 @@ LayoutTable build(std::string sourceID, std::uint32_t keyboardType, const Transl
 
   LayoutTable::ReverseMap reverse;
   reverse.reserve(keyCodes.size() * reverseStates.size());
-  for (const std::uint8_t state : reverseStates) {
-    for (const std::uint16_t code : keyCodes) {
-      const KeyStroke stroke{code, state};
-      const auto it = forward.find(stroke.lookupKey());
-      if (it == forward.end() || unicode::graphemeCount(it->second) != 1) continue;
-      reverse.try_emplace(it->second, stroke);
+  for (const bool onIsoKey : {false, true}) {
+    for (const std::uint8_t state : reverseStates) {
+      for (const std::uint16_t code : keyCodes) {
+        if ((code == isoKeyCode) != onIsoKey) continue;
+        const KeyStroke stroke{code, state};
+        const auto it = forward.find(stroke.lookupKey());
+        if (it == forward.end() || unicode::graphemeCount(it->second) != 1) continue;
+        reverse.try_emplace(it->second, stroke);
+      }
     }
   }
   return LayoutTable(std::move(sourceID), keyboardType, std::move(forward), std::move(reverse));

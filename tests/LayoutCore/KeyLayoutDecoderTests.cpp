@@ -37,7 +37,9 @@ TEST(KeyLayoutDecoder, ReverseTableRules) {
   const LayoutTable table = tableOf({
       {{18, 2}, "!"},           // shifted only
       {{0, 0}, "a"},   {{0, 2}, "A"},   {{0, 4}, "A"}, {{0, 6}, "a"},
-      {{44, 2}, "/"},  {{10, 0}, "/"},  // unshifted beats shifted even when later in key order
+      {{12, 2}, "/"},  {{44, 0}, "/"},  // unshifted beats shifted even when later in key order
+      {{43, 2}, "<"},  {{10, 0}, "<"},  // the main block beats the extra ISO key, whatever the shift
+      {{10, 2}, ">"},  {{47, 2}, ">"},
       {{12, 0}, "x"},  {{13, 0}, "x"},  // within one state the earlier key wins
       {{14, 4}, "ß"},                    // caps-lock states never enter the reverse table
       {{15, 0}, "ab"},                   // two characters: forward only
@@ -49,9 +51,9 @@ TEST(KeyLayoutDecoder, ReverseTableRules) {
     const char* character;
     std::optional<KeyStroke> stroke;
   } rows[] = {
-      {"!", KeyStroke{18, 2}}, {"a", KeyStroke{0, 0}},  {"A", KeyStroke{0, 2}}, {"/", KeyStroke{10, 0}},
-      {"x", KeyStroke{12, 0}}, {"ß", std::nullopt},     {"ab", std::nullopt},   {"e\u0301", KeyStroke{16, 0}},
-      {"never asked", std::nullopt},
+      {"!", KeyStroke{18, 2}}, {"a", KeyStroke{0, 0}},  {"A", KeyStroke{0, 2}}, {"/", KeyStroke{44, 0}},
+      {"<", KeyStroke{43, 2}}, {">", KeyStroke{47, 2}}, {"x", KeyStroke{12, 0}}, {"ß", std::nullopt},
+      {"ab", std::nullopt},    {"e\u0301", KeyStroke{16, 0}}, {"never asked", std::nullopt},
   };
   for (const auto& row : rows) EXPECT_EQ(table.stroke(row.character), row.stroke) << row.character;
 
@@ -59,6 +61,6 @@ TEST(KeyLayoutDecoder, ReverseTableRules) {
   EXPECT_EQ(table.character({14, 4}), "ß");
   EXPECT_EQ(table.character({17, 0}), std::nullopt);
   EXPECT_EQ(table.character({18, 0}), std::nullopt);
-  EXPECT_EQ(table.forward().size(), 12u);
-  EXPECT_EQ(table.reverseMap().size(), 6u);
+  EXPECT_EQ(table.forward().size(), 16u);
+  EXPECT_EQ(table.reverseMap().size(), 8u);
 }

@@ -156,9 +156,6 @@ TEST(XkbLayoutDecoder, DeadKeysDecodeToTheirSpacingCharacters) {
 }
 
 TEST(XkbLayoutDecoder, ReverseTablePrefersUnshiftedKeys) {
-  // ru types "/" with Shift+\ and unshifted on the ISO key that comes last in key order.
-  EXPECT_EQ(table("ru").character({kBackslash, 2}), "/");
-  EXPECT_EQ(table("ru").stroke("/"), (KeyStroke{10, 0}));
   EXPECT_EQ(table("ru").stroke("Ё"), (KeyStroke{kBackquote, 2}));
   EXPECT_EQ(table("us").stroke("~"), (KeyStroke{kBackquote, 2}));
   for (const std::string_view id : {"us", "ua", "ru"}) {
@@ -167,6 +164,55 @@ TEST(XkbLayoutDecoder, ReverseTablePrefersUnshiftedKeys) {
       EXPECT_EQ(table(id).character(stroke), character) << id;
     }
   }
+}
+
+TEST(XkbLayoutDecoder, ACharacterOfTwoKeysResolvesToTheKeyATypistUses) {
+  // Every character that two keystrokes type (unshifted or shifted) in a modelled layout, and
+  // the one the reverse table gives: a key of the main block before the extra ISO key, fewer
+  // modifiers before more. The US layout repeats "<" and ">" on the ISO key, which types "/"
+  // in the Ukrainian and Russian layouts: resolved to it, every capital Б and Ю typed on US
+  // keys read back wrong.
+  constexpr std::uint16_t kComma = 43, kPeriod = 47, kSlash = 44;
+  using Expected = std::map<std::string, KeyStroke, std::less<>>;
+  const struct {
+    const char* layout;
+    Expected shared;
+  } rows[] = {
+      {"us", {{"<", {kComma, 2}}, {">", {kPeriod, 2}}}},
+      {"us(mac)", {}},
+      {"ua", {}},
+      {"ua(winkeys)", {}},
+      {"ua(unicode)", {}},
+      {"ua(macOS)", {{"/", {kSlash, 0}}}},
+      {"ua(legacy)", {{"/", {kSlash, 0}}}},
+      {"ua(phonetic)", {{"/", {kSlash, 0}}}},
+      {"ru", {{"/", {kBackslash, 2}}}},
+      {"ru(winkeys)", {{"/", {kBackslash, 2}}}},
+      {"ru(mac)", {}},
+      {"ru(phonetic)", {}},
+  };
+  for (const auto& row : rows) {
+    const LayoutTable& t = table(row.layout);
+    std::map<std::string, int, std::less<>> keysOf;
+    for (const std::uint8_t state : layout::KeyLayoutDecoder::reverseStates) {
+      for (const std::uint16_t code : layout::KeyLayoutDecoder::keyCodes) {
+        if (const auto text = t.character({code, state}); text && t.stroke(*text)) ++keysOf[std::string(*text)];
+      }
+    }
+    Expected shared;
+    for (const auto& [character, count] : keysOf) {
+      if (count > 1) shared.emplace(character, *t.stroke(character));
+    }
+    EXPECT_EQ(shared, row.shared) << row.layout;
+  }
+
+  // Capital Б and Ю typed on US keys come back in both Cyrillic layouts.
+  const LayoutTable& us = table("us");
+  EXPECT_EQ(layout::Transposer::transpose("<f,wz", us, table("ua")), "Бабця");
+  EXPECT_EQ(layout::Transposer::transpose("<jkmijq", us, table("ru")), "Большой");
+  EXPECT_EQ(layout::Transposer::transpose(">yscnm", us, table("ua(winkeys)")), "Юність");
+  // Russian "/" is typed with Shift and the backslash key, on ANSI keyboards too.
+  EXPECT_EQ(layout::Transposer::transpose("/", table("ru"), table("ua")), table("ua").character({kBackslash, 2}));
 }
 
 TEST(XkbLayoutDecoder, EveryModelledIdentifierDecodesItsLayout) {
