@@ -42,6 +42,15 @@ bool hasLetter(std::string_view text) {
   return found;
 }
 
+std::int64_t letterCount(std::string_view text) {
+  std::int64_t letters = 0;
+  unicode::forEachGrapheme(text, [&](std::string_view c) {
+    if (unicode::isLetter(c)) ++letters;
+    return true;
+  });
+  return letters;
+}
+
 bool differ(std::string_view a, std::string_view b) { return LayoutDetector::normalised(a) != LayoutDetector::normalised(b); }
 
 // The script of the first Latin or Cyrillic letter; letters of other scripts are passed over.
@@ -231,11 +240,18 @@ const LayoutTable* SelectionCorrector::decide(const Run& run, double penalty,
   std::int64_t characters = 0;
   for (const Token& t : run) characters += t.characters;
   if (characters < detector_.guards.minimumLength || kept == nullptr || !(detector_.margin <= keptDelta)) return nullptr;
-  const bool changes = std::any_of(run.begin(), run.end(), [&](const Token& t) {
+  // The run must also come out with that many letters: a one-letter word typed beside a
+  // punctuation key that gives a letter elsewhere ("г." typed in Russian, "u/" in English)
+  // is no longer a word than the letter alone, which no layout may replace.
+  std::int64_t letters = 0;
+  bool changes = false;
+  for (const Token& t : run) {
     const Evidence::Rendering* r = rendering(t.evidence, *kept);
-    return r != nullptr && differ(r->text, t.text);
-  });
-  return changes ? kept : nullptr;
+    if (r == nullptr) continue;
+    letters += letterCount(r->text);
+    changes = changes || differ(r->text, t.text);
+  }
+  return changes && letters >= detector_.guards.minimumLength ? kept : nullptr;
 }
 
 const LayoutTable* SelectionCorrector::forcedTarget(const std::vector<Run>& runs) const {
@@ -299,6 +315,7 @@ void SelectionCorrector::punctuationEdits(std::string_view text, const Run& run,
 void SelectionCorrector::decidedEdits(const Run& run, const LayoutTable& target, std::string_view text,
                                       std::vector<Edit>& edits, std::vector<Abandoned>& abandoned) const {
   const GuardList replacementGuards{1, wordCharacters_};
+  bool converted = false;
   for (const Token& t : run) {
     const Evidence::Rendering* r = rendering(t.evidence, target);
     if (r == nullptr || !differ(r->text, t.text)) continue;
@@ -307,12 +324,15 @@ void SelectionCorrector::decidedEdits(const Run& run, const LayoutTable& target,
     if (passes) {
       edits.push_back({t.range, t.text, r->text, r->score - t.evidence.observedValue, target.sourceID(),
                        t.typed.sourceID()});
+      converted = true;
     } else {
       const Reading* best = t.evidence.best();
       abandoned.push_back({t.range, t.text, r->text, std::nullopt, best != nullptr ? best->text : std::string()});
     }
   }
-  punctuationEdits(text, run, target, edits);
+  // Punctuation is retyped only around words that were retyped: a run whose every word
+  // stays as it is was typed in its layout, and so was its punctuation.
+  if (converted) punctuationEdits(text, run, target, edits);
 }
 
 void SelectionCorrector::perTokenEdits(const Run& run, const GuardList& guards, std::string_view scope,
@@ -333,13 +353,15 @@ void SelectionCorrector::perTokenEdits(const Run& run, const GuardList& guards, 
 
 void SelectionCorrector::forcedEdits(const Run& run, const LayoutTable& target, std::string_view text,
                                      std::vector<Edit>& edits) const {
+  bool converted = false;
   for (const Token& t : run) {
     const Evidence::Rendering* r = rendering(t.evidence, target);
     if (r == nullptr || !differ(r->text, t.text)) continue;
     edits.push_back(
         {t.range, t.text, r->text, r->score - t.evidence.observedValue, target.sourceID(), t.typed.sourceID()});
+    converted = true;
   }
-  punctuationEdits(text, run, target, edits);
+  if (converted) punctuationEdits(text, run, target, edits);
 }
 
 SelectionCorrection SelectionCorrector::pass(std::string_view text, const LayoutTable& active, std::string_view scope,

@@ -169,6 +169,45 @@ TEST(SelectionCorrector, PunctuationIsRetypedOnTheSameKeys) {
                                    std::string(InputSourceID::us)}));
 }
 
+TEST(SelectionCorrector, CapitalsOnShiftedPunctuationKeysComeBack) {
+  // Б and Ю are Shift with the comma and period keys: "<" and ">" in the US layout, which
+  // also types them on the extra ISO key, "/" in the Cyrillic layouts.
+  const struct {
+    const char* typed;
+    const char* meant;
+  } rows[] = {
+      {"<f,wz", "Бабця"},  {"<jhbc", "Борис"},         {"<jkmijq", "Большой"},
+      {">kz", "Юля"},      {"<s,ksjntrf", "Бібліотека"}, {"<jkmijq <jhbc", "Большой Борис"},
+  };
+  const SelectionCorrector c = corrector();
+  for (const auto& row : rows) {
+    const SelectionCorrection result = c.correct(row.typed, us(), "");
+    EXPECT_EQ(result.corrected, row.meant) << describe(result);
+    expectConsistent(result);
+  }
+}
+
+TEST(SelectionCorrector, CorrectlyTypedTextComesBackUnchanged) {
+  // Punctuation is retyped only with a word of its run: a run whose words all stay (here
+  // "г." after a number, which reads "u/" in English) keeps its punctuation too.
+  const struct {
+    const char* text;
+    const LayoutTable& layout;
+  } rows[] = {
+      {"Население составляет 798 человек (2008 г.), плотность", russian()},
+      {"(2008 г.),", russian()},
+      {"Київ, Львів і Харків — міста України (див. також: Одеса).", ukrainian()},
+      {"The population was 798 (2008 census), density: 12/km.", us()},
+      {"Large <tables> and >> redirects, e.g. a<b.", us()},
+  };
+  const SelectionCorrector c = corrector();
+  for (const auto& row : rows) {
+    const SelectionCorrection result = c.correct(row.text, row.layout, "");
+    EXPECT_TRUE(result.edits.empty()) << describe(result);
+    EXPECT_EQ(result.corrected, row.text);
+  }
+}
+
 TEST(SelectionCorrector, PoolsCyrillicRunsToOneLanguage) {
   const SelectionCorrector c = corrector();
   // Mostly Ukrainian; the last line alone reads best as Russian but is converted with the
@@ -219,6 +258,12 @@ TEST(SelectionCorrector, TheLexiconVetoAbandonsAKnownWord) {
   EXPECT_TRUE(vetoed.edits.empty());
   EXPECT_EQ(vetoed.abandoned,
             (std::vector<Abandoned>{{{0, 6}, "ghbdsn", "привіт", std::nullopt, "привіт"}}));
+  // The run was decided for the Ukrainian layout, but with its only word left alone its
+  // question mark stays too (it is the comma in that layout).
+  const SelectionCorrection withMark =
+      corrector(nullptr, LexiconVeto::targetIsNotAWord, lexicon).correct("ghbdsn?", us(), "");
+  EXPECT_EQ(withMark.corrected, "ghbdsn?") << describe(withMark);
+  EXPECT_EQ(corrector().correct("ghbdsn?", us(), "").corrected, "привіт,");
 
   // A reading the lexicon knows is not vetoed; with the veto off nothing is asked.
   const auto knows = std::make_shared<FakeLexicon>(
