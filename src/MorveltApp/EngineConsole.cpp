@@ -11,12 +11,15 @@
 #include "LayoutCore/CorrectionPolicy.h"
 #include "LayoutCore/GuardList.h"
 #include "LayoutCore/InputSourceID.h"
+#include "LayoutCore/KeyLayoutDecoder.h"
 #include "LayoutCore/LayoutDetector.h"
 #include "LayoutCore/LayoutSnapshot.h"
 #include "LayoutCore/LexiconOracle.h"
+#include "Platform/InMemoryLayoutSource.h"
 #include "Platform/LinuxLayoutSource.h"
 #include "Platform/Paths.h"
 #include "Platform/Unicode.h"
+#include "Platform/XkbLayoutName.h"
 
 namespace morvelt::app {
 
@@ -86,7 +89,10 @@ Result<layout::NGramModelSet, std::string> loadModels(const std::filesystem::pat
 ConsoleLayouts consoleLayouts(layout::LayoutSource& source) {
   ConsoleLayouts layouts;
   layouts.keyboardType = source.currentKeyboardType();
-  layouts.resolved = layout::LayoutResolver::resolve(source, layouts.keyboardType);
+  layouts.installed = source.installedKeyboardLayouts();
+  // Resolved from the same list, so that both views are of one moment.
+  keyboard::InMemoryLayoutSource asked(layouts.installed, std::nullopt, layouts.keyboardType);
+  layouts.resolved = layout::LayoutResolver::resolve(asked, layouts.keyboardType);
   for (const auto& r : layouts.resolved) {
     if (r.isEnabled) layouts.tables.push_back(r.table);
   }
@@ -94,6 +100,42 @@ ConsoleLayouts consoleLayouts(layout::LayoutSource& source) {
     for (const auto& r : layouts.resolved) layouts.tables.push_back(r.table);
   }
   return layouts;
+}
+
+std::string namedLayout(std::string_view wanted, const ConsoleLayouts& layouts) {
+  const std::string suffix = "." + std::string(wanted);
+  for (const auto& t : layouts.tables) {
+    const std::string& id = t.sourceID();
+    if (id == wanted || id.ends_with(suffix)) return id;
+  }
+  const auto isInstalled = [&](std::string_view id) {
+    return std::any_of(layouts.installed.begin(), layouts.installed.end(),
+                       [&](const layout::InstalledLayout& l) { return l.sourceID == id; });
+  };
+  if (isInstalled(wanted)) return std::string(wanted);
+  if (const auto name = keyboard::XkbLayoutName::parse(wanted)) {
+    // The group of exactly this layout goes by its "xkb:" identifier when an earlier group
+    // took the known one ("ua(winkeys)" after "ua").
+    const std::string own = "xkb:" + name->text();
+    if (isInstalled(own)) return own;
+    if (const auto known = keyboard::knownInputSourceID(*name); known && isInstalled(*known)) {
+      return std::string(*known);
+    }
+  }
+  return std::string(wanted);
+}
+
+std::optional<LayoutTable> unmodelledTable(std::string_view sourceID, const ConsoleLayouts& layouts) {
+  for (const auto& r : layouts.resolved) {
+    if (std::find(r.aliases.begin(), r.aliases.end(), sourceID) != r.aliases.end()) return std::nullopt;
+  }
+  for (const auto& l : layouts.installed) {
+    if (l.sourceID != sourceID) continue;
+    auto table = layout::KeyLayoutDecoder::decode(l.keyLayoutData, l.sourceID, layouts.keyboardType);
+    if (!table) return std::nullopt;
+    return std::move(table).value();
+  }
+  return std::nullopt;
 }
 
 layout::SelectionCorrector consoleCorrector(const layout::NGramModelSet& models, const std::vector<LayoutTable>& layouts) {
@@ -151,22 +193,15 @@ int runCheck(std::span<const std::string> arguments, ConsoleOutput& out, const E
 
   std::optional<std::string> activeID = environment.layouts->currentKeyboardLayoutSourceID();
   ConsoleArguments args(arguments);
-  if (auto wanted = args.take("--active")) {
-    activeID = *wanted;
-    const std::string suffix = "." + *wanted;
-    for (const auto& t : layouts.tables) {
-      const std::string& id = t.sourceID();
-      if (id == *wanted || (id.size() >= suffix.size() && id.compare(id.size() - suffix.size(), suffix.size(), suffix) == 0)) {
-        activeID = id;
-        break;
-      }
-    }
-  }
+  if (auto wanted = args.take("--active")) activeID = namedLayout(*wanted, layouts);
 
   const auto snapshot = layout::LayoutSnapshot::from(layouts.resolved, activeID, layouts.keyboardType, 1);
   const auto lease = layout::LayoutLease::resolve(
       snapshot, activeID ? std::optional<std::string_view>(*activeID) : std::nullopt);
-  const LayoutTable* active = lease.activeID ? snapshot.table(*lease.activeID) : nullptr;
+  // An installed layout the engine does not model is still what the text was typed in.
+  const std::optional<LayoutTable> unmodelled = activeID ? unmodelledTable(*activeID, layouts) : std::nullopt;
+  const LayoutTable* active =
+      unmodelled ? &*unmodelled : lease.activeID ? snapshot.table(*lease.activeID) : nullptr;
   if (active == nullptr) {
     out.line("немає розкладок");
     return kFailed;
@@ -181,7 +216,9 @@ int runCheck(std::span<const std::string> arguments, ConsoleOutput& out, const E
   out.line("розкладки: " + joined(ids, ", "));
   std::string activeLine = "активна: " + shown(active->sourceID());
   if (activeID && *activeID != active->sourceID()) {
-    activeLine += " (система каже " + shown(*activeID) + " — та сама розкладка)";
+    // An alias of a merged layout is the same layout; a name of no installed layout is none.
+    const bool alias = snapshot.representative(*activeID).has_value();
+    activeLine += " (система каже " + shown(*activeID) + (alias ? " — та сама розкладка)" : " — такої розкладки немає)");
   }
   out.line(activeLine);
   out.line(fmt::format("поріг: {}", layout::CorrectionPolicy::production.margin));

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,8 +56,23 @@ struct ConsoleLayouts {
   std::vector<layout::ResolvedLayout> resolved;  // every resolved layout, in the resolver's order
   std::vector<layout::LayoutTable> tables;       // the enabled ones' tables; all when none is enabled
   std::uint32_t keyboardType = 0;
+  // Every installed layout as the source gave it, the ones the engine does not model too
+  // (an XKB group such as "xkb:ua(winkeys)").
+  std::vector<layout::InstalledLayout> installed;
 };
 [[nodiscard]] ConsoleLayouts consoleLayouts(layout::LayoutSource& source);
+
+// The identifier "--active" names: a console layout by its identifier or by its last dotted
+// part ("US"); an installed layout by its identifier ("xkb:ua(winkeys)"); an XKB layout name
+// ("ua", "ua(winkeys)") by the installed group it names, a group that goes by its "xkb:"
+// identifier before one that goes by the name's known identifier; otherwise the text itself.
+[[nodiscard]] std::string namedLayout(std::string_view wanted, const ConsoleLayouts& layouts);
+
+// The table of an installed layout that the engine does not model (so no console layout
+// stands for it), decoded from its own key map: the active layout is read as itself.
+// Nothing for an identifier the console layouts serve, or that no installed layout has.
+[[nodiscard]] std::optional<layout::LayoutTable> unmodelledTable(std::string_view sourceID,
+                                                                 const ConsoleLayouts& layouts);
 
 // The corrector both modes use: production margin and context margin, minimum length 2,
 // no exceptions, no lexicon veto.

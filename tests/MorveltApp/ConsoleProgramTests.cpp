@@ -8,6 +8,7 @@
 #include <fstream>
 #include <regex>
 
+#include "Platform/XcbKeyboard.h"
 #include "support/Process.h"
 #include "support/TestDesktop.h"
 
@@ -90,6 +91,30 @@ TEST(EngineModes, OnADesktopWithUsUaRu) {
   auto env = desktop.value()->environment();
   env.emplace_back("MORVELT_KEYBOARD_CONFIG", "/nonexistent");
   expectEngineModes(env);
+}
+
+TEST(EngineModes, TheActiveGroupIsFoundAsItselfAndByItsXkbName) {
+  // us,ua,ua(winkeys): the third group goes by "xkb:ua(winkeys)", a layout the engine does
+  // not model, but the text was typed in it all the same.
+  TestDesktopOptions options;
+  options.layouts = {"us", "ua", "ua"};
+  options.variants = {"", "", "winkeys"};
+  auto desktop = TestDesktop::start(options);
+  ASSERT_TRUE(desktop) << desktop.error();
+  const auto keyboard = keyboard::XcbKeyboard::connect(desktop.value()->display());
+  ASSERT_TRUE(keyboard && keyboard->lockGroup(2));
+  auto env = desktop.value()->environment();
+  env.emplace_back("MORVELT_KEYBOARD_CONFIG", "/nonexistent");
+  const std::string layouts = "моделі: en, ru, uk\nрозкладки: US, Ukrainian-PC\n";
+  const std::string corrected = "поріг: 1\\.5\n\n«руддщ» → «hello»\n    руддщ → hello  Δ [0-9]+\\.[0-9]{2}  \\[US\\]\n";
+
+  const auto checked = morvelt({"--check", "руддщ"}, env);
+  EXPECT_EQ(checked.exitStatus, 0);
+  EXPECT_TRUE(std::regex_match(checked.output, std::regex(layouts + "активна: xkb:ua\\(winkeys\\)\n" + corrected)))
+      << checked.output;
+  const auto named = morvelt({"--check", "--active", "ua", "руддщ"}, env);
+  EXPECT_TRUE(std::regex_match(named.output, std::regex(layouts + "активна: Ukrainian-PC\n" + corrected)))
+      << named.output;
 }
 
 TEST(EngineModes, WithoutADisplayFromTheKeyboardFile) {

@@ -112,9 +112,16 @@ TEST(EngineCheck, ActiveOptionAndItsEdges) {
       {{}, "активна: US", ""},
       // Found by its last dotted component; both arguments leave the list.
       {{"--active", "RussianWin"}, "активна: RussianWin", ""},
-      // A name of no installed layout becomes the active identifier; the lease picks a table.
-      {{"--active", "Nowhere"}, "активна: (US|RussianWin|Ukrainian-PC) \\(система каже Nowhere — та сама розкладка\\)",
+      // XKB layout names, as a Linux user names the groups.
+      {{"--active", "ua"}, "активна: Ukrainian-PC", ""},
+      {{"--active", "ua(winkeys)"}, "активна: Ukrainian-PC", ""},
+      {{"--active", "ru"}, "активна: RussianWin", ""},
+      {{"--active", "us"}, "активна: US", ""},
+      // A name of no installed layout becomes the active identifier; the lease picks a table,
+      // and the note says the name is none.
+      {{"--active", "Nowhere"}, "активна: (US|RussianWin|Ukrainian-PC) \\(система каже Nowhere — такої розкладки немає\\)",
        ""},
+      {{"--active", "de"}, "активна: (US|RussianWin|Ukrainian-PC) \\(система каже de — такої розкладки немає\\)", ""},
       // The last argument is no option: it stays a word to check.
       {{"--active"}, "активна: US", "«--active» → без змін"},
   };
@@ -146,6 +153,35 @@ TEST(EngineCheck, ReportsAnAliasOfTheActiveLayout) {
   const auto run = desk.check({});
   ASSERT_EQ(run.lines.size(), 5u) << ::testing::PrintToString(run.lines);
   EXPECT_EQ(run.lines[2], "активна: US (система каже ABC — та сама розкладка)");
+}
+
+TEST(EngineCheck, AGroupTheEngineDoesNotModelIsReadAsItself) {
+  // XKB us,ua,ua(winkeys): the third group goes by "xkb:ua(winkeys)", since the known
+  // identifier of Ukrainian already names the second one.
+  auto winkeys = keyboard::decodeLayout({"ua", "winkeys"}, std::string("xkb:ua(winkeys)"));
+  ASSERT_TRUE(winkeys.ok());
+  Desk desk({&us(), &ukrainian()}, std::string("xkb:ua(winkeys)"));
+  auto layouts = desk.source->installedKeyboardLayouts();
+  layouts.push_back(keyboard::InMemoryLayoutSource::installed(*winkeys));
+  desk.source->setLayouts(layouts);
+
+  const struct {
+    Lines args;
+    std::string active;
+  } rows[] = {
+      {{"руддщ"}, "активна: xkb:ua(winkeys)"},                      // the system's active group
+      {{"--active", "ua(winkeys)", "руддщ"}, "активна: xkb:ua(winkeys)"},  // its XKB name
+      {{"--active", "xkb:ua(winkeys)", "руддщ"}, "активна: xkb:ua(winkeys)"},
+      {{"--active", "ua", "руддщ"}, "активна: Ukrainian-PC"},
+  };
+  for (const auto& row : rows) {
+    const auto run = desk.check(row.args);
+    ASSERT_EQ(run.lines.size(), 7u) << ::testing::PrintToString(run.lines);
+    EXPECT_EQ(run.lines[1], "розкладки: US, Ukrainian-PC");
+    EXPECT_EQ(run.lines[2], row.active);
+    // English typed with a Ukrainian group active comes back, whichever group it was.
+    EXPECT_EQ(run.lines[5], "«руддщ» → «hello»");
+  }
 }
 
 TEST(EngineCheck, LadderShowsEveryCandidateOfEveryWord) {
