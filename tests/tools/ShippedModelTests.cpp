@@ -15,6 +15,7 @@
 #include "LayoutCore/LayoutDetector.h"
 #include "LayoutCore/NGramModelSet.h"
 #include "ModelTraining/Evaluation.h"
+#include "ModelTraining/SentenceEvaluation.h"
 #include "Platform/XkbLayoutDecoder.h"
 #include "support/FileText.h"
 
@@ -203,4 +204,40 @@ TEST_F(ShippedModel, TrialsCountRestorationsAndFalseCorrections) {
   EXPECT_TRUE(typedRight.trial.typedRight());
   EXPECT_EQ(typedRight.tally.words, 5u);
   EXPECT_EQ(typedRight.tally.miscorrected.at(1.0), 0u);
+}
+
+TEST(SentenceMeasure, RunningLinesAreTheLinesWithLetters) {
+  EXPECT_EQ(modeltools::runningLines("  НАЗВА\n\n       bash — оболонка  \n  -- 12 --\r\nкінець"),
+            (std::vector<std::string>{"НАЗВА", "bash — оболонка", "кінець"}));
+}
+
+TEST_F(ShippedModel, SentenceTrialsCorrectWholeLinesAndJudgeEveryWord) {
+  const std::vector<layout::LayoutTable> pool{table(us), table(ua), table(ru)};
+  const auto corrector = modeltools::sentenceCorrector(*models_, pool);
+  // Every character on its Ukrainian key read in the US layout, the comma and the capital Б
+  // included; a Latin word has no Ukrainian key and stays.
+  EXPECT_EQ(modeltools::typedLine("Бабця пише: «привіт», а bash мовчить.", table(ua), table(us)),
+            "<f,wz gbit^ «ghbdsn»? f bash vjdxbnm/");
+
+  const std::vector<std::string> lines{
+      "Бабця пише листа онукам.",
+      "Київ — столиця України, а Львів — місто на заході.",
+      "Население составляет 798 человек (2008 г.), плотность",
+  };
+  const auto inUS = modeltools::runSentenceTrial(corrector, {LanguageTag::uk, std::string(ua), std::string(us)},
+                                                 std::span(lines).first(2), pool, 10);
+  EXPECT_EQ(inUS.tally.lines, 2u);
+  EXPECT_EQ(inUS.tally.words, 11u);  // "а" has one letter and is not judged
+  EXPECT_EQ(inUS.tally.differing, 11u);
+  EXPECT_EQ(inUS.tally.restored, 11u);
+  EXPECT_EQ(inUS.tally.linesRestored, 2u);
+  EXPECT_TRUE(inUS.examples.empty());
+
+  // Typed right, nothing changes: no edit at all, punctuation included.
+  const auto typedRight = modeltools::runSentenceTrial(
+      corrector, {LanguageTag::ru, std::string(ru), std::string(ru)}, std::span(lines).last(1), pool, 10);
+  EXPECT_EQ(typedRight.tally.words, 4u);  // "г" has one letter
+  EXPECT_EQ(typedRight.tally.edits, 0u);
+  EXPECT_EQ(typedRight.tally.linesChanged, 0u);
+  EXPECT_EQ(typedRight.tally.spoiled, 0u);
 }
