@@ -240,18 +240,19 @@ const LayoutTable* SelectionCorrector::decide(const Run& run, double penalty,
   std::int64_t characters = 0;
   for (const Token& t : run) characters += t.characters;
   if (characters < detector_.guards.minimumLength || kept == nullptr || !(detector_.margin <= keptDelta)) return nullptr;
-  // The run must also come out with that many letters: a one-letter word typed beside a
-  // punctuation key that gives a letter elsewhere ("г." typed in Russian, "u/" in English)
-  // is no longer a word than the letter alone, which no layout may replace.
-  std::int64_t letters = 0;
+  // The run must also hold a word of that many letters in the layout: short words go with
+  // a word of their run, but a run of nothing else is no more a word than a short word
+  // alone, which no layout may replace ("т. е." typed in Russian reads "n/ t/" in English,
+  // the slash key giving a letter in no layout).
   bool changes = false;
+  bool holdsWord = false;
   for (const Token& t : run) {
     const Evidence::Rendering* r = rendering(t.evidence, *kept);
     if (r == nullptr) continue;
-    letters += letterCount(r->text);
     changes = changes || differ(r->text, t.text);
+    holdsWord = holdsWord || letterCount(r->text) >= detector_.guards.minimumLength;
   }
-  return changes && letters >= detector_.guards.minimumLength ? kept : nullptr;
+  return changes && holdsWord ? kept : nullptr;
 }
 
 const LayoutTable* SelectionCorrector::forcedTarget(const std::vector<Run>& runs) const {

@@ -188,14 +188,15 @@ TEST(SelectionCorrector, CapitalsOnShiftedPunctuationKeysComeBack) {
 }
 
 TEST(SelectionCorrector, CorrectlyTypedTextComesBackUnchanged) {
-  // Punctuation is retyped only with a word of its run: a run whose words all stay (here
-  // "г." after a number, which reads "u/" in English) keeps its punctuation too.
+  // Punctuation is retyped only with a word of its run, and a run of one-letter words with
+  // their dots ("г.", "т. е." read as "u/", "n/ t/" in English) holds no word to convert.
   const struct {
     const char* text;
     const LayoutTable& layout;
   } rows[] = {
       {"Население составляет 798 человек (2008 г.), плотность", russian()},
       {"(2008 г.),", russian()},
+      {"Память освобождается (т. е. возвращается системе).", russian()},
       {"Київ, Львів і Харків — міста України (див. також: Одеса).", ukrainian()},
       {"The population was 798 (2008 census), density: 12/km.", us()},
       {"Large <tables> and >> redirects, e.g. a<b.", us()},
