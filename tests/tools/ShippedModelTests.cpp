@@ -215,9 +215,12 @@ TEST_F(ShippedModel, SentenceTrialsCorrectWholeLinesAndJudgeEveryWord) {
   const std::vector<layout::LayoutTable> pool{table(us), table(ua), table(ru)};
   const auto corrector = modeltools::sentenceCorrector(*models_, pool);
   // Every character on its Ukrainian key read in the US layout, the comma and the capital Б
-  // included; a Latin word has no Ukrainian key and stays.
+  // included; a Latin word has no Ukrainian key and was typed in its own layout, with its
+  // punctuation.
   EXPECT_EQ(modeltools::typedLine("Бабця пише: «привіт», а bash мовчить.", table(ua), table(us)),
             "<f,wz gbit^ «ghbdsn»? f bash vjdxbnm/");
+  EXPECT_EQ(modeltools::typedLine("див. https://kernel.org/, bash.", table(ua), table(us)),
+            "lbd/ https://kernel.org/, bash.");
 
   const std::vector<std::string> lines{
       "Бабця пише листа онукам.",

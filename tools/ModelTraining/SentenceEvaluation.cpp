@@ -150,15 +150,33 @@ std::vector<std::string> runningLines(std::string_view text) {
 
 std::string typedLine(std::string_view line, const layout::LayoutTable& home, const layout::LayoutTable& active) {
   const auto apostrophe = apostropheKey(home);
+  const auto keyOf = [&](std::string_view c) {
+    return apostrophe && layout::Apostrophe::isVariant(c) ? apostrophe : home.stroke(c);
+  };
   std::string typed;
   typed.reserve(line.size() * 2);
-  unicode::forEachGrapheme(line, [&](std::string_view c) {
-    std::optional<layout::KeyStroke> stroke =
-        apostrophe && layout::Apostrophe::isVariant(c) ? apostrophe : home.stroke(c);
-    const auto text = stroke ? active.character(*stroke) : std::nullopt;
-    typed += text ? *text : c;
-    return true;
-  });
+  std::size_t done = 0;
+  for (const std::string_view piece : pieces(line)) {
+    const auto start = static_cast<std::size_t>(piece.data() - line.data());
+    typed += line.substr(done, start - done);  // the blanks before it
+    done = start + piece.size();
+    bool foreign = false;
+    unicode::forEachGrapheme(piece, [&](std::string_view c) {
+      foreign = unicode::isLetter(c) && !keyOf(c);
+      return !foreign;
+    });
+    if (foreign) {
+      typed += piece;
+      continue;
+    }
+    unicode::forEachGrapheme(piece, [&](std::string_view c) {
+      const auto stroke = keyOf(c);
+      const auto text = stroke ? active.character(*stroke) : std::nullopt;
+      typed += text ? *text : c;
+      return true;
+    });
+  }
+  typed += line.substr(done);
   return typed;
 }
 

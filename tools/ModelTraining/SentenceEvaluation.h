@@ -24,7 +24,9 @@ std::vector<std::string> runningLines(std::string_view text);
 
 // A line as typed with `active` active by someone who meant it in `home`: every character
 // typed on its key in `home` (an apostrophe on the layout's own apostrophe key) and read in
-// `active`; characters `home` has no key for stay as they are.
+// `active`. A blank-separated piece holding a letter that `home` has no key for (a Latin
+// word or address in a Cyrillic line) was typed in another layout and stays as it is, and
+// so do other characters `home` has no key for.
 std::string typedLine(std::string_view line, const layout::LayoutTable& home, const layout::LayoutTable& active);
 
 // The corrector of the correct hot key at the production level, with the console's guards
