@@ -26,8 +26,8 @@
 #include "ClipCore/ClipboardMonitor.h"
 #include "ClipCore/ImagePipeline.h"
 #include "ClipCore/PasteBackService.h"
-#include "Platform/InMemoryPasteboard.h"
-#include "Platform/LinuxPasteboard.h"
+#include "Platform/Clipboard/InMemoryPasteboard.h"
+#include "Platform/Linux/Clipboard/LinuxPasteboard.h"
 #include "support/TempFolder.h"
 #include "support/TestDesktop.h"
 

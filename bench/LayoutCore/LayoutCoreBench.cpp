@@ -17,8 +17,8 @@
 #include "LayoutCore/NGramModelSet.h"
 #include "LayoutCore/StreamCorrector.h"
 #include "LayoutCore/Transposer.h"
-#include "Platform/Unicode.h"
-#include "Platform/XkbLayoutDecoder.h"
+#include "Platform/Base/Unicode.h"
+#include "LayoutXkb/XkbLayoutDecoder.h"
 
 using namespace morvelt;
 using namespace morvelt::layout;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "MorveltApp/EngineConsole.h"
-#include "Platform/LinuxLayoutSource.h"
-#include "Platform/Unicode.h"
+#include "LayoutXkb/LinuxLayoutSource.h"
+#include "Platform/Base/Unicode.h"
 #include "support/Process.h"
 
 namespace {

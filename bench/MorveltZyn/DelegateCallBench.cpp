@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "MorveltZyn/ZynLiveTap.h"
-#include "Platform/Clock.h"
-#include "Platform/InMemoryKeyEvents.h"
-#include "Platform/InputPermissions.h"
-#include "Platform/SecureInput.h"
+#include "Platform/Base/Clock.h"
+#include "Platform/Keyboard/InMemoryKeyEvents.h"
+#include "Platform/Session/InputPermissions.h"
+#include "Platform/Session/SecureInput.h"
 #include "support/AllocationCounter.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "LiveTapHarness.h"
-#include "Platform/LinuxKeyEvents.h"
+#include "Platform/Linux/Desktop/LinuxKeyEvents.h"
 #include "support/TestDesktop.h"
 #include "support/TestWindowProcess.h"
 

@@ -1,8 +1,8 @@
 #include "ClipCore/Keychain.h"
 
 #include "ClipCore/TextDomain.h"
-#include "Platform/KeyStore.h"
-#include "Platform/Localization.h"
+#include "Platform/Secrets/KeyStore.h"
+#include "Platform/Base/Localization.h"
 
 namespace morvelt::clip {
 namespace {

@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "ClipCore/TextDomain.h"
-#include "Platform/Clock.h"
-#include "Platform/Localization.h"
-#include "Platform/Paths.h"
+#include "Platform/Base/Clock.h"
+#include "Platform/Base/Localization.h"
+#include "Platform/Base/Paths.h"
 
 namespace morvelt::clip {
 namespace {

@@ -22,7 +22,7 @@
 #include "KeyTapCore/ProfileTable.h"
 #include "LayoutCore/ExceptionRow.h"
 #include "LayoutCore/ExceptionStore.h"
-#include "Platform/Result.h"
+#include "Platform/Base/Result.h"
 
 namespace morvelt::clip {
 

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "ClipCore/TextDomain.h"
-#include "Platform/Localization.h"
+#include "Platform/Base/Localization.h"
 
 namespace morvelt::clip::RulesModel {
 

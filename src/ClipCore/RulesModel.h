@@ -13,7 +13,7 @@
 #include "LayoutCore/ExceptionKey.h"
 #include "LayoutCore/ExceptionRow.h"
 #include "LayoutCore/LayoutTable.h"
-#include "Platform/Uuid.h"
+#include "Platform/Base/Uuid.h"
 
 namespace morvelt::clip::RulesModel {
 

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "Platform/Clock.h"
+#include "Platform/Base/Clock.h"
 
 namespace morvelt::keytap {
 

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "KeyTapCore/PlanWalker.h"
-#include "Platform/KeyEventPoster.h"
+#include "Platform/Keyboard/KeyEventPoster.h"
 
 namespace morvelt::keytap {
 

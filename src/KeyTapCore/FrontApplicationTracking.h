@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "Platform/SecureInput.h"
+#include "Platform/Session/SecureInput.h"
 
 namespace morvelt::keytap {
 

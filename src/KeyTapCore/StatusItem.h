@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "KeyTapCore/AppPolicyBits.h"
-#include "Platform/InputPermissions.h"
+#include "Platform/Session/InputPermissions.h"
 
 namespace morvelt::keytap {
 

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "KeyTapCore/EventPoster.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::keytap {
 namespace {

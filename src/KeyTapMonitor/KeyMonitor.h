@@ -19,13 +19,13 @@
 #include "KeyTapCore/TypedKeyBuffer.h"
 #include "KeyTapCore/UserKeyDowns.h"
 #include "KeyTapMonitor/TapHandles.h"
-#include "Platform/Clock.h"
-#include "Platform/InputPermissions.h"
-#include "Platform/KeyEventPoster.h"
-#include "Platform/KeyEventSource.h"
-#include "Platform/Result.h"
-#include "Platform/SecureInput.h"
-#include "Platform/SerialQueue.h"
+#include "Platform/Base/Clock.h"
+#include "Platform/Session/InputPermissions.h"
+#include "Platform/Keyboard/KeyEventPoster.h"
+#include "Platform/Keyboard/KeyEventSource.h"
+#include "Platform/Base/Result.h"
+#include "Platform/Session/SecureInput.h"
+#include "Platform/Base/SerialQueue.h"
 
 namespace morvelt::keytap {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Listen-event access: whether the program may listen to the keyboard, and asking for it.
 
-#include "Platform/InputPermissions.h"
+#include "Platform/Session/InputPermissions.h"
 
 namespace morvelt::keytap {
 

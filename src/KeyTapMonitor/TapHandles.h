@@ -6,8 +6,8 @@
 #include <mutex>
 #include <vector>
 
-#include "Platform/KeyEventSource.h"
-#include "Platform/Registration.h"
+#include "Platform/Keyboard/KeyEventSource.h"
+#include "Platform/Base/Registration.h"
 
 namespace morvelt::keytap {
 

@@ -4,7 +4,7 @@
 
 #include <ctime>
 
-#include "Platform/Paths.h"
+#include "Platform/Base/Paths.h"
 
 namespace morvelt::app {
 namespace {

@@ -14,9 +14,9 @@
 #include "LayoutCore/LayoutDetector.h"
 #include "LayoutCore/LayoutSnapshot.h"
 #include "LayoutCore/LexiconOracle.h"
-#include "Platform/LinuxLayoutSource.h"
-#include "Platform/Paths.h"
-#include "Platform/Unicode.h"
+#include "LayoutXkb/LinuxLayoutSource.h"
+#include "Platform/Base/Paths.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::app {
 

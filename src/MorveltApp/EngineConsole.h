@@ -21,7 +21,7 @@
 #include "LayoutCore/NGramModelSet.h"
 #include "LayoutCore/SelectionCorrector.h"
 #include "MorveltApp/Console.h"
-#include "Platform/Result.h"
+#include "Platform/Base/Result.h"
 
 namespace morvelt::app {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "Platform/Result.h"
+#include "Platform/Base/Result.h"
 
 namespace morvelt::app {
 

@@ -6,7 +6,7 @@
 
 #include "MorveltApp/AppDelegate.h"
 #include "MorveltApp/EngineConsole.h"
-#include "Platform/Localization.h"
+#include "Platform/Base/Localization.h"
 
 namespace morvelt::app::MorveltApp {
 namespace {

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "KeyTapMonitor/ListenEventPermission.h"
-#include "Platform/Localization.h"
+#include "Platform/Base/Localization.h"
 
 namespace morvelt::zyn {
 

@@ -13,7 +13,7 @@
 
 #include "ClipCore/DatabaseKey.h"
 #include "ClipCore/Keychain.h"
-#include "Platform/KeyStore.h"
+#include "Platform/Secrets/KeyStore.h"
 
 namespace {
 

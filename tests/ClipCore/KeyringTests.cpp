@@ -10,7 +10,7 @@
 
 #include "ClipCore/DatabaseKey.h"
 #include "ClipCore/Keychain.h"
-#include "Platform/KeyStore.h"
+#include "Platform/Secrets/KeyStore.h"
 
 namespace morvelt::clip {
 namespace {

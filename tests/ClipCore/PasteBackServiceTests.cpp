@@ -2,8 +2,8 @@
 
 #include "ClipCore/PasteBackService.h"
 #include "ClipStoreFixture.h"
-#include "Platform/InMemoryPasteboard.h"
-#include "Platform/Uuid.h"
+#include "Platform/Clipboard/InMemoryPasteboard.h"
+#include "Platform/Base/Uuid.h"
 
 namespace morvelt::clip {
 namespace {

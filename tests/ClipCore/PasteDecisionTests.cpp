@@ -4,9 +4,9 @@
 #include "ClipCore/PasteKey.h"
 #include "ClipCore/PastePreflight.h"
 #include "KeyTapCore/EventTag.h"
-#include "Platform/Clock.h"
-#include "Platform/InMemoryKeyEvents.h"
-#include "Platform/XkbLayoutDecoder.h"
+#include "Platform/Base/Clock.h"
+#include "Platform/Keyboard/InMemoryKeyEvents.h"
+#include "LayoutXkb/XkbLayoutDecoder.h"
 
 namespace morvelt::clip {
 namespace {

@@ -3,8 +3,8 @@
 #include <chrono>
 
 #include "KeyTapCore/EventPoster.h"
-#include "Platform/Clock.h"
-#include "Platform/InMemoryKeyEvents.h"
+#include "Platform/Base/Clock.h"
+#include "Platform/Keyboard/InMemoryKeyEvents.h"
 
 using namespace morvelt;
 using namespace morvelt::keytap;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "KeyTapCore/SelectionReader.h"
-#include "Platform/InMemoryAccessibilityReader.h"
+#include "Platform/Accessibility/InMemoryAccessibilityReader.h"
 
 using namespace morvelt;
 using namespace morvelt::keytap;

@@ -8,7 +8,7 @@
 
 #include "KeyTapCore/EventPoster.h"
 #include "KeyTapMonitor/KeyMonitor.h"
-#include "Platform/InMemoryKeyEvents.h"
+#include "Platform/Keyboard/InMemoryKeyEvents.h"
 
 using namespace morvelt;
 using namespace morvelt::keytap;

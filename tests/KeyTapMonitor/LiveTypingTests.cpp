@@ -14,9 +14,9 @@
 #include "KeyTapMonitor/KeyMonitor.h"
 #include "LayoutCore/EngineFixtures.h"
 #include "LayoutCore/InputSourceID.h"
-#include "Platform/InMemoryAccessibilityReader.h"
-#include "Platform/InMemoryKeyEvents.h"
-#include "Platform/Unicode.h"
+#include "Platform/Accessibility/InMemoryAccessibilityReader.h"
+#include "Platform/Keyboard/InMemoryKeyEvents.h"
+#include "Platform/Base/Unicode.h"
 
 using namespace morvelt;
 using namespace morvelt::keytap;

@@ -7,8 +7,8 @@
 
 #include "LayoutCore/NGramModelSet.h"
 #include "LayoutCore/Transposer.h"
-#include "Platform/Paths.h"
-#include "Platform/XkbLayoutDecoder.h"
+#include "Platform/Base/Paths.h"
+#include "LayoutXkb/XkbLayoutDecoder.h"
 
 namespace morvelt::layout::testing {
 

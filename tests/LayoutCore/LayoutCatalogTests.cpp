@@ -10,8 +10,8 @@
 #include "LayoutCore/LayoutChangeObserver.h"
 #include "LayoutCore/LayoutResolver.h"
 #include "LayoutCore/LayoutSnapshot.h"
-#include "Platform/InMemoryLayoutSource.h"
-#include "Platform/XkbLayoutDecoder.h"
+#include "LayoutXkb/InMemoryLayoutSource.h"
+#include "LayoutXkb/XkbLayoutDecoder.h"
 
 using namespace morvelt;
 using namespace morvelt::layout;

@@ -8,8 +8,8 @@
 #include "LayoutCore/InputSourceID.h"
 #include "LayoutCore/NGramModel.h"
 #include "MorveltApp/EngineConsole.h"
-#include "Platform/InMemoryLayoutSource.h"
-#include "Platform/XkbLayoutDecoder.h"
+#include "LayoutXkb/InMemoryLayoutSource.h"
+#include "LayoutXkb/XkbLayoutDecoder.h"
 
 namespace morvelt::app {
 namespace {

@@ -6,9 +6,9 @@
 #include "LayoutCore/LayoutCatalog.h"
 #include "LayoutCore/NGramModelSet.h"
 #include "LayoutCore/StreamCorrector.h"
-#include "Platform/LinuxLayoutSource.h"
-#include "Platform/Paths.h"
-#include "Platform/Unicode.h"
+#include "LayoutXkb/LinuxLayoutSource.h"
+#include "Platform/Base/Paths.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::zyn {
 namespace {

@@ -20,9 +20,9 @@
 #include "LayoutCore/AggressivenessLevel.h"
 #include "LayoutCore/LayoutSnapshot.h"
 #include "MorveltZyn/ZynLiveTap.h"
-#include "Platform/LinuxDesktop.h"
-#include "Platform/Result.h"
-#include "Platform/SerialQueue.h"
+#include "Platform/Linux/Desktop/LinuxDesktop.h"
+#include "Platform/Base/Result.h"
+#include "Platform/Base/SerialQueue.h"
 
 namespace morvelt::zyn {
 

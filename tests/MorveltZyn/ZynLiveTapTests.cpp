@@ -9,9 +9,9 @@
 #include "LayoutCore/EngineFixtures.h"
 #include "LayoutCore/StreamCorrector.h"
 #include "MorveltZyn/ZynLiveTap.h"
-#include "Platform/InMemoryKeyEvents.h"
-#include "Platform/LinuxInputPermissions.h"
-#include "Platform/SerialQueue.h"
+#include "Platform/Keyboard/InMemoryKeyEvents.h"
+#include "Platform/Linux/Desktop/LinuxInputPermissions.h"
+#include "Platform/Base/SerialQueue.h"
 
 namespace morvelt::zyn {
 namespace {

@@ -15,7 +15,7 @@
 #include "LayoutCore/LayoutDetector.h"
 #include "LayoutCore/NGramModelSet.h"
 #include "ModelTraining/Evaluation.h"
-#include "Platform/XkbLayoutDecoder.h"
+#include "LayoutXkb/XkbLayoutDecoder.h"
 #include "support/FileText.h"
 
 namespace fs = std::filesystem;

@@ -22,8 +22,8 @@
 #include "LayoutCore/NGramModelSet.h"
 #include "ModelTraining/CommandLine.h"
 #include "ModelTraining/Evaluation.h"
-#include "Platform/Paths.h"
-#include "Platform/XkbLayoutDecoder.h"
+#include "Platform/Base/Paths.h"
+#include "LayoutXkb/XkbLayoutDecoder.h"
 
 namespace fs = std::filesystem;
 using namespace morvelt;

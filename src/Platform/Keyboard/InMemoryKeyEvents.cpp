@@ -1,0 +1,167 @@
+#include "Platform/Keyboard/InMemoryKeyEvents.h"
+
+namespace morvelt {
+
+class InMemoryKeyEventSource::Tap final : public KeyEventTap {
+ public:
+  explicit Tap(InMemoryKeyEventSource& owner) : owner_(owner) {}
+  ~Tap() override {
+    std::lock_guard lock(owner_.mutex_);
+    owner_.tap_ = nullptr;
+    owner_.callback_ = nullptr;
+    owner_.enabled_ = false;
+    owner_.timers_.clear();
+  }
+  void setEnabled(bool enabled) override {
+    std::lock_guard lock(owner_.mutex_);
+    ++owner_.enableCalls_;
+    owner_.enabled_ = enabled && !owner_.refuseEnable;
+  }
+  [[nodiscard]] bool isEnabled() const override {
+    std::lock_guard lock(owner_.mutex_);
+    return owner_.enabled_;
+  }
+  [[nodiscard]] std::optional<std::uint64_t> reportedMask() const override {
+    std::lock_guard lock(owner_.mutex_);
+    if (owner_.reportedMaskOverride) return *owner_.reportedMaskOverride;
+    return owner_.mask_;
+  }
+  Registration schedule(std::uint64_t firstAfterNS, std::uint64_t repeatNS, std::function<void()> work) override {
+    const int id = owner_.timers_.add(owner_.clock_.uptimeNanoseconds() + firstAfterNS, repeatNS, std::move(work));
+    return Registration([&owner = owner_, id] { owner.timers_.remove(id); });
+  }
+  [[nodiscard]] bool isTapThread() const override { return true; }
+
+ private:
+  InMemoryKeyEventSource& owner_;
+};
+
+InMemoryKeyEventSource::~InMemoryKeyEventSource() = default;
+
+std::unique_ptr<KeyEventTap> InMemoryKeyEventSource::createListenOnlyTap(std::uint64_t eventMask,
+                                                                         const std::string& threadName,
+                                                                         Callback onEvent) {
+  std::lock_guard lock(mutex_);
+  if (refuseCreate) return nullptr;
+  auto tap = std::make_unique<Tap>(*this);
+  tap_ = tap.get();
+  callback_ = std::move(onEvent);
+  enabled_ = false;
+  mask_ = eventMask;
+  threadName_ = threadName;
+  return tap;
+}
+
+bool InMemoryKeyEventSource::deliver(const TapEvent& event) {
+  Callback callback;
+  {
+    std::lock_guard lock(mutex_);
+    if (tap_ == nullptr || !enabled_) return false;
+    if (event.type < 64 && (mask_ & EventType::maskBit(event.type)) == 0) return false;
+    callback = callback_;
+  }
+  callback(event);
+  return true;
+}
+
+void InMemoryKeyEventSource::disableBySystem(bool byTimeout) {
+  Callback callback;
+  {
+    std::lock_guard lock(mutex_);
+    if (tap_ == nullptr) return;
+    enabled_ = false;
+    callback = callback_;
+  }
+  TapEvent note;
+  note.type = byTimeout ? EventType::tapDisabledByTimeout : EventType::tapDisabledByUserInput;
+  note.timestampNS = clock_.uptimeNanoseconds();
+  callback(note);
+}
+
+void InMemoryKeyEventSource::disableSilently() {
+  std::lock_guard lock(mutex_);
+  enabled_ = false;
+}
+
+void InMemoryKeyEventSource::runDueTimers() { timers_.runDue(clock_); }
+
+bool InMemoryKeyEventSource::hasTap() const {
+  std::lock_guard lock(mutex_);
+  return tap_ != nullptr;
+}
+
+bool InMemoryKeyEventSource::tapEnabled() const {
+  std::lock_guard lock(mutex_);
+  return tap_ != nullptr && enabled_;
+}
+
+int InMemoryKeyEventSource::enableCalls() const {
+  std::lock_guard lock(mutex_);
+  return enableCalls_;
+}
+
+std::uint64_t InMemoryKeyEventSource::requestedMask() const {
+  std::lock_guard lock(mutex_);
+  return mask_;
+}
+
+std::string InMemoryKeyEventSource::threadName() const {
+  std::lock_guard lock(mutex_);
+  return threadName_;
+}
+
+std::size_t InMemoryKeyEventSource::pendingTimers() const { return timers_.size(); }
+
+class InMemoryKeyEventPoster::Source final : public SyntheticEventSource {
+ public:
+  Source(InMemoryKeyEventPoster& owner, std::optional<std::int64_t> userData, int index)
+      : owner_(owner), userData_(userData), index_(index) {}
+  bool post(const SyntheticKeyEvent& event, EventTapLocation location) override {
+    SyntheticKeyEvent stamped = event;
+    if (stamped.userData == 0 && userData_) stamped.userData = *userData_;
+    return owner_.record(stamped, location, index_);
+  }
+
+ private:
+  InMemoryKeyEventPoster& owner_;
+  std::optional<std::int64_t> userData_;
+  int index_;
+};
+
+std::unique_ptr<SyntheticEventSource> InMemoryKeyEventPoster::createSource(std::optional<std::int64_t> defaultUserData) {
+  std::lock_guard lock(mutex_);
+  if (refuseSources) return nullptr;
+  return std::make_unique<Source>(*this, defaultUserData, sources_++);
+}
+
+bool InMemoryKeyEventPoster::record(const SyntheticKeyEvent& event, EventTapLocation location, int source) {
+  {
+    std::lock_guard lock(mutex_);
+    const std::size_t n = attempts_++;
+    if (failing && failing(n)) return false;
+    posted_.push_back(Posted{event, location, source});
+  }
+  if (afterPost) afterPost(event);
+  if (loopback != nullptr) {
+    TapEvent tapEvent;
+    switch (event.kind) {
+      case SyntheticKeyEvent::Kind::keyDown: tapEvent.type = EventType::keyDown; break;
+      case SyntheticKeyEvent::Kind::keyUp: tapEvent.type = EventType::keyUp; break;
+      case SyntheticKeyEvent::Kind::flagsChanged: tapEvent.type = EventType::flagsChanged; break;
+    }
+    tapEvent.sourcePID = ownPID_;
+    tapEvent.sourceUserData = event.userData;
+    tapEvent.keyCode = event.keyCode;
+    tapEvent.flags = event.flags;
+    tapEvent.timestampNS = clock_.uptimeNanoseconds();
+    loopback->deliver(tapEvent);
+  }
+  return true;
+}
+
+std::vector<InMemoryKeyEventPoster::Posted> InMemoryKeyEventPoster::posted() const {
+  std::lock_guard lock(mutex_);
+  return posted_;
+}
+
+}  // namespace morvelt

@@ -1,0 +1,137 @@
+#include "Platform/Linux/X11/X11Connection.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "Platform/Base/Unicode.h"
+
+namespace morvelt::x11 {
+
+std::string displayName(const std::optional<std::string>& display) {
+  if (display) return *display;
+  const char* env = std::getenv("DISPLAY");
+  return env != nullptr ? std::string(env) : std::string();
+}
+
+std::optional<KeyboardMapping> keyboardMapping(xcb_connection_t* c) {
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  const xcb_keycode_t first = setup->min_keycode;
+  const xcb_keycode_t last = setup->max_keycode;
+  xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(
+      c, xcb_get_keyboard_mapping(c, first, static_cast<std::uint8_t>(last - first + 1)), nullptr);
+  if (reply == nullptr) return std::nullopt;
+  const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
+  const int total = xcb_get_keyboard_mapping_keysyms_length(reply);
+  KeyboardMapping mapping;
+  mapping.first = first;
+  mapping.perKey = reply->keysyms_per_keycode;
+  // Whole keys only: a short reply drops the last, partial one.
+  const std::size_t keys = mapping.perKey == 0 ? 0 : static_cast<std::size_t>(std::max(total, 0)) / mapping.perKey;
+  mapping.keysyms.assign(syms, syms + keys * mapping.perKey);
+  std::free(reply);
+  return mapping;
+}
+
+std::unique_ptr<X11Connection> X11Connection::open(const std::string& display) {
+  if (display.empty()) return nullptr;
+  std::unique_ptr<X11Connection> c(new X11Connection());
+  int screenNumber = 0;
+  c->connection_ = xcb_connect(display.c_str(), &screenNumber);
+  if (c->broken()) return nullptr;
+  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c->connection_));
+  for (int i = 0; i < screenNumber && screens.rem > 0; ++i) xcb_screen_next(&screens);
+  if (screens.rem == 0) return nullptr;
+  c->root_ = screens.data->root;
+  return c;
+}
+
+X11Connection::~X11Connection() {
+  if (connection_ != nullptr) xcb_disconnect(connection_);
+}
+
+bool X11Connection::broken() const noexcept {
+  return connection_ == nullptr || xcb_connection_has_error(connection_) != 0;
+}
+
+int X11Connection::fileDescriptor() const noexcept { return broken() ? -1 : xcb_get_file_descriptor(connection_); }
+
+xcb_atom_t X11Connection::atom(std::string_view name) {
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+      connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr);
+  if (reply == nullptr) return XCB_ATOM_NONE;
+  const xcb_atom_t atom = reply->atom;
+  std::free(reply);
+  return atom;
+}
+
+std::optional<std::uint8_t> X11Connection::extensionOpcode(std::string_view name) {
+  xcb_query_extension_reply_t* reply = xcb_query_extension_reply(
+      connection_, xcb_query_extension(connection_, static_cast<std::uint16_t>(name.size()), name.data()), nullptr);
+  if (reply == nullptr) return std::nullopt;
+  std::optional<std::uint8_t> opcode;
+  if (reply->present != 0) opcode = reply->major_opcode;
+  std::free(reply);
+  return opcode;
+}
+
+std::optional<X11Connection::Property> X11Connection::property(xcb_window_t window, xcb_atom_t name,
+                                                               std::uint32_t maxBytes) {
+  if (window == XCB_WINDOW_NONE || name == XCB_ATOM_NONE) return std::nullopt;
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      connection_, xcb_get_property(connection_, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, (maxBytes + 3) / 4),
+      nullptr);
+  if (reply == nullptr) return std::nullopt;
+  std::optional<Property> result;
+  if (reply->type != XCB_ATOM_NONE) {
+    Property p;
+    p.type = reply->type;
+    p.format = reply->format;
+    const int length = xcb_get_property_value_length(reply);
+    if (length > 0) p.bytes.assign(static_cast<const char*>(xcb_get_property_value(reply)), static_cast<std::size_t>(length));
+    result = std::move(p);
+  }
+  std::free(reply);
+  return result;
+}
+
+std::optional<std::uint32_t> X11Connection::cardinal(xcb_window_t window, xcb_atom_t name) {
+  auto p = property(window, name, 4);
+  if (!p || p->format != 32 || p->bytes.size() < 4) return std::nullopt;
+  std::uint32_t value = 0;
+  std::memcpy(&value, p->bytes.data(), sizeof value);
+  return value;
+}
+
+namespace {
+std::string latin1ToUTF8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  // Latin-1 bytes are the scalars U+0000 to U+00FF.
+  for (const char ch : bytes) unicode::appendUtf8(out, static_cast<unsigned char>(ch));
+  return out;
+}
+}  // namespace
+
+std::optional<std::string> X11Connection::text(xcb_window_t window, xcb_atom_t name) {
+  auto p = property(window, name);
+  if (!p || p->format != 8) return std::nullopt;
+  // Properties are often written with a trailing NUL.
+  while (!p->bytes.empty() && p->bytes.back() == '\0') p->bytes.pop_back();
+  if (p->type == XCB_ATOM_STRING) return latin1ToUTF8(p->bytes);
+  return p->bytes;
+}
+
+std::optional<std::pair<std::string, std::string>> X11Connection::windowClass(xcb_window_t window) {
+  auto p = property(window, XCB_ATOM_WM_CLASS, 1024);
+  if (!p || p->format != 8) return std::nullopt;
+  const std::string& b = p->bytes;
+  const std::size_t nul = b.find('\0');
+  if (nul == std::string::npos) return std::pair{b, std::string()};
+  std::string instance = b.substr(0, nul);
+  std::string cls = b.substr(nul + 1);
+  while (!cls.empty() && cls.back() == '\0') cls.pop_back();
+  return std::pair{std::move(instance), std::move(cls)};
+}
+
+}  // namespace morvelt::x11
