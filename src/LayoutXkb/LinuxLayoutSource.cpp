@@ -87,7 +87,7 @@ std::vector<layout::InstalledLayout> LinuxLayoutSource::installedKeyboardLayouts
   const KeyboardConfiguration configuration = configurationLocked();
   if (x11::XcbKeyboard* kb = keyboard()) {
     // The server's own keymap: what the keys really type, even for a keymap loaded by hand.
-    if (auto keymap = kb->keymap()) return installedLayouts(XkbKeymap::adopt(keymap.release()), configuration);
+    if (auto keymap = kb->keymap()) return installedLayouts(XkbKeymap::adopt(std::move(keymap)), configuration);
   }
   auto keymap = XkbKeymap::compile(configuration.layouts, configuration.model, configuration.options);
   if (!keymap) keymap = XkbKeymap::compile(configuration.layouts, configuration.model);  // unknown options

@@ -2,12 +2,6 @@
 
 #include <poll.h>
 #include <unistd.h>
-// xcb's XKB header names a member `explicit`, a C++ keyword.
-#define explicit xcb_explicit
-#include <xcb/xkb.h>
-#undef explicit
-
-#include <cstdlib>
 
 #include "LayoutCore/LayoutCatalog.h"
 #include "Platform/Linux/X11/XcbKeyboard.h"
@@ -43,17 +37,8 @@ LinuxNotificationCenter::LinuxNotificationCenter(std::optional<std::string> disp
                                      XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
   constexpr std::uint16_t groupParts = XCB_XKB_STATE_PART_GROUP_STATE | XCB_XKB_STATE_PART_GROUP_BASE |
                                        XCB_XKB_STATE_PART_GROUP_LATCH | XCB_XKB_STATE_PART_GROUP_LOCK;
-  xcb_xkb_select_events_details_t details{};
-  details.affectNewKeyboard = XCB_XKB_NKN_DETAIL_KEYCODES;
-  details.newKeyboardDetails = XCB_XKB_NKN_DETAIL_KEYCODES;
-  details.affectState = groupParts;
-  details.stateDetails = groupParts;
   xcb_connection_t* c = kb.connection();
-  xcb_generic_error_t* error = xcb_request_check(
-      c, xcb_xkb_select_events_aux_checked(c, static_cast<xcb_xkb_device_spec_t>(kb.deviceID()), events, 0, 0,
-                                           mapParts, mapParts, &details));
-  if (error != nullptr) {
-    std::free(error);
+  if (!x11::selectXkbEvents(c, static_cast<xcb_xkb_device_spec_t>(kb.deviceID()), events, mapParts, groupParts, true)) {
     connection_->keyboard.reset();
     return;
   }
@@ -85,32 +70,31 @@ void LinuxNotificationCenter::watch() {
   xcb_connection_t* c = kb.connection();
   const int xfd = xcb_get_file_descriptor(c);
   Pending pending;
-  const auto take = [&](xcb_generic_event_t* event) {
+  const auto take = [&](UniqueCPtr<xcb_generic_event_t> event) {
     const std::uint8_t type = event->response_type & 0x7F;
     if (type == kb.firstXkbEvent()) {
-      const std::uint8_t xkbType = reinterpret_cast<const xcb_xkb_new_keyboard_notify_event_t*>(event)->xkbType;
+      const std::uint8_t xkbType = reinterpret_cast<const xcb_xkb_new_keyboard_notify_event_t*>(event.get())->xkbType;
       if (xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || xkbType == XCB_XKB_MAP_NOTIFY) pending.everything = true;
       if (xkbType == XCB_XKB_STATE_NOTIFY) {
-        const auto* state = reinterpret_cast<const xcb_xkb_state_notify_event_t*>(event);
+        const auto* state = reinterpret_cast<const xcb_xkb_state_notify_event_t*>(event.get());
         if ((state->changed & XCB_XKB_STATE_PART_GROUP_STATE) != 0) pending.activeOnly = true;
       }
     } else if (type == XCB_PROPERTY_NOTIFY) {
-      if (reinterpret_cast<const xcb_property_notify_event_t*>(event)->atom == kb.rulesNamesAtom()) {
+      if (reinterpret_cast<const xcb_property_notify_event_t*>(event.get())->atom == kb.rulesNamesAtom()) {
         pending.everything = true;
       }
     }
-    std::free(event);
   };
   for (;;) {
     // A reply awaited on this connection by another thread can pull events off the socket
     // into xcb's queue; take those first, or poll() would sleep past them.
-    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(c)) take(event);
+    while (auto event = makeUniqueCPtr(xcb_poll_for_queued_event(c))) take(std::move(event));
     const bool waiting = pending.everything || pending.activeOnly;
     pollfd fds[2] = {{xfd, POLLIN, 0}, {wake_.fd(), POLLIN, 0}};
     const int ready = poll(fds, 2, waiting ? kSettleMilliseconds : -1);
     if (ready < 0) continue;
     if ((fds[1].revents & POLLIN) != 0) return;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(c)) take(event);
+    while (auto event = makeUniqueCPtr(xcb_poll_for_event(c))) take(std::move(event));
     if (xcb_connection_has_error(c) != 0) return;  // the server went away
     if (ready == 0 && waiting) {
       // The burst is over: a keymap change covers a group change too.

@@ -14,14 +14,8 @@
 namespace morvelt::keyboard {
 namespace {
 
-struct ContextUnref {
-  void operator()(xkb_context* context) const noexcept { xkb_context_unref(context); }
-};
-struct StateUnref {
-  void operator()(xkb_state* state) const noexcept { xkb_state_unref(state); }
-};
-using ContextPtr = std::unique_ptr<xkb_context, ContextUnref>;
-using StatePtr = std::unique_ptr<xkb_state, StateUnref>;
+using ContextPtr = UniqueCPtr<xkb_context, xkb_context_unref>;
+using StatePtr = UniqueCPtr<xkb_state, xkb_state_unref>;
 
 // Keeps libxkbcommon's first error for the failure's detail instead of printing it.
 struct CompileLog {
@@ -179,8 +173,6 @@ std::string XkbKeymap::Failure::describe() const {
   return "the XKB keymap failed";
 }
 
-void XkbKeymap::Unref::operator()(xkb_keymap* keymap) const noexcept { xkb_keymap_unref(keymap); }
-
 Result<XkbKeymap, XkbKeymap::Failure> XkbKeymap::compile(std::span<const XkbLayoutName> layouts,
                                                          std::string_view model, std::string_view options) {
   std::string layoutList;
@@ -205,7 +197,7 @@ Result<XkbKeymap, XkbKeymap::Failure> XkbKeymap::compile(std::span<const XkbLayo
                              optionsText.c_str()};
   xkb_keymap* keymap = xkb_keymap_new_from_names(context.get(), &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
   if (keymap == nullptr) return fail(Failure{Failure::Kind::notCompiled, withCause(described, context.log())});
-  return XkbKeymap(keymap);
+  return XkbKeymap(UniqueCPtr<xkb_keymap, xkb_keymap_unref>(keymap));
 }
 
 Result<XkbKeymap, XkbKeymap::Failure> XkbKeymap::fromText(std::string_view keymapText) {
@@ -214,10 +206,10 @@ Result<XkbKeymap, XkbKeymap::Failure> XkbKeymap::fromText(std::string_view keyma
   xkb_keymap* keymap = xkb_keymap_new_from_buffer(context.get(), keymapText.data(), keymapText.size(),
                                                   XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
   if (keymap == nullptr) return fail(Failure{Failure::Kind::notCompiled, withCause("keymap text", context.log())});
-  return XkbKeymap(keymap);
+  return XkbKeymap(UniqueCPtr<xkb_keymap, xkb_keymap_unref>(keymap));
 }
 
-XkbKeymap XkbKeymap::adopt(xkb_keymap* keymap) { return XkbKeymap(keymap); }
+XkbKeymap XkbKeymap::adopt(UniqueCPtr<xkb_keymap, xkb_keymap_unref> keymap) { return XkbKeymap(std::move(keymap)); }
 
 std::uint32_t XkbKeymap::groupCount() const noexcept { return xkb_keymap_num_layouts(keymap_.get()); }
 

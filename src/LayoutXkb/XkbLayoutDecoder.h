@@ -10,12 +10,13 @@
 #include <string>
 #include <string_view>
 
+#include <xkbcommon/xkbcommon.h>
+
 #include "LayoutCore/LayoutTable.h"
 #include "Platform/Base/Result.h"
+#include "Platform/Base/UniqueCPtr.h"
 #include "LayoutXkb/XkbLayoutName.h"
 #include "Platform/Keyboard/KeyboardType.h"
-
-struct xkb_keymap;
 
 namespace morvelt::keyboard {
 
@@ -35,8 +36,8 @@ class XkbKeymap {
                                             std::string_view options = {});
   // Compiles a keymap from its text form (as the X server or xkbcomp print it).
   static Result<XkbKeymap, Failure> fromText(std::string_view keymapText);
-  // Takes ownership of a keymap compiled elsewhere (for example fetched from the X server).
-  static XkbKeymap adopt(xkb_keymap* keymap);
+  // Takes a keymap compiled elsewhere (for example fetched from the X server).
+  static XkbKeymap adopt(UniqueCPtr<xkb_keymap, xkb_keymap_unref> keymap);
 
   [[nodiscard]] std::uint32_t groupCount() const noexcept;
   // The group's descriptive name ("Ukrainian"), or an empty text.
@@ -44,11 +45,8 @@ class XkbKeymap {
   [[nodiscard]] xkb_keymap* get() const noexcept { return keymap_.get(); }
 
  private:
-  struct Unref {
-    void operator()(xkb_keymap* keymap) const noexcept;
-  };
-  explicit XkbKeymap(xkb_keymap* keymap) : keymap_(keymap) {}
-  std::unique_ptr<xkb_keymap, Unref> keymap_;
+  explicit XkbKeymap(UniqueCPtr<xkb_keymap, xkb_keymap_unref> keymap) : keymap_(std::move(keymap)) {}
+  UniqueCPtr<xkb_keymap, xkb_keymap_unref> keymap_;
 };
 
 // The table of one group of a keymap (group numbers past the last wrap as XKB does).

@@ -2,13 +2,11 @@
 
 #include <poll.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <future>
@@ -20,6 +18,7 @@
 
 #include "Platform/Base/Unicode.h"
 #include "Platform/Base/WakeSignal.h"
+#include "Platform/Linux/X11/X11Connection.h"
 
 namespace morvelt {
 
@@ -131,22 +130,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::size_t incrChunk = 256 * 1024;
 
-template <class T>
-struct Freed {
-  T* p = nullptr;
-  explicit Freed(T* ptr) : p(ptr) {}
-  ~Freed() { std::free(p); }
-  Freed(const Freed&) = delete;
-  Freed& operator=(const Freed&) = delete;
-  T* operator->() const { return p; }
-  explicit operator bool() const { return p != nullptr; }
-};
-
-xcb_atom_t intern(xcb_connection_t* c, std::string_view name) {
-  Freed reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.data()),
-                                    nullptr));
-  return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
+using Event = UniqueCPtr<xcb_generic_event_t>;
 
 std::string latin1FromUTF8(std::string_view text) {
   std::string out;
@@ -222,7 +206,8 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
              propertyAtom = 0, stampAtom = 0;
 
   // The serving side.
-  xcb_connection_t* server = nullptr;
+  std::unique_ptr<x11::X11Connection> serverConnection;
+  xcb_connection_t* server = nullptr;  // serverConnection's
   xcb_window_t serverWindow = 0;
   std::uint8_t xfixesEvent = 0;
   WakeSignal wakeSignal;
@@ -236,11 +221,12 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
   std::deque<xcb_timestamp_t> ownTimestamps;  // our recent SetSelectionOwner times
   std::shared_ptr<const Content> content;
   std::vector<IncrSend> sends;                   // server thread only
-  std::deque<xcb_generic_event_t*> deferred;     // server thread only
+  std::deque<Event> deferred;                    // server thread only
 
   // The reading side.
   mutable std::mutex readMutex;
-  xcb_connection_t* reader = nullptr;
+  std::unique_ptr<x11::X11Connection> readerConnection;
+  xcb_connection_t* reader = nullptr;  // readerConnection's
   xcb_window_t readWindow = 0;
   std::shared_ptr<const Listing> listing;
   int listingAttempts = 0;  // listings made for `listing->count`
@@ -254,50 +240,42 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
       wake();
       thread.join();
     }
-    for (auto* ev : deferred) std::free(ev);
-    if (server) xcb_disconnect(server);
-    if (reader) xcb_disconnect(reader);
   }
 
   void wake() const { wakeSignal.wake(); }
 
-  static xcb_window_t makeWindow(xcb_connection_t* c) {
-    const xcb_setup_t* setup = xcb_get_setup(c);
-    xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
-    const xcb_window_t window = xcb_generate_id(c);
-    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(c, 0, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
-                      XCB_CW_EVENT_MASK, &mask);
-    return window;
-  }
-
   bool setUp() {
-    const char* display = options.display.empty() ? nullptr : options.display.c_str();
-    server = xcb_connect(display, nullptr);
-    reader = xcb_connect(display, nullptr);
-    if (xcb_connection_has_error(server) || xcb_connection_has_error(reader)) return false;
+    // An empty name means $DISPLAY.
+    const std::string display = options.display.empty() ? x11::displayName(std::nullopt) : options.display;
+    serverConnection = x11::X11Connection::open(display);
+    readerConnection = x11::X11Connection::open(display);
+    if (!serverConnection || !readerConnection) return false;
+    server = serverConnection->get();
+    reader = readerConnection->get();
     const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(server, &xcb_xfixes_id);
     if (!xfixes || !xfixes->present) return false;
-    Freed version(xcb_xfixes_query_version_reply(server, xcb_xfixes_query_version(server, 5, 0), nullptr));
-    if (!version) return false;
+    if (!makeUniqueCPtr(xcb_xfixes_query_version_reply(server, xcb_xfixes_query_version(server, 5, 0), nullptr))) {
+      return false;
+    }
     xfixesEvent = xfixes->first_event;
 
-    selection = intern(server, options.selection);
-    targetsAtom = intern(server, "TARGETS");
-    timestampAtom = intern(server, "TIMESTAMP");
-    multipleAtom = intern(server, "MULTIPLE");
-    incrAtom = intern(server, "INCR");
-    atomPairAtom = intern(server, "ATOM_PAIR");
-    propertyAtom = intern(server, "MORVELT_SELECTION");
-    stampAtom = intern(server, "MORVELT_TIMESTAMP");
+    x11::X11Connection& c = *serverConnection;
+    selection = c.atom(options.selection);
+    targetsAtom = c.atom("TARGETS");
+    timestampAtom = c.atom("TIMESTAMP");
+    multipleAtom = c.atom("MULTIPLE");
+    incrAtom = c.atom("INCR");
+    atomPairAtom = c.atom("ATOM_PAIR");
+    propertyAtom = c.atom("MORVELT_SELECTION");
+    stampAtom = c.atom("MORVELT_TIMESTAMP");
     if (selection == XCB_ATOM_NONE || targetsAtom == XCB_ATOM_NONE) return false;
 
-    serverWindow = makeWindow(server);
+    serverWindow = c.createInputWindow(XCB_EVENT_MASK_PROPERTY_CHANGE);
     xcb_xfixes_select_selection_input(server, serverWindow, selection,
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
-    readWindow = makeWindow(reader);
+    readWindow = readerConnection->createInputWindow(XCB_EVENT_MASK_PROPERTY_CHANGE);
     xcb_flush(server);
     xcb_flush(reader);
     if (!wakeSignal.open()) return false;
@@ -313,15 +291,13 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
     while (!stopping) {
       bool worked = false;
       while (!deferred.empty()) {
-        xcb_generic_event_t* ev = deferred.front();
+        const Event ev = std::move(deferred.front());
         deferred.pop_front();
-        handle(ev);
-        std::free(ev);
+        handle(ev.get());
         worked = true;
       }
-      while (xcb_generic_event_t* ev = xcb_poll_for_event(server)) {
-        handle(ev);
-        std::free(ev);
+      while (const auto ev = makeUniqueCPtr(xcb_poll_for_event(server))) {
+        handle(ev.get());
         worked = true;
       }
       std::deque<Command> pending;
@@ -354,16 +330,12 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
     const auto deadline = Clock::now() + options.replyTimeout;
     const int fd = xcb_get_file_descriptor(server);
     while (Clock::now() < deadline) {
-      while (xcb_generic_event_t* ev = xcb_poll_for_event(server)) {
+      while (auto ev = makeUniqueCPtr(xcb_poll_for_event(server))) {
         if ((ev->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
-          auto* property = reinterpret_cast<xcb_property_notify_event_t*>(ev);
-          if (property->window == serverWindow && property->atom == stampAtom) {
-            const xcb_timestamp_t time = property->time;
-            std::free(ev);
-            return time;
-          }
+          auto* property = reinterpret_cast<xcb_property_notify_event_t*>(ev.get());
+          if (property->window == serverWindow && property->atom == stampAtom) return property->time;
         }
-        deferred.push_back(ev);
+        deferred.push_back(std::move(ev));
       }
       if (xcb_connection_has_error(server)) return std::nullopt;
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -377,7 +349,8 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
     const auto time = serverTime();
     if (!time) return count.load();
     xcb_set_selection_owner(server, serverWindow, selection, *time);
-    Freed reply(xcb_get_selection_owner_reply(server, xcb_get_selection_owner(server, selection), nullptr));
+    const auto reply =
+        makeUniqueCPtr(xcb_get_selection_owner_reply(server, xcb_get_selection_owner(server, selection), nullptr));
     if (!reply || reply->owner != serverWindow) return count.load();
     std::lock_guard lock(mutex);
     owned = true;
@@ -433,15 +406,7 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
     if (served && (request.time == XCB_CURRENT_TIME || request.time >= since)) {
       ok = convert(*served, since, request.requestor, request.target, property);
     }
-    xcb_selection_notify_event_t notify{};
-    notify.response_type = XCB_SELECTION_NOTIFY;
-    notify.time = request.time;
-    notify.requestor = request.requestor;
-    notify.selection = request.selection;
-    notify.target = request.target;
-    notify.property = ok ? property : xcb_atom_t{XCB_ATOM_NONE};
-    xcb_send_event(server, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
-    xcb_flush(server);
+    serverConnection->answerSelectionRequest(request, ok ? property : xcb_atom_t{XCB_ATOM_NONE});
   }
 
   bool convert(const Content& served, xcb_timestamp_t since, xcb_window_t requestor, xcb_atom_t target,
@@ -458,11 +423,10 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
       return true;
     }
     if (target == multipleAtom) {
-      Freed reply(xcb_get_property_reply(
-          server, xcb_get_property(server, 0, requestor, property, atomPairAtom, 0, 1024), nullptr));
+      const auto reply = serverConnection->propertyReply(requestor, property, 4096, atomPairAtom);
       if (!reply || reply->format != 32) return false;
-      auto* pairs = static_cast<xcb_atom_t*>(xcb_get_property_value(reply.p));
-      const int n = xcb_get_property_value_length(reply.p) / 4;
+      auto* pairs = static_cast<xcb_atom_t*>(xcb_get_property_value(reply.get()));
+      const int n = xcb_get_property_value_length(reply.get()) / 4;
       std::vector<xcb_atom_t> answered(pairs, pairs + n);
       for (int i = 0; i + 1 < n; i += 2) {
         if (answered[static_cast<std::size_t>(i)] == multipleAtom ||
@@ -535,27 +499,24 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
 
   std::string atomName(xcb_atom_t atom) {
     if (auto found = atomNames.find(atom); found != atomNames.end()) return found->second;
-    Freed reply(xcb_get_atom_name_reply(reader, xcb_get_atom_name(reader, atom), nullptr));
-    std::string name;
-    if (reply) name.assign(xcb_get_atom_name_name(reply.p), static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.p)));
+    std::string name = readerConnection->atomName(atom);
     atomNames.emplace(atom, name);
     return name;
   }
 
   xcb_atom_t atomOf(const std::string& name) {
     if (auto found = nameAtoms.find(name); found != nameAtoms.end()) return found->second;
-    const xcb_atom_t atom = intern(reader, name);
+    const xcb_atom_t atom = readerConnection->atom(name);
     nameAtoms.emplace(name, atom);
     return atom;
   }
 
   // The next event on the reader connection that `match` accepts, within the deadline.
-  xcb_generic_event_t* awaitReader(Clock::time_point deadline, const std::function<bool(xcb_generic_event_t*)>& match) {
+  Event awaitReader(Clock::time_point deadline, const std::function<bool(xcb_generic_event_t*)>& match) {
     const int fd = xcb_get_file_descriptor(reader);
     while (true) {
-      while (xcb_generic_event_t* ev = xcb_poll_for_event(reader)) {
-        if (match(ev)) return ev;
-        std::free(ev);
+      while (auto ev = makeUniqueCPtr(xcb_poll_for_event(reader))) {
+        if (match(ev.get())) return ev;
       }
       if (xcb_connection_has_error(reader)) return nullptr;
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -568,18 +529,25 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
   // After a time-out a late answer could still arrive: a new window never receives it.
   void freshReadWindow() {
     xcb_destroy_window(reader, readWindow);
-    readWindow = makeWindow(reader);
+    readWindow = readerConnection->createInputWindow(XCB_EVENT_MASK_PROPERTY_CHANGE);
     xcb_flush(reader);
+  }
+
+  // The transfer property of the read window, whole, deleted as it is read (which asks an
+  // incremental owner for its next chunk).
+  UniqueCPtr<xcb_get_property_reply_t> readProperty() {
+    return readerConnection->propertyReply(readWindow, propertyAtom, UINT32_MAX, XCB_GET_PROPERTY_TYPE_ANY, true);
   }
 
   std::optional<PasteboardBytes> fetch(xcb_atom_t target) {
     if (xcb_connection_has_error(reader)) return std::nullopt;
-    while (xcb_generic_event_t* ev = xcb_poll_for_event(reader)) std::free(ev);
+    while (makeUniqueCPtr(xcb_poll_for_event(reader))) {
+    }
     xcb_delete_property(reader, readWindow, propertyAtom);
     xcb_convert_selection(reader, readWindow, selection, target, propertyAtom, XCB_CURRENT_TIME);
     xcb_flush(reader);
     const auto started = Clock::now();
-    xcb_generic_event_t* ev = awaitReader(started + options.replyTimeout, [&](xcb_generic_event_t* e) {
+    const Event ev = awaitReader(started + options.replyTimeout, [&](xcb_generic_event_t* e) {
       if ((e->response_type & 0x7F) != XCB_SELECTION_NOTIFY) return false;
       auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(e);
       return n->requestor == readWindow && n->selection == selection && n->target == target;
@@ -588,17 +556,13 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
       freshReadWindow();
       return std::nullopt;
     }
-    const xcb_atom_t property = reinterpret_cast<xcb_selection_notify_event_t*>(ev)->property;
-    std::free(ev);
-    if (property == XCB_ATOM_NONE) return std::nullopt;
+    if (reinterpret_cast<xcb_selection_notify_event_t*>(ev.get())->property == XCB_ATOM_NONE) return std::nullopt;
 
-    Freed reply(xcb_get_property_reply(
-        reader, xcb_get_property(reader, 1, readWindow, propertyAtom, XCB_GET_PROPERTY_TYPE_ANY, 0, UINT32_MAX / 4),
-        nullptr));
+    const auto reply = readProperty();
     if (!reply) return std::nullopt;
     if (reply->type != incrAtom) {
-      const auto* data = static_cast<const std::uint8_t*>(xcb_get_property_value(reply.p));
-      const auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply.p));
+      const auto* data = static_cast<const std::uint8_t*>(xcb_get_property_value(reply.get()));
+      const auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
       if (length > options.maxBytes) return std::nullopt;
       return PasteboardBytes(data, data + length);
     }
@@ -608,7 +572,7 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
     const auto overall = started + std::chrono::seconds(10);
     while (true) {
       const auto deadline = std::min(overall, Clock::now() + options.replyTimeout);
-      xcb_generic_event_t* notify = awaitReader(deadline, [&](xcb_generic_event_t* e) {
+      const Event notify = awaitReader(deadline, [&](xcb_generic_event_t* e) {
         if ((e->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
         auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
         return p->window == readWindow && p->atom == propertyAtom && p->state == XCB_PROPERTY_NEW_VALUE;
@@ -617,19 +581,16 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
         freshReadWindow();
         return std::nullopt;
       }
-      std::free(notify);
-      Freed chunk(xcb_get_property_reply(
-          reader, xcb_get_property(reader, 1, readWindow, propertyAtom, XCB_GET_PROPERTY_TYPE_ANY, 0, UINT32_MAX / 4),
-          nullptr));
+      const auto chunk = readProperty();
       xcb_flush(reader);
       if (!chunk) return std::nullopt;
-      const auto length = static_cast<std::size_t>(xcb_get_property_value_length(chunk.p));
+      const auto length = static_cast<std::size_t>(xcb_get_property_value_length(chunk.get()));
       if (length == 0) return all;
       if (all.size() + length > options.maxBytes) {
         freshReadWindow();
         return std::nullopt;
       }
-      const auto* data = static_cast<const std::uint8_t*>(xcb_get_property_value(chunk.p));
+      const auto* data = static_cast<const std::uint8_t*>(xcb_get_property_value(chunk.get()));
       all.insert(all.end(), data, data + length);
     }
   }
@@ -658,7 +619,8 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
         fresh->itemTypes.push_back(std::move(types));
       }
     } else {
-      Freed owner(xcb_get_selection_owner_reply(reader, xcb_get_selection_owner(reader, selection), nullptr));
+      const auto owner =
+          makeUniqueCPtr(xcb_get_selection_owner_reply(reader, xcb_get_selection_owner(reader, selection), nullptr));
       if (owner && owner->owner != XCB_WINDOW_NONE) {
         const auto targets = fetch(targetsAtom);
         fresh->answered = targets.has_value();

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <vector>
 
 #include <xcb/res.h>
@@ -17,19 +16,15 @@ namespace {
 
 std::optional<std::int32_t> pidFromResource(xcb_connection_t* c, xcb_window_t window) {
   xcb_res_client_id_spec_t wanted{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-  xcb_res_query_client_ids_reply_t* reply =
-      xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &wanted), nullptr);
-  if (reply == nullptr) return std::nullopt;
-  std::optional<std::int32_t> pid;
-  for (auto it = xcb_res_query_client_ids_ids_iterator(reply); it.rem > 0; xcb_res_client_id_value_next(&it)) {
+  const auto reply = makeUniqueCPtr(xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &wanted), nullptr));
+  if (!reply) return std::nullopt;
+  for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem > 0; xcb_res_client_id_value_next(&it)) {
     const auto& [client, valueBytes] = *it.data;
     if ((client.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 && valueBytes >= sizeof(std::uint32_t)) {
-      pid = static_cast<std::int32_t>(*xcb_res_client_id_value_value(it.data));
-      break;
+      return static_cast<std::int32_t>(*xcb_res_client_id_value_value(it.data));
     }
   }
-  std::free(reply);
-  return pid;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -121,9 +116,9 @@ void LinuxFrontApplication::watch() {
   std::uint64_t emptySince = 0;
   // An event read off the socket while waiting for a reply sits in xcb's queue, where poll()
   // cannot see it: take it before sleeping.
-  xcb_generic_event_t* queued = nullptr;
+  UniqueCPtr<xcb_generic_event_t> queued;
   for (;;) {
-    if (queued == nullptr) {
+    if (!queued) {
       int timeout = -1;
       if (emptySince != 0) {
         const std::uint64_t now = SystemClock::shared().uptimeNanoseconds();
@@ -135,15 +130,13 @@ void LinuxFrontApplication::watch() {
       if ((fds[1].revents & POLLIN) != 0) return;
     }
     bool changed = false;
-    for (xcb_generic_event_t* event = queued != nullptr ? queued : xcb_poll_for_event(c); event != nullptr;
-         event = xcb_poll_for_event(c)) {
+    for (auto event = queued ? std::move(queued) : makeUniqueCPtr(xcb_poll_for_event(c)); event;
+         event = makeUniqueCPtr(xcb_poll_for_event(c))) {
       if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY &&
-          reinterpret_cast<const xcb_property_notify_event_t*>(event)->atom == activeAtom_) {
+          reinterpret_cast<const xcb_property_notify_event_t*>(event.get())->atom == activeAtom_) {
         changed = true;
       }
-      std::free(event);
     }
-    queued = nullptr;
     if (connection_->broken()) return;
     if (changed) {
       auto app = resolveActive();
@@ -158,7 +151,7 @@ void LinuxFrontApplication::watch() {
       emptySince = 0;
       adopt(std::nullopt);
     }
-    queued = xcb_poll_for_queued_event(c);
+    queued = makeUniqueCPtr(xcb_poll_for_queued_event(c));
   }
 }
 

@@ -3,11 +3,11 @@
 #include <cstdlib>
 
 #include <gio/gio.h>
-#include <xcb/xinput.h>
 
 #include "Platform/Linux/Atspi/AtspiBus.h"
 #include "Platform/Base/Clock.h"
 #include "Platform/Linux/Atspi/DBusSession.h"
+#include "Platform/Linux/Desktop/XInput.h"
 #include "Platform/Linux/X11/X11Connection.h"
 
 namespace morvelt::x11 {
@@ -29,14 +29,7 @@ LinuxInputPermissions::Display LinuxInputPermissions::display() const {
   if (auto c = X11Connection::open(displayName(options_.display))) {
     d.reachable = true;
     d.xtest = c->extensionOpcode("XTEST").has_value();
-    if (c->extensionOpcode("XInputExtension")) {
-      xcb_input_xi_query_version_reply_t* v =
-          xcb_input_xi_query_version_reply(c->get(), xcb_input_xi_query_version(c->get(), 2, 2), nullptr);
-      if (v != nullptr) {
-        d.xinput = v->major_version > 2 || (v->major_version == 2 && v->minor_version >= 2);
-        std::free(v);
-      }
-    }
+    if (c->extensionOpcode("XInputExtension")) d.xinput = hasXInput22(*c);
   }
   display_ = d;
   return d;

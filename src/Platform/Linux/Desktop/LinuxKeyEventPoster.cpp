@@ -3,19 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include <xcb/xtest.h>
-// xcb's XKB header names a member `explicit`, a C++ keyword.
-#define explicit xcb_explicit
-#include <xcb/xkb.h>
-#undef explicit
 #include <xkbcommon/xkbcommon-keysyms.h>
-#include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include "Platform/Keyboard/KeyCodes.h"
@@ -23,6 +17,7 @@
 #include "Platform/Base/Unicode.h"
 #include "Platform/Linux/X11/X11Connection.h"
 #include "Platform/Linux/X11/X11Modifiers.h"
+#include "Platform/Linux/X11/XcbKeyboard.h"
 
 namespace morvelt::x11 {
 namespace {
@@ -110,9 +105,8 @@ class LinuxKeyEventPoster::Engine {
   bool xtest_ = false;
   std::uint8_t xkbFirstEvent_ = 0;
   std::int32_t deviceID_ = -1;
-  xkb_context* context_ = nullptr;
-  xkb_keymap* keymap_ = nullptr;
-  xkb_state* state_ = nullptr;
+  XkbKeymapPtr keymap_;
+  UniqueCPtr<xkb_state, xkb_state_unref> state_;
   bool keymapStale_ = true;
   // Per group: the keys that type each character.
   std::unordered_map<std::uint32_t, std::unordered_map<char32_t, std::vector<std::uint8_t>>> index_;
@@ -133,19 +127,13 @@ LinuxKeyEventPoster::Engine::Engine(Options options) : options_(std::move(option
   if (!connection_) return;
   xcb_connection_t* c = connection_->get();
   xtest_ = connection_->extensionOpcode("XTEST").has_value();
-  if (xkb_x11_setup_xkb_extension(c, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
-                                  XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &xkbFirstEvent_,
-                                  nullptr) == 1) {
-    deviceID_ = xkb_x11_get_core_keyboard_device_id(c);
+  if (const auto xkb = setUpXkb(c)) {
+    xkbFirstEvent_ = xkb->firstEvent;
+    deviceID_ = xkb->deviceID;
     constexpr std::uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
     constexpr std::uint16_t mapParts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS |
                                        XCB_XKB_MAP_PART_MODIFIER_MAP;
-    xcb_xkb_select_events_details_t details{};
-    details.affectNewKeyboard = XCB_XKB_NKN_DETAIL_KEYCODES;
-    details.newKeyboardDetails = XCB_XKB_NKN_DETAIL_KEYCODES;
-    xcb_xkb_select_events_aux(c, XCB_XKB_ID_USE_CORE_KBD, events, 0, 0, mapParts, mapParts, &details);
-    context_ = xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
-    if (context_ != nullptr) xkb_context_set_log_level(context_, XKB_LOG_LEVEL_CRITICAL);
+    selectXkbEvents(c, XCB_XKB_ID_USE_CORE_KBD, events, mapParts, 0);
   }
   findKeys();
   xcb_flush(c);
@@ -160,9 +148,6 @@ LinuxKeyEventPoster::Engine::~Engine() {
   restoreSignal_.notify_all();
   if (restorer_.joinable()) restorer_.join();
   restoreAll();
-  if (state_ != nullptr) xkb_state_unref(state_);
-  if (keymap_ != nullptr) xkb_keymap_unref(keymap_);
-  if (context_ != nullptr) xkb_context_unref(context_);
 }
 
 void LinuxKeyEventPoster::Engine::findKeys() {
@@ -191,23 +176,21 @@ void LinuxKeyEventPoster::Engine::findKeys() {
 }
 
 void LinuxKeyEventPoster::Engine::loadKeymap() {
-  if (context_ == nullptr || deviceID_ < 0) return;
-  xkb_keymap* keymap = xkb_x11_keymap_new_from_device(context_, connection_->get(), deviceID_,
-                                                      XKB_KEYMAP_COMPILE_NO_FLAGS);
-  if (keymap == nullptr) return;
-  if (state_ != nullptr) xkb_state_unref(state_);
-  if (keymap_ != nullptr) xkb_keymap_unref(keymap_);
-  keymap_ = keymap;
-  state_ = xkb_state_new(keymap_);
+  if (deviceID_ < 0) return;
+  auto keymap = serverKeymap(connection_->get(), deviceID_);
+  if (!keymap) return;
+  state_.reset();
+  keymap_ = std::move(keymap);
+  state_.reset(xkb_state_new(keymap_.get()));
   keymapStale_ = false;
   index_.clear();
 }
 
 void LinuxKeyEventPoster::Engine::drainEvents() {
-  while (xcb_generic_event_t* event = xcb_poll_for_event(connection_->get())) {
+  while (const auto event = makeUniqueCPtr(xcb_poll_for_event(connection_->get()))) {
     const std::uint8_t type = event->response_type & 0x7F;
     if (type == xkbFirstEvent_ && xkbFirstEvent_ != 0) {
-      const auto* m = reinterpret_cast<const xcb_xkb_map_notify_event_t*>(event);
+      const auto* m = reinterpret_cast<const xcb_xkb_map_notify_event_t*>(event.get());
       if (m->xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY) {
         keymapStale_ = true;
       } else if (m->xkbType == XCB_XKB_MAP_NOTIFY) {
@@ -217,7 +200,6 @@ void LinuxKeyEventPoster::Engine::drainEvents() {
         }
       }
     }
-    std::free(event);
   }
 }
 
@@ -312,20 +294,21 @@ bool LinuxKeyEventPoster::Engine::postFlags(const SyntheticKeyEvent& event) {
 std::optional<std::pair<std::uint8_t, bool>> LinuxKeyEventPoster::Engine::directKey(char32_t c, std::uint32_t group,
                                                                                    std::uint8_t locked) {
   if (keymapStale_) loadKeymap();
-  if (keymap_ == nullptr || state_ == nullptr || group >= xkb_keymap_num_layouts(keymap_)) return std::nullopt;
+  if (!keymap_ || !state_ || group >= xkb_keymap_num_layouts(keymap_.get())) return std::nullopt;
   auto [entry, fresh] = index_.try_emplace(group);
   auto& index = entry->second;
   if (fresh) {
-    const xkb_keycode_t min = xkb_keymap_min_keycode(keymap_);
-    const xkb_keycode_t max = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap_), 255);
+    const xkb_keycode_t min = xkb_keymap_min_keycode(keymap_.get());
+    const xkb_keycode_t max = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap_.get()), 255);
     for (xkb_keycode_t k = min; k <= max; ++k) {
       if (isSpare(k)) continue;
       // Keys with fewer groups than the keymap do not take part in the others.
-      if (group >= xkb_keymap_num_layouts_for_key(keymap_, k)) continue;
-      const xkb_level_index_t levels = std::min<xkb_level_index_t>(xkb_keymap_num_levels_for_key(keymap_, k, group), 4);
+      if (group >= xkb_keymap_num_layouts_for_key(keymap_.get(), k)) continue;
+      const xkb_level_index_t levels =
+          std::min<xkb_level_index_t>(xkb_keymap_num_levels_for_key(keymap_.get(), k, group), 4);
       for (xkb_level_index_t level = 0; level < levels; ++level) {
         const xkb_keysym_t* syms = nullptr;
-        if (xkb_keymap_key_get_syms_by_level(keymap_, k, group, level, &syms) != 1) continue;
+        if (xkb_keymap_key_get_syms_by_level(keymap_.get(), k, group, level, &syms) != 1) continue;
         const std::uint32_t u = xkb_keysym_to_utf32(syms[0]);
         if (u != 0) index[static_cast<char32_t>(u)].push_back(static_cast<std::uint8_t>(k));
       }
@@ -335,8 +318,8 @@ std::optional<std::pair<std::uint8_t, bool>> LinuxKeyEventPoster::Engine::direct
   if (it == index.end()) return std::nullopt;
   for (const std::uint8_t k : it->second) {
     for (const bool shift : {false, true}) {
-      xkb_state_update_mask(state_, shift ? XCB_MOD_MASK_SHIFT : 0, 0, locked, 0, 0, group);
-      if (xkb_state_key_get_utf32(state_, k) == static_cast<std::uint32_t>(c)) return std::pair{k, shift};
+      xkb_state_update_mask(state_.get(), shift ? XCB_MOD_MASK_SHIFT : 0, 0, locked, 0, 0, group);
+      if (xkb_state_key_get_utf32(state_.get(), k) == static_cast<std::uint32_t>(c)) return std::pair{k, shift};
     }
   }
   return std::nullopt;
@@ -382,14 +365,13 @@ bool LinuxKeyEventPoster::Engine::typeText(const SyntheticKeyEvent& event, std::
   std::uint32_t group = 0;
   std::uint8_t lockedGroup = 0;
   std::uint8_t locked = 0;
-  if (xcb_xkb_get_state_reply_t* s = xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), nullptr)) {
+  if (const auto s = xkbState(c)) {
     group = s->group;
     lockedGroup = s->lockedGroup;
     locked = s->lockedMods;
-    std::free(s);
   }
   if (keymapStale_) loadKeymap();
-  const std::uint32_t groups = keymap_ != nullptr ? xkb_keymap_num_layouts(keymap_) : 1;
+  const std::uint32_t groups = keymap_ ? xkb_keymap_num_layouts(keymap_.get()) : 1;
   // Characters of another group are typed on that group's keys with the group locked for the
   // moment: every key event carries its group, so a client that lags behind still reads it
   // right. Only characters of no group need a key remapped.
@@ -449,12 +431,8 @@ bool LinuxKeyEventPoster::Engine::typeText(const SyntheticKeyEvent& event, std::
 std::uint64_t LinuxKeyEventPoster::Engine::modifierFlags() const {
   std::lock_guard lock(mutex_);
   if (!connection_ || connection_->broken()) return 0;
-  xcb_connection_t* c = connection_->get();
-  xcb_xkb_get_state_reply_t* s = xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), nullptr);
-  if (s == nullptr) return 0;
-  const std::uint64_t flags = flagsOfCoreModifiers(s->mods);
-  std::free(s);
-  return flags;
+  const auto s = xkbState(connection_->get());
+  return s ? flagsOfCoreModifiers(s->mods) : 0;
 }
 
 void LinuxKeyEventPoster::Engine::restoreSettled(std::uint64_t now) {
@@ -500,7 +478,8 @@ void LinuxKeyEventPoster::Engine::restoreAll() {
     lock.lock();
   }
   restoreSettled(std::max(latest, options_.clock->uptimeNanoseconds()));
-  std::free(xcb_get_input_focus_reply(connection_->get(), xcb_get_input_focus(connection_->get()), nullptr));
+  // A round trip: the restored mappings have reached the server.
+  (void)makeUniqueCPtr(xcb_get_input_focus_reply(connection_->get(), xcb_get_input_focus(connection_->get()), nullptr));
 }
 
 namespace {

@@ -7,25 +7,22 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include <xcb/xinput.h>
-// xcb's XKB header names a member `explicit`, a C++ keyword.
-#define explicit xcb_explicit
-#include <xcb/xkb.h>
-#undef explicit
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include "Platform/Keyboard/KeyCodes.h"
 #include "Platform/Linux/Desktop/LinuxKeyEvents.h"
+#include "Platform/Linux/Desktop/XInput.h"
 #include "Platform/Base/TimerList.h"
 #include "Platform/Linux/X11/X11Connection.h"
 #include "Platform/Base/WakeSignal.h"
 #include "Platform/Linux/X11/X11Modifiers.h"
+#include "Platform/Linux/X11/XcbKeyboard.h"
 #include "Platform/Linux/X11/XkbRulesNames.h"
 
 namespace morvelt::x11 {
@@ -105,25 +102,20 @@ void TapState::run() {
   xcb_connection_t* c = connection->get();
   // An event read off the socket while waiting for a reply sits in xcb's queue, where poll()
   // cannot see it: take it before sleeping.
-  xcb_generic_event_t* queued = nullptr;
+  UniqueCPtr<xcb_generic_event_t> queued;
   while (!stopping.load(std::memory_order_acquire)) {
-    if (queued == nullptr) {
+    if (!queued) {
       pollfd fds[2] = {{broken ? -1 : connection->fileDescriptor(), POLLIN, 0}, {wakeSignal.fd(), POLLIN, 0}};
       const int ready = poll(fds, 2, msUntilNextTimer());
       if (ready < 0 && errno != EINTR) break;
       if ((fds[1].revents & POLLIN) != 0) wakeSignal.drain();
     }
-    if (stopping.load(std::memory_order_acquire)) {
-      std::free(queued);
-      break;
-    }
+    if (stopping.load(std::memory_order_acquire)) break;
     if (!broken) {
-      for (xcb_generic_event_t* event = queued != nullptr ? queued : xcb_poll_for_event(c); event != nullptr;
-           event = xcb_poll_for_event(c)) {
-        handle(event);
-        std::free(event);
+      for (auto event = queued ? std::move(queued) : makeUniqueCPtr(xcb_poll_for_event(c)); event;
+           event = makeUniqueCPtr(xcb_poll_for_event(c))) {
+        handle(event.get());
       }
-      queued = nullptr;
       if (connection->broken()) {
         // The server went away: the tap stays, switched off, until it is removed.
         broken = true;
@@ -131,7 +123,7 @@ void TapState::run() {
       }
     }
     timers.runDue(*clock);
-    if (!broken) queued = xcb_poll_for_queued_event(c);
+    if (!broken) queued = makeUniqueCPtr(xcb_poll_for_queued_event(c));
   }
   std::lock_guard lock(doneMutex);
   done = true;
@@ -288,15 +280,15 @@ class XInputTap final : public KeyEventTap {
 // The slave devices through which XTest input arrives.
 std::vector<std::uint16_t> xtestDevices(xcb_connection_t* c) {
   std::vector<std::uint16_t> ids;
-  xcb_input_xi_query_device_reply_t* reply =
-      xcb_input_xi_query_device_reply(c, xcb_input_xi_query_device(c, XCB_INPUT_DEVICE_ALL), nullptr);
-  if (reply == nullptr) return ids;
-  for (auto it = xcb_input_xi_query_device_infos_iterator(reply); it.rem > 0; xcb_input_xi_device_info_next(&it)) {
+  const auto reply =
+      makeUniqueCPtr(xcb_input_xi_query_device_reply(c, xcb_input_xi_query_device(c, XCB_INPUT_DEVICE_ALL), nullptr));
+  if (!reply) return ids;
+  for (auto it = xcb_input_xi_query_device_infos_iterator(reply.get()); it.rem > 0;
+       xcb_input_xi_device_info_next(&it)) {
     const std::string_view name(xcb_input_xi_device_info_name(it.data),
                                 static_cast<std::size_t>(xcb_input_xi_device_info_name_length(it.data)));
     if (name.find("XTEST") != std::string_view::npos) ids.push_back(it.data->deviceid);
   }
-  std::free(reply);
   return ids;
 }
 
@@ -327,12 +319,7 @@ std::unique_ptr<KeyEventTap> LinuxKeyEventSource::createListenOnlyTap(std::uint6
   const auto opcode = state->connection->extensionOpcode("XInputExtension");
   if (!opcode) return nullptr;
   state->xinputOpcode = *opcode;
-  xcb_input_xi_query_version_reply_t* version =
-      xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr);
-  if (version == nullptr) return nullptr;
-  const bool recentEnough = version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 2);
-  std::free(version);
-  if (!recentEnough) return nullptr;
+  if (!hasXInput22(*state->connection)) return nullptr;
 
   struct {
     xcb_input_event_mask_t head;
@@ -349,18 +336,14 @@ std::unique_ptr<KeyEventTap> LinuxKeyEventSource::createListenOnlyTap(std::uint6
     mask.bits |= XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS;
     delivered |= mouseEvents;
   }
-  xcb_generic_error_t* error = xcb_request_check(
-      c, xcb_input_xi_select_events_checked(c, state->connection->root(), 1, &mask.head));
-  if (error != nullptr) {
-    std::free(error);
+  if (makeUniqueCPtr(
+          xcb_request_check(c, xcb_input_xi_select_events_checked(c, state->connection->root(), 1, &mask.head)))) {
     return nullptr;
   }
 
   // XKB: the modifier and group state, and keymap changes.
-  xcb_xkb_use_extension_reply_t* xkb = xcb_xkb_use_extension_reply(c, xcb_xkb_use_extension(c, 1, 0), nullptr);
-  const bool xkbSupported = xkb != nullptr && xkb->supported != 0;
-  std::free(xkb);
-  if (xkbSupported) {
+  const auto xkb = makeUniqueCPtr(xcb_xkb_use_extension_reply(c, xcb_xkb_use_extension(c, 1, 0), nullptr));
+  if (xkb && xkb->supported != 0) {
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_xkb_id);
     if (ext != nullptr && ext->present != 0) state->xkbFirstEvent = ext->first_event;
     constexpr std::uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY |
@@ -368,12 +351,7 @@ std::unique_ptr<KeyEventTap> LinuxKeyEventSource::createListenOnlyTap(std::uint6
     constexpr std::uint16_t mapParts = XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP;
     constexpr std::uint16_t stateParts = XCB_XKB_STATE_PART_MODIFIER_BASE | XCB_XKB_STATE_PART_MODIFIER_LATCH |
                                          XCB_XKB_STATE_PART_MODIFIER_LOCK | XCB_XKB_STATE_PART_GROUP_STATE;
-    xcb_xkb_select_events_details_t details{};
-    details.affectNewKeyboard = XCB_XKB_NKN_DETAIL_KEYCODES;
-    details.newKeyboardDetails = XCB_XKB_NKN_DETAIL_KEYCODES;
-    details.affectState = stateParts;
-    details.stateDetails = stateParts;
-    xcb_xkb_select_events_aux(c, XCB_XKB_ID_USE_CORE_KBD, events, 0, 0, mapParts, mapParts, &details);
+    selectXkbEvents(c, XCB_XKB_ID_USE_CORE_KBD, events, mapParts, stateParts);
   }
 
   state->modifiers.load(c);

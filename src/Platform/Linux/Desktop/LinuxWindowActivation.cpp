@@ -1,63 +1,33 @@
 #include <poll.h>
-#include <xcb/xcb.h>
 
-#include <cstdlib>
-#include <cstring>
-
+#include "Platform/Linux/X11/X11Connection.h"
 #include "Platform/Session/WindowActivation.h"
 
 namespace morvelt {
-namespace {
 
 using Clock = std::chrono::steady_clock;
 
-xcb_atom_t intern(xcb_connection_t* c, const char* name) {
-  auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-                                      nullptr);
-  const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-  std::free(reply);
-  return atom;
-}
-
-}  // namespace
-
 struct LinuxWindowActivation::Impl {
   std::mutex mutex;
-  xcb_connection_t* c = nullptr;
-  xcb_window_t root = 0;
+  std::unique_ptr<x11::X11Connection> connection;
   xcb_atom_t activeWindow = 0, clientList = 0, clientListStacking = 0, wmPID = 0;
-
-  ~Impl() {
-    if (c) xcb_disconnect(c);
-  }
-
-  std::vector<std::uint32_t> cardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
-    std::vector<std::uint32_t> values;
-    auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 65536), nullptr);
-    if (reply && reply->format == 32) {
-      const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
-      values.assign(data, data + xcb_get_property_value_length(reply) / 4);
-    }
-    std::free(reply);
-    return values;
-  }
 
   std::optional<std::int32_t> pidOf(xcb_window_t window) {
     if (window == XCB_WINDOW_NONE) return std::nullopt;
-    const auto pid = cardinals(window, wmPID, XCB_ATOM_CARDINAL);
+    const auto pid = connection->cardinals(window, wmPID, XCB_ATOM_CARDINAL);
     if (pid.empty()) return std::nullopt;
     return static_cast<std::int32_t>(pid[0]);
   }
 
   xcb_window_t active() {
-    const auto windows = cardinals(root, activeWindow, XCB_ATOM_WINDOW);
+    const auto windows = connection->cardinals(connection->root(), activeWindow, XCB_ATOM_WINDOW);
     return windows.empty() ? xcb_window_t{XCB_WINDOW_NONE} : windows[0];
   }
 
   // The application's top-most managed window.
   xcb_window_t windowOf(std::int32_t pid) {
-    auto stacking = cardinals(root, clientListStacking, XCB_ATOM_WINDOW);
-    if (stacking.empty()) stacking = cardinals(root, clientList, XCB_ATOM_WINDOW);
+    auto stacking = connection->cardinals(connection->root(), clientListStacking, XCB_ATOM_WINDOW);
+    if (stacking.empty()) stacking = connection->cardinals(connection->root(), clientList, XCB_ATOM_WINDOW);
     for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
       if (pidOf(*it) == pid) return *it;
     }
@@ -67,16 +37,17 @@ struct LinuxWindowActivation::Impl {
 
 std::unique_ptr<LinuxWindowActivation> LinuxWindowActivation::open(const std::string& display) {
   auto impl = std::make_unique<Impl>();
-  impl->c = xcb_connect(display.empty() ? nullptr : display.c_str(), nullptr);
-  if (xcb_connection_has_error(impl->c)) return nullptr;
-  impl->root = xcb_setup_roots_iterator(xcb_get_setup(impl->c)).data->root;
-  impl->activeWindow = intern(impl->c, "_NET_ACTIVE_WINDOW");
-  impl->clientList = intern(impl->c, "_NET_CLIENT_LIST");
-  impl->clientListStacking = intern(impl->c, "_NET_CLIENT_LIST_STACKING");
-  impl->wmPID = intern(impl->c, "_NET_WM_PID");
+  // An empty name means $DISPLAY.
+  impl->connection = x11::X11Connection::open(display.empty() ? x11::displayName(std::nullopt) : display);
+  if (!impl->connection) return nullptr;
+  x11::X11Connection& c = *impl->connection;
+  impl->activeWindow = c.atom("_NET_ACTIVE_WINDOW");
+  impl->clientList = c.atom("_NET_CLIENT_LIST");
+  impl->clientListStacking = c.atom("_NET_CLIENT_LIST_STACKING");
+  impl->wmPID = c.atom("_NET_WM_PID");
   const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-  xcb_change_window_attributes(impl->c, impl->root, XCB_CW_EVENT_MASK, &mask);
-  xcb_flush(impl->c);
+  xcb_change_window_attributes(c.get(), c.root(), XCB_CW_EVENT_MASK, &mask);
+  xcb_flush(c.get());
   return std::unique_ptr<LinuxWindowActivation>(new LinuxWindowActivation(std::move(impl)));
 }
 
@@ -90,9 +61,10 @@ std::optional<std::int32_t> LinuxWindowActivation::activePID() {
 
 bool LinuxWindowActivation::activate(std::int32_t pid, std::chrono::milliseconds timeout) {
   std::lock_guard lock(impl_->mutex);
-  xcb_connection_t* c = impl_->c;
-  if (xcb_connection_has_error(c) || pid <= 0) return false;
-  while (xcb_generic_event_t* ev = xcb_poll_for_event(c)) std::free(ev);
+  xcb_connection_t* c = impl_->connection->get();
+  if (impl_->connection->broken() || pid <= 0) return false;
+  while (makeUniqueCPtr(xcb_poll_for_event(c))) {
+  }
   if (impl_->pidOf(impl_->active()) == pid) return true;
   const xcb_window_t window = impl_->windowOf(pid);
   if (window == XCB_WINDOW_NONE) return false;
@@ -106,7 +78,8 @@ bool LinuxWindowActivation::activate(std::int32_t pid, std::chrono::milliseconds
   message.data.data32[0] = 2;
   message.data.data32[1] = XCB_CURRENT_TIME;
   message.data.data32[2] = impl_->active();
-  xcb_send_event(c, 0, impl_->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+  xcb_send_event(c, 0, impl_->connection->root(),
+                 XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                  reinterpret_cast<const char*>(&message));
   xcb_flush(c);
 
@@ -114,23 +87,21 @@ bool LinuxWindowActivation::activate(std::int32_t pid, std::chrono::milliseconds
   const int fd = xcb_get_file_descriptor(c);
   // The property is read with round trips, during which later notifications are read off the
   // socket into xcb's queue, where poll() cannot see them: take those before sleeping.
-  xcb_generic_event_t* queued = nullptr;
+  UniqueCPtr<xcb_generic_event_t> queued;
   while (true) {
     bool changed = false;
-    for (xcb_generic_event_t* ev = queued != nullptr ? queued : xcb_poll_for_event(c); ev != nullptr;
-         ev = xcb_poll_for_event(c)) {
+    for (auto ev = queued ? std::move(queued) : makeUniqueCPtr(xcb_poll_for_event(c)); ev;
+         ev = makeUniqueCPtr(xcb_poll_for_event(c))) {
       if ((ev->response_type & 0x7F) == XCB_PROPERTY_NOTIFY &&
-          reinterpret_cast<xcb_property_notify_event_t*>(ev)->atom == impl_->activeWindow) {
+          reinterpret_cast<xcb_property_notify_event_t*>(ev.get())->atom == impl_->activeWindow) {
         changed = true;
       }
-      std::free(ev);
     }
-    queued = nullptr;
     if (changed && impl_->pidOf(impl_->active()) == pid) return true;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0 || xcb_connection_has_error(c)) return impl_->pidOf(impl_->active()) == pid;
-    queued = xcb_poll_for_queued_event(c);
-    if (queued != nullptr) continue;
+    if (left <= 0 || impl_->connection->broken()) return impl_->pidOf(impl_->active()) == pid;
+    queued = makeUniqueCPtr(xcb_poll_for_queued_event(c));
+    if (queued) continue;
     pollfd pfd{fd, POLLIN, 0};
     (void)::poll(&pfd, 1, static_cast<int>(left));
   }

@@ -18,18 +18,17 @@ std::optional<KeyboardMapping> keyboardMapping(xcb_connection_t* c) {
   const xcb_setup_t* setup = xcb_get_setup(c);
   const xcb_keycode_t first = setup->min_keycode;
   const xcb_keycode_t last = setup->max_keycode;
-  xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(
-      c, xcb_get_keyboard_mapping(c, first, static_cast<std::uint8_t>(last - first + 1)), nullptr);
-  if (reply == nullptr) return std::nullopt;
-  const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
-  const int total = xcb_get_keyboard_mapping_keysyms_length(reply);
+  const auto reply = makeUniqueCPtr(xcb_get_keyboard_mapping_reply(
+      c, xcb_get_keyboard_mapping(c, first, static_cast<std::uint8_t>(last - first + 1)), nullptr));
+  if (!reply) return std::nullopt;
+  const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply.get());
+  const int total = xcb_get_keyboard_mapping_keysyms_length(reply.get());
   KeyboardMapping mapping;
   mapping.first = first;
   mapping.perKey = reply->keysyms_per_keycode;
   // Whole keys only: a short reply drops the last, partial one.
   const std::size_t keys = mapping.perKey == 0 ? 0 : static_cast<std::size_t>(std::max(total, 0)) / mapping.perKey;
   mapping.keysyms.assign(syms, syms + keys * mapping.perKey);
-  std::free(reply);
   return mapping;
 }
 
@@ -57,42 +56,47 @@ bool X11Connection::broken() const noexcept {
 int X11Connection::fileDescriptor() const noexcept { return broken() ? -1 : xcb_get_file_descriptor(connection_); }
 
 xcb_atom_t X11Connection::atom(std::string_view name) {
-  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-      connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr);
-  if (reply == nullptr) return XCB_ATOM_NONE;
-  const xcb_atom_t atom = reply->atom;
-  std::free(reply);
-  return atom;
+  const auto reply = makeUniqueCPtr(xcb_intern_atom_reply(
+      connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr));
+  return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+std::string X11Connection::atomName(xcb_atom_t atom) {
+  const auto reply = makeUniqueCPtr(xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, atom), nullptr));
+  if (!reply) return {};
+  return std::string(xcb_get_atom_name_name(reply.get()),
+                     static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.get())));
 }
 
 std::optional<std::uint8_t> X11Connection::extensionOpcode(std::string_view name) {
-  xcb_query_extension_reply_t* reply = xcb_query_extension_reply(
-      connection_, xcb_query_extension(connection_, static_cast<std::uint16_t>(name.size()), name.data()), nullptr);
-  if (reply == nullptr) return std::nullopt;
-  std::optional<std::uint8_t> opcode;
-  if (reply->present != 0) opcode = reply->major_opcode;
-  std::free(reply);
-  return opcode;
+  const auto reply = makeUniqueCPtr(xcb_query_extension_reply(
+      connection_, xcb_query_extension(connection_, static_cast<std::uint16_t>(name.size()), name.data()), nullptr));
+  if (!reply || reply->present == 0) return std::nullopt;
+  return reply->major_opcode;
+}
+
+UniqueCPtr<xcb_get_property_reply_t> X11Connection::propertyReply(xcb_window_t window, xcb_atom_t name,
+                                                                  std::uint32_t maxBytes, xcb_atom_t type,
+                                                                  bool deleteAfter) {
+  // The length is asked in 32-bit units, which the server turns into bytes in 32 bits.
+  const std::uint32_t units = std::min<std::uint32_t>(maxBytes / 4 + (maxBytes % 4 != 0 ? 1 : 0), UINT32_MAX / 4);
+  return makeUniqueCPtr(xcb_get_property_reply(
+      connection_, xcb_get_property(connection_, deleteAfter ? 1 : 0, window, name, type, 0, units), nullptr));
 }
 
 std::optional<X11Connection::Property> X11Connection::property(xcb_window_t window, xcb_atom_t name,
                                                                std::uint32_t maxBytes) {
   if (window == XCB_WINDOW_NONE || name == XCB_ATOM_NONE) return std::nullopt;
-  xcb_get_property_reply_t* reply = xcb_get_property_reply(
-      connection_, xcb_get_property(connection_, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, (maxBytes + 3) / 4),
-      nullptr);
-  if (reply == nullptr) return std::nullopt;
-  std::optional<Property> result;
-  if (reply->type != XCB_ATOM_NONE) {
-    Property p;
-    p.type = reply->type;
-    p.format = reply->format;
-    const int length = xcb_get_property_value_length(reply);
-    if (length > 0) p.bytes.assign(static_cast<const char*>(xcb_get_property_value(reply)), static_cast<std::size_t>(length));
-    result = std::move(p);
+  const auto reply = propertyReply(window, name, maxBytes);
+  if (!reply || reply->type == XCB_ATOM_NONE) return std::nullopt;
+  Property p;
+  p.type = reply->type;
+  p.format = reply->format;
+  const int length = xcb_get_property_value_length(reply.get());
+  if (length > 0) {
+    p.bytes.assign(static_cast<const char*>(xcb_get_property_value(reply.get())), static_cast<std::size_t>(length));
   }
-  std::free(reply);
-  return result;
+  return p;
 }
 
 std::optional<std::uint32_t> X11Connection::cardinal(xcb_window_t window, xcb_atom_t name) {
@@ -101,6 +105,16 @@ std::optional<std::uint32_t> X11Connection::cardinal(xcb_window_t window, xcb_at
   std::uint32_t value = 0;
   std::memcpy(&value, p->bytes.data(), sizeof value);
   return value;
+}
+
+std::vector<std::uint32_t> X11Connection::cardinals(xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
+  std::vector<std::uint32_t> values;
+  const auto reply = propertyReply(window, name, 65536 * 4, type);
+  if (reply && reply->format == 32) {
+    const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    values.assign(data, data + xcb_get_property_value_length(reply.get()) / 4);
+  }
+  return values;
 }
 
 namespace {
@@ -132,6 +146,25 @@ std::optional<std::pair<std::string, std::string>> X11Connection::windowClass(xc
   std::string cls = b.substr(nul + 1);
   while (!cls.empty() && cls.back() == '\0') cls.pop_back();
   return std::pair{std::move(instance), std::move(cls)};
+}
+
+xcb_window_t X11Connection::createInputWindow(std::uint32_t eventMask) {
+  const xcb_window_t window = xcb_generate_id(connection_);
+  xcb_create_window(connection_, 0, window, root_, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+                    eventMask != 0 ? XCB_CW_EVENT_MASK : 0, eventMask != 0 ? &eventMask : nullptr);
+  return window;
+}
+
+void X11Connection::answerSelectionRequest(const xcb_selection_request_event_t& request, xcb_atom_t property) {
+  xcb_selection_notify_event_t notify{};
+  notify.response_type = XCB_SELECTION_NOTIFY;
+  notify.time = request.time;
+  notify.requestor = request.requestor;
+  notify.selection = request.selection;
+  notify.target = request.target;
+  notify.property = property;
+  xcb_send_event(connection_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+  xcb_flush(connection_);
 }
 
 }  // namespace morvelt::x11

@@ -1,16 +1,11 @@
 #include "Platform/Linux/X11/X11Modifiers.h"
 
-#include <cstdlib>
-
-// xcb's XKB header names a member `explicit`, a C++ keyword.
-#define explicit xcb_explicit
-#include <xcb/xkb.h>
-#undef explicit
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include "Platform/Keyboard/KeyCodes.h"
 #include "Platform/Keyboard/KeyEvents.h"
 #include "Platform/Linux/X11/X11Connection.h"
+#include "Platform/Linux/X11/XcbKeyboard.h"
 
 namespace morvelt::x11 {
 namespace {
@@ -87,10 +82,9 @@ void ModifierKeys::load(xcb_connection_t* c) {
 }
 
 void ModifierKeys::synchronise(xcb_connection_t* c, std::array<bool, 256>& pressed) {
-  xcb_xkb_get_state_reply_t* reply = xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), nullptr);
-  if (reply == nullptr) return;
-  resynchronise(reply->baseMods, reply->latchedMods, reply->lockedMods, reply->group, pressed);
-  std::free(reply);
+  const auto state = xkbState(c);
+  if (!state) return;
+  resynchronise(state->baseMods, state->latchedMods, state->lockedMods, state->group, pressed);
 }
 
 void ModifierKeys::resynchronise(std::uint8_t baseMods, std::uint8_t latchedMods, std::uint8_t lockedMods,

@@ -2,15 +2,14 @@
 // client.
 
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <string_view>
 #include <thread>
 
 #include "Platform/Linux/Clipboard/LinuxPasteboard.h"
+#include "Platform/Linux/X11/X11Connection.h"
 #include "support/Eventually.h"
 #include "support/Process.h"
 #include "support/TestDesktop.h"
@@ -188,23 +187,20 @@ TEST_F(LinuxPasteboardX11, AnotherPasteboardReadsLargeDataIncrementally) {
 // offers one UTF-8 text.
 class RawOwner {
  public:
-  explicit RawOwner(const std::string& display) : c_(xcb_connect(display.c_str(), nullptr)) {}
+  explicit RawOwner(const std::string& display) : connection_(x11::X11Connection::open(display)) {}
   ~RawOwner() { disconnect(); }
   RawOwner(const RawOwner&) = delete;
   RawOwner& operator=(const RawOwner&) = delete;
 
-  [[nodiscard]] bool broken() const { return xcb_connection_has_error(c_) != 0; }
+  [[nodiscard]] bool broken() const { return !connection_ || connection_->broken(); }
 
   void takeClipboard() {
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
-    window_ = xcb_generate_id(c_);
-    xcb_create_window(c_, 0, window_, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
-                      0, nullptr);
-    clipboard_ = atom("CLIPBOARD");
-    targets_ = atom("TARGETS");
-    utf8_ = atom("UTF8_STRING");
-    xcb_set_selection_owner(c_, window_, clipboard_, XCB_CURRENT_TIME);
-    xcb_flush(c_);
+    window_ = connection_->createInputWindow(0);
+    clipboard_ = connection_->atom("CLIPBOARD");
+    targets_ = connection_->atom("TARGETS");
+    utf8_ = connection_->atom("UTF8_STRING");
+    xcb_set_selection_owner(connection_->get(), window_, clipboard_, XCB_CURRENT_TIME);
+    xcb_flush(connection_->get());
   }
 
   // Answers the requests queued so far and every later one, from a thread of its own.
@@ -212,16 +208,15 @@ class RawOwner {
     text_ = std::move(text);
     thread_ = std::thread([this] {
       while (!stop_) {
-        xcb_generic_event_t* ev = xcb_poll_for_event(c_);
-        if (ev == nullptr) {
+        const auto ev = makeUniqueCPtr(xcb_poll_for_event(connection_->get()));
+        if (!ev) {
           if (broken()) return;
           std::this_thread::sleep_for(std::chrono::milliseconds(5));
           continue;
         }
         if ((ev->response_type & 0x7F) == XCB_SELECTION_REQUEST) {
-          answer(*reinterpret_cast<xcb_selection_request_event_t*>(ev));
+          answer(*reinterpret_cast<xcb_selection_request_event_t*>(ev.get()));
         }
-        std::free(ev);
       }
     });
   }
@@ -229,42 +224,26 @@ class RawOwner {
   void disconnect() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
-    if (c_ != nullptr) xcb_disconnect(c_);
-    c_ = nullptr;
+    connection_.reset();
   }
 
  private:
-  xcb_atom_t atom(std::string_view name) {
-    auto* reply = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(name.size()), name.data()),
-                                        nullptr);
-    const xcb_atom_t value = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return value;
-  }
-
   void answer(const xcb_selection_request_event_t& request) {
+    xcb_connection_t* c = connection_->get();
     xcb_atom_t property = request.property;
     if (request.target == targets_) {
       const xcb_atom_t offered[] = {targets_, utf8_};
-      xcb_change_property(c_, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32, 2, offered);
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32, 2, offered);
     } else if (request.target == utf8_) {
-      xcb_change_property(c_, XCB_PROP_MODE_REPLACE, request.requestor, property, utf8_, 8,
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, utf8_, 8,
                           static_cast<std::uint32_t>(text_.size()), text_.data());
     } else {
       property = XCB_ATOM_NONE;
     }
-    xcb_selection_notify_event_t notify{};
-    notify.response_type = XCB_SELECTION_NOTIFY;
-    notify.time = request.time;
-    notify.requestor = request.requestor;
-    notify.selection = request.selection;
-    notify.target = request.target;
-    notify.property = property;
-    xcb_send_event(c_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
-    xcb_flush(c_);
+    connection_->answerSelectionRequest(request, property);
   }
 
-  xcb_connection_t* c_;
+  std::unique_ptr<x11::X11Connection> connection_;
   xcb_window_t window_ = 0;
   xcb_atom_t clipboard_ = 0, targets_ = 0, utf8_ = 0;
   std::string text_;
