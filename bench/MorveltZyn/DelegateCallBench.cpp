@@ -7,11 +7,15 @@
 #include <memory>
 
 #include "MorveltZyn/ZynLiveTap.h"
-#include "Platform/Base/Clock.h"
-#include "Platform/Keyboard/InMemoryKeyEvents.h"
+#include "Platform/Base/InMemoryClock.h"
+#include "Platform/Keyboard/InMemoryKeyEventSource.h"
+#include "Platform/Keyboard/InMemoryKeyEventPoster.h"
 #include "Platform/Session/InputPermissions.h"
 #include "Platform/Session/SecureInput.h"
 #include "support/AllocationCounter.h"
+#include "Platform/Session/InMemorySecureInput.h"
+#include "Platform/Session/InMemoryInputPermissions.h"
+#include "KeyTapCore/ScopeTable.h"
 
 namespace {
 

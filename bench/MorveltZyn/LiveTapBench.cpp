@@ -8,9 +8,10 @@
 #include <thread>
 
 #include "LiveTapHarness.h"
-#include "Platform/Linux/Desktop/LinuxKeyEvents.h"
+#include "Platform/Linux/Desktop/LinuxKeyEventPoster.h"
 #include "support/TestDesktop.h"
 #include "support/TestWindowProcess.h"
+#include "Platform/Linux/Desktop/OwnEventRecord.h"
 
 using namespace morvelt;
 using namespace std::chrono_literals;

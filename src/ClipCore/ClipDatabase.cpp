@@ -14,7 +14,7 @@
 #include "ClipCore/DatabaseKey.h"
 #include "ClipCore/RulesSchema.h"
 #include "ClipCore/TextDomain.h"
-#include "Platform/Base/Clock.h"
+#include "Platform/Base/SystemClock.h"
 #include "Platform/Base/Crypto.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/Unicode.h"

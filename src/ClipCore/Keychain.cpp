@@ -2,6 +2,7 @@
 
 #include "ClipCore/TextDomain.h"
 #include "Platform/Secrets/KeyStore.h"
+#include "Platform/Linux/Secrets/LinuxKeyStore.h"
 #include "Platform/Base/Localization.h"
 
 namespace morvelt::clip {

@@ -5,6 +5,7 @@
 #include "ClipCore/TextDomain.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/Uuid.h"
+#include "Platform/Session/InputPermissions.h"
 
 namespace morvelt::clip {
 namespace {

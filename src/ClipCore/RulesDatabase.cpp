@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ClipCore/TextDomain.h"
-#include "Platform/Base/Clock.h"
+#include "Platform/Base/SystemClock.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/Paths.h"
 

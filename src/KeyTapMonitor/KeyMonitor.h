@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "KeyTapCore/Classify.h"
-#include "KeyTapCore/EventPoster.h"
+#include "KeyTapCore/CGEventPoster.h"
 #include "KeyTapCore/FrontmostSlot.h"
 #include "KeyTapCore/TapDiagnostics.h"
 #include "KeyTapCore/TypedKeyBuffer.h"

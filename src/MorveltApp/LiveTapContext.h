@@ -16,7 +16,8 @@
 #include "KeyTapCore/FrontmostSlot.h"
 #include "KeyTapCore/LiveSession.h"
 #include "KeyTapCore/TapDiagnostics.h"
-#include "KeyTapCore/TapTables.h"
+#include "KeyTapCore/InputSourceSlots.h"
+#include "KeyTapCore/ScopeTable.h"
 #include "KeyTapCore/UserKeyDowns.h"
 #include "LayoutCore/StreamCorrector.h"
 

@@ -4,6 +4,7 @@
 
 #include "KeyTapMonitor/ListenEventPermission.h"
 #include "Platform/Base/Localization.h"
+#include "Platform/Session/InputPermissions.h"
 
 namespace morvelt::zyn {
 

@@ -21,7 +21,7 @@
 #include "Platform/Linux/Clipboard/LinuxPasteboard.h"
 #include "Platform/Base/Paths.h"
 #include "LayoutXkb/XkbLayoutDecoder.h"
-#include "Platform/Session/WindowActivation.h"
+#include "Platform/Linux/Desktop/LinuxWindowActivation.h"
 #include "support/Eventually.h"
 #include "support/FileText.h"
 #include "support/Process.h"

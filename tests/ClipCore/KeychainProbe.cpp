@@ -13,7 +13,7 @@
 
 #include "ClipCore/DatabaseKey.h"
 #include "ClipCore/Keychain.h"
-#include "Platform/Secrets/KeyStore.h"
+#include "Platform/Linux/Secrets/LinuxKeyStore.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "ClipCore/Keychain.h"
 #include "Platform/Base/Crypto.h"
 #include "Platform/Secrets/KeyStore.h"
+#include "Platform/Secrets/InMemoryKeyStore.h"
 #include "Platform/Base/Uuid.h"
 #include "support/TempHome.h"
 

@@ -4,6 +4,7 @@
 #include "ClipStoreFixture.h"
 #include "Platform/Clipboard/InMemoryPasteboard.h"
 #include "Platform/Base/Uuid.h"
+#include "Platform/Session/InMemoryFrontApplication.h"
 
 namespace morvelt::clip {
 namespace {

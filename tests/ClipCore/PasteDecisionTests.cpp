@@ -4,8 +4,8 @@
 #include "ClipCore/PasteKey.h"
 #include "ClipCore/PastePreflight.h"
 #include "KeyTapCore/EventTag.h"
-#include "Platform/Base/Clock.h"
-#include "Platform/Keyboard/InMemoryKeyEvents.h"
+#include "Platform/Base/InMemoryClock.h"
+#include "Platform/Keyboard/InMemoryKeyEventPoster.h"
 #include "LayoutXkb/XkbLayoutDecoder.h"
 
 namespace morvelt::clip {

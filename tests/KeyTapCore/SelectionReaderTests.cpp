@@ -2,6 +2,7 @@
 
 #include "KeyTapCore/SelectionReader.h"
 #include "Platform/Accessibility/InMemoryAccessibilityReader.h"
+#include "Platform/Base/InMemoryClock.h"
 
 using namespace morvelt;
 using namespace morvelt::keytap;

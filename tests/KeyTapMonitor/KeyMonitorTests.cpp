@@ -6,9 +6,13 @@
 
 #include <fmt/format.h>
 
-#include "KeyTapCore/EventPoster.h"
+#include "KeyTapCore/CGEventPoster.h"
 #include "KeyTapMonitor/KeyMonitor.h"
-#include "Platform/Keyboard/InMemoryKeyEvents.h"
+#include "Platform/Keyboard/InMemoryKeyEventSource.h"
+#include "Platform/Keyboard/InMemoryKeyEventPoster.h"
+#include "Platform/Session/InMemorySecureInput.h"
+#include "Platform/Session/InMemoryInputPermissions.h"
+#include "Platform/Base/InMemoryClock.h"
 
 using namespace morvelt;
 using namespace morvelt::keytap;

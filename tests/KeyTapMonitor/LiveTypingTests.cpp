@@ -9,14 +9,20 @@
 #include "KeyTapCore/CaretProbe.h"
 #include "KeyTapCore/LiveSession.h"
 #include "KeyTapCore/ProfileTable.h"
-#include "KeyTapCore/TapTables.h"
+#include "KeyTapCore/InputSourceSlots.h"
+#include "KeyTapCore/ScopeTable.h"
 #include "KeyTapCore/TextApplier.h"
 #include "KeyTapMonitor/KeyMonitor.h"
 #include "LayoutCore/EngineFixtures.h"
 #include "LayoutCore/InputSourceID.h"
 #include "Platform/Accessibility/InMemoryAccessibilityReader.h"
-#include "Platform/Keyboard/InMemoryKeyEvents.h"
+#include "Platform/Keyboard/InMemoryKeyEventSource.h"
+#include "Platform/Keyboard/InMemoryKeyEventPoster.h"
 #include "Platform/Base/Unicode.h"
+#include "Platform/Session/InMemoryFrontApplication.h"
+#include "Platform/Session/InMemorySecureInput.h"
+#include "Platform/Session/InMemoryInputPermissions.h"
+#include "Platform/Base/InMemoryClock.h"
 
 using namespace morvelt;
 using namespace morvelt::keytap;

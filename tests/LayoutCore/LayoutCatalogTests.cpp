@@ -12,6 +12,7 @@
 #include "LayoutCore/LayoutSnapshot.h"
 #include "LayoutXkb/InMemoryLayoutSource.h"
 #include "LayoutXkb/XkbLayoutDecoder.h"
+#include "Platform/Base/InMemoryNotificationCenter.h"
 
 using namespace morvelt;
 using namespace morvelt::layout;

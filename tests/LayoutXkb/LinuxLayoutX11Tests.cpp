@@ -10,7 +10,7 @@
 #include "LayoutCore/KeyLayoutDecoder.h"
 #include "LayoutCore/LayoutChangeObserver.h"
 #include "LayoutXkb/LinuxLayoutSource.h"
-#include "LayoutXkb/LinuxNotificationCenter.h"
+#include "LayoutXkb/XkbLayoutNotificationCenter.h"
 #include "Platform/Linux/X11/XcbKeyboard.h"
 #include "LayoutXkb/XkbLayoutDecoder.h"
 #include "support/Process.h"
@@ -108,7 +108,7 @@ TEST(LinuxLayoutChangesX11, ObserverFollowsGroupAndKeymapChanges) {
   auto catalog = std::make_shared<layout::LayoutCatalog>(source);
   const layout::LayoutSnapshot first = catalog->rebuild();
   ASSERT_EQ(first.candidates.size(), 3u);
-  auto center = std::make_shared<LinuxNotificationCenter>(desktop->display());
+  auto center = std::make_shared<XkbLayoutNotificationCenter>(desktop->display());
   ASSERT_TRUE(center->watching());
   Reports reports;
   auto observer = layout::LayoutChangeObserver::create(catalog, center, layout::LayoutChangeObserver::Names::carbon(),

@@ -9,6 +9,7 @@
 #include "LayoutXkb/LinuxLayoutSource.h"
 #include "Platform/Base/Paths.h"
 #include "Platform/Base/Unicode.h"
+#include "Platform/Base/SystemClock.h"
 
 namespace morvelt::zyn {
 namespace {

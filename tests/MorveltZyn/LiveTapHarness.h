@@ -23,6 +23,7 @@
 #include "Platform/Linux/Desktop/LinuxDesktop.h"
 #include "Platform/Base/Result.h"
 #include "Platform/Base/SerialQueue.h"
+#include "KeyTapCore/ScopeTable.h"
 
 namespace morvelt::zyn {
 

@@ -9,9 +9,14 @@
 #include "LayoutCore/EngineFixtures.h"
 #include "LayoutCore/StreamCorrector.h"
 #include "MorveltZyn/ZynLiveTap.h"
-#include "Platform/Keyboard/InMemoryKeyEvents.h"
+#include "Platform/Keyboard/InMemoryKeyEventSource.h"
+#include "Platform/Keyboard/InMemoryKeyEventPoster.h"
 #include "Platform/Linux/Desktop/LinuxInputPermissions.h"
 #include "Platform/Base/SerialQueue.h"
+#include "Platform/Session/InMemorySecureInput.h"
+#include "Platform/Session/InMemoryInputPermissions.h"
+#include "Platform/Base/InMemoryClock.h"
+#include "KeyTapCore/ScopeTable.h"
 
 namespace morvelt::zyn {
 namespace {

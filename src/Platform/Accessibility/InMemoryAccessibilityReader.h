@@ -11,7 +11,7 @@
 #include <string>
 
 #include "Platform/Accessibility/AccessibilityReader.h"
-#include "Platform/Base/Clock.h"
+#include "Platform/Base/InMemoryClock.h"
 
 namespace morvelt {
 

@@ -2,13 +2,8 @@
 // System notifications by name (the stand-in for the desktop's distributed notifications):
 // observers register a callback for a name and get a handle whose destruction unregisters.
 
-#include <cstdint>
 #include <functional>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <string_view>
 #include <utility>
 
 namespace morvelt {
@@ -45,23 +40,6 @@ class NotificationCenter {
 
   // Calls `callback` on the delivering thread for every notification of that name.
   [[nodiscard]] virtual Subscription observe(std::string name, std::function<void()> callback) = 0;
-};
-
-// Notifications posted by hand, delivered on the posting thread.
-class InMemoryNotificationCenter final : public NotificationCenter {
- public:
-  InMemoryNotificationCenter();
-  [[nodiscard]] Subscription observe(std::string name, std::function<void()> callback) override;
-  void post(std::string_view name);
-  [[nodiscard]] std::size_t observerCount(std::string_view name) const;
-
- private:
-  struct State {
-    mutable std::mutex mutex;
-    std::uint64_t nextID = 1;
-    std::map<std::uint64_t, std::pair<std::string, std::function<void()>>> observers;
-  };
-  std::shared_ptr<State> state_;
 };
 
 }  // namespace morvelt

@@ -2,22 +2,18 @@
 // The user's key store: small secrets (generic passwords) kept by the desktop's keyring, found
 // by a service name and an account name.
 //
-// `LinuxKeyStore` speaks to the Secret Service (gnome-keyring, KWallet, KeePassXC) through
-// libsecret; `InMemoryKeyStore` keeps items in memory for tests and console modes. There is no
-// fallback to a plain file: without a Secret Service every call fails.
+// `LinuxKeyStore` (Platform/Linux/Secrets) speaks to the Secret Service (gnome-keyring, KWallet,
+// KeePassXC) through libsecret; `InMemoryKeyStore` keeps items in memory for tests and console
+// modes. There is no fallback to a plain file: without a Secret Service every call fails.
 //
 // Failures carry a status in the Keychain's numbering where it has one (so messages and callers
 // stay platform-neutral; `timedOut` is our own) and the keyring's own message.
 
-#include <chrono>
 #include <cstdint>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "Platform/Base/Result.h"
@@ -56,48 +52,6 @@ class KeyStore {
                                           std::span<const std::uint8_t> secret, std::string_view label) = 0;
   // Removes the item; a missing item is not a failure.
   virtual Result<Ok, KeyStoreError> remove(std::string_view service, std::string_view account) = 0;
-};
-
-// Items in memory, under one lock.
-class InMemoryKeyStore final : public KeyStore {
- public:
-  struct Item {
-    std::vector<std::uint8_t> secret;
-    std::string label;
-  };
-
-  Result<std::optional<std::vector<std::uint8_t>>, KeyStoreError> read(std::string_view service,
-                                                                       std::string_view account) override;
-  Result<Ok, KeyStoreError> write(std::string_view service, std::string_view account,
-                                  std::span<const std::uint8_t> secret, std::string_view label) override;
-  Result<Ok, KeyStoreError> remove(std::string_view service, std::string_view account) override;
-
-  // For tests: what is stored, and injected faults.
-  std::optional<Item> item(std::string_view service, std::string_view account) const;
-  void failEveryCallWith(std::optional<KeyStoreError> error);
-
- private:
-  mutable std::mutex mutex_;
-  std::map<std::pair<std::string, std::string>, Item> items_;
-  std::optional<KeyStoreError> failure_;
-};
-
-// The Secret Service through libsecret. Items use the schema "com.morvelt.GenericPassword" with
-// the attributes "service" and "account", in the default collection. Every call runs the
-// asynchronous API on a private main context and is cancelled after `timeout`, so a locked
-// keyring whose unlock prompt nobody answers cannot hang the caller.
-class LinuxKeyStore final : public KeyStore {
- public:
-  explicit LinuxKeyStore(std::chrono::milliseconds timeout = std::chrono::seconds(30)) : timeout_(timeout) {}
-
-  Result<std::optional<std::vector<std::uint8_t>>, KeyStoreError> read(std::string_view service,
-                                                                       std::string_view account) override;
-  Result<Ok, KeyStoreError> write(std::string_view service, std::string_view account,
-                                  std::span<const std::uint8_t> secret, std::string_view label) override;
-  Result<Ok, KeyStoreError> remove(std::string_view service, std::string_view account) override;
-
- private:
-  std::chrono::milliseconds timeout_;
 };
 
 }  // namespace morvelt

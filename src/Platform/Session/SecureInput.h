@@ -4,7 +4,6 @@
 // active keyboard grab by another client.
 
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -23,28 +22,6 @@ class SecureInput {
   [[nodiscard]] virtual bool isEnabled() const = 0;
   // The holder, when it can be found; any thread.
   [[nodiscard]] virtual std::optional<SecureInputHolder> holder() const = 0;
-};
-
-class InMemorySecureInput final : public SecureInput {
- public:
-  void set(bool enabled, std::optional<SecureInputHolder> holder = std::nullopt) {
-    std::lock_guard lock(mutex_);
-    enabled_ = enabled;
-    holder_ = std::move(holder);
-  }
-  [[nodiscard]] bool isEnabled() const override {
-    std::lock_guard lock(mutex_);
-    return enabled_;
-  }
-  [[nodiscard]] std::optional<SecureInputHolder> holder() const override {
-    std::lock_guard lock(mutex_);
-    return holder_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  bool enabled_ = false;
-  std::optional<SecureInputHolder> holder_;
 };
 
 }  // namespace morvelt

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "Platform/Base/Clock.h"
+#include "Platform/Base/InMemoryClock.h"
 #include "Platform/Base/TimerList.h"
 
 namespace morvelt {

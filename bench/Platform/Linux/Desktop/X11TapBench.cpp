@@ -16,8 +16,11 @@
 #include <vector>
 
 #include "KeyTapCore/Classify.h"
-#include "Platform/Linux/Desktop/LinuxKeyEvents.h"
+#include "Platform/Linux/Desktop/LinuxKeyEventSource.h"
+#include "Platform/Linux/Desktop/LinuxKeyEventPoster.h"
 #include "support/TestDesktop.h"
+#include "Platform/Base/SystemClock.h"
+#include "Platform/Linux/Desktop/OwnEventRecord.h"
 
 using namespace morvelt;
 using namespace std::chrono_literals;

@@ -2,12 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include <atspi/atspi-constants.h>
 #include <gio/gio.h>
 
+#include "Platform/Base/SystemClock.h"
 #include "Platform/Linux/Atspi/DBusSession.h"
 
 namespace morvelt::x11 {
@@ -70,6 +72,13 @@ int timeoutMilliseconds(float seconds) noexcept {
   if (!(seconds > 0.0f)) return 1;
   const double ms = std::ceil(static_cast<double>(seconds) * 1000.0);
   return ms > 600000.0 ? 600000 : std::max(1, static_cast<int>(ms));
+}
+
+std::optional<int> remainingMilliseconds(std::uint64_t deadlineNS) {
+  const std::uint64_t t = SystemClock::shared().uptimeNanoseconds();
+  if (t >= deadlineNS) return std::nullopt;
+  const std::uint64_t ms = (deadlineNS - t + 999'999) / 1'000'000;
+  return static_cast<int>(std::min<std::uint64_t>(ms, 600'000));
 }
 
 std::optional<AtspiObject> AtspiObject::fromIdentity(std::string_view identity) {

@@ -80,5 +80,7 @@ class AtspiBus {
 
 // Milliseconds of a time-out in seconds, at least 1.
 int timeoutMilliseconds(float seconds) noexcept;
+// Milliseconds left before a deadline on the uptime clock, or nothing when it has passed.
+std::optional<int> remainingMilliseconds(std::uint64_t deadlineNS);
 
 }  // namespace morvelt::x11

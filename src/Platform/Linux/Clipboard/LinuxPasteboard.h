@@ -6,17 +6,11 @@
 // of their own (TARGETS, then each target, INCR transfers, at most one second per reply: an
 // owner can hang); a listing is kept until the count moves, so an idle poll costs no X
 // traffic. An owner that leaves TARGETS unanswered is asked again on the next few listings of
-// the same change, so a copy from a busy application is not lost to one slow reply. Writing takes ownership of the selection; a thread of its own serves other clients'
-// requests (TARGETS, TIMESTAMP, MULTIPLE and every offered target, INCR for large data) until
-// another client takes the selection.
-//
-// MIME targets map to type identifiers: UTF8_STRING and text/plain;charset=utf-8 to
-// "public.utf8-plain-text", text/plain and STRING to "public.plain-text", text/html, text/rtf,
-// image/png, image/jpeg, image/tiff and friends to their types, text/uri-list to one item per
-// address ("public.file-url" for files, "public.url" for others), text/x-moz-url to
-// "public.url", "x-kde-passwordManagerHint" to "org.nspasteboard.ConcealedType", and the
-// program's own marker "application/x-morvelt-item" to "com.morvelt.fromMorvelt". Other targets
-// keep their MIME names.
+// the same change, so a copy from a busy application is not lost to one slow reply. Writing
+// takes ownership of the selection; a thread of its own serves other clients' requests
+// (TARGETS, TIMESTAMP, MULTIPLE and every offered target, INCR for large data) until another
+// client takes the selection. Targets and type identifiers map to each other as X11Clipboard
+// says.
 
 #include <chrono>
 #include <cstddef>
@@ -29,19 +23,6 @@
 #include "Platform/Clipboard/Pasteboard.h"
 
 namespace morvelt {
-
-namespace X11Clipboard {
-inline constexpr std::string_view ownMarkerTarget = "application/x-morvelt-item";
-inline constexpr std::string_view passwordHintTarget = "x-kde-passwordManagerHint";
-
-// The type identifier a MIME target stands for; nothing for the selection protocol's own
-// targets (TARGETS, TIMESTAMP, ...) and for text/uri-list, which becomes one item per address.
-std::optional<std::string> typeOfTarget(std::string_view target);
-// The MIME targets a type is offered under, in order of preference.
-std::vector<std::string> targetsOfType(std::string_view type);
-// Splits a text/uri-list: comments and blank lines dropped, CR LF or LF separated.
-std::vector<std::string> uriListEntries(std::string_view list);
-}  // namespace X11Clipboard
 
 class LinuxPasteboard final : public PasteboardReading {
  public:

@@ -8,7 +8,7 @@
 
 #include <xcb/res.h>
 
-#include "Platform/Base/Clock.h"
+#include "Platform/Base/SystemClock.h"
 #include "Platform/Linux/X11/X11Connection.h"
 
 namespace morvelt::x11 {

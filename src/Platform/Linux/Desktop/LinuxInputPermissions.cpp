@@ -5,7 +5,7 @@
 #include <gio/gio.h>
 
 #include "Platform/Linux/Atspi/AtspiBus.h"
-#include "Platform/Base/Clock.h"
+#include "Platform/Base/SystemClock.h"
 #include "Platform/Linux/Atspi/DBusSession.h"
 #include "Platform/Linux/Desktop/XInput.h"
 #include "Platform/Linux/X11/X11Connection.h"

@@ -13,11 +13,14 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include "Platform/Keyboard/KeyCodes.h"
-#include "Platform/Linux/Desktop/LinuxKeyEvents.h"
+#include "Platform/Linux/Desktop/LinuxKeyEventPoster.h"
 #include "Platform/Base/Unicode.h"
 #include "Platform/Linux/X11/X11Connection.h"
-#include "Platform/Linux/X11/X11Modifiers.h"
+#include "Platform/Linux/X11/ModifierKeys.h"
 #include "Platform/Linux/X11/XcbKeyboard.h"
+#include "Platform/Base/SystemClock.h"
+#include "Platform/Linux/Desktop/OwnEventRecord.h"
+#include "Platform/Linux/X11/KeyboardMapping.h"
 
 namespace morvelt::x11 {
 namespace {

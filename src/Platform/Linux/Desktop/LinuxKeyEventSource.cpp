@@ -16,14 +16,16 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include "Platform/Keyboard/KeyCodes.h"
-#include "Platform/Linux/Desktop/LinuxKeyEvents.h"
+#include "Platform/Linux/Desktop/LinuxKeyEventSource.h"
 #include "Platform/Linux/Desktop/XInput.h"
 #include "Platform/Base/TimerList.h"
 #include "Platform/Linux/X11/X11Connection.h"
 #include "Platform/Base/WakeSignal.h"
-#include "Platform/Linux/X11/X11Modifiers.h"
+#include "Platform/Linux/X11/ModifierKeys.h"
 #include "Platform/Linux/X11/XcbKeyboard.h"
 #include "Platform/Linux/X11/XkbRulesNames.h"
+#include "Platform/Base/SystemClock.h"
+#include "Platform/Linux/Desktop/OwnEventRecord.h"
 
 namespace morvelt::x11 {
 namespace {
@@ -293,11 +295,6 @@ std::vector<std::uint16_t> xtestDevices(xcb_connection_t* c) {
 }
 
 }  // namespace
-
-const std::shared_ptr<OwnEventRecord>& sharedOwnEventRecord() {
-  static const std::shared_ptr<OwnEventRecord> record = std::make_shared<OwnEventRecord>();
-  return record;
-}
 
 LinuxKeyEventSource::LinuxKeyEventSource() : LinuxKeyEventSource(Options{}) {}
 

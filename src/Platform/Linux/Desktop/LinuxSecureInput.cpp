@@ -11,7 +11,7 @@
 
 #include "Platform/Linux/Atspi/DBusSession.h"
 #include "Platform/Linux/Atspi/GLibLoopThread.h"
-#include "Platform/Linux/Atspi/LinuxAccessibility.h"
+#include "Platform/Linux/Atspi/LinuxAccessibilityReader.h"
 
 namespace morvelt::x11 {
 namespace {

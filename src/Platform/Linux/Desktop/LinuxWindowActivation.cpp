@@ -1,7 +1,10 @@
+#include "Platform/Linux/Desktop/LinuxWindowActivation.h"
+
 #include <poll.h>
 
+#include <mutex>
+
 #include "Platform/Linux/X11/X11Connection.h"
-#include "Platform/Session/WindowActivation.h"
 
 namespace morvelt {
 

@@ -48,4 +48,9 @@ std::optional<std::int64_t> OwnEventRecord::claim(std::uint16_t keyCode, Kind ki
   return std::nullopt;
 }
 
+const std::shared_ptr<OwnEventRecord>& sharedOwnEventRecord() {
+  static const std::shared_ptr<OwnEventRecord> record = std::make_shared<OwnEventRecord>();
+  return record;
+}
+
 }  // namespace morvelt

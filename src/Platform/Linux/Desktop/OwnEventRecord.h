@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace morvelt {
@@ -46,5 +47,9 @@ class OwnEventRecord {
   std::array<Slot, capacity> slots_{};
   std::atomic<std::uint64_t> next_{0};
 };
+
+// The record every poster and tap of this process share unless given their own. Entries are
+// keyed by X keycode (press as keyDown, release as keyUp).
+const std::shared_ptr<OwnEventRecord>& sharedOwnEventRecord();
 
 }  // namespace morvelt

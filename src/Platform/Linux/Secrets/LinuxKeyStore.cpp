@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "Platform/Secrets/KeyStore.h"
+#include "Platform/Linux/Secrets/LinuxKeyStore.h"
 
 namespace morvelt {
 namespace {

@@ -14,24 +14,6 @@ std::string displayName(const std::optional<std::string>& display) {
   return env != nullptr ? std::string(env) : std::string();
 }
 
-std::optional<KeyboardMapping> keyboardMapping(xcb_connection_t* c) {
-  const xcb_setup_t* setup = xcb_get_setup(c);
-  const xcb_keycode_t first = setup->min_keycode;
-  const xcb_keycode_t last = setup->max_keycode;
-  const auto reply = makeUniqueCPtr(xcb_get_keyboard_mapping_reply(
-      c, xcb_get_keyboard_mapping(c, first, static_cast<std::uint8_t>(last - first + 1)), nullptr));
-  if (!reply) return std::nullopt;
-  const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply.get());
-  const int total = xcb_get_keyboard_mapping_keysyms_length(reply.get());
-  KeyboardMapping mapping;
-  mapping.first = first;
-  mapping.perKey = reply->keysyms_per_keycode;
-  // Whole keys only: a short reply drops the last, partial one.
-  const std::size_t keys = mapping.perKey == 0 ? 0 : static_cast<std::size_t>(std::max(total, 0)) / mapping.perKey;
-  mapping.keysyms.assign(syms, syms + keys * mapping.perKey);
-  return mapping;
-}
-
 std::unique_ptr<X11Connection> X11Connection::open(const std::string& display) {
   if (display.empty()) return nullptr;
   std::unique_ptr<X11Connection> c(new X11Connection());

@@ -8,10 +8,11 @@
 #include <chrono>
 #include <thread>
 
-#include "Platform/Linux/Atspi/LinuxAccessibility.h"
+#include "Platform/Linux/Atspi/LinuxAccessibilityReader.h"
+#include "Platform/Linux/Atspi/AtspiFocusWatcher.h"
 #include "Platform/Linux/Desktop/LinuxFrontApplication.h"
 #include "Platform/Linux/Desktop/LinuxInputPermissions.h"
-#include "Platform/Linux/Desktop/LinuxKeyEvents.h"
+#include "Platform/Linux/Desktop/LinuxKeyEventPoster.h"
 #include "Platform/Linux/Desktop/LinuxSecureInput.h"
 #include "support/Eventually.h"
 #include "support/Process.h"

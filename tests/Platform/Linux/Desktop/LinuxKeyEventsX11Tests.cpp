@@ -12,11 +12,14 @@
 #include <vector>
 
 #include "Platform/Keyboard/KeyCodes.h"
-#include "Platform/Linux/Desktop/LinuxKeyEvents.h"
+#include "Platform/Linux/Desktop/LinuxKeyEventSource.h"
+#include "Platform/Linux/Desktop/LinuxKeyEventPoster.h"
 #include "Platform/Linux/X11/XcbKeyboard.h"
 #include "support/Process.h"
 #include "support/TestDesktop.h"
 #include "support/TestWindowProcess.h"
+#include "Platform/Base/InMemoryClock.h"
+#include "Platform/Linux/Desktop/OwnEventRecord.h"
 
 namespace morvelt::x11 {
 namespace {

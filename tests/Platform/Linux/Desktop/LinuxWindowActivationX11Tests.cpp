@@ -6,7 +6,7 @@
 #include <chrono>
 #include <vector>
 
-#include "Platform/Session/WindowActivation.h"
+#include "Platform/Linux/Desktop/LinuxWindowActivation.h"
 #include "support/Eventually.h"
 #include "support/Process.h"
 #include "support/TestDesktop.h"

@@ -1,8 +1,7 @@
 #pragma once
-// Which application the user works in (ignoring the program's own activations), and whether
-// secure keyboard entry is on, reported once per change with the application that holds it.
+// Whether secure keyboard entry is on, reported once per change with the application that
+// holds it.
 
-#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -12,17 +11,6 @@
 #include "Platform/Session/SecureInput.h"
 
 namespace morvelt::keytap {
-
-struct FrontmostAppTracker {
-  std::optional<std::string> current;
-  std::optional<std::int32_t> currentPID;
-  std::string ownBundleID;
-
-  explicit FrontmostAppTracker(std::string ownID) : ownBundleID(std::move(ownID)) {}
-  // An application came to the front (both absent when none is); the program's own activation
-  // leaves the tracked application as it was.
-  void activated(const std::optional<std::string>& bundleID, std::optional<std::int32_t> pid);
-};
 
 class SecureInputMonitor {
  public:

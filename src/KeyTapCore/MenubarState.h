@@ -1,6 +1,6 @@
 #pragma once
 // What the menu-bar icon shows (and in what priority), the short lit period after a
-// correction, the user's pause of live correction, and the permission checks behind them.
+// correction, and the user's pause of live correction.
 
 #include <cstdint>
 #include <optional>
@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "KeyTapCore/AppPolicyBits.h"
-#include "Platform/Session/InputPermissions.h"
 
 namespace morvelt::keytap {
 
@@ -100,19 +99,6 @@ class PauseState {
   constexpr PauseState(Kind kind, std::int64_t end) noexcept : kind_(kind), end_(end) {}
   Kind kind_;
   std::int64_t end_;
-};
-
-// The Accessibility and event-posting permission checks and requests.
-class KeyTapPermissions {
- public:
-  explicit KeyTapPermissions(InputPermissions& system) : system_(system) {}
-  [[nodiscard]] bool axTrusted() const { return system_.accessibilityTrusted(); }
-  [[nodiscard]] bool canPostEvents() const { return system_.postEventGranted(); }
-  bool openAccessibilityPane() { return system_.promptForAccessibility(); }
-  bool requestPostEventAccess() { return system_.requestPostEvent(); }
-
- private:
-  InputPermissions& system_;
 };
 
 }  // namespace morvelt::keytap

@@ -1,10 +1,10 @@
-#include "Platform/Linux/X11/X11Modifiers.h"
+#include "Platform/Linux/X11/ModifierKeys.h"
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include "Platform/Keyboard/KeyCodes.h"
 #include "Platform/Keyboard/KeyEvents.h"
-#include "Platform/Linux/X11/X11Connection.h"
+#include "Platform/Linux/X11/KeyboardMapping.h"
 #include "Platform/Linux/X11/XcbKeyboard.h"
 
 namespace morvelt::x11 {

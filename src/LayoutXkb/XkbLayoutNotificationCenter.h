@@ -1,7 +1,8 @@
 #pragma once
-// The desktop's layout notifications: watches the X server's keyboard and posts the two
-// input-source notifications, "enabled sources changed" when the keymap or the rules names
-// change and "selected source changed" when the current group changes.
+// The desktop's layout notifications: watches the X server's XKB layouts (the keymap, the rules
+// names and the current group) and posts the two input-source notifications, "enabled sources
+// changed" when the keymap or the rules names change and "selected source changed" when the
+// current group changes.
 
 #include <memory>
 #include <optional>
@@ -9,17 +10,18 @@
 #include <thread>
 
 #include "Platform/Base/NotificationCenter.h"
+#include "Platform/Base/InMemoryNotificationCenter.h"
 #include "Platform/Base/WakeSignal.h"
 
 namespace morvelt::keyboard {
 
-class LinuxNotificationCenter final : public NotificationCenter {
+class XkbLayoutNotificationCenter final : public NotificationCenter {
  public:
   // Watches the display ($DISPLAY by default). Without a reachable display it posts nothing.
-  explicit LinuxNotificationCenter(std::optional<std::string> display = std::nullopt);
-  ~LinuxNotificationCenter() override;
-  LinuxNotificationCenter(const LinuxNotificationCenter&) = delete;
-  LinuxNotificationCenter& operator=(const LinuxNotificationCenter&) = delete;
+  explicit XkbLayoutNotificationCenter(std::optional<std::string> display = std::nullopt);
+  ~XkbLayoutNotificationCenter() override;
+  XkbLayoutNotificationCenter(const XkbLayoutNotificationCenter&) = delete;
+  XkbLayoutNotificationCenter& operator=(const XkbLayoutNotificationCenter&) = delete;
 
   [[nodiscard]] Subscription observe(std::string name, std::function<void()> callback) override;
   // Whether an X server is being watched.

@@ -1,4 +1,4 @@
-#include "Platform/Base/NotificationCenter.h"
+#include "Platform/Base/InMemoryNotificationCenter.h"
 
 #include <vector>
 

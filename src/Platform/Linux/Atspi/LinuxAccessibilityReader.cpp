@@ -1,4 +1,4 @@
-#include "Platform/Linux/Atspi/LinuxAccessibility.h"
+#include "Platform/Linux/Atspi/LinuxAccessibilityReader.h"
 
 #include <algorithm>
 #include <vector>
@@ -6,8 +6,7 @@
 #include <atspi/atspi-constants.h>
 #include <gio/gio.h>
 
-#include "Platform/Base/Clock.h"
-#include "Platform/Linux/Atspi/GLibLoopThread.h"
+#include "Platform/Base/SystemClock.h"
 #include "Platform/Base/Unicode.h"
 
 namespace morvelt::x11 {
@@ -21,14 +20,6 @@ std::uint64_t now() { return SystemClock::shared().uptimeNanoseconds(); }
 std::uint64_t deadlineAfter(float seconds) {
   const double ns = static_cast<double>(seconds > 0.0f ? seconds : 0.0f) * 1e9;
   return now() + static_cast<std::uint64_t>(ns);
-}
-
-// Milliseconds left before the deadline, or nothing when it has passed.
-std::optional<int> remaining(std::uint64_t deadlineNS) {
-  const std::uint64_t t = now();
-  if (t >= deadlineNS) return std::nullopt;
-  const std::uint64_t ms = (deadlineNS - t + 999'999) / 1'000'000;
-  return static_cast<int>(std::min<std::uint64_t>(ms, 600'000));
 }
 
 // UTF-16 length of the first `characters` scalars of a text (all of it when it has fewer).
@@ -68,184 +59,6 @@ std::string macRole(std::uint32_t role, const AtspiStates& states) {
   }
 }
 
-AtspiResult<std::optional<AtspiObject>> findFocused(AtspiBus& bus, const AtspiObject& application,
-                                                    std::uint64_t deadlineNS, int maxObjects) {
-  auto ms = remaining(deadlineNS);
-  if (!ms) return fail(AXError::cannotComplete);
-  auto windows = bus.children(application, *ms);
-  if (!windows) return fail(windows.error());
-  // The active window holds the focus; without one marked active, look through them all.
-  std::vector<AtspiObject> stack;
-  for (const auto& w : windows.value()) {
-    ms = remaining(deadlineNS);
-    if (!ms) return fail(AXError::cannotComplete);
-    auto st = bus.states(w, *ms);
-    if (!st) {
-      if (st.error() == AXError::cannotComplete) return fail(st.error());
-      continue;
-    }
-    if (st.value().has(ATSPI_STATE_ACTIVE)) stack.push_back(w);
-  }
-  if (stack.empty()) stack = windows.value();
-  int asked = 0;
-  while (!stack.empty() && asked < maxObjects) {
-    const AtspiObject object = stack.back();
-    stack.pop_back();
-    ++asked;
-    ms = remaining(deadlineNS);
-    if (!ms) return fail(AXError::cannotComplete);
-    auto st = bus.states(object, *ms);
-    if (!st) {
-      if (st.error() == AXError::cannotComplete) return fail(st.error());
-      continue;
-    }
-    if (st.value().has(ATSPI_STATE_FOCUSED)) return std::optional<AtspiObject>(object);
-    // Hidden parts cannot hold the focus; the children of lists and tables come and go.
-    if (!st.value().has(ATSPI_STATE_SHOWING) || st.value().has(ATSPI_STATE_MANAGES_DESCENDANTS)) continue;
-    ms = remaining(deadlineNS);
-    if (!ms) return fail(AXError::cannotComplete);
-    auto kids = bus.children(object, *ms);
-    if (!kids) {
-      if (kids.error() == AXError::cannotComplete) return fail(kids.error());
-      continue;
-    }
-    for (auto it = kids.value().rbegin(); it != kids.value().rend(); ++it) stack.push_back(*it);
-  }
-  return std::optional<AtspiObject>();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Focus watcher
-
-bool AtspiFocusWatcher::Focus::isPassword() const noexcept { return role == ATSPI_ROLE_PASSWORD_TEXT; }
-
-struct AtspiFocusWatcher::Impl {
-  std::shared_ptr<AtspiBus> bus;
-  std::unique_ptr<GLibLoopThread> loop;
-  guint stateSubscription = 0;
-  guint ownerSubscription = 0;
-  mutable std::mutex mutex;
-  std::optional<Focus> focus;
-  ObserverList<std::optional<Focus>> observers;
-
-  void set(std::optional<Focus> next) {
-    {
-      std::lock_guard lock(mutex);
-      if (focus == next) return;
-      focus = next;
-    }
-    observers.notify(next);
-  }
-
-  void focused(const AtspiObject& object) {
-    Focus f;
-    f.object = object;
-    auto role = bus->role(object, 250);
-    if (role) f.role = role.value();
-    auto pid = bus->pid(object.bus, 250);
-    if (pid) f.pid = pid.value();
-    set(f);
-  }
-
-  void findInitialFocus() {
-    const std::uint64_t deadline = now() + 1'000'000'000;
-    auto apps = bus->applications(250);
-    if (!apps) return;
-    for (const auto& app : apps.value()) {
-      auto found = findFocused(*bus, app, deadline, 500);
-      if (found && found.value()) {
-        focused(*found.value());
-        return;
-      }
-    }
-  }
-
-  static void onStateChanged(GDBusConnection*, const gchar* sender, const gchar* path, const gchar*, const gchar*,
-                             GVariant* parameters, gpointer data) {
-    auto* self = static_cast<Impl*>(data);
-    if (sender == nullptr || path == nullptr || g_variant_n_children(parameters) < 2) return;
-    GVariant* detail = g_variant_get_child_value(parameters, 0);
-    GVariant* detail1 = g_variant_get_child_value(parameters, 1);
-    const bool isFocus = g_variant_is_of_type(detail, G_VARIANT_TYPE_STRING) &&
-                         std::string_view(g_variant_get_string(detail, nullptr)) == "focused";
-    const bool on = g_variant_is_of_type(detail1, G_VARIANT_TYPE_INT32) && g_variant_get_int32(detail1) != 0;
-    g_variant_unref(detail);
-    g_variant_unref(detail1);
-    if (!isFocus) return;
-    const AtspiObject object{sender, path};
-    if (on) {
-      self->focused(object);
-    } else {
-      std::optional<Focus> current;
-      {
-        std::lock_guard lock(self->mutex);
-        current = self->focus;
-      }
-      if (current && current->object == object) self->set(std::nullopt);
-    }
-  }
-
-  static void onOwnerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
-                             GVariant* parameters, gpointer data) {
-    auto* self = static_cast<Impl*>(data);
-    const gchar* name = nullptr;
-    const gchar* oldOwner = nullptr;
-    const gchar* newOwner = nullptr;
-    g_variant_get(parameters, "(&s&s&s)", &name, &oldOwner, &newOwner);
-    if (name == nullptr || newOwner == nullptr || *newOwner != '\0') return;
-    std::optional<Focus> current;
-    {
-      std::lock_guard lock(self->mutex);
-      current = self->focus;
-    }
-    // The application holding the focus left the bus.
-    if (current && current->object.bus == name) self->set(std::nullopt);
-  }
-
-  void setUp() {
-    GDBusConnection* c = bus->connection();
-    stateSubscription = g_dbus_connection_signal_subscribe(c, nullptr, "org.a11y.atspi.Event.Object", "StateChanged",
-                                                           nullptr, "focused", G_DBUS_SIGNAL_FLAGS_NONE,
-                                                           &Impl::onStateChanged, this, nullptr);
-    ownerSubscription = g_dbus_connection_signal_subscribe(c, "org.freedesktop.DBus", "org.freedesktop.DBus",
-                                                           "NameOwnerChanged", "/org/freedesktop/DBus", nullptr,
-                                                           G_DBUS_SIGNAL_FLAGS_NONE, &Impl::onOwnerChanged, this,
-                                                           nullptr);
-    // Toolkits send focus events only while someone has asked the registry for them.
-    bus->registerEvent("object:state-changed:focused", 1000);
-    findInitialFocus();
-  }
-
-  void tearDown() {
-    g_dbus_connection_signal_unsubscribe(bus->connection(), stateSubscription);
-    g_dbus_connection_signal_unsubscribe(bus->connection(), ownerSubscription);
-  }
-};
-
-std::shared_ptr<AtspiFocusWatcher> AtspiFocusWatcher::start(std::shared_ptr<AtspiBus> bus) {
-  if (!bus || bus->closed()) return nullptr;
-  std::shared_ptr<AtspiFocusWatcher> watcher(new AtspiFocusWatcher(bus));
-  auto impl = std::make_shared<Impl>();
-  impl->bus = std::move(bus);
-  impl->loop = std::make_unique<GLibLoopThread>([i = impl.get()] { i->setUp(); }, [i = impl.get()] { i->tearDown(); });
-  watcher->impl_ = std::move(impl);
-  return watcher;
-}
-
-AtspiFocusWatcher::~AtspiFocusWatcher() {
-  if (impl_) impl_->loop.reset();
-}
-
-std::optional<AtspiFocusWatcher::Focus> AtspiFocusWatcher::current() const {
-  std::lock_guard lock(impl_->mutex);
-  return impl_->focus;
-}
-
-Registration AtspiFocusWatcher::observe(Observer observer) { return impl_->observers.add(std::move(observer)); }
-
-// ---------------------------------------------------------------------------------------------
-// Reader
-
 LinuxAccessibilityReader::LinuxAccessibilityReader() : LinuxAccessibilityReader(Options{}) {}
 
 LinuxAccessibilityReader::LinuxAccessibilityReader(Options options) : options_(std::move(options)) {
@@ -273,14 +86,14 @@ AXResult<AXElement> LinuxAccessibilityReader::focusedElement(std::optional<std::
   if (!b) return fail(AXError::apiDisabled);
   if (options_.focus) {
     if (auto f = options_.focus->current(); f && (!applicationPID || f->pid == *applicationPID)) {
-      auto ms = remaining(deadline);
+      auto ms = remainingMilliseconds(deadline);
       if (!ms) return fail(AXError::cannotComplete);
       auto st = b->states(f->object, *ms);
       if (!st && st.error() == AXError::cannotComplete) return fail(st.error());
       if (st && st.value().has(ATSPI_STATE_FOCUSED)) return AXElement{f->object.identity()};
     }
   }
-  auto ms = remaining(deadline);
+  auto ms = remainingMilliseconds(deadline);
   if (!ms) return fail(AXError::cannotComplete);
   auto apps = b->applications(*ms);
   if (!apps) return fail(apps.error());
@@ -288,7 +101,7 @@ AXResult<AXElement> LinuxAccessibilityReader::focusedElement(std::optional<std::
   if (!preferred && options_.activeWindowPID) preferred = options_.activeWindowPID();
   std::vector<AtspiObject> order;
   for (const auto& app : apps.value()) {
-    ms = remaining(deadline);
+    ms = remainingMilliseconds(deadline);
     if (!ms) return fail(AXError::cannotComplete);
     auto p = b->pid(app.bus, *ms);
     const bool match = p && preferred && p.value() == *preferred;
@@ -334,11 +147,11 @@ AXResult<std::string> LinuxAccessibilityReader::role(const AXElement& element, f
   if (!object) return fail(AXError::invalidUIElement);
   auto b = bus();
   if (!b) return fail(AXError::apiDisabled);
-  auto ms = remaining(deadline);
+  auto ms = remainingMilliseconds(deadline);
   if (!ms) return fail(AXError::cannotComplete);
   auto r = b->role(*object, *ms);
   if (!r) return fail(r.error());
-  ms = remaining(deadline);
+  ms = remainingMilliseconds(deadline);
   if (!ms) return fail(AXError::cannotComplete);
   auto st = b->states(*object, *ms);
   if (!st) return fail(st.error());
@@ -349,7 +162,7 @@ AXResult<AtspiObject> LinuxAccessibilityReader::readable(AtspiBus& bus, const AX
                                                          std::uint64_t deadlineNS) {
   auto object = AtspiObject::fromIdentity(element.identity);
   if (!object) return fail(AXError::invalidUIElement);
-  auto ms = remaining(deadlineNS);
+  auto ms = remainingMilliseconds(deadlineNS);
   if (!ms) return fail(AXError::cannotComplete);
   auto r = bus.role(*object, *ms);
   if (!r) return fail(r.error());
@@ -361,7 +174,7 @@ AXResult<AtspiObject> LinuxAccessibilityReader::readable(AtspiBus& bus, const AX
 AXResult<std::pair<std::int32_t, std::int32_t>> LinuxAccessibilityReader::selection(AtspiBus& bus,
                                                                                     const AtspiObject& object,
                                                                                     std::uint64_t deadlineNS) {
-  auto ms = remaining(deadlineNS);
+  auto ms = remainingMilliseconds(deadlineNS);
   if (!ms) return fail(AXError::cannotComplete);
   auto n = bus.call(object, kText, "GetNSelections", nullptr, G_VARIANT_TYPE("(i)"), *ms);
   if (!n) return fail(n.error());
@@ -369,7 +182,7 @@ AXResult<std::pair<std::int32_t, std::int32_t>> LinuxAccessibilityReader::select
   g_variant_get(n.value(), "(i)", &count);
   g_variant_unref(n.value());
   if (count > 0) {
-    ms = remaining(deadlineNS);
+    ms = remainingMilliseconds(deadlineNS);
     if (!ms) return fail(AXError::cannotComplete);
     auto s = bus.call(object, kText, "GetSelection", g_variant_new("(i)", 0), G_VARIANT_TYPE("(ii)"), *ms);
     if (!s) return fail(s.error());
@@ -380,7 +193,7 @@ AXResult<std::pair<std::int32_t, std::int32_t>> LinuxAccessibilityReader::select
     if (start > end) std::swap(start, end);
     if (start != end) return std::pair{start, end};
   }
-  ms = remaining(deadlineNS);
+  ms = remainingMilliseconds(deadlineNS);
   if (!ms) return fail(AXError::cannotComplete);
   auto caret = bus.call(object, "org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", kText, "CaretOffset"),
                         G_VARIANT_TYPE("(v)"), *ms);
@@ -397,7 +210,7 @@ AXResult<std::pair<std::int32_t, std::int32_t>> LinuxAccessibilityReader::select
 
 AXResult<std::string> LinuxAccessibilityReader::text(AtspiBus& bus, const AtspiObject& object, std::int32_t start,
                                                      std::int32_t end, std::uint64_t deadlineNS) {
-  auto ms = remaining(deadlineNS);
+  auto ms = remainingMilliseconds(deadlineNS);
   if (!ms) return fail(AXError::cannotComplete);
   auto t = bus.call(object, kText, "GetText", g_variant_new("(ii)", start, end), G_VARIANT_TYPE("(s)"), *ms);
   if (!t) return fail(t.error());
@@ -417,7 +230,7 @@ AXResult<AXRange> LinuxAccessibilityReader::selectedRange(const AXElement& eleme
   auto sel = selection(*b, object.value(), deadline);
   if (!sel) return fail(sel.error());
   const auto [start, end] = sel.value();
-  auto ms = remaining(deadline);
+  auto ms = remainingMilliseconds(deadline);
   if (!ms) return fail(AXError::cannotComplete);
   if (b->countsUTF16(object.value().bus, *ms)) return AXRange{start, end - start};
   auto prefix = text(*b, object.value(), 0, end, deadline);
@@ -450,7 +263,7 @@ AXResult<std::string> LinuxAccessibilityReader::stringForRange(const AXElement& 
   if (!object) return fail(object.error());
   const auto start = static_cast<std::int32_t>(range.location);
   const auto end = static_cast<std::int32_t>(range.location + range.length);
-  auto ms = remaining(deadline);
+  auto ms = remainingMilliseconds(deadline);
   if (!ms) return fail(AXError::cannotComplete);
   if (b->countsUTF16(object.value().bus, *ms)) return text(*b, object.value(), start, end, deadline);
   // Characters never outnumber UTF-16 units: the first `end` characters cover the range.

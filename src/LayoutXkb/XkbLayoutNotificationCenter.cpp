@@ -1,4 +1,4 @@
-#include "LayoutXkb/LinuxNotificationCenter.h"
+#include "LayoutXkb/XkbLayoutNotificationCenter.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -19,11 +19,11 @@ struct Pending {
 
 }  // namespace
 
-struct LinuxNotificationCenter::Connection {
+struct XkbLayoutNotificationCenter::Connection {
   std::unique_ptr<x11::XcbKeyboard> keyboard;
 };
 
-LinuxNotificationCenter::LinuxNotificationCenter(std::optional<std::string> display)
+XkbLayoutNotificationCenter::XkbLayoutNotificationCenter(std::optional<std::string> display)
     : connection_(std::make_unique<Connection>()) {
   connection_->keyboard = x11::XcbKeyboard::connect(x11::displayName(display));
   if (!connection_->keyboard) return;
@@ -54,18 +54,18 @@ LinuxNotificationCenter::LinuxNotificationCenter(std::optional<std::string> disp
   watcher_ = std::thread([this] { watch(); });
 }
 
-LinuxNotificationCenter::~LinuxNotificationCenter() {
+XkbLayoutNotificationCenter::~XkbLayoutNotificationCenter() {
   if (watcher_.joinable()) {
     wake_.wake();
     watcher_.join();
   }
 }
 
-NotificationCenter::Subscription LinuxNotificationCenter::observe(std::string name, std::function<void()> callback) {
+NotificationCenter::Subscription XkbLayoutNotificationCenter::observe(std::string name, std::function<void()> callback) {
   return dispatch_.observe(std::move(name), std::move(callback));
 }
 
-void LinuxNotificationCenter::watch() {
+void XkbLayoutNotificationCenter::watch() {
   x11::XcbKeyboard& kb = *connection_->keyboard;
   xcb_connection_t* c = kb.connection();
   const int xfd = xcb_get_file_descriptor(c);

@@ -1,12 +1,6 @@
-#include "KeyTapCore/FrontApplicationTracking.h"
+#include "KeyTapCore/SecureInputMonitor.h"
 
 namespace morvelt::keytap {
-
-void FrontmostAppTracker::activated(const std::optional<std::string>& bundleID, std::optional<std::int32_t> pid) {
-  if (bundleID && !ownBundleID.empty() && *bundleID == ownBundleID) return;
-  current = bundleID;
-  currentPID = pid;
-}
 
 bool SecureInputMonitor::isOn() const {
   std::lock_guard lock(mutex_);

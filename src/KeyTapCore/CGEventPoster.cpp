@@ -1,8 +1,8 @@
-#include "KeyTapCore/EventPoster.h"
+#include "KeyTapCore/CGEventPoster.h"
 
 #include <thread>
 
-#include "Platform/Base/Clock.h"
+#include "Platform/Base/SystemClock.h"
 
 namespace morvelt::keytap {
 

@@ -1,4 +1,4 @@
-#include "KeyTapCore/StatusItem.h"
+#include "KeyTapCore/MenubarState.h"
 
 namespace morvelt::keytap {
 

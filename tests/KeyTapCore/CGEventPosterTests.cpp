@@ -2,9 +2,9 @@
 
 #include <chrono>
 
-#include "KeyTapCore/EventPoster.h"
-#include "Platform/Base/Clock.h"
-#include "Platform/Keyboard/InMemoryKeyEvents.h"
+#include "KeyTapCore/CGEventPoster.h"
+#include "Platform/Base/InMemoryClock.h"
+#include "Platform/Keyboard/InMemoryKeyEventPoster.h"
 
 using namespace morvelt;
 using namespace morvelt::keytap;

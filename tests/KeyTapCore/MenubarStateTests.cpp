@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "KeyTapCore/StatusItem.h"
+#include "KeyTapCore/MenubarState.h"
+#include "KeyTapCore/KeyTapPermissions.h"
+#include "Platform/Session/InMemoryInputPermissions.h"
 
 using namespace morvelt;
 using namespace morvelt::keytap;

@@ -1,4 +1,4 @@
-#include "Platform/Base/Clock.h"
+#include "Platform/Base/SystemClock.h"
 
 #include <time.h>
 

@@ -1,4 +1,4 @@
-#include "KeyTapCore/TapTables.h"
+#include "KeyTapCore/InputSourceSlots.h"
 
 namespace morvelt::keytap {
 
@@ -18,22 +18,6 @@ std::optional<std::string> InputSourceSlots::identifier(std::uint8_t slot) const
   std::lock_guard lock(mutex_);
   if (slot > identifiers_.size()) return std::nullopt;
   return identifiers_[slot - 1u];
-}
-
-void ScopeTable::publish(std::int32_t pid, std::optional<std::string> bundleID) {
-  std::lock_guard lock(mutex_);
-  if (bundleID) {
-    table_[pid] = std::move(*bundleID);
-  } else {
-    table_.erase(pid);
-  }
-}
-
-std::optional<std::string> ScopeTable::bundleID(std::int32_t pid) const {
-  std::lock_guard lock(mutex_);
-  auto it = table_.find(pid);
-  if (it == table_.end()) return std::nullopt;
-  return it->second;
 }
 
 }  // namespace morvelt::keytap
