@@ -135,10 +135,10 @@ void BM_IdleTickX11(benchmark::State& state) {
     state.SkipWithError("no test desktop");
     return;
   }
-  LinuxPasteboard::Options options;
+  linux_clipboard::LinuxPasteboard::Options options;
   options.display = desktop.value()->display();
-  auto owner = LinuxPasteboard::open(options);
-  auto board = LinuxPasteboard::open(options);
+  auto owner = linux_clipboard::LinuxPasteboard::open(options);
+  auto board = linux_clipboard::LinuxPasteboard::open(options);
   if (!owner || !board) {
     state.SkipWithError("no display");
     return;

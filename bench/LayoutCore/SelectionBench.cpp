@@ -15,7 +15,7 @@ using namespace morvelt::layout;
 
 namespace {
 
-LayoutTable table(const char* id) { return *keyboard::decodeInputSource(id); }
+LayoutTable table(const char* id) { return *xkb::decodeInputSource(id); }
 
 const SelectionCorrector& corrector() {
   static const SelectionCorrector made = [] {

@@ -16,27 +16,27 @@ using namespace morvelt;
 
 namespace {
 
-layout::LayoutTable table(const char* id) { return *keyboard::decodeInputSource(id); }
+layout::LayoutTable table(const char* id) { return *xkb::decodeInputSource(id); }
 
-std::shared_ptr<keyboard::InMemoryLayoutSource> threeLayouts() {
-  return std::make_shared<keyboard::InMemoryLayoutSource>(
+std::shared_ptr<xkb::InMemoryLayoutSource> threeLayouts() {
+  return std::make_shared<xkb::InMemoryLayoutSource>(
       std::vector<layout::InstalledLayout>{
-          keyboard::InMemoryLayoutSource::installed(table("com.apple.keylayout.US")),
-          keyboard::InMemoryLayoutSource::installed(table("com.apple.keylayout.Ukrainian-PC")),
-          keyboard::InMemoryLayoutSource::installed(table("com.apple.keylayout.RussianWin"))},
+          xkb::InMemoryLayoutSource::installed(table("com.apple.keylayout.US")),
+          xkb::InMemoryLayoutSource::installed(table("com.apple.keylayout.Ukrainian-PC")),
+          xkb::InMemoryLayoutSource::installed(table("com.apple.keylayout.RussianWin"))},
       "com.apple.keylayout.US");
 }
 
 void CompileAndDecodeXkbLayout(benchmark::State& state) {
-  const keyboard::XkbLayoutName ua{"ua", ""};
-  for (auto _ : state) benchmark::DoNotOptimize(keyboard::decodeLayout(ua));
+  const xkb::XkbLayoutName ua{"ua", ""};
+  for (auto _ : state) benchmark::DoNotOptimize(xkb::decodeLayout(ua));
 }
 BENCHMARK(CompileAndDecodeXkbLayout)->Unit(benchmark::kMillisecond);
 
 void DecodeCompiledGroup(benchmark::State& state) {
-  const std::vector<keyboard::XkbLayoutName> names{{"us", ""}, {"ua", ""}, {"ru", ""}};
-  const auto keymap = keyboard::XkbKeymap::compile(names);
-  for (auto _ : state) benchmark::DoNotOptimize(keyboard::decodeGroup(*keymap, 1, "ua", 41));
+  const std::vector<xkb::XkbLayoutName> names{{"us", ""}, {"ua", ""}, {"ru", ""}};
+  const auto keymap = xkb::XkbKeymap::compile(names);
+  for (auto _ : state) benchmark::DoNotOptimize(xkb::decodeGroup(*keymap, 1, "ua", 41));
 }
 BENCHMARK(DecodeCompiledGroup)->Unit(benchmark::kMicrosecond);
 

@@ -71,12 +71,12 @@ void BM_SimulateThousandWordsInProcess(benchmark::State& state) {
   const auto& words = thousandWords();
   app::EngineConsoleEnvironment environment;
   environment.models = [] { return app::EngineConsole::loadModels(kModelFile); };
-  keyboard::LinuxLayoutSource::Options options;
+  xkb::LinuxLayoutSource::Options options;
   options.display = "";
   options.keyboardConfiguration = kKeyboardFile;
   NullOutput out;
   for (auto _ : state) {
-    environment.layouts = std::make_shared<keyboard::LinuxLayoutSource>(options);
+    environment.layouts = std::make_shared<xkb::LinuxLayoutSource>(options);
     benchmark::DoNotOptimize(app::runSimulate(words, out, environment));
   }
   state.SetLabel(out.summary);

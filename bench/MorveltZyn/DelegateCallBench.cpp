@@ -28,7 +28,7 @@ void BM_BufferInvalidatedReport(benchmark::State& state) {
   InMemorySecureInput secure;
   InMemoryInputPermissions permissions;
   auto tap = zyn::ZynLiveTap::make(
-      [&] { return keytap::KeyMonitor::System{source, poster, secure, permissions, clock, 4242}; });
+      [&] { return keymonitor::KeyMonitor::System{source, poster, secure, permissions, clock, 4242}; });
 
   auto application = std::make_shared<int>(0);
   const std::weak_ptr<int> weak = application;

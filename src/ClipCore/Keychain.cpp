@@ -9,7 +9,7 @@ namespace morvelt::clip {
 namespace {
 
 std::shared_ptr<KeyStore> secretService() {
-  static const std::shared_ptr<KeyStore> shared = std::make_shared<LinuxKeyStore>();
+  static const std::shared_ptr<KeyStore> shared = std::make_shared<linux_secrets::LinuxKeyStore>();
   return shared;
 }
 

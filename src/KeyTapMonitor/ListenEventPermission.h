@@ -3,7 +3,7 @@
 
 #include "Platform/Session/InputPermissions.h"
 
-namespace morvelt::keytap {
+namespace morvelt::keymonitor {
 
 class ListenEventPermission {
  public:
@@ -15,4 +15,4 @@ class ListenEventPermission {
   InputPermissions& system_;
 };
 
-}  // namespace morvelt::keytap
+}  // namespace morvelt::keymonitor

@@ -2,7 +2,7 @@
 
 #include "LayoutCore/KeyLayoutDecoder.h"
 
-namespace morvelt::keyboard {
+namespace morvelt::xkb {
 
 InMemoryLayoutSource::InMemoryLayoutSource(std::vector<layout::InstalledLayout> layouts,
                                            std::optional<std::string> current, std::uint32_t keyboardType)
@@ -50,4 +50,4 @@ std::uint32_t InMemoryLayoutSource::currentKeyboardType() {
   return keyboardType_;
 }
 
-}  // namespace morvelt::keyboard
+}  // namespace morvelt::xkb

@@ -14,13 +14,13 @@
 #include "LayoutXkb/XkbLayoutName.h"
 #include "Platform/Keyboard/KeyboardType.h"
 
-namespace morvelt::keyboard {
+namespace morvelt::xkb {
 
 class InMemoryLayoutSource final : public layout::LayoutSource {
  public:
   explicit InMemoryLayoutSource(std::vector<layout::InstalledLayout> layouts = {},
                                 std::optional<std::string> current = std::nullopt,
-                                std::uint32_t keyboardType = isoKeyboardType);
+                                std::uint32_t keyboardType = keyboard::isoKeyboardType);
 
   // An installed layout carrying a table's key map under the table's identifier.
   static layout::InstalledLayout installed(const layout::LayoutTable& table, bool enabled = true,
@@ -44,4 +44,4 @@ class InMemoryLayoutSource final : public layout::LayoutSource {
   std::atomic<std::size_t> installedQueries_{0};
 };
 
-}  // namespace morvelt::keyboard
+}  // namespace morvelt::xkb

@@ -2,7 +2,7 @@
 
 #include <set>
 
-namespace morvelt::keyboard {
+namespace morvelt::xkb {
 namespace {
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
@@ -102,4 +102,4 @@ std::vector<std::string> groupInputSourceIDs(const std::vector<XkbLayoutName>& l
   return ids;
 }
 
-}  // namespace morvelt::keyboard
+}  // namespace morvelt::xkb

@@ -11,11 +11,11 @@
 #include "Platform/Keyboard/KeyboardType.h"
 #include "Platform/Linux/X11/XkbRulesNames.h"
 
-namespace morvelt::keyboard {
+namespace morvelt::xkb {
 
 struct KeyboardConfiguration {
   std::string rules = "evdev";
-  std::string model = std::string(defaultKeyboardModel);
+  std::string model = std::string(keyboard::defaultKeyboardModel);
   std::vector<XkbLayoutName> layouts;  // one per group
   std::string options;
 
@@ -36,4 +36,4 @@ struct KeyboardConfiguration {
 // goes by its "xkb:" identifier, so one identifier never names two different key maps.
 std::vector<std::string> groupInputSourceIDs(const std::vector<XkbLayoutName>& layouts);
 
-}  // namespace morvelt::keyboard
+}  // namespace morvelt::xkb

@@ -5,7 +5,7 @@
 #include "Platform/Linux/X11/XcbKeyboard.h"
 #include "LayoutXkb/XkbLayoutDecoder.h"
 
-namespace morvelt::keyboard {
+namespace morvelt::xkb {
 namespace {
 
 bool typesAllLatinLetters(const layout::LayoutTable& table) {
@@ -26,7 +26,7 @@ std::vector<layout::InstalledLayout> installedLayouts(const XkbKeymap& keymap, c
   }
   names.resize(groups);
   const std::vector<std::string> ids = groupInputSourceIDs(names);
-  const std::uint32_t keyboardType = keyboardTypeForModel(configuration.model);
+  const std::uint32_t keyboardType = keyboard::keyboardTypeForModel(configuration.model);
 
   std::vector<layout::InstalledLayout> layouts;
   layouts.reserve(groups);
@@ -113,7 +113,7 @@ std::optional<std::string> LinuxLayoutSource::currentKeyboardLayoutSourceID() {
 
 std::uint32_t LinuxLayoutSource::currentKeyboardType() {
   std::lock_guard lock(mutex_);
-  return keyboardTypeForModel(configurationLocked().model);
+  return keyboard::keyboardTypeForModel(configurationLocked().model);
 }
 
-}  // namespace morvelt::keyboard
+}  // namespace morvelt::xkb

@@ -16,7 +16,7 @@ namespace morvelt::x11 {
 class XcbKeyboard;
 }
 
-namespace morvelt::keyboard {
+namespace morvelt::xkb {
 
 class XkbKeymap;
 
@@ -55,4 +55,4 @@ class LinuxLayoutSource final : public layout::LayoutSource {
 // The installed layouts of a compiled keymap whose groups the configuration names.
 std::vector<layout::InstalledLayout> installedLayouts(const XkbKeymap& keymap, const KeyboardConfiguration& configuration);
 
-}  // namespace morvelt::keyboard
+}  // namespace morvelt::xkb

@@ -11,7 +11,7 @@
 #include "Platform/Keyboard/KeyCodes.h"
 #include "Platform/Base/Unicode.h"
 
-namespace morvelt::keyboard {
+namespace morvelt::xkb {
 namespace {
 
 using ContextPtr = UniqueCPtr<xkb_context, xkb_context_unref>;
@@ -227,7 +227,7 @@ layout::LayoutTable decodeGroup(const XkbKeymap& keymap, std::uint32_t group, st
   std::uint8_t current = 0xFF;
   const auto translate = [&](std::uint16_t keyCode, std::uint8_t modState) -> std::optional<std::string> {
     if (!state) return std::nullopt;
-    const auto xcode = xKeycode(keyCode);
+    const auto xcode = keyboard::xKeycode(keyCode);
     if (!xcode) return std::nullopt;
     if (modState != current) {
       const xkb_mod_mask_t depressed = (modState & layout::KeyStroke::shiftBit) != 0 ? shift : 0;
@@ -235,7 +235,7 @@ layout::LayoutTable decodeGroup(const XkbKeymap& keymap, std::uint32_t group, st
       xkb_state_update_mask(state.get(), depressed, 0, locked, 0, 0, group);
       current = modState;
     }
-    return translateKey(state.get(), rawValue(*xcode));
+    return translateKey(state.get(), keyboard::rawValue(*xcode));
   };
   return layout::KeyLayoutDecoder::build(std::move(sourceID), keyboardType, translate);
 }
@@ -245,7 +245,7 @@ Result<layout::LayoutTable, XkbKeymap::Failure> decodeLayout(const XkbLayoutName
                                                              std::string_view model) {
   auto keymap = XkbKeymap::compile(std::span<const XkbLayoutName>(&name, 1), model);
   if (!keymap) return fail(keymap.error());
-  return decodeGroup(*keymap, 0, sourceID ? std::move(*sourceID) : inputSourceID(name), keyboardTypeForModel(model));
+  return decodeGroup(*keymap, 0, sourceID ? std::move(*sourceID) : inputSourceID(name), keyboard::keyboardTypeForModel(model));
 }
 
 Result<layout::LayoutTable, XkbKeymap::Failure> decodeInputSource(std::string_view sourceID, std::string_view model) {
@@ -254,4 +254,4 @@ Result<layout::LayoutTable, XkbKeymap::Failure> decodeInputSource(std::string_vi
   return decodeLayout(*name, std::string(sourceID), model);
 }
 
-}  // namespace morvelt::keyboard
+}  // namespace morvelt::xkb

@@ -18,7 +18,7 @@
 #include "LayoutXkb/XkbLayoutName.h"
 #include "Platform/Keyboard/KeyboardType.h"
 
-namespace morvelt::keyboard {
+namespace morvelt::xkb {
 
 // A compiled XKB keymap (one group per layout). Immutable once compiled; movable.
 class XkbKeymap {
@@ -32,7 +32,7 @@ class XkbKeymap {
 
   // Compiles the layouts as groups 0, 1, ... with the evdev rules.
   static Result<XkbKeymap, Failure> compile(std::span<const XkbLayoutName> layouts,
-                                            std::string_view model = defaultKeyboardModel,
+                                            std::string_view model = keyboard::defaultKeyboardModel,
                                             std::string_view options = {});
   // Compiles a keymap from its text form (as the X server or xkbcomp print it).
   static Result<XkbKeymap, Failure> fromText(std::string_view keymapText);
@@ -57,11 +57,11 @@ layout::LayoutTable decodeGroup(const XkbKeymap& keymap, std::uint32_t group, st
 // layout goes by (`inputSourceID`).
 Result<layout::LayoutTable, XkbKeymap::Failure> decodeLayout(const XkbLayoutName& name,
                                                              std::optional<std::string> sourceID = std::nullopt,
-                                                             std::string_view model = defaultKeyboardModel);
+                                                             std::string_view model = keyboard::defaultKeyboardModel);
 
 // The table of an identifier from the layout behind it (`xkbLayoutName`): for example
 // "com.apple.keylayout.Ukrainian-PC" from ua. Fails for an identifier with no layout.
 Result<layout::LayoutTable, XkbKeymap::Failure> decodeInputSource(std::string_view sourceID,
-                                                                  std::string_view model = defaultKeyboardModel);
+                                                                  std::string_view model = keyboard::defaultKeyboardModel);
 
-}  // namespace morvelt::keyboard
+}  // namespace morvelt::xkb

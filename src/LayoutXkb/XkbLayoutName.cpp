@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace morvelt::keyboard {
+namespace morvelt::xkb {
 namespace {
 
 struct Mapping {
@@ -82,4 +82,4 @@ std::optional<XkbLayoutName> xkbLayoutName(std::string_view sourceID) {
   return std::nullopt;
 }
 
-}  // namespace morvelt::keyboard
+}  // namespace morvelt::xkb

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace morvelt::keyboard {
+namespace morvelt::xkb {
 
 // One XKB layout: a symbols file name and an optional variant, as the rules name them
 // ("us", "ua" with "winkeys").
@@ -38,4 +38,4 @@ std::string inputSourceID(const XkbLayoutName& name);
 // named by an "xkb:" identifier, or nothing.
 std::optional<XkbLayoutName> xkbLayoutName(std::string_view sourceID);
 
-}  // namespace morvelt::keyboard
+}  // namespace morvelt::xkb

@@ -6,7 +6,7 @@
 #include "LayoutCore/LayoutCatalog.h"
 #include "Platform/Linux/X11/XcbKeyboard.h"
 
-namespace morvelt::keyboard {
+namespace morvelt::xkb {
 namespace {
 
 // How long a burst of keyboard events (setxkbmap sends several) is gathered before posting.
@@ -106,4 +106,4 @@ void XkbLayoutNotificationCenter::watch() {
   }
 }
 
-}  // namespace morvelt::keyboard
+}  // namespace morvelt::xkb

@@ -13,7 +13,7 @@
 #include "Platform/Base/InMemoryNotificationCenter.h"
 #include "Platform/Base/WakeSignal.h"
 
-namespace morvelt::keyboard {
+namespace morvelt::xkb {
 
 class XkbLayoutNotificationCenter final : public NotificationCenter {
  public:
@@ -37,4 +37,4 @@ class XkbLayoutNotificationCenter final : public NotificationCenter {
   std::thread watcher_;
 };
 
-}  // namespace morvelt::keyboard
+}  // namespace morvelt::xkb

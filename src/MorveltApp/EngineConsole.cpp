@@ -54,11 +54,11 @@ bool isLatin(const LayoutTable& table) {
 EngineConsoleEnvironment EngineConsoleEnvironment::system() {
   EngineConsoleEnvironment environment;
   environment.models = [] { return EngineConsole::loadModels(EngineConsole::modelFile()); };
-  keyboard::LinuxLayoutSource::Options options;
+  xkb::LinuxLayoutSource::Options options;
   if (const char* file = std::getenv(EngineConsole::keyboardConfigurationVariable); file != nullptr && *file != '\0') {
     options.keyboardConfiguration = file;
   }
-  environment.layouts = std::make_shared<keyboard::LinuxLayoutSource>(std::move(options));
+  environment.layouts = std::make_shared<xkb::LinuxLayoutSource>(std::move(options));
   return environment;
 }
 

@@ -26,6 +26,7 @@
 
 using namespace morvelt;
 using namespace morvelt::keytap;
+using namespace morvelt::keymonitor;
 using namespace morvelt::layout::testing;
 
 namespace {
@@ -74,7 +75,7 @@ struct Desktop {
   UserKeyDowns keyDowns;
   ProfileTable profiles;
   std::shared_ptr<SessionDelegate> delegate;
-  std::unique_ptr<KeyMonitor> monitor;
+  std::unique_ptr<keymonitor::KeyMonitor> monitor;
   bool shift = false;
 
   Desktop() {
@@ -98,8 +99,8 @@ struct Desktop {
                           return nullptr;
                         });
     delegate = std::make_shared<SessionDelegate>(std::move(session), scopes);
-    monitor = std::make_unique<KeyMonitor>(delegate, slot, keyDowns,
-                                           KeyMonitor::System{source, poster, secure, permissions, clock, ownPID});
+    monitor = std::make_unique<keymonitor::KeyMonitor>(delegate, slot, keyDowns,
+                                           keymonitor::KeyMonitor::System{source, poster, secure, permissions, clock, ownPID});
     // What the program posts reaches the field, and comes back through the tap.
     poster.loopback = &source;
     poster.afterPost = [this](const SyntheticKeyEvent& e) { intoField(e); };

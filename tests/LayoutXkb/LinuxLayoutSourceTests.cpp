@@ -8,6 +8,7 @@
 
 using namespace morvelt;
 using namespace morvelt::keyboard;
+using namespace morvelt::xkb;
 
 namespace {
 const std::filesystem::path kFixture = std::filesystem::path(MORVELT_TEST_FIXTURES) / "keyboard" / "default-keyboard";

@@ -18,6 +18,7 @@
 
 using namespace morvelt;
 using namespace morvelt::keyboard;
+using namespace morvelt::xkb;
 using morvelt::testing::TestDesktop;
 
 namespace {

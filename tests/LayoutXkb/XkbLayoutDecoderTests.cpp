@@ -10,6 +10,7 @@
 
 using namespace morvelt;
 using namespace morvelt::keyboard;
+using namespace morvelt::xkb;
 using layout::KeyStroke;
 using layout::LayoutTable;
 

@@ -21,7 +21,7 @@ using Lines = std::vector<std::string>;
 const LayoutTable& table(std::string_view id) {
   static std::map<std::string, LayoutTable, std::less<>> cache;
   if (auto it = cache.find(id); it != cache.end()) return it->second;
-  auto decoded = keyboard::decodeInputSource(id);
+  auto decoded = xkb::decodeInputSource(id);
   if (!decoded) throw std::runtime_error("no XKB layout for " + std::string(id));
   return cache.emplace(std::string(id), std::move(decoded).value()).first->second;
 }
@@ -49,13 +49,13 @@ const layout::NGramModelSet& tinyModels() {
 }
 
 struct Desk {
-  std::shared_ptr<keyboard::InMemoryLayoutSource> source = std::make_shared<keyboard::InMemoryLayoutSource>();
+  std::shared_ptr<xkb::InMemoryLayoutSource> source = std::make_shared<xkb::InMemoryLayoutSource>();
   std::optional<std::string> modelFailure;
 
   explicit Desk(std::vector<const LayoutTable*> tables, std::optional<std::string> current = std::string(layout::InputSourceID::us),
                 bool enabled = true) {
     std::vector<layout::InstalledLayout> installed;
-    for (const auto* t : tables) installed.push_back(keyboard::InMemoryLayoutSource::installed(*t, enabled));
+    for (const auto* t : tables) installed.push_back(xkb::InMemoryLayoutSource::installed(*t, enabled));
     source->setLayouts(std::move(installed));
     source->setCurrent(std::move(current));
   }

@@ -69,7 +69,7 @@ class LiveTapHarness {
 
   keytap::AppPolicyBits windowPolicy_;
   layout::AggressivenessLevel level_;
-  std::unique_ptr<x11::LinuxDesktop> desktop_;
+  std::unique_ptr<linux_desktop::LinuxDesktop> desktop_;
   std::shared_ptr<std::atomic<std::size_t>> posted_ = std::make_shared<std::atomic<std::size_t>>(0);
   std::unique_ptr<KeyEventPoster> countingPoster_;
   SerialQueue main_{"main"};

@@ -34,7 +34,7 @@ class ShippedModel : public ::testing::Test {
     models_ = new layout::NGramModelSet(std::move(*set));
     tables_ = new std::map<std::string, layout::LayoutTable, std::less<>>();
     for (auto id : {layout::InputSourceID::us, layout::InputSourceID::ukrainianModern, layout::InputSourceID::russianPC}) {
-      auto table = keyboard::decodeInputSource(id);
+      auto table = xkb::decodeInputSource(id);
       ASSERT_TRUE(table.ok()) << table.error().describe();
       tables_->emplace(std::string(id), std::move(*table));
     }

@@ -120,7 +120,7 @@ int main(int argc, char** argv) try {
   const std::string ru(layout::InputSourceID::russianPC);
   std::vector<layout::LayoutTable> pool;
   for (const auto& id : {us, ua, ru}) {
-    auto table = keyboard::decodeInputSource(id);
+    auto table = xkb::decodeInputSource(id);
     if (!table.ok()) cli.die(fmt::format("the layout {} did not decode: {}", id, table.error().describe()));
     pool.push_back(std::move(*table));
   }

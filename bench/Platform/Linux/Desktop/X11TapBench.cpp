@@ -54,7 +54,7 @@ void RawKeyEventToClassification(benchmark::State& state) {
   std::mutex mutex;
   std::vector<std::uint64_t> latencies;
   std::atomic<int> seen{0};
-  x11::LinuxKeyEventSource source({display, std::make_shared<OwnEventRecord>(), nullptr, 0});
+  linux_desktop::LinuxKeyEventSource source({display, std::make_shared<linux_desktop::OwnEventRecord>(), nullptr, 0});
   const auto& clock = SystemClock::shared();
   auto tap = source.createListenOnlyTap(0x2001C0A, "com.morvelt.keytap", [&](const TapEvent& e) {
     // What the key monitor does first with every event: classify it.
@@ -73,10 +73,10 @@ void RawKeyEventToClassification(benchmark::State& state) {
   }
   tap->setEnabled(true);
   // Posted through a record the tap does not share: to the tap this is someone typing.
-  x11::LinuxKeyEventPoster::Options options;
+  linux_desktop::LinuxKeyEventPoster::Options options;
   options.display = display;
-  options.ownEvents = std::make_shared<OwnEventRecord>();
-  x11::LinuxKeyEventPoster poster(options);
+  options.ownEvents = std::make_shared<linux_desktop::OwnEventRecord>();
+  linux_desktop::LinuxKeyEventPoster poster(options);
   auto post = poster.createSource(0);
   constexpr int kKeys = 100;
   for (auto _ : state) {
@@ -139,7 +139,7 @@ std::optional<std::uint64_t> threadTicks(const std::string& name) {
 }
 
 void TapThreadIdleCPU(benchmark::State& state) {
-  x11::LinuxKeyEventSource source({desktop().display(), std::make_shared<OwnEventRecord>(), nullptr, 0});
+  linux_desktop::LinuxKeyEventSource source({desktop().display(), std::make_shared<linux_desktop::OwnEventRecord>(), nullptr, 0});
   auto tap = source.createListenOnlyTap(0x2001C0A, "com.morvelt.keytap", [](const TapEvent&) {});
   if (!tap) {
     state.SkipWithError("no tap");

@@ -12,7 +12,7 @@
 #include "Platform/Base/SystemClock.h"
 #include "Platform/Linux/Atspi/DBusSession.h"
 
-namespace morvelt::x11 {
+namespace morvelt::atspi {
 namespace {
 
 constexpr const char* kRegistry = "org.a11y.atspi.Registry";
@@ -230,4 +230,4 @@ void AtspiBus::registerEvent(const char* event, int timeoutMs) {
   if (older) g_variant_unref(older.value());
 }
 
-}  // namespace morvelt::x11
+}  // namespace morvelt::atspi

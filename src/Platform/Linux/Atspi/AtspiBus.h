@@ -19,7 +19,7 @@ typedef struct _GDBusConnection GDBusConnection;
 typedef struct _GVariant GVariant;
 typedef struct _GVariantType GVariantType;
 
-namespace morvelt::x11 {
+namespace morvelt::atspi {
 
 // An accessible object: the application's bus name and the object's path.
 struct AtspiObject {
@@ -83,4 +83,4 @@ int timeoutMilliseconds(float seconds) noexcept;
 // Milliseconds left before a deadline on the uptime clock, or nothing when it has passed.
 std::optional<int> remainingMilliseconds(std::uint64_t deadlineNS);
 
-}  // namespace morvelt::x11
+}  // namespace morvelt::atspi

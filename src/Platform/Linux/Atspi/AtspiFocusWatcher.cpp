@@ -11,7 +11,7 @@
 #include "Platform/Base/SystemClock.h"
 #include "Platform/Linux/Atspi/GLibLoopThread.h"
 
-namespace morvelt::x11 {
+namespace morvelt::atspi {
 
 AtspiResult<std::optional<AtspiObject>> findFocused(AtspiBus& bus, const AtspiObject& application,
                                                     std::uint64_t deadlineNS, int maxObjects) {
@@ -185,4 +185,4 @@ std::optional<AtspiFocusWatcher::Focus> AtspiFocusWatcher::current() const {
 
 Registration AtspiFocusWatcher::observe(Observer observer) { return impl_->observers.add(std::move(observer)); }
 
-}  // namespace morvelt::x11
+}  // namespace morvelt::atspi

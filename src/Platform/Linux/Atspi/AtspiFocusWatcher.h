@@ -11,7 +11,7 @@
 #include "Platform/Base/Registration.h"
 #include "Platform/Linux/Atspi/AtspiBus.h"
 
-namespace morvelt::x11 {
+namespace morvelt::atspi {
 
 // Searches an application's active windows for the focused object, asking no more than
 // `maxObjects` objects and stopping at `deadlineNS` (uptime).
@@ -48,4 +48,4 @@ class AtspiFocusWatcher {
   std::shared_ptr<Impl> impl_;
 };
 
-}  // namespace morvelt::x11
+}  // namespace morvelt::atspi

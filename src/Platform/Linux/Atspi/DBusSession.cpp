@@ -12,7 +12,7 @@
 
 #include <gio/gio.h>
 
-namespace morvelt::x11 {
+namespace morvelt::atspi {
 
 std::optional<std::string> sessionBusAddress() {
   if (const char* env = std::getenv("DBUS_SESSION_BUS_ADDRESS"); env != nullptr) {
@@ -77,4 +77,4 @@ void closeBusConnection(GDBusConnection* connection) noexcept {
 
 DBusSession::~DBusSession() { closeBusConnection(connection_); }
 
-}  // namespace morvelt::x11
+}  // namespace morvelt::atspi

@@ -11,7 +11,7 @@
 
 typedef struct _GDBusConnection GDBusConnection;
 
-namespace morvelt::x11 {
+namespace morvelt::atspi {
 
 // The session bus address, or nothing when there is none to use.
 std::optional<std::string> sessionBusAddress();
@@ -36,4 +36,4 @@ class DBusSession {
   GDBusConnection* connection_ = nullptr;
 };
 
-}  // namespace morvelt::x11
+}  // namespace morvelt::atspi

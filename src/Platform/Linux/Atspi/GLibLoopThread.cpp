@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-namespace morvelt::x11 {
+namespace morvelt::atspi {
 
 GLibLoopThread::GLibLoopThread(std::function<void()> setUp, std::function<void()> tearDown)
     : context_(g_main_context_new()), loop_(g_main_loop_new(context_, FALSE)) {
@@ -31,4 +31,4 @@ GLibLoopThread::~GLibLoopThread() {
   g_main_context_unref(context_);
 }
 
-}  // namespace morvelt::x11
+}  // namespace morvelt::atspi

@@ -9,7 +9,7 @@
 typedef struct _GMainContext GMainContext;
 typedef struct _GMainLoop GMainLoop;
 
-namespace morvelt::x11 {
+namespace morvelt::atspi {
 
 class GLibLoopThread {
  public:
@@ -27,4 +27,4 @@ class GLibLoopThread {
   std::thread thread_;
 };
 
-}  // namespace morvelt::x11
+}  // namespace morvelt::atspi

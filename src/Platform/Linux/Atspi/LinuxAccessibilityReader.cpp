@@ -9,7 +9,7 @@
 #include "Platform/Base/SystemClock.h"
 #include "Platform/Base/Unicode.h"
 
-namespace morvelt::x11 {
+namespace morvelt::atspi {
 namespace {
 
 constexpr const char* kText = "org.a11y.atspi.Text";
@@ -275,4 +275,4 @@ AXResult<std::string> LinuxAccessibilityReader::stringForRange(const AXElement& 
   return p.substr(from, to - from);
 }
 
-}  // namespace morvelt::x11
+}  // namespace morvelt::atspi

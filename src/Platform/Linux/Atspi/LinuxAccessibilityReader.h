@@ -17,7 +17,7 @@
 #include "Platform/Linux/Atspi/AtspiBus.h"
 #include "Platform/Linux/Atspi/AtspiFocusWatcher.h"
 
-namespace morvelt::x11 {
+namespace morvelt::atspi {
 
 // The Mac role name of an AT-SPI role and state: text fields and areas, secure text fields
 // for password text, combo boxes, web areas, and "AXUnknown" for the rest.
@@ -64,4 +64,4 @@ class LinuxAccessibilityReader final : public AccessibilityReader {
   mutable std::uint64_t lastAttemptNS_ = 0;
 };
 
-}  // namespace morvelt::x11
+}  // namespace morvelt::atspi

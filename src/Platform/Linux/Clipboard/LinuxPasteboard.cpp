@@ -21,7 +21,7 @@
 #include "Platform/Base/WakeSignal.h"
 #include "Platform/Linux/X11/X11Connection.h"
 
-namespace morvelt {
+namespace morvelt::linux_clipboard {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -759,4 +759,4 @@ std::int64_t LinuxPasteboard::write(const std::vector<PasteboardWriteItem>& item
   return impl_->request(impl_->build(items, marker));
 }
 
-}  // namespace morvelt
+}  // namespace morvelt::linux_clipboard

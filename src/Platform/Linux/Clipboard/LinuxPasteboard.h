@@ -22,7 +22,7 @@
 
 #include "Platform/Clipboard/Pasteboard.h"
 
-namespace morvelt {
+namespace morvelt::linux_clipboard {
 
 class LinuxPasteboard final : public PasteboardReading {
  public:
@@ -64,4 +64,4 @@ class LinuxPasteboard final : public PasteboardReading {
 // The name the clipboard code uses for the desktop's pasteboard.
 using SystemPasteboard = LinuxPasteboard;
 
-}  // namespace morvelt
+}  // namespace morvelt::linux_clipboard

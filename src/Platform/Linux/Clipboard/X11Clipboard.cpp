@@ -4,7 +4,7 @@
 
 #include "Platform/Clipboard/Pasteboard.h"
 
-namespace morvelt {
+namespace morvelt::linux_clipboard {
 
 namespace X11Clipboard {
 namespace {
@@ -104,4 +104,4 @@ std::vector<std::string> uriListEntries(std::string_view list) {
 
 }  // namespace X11Clipboard
 
-}  // namespace morvelt
+}  // namespace morvelt::linux_clipboard

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace morvelt {
+namespace morvelt::linux_clipboard {
 
 namespace X11Clipboard {
 inline constexpr std::string_view ownMarkerTarget = "application/x-morvelt-item";
@@ -27,4 +27,4 @@ std::vector<std::string> targetsOfType(std::string_view type);
 std::vector<std::string> uriListEntries(std::string_view list);
 }  // namespace X11Clipboard
 
-}  // namespace morvelt
+}  // namespace morvelt::linux_clipboard

@@ -1,6 +1,6 @@
 #include "Platform/Linux/Desktop/LinuxDesktop.h"
 
-namespace morvelt::x11 {
+namespace morvelt::linux_desktop {
 
 LinuxDesktop::LinuxDesktop(Options options) {
   LinuxKeyEventSource::Options source;
@@ -13,10 +13,10 @@ LinuxDesktop::LinuxDesktop(Options options) {
   front.display = options.display;
   front.deliver = options.deliver;
   front_ = std::make_unique<LinuxFrontApplication>(front);
-  bus_ = AtspiBus::connect();
-  focus_ = AtspiFocusWatcher::start(bus_);
+  bus_ = atspi::AtspiBus::connect();
+  focus_ = atspi::AtspiFocusWatcher::start(bus_);
   LinuxFrontApplication* f = front_.get();
-  reader_ = std::make_unique<LinuxAccessibilityReader>(LinuxAccessibilityReader::Options{
+  reader_ = std::make_unique<atspi::LinuxAccessibilityReader>(atspi::LinuxAccessibilityReader::Options{
       bus_, focus_, [f]() -> std::optional<std::int32_t> {
         const std::int32_t pid = f->frontmostPID();
         return pid > 0 ? std::optional<std::int32_t>(pid) : std::nullopt;
@@ -37,4 +37,4 @@ LinuxDesktop& LinuxDesktop::shared() {
   return desktop;
 }
 
-}  // namespace morvelt::x11
+}  // namespace morvelt::linux_desktop

@@ -17,7 +17,7 @@
 #include "Platform/Linux/Desktop/LinuxKeyEventPoster.h"
 #include "Platform/Linux/Desktop/LinuxSecureInput.h"
 
-namespace morvelt::x11 {
+namespace morvelt::linux_desktop {
 
 class LinuxDesktop {
  public:
@@ -39,21 +39,21 @@ class LinuxDesktop {
   LinuxKeyEventSource& keyEvents() noexcept { return *keyEvents_; }
   LinuxKeyEventPoster& poster() noexcept { return *poster_; }
   LinuxFrontApplication& front() noexcept { return *front_; }
-  LinuxAccessibilityReader& accessibility() noexcept { return *reader_; }
+  atspi::LinuxAccessibilityReader& accessibility() noexcept { return *reader_; }
   LinuxSecureInput& secureInput() noexcept { return *secure_; }
   LinuxInputPermissions& permissions() noexcept { return *permissions_; }
   // The focus watcher, when the session has an accessibility bus.
-  [[nodiscard]] const std::shared_ptr<AtspiFocusWatcher>& focus() const noexcept { return focus_; }
+  [[nodiscard]] const std::shared_ptr<atspi::AtspiFocusWatcher>& focus() const noexcept { return focus_; }
 
  private:
   std::unique_ptr<LinuxKeyEventSource> keyEvents_;
   std::unique_ptr<LinuxKeyEventPoster> poster_;
   std::unique_ptr<LinuxFrontApplication> front_;
-  std::shared_ptr<AtspiBus> bus_;
-  std::shared_ptr<AtspiFocusWatcher> focus_;
-  std::unique_ptr<LinuxAccessibilityReader> reader_;
+  std::shared_ptr<atspi::AtspiBus> bus_;
+  std::shared_ptr<atspi::AtspiFocusWatcher> focus_;
+  std::unique_ptr<atspi::LinuxAccessibilityReader> reader_;
   std::unique_ptr<LinuxSecureInput> secure_;
   std::unique_ptr<LinuxInputPermissions> permissions_;
 };
 
-}  // namespace morvelt::x11
+}  // namespace morvelt::linux_desktop

@@ -11,7 +11,7 @@
 #include "Platform/Base/SystemClock.h"
 #include "Platform/Linux/X11/X11Connection.h"
 
-namespace morvelt::x11 {
+namespace morvelt::linux_desktop {
 namespace {
 
 std::optional<std::int32_t> pidFromResource(xcb_connection_t* c, xcb_window_t window) {
@@ -32,7 +32,7 @@ std::optional<std::int32_t> pidFromResource(xcb_connection_t* c, xcb_window_t wi
 LinuxFrontApplication::LinuxFrontApplication() : LinuxFrontApplication(Options{}) {}
 
 LinuxFrontApplication::LinuxFrontApplication(Options options) : options_(std::move(options)) {
-  connection_ = X11Connection::open(displayName(options_.display));
+  connection_ = x11::X11Connection::open(x11::displayName(options_.display));
   if (!connection_) return;
   activeAtom_ = connection_->atom("_NET_ACTIVE_WINDOW");
   pidAtom_ = connection_->atom("_NET_WM_PID");
@@ -155,4 +155,4 @@ void LinuxFrontApplication::watch() {
   }
 }
 
-}  // namespace morvelt::x11
+}  // namespace morvelt::linux_desktop

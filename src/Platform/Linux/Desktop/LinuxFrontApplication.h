@@ -18,8 +18,10 @@
 #include "Platform/Base/WakeSignal.h"
 
 namespace morvelt::x11 {
-
 class X11Connection;
+}
+
+namespace morvelt::linux_desktop {
 
 class LinuxFrontApplication final : public FrontApplication {
  public:
@@ -51,7 +53,7 @@ class LinuxFrontApplication final : public FrontApplication {
   void adopt(std::optional<RunningApplication> app);
 
   Options options_;
-  std::unique_ptr<X11Connection> connection_;
+  std::unique_ptr<x11::X11Connection> connection_;
   std::uint32_t activeAtom_ = 0;
   std::uint32_t pidAtom_ = 0;
   std::uint32_t gtkAppAtom_ = 0;
@@ -64,4 +66,4 @@ class LinuxFrontApplication final : public FrontApplication {
   std::thread watcher_;
 };
 
-}  // namespace morvelt::x11
+}  // namespace morvelt::linux_desktop

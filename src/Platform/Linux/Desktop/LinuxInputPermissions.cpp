@@ -10,7 +10,7 @@
 #include "Platform/Linux/Desktop/XInput.h"
 #include "Platform/Linux/X11/X11Connection.h"
 
-namespace morvelt::x11 {
+namespace morvelt::linux_desktop {
 namespace {
 constexpr std::uint64_t kKeepNS = 2'000'000'000;
 }
@@ -26,7 +26,7 @@ LinuxInputPermissions::Display LinuxInputPermissions::display() const {
   Display d;
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   d.wayland = wayland != nullptr && *wayland != '\0';
-  if (auto c = X11Connection::open(displayName(options_.display))) {
+  if (auto c = x11::X11Connection::open(x11::displayName(options_.display))) {
     d.reachable = true;
     d.xtest = c->extensionOpcode("XTEST").has_value();
     if (c->extensionOpcode("XInputExtension")) d.xinput = hasXInput22(*c);
@@ -66,12 +66,12 @@ bool LinuxInputPermissions::accessibilityTrusted() const {
   const std::uint64_t now = SystemClock::shared().uptimeNanoseconds();
   if (busCheckedNS_ != 0 && now - busCheckedNS_ < kKeepNS) return bus_;
   busCheckedNS_ = now;
-  bus_ = AtspiBus::connect(250) != nullptr;
+  bus_ = atspi::AtspiBus::connect(250) != nullptr;
   return bus_;
 }
 
 bool LinuxInputPermissions::promptForAccessibility() {
-  if (auto session = DBusSession::open()) {
+  if (auto session = atspi::DBusSession::open()) {
     GVariant* reply = g_dbus_connection_call_sync(
         session->connection(), "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
         g_variant_new("(ssv)", "org.a11y.Status", "IsEnabled", g_variant_new_boolean(TRUE)), nullptr,
@@ -95,4 +95,4 @@ std::optional<std::string> LinuxInputPermissions::listenEventObstacle() const {
   return std::nullopt;
 }
 
-}  // namespace morvelt::x11
+}  // namespace morvelt::linux_desktop

@@ -12,7 +12,7 @@
 
 #include "Platform/Session/InputPermissions.h"
 
-namespace morvelt::x11 {
+namespace morvelt::linux_desktop {
 
 class LinuxInputPermissions final : public InputPermissions {
  public:
@@ -50,4 +50,4 @@ class LinuxInputPermissions final : public InputPermissions {
   mutable bool bus_ = false;
 };
 
-}  // namespace morvelt::x11
+}  // namespace morvelt::linux_desktop

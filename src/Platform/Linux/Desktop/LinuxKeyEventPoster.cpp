@@ -22,13 +22,13 @@
 #include "Platform/Linux/Desktop/OwnEventRecord.h"
 #include "Platform/Linux/X11/KeyboardMapping.h"
 
-namespace morvelt::x11 {
+namespace morvelt::linux_desktop {
 namespace {
 
-constexpr std::uint8_t kindShift = ModifierKeys::shift;
-constexpr std::uint8_t kindControl = ModifierKeys::control;
-constexpr std::uint8_t kindOption = ModifierKeys::option;
-constexpr std::uint8_t kindCommand = ModifierKeys::command;
+constexpr std::uint8_t kindShift = x11::ModifierKeys::shift;
+constexpr std::uint8_t kindControl = x11::ModifierKeys::control;
+constexpr std::uint8_t kindOption = x11::ModifierKeys::option;
+constexpr std::uint8_t kindCommand = x11::ModifierKeys::command;
 constexpr std::uint8_t modifierKinds[] = {kindShift, kindControl, kindOption, kindCommand};
 
 std::uint8_t kindsOfFlags(std::uint64_t flags) noexcept {
@@ -104,11 +104,11 @@ class LinuxKeyEventPoster::Engine {
 
   Options options_;
   mutable std::mutex mutex_;
-  std::unique_ptr<X11Connection> connection_;
+  std::unique_ptr<x11::X11Connection> connection_;
   bool xtest_ = false;
   std::uint8_t xkbFirstEvent_ = 0;
   std::int32_t deviceID_ = -1;
-  XkbKeymapPtr keymap_;
+  x11::XkbKeymapPtr keymap_;
   UniqueCPtr<xkb_state, xkb_state_unref> state_;
   bool keymapStale_ = true;
   // Per group: the keys that type each character.
@@ -126,17 +126,17 @@ class LinuxKeyEventPoster::Engine {
 };
 
 LinuxKeyEventPoster::Engine::Engine(Options options) : options_(std::move(options)) {
-  connection_ = X11Connection::open(displayName(options_.display));
+  connection_ = x11::X11Connection::open(x11::displayName(options_.display));
   if (!connection_) return;
   xcb_connection_t* c = connection_->get();
   xtest_ = connection_->extensionOpcode("XTEST").has_value();
-  if (const auto xkb = setUpXkb(c)) {
+  if (const auto xkb = x11::setUpXkb(c)) {
     xkbFirstEvent_ = xkb->firstEvent;
     deviceID_ = xkb->deviceID;
     constexpr std::uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
     constexpr std::uint16_t mapParts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS |
                                        XCB_XKB_MAP_PART_MODIFIER_MAP;
-    selectXkbEvents(c, XCB_XKB_ID_USE_CORE_KBD, events, mapParts, 0);
+    x11::selectXkbEvents(c, XCB_XKB_ID_USE_CORE_KBD, events, mapParts, 0);
   }
   findKeys();
   xcb_flush(c);
@@ -154,7 +154,7 @@ LinuxKeyEventPoster::Engine::~Engine() {
 }
 
 void LinuxKeyEventPoster::Engine::findKeys() {
-  const auto mapping = keyboardMapping(connection_->get());
+  const auto mapping = x11::keyboardMapping(connection_->get());
   if (!mapping) return;
   std::vector<std::uint8_t> empty;
   for (std::size_t k = 0; k < mapping->keyCount(); ++k) {
@@ -180,7 +180,7 @@ void LinuxKeyEventPoster::Engine::findKeys() {
 
 void LinuxKeyEventPoster::Engine::loadKeymap() {
   if (deviceID_ < 0) return;
-  auto keymap = serverKeymap(connection_->get(), deviceID_);
+  auto keymap = x11::serverKeymap(connection_->get(), deviceID_);
   if (!keymap) return;
   state_.reset();
   keymap_ = std::move(keymap);
@@ -368,7 +368,7 @@ bool LinuxKeyEventPoster::Engine::typeText(const SyntheticKeyEvent& event, std::
   std::uint32_t group = 0;
   std::uint8_t lockedGroup = 0;
   std::uint8_t locked = 0;
-  if (const auto s = xkbState(c)) {
+  if (const auto s = x11::xkbState(c)) {
     group = s->group;
     lockedGroup = s->lockedGroup;
     locked = s->lockedMods;
@@ -434,8 +434,8 @@ bool LinuxKeyEventPoster::Engine::typeText(const SyntheticKeyEvent& event, std::
 std::uint64_t LinuxKeyEventPoster::Engine::modifierFlags() const {
   std::lock_guard lock(mutex_);
   if (!connection_ || connection_->broken()) return 0;
-  const auto s = xkbState(connection_->get());
-  return s ? flagsOfCoreModifiers(s->mods) : 0;
+  const auto s = x11::xkbState(connection_->get());
+  return s ? x11::flagsOfCoreModifiers(s->mods) : 0;
 }
 
 void LinuxKeyEventPoster::Engine::restoreSettled(std::uint64_t now) {
@@ -523,4 +523,4 @@ bool LinuxKeyEventPoster::available() const { return engine_->available(); }
 std::size_t LinuxKeyEventPoster::spareKeycodeCount() const { return engine_->spareCount(); }
 void LinuxKeyEventPoster::restoreRemappedKeys() { engine_->restoreAll(); }
 
-}  // namespace morvelt::x11
+}  // namespace morvelt::linux_desktop

@@ -19,7 +19,7 @@
 #include "Platform/Keyboard/KeyEventPoster.h"
 #include "Platform/Linux/Desktop/OwnEventRecord.h"
 
-namespace morvelt::x11 {
+namespace morvelt::linux_desktop {
 
 class LinuxKeyEventPoster final : public KeyEventPoster {
  public:
@@ -62,4 +62,4 @@ class LinuxKeyEventPoster final : public KeyEventPoster {
   std::shared_ptr<Engine> engine_;
 };
 
-}  // namespace morvelt::x11
+}  // namespace morvelt::linux_desktop

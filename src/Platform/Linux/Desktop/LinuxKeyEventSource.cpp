@@ -27,7 +27,7 @@
 #include "Platform/Base/SystemClock.h"
 #include "Platform/Linux/Desktop/OwnEventRecord.h"
 
-namespace morvelt::x11 {
+namespace morvelt::linux_desktop {
 namespace {
 
 constexpr std::uint64_t keyboardEvents = EventType::maskBit(EventType::keyDown) |
@@ -52,11 +52,11 @@ std::string shortThreadName(const std::string& name) {
 // tap destroyed on its own thread can let the thread finish on its own.
 struct TapState {
   // Set up before the thread starts, then owned by it.
-  std::unique_ptr<X11Connection> connection;
+  std::unique_ptr<x11::X11Connection> connection;
   std::uint8_t xinputOpcode = 0;
   std::uint8_t xkbFirstEvent = 0;
   std::vector<std::uint16_t> xtestDevices;
-  ModifierKeys modifiers;
+  x11::ModifierKeys modifiers;
   std::array<bool, 256> pressed{};
   std::uint32_t keyboardType = 0;
 
@@ -308,7 +308,7 @@ std::unique_ptr<KeyEventTap> LinuxKeyEventSource::createListenOnlyTap(std::uint6
                                                                       const std::string& threadName,
                                                                       Callback onEvent) {
   auto state = std::make_shared<TapState>();
-  state->connection = X11Connection::open(displayName(options_.display));
+  state->connection = x11::X11Connection::open(x11::displayName(options_.display));
   if (!state->connection) return nullptr;
   xcb_connection_t* c = state->connection->get();
 
@@ -348,12 +348,12 @@ std::unique_ptr<KeyEventTap> LinuxKeyEventSource::createListenOnlyTap(std::uint6
     constexpr std::uint16_t mapParts = XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP;
     constexpr std::uint16_t stateParts = XCB_XKB_STATE_PART_MODIFIER_BASE | XCB_XKB_STATE_PART_MODIFIER_LATCH |
                                          XCB_XKB_STATE_PART_MODIFIER_LOCK | XCB_XKB_STATE_PART_GROUP_STATE;
-    selectXkbEvents(c, XCB_XKB_ID_USE_CORE_KBD, events, mapParts, stateParts);
+    x11::selectXkbEvents(c, XCB_XKB_ID_USE_CORE_KBD, events, mapParts, stateParts);
   }
 
   state->modifiers.load(c);
   state->modifiers.synchronise(c, state->pressed);
-  state->keyboardType = keyboardTypeOf(*state->connection);
+  state->keyboardType = x11::keyboardTypeOf(*state->connection);
   state->xtestDevices = xtestDevices(c);
   xcb_flush(c);
 
@@ -368,4 +368,4 @@ std::unique_ptr<KeyEventTap> LinuxKeyEventSource::createListenOnlyTap(std::uint6
   return std::make_unique<XInputTap>(std::move(state));
 }
 
-}  // namespace morvelt::x11
+}  // namespace morvelt::linux_desktop

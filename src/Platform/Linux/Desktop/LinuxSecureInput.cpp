@@ -13,7 +13,7 @@
 #include "Platform/Linux/Atspi/GLibLoopThread.h"
 #include "Platform/Linux/Atspi/LinuxAccessibilityReader.h"
 
-namespace morvelt::x11 {
+namespace morvelt::linux_desktop {
 namespace {
 
 std::string lowered(std::string_view s) {
@@ -28,9 +28,9 @@ std::string lowered(std::string_view s) {
 class LinuxSecureInput::ScreenLock {
  public:
   explicit ScreenLock(std::function<void()> changed) : changed_(std::move(changed)) {
-    session_ = DBusSession::open();
+    session_ = atspi::DBusSession::open();
     if (!session_) return;
-    loop_ = std::make_unique<GLibLoopThread>(
+    loop_ = std::make_unique<atspi::GLibLoopThread>(
         [this] { setUp(); }, [this] { g_dbus_connection_signal_unsubscribe(session_->connection(), subscription_); });
   }
   ScreenLock(const ScreenLock&) = delete;
@@ -74,10 +74,10 @@ class LinuxSecureInput::ScreenLock {
   }
 
   std::function<void()> changed_;
-  std::unique_ptr<DBusSession> session_;
+  std::unique_ptr<atspi::DBusSession> session_;
   guint subscription_ = 0;
   std::atomic<bool> locked_{false};
-  std::unique_ptr<GLibLoopThread> loop_;  // last: its thread ends before the rest goes
+  std::unique_ptr<atspi::GLibLoopThread> loop_;  // last: its thread ends before the rest goes
 };
 
 bool LinuxSecureInput::isPasswordPrompt(const RunningApplication& app) {
@@ -162,4 +162,4 @@ LinuxSecureInput::Reasons LinuxSecureInput::reasons() const {
   return reasons_;
 }
 
-}  // namespace morvelt::x11
+}  // namespace morvelt::linux_desktop

@@ -21,14 +21,16 @@
 #include "Platform/Base/Registration.h"
 #include "Platform/Session/SecureInput.h"
 
-namespace morvelt::x11 {
-
+namespace morvelt::atspi {
 class AtspiFocusWatcher;
+}
+
+namespace morvelt::linux_desktop {
 
 class LinuxSecureInput final : public SecureInput {
  public:
   struct Options {
-    std::shared_ptr<AtspiFocusWatcher> focus;  // password fields; not watched without one
+    std::shared_ptr<atspi::AtspiFocusWatcher> focus;  // password fields; not watched without one
     FrontApplication* front = nullptr;         // prompts in front; must outlive this object
     bool watchScreenLock = true;               // the session bus's screen saver
   };
@@ -77,4 +79,4 @@ class LinuxSecureInput final : public SecureInput {
   std::unique_ptr<ScreenLock> screenLock_;
 };
 
-}  // namespace morvelt::x11
+}  // namespace morvelt::linux_desktop

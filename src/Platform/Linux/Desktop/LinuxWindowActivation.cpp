@@ -6,7 +6,7 @@
 
 #include "Platform/Linux/X11/X11Connection.h"
 
-namespace morvelt {
+namespace morvelt::linux_desktop {
 
 using Clock = std::chrono::steady_clock;
 
@@ -110,4 +110,4 @@ bool LinuxWindowActivation::activate(std::int32_t pid, std::chrono::milliseconds
   }
 }
 
-}  // namespace morvelt
+}  // namespace morvelt::linux_desktop

@@ -11,7 +11,7 @@
 
 #include "Platform/Session/WindowActivation.h"
 
-namespace morvelt {
+namespace morvelt::linux_desktop {
 
 class LinuxWindowActivation final : public WindowActivation {
  public:
@@ -32,4 +32,4 @@ class LinuxWindowActivation final : public WindowActivation {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace morvelt
+}  // namespace morvelt::linux_desktop

@@ -1,6 +1,6 @@
 #include "Platform/Linux/Desktop/OwnEventRecord.h"
 
-namespace morvelt {
+namespace morvelt::linux_desktop {
 
 void OwnEventRecord::record(std::uint16_t keyCode, Kind kind, std::int64_t userData, std::uint64_t postedAtNS) noexcept {
   const std::uint64_t n = next_.fetch_add(1, std::memory_order_relaxed);
@@ -53,4 +53,4 @@ const std::shared_ptr<OwnEventRecord>& sharedOwnEventRecord() {
   return record;
 }
 
-}  // namespace morvelt
+}  // namespace morvelt::linux_desktop

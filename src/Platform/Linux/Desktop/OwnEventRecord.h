@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-namespace morvelt {
+namespace morvelt::linux_desktop {
 
 class OwnEventRecord {
  public:
@@ -52,4 +52,4 @@ class OwnEventRecord {
 // keyed by X keycode (press as keyDown, release as keyUp).
 const std::shared_ptr<OwnEventRecord>& sharedOwnEventRecord();
 
-}  // namespace morvelt
+}  // namespace morvelt::linux_desktop

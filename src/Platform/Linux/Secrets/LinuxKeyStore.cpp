@@ -6,7 +6,7 @@
 
 #include "Platform/Linux/Secrets/LinuxKeyStore.h"
 
-namespace morvelt {
+namespace morvelt::linux_secrets {
 namespace {
 
 const SecretSchema* schema() {
@@ -194,4 +194,4 @@ Result<Ok, KeyStoreError> LinuxKeyStore::remove(std::string_view service, std::s
   return Ok{};
 }
 
-}  // namespace morvelt
+}  // namespace morvelt::linux_secrets

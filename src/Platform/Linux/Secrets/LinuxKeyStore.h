@@ -5,7 +5,7 @@
 
 #include "Platform/Secrets/KeyStore.h"
 
-namespace morvelt {
+namespace morvelt::linux_secrets {
 
 // The Secret Service through libsecret. Items use the schema "com.morvelt.GenericPassword" with
 // the attributes "service" and "account", in the default collection. Every call runs the
@@ -25,4 +25,4 @@ class LinuxKeyStore final : public KeyStore {
   std::chrono::milliseconds timeout_;
 };
 
-}  // namespace morvelt
+}  // namespace morvelt::linux_secrets

@@ -17,7 +17,7 @@
 #include "Platform/Linux/Atspi/AtspiBus.h"
 #include "Platform/Linux/Atspi/DBusSession.h"
 
-namespace morvelt::x11 {
+namespace morvelt::atspi {
 namespace {
 
 // A Unix socket that accepts connections into its backlog and never answers.
@@ -88,4 +88,4 @@ TEST(BusConnection, ABusThatNeverAnswersGivesNoConnection) {
 }
 
 }  // namespace
-}  // namespace morvelt::x11
+}  // namespace morvelt::atspi

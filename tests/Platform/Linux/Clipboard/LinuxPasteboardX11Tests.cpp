@@ -39,9 +39,9 @@ class LinuxPasteboardX11 : public ::testing::Test {
   }
   void SetUp() override {
     ASSERT_NE(desktop, nullptr);
-    LinuxPasteboard::Options options;
+    linux_clipboard::LinuxPasteboard::Options options;
     options.display = desktop->display();
-    board = LinuxPasteboard::open(options);
+    board = linux_clipboard::LinuxPasteboard::open(options);
     ASSERT_NE(board, nullptr);
   }
   void TearDown() override {
@@ -84,7 +84,7 @@ class LinuxPasteboardX11 : public ::testing::Test {
   }
 
   static TestDesktop* desktop;
-  std::unique_ptr<LinuxPasteboard> board;
+  std::unique_ptr<linux_clipboard::LinuxPasteboard> board;
   std::vector<morvelt::testing::ProcessRecord> owners;
 };
 
@@ -168,9 +168,9 @@ TEST_F(LinuxPasteboardX11, OwnWritesAreServedToOtherClients) {
 }
 
 TEST_F(LinuxPasteboardX11, AnotherPasteboardReadsLargeDataIncrementally) {
-  LinuxPasteboard::Options options;
+  linux_clipboard::LinuxPasteboard::Options options;
   options.display = desktop->display();
-  auto other = LinuxPasteboard::open(options);
+  auto other = linux_clipboard::LinuxPasteboard::open(options);
   ASSERT_NE(other, nullptr);
   std::string large(2'000'000, 'q');
   large[1'234'567] = 'Z';

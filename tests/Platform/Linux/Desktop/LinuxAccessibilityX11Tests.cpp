@@ -19,7 +19,7 @@
 #include "support/TestDesktop.h"
 #include "support/TestWindowProcess.h"
 
-namespace morvelt::x11 {
+namespace morvelt::linux_desktop {
 namespace {
 
 using namespace std::chrono_literals;
@@ -52,7 +52,7 @@ class LinuxAccessibilityX11 : public ::testing::Test {
     auto window = TestWindowProcess::start(desktop_->environment(), {"plain", "secret=password"});
     ASSERT_TRUE(window) << window.error();
     window_ = std::move(window.value());
-    bus_ = AtspiBus::connect();
+    bus_ = atspi::AtspiBus::connect();
     ASSERT_TRUE(bus_);
   }
   void TearDown() override {
@@ -62,12 +62,12 @@ class LinuxAccessibilityX11 : public ::testing::Test {
 
   std::unique_ptr<TestDesktop> desktop_;
   std::unique_ptr<TestWindowProcess> window_;
-  std::shared_ptr<AtspiBus> bus_;
+  std::shared_ptr<atspi::AtspiBus> bus_;
 };
 
 TEST_F(LinuxAccessibilityX11, ReadsTheFocusedFieldInUTF16Units) {
   LinuxFrontApplication front(LinuxFrontApplication::Options{desktop_->display(), {}, 150'000'000});
-  LinuxAccessibilityReader reader({bus_, nullptr, [&] { return std::optional<std::int32_t>(front.frontmostPID()); }});
+  atspi::LinuxAccessibilityReader reader({bus_, nullptr, [&] { return std::optional<std::int32_t>(front.frontmostPID()); }});
   ASSERT_TRUE(reader.isProcessTrusted());
   ASSERT_EQ(desktop_->xdotool({"type", "--delay", "5", "ab"}).exitStatus, 0);
   ASSERT_TRUE(window_->waitForText("plain", "ab", 10s));
@@ -99,11 +99,11 @@ TEST_F(LinuxAccessibilityX11, ReadsTheFocusedFieldInUTF16Units) {
 }
 
 TEST_F(LinuxAccessibilityX11, PasswordFieldsAreNeverReadAndTurnSecureInputOn) {
-  auto watcher = AtspiFocusWatcher::start(bus_);
+  auto watcher = atspi::AtspiFocusWatcher::start(bus_);
   ASSERT_TRUE(watcher);
   LinuxFrontApplication front(LinuxFrontApplication::Options{desktop_->display(), {}, 150'000'000});
   LinuxSecureInput secure({watcher, &front, true});
-  LinuxAccessibilityReader reader({bus_, watcher, {}});
+  atspi::LinuxAccessibilityReader reader({bus_, watcher, {}});
   ASSERT_TRUE(eventually([&] { return watcher->current().has_value(); }));
   EXPECT_FALSE(secure.isEnabled());
 
@@ -127,7 +127,7 @@ TEST_F(LinuxAccessibilityX11, PasswordFieldsAreNeverReadAndTurnSecureInputOn) {
 }
 
 TEST_F(LinuxAccessibilityX11, AnApplicationThatDoesNotAnswerTimesOut) {
-  LinuxAccessibilityReader reader({bus_, nullptr, {}});
+  atspi::LinuxAccessibilityReader reader({bus_, nullptr, {}});
   auto element = reader.focusedElement(std::nullopt, 0.25f);
   ASSERT_TRUE(element);
   ASSERT_EQ(kill(window_->pid(), SIGSTOP), 0);
@@ -209,4 +209,4 @@ TEST(LinuxSecureInput, KnowsThePasswordPrompts) {
 }
 
 }  // namespace
-}  // namespace morvelt::x11
+}  // namespace morvelt::linux_desktop

@@ -21,7 +21,7 @@
 #include "Platform/Base/InMemoryClock.h"
 #include "Platform/Linux/Desktop/OwnEventRecord.h"
 
-namespace morvelt::x11 {
+namespace morvelt::linux_desktop {
 namespace {
 
 using namespace std::chrono_literals;
@@ -207,7 +207,7 @@ TEST_F(LinuxKeyEventsX11, TextIsTypedInAnyGroupAndControlCharactersAreRefused) {
   EXPECT_TRUE(window.value()->waitForText("plain", "Hi, привіт ї😀", 10s)) << window.value()->text("plain");
 
   // With the Ukrainian group locked the same text comes out.
-  auto keyboard = XcbKeyboard::connect(desktop_->display());
+  auto keyboard = x11::XcbKeyboard::connect(desktop_->display());
   ASSERT_TRUE(keyboard);
   ASSERT_TRUE(keyboard->lockGroup(1));
   ASSERT_TRUE(type(" Ok ґ"));
@@ -284,4 +284,4 @@ TEST_F(LinuxKeyEventsX11, ARepeatingTimerThatFellBehindFiresOnceAndKeepsItsPace)
 }
 
 }  // namespace
-}  // namespace morvelt::x11
+}  // namespace morvelt::linux_desktop

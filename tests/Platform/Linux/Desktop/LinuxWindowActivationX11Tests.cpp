@@ -22,7 +22,7 @@ TEST(LinuxWindowActivationX11, BringsAnApplicationsWindowToTheFront) {
   auto started = TestDesktop::start(options);
   ASSERT_TRUE(started) << started.error();
   auto& desktop = *started.value();
-  auto activation = LinuxWindowActivation::open(desktop.display());
+  auto activation = linux_desktop::LinuxWindowActivation::open(desktop.display());
   ASSERT_NE(activation, nullptr);
 
   std::vector<morvelt::testing::ProcessRecord> terminals;

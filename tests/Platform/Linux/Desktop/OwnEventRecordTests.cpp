@@ -6,7 +6,7 @@
 
 #include "Platform/Linux/Desktop/OwnEventRecord.h"
 
-using morvelt::OwnEventRecord;
+using morvelt::linux_desktop::OwnEventRecord;
 using Kind = OwnEventRecord::Kind;
 
 TEST(OwnEventRecord, ClaimsEachPostedEventOnceOldestFirst) {
