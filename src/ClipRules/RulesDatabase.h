@@ -24,7 +24,7 @@
 #include "LayoutCore/ExceptionStore.h"
 #include "Platform/Base/Result.h"
 
-namespace morvelt::clip {
+namespace morvelt::rules {
 
 // Milliseconds since 1970, callable from any thread.
 using MillisecondClock = std::function<std::int64_t()>;
@@ -36,7 +36,7 @@ namespace RulesDatabase {
 // "rules.db" in the application's data folder ("$XDG_DATA_HOME/Morvelt"). Creates nothing.
 std::filesystem::path standardURL();
 // Opens (creating and migrating) the file with the rules schema. Throws as ClipDatabase does.
-std::shared_ptr<ClipDatabase> open(const std::filesystem::path& url, std::string_view hexKey,
+std::shared_ptr<clip::ClipDatabase> open(const std::filesystem::path& url, std::string_view hexKey,
                                    std::string_view appBuild);
 
 }  // namespace RulesDatabase
@@ -44,7 +44,7 @@ std::shared_ptr<ClipDatabase> open(const std::filesystem::path& url, std::string
 // The learned exceptions in `word_exception`.
 class SQLiteExceptionStore final : public layout::ExceptionStore {
  public:
-  SQLiteExceptionStore(std::shared_ptr<ClipDatabase> database, std::string deviceID,
+  SQLiteExceptionStore(std::shared_ptr<clip::ClipDatabase> database, std::string deviceID,
                        MillisecondClock now = wallMilliseconds);
 
   // Every live row, in creation order; rows that do not decode are left out.
@@ -54,18 +54,18 @@ class SQLiteExceptionStore final : public layout::ExceptionStore {
   Result<Ok, layout::ExceptionStoreFailure> save(const std::vector<layout::ExceptionRow>& rows) override;
 
   // One row of the load query (13 columns), or nothing when it does not decode.
-  static std::optional<layout::ExceptionRow> row(const SQLRow& columns);
+  static std::optional<layout::ExceptionRow> row(const clip::SQLRow& columns);
   // Soft-deletes the live rows not in `rows`, then upserts each; no transaction of its own.
-  static void write(ClipDatabase::Session& session, const std::vector<layout::ExceptionRow>& rows, std::int64_t now,
+  static void write(clip::ClipDatabase::Session& session, const std::vector<layout::ExceptionRow>& rows, std::int64_t now,
                     const std::string& deviceID);
-  static void upsert(const layout::ExceptionRow& row, ClipDatabase::Session& session, std::int64_t at,
+  static void upsert(const layout::ExceptionRow& row, clip::ClipDatabase::Session& session, std::int64_t at,
                      const std::string& deviceID);
 
-  [[nodiscard]] const std::shared_ptr<ClipDatabase>& database() const noexcept { return database_; }
+  [[nodiscard]] const std::shared_ptr<clip::ClipDatabase>& database() const noexcept { return database_; }
   [[nodiscard]] const std::string& deviceID() const noexcept { return deviceID_; }
 
  private:
-  std::shared_ptr<ClipDatabase> database_;
+  std::shared_ptr<clip::ClipDatabase> database_;
   std::string deviceID_;
   MillisecondClock now_;
   // Shared by copies: set by a failed load, cleared by a successful one.
@@ -78,7 +78,7 @@ class SQLiteProfileStore final : public keytap::ProfileStore {
   // The scope kind of a profile keyed by an application bundle identifier.
   static constexpr std::int64_t bundleScope = 0;
 
-  SQLiteProfileStore(std::shared_ptr<ClipDatabase> database, std::string deviceID,
+  SQLiteProfileStore(std::shared_ptr<clip::ClipDatabase> database, std::string deviceID,
                      MillisecondClock now = wallMilliseconds);
 
   // The live bundle-scoped profiles, in creation order; rows that do not decode are left out.
@@ -87,14 +87,14 @@ class SQLiteProfileStore final : public keytap::ProfileStore {
   Result<Ok, keytap::ProfileStoreFailure> save(const std::vector<keytap::AppProfile>& profiles) override;
 
   // Soft-deletes the live profiles not in the list, then upserts each; no transaction of its own.
-  static void write(ClipDatabase::Session& session, const std::vector<keytap::AppProfile>& profiles,
+  static void write(clip::ClipDatabase::Session& session, const std::vector<keytap::AppProfile>& profiles,
                     std::int64_t now, const std::string& deviceID);
 
  private:
-  std::shared_ptr<ClipDatabase> database_;
+  std::shared_ptr<clip::ClipDatabase> database_;
   std::string deviceID_;
   MillisecondClock now_;
   std::shared_ptr<std::atomic<bool>> loadFailed_ = std::make_shared<std::atomic<bool>>(false);
 };
 
-}  // namespace morvelt::clip
+}  // namespace morvelt::rules

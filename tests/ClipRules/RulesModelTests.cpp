@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "ClipCore/RulesModel.h"
+#include "ClipRules/RulesModel.h"
 #include "support/TinyLayout.h"
 
-namespace morvelt::clip::RulesModel {
+namespace morvelt::rules::RulesModel {
 namespace {
 
 Uuid id(int n) {
@@ -139,4 +139,4 @@ TEST(RulesModel, KeyComesFromTheFirstLayoutThatTypesTheWord) {
 }
 
 }  // namespace
-}  // namespace morvelt::clip::RulesModel
+}  // namespace morvelt::rules::RulesModel

@@ -15,7 +15,7 @@
 #include "LayoutCore/LayoutTable.h"
 #include "Platform/Base/Uuid.h"
 
-namespace morvelt::clip::RulesModel {
+namespace morvelt::rules::RulesModel {
 
 using layout::ExceptionKey;
 using layout::ExceptionRow;
@@ -65,4 +65,4 @@ std::optional<ExceptionKey> key(std::string_view word, const std::vector<layout:
 std::ostream& operator<<(std::ostream& os, const HardRule& rule);
 std::ostream& operator<<(std::ostream& os, const PenaltyGroup& group);
 
-}  // namespace morvelt::clip::RulesModel
+}  // namespace morvelt::rules::RulesModel

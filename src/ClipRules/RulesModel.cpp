@@ -1,4 +1,4 @@
-#include "ClipCore/RulesModel.h"
+#include "ClipRules/RulesModel.h"
 
 #include <algorithm>
 #include <map>
@@ -6,7 +6,7 @@
 #include "ClipCore/TextDomain.h"
 #include "Platform/Base/Localization.h"
 
-namespace morvelt::clip::RulesModel {
+namespace morvelt::rules::RulesModel {
 
 std::vector<HardRule> hardRules(const std::vector<ExceptionRow>& rows) {
   struct Entry {
@@ -80,12 +80,12 @@ std::vector<ExceptionRow> clearingPenalties(std::string_view scope, const std::v
 
 std::optional<std::string> rejection(std::string_view word, const std::vector<ExceptionRow>& existing) {
   const std::string normalised = ExceptionKey::normalise(word);
-  if (normalised.empty()) return l10n::localized(textDomain, "an empty word");
+  if (normalised.empty()) return l10n::localized(clip::textDomain, "an empty word");
   const std::uint64_t hash = layout::StableHash::of(normalised);
   const bool exists = std::any_of(existing.begin(), existing.end(), [&](const ExceptionRow& r) {
     return r.kind == ExceptionRow::Kind::hardSkip && r.scope.empty() && r.stringHash == hash;
   });
-  if (exists) return l10n::localized(textDomain, "that word is already an exception");
+  if (exists) return l10n::localized(clip::textDomain, "that word is already an exception");
   return std::nullopt;
 }
 
@@ -107,4 +107,4 @@ std::ostream& operator<<(std::ostream& os, const PenaltyGroup& group) {
             << group.undos << ")";
 }
 
-}  // namespace morvelt::clip::RulesModel
+}  // namespace morvelt::rules::RulesModel

@@ -1,4 +1,4 @@
-#include "ClipCore/RulesDatabase.h"
+#include "ClipRules/RulesDatabase.h"
 
 #include <variant>
 
@@ -9,7 +9,7 @@
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/Paths.h"
 
-namespace morvelt::clip {
+namespace morvelt::rules {
 namespace {
 
 using layout::ExceptionRow;
@@ -19,9 +19,9 @@ using layout::ExceptionRow;
 struct Unreadable {};
 using IntegerColumn = std::variant<std::monostate, std::int64_t, Unreadable>;
 
-IntegerColumn integerColumn(const SQLValue& value) {
-  if (value.kind() == SQLValue::Kind::integer) return *value.intValue();
-  if (value.kind() == SQLValue::Kind::real) {
+IntegerColumn integerColumn(const clip::SQLValue& value) {
+  if (value.kind() == clip::SQLValue::Kind::integer) return *value.intValue();
+  if (value.kind() == clip::SQLValue::Kind::real) {
     if (const auto i = value.intValue()) return *i;
     return Unreadable{};
   }
@@ -34,7 +34,7 @@ std::int64_t bits(std::uint64_t v) noexcept { return static_cast<std::int64_t>(v
 // The soft-delete of every live row whose key is not listed. Within SQLite's limit of bound
 // parameters the keys are bound one each; a longer list travels as one JSON array, so saves
 // of any size work.
-void softDeleteOthers(ClipDatabase::Session& session, const std::string& head, std::vector<SQLValue> params,
+void softDeleteOthers(clip::ClipDatabase::Session& session, const std::string& head, std::vector<clip::SQLValue> params,
                       const std::vector<std::string>& keys) {
   const auto fixed = params.size();
   if (keys.size() + fixed <= static_cast<std::size_t>(session.variableLimit())) {
@@ -62,7 +62,7 @@ layout::ExceptionStoreFailure databaseFailure(const std::exception& e) {
 
 // Why a whole-set save is refused after a failed load.
 std::string notLoadedText() {
-  return l10n::localized(textDomain, "the saved rules did not load, so they are not overwritten");
+  return l10n::localized(clip::textDomain, "the saved rules did not load, so they are not overwritten");
 }
 
 }  // namespace
@@ -73,18 +73,18 @@ std::int64_t wallMilliseconds() { return SystemClock::shared().wallMilliseconds(
 
 std::filesystem::path RulesDatabase::standardURL() { return paths::applicationSupport() / "rules.db"; }
 
-std::shared_ptr<ClipDatabase> RulesDatabase::open(const std::filesystem::path& url, std::string_view hexKey,
+std::shared_ptr<clip::ClipDatabase> RulesDatabase::open(const std::filesystem::path& url, std::string_view hexKey,
                                                   std::string_view appBuild) {
-  return std::make_shared<ClipDatabase>(url, hexKey, appBuild, ClipDatabase::Schema::rules());
+  return std::make_shared<clip::ClipDatabase>(url, hexKey, appBuild, clip::ClipDatabase::Schema::rules());
 }
 
 // MARK: SQLiteExceptionStore
 
-SQLiteExceptionStore::SQLiteExceptionStore(std::shared_ptr<ClipDatabase> database, std::string deviceID,
+SQLiteExceptionStore::SQLiteExceptionStore(std::shared_ptr<clip::ClipDatabase> database, std::string deviceID,
                                            MillisecondClock now)
     : database_(std::move(database)), deviceID_(std::move(deviceID)), now_(std::move(now)) {}
 
-std::optional<ExceptionRow> SQLiteExceptionStore::row(const SQLRow& c) {
+std::optional<ExceptionRow> SQLiteExceptionStore::row(const clip::SQLRow& c) {
   if (c.size() != 13) return std::nullopt;
   ExceptionRow r;
   const auto* idText = c[0].textIf();
@@ -96,14 +96,14 @@ std::optional<ExceptionRow> SQLiteExceptionStore::row(const SQLRow& c) {
   r.scope = *scope;
 
   // Required integers: absent or unreadable skips the row.
-  auto required = [](const SQLValue& v) -> std::optional<std::int64_t> {
+  auto required = [](const clip::SQLValue& v) -> std::optional<std::int64_t> {
     const auto column = integerColumn(v);
     if (const auto* i = std::get_if<std::int64_t>(&column)) return *i;
     return std::nullopt;
   };
   // Optional integers: anything but a number reads as absent; an unreadable real skips the row.
   bool unreadable = false;
-  auto optional = [&](const SQLValue& v) -> std::optional<std::int64_t> {
+  auto optional = [&](const clip::SQLValue& v) -> std::optional<std::int64_t> {
     const auto column = integerColumn(v);
     if (std::holds_alternative<Unreadable>(column)) unreadable = true;
     if (const auto* i = std::get_if<std::int64_t>(&column)) return *i;
@@ -135,7 +135,7 @@ std::optional<ExceptionRow> SQLiteExceptionStore::row(const SQLRow& c) {
   return r;
 }
 
-void SQLiteExceptionStore::upsert(const ExceptionRow& row, ClipDatabase::Session& session, std::int64_t at,
+void SQLiteExceptionStore::upsert(const ExceptionRow& row, clip::ClipDatabase::Session& session, std::int64_t at,
                                   const std::string& deviceID) {
   session.execute(
       "INSERT INTO word_exception(\n"
@@ -157,21 +157,21 @@ void SQLiteExceptionStore::upsert(const ExceptionRow& row, ClipDatabase::Session
           row.id.uppercased(),
           row.scope,
           static_cast<std::int64_t>(row.kind),
-          row.keySeq ? SQLValue::blob(*row.keySeq) : SQLValue::null(),
-          row.keySeqHash ? SQLValue(bits(*row.keySeqHash)) : SQLValue::null(),
+          row.keySeq ? clip::SQLValue::blob(*row.keySeq) : clip::SQLValue::null(),
+          row.keySeqHash ? clip::SQLValue(bits(*row.keySeqHash)) : clip::SQLValue::null(),
           bits(row.stringHash),
           row.bias,
           row.undoCount,
-          SQLValue(row.sampleText),
-          SQLValue(row.windowStart),
-          row.offeredInWindow ? SQLValue(*row.offeredInWindow) : SQLValue::null(),
+          clip::SQLValue(row.sampleText),
+          clip::SQLValue(row.windowStart),
+          row.offeredInWindow ? clip::SQLValue(*row.offeredInWindow) : clip::SQLValue::null(),
           row.createdAt,
           at,
           deviceID,
       });
 }
 
-void SQLiteExceptionStore::write(ClipDatabase::Session& session, const std::vector<ExceptionRow>& rows,
+void SQLiteExceptionStore::write(clip::ClipDatabase::Session& session, const std::vector<ExceptionRow>& rows,
                                  std::int64_t now, const std::string& deviceID) {
   std::vector<std::string> ids;
   ids.reserve(rows.size());
@@ -186,7 +186,7 @@ void SQLiteExceptionStore::write(ClipDatabase::Session& session, const std::vect
 
 Result<std::vector<ExceptionRow>, layout::ExceptionStoreFailure> SQLiteExceptionStore::load() {
   try {
-    auto rows = database_->withConnection([](ClipDatabase::Session& s) {
+    auto rows = database_->withConnection([](clip::ClipDatabase::Session& s) {
       return s.query(
           "SELECT id, scope, kind, key_seq, key_seq_hash, string_hash, bias,\n"
           "       undo_count, sample_text, window_start, offered_in_window,\n"
@@ -212,7 +212,7 @@ Result<Ok, layout::ExceptionStoreFailure> SQLiteExceptionStore::save(const std::
   }
   try {
     const std::int64_t now = now_();
-    database_->withConnection([&](ClipDatabase::Session& s) { s.transaction([&] { write(s, rows, now, deviceID_); }); });
+    database_->withConnection([&](clip::ClipDatabase::Session& s) { s.transaction([&] { write(s, rows, now, deviceID_); }); });
     return Ok{};
   } catch (const std::exception& e) {
     return fail(databaseFailure(e));
@@ -221,11 +221,11 @@ Result<Ok, layout::ExceptionStoreFailure> SQLiteExceptionStore::save(const std::
 
 // MARK: SQLiteProfileStore
 
-SQLiteProfileStore::SQLiteProfileStore(std::shared_ptr<ClipDatabase> database, std::string deviceID,
+SQLiteProfileStore::SQLiteProfileStore(std::shared_ptr<clip::ClipDatabase> database, std::string deviceID,
                                        MillisecondClock now)
     : database_(std::move(database)), deviceID_(std::move(deviceID)), now_(std::move(now)) {}
 
-void SQLiteProfileStore::write(ClipDatabase::Session& session, const std::vector<keytap::AppProfile>& profiles,
+void SQLiteProfileStore::write(clip::ClipDatabase::Session& session, const std::vector<keytap::AppProfile>& profiles,
                                std::int64_t now, const std::string& deviceID) {
   std::vector<std::string> keys;
   keys.reserve(profiles.size());
@@ -250,7 +250,7 @@ void SQLiteProfileStore::write(ClipDatabase::Session& session, const std::vector
 
 Result<std::vector<keytap::AppProfile>, keytap::ProfileStoreFailure> SQLiteProfileStore::load() {
   try {
-    auto rows = database_->withConnection([](ClipDatabase::Session& s) {
+    auto rows = database_->withConnection([](clip::ClipDatabase::Session& s) {
       return s.query(
           "SELECT scope_key, policy FROM app_profile\n"
           "WHERE deleted=0 AND scope_kind=? ORDER BY created_at;",
@@ -279,11 +279,11 @@ Result<Ok, keytap::ProfileStoreFailure> SQLiteProfileStore::save(const std::vect
   try {
     const std::int64_t now = now_();
     database_->withConnection(
-        [&](ClipDatabase::Session& s) { s.transaction([&] { write(s, profiles, now, deviceID_); }); });
+        [&](clip::ClipDatabase::Session& s) { s.transaction([&] { write(s, profiles, now, deviceID_); }); });
     return Ok{};
   } catch (const std::exception& e) {
     return fail(keytap::ProfileStoreFailure{keytap::ProfileStoreFailure::Kind::database, e.what()});
   }
 }
 
-}  // namespace morvelt::clip
+}  // namespace morvelt::rules

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "ClipCore/DatabaseKey.h"
-#include "ClipCore/RulesDatabase.h"
-#include "ClipCore/RulesMigration.h"
+#include "ClipRules/RulesDatabase.h"
+#include "ClipRules/RulesMigration.h"
 #include <nlohmann/json.hpp>
 
 #include "support/TempHome.h"
 
-namespace morvelt::clip {
+namespace morvelt::rules {
 namespace {
 
 using keytap::AppPolicyBits;
@@ -46,15 +46,15 @@ ExceptionRow exception(int n, std::int64_t createdAt) {
 
 class RulesStoreTest : public ::testing::Test {
  protected:
-  RulesStoreTest() : database(RulesDatabase::open(RulesDatabase::standardURL(), DatabaseKey::generate(), "9")) {}
+  RulesStoreTest() : database(RulesDatabase::open(RulesDatabase::standardURL(), clip::DatabaseKey::generate(), "9")) {}
   SQLiteExceptionStore exceptions(std::string device = "device-a") {
     return SQLiteExceptionStore(database, std::move(device), [this] { return now; });
   }
   SQLiteProfileStore profiles(std::string device = "device-a") {
     return SQLiteProfileStore(database, std::move(device), [this] { return now; });
   }
-  std::vector<SQLRow> rows(const std::string& sql) {
-    return database->withConnection([&](ClipDatabase::Session& s) { return s.query(sql); });
+  std::vector<clip::SQLRow> rows(const std::string& sql) {
+    return database->withConnection([&](clip::ClipDatabase::Session& s) { return s.query(sql); });
   }
   static std::vector<ExceptionRow> stamped(std::vector<ExceptionRow> list, std::int64_t at) {
     for (auto& r : list) r.updatedAt = at;
@@ -62,7 +62,7 @@ class RulesStoreTest : public ::testing::Test {
   }
 
   testing::TempHome home;
-  std::shared_ptr<ClipDatabase> database;
+  std::shared_ptr<clip::ClipDatabase> database;
   std::int64_t now = 1'700'000'000'000;
 };
 
@@ -80,7 +80,7 @@ TEST_F(RulesStoreTest, ExceptionRowsSurviveSaveAndLoadStampedWithTheSaveTime) {
   EXPECT_EQ(*loaded, stamped({list[1], list[2], list[0]}, now));
   // Hashes keep their bits: the top bit makes the stored integer negative.
   EXPECT_EQ(rows("SELECT string_hash < 0, key_seq_hash < 0 FROM word_exception WHERE key_seq_hash IS NOT NULL;"),
-            (std::vector<SQLRow>{{SQLValue(1), SQLValue(1)}, {SQLValue(1), SQLValue(1)}}));
+            (std::vector<clip::SQLRow>{{clip::SQLValue(1), clip::SQLValue(1)}, {clip::SQLValue(1), clip::SQLValue(1)}}));
 }
 
 TEST_F(RulesStoreTest, SavingLessSoftDeletesAndSavingAgainRevivesTheSameRows) {
@@ -90,12 +90,12 @@ TEST_F(RulesStoreTest, SavingLessSoftDeletesAndSavingAgainRevivesTheSameRows) {
   ASSERT_TRUE(exceptions("device-b").save({}).ok());
   EXPECT_EQ(exceptions().load().value(), std::vector<ExceptionRow>{});
   EXPECT_EQ(rows("SELECT count(*) FROM word_exception WHERE deleted=1 AND deleted_at=1700000001000;"),
-            (std::vector<SQLRow>{{SQLValue(2)}}));
+            (std::vector<clip::SQLRow>{{clip::SQLValue(2)}}));
   now += 1000;
   ASSERT_TRUE(exceptions("device-b").save(list).ok());
   EXPECT_EQ(exceptions().load().value(), stamped(list, now));
   EXPECT_EQ(rows("SELECT DISTINCT origin_device_id, deleted, deleted_at FROM word_exception;"),
-            (std::vector<SQLRow>{{SQLValue("device-a"), SQLValue(0), SQLValue::null()}}));
+            (std::vector<clip::SQLRow>{{clip::SQLValue("device-a"), clip::SQLValue(0), clip::SQLValue::null()}}));
 }
 
 TEST_F(RulesStoreTest, RowsThatDoNotDecodeAreLeftOutOfTheLoad) {
@@ -105,20 +105,20 @@ TEST_F(RulesStoreTest, RowsThatDoNotDecodeAreLeftOutOfTheLoad) {
       "window_start) VALUES(?, ?, ?, 1, 5, 5, 'd', ?);";
   struct Row {
     const char* name;
-    std::vector<SQLValue> values;
+    std::vector<clip::SQLValue> values;
   };
   const std::vector<Row> bad = {
-      {"kind 2", {id(10).uppercased(), "", 2, SQLValue::null()}},
-      {"scope not text", {id(11).uppercased(), Bytes{1}, 0, SQLValue::null()}},
-      {"id not a UUID", {"not-a-uuid", "", 0, SQLValue::null()}},
+      {"kind 2", {id(10).uppercased(), "", 2, clip::SQLValue::null()}},
+      {"scope not text", {id(11).uppercased(), clip::Bytes{1}, 0, clip::SQLValue::null()}},
+      {"id not a UUID", {"not-a-uuid", "", 0, clip::SQLValue::null()}},
       {"window start beyond 64 bits", {id(12).uppercased(), "", 0, 1e300}},
   };
   for (const auto& row : bad) {
     SCOPED_TRACE(row.name);
-    database->withConnection([&](ClipDatabase::Session& s) { s.execute(insert, row.values); });
+    database->withConnection([&](clip::ClipDatabase::Session& s) { s.execute(insert, row.values); });
   }
   // A lower-case identifier and a real kind still read.
-  database->withConnection([&](ClipDatabase::Session& s) {
+  database->withConnection([&](clip::ClipDatabase::Session& s) {
     s.execute(insert, {id(13).lowercased(), "", 1.0, 2.9});
   });
   const auto loaded = exceptions().load().value();
@@ -128,14 +128,14 @@ TEST_F(RulesStoreTest, RowsThatDoNotDecodeAreLeftOutOfTheLoad) {
 }
 
 TEST_F(RulesStoreTest, SavesLargerThanTheParameterLimitWork) {
-  const int limit = database->withConnection([](ClipDatabase::Session& s) { return s.variableLimit(); });
+  const int limit = database->withConnection([](clip::ClipDatabase::Session& s) { return s.variableLimit(); });
   std::vector<ExceptionRow> list;
   for (int n = 0; n < limit + 10; ++n) list.push_back(exception(n, n));
   ASSERT_TRUE(exceptions().save(list).ok());
   list.erase(list.begin(), list.begin() + 5);
   ASSERT_TRUE(exceptions().save(list).ok());
   EXPECT_EQ(rows("SELECT sum(deleted=0), sum(deleted=1) FROM word_exception;"),
-            (std::vector<SQLRow>{{SQLValue(limit + 5), SQLValue(5)}}));
+            (std::vector<clip::SQLRow>{{clip::SQLValue(limit + 5), clip::SQLValue(5)}}));
 }
 
 TEST_F(RulesStoreTest, AfterAFailedLoadNoSaveErasesTheStoredRows) {
@@ -155,7 +155,7 @@ TEST_F(RulesStoreTest, AfterAFailedLoadNoSaveErasesTheStoredRows) {
   EXPECT_FALSE(profileStore.save({}).ok());
   EXPECT_EQ(rows("SELECT (SELECT count(*) FROM word_exception WHERE deleted=0) + "
                  "(SELECT count(*) FROM app_profile WHERE deleted=0);"),
-            (std::vector<SQLRow>{{SQLValue(3)}}));
+            (std::vector<clip::SQLRow>{{clip::SQLValue(3)}}));
   // Once the rows have loaded, whole-set saves go through again.
   ASSERT_EQ(exceptionStore.load().value().size(), 2u);
   EXPECT_TRUE(copy.save({}).ok());
@@ -168,8 +168,8 @@ TEST_F(RulesStoreTest, ProfilesSurviveAndTheOmittedOnesBecomeTombstones) {
   ASSERT_TRUE(store.save({{"second.app", AppPolicyBits(0x80)}}).ok());
   EXPECT_EQ(store.load().value(), (std::vector<AppProfile>{{"second.app", AppPolicyBits(0x80)}}));
   EXPECT_EQ(rows("SELECT scope_key, deleted, created_at, updated_at FROM app_profile ORDER BY scope_key;"),
-            (std::vector<SQLRow>{{SQLValue("first.app"), SQLValue(1), SQLValue(now - 10), SQLValue(now)},
-                                 {SQLValue("second.app"), SQLValue(0), SQLValue(now - 10), SQLValue(now)}}));
+            (std::vector<clip::SQLRow>{{clip::SQLValue("first.app"), clip::SQLValue(1), clip::SQLValue(now - 10), clip::SQLValue(now)},
+                                 {clip::SQLValue("second.app"), clip::SQLValue(0), clip::SQLValue(now - 10), clip::SQLValue(now)}}));
 
   database->execute("INSERT INTO app_profile(scope_kind, scope_key, policy, created_at, updated_at, origin_device_id) "
                     "VALUES(0, 'too.big', 256, 1, 1, 'd'), (1, 'other.kind', 1, 1, 1, 'd');");
@@ -214,7 +214,7 @@ TEST_F(RulesMigrationTest, TheLegacyFilesMoveOnceAndTheirRulesLoad) {
 
 TEST_F(RulesMigrationTest, OutcomesWithoutAMove) {
   // Neither file: nothing touches the database (a closed one would throw).
-  auto closed = RulesDatabase::open(home.root() / "other" / "rules.db", DatabaseKey::generate(), "1");
+  auto closed = RulesDatabase::open(home.root() / "other" / "rules.db", clip::DatabaseKey::generate(), "1");
   closed->close();
   EXPECT_EQ(RulesMigration::run(legacy("exceptions.json"), legacy("profiles.json"), *closed, "d"),
             RulesMigration::Outcome::nothingToMove());
@@ -225,7 +225,7 @@ TEST_F(RulesMigrationTest, OutcomesWithoutAMove) {
   const auto outcome = migrate();
   EXPECT_EQ(outcome.kind, RulesMigration::Outcome::Kind::unreadable);
   EXPECT_NE(outcome.description.find("profiles.json"), std::string::npos) << outcome;
-  EXPECT_EQ(rows("SELECT count(*) FROM word_exception;"), (std::vector<SQLRow>{{SQLValue(0)}}));
+  EXPECT_EQ(rows("SELECT count(*) FROM word_exception;"), (std::vector<clip::SQLRow>{{clip::SQLValue(0)}}));
   EXPECT_FALSE(moved("exceptions.json"));
 
   // A soft-deleted row is enough to leave the files alone for good.
@@ -246,8 +246,8 @@ TEST_F(RulesMigrationTest, AFailedSaveLeavesNothingHalfMoved) {
   write("exceptions.json", exceptionsJSON());
   write("profiles.json", R"([{"bundleID": "a.app", "policy": 3}])");
   database->execute("CREATE TRIGGER refuse BEFORE INSERT ON app_profile BEGIN SELECT RAISE(ABORT, 'refused'); END;");
-  EXPECT_THROW(migrate(), ClipDatabase::Failure);
-  EXPECT_EQ(rows("SELECT count(*) FROM word_exception;"), (std::vector<SQLRow>{{SQLValue(0)}}));
+  EXPECT_THROW(migrate(), clip::ClipDatabase::Failure);
+  EXPECT_EQ(rows("SELECT count(*) FROM word_exception;"), (std::vector<clip::SQLRow>{{clip::SQLValue(0)}}));
   EXPECT_FALSE(moved("exceptions.json"));
   EXPECT_FALSE(moved("profiles.json"));
   database->execute("DROP TRIGGER refuse;");
@@ -255,4 +255,4 @@ TEST_F(RulesMigrationTest, AFailedSaveLeavesNothingHalfMoved) {
 }
 
 }  // namespace
-}  // namespace morvelt::clip
+}  // namespace morvelt::rules

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "ClipCore/RulesDatabase.h"
+#include "ClipRules/RulesDatabase.h"
 
-namespace morvelt::clip::RulesMigration {
+namespace morvelt::rules::RulesMigration {
 
 inline constexpr std::string_view movedSuffix = ".migrated";
 
@@ -39,9 +39,9 @@ std::ostream& operator<<(std::ostream& os, const Outcome& outcome);
 // the files. Throws ClipDatabase::Failure when counting or saving fails (nothing is then saved)
 // and std::filesystem::filesystem_error when a rename fails (the rows stay saved).
 Outcome run(const std::filesystem::path& exceptionsJSON, const std::filesystem::path& profilesJSON,
-            ClipDatabase& database, const std::string& deviceID, const MillisecondClock& now = wallMilliseconds);
+            clip::ClipDatabase& database, const std::string& deviceID, const MillisecondClock& now = wallMilliseconds);
 
 // Renames a legacy file to its name with ".migrated" appended, replacing what is there.
 void move(const std::filesystem::path& file);
 
-}  // namespace morvelt::clip::RulesMigration
+}  // namespace morvelt::rules::RulesMigration

@@ -1,6 +1,6 @@
-#include "ClipCore/RulesMigration.h"
+#include "ClipRules/RulesMigration.h"
 
-namespace morvelt::clip::RulesMigration {
+namespace morvelt::rules::RulesMigration {
 namespace {
 
 bool isThere(const std::filesystem::path& file) {
@@ -29,13 +29,13 @@ void move(const std::filesystem::path& file) {
 }
 
 Outcome run(const std::filesystem::path& exceptionsJSON, const std::filesystem::path& profilesJSON,
-            ClipDatabase& database, const std::string& deviceID, const MillisecondClock& now) {
+            clip::ClipDatabase& database, const std::string& deviceID, const MillisecondClock& now) {
   const bool hasExceptions = isThere(exceptionsJSON);
   const bool hasProfiles = isThere(profilesJSON);
   if (!hasExceptions && !hasProfiles) return Outcome::nothingToMove();
 
-  const auto stored = database.withConnection([](ClipDatabase::Session& s) {
-    auto count = [&](const char* sql) { return s.scalar(sql).value_or(SQLValue()).intValue().value_or(0); };
+  const auto stored = database.withConnection([](clip::ClipDatabase::Session& s) {
+    auto count = [&](const char* sql) { return s.scalar(sql).value_or(clip::SQLValue()).intValue().value_or(0); };
     return count("SELECT count(*) FROM word_exception;") + count("SELECT count(*) FROM app_profile;");
   });
   if (stored > 0) return Outcome::databaseNotEmpty();
@@ -47,7 +47,7 @@ Outcome run(const std::filesystem::path& exceptionsJSON, const std::filesystem::
 
   // Both lists in one transaction: a failure leaves nothing half-moved.
   const std::int64_t at = now();
-  database.withConnection([&](ClipDatabase::Session& s) {
+  database.withConnection([&](clip::ClipDatabase::Session& s) {
     s.transaction([&] {
       SQLiteExceptionStore::write(s, *exceptions, at, deviceID);
       SQLiteProfileStore::write(s, *profiles, at, deviceID);
@@ -59,4 +59,4 @@ Outcome run(const std::filesystem::path& exceptionsJSON, const std::filesystem::
   return Outcome::moved(static_cast<std::int64_t>(exceptions->size()), static_cast<std::int64_t>(profiles->size()));
 }
 
-}  // namespace morvelt::clip::RulesMigration
+}  // namespace morvelt::rules::RulesMigration
