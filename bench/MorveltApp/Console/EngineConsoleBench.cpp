@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "MorveltApp/EngineConsole.h"
+#include "MorveltApp/Console/EngineConsole.h"
+#include "MorveltApp/Console/SimulateMode.h"
 #include "LayoutXkb/LinuxLayoutSource.h"
 #include "Platform/Base/Unicode.h"
 #include "support/Process.h"
@@ -59,7 +60,7 @@ const std::vector<std::string>& thousandWords() {
   return words;
 }
 
-class NullOutput final : public app::ConsoleOutput {
+class NullOutput final : public console::ConsoleOutput {
  public:
   void line(std::string_view text) override {
     if (text.size() > 2 && text.ends_with(" відновлено")) summary = std::string(text);
@@ -69,15 +70,15 @@ class NullOutput final : public app::ConsoleOutput {
 
 void BM_SimulateThousandWordsInProcess(benchmark::State& state) {
   const auto& words = thousandWords();
-  app::EngineConsoleEnvironment environment;
-  environment.models = [] { return app::EngineConsole::loadModels(kModelFile); };
+  console::EngineConsoleEnvironment environment;
+  environment.models = [] { return console::EngineConsole::loadModels(kModelFile); };
   xkb::LinuxLayoutSource::Options options;
   options.display = "";
   options.keyboardConfiguration = kKeyboardFile;
   NullOutput out;
   for (auto _ : state) {
     environment.layouts = std::make_shared<xkb::LinuxLayoutSource>(options);
-    benchmark::DoNotOptimize(app::runSimulate(words, out, environment));
+    benchmark::DoNotOptimize(console::runSimulate(words, out, environment));
   }
   state.SetLabel(out.summary);
   state.counters["words"] = static_cast<double>(words.size());

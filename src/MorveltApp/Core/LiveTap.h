@@ -1,7 +1,7 @@
 #pragma once
 // The application's handle on the live keyboard tap. The executable implements it (the tap
-// itself lives outside the application module) and hands it to MorveltApp::main at start;
-// every member is called on the main thread.
+// itself lives outside the application module) and hands it to the module's entry
+// (entry::main) at start; every member is called on the main thread.
 
 #include <functional>
 #include <optional>

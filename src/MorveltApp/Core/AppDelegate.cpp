@@ -1,4 +1,4 @@
-#include "MorveltApp/AppDelegate.h"
+#include "MorveltApp/Core/AppDelegate.h"
 
 #include <sys/stat.h>
 

@@ -1,11 +1,11 @@
-#include "MorveltApp/Console.h"
+#include "MorveltApp/Console/Console.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
-namespace morvelt::app {
+namespace morvelt::console {
 
 void StandardOutput::line(std::string_view text) {
   std::string buffer;
@@ -66,4 +66,4 @@ std::vector<std::string> ConsoleArguments::without(std::initializer_list<std::st
   return out;
 }
 
-}  // namespace morvelt::app
+}  // namespace morvelt::console

@@ -7,11 +7,13 @@
 #include "LayoutCore/Apostrophe.h"
 #include "LayoutCore/InputSourceID.h"
 #include "LayoutCore/NGramModel.h"
-#include "MorveltApp/EngineConsole.h"
+#include "MorveltApp/Console/CheckMode.h"
+#include "MorveltApp/Console/EngineConsole.h"
+#include "MorveltApp/Console/SimulateMode.h"
 #include "LayoutXkb/InMemoryLayoutSource.h"
 #include "LayoutXkb/XkbLayoutDecoder.h"
 
-namespace morvelt::app {
+namespace morvelt::console {
 namespace {
 
 using layout::LanguageTag;
@@ -252,4 +254,4 @@ TEST(EngineConsoleText, ShortIdentifiersAndDecimals) {
 }
 
 }  // namespace
-}  // namespace morvelt::app
+}  // namespace morvelt::console

@@ -1,15 +1,13 @@
 #pragma once
-// The engine console modes: "--check" runs the selection corrector on words given on the
-// command line against the installed keyboard layouts and prints what it decides (with
-// "--ladder", the decision ladder of every token); "--simulate" types each given word as if
-// the other script's layout had been active and counts the words the corrector restores.
-// Both use the shipped models, the installed layouts and the production policy only: no
-// learned exceptions, no spell lexicon, no user settings.
+// What the engine console modes ("--check", CheckMode.h; "--simulate", SimulateMode.h) share:
+// the shipped models, the installed layouts and the production policy only (no learned
+// exceptions, no spell lexicon, no user settings), and how they print.
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,11 +17,12 @@
 #include "LayoutCore/LayoutSource.h"
 #include "LayoutCore/LayoutTable.h"
 #include "LayoutCore/NGramModelSet.h"
+#include "LayoutCore/SelectionCorrection.h"
 #include "LayoutCore/SelectionCorrector.h"
-#include "MorveltApp/Console.h"
+#include "MorveltApp/Console/Console.h"
 #include "Platform/Base/Result.h"
 
-namespace morvelt::app {
+namespace morvelt::console {
 
 // Where the engine modes take their models and layouts from.
 struct EngineConsoleEnvironment {
@@ -67,33 +66,20 @@ struct ConsoleLayouts {
 [[nodiscard]] std::string shown(std::string_view sourceID);
 // "%.2f".
 [[nodiscard]] std::string twoDecimals(double value);
+// The parts with the separator between them.
+[[nodiscard]] std::string joined(const std::vector<std::string>& parts, std::string_view separator);
+// "text=reason" of every skip, joined with single spaces.
+[[nodiscard]] std::string skipsText(const std::vector<layout::Skip>& skips);
+
+// What both engine modes run on: the models and the layouts in use.
+struct ConsoleEngine {
+  layout::NGramModelSet models;
+  ConsoleLayouts layouts;
+};
+// Nothing, with the failure printed, when the models do not load.
+[[nodiscard]] std::optional<ConsoleEngine> consoleEngine(ConsoleOutput& out,
+                                                        const EngineConsoleEnvironment& environment);
 
 }  // namespace EngineConsole
 
-// "--check" with the arguments after the option; gives the exit status.
-int runCheck(std::span<const std::string> arguments, ConsoleOutput& out, const EngineConsoleEnvironment& environment);
-
-// "--simulate" with the arguments after the option; gives the exit status.
-int runSimulate(std::span<const std::string> arguments, ConsoleOutput& out,
-                const EngineConsoleEnvironment& environment);
-
-namespace Simulate {
-// The first console layout with this source identifier, or nothing.
-[[nodiscard]] const layout::LayoutTable* table(std::string_view sourceID, std::span<const layout::LayoutTable> layouts);
-// The layout that types the most of the word's letters, the earliest on a tie.
-[[nodiscard]] const layout::LayoutTable& ownLayout(std::string_view word, std::span<const layout::LayoutTable> layouts);
-// The first layout of the other script (Latin: US and ABC), else the first other layout,
-// else the US layout.
-[[nodiscard]] const layout::LayoutTable& wrongLayout(const layout::LayoutTable& own,
-                                                     std::span<const layout::LayoutTable> layouts,
-                                                     const layout::LayoutTable& us);
-// The key that types one character in a layout; an apostrophe takes the layout's apostrophe
-// key whichever apostrophe the layout types on it.
-[[nodiscard]] std::optional<layout::KeyStroke> keyFor(std::string_view character, const layout::LayoutTable& table);
-// The text the word's keys in `own` give in `wrong`; characters without a key, or whose key
-// gives nothing in `wrong`, stay as they are.
-[[nodiscard]] std::string typedUnder(std::string_view word, const layout::LayoutTable& own,
-                                     const layout::LayoutTable& wrong);
-}  // namespace Simulate
-
-}  // namespace morvelt::app
+}  // namespace morvelt::console

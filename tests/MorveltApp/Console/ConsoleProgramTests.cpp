@@ -11,7 +11,7 @@
 #include "support/Process.h"
 #include "support/TestDesktop.h"
 
-namespace morvelt::app {
+namespace morvelt::console {
 namespace {
 
 using morvelt::testing::EnvironmentChanges;
@@ -140,4 +140,4 @@ TEST(EngineModes, ModelLookupAndItsFailures) {
 }
 
 }  // namespace
-}  // namespace morvelt::app
+}  // namespace morvelt::console

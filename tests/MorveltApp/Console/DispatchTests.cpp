@@ -1,19 +1,15 @@
-// Which console mode the first argument selects, and what the mode is given.
+// Which console mode the first argument selects, what the mode is given, and the frame the
+// modes share.
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
-#include "MorveltApp/AppDelegate.h"
-#include "MorveltApp/Console.h"
+#include "MorveltApp/Console/Console.h"
+#include "MorveltApp/Console/ConsoleDispatch.h"
 #include "MorveltApp/MorveltApp.h"
 
-namespace morvelt::app {
+namespace morvelt::console {
 namespace {
 
 using Args = std::vector<std::string>;
@@ -46,7 +42,7 @@ TEST(ConsoleDispatch, MatchesOnlyAnExactFirstArgument) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(::testing::PrintToString(row.arguments));
-    EXPECT_EQ(MorveltApp::consoleMode(row.arguments), row.mode);
+    EXPECT_EQ(consoleMode(row.arguments), row.mode);
   }
 }
 
@@ -62,18 +58,21 @@ TEST(ConsoleDispatch, EveryOptionWordIsDistinctAndInItsOrder) {
   }
 }
 
-TEST(ConsoleDispatch, TierPrintsTheKeptLabelAndKeepsTheLiveTap) {
+TEST(ConsoleDispatch, TierPrintsTheLabelTheProcessStartedWith) {
   CapturedOutput out;
   const Args args{"--tier", "ignored"};
-  EXPECT_EQ(MorveltApp::run(args, std::string("Zyn"), nullptr, out), 0);
+  EXPECT_EQ(entry::run(args, std::string("Zyn"), nullptr, out), 0);
   EXPECT_EQ(out.text(), "Zyn\n");
-  EXPECT_EQ(AppDelegate::tier, "Zyn");
-  EXPECT_EQ(AppDelegate::liveTap, nullptr);
 
-  // Without a label the earlier one stays.
+  // Without a label the process is a development build.
   CapturedOutput again;
-  EXPECT_EQ(MorveltApp::run(Args{"--tier"}, std::nullopt, nullptr, again), 0);
-  EXPECT_EQ(again.text(), "Zyn\n");
+  EXPECT_EQ(entry::run(Args{"--tier"}, std::nullopt, nullptr, again), 0);
+  EXPECT_EQ(again.text(), "dev\n");
+
+  // The mode prints the values it is handed.
+  CapturedOutput direct;
+  EXPECT_EQ(runConsoleMode(ConsoleMode::tier, {}, app::ProcessValues{"Zyn", nullptr}, direct), 0);
+  EXPECT_EQ(direct.text(), "Zyn\n");
 }
 
 TEST(ConsoleArguments, OptionsValuesAndWords) {
@@ -99,27 +98,5 @@ TEST(ConsoleBlocking, GivesTheValueOrRethrowsOnTheWaitingThread) {
   EXPECT_THROW(blocking([]() -> int { throw std::runtime_error("збій"); }), std::runtime_error);
 }
 
-TEST(BuildStamp, CommitFirstThenTheExecutablesTimeThenAQuestionMark) {
-  const auto file = std::filesystem::temp_directory_path() / "morvelt-stamp-probe";
-  { std::ofstream(file) << "x"; }
-  // 5 March, 09:07 local time.
-  std::tm when{};
-  when.tm_year = 2024 - 1900;
-  when.tm_mon = 2;
-  when.tm_mday = 5;
-  when.tm_hour = 9;
-  when.tm_min = 7;
-  when.tm_isdst = -1;
-  const std::time_t t = std::mktime(&when);
-  const timespec times[2] = {{t, 0}, {t, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
-
-  EXPECT_EQ(AppDelegate::buildStamp(std::string("abc1234"), file), "abc1234");
-  EXPECT_EQ(AppDelegate::buildStamp(std::string(""), file), "5 Mar 09:07");
-  EXPECT_EQ(AppDelegate::buildStamp(std::nullopt, file), "5 Mar 09:07");
-  EXPECT_EQ(AppDelegate::buildStamp(std::nullopt, file.string() + "-missing"), "?");
-  std::filesystem::remove(file);
-}
-
 }  // namespace
-}  // namespace morvelt::app
+}  // namespace morvelt::console

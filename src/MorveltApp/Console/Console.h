@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace morvelt::app {
+namespace morvelt::console {
 
 // How a console mode ends.
 enum class ConsoleStatus : int {
@@ -98,4 +98,4 @@ auto blocking(Work work) -> std::invoke_result_t<Work&> {
   return std::move(*shared->value);
 }
 
-}  // namespace morvelt::app
+}  // namespace morvelt::console
