@@ -26,8 +26,8 @@
 #include "ClipCore/ClipboardMonitor.h"
 #include "ClipCore/ImagePipeline.h"
 #include "ClipCore/PasteBackService.h"
-#include "Platform/InMemoryPasteboard.h"
-#include "Platform/LinuxPasteboard.h"
+#include "Platform/Clipboard/InMemoryPasteboard.h"
+#include "Platform/Linux/Clipboard/LinuxPasteboard.h"
 #include "support/TempFolder.h"
 #include "support/TestDesktop.h"
 
@@ -135,10 +135,10 @@ void BM_IdleTickX11(benchmark::State& state) {
     state.SkipWithError("no test desktop");
     return;
   }
-  LinuxPasteboard::Options options;
+  linux_clipboard::LinuxPasteboard::Options options;
   options.display = desktop.value()->display();
-  auto owner = LinuxPasteboard::open(options);
-  auto board = LinuxPasteboard::open(options);
+  auto owner = linux_clipboard::LinuxPasteboard::open(options);
+  auto board = linux_clipboard::LinuxPasteboard::open(options);
   if (!owner || !board) {
     state.SkipWithError("no display");
     return;

@@ -10,7 +10,7 @@
 #include "KeyTapCore/PlanWalker.h"
 #include "KeyTapCore/TypedKeyBuffer.h"
 #include "KeyTapCore/UserKeyDowns.h"
-#include "Platform/KeyEvents.h"
+#include "Platform/Keyboard/KeyEvents.h"
 #include "support/AllocationCounter.h"
 
 // Every allocation of this program is counted (support/AllocationCounter), so a benchmark can show

@@ -17,8 +17,8 @@
 #include "LayoutCore/NGramModelSet.h"
 #include "LayoutCore/StreamCorrector.h"
 #include "LayoutCore/Transposer.h"
-#include "Platform/Unicode.h"
-#include "Platform/XkbLayoutDecoder.h"
+#include "Platform/Base/Unicode.h"
+#include "LayoutXkb/XkbLayoutDecoder.h"
 
 using namespace morvelt;
 using namespace morvelt::layout;
@@ -27,7 +27,7 @@ namespace {
 
 const std::filesystem::path kShippedModels = MORVELT_SOURCE_DIR "/resources/Models/morvelt-models.mvtm";
 
-LayoutTable table(const char* id) { return *keyboard::decodeInputSource(id); }
+LayoutTable table(const char* id) { return *xkb::decodeInputSource(id); }
 
 // Random words over a language's letters, weighted toward the first letters of the list, so
 // that the trigram tables reach the size of a trained model.

@@ -15,7 +15,7 @@
 #include "LayoutCore/LayoutDetector.h"
 #include "LayoutCore/NGramModelSet.h"
 #include "ModelTraining/Evaluation.h"
-#include "Platform/XkbLayoutDecoder.h"
+#include "LayoutXkb/XkbLayoutDecoder.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ void BM_DetectWordWithShippedModels(benchmark::State& state) {
   auto set = layout::NGramModelSet::decode(shippedBytes());
   std::vector<layout::LayoutTable> pool;
   for (auto id : {layout::InputSourceID::us, layout::InputSourceID::ukrainianModern, layout::InputSourceID::russianPC}) {
-    auto table = keyboard::decodeInputSource(id);
+    auto table = xkb::decodeInputSource(id);
     if (!set.ok() || !table.ok()) {
       state.SkipWithError("models or layouts did not load");
       return;

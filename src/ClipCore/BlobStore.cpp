@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "ClipCore/TextDomain.h"
-#include "Platform/Localization.h"
+#include "Platform/Base/Localization.h"
 
 namespace fs = std::filesystem;
 

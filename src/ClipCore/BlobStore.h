@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "ClipCore/ClipItem.h"
-#include "Platform/Crypto.h"
-#include "Platform/Result.h"
+#include "Platform/Base/Crypto.h"
+#include "Platform/Base/Result.h"
 
 namespace morvelt::clip {
 

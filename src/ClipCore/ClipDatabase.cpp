@@ -14,10 +14,10 @@
 #include "ClipCore/DatabaseKey.h"
 #include "ClipCore/RulesSchema.h"
 #include "ClipCore/TextDomain.h"
-#include "Platform/Clock.h"
-#include "Platform/Crypto.h"
-#include "Platform/Localization.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/SystemClock.h"
+#include "Platform/Base/Crypto.h"
+#include "Platform/Base/Localization.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::clip {
 namespace {

@@ -4,7 +4,7 @@
 #include "ClipCore/ContentHash.h"
 #include "ClipCore/TextDomain.h"
 #include "ClipCore/TextNormalizer.h"
-#include "Platform/Localization.h"
+#include "Platform/Base/Localization.h"
 
 namespace morvelt::clip {
 namespace {

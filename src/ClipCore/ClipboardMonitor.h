@@ -25,8 +25,8 @@
 #include "ClipCore/ClipStore.h"
 #include "ClipCore/RepresentationSelector.h"
 #include "ClipCore/SecretFilter.h"
-#include "Platform/Pasteboard.h"
-#include "Platform/SerialQueue.h"
+#include "Platform/Clipboard/Pasteboard.h"
+#include "Platform/Base/SerialQueue.h"
 
 namespace morvelt::clip {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "ClipCore/TextDomain.h"
-#include "Platform/Localization.h"
+#include "Platform/Base/Localization.h"
 
 namespace morvelt::clip::ImagePipeline {
 namespace {

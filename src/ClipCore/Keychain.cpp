@@ -1,14 +1,15 @@
 #include "ClipCore/Keychain.h"
 
 #include "ClipCore/TextDomain.h"
-#include "Platform/KeyStore.h"
-#include "Platform/Localization.h"
+#include "Platform/Secrets/KeyStore.h"
+#include "Platform/Linux/Secrets/LinuxKeyStore.h"
+#include "Platform/Base/Localization.h"
 
 namespace morvelt::clip {
 namespace {
 
 std::shared_ptr<KeyStore> secretService() {
-  static const std::shared_ptr<KeyStore> shared = std::make_shared<LinuxKeyStore>();
+  static const std::shared_ptr<KeyStore> shared = std::make_shared<linux_secrets::LinuxKeyStore>();
   return shared;
 }
 

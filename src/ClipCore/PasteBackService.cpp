@@ -3,8 +3,9 @@
 #include <thread>
 
 #include "ClipCore/TextDomain.h"
-#include "Platform/Localization.h"
-#include "Platform/Uuid.h"
+#include "Platform/Base/Localization.h"
+#include "Platform/Base/Uuid.h"
+#include "Platform/Session/InputPermissions.h"
 
 namespace morvelt::clip {
 namespace {

@@ -22,13 +22,13 @@
 #include "ClipCore/PastePreflight.h"
 #include "ClipCore/PasteboardWriter.h"
 #include "ClipCore/SourceAttributor.h"
-#include "Platform/FrontApplication.h"
-#include "Platform/InputPermissions.h"
-#include "Platform/KeyEventPoster.h"
-#include "Platform/Pasteboard.h"
-#include "Platform/Result.h"
-#include "Platform/SecureInput.h"
-#include "Platform/WindowActivation.h"
+#include "Platform/Session/FrontApplication.h"
+#include "Platform/Session/InputPermissions.h"
+#include "Platform/Keyboard/KeyEventPoster.h"
+#include "Platform/Clipboard/Pasteboard.h"
+#include "Platform/Base/Result.h"
+#include "Platform/Session/SecureInput.h"
+#include "Platform/Session/WindowActivation.h"
 
 namespace morvelt::clip {
 

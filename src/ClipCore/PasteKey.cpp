@@ -6,10 +6,10 @@
 #include "ClipCore/TextDomain.h"
 #include "LayoutCore/LayoutSource.h"
 #include "LayoutCore/LayoutTable.h"
-#include "Platform/KeyCodes.h"
-#include "Platform/KeyEvents.h"
-#include "Platform/Localization.h"
-#include "Platform/Unicode.h"
+#include "Platform/Keyboard/KeyCodes.h"
+#include "Platform/Keyboard/KeyEvents.h"
+#include "Platform/Base/Localization.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::clip {
 namespace {

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "Platform/KeyEventPoster.h"
-#include "Platform/Result.h"
+#include "Platform/Keyboard/KeyEventPoster.h"
+#include "Platform/Base/Result.h"
 
 namespace morvelt::layout {
 class LayoutSource;

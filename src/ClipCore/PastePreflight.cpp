@@ -1,8 +1,8 @@
 #include "ClipCore/PastePreflight.h"
 
 #include "ClipCore/TextDomain.h"
-#include "Platform/KeyEvents.h"
-#include "Platform/Localization.h"
+#include "Platform/Keyboard/KeyEvents.h"
+#include "Platform/Base/Localization.h"
 
 namespace morvelt::clip {
 namespace {

@@ -10,7 +10,7 @@
 #include "ClipCore/ImagePipeline.h"
 #include "ClipCore/TextNormalizer.h"
 #include "ClipCore/UniformType.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::clip {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "ClipCore/ClipItem.h"
 #include "ClipCore/RichText.h"
-#include "Platform/Pasteboard.h"
+#include "Platform/Clipboard/Pasteboard.h"
 
 namespace morvelt::clip {
 

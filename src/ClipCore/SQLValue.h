@@ -37,9 +37,11 @@ class SQLValue {
   SQLValue(Bytes v) : SQLValue(blob(std::move(v))) {}        // NOLINT
   SQLValue(double v) : SQLValue(real(v)) {}                  // NOLINT
   SQLValue(std::nullopt_t) {}                                // NOLINT
+  // clang-format off (the requires clause keeps a line of its own)
   template <std::integral T>
     requires(!std::is_same_v<T, char> && !(std::is_unsigned_v<T> && sizeof(T) >= sizeof(std::int64_t)))
   SQLValue(T v) : SQLValue(integer(static_cast<std::int64_t>(v))) {}  // NOLINT
+  // clang-format on
   template <class T>
   SQLValue(const std::optional<T>& v) : SQLValue(v ? SQLValue(*v) : SQLValue()) {}  // NOLINT
 

@@ -17,7 +17,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "Platform/Result.h"
+#include "Platform/Base/Result.h"
 
 namespace morvelt::clip {
 

@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "Platform/Crypto.h"
-#include "Platform/Uuid.h"
+#include "Platform/Base/Crypto.h"
+#include "Platform/Base/Uuid.h"
 
 namespace morvelt::clip::UUIDv7 {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "KeyTapCore/EventTag.h"
-#include "Platform/Result.h"
+#include "Platform/Base/Result.h"
 
 namespace morvelt::keytap {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "KeyTapCore/AppPolicyBits.h"
-#include "Platform/AccessibilityReader.h"
+#include "Platform/Accessibility/AccessibilityReader.h"
 
 namespace morvelt::keytap {
 

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "KeyTapCore/EventTag.h"
-#include "Platform/KeyEvents.h"
+#include "Platform/Keyboard/KeyEvents.h"
 
 namespace morvelt::keytap {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "KeyTapCore/AppPolicyBits.h"
 #include "LayoutCore/KeyStroke.h"
-#include "Platform/KeyEvents.h"
+#include "Platform/Keyboard/KeyEvents.h"
 
 namespace morvelt::keytap {
 

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "Platform/TextFile.h"
+#include "Platform/Base/TextFile.h"
 
 namespace morvelt::keytap {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::keytap {
 namespace {

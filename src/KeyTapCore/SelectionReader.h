@@ -9,9 +9,9 @@
 #include <set>
 #include <string>
 
-#include "Platform/AccessibilityReader.h"
-#include "Platform/Clock.h"
-#include "Platform/Result.h"
+#include "Platform/Accessibility/AccessibilityReader.h"
+#include "Platform/Base/Clock.h"
+#include "Platform/Base/Result.h"
 
 namespace morvelt::keytap {
 

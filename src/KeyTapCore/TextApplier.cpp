@@ -2,8 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "KeyTapCore/EventPoster.h"
-#include "Platform/Unicode.h"
+#include "KeyTapCore/CGEventPoster.h"
+#include "Platform/Base/Unicode.h"
+#include "Platform/Session/InputPermissions.h"
 
 namespace morvelt::keytap {
 namespace {

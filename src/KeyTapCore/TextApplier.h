@@ -15,12 +15,12 @@
 #include "KeyTapCore/AppPolicyBits.h"
 #include "KeyTapCore/PlanWalker.h"
 #include "KeyTapCore/SelectionReader.h"
-#include "Platform/AccessibilityReader.h"
-#include "Platform/Clock.h"
-#include "Platform/FrontApplication.h"
-#include "Platform/InputPermissions.h"
-#include "Platform/KeyEventPoster.h"
-#include "Platform/SecureInput.h"
+#include "Platform/Accessibility/AccessibilityReader.h"
+#include "Platform/Base/Clock.h"
+#include "Platform/Session/FrontApplication.h"
+#include "Platform/Session/InputPermissions.h"
+#include "Platform/Keyboard/KeyEventPoster.h"
+#include "Platform/Session/SecureInput.h"
 
 namespace morvelt::keytap {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "LayoutCore/InputSourceID.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::layout {
 namespace {

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "LayoutCore/AggressivenessLevel.h"
-#include "Platform/Localization.h"
+#include "Platform/Base/Localization.h"
 
 namespace morvelt::layout {
 namespace {

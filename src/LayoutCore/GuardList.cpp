@@ -4,7 +4,7 @@
 
 #include "LayoutCore/Apostrophe.h"
 #include "LayoutCore/ScriptGate.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::layout {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "Platform/Localization.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Localization.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::layout::KeyLayoutDecoder {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "LayoutCore/LayoutTable.h"
-#include "Platform/Result.h"
+#include "Platform/Base/Result.h"
 
 namespace morvelt::layout::KeyLayoutDecoder {
 

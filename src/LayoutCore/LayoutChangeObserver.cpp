@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Platform/SerialQueue.h"
+#include "Platform/Base/SerialQueue.h"
 
 namespace morvelt::layout {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "LayoutCore/LayoutCatalog.h"
-#include "Platform/NotificationCenter.h"
+#include "Platform/Base/NotificationCenter.h"
 
 namespace morvelt::layout {
 

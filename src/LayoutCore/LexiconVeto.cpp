@@ -5,7 +5,7 @@
 #include "LayoutCore/InputSourceID.h"
 #include "LayoutCore/LexiconOracle.h"
 #include "LayoutCore/StreamCorrector.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::layout {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "LayoutCore/Apostrophe.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::layout {
 namespace {

@@ -14,8 +14,8 @@
 
 #include <fmt/format.h>
 
-#include "Platform/Crypto.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Crypto.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::layout {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "LayoutCore/LanguageTag.h"
 #include "LayoutCore/NGramModel.h"
-#include "Platform/Result.h"
+#include "Platform/Base/Result.h"
 
 namespace morvelt::layout {
 

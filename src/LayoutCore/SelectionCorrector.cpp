@@ -8,7 +8,7 @@
 #include "LayoutCore/ScriptGate.h"
 #include "LayoutCore/Tokenizer.h"
 #include "LayoutCore/Transposer.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::layout {
 

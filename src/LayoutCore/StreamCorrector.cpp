@@ -5,7 +5,7 @@
 
 #include "LayoutCore/ExceptionKey.h"
 #include "LayoutCore/InputSourceID.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::layout {
 namespace {

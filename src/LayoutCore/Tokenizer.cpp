@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::layout::Tokenizer {
 namespace {

@@ -3,7 +3,8 @@
 #include <limits>
 
 #include "KeyTapMonitor/ListenEventPermission.h"
-#include "Platform/Localization.h"
+#include "Platform/Base/Localization.h"
+#include "Platform/Session/InputPermissions.h"
 
 namespace morvelt::zyn {
 
@@ -15,7 +16,7 @@ std::shared_ptr<ZynLiveTap> ZynLiveTap::make(SystemProvider system) {
   return std::shared_ptr<ZynLiveTap>(new ZynLiveTap(std::move(system)));
 }
 
-keytap::KeyMonitor::System& ZynLiveTap::system() {
+keymonitor::KeyMonitor::System& ZynLiveTap::system() {
   std::lock_guard lock(systemLock_);
   if (!system_) system_.emplace(provider_());
   return *system_;
@@ -36,7 +37,7 @@ void ZynLiveTap::onMain(const app::LiveTapContext& context, std::function<void()
 
 std::optional<app::LiveTap::PermissionRequest> ZynLiveTap::missingPermission() {
   InputPermissions& permissions = system().permissions;
-  keytap::ListenEventPermission listen(permissions);
+  keymonitor::ListenEventPermission listen(permissions);
   if (listen.granted()) return std::nullopt;
   PermissionRequest request;
   // Without an X11 display (a Wayland session) no grant helps: say so instead of asking.
@@ -45,13 +46,13 @@ std::optional<app::LiveTap::PermissionRequest> ZynLiveTap::missingPermission() {
   } else {
     request.title = l10n::localized(domain, "Input Monitoring: NOT granted — ask…");
   }
-  request.request = [&permissions] { keytap::ListenEventPermission(permissions).request(); };
+  request.request = [&permissions] { keymonitor::ListenEventPermission(permissions).request(); };
   return request;
 }
 
 Result<std::string, app::LiveTap::StartFailure> ZynLiveTap::start(const app::LiveTapContext& context) {
-  keytap::KeyMonitor::System& sys = system();
-  if (!keytap::ListenEventPermission(sys.permissions).granted()) {
+  keymonitor::KeyMonitor::System& sys = system();
+  if (!keymonitor::ListenEventPermission(sys.permissions).granted()) {
     return fail(StartFailure{Failure{}.describe()});
   }
   auto stored = std::make_shared<const app::LiveTapContext>(context);
@@ -65,7 +66,7 @@ Result<std::string, app::LiveTap::StartFailure> ZynLiveTap::start(const app::Liv
     std::lock_guard lock(sessionLock_);
     session_ = context.makeSession ? context.makeSession() : std::nullopt;
   }
-  auto monitor = std::make_shared<keytap::KeyMonitor>(shared_from_this(), *context.environment,
+  auto monitor = std::make_shared<keymonitor::KeyMonitor>(shared_from_this(), *context.environment,
                                                       *context.userKeyDowns, sys);
   auto started = monitor->start();
   if (!started) return fail(StartFailure{started.error().describe()});
@@ -77,7 +78,7 @@ Result<std::string, app::LiveTap::StartFailure> ZynLiveTap::start(const app::Liv
 }
 
 void ZynLiveTap::stop() {
-  std::shared_ptr<keytap::KeyMonitor> monitor;
+  std::shared_ptr<keymonitor::KeyMonitor> monitor;
   {
     std::lock_guard lock(monitorLock_);
     monitor = monitor_;
@@ -183,7 +184,7 @@ std::optional<keytap::InjectionSelfTest::Result> ZynLiveTap::selfTestResult() co
 }
 
 void ZynLiveTap::drain() {
-  std::shared_ptr<keytap::KeyMonitor> monitor;
+  std::shared_ptr<keymonitor::KeyMonitor> monitor;
   {
     std::lock_guard lock(monitorLock_);
     monitor = monitor_;

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <unordered_map>
 
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::transform {
 

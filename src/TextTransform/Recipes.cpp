@@ -7,7 +7,7 @@
 #include <charconv>
 #include <memory>
 
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 #include "TextTransform/BuiltinRecipe.h"
 #include "TextTransform/JSONExtractor.h"
 #include "TextTransform/SQLFormatter.h"

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 #include "TextTransform/TextScan.h"
 
 namespace morvelt::transform {

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <unordered_map>
 
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 #include "TextTransform/JSONValue.h"
 
 namespace morvelt::transform {

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 #include "TextTransform/RegexReplace.h"
 #include "TextTransform/TextTransform.h"
 

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "ClipCore/BlobStore.h"
-#include "Platform/Paths.h"
+#include "Platform/Base/Paths.h"
 #include "support/TempHome.h"
 
 using namespace morvelt::clip;

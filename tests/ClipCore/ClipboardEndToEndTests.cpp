@@ -17,11 +17,11 @@
 #include "ClipCore/Keychain.h"
 #include "ClipCore/PasteBackService.h"
 #include "KeyTapCore/EventTag.h"
-#include "Platform/LinuxDesktop.h"
-#include "Platform/LinuxPasteboard.h"
-#include "Platform/Paths.h"
-#include "Platform/XkbLayoutDecoder.h"
-#include "Platform/WindowActivation.h"
+#include "Platform/Linux/Desktop/LinuxDesktop.h"
+#include "Platform/Linux/Clipboard/LinuxPasteboard.h"
+#include "Platform/Base/Paths.h"
+#include "LayoutXkb/XkbLayoutDecoder.h"
+#include "Platform/Linux/Desktop/LinuxWindowActivation.h"
 #include "support/Eventually.h"
 #include "support/FileText.h"
 #include "support/Process.h"
@@ -62,12 +62,12 @@ class ClipboardEndToEnd : public ::testing::Test {
     store = std::make_shared<ClipStore>(database, blobs.value(), credentials.deviceID, "Test desktop",
                                         ClipboardMonitor::currentMilliseconds());
 
-    native = std::make_unique<x11::LinuxDesktop>(x11::LinuxDesktop::Options{desktop->display(), {}});
-    LinuxPasteboard::Options boardOptions;
+    native = std::make_unique<linux_desktop::LinuxDesktop>(linux_desktop::LinuxDesktop::Options{desktop->display(), {}});
+    linux_clipboard::LinuxPasteboard::Options boardOptions;
     boardOptions.display = desktop->display();
-    board = LinuxPasteboard::open(boardOptions);
+    board = linux_clipboard::LinuxPasteboard::open(boardOptions);
     ASSERT_NE(board, nullptr);
-    windows = LinuxWindowActivation::open(desktop->display());
+    windows = linux_desktop::LinuxWindowActivation::open(desktop->display());
     ASSERT_NE(windows, nullptr);
 
     attributor = std::make_unique<SourceAttributor>("com.morvelt.app", ClipboardMonitor::monotonicSeconds, native->front());
@@ -124,9 +124,9 @@ class ClipboardEndToEnd : public ::testing::Test {
   std::filesystem::path folder;
   std::shared_ptr<ClipDatabase> database;
   std::shared_ptr<ClipStore> store;
-  std::unique_ptr<x11::LinuxDesktop> native;
-  std::unique_ptr<LinuxPasteboard> board;
-  std::unique_ptr<LinuxWindowActivation> windows;
+  std::unique_ptr<linux_desktop::LinuxDesktop> native;
+  std::unique_ptr<linux_clipboard::LinuxPasteboard> board;
+  std::unique_ptr<linux_desktop::LinuxWindowActivation> windows;
   std::unique_ptr<SourceAttributor> attributor;
   RichTextExtractor decoder;
   std::unique_ptr<ClipboardMonitor> monitor;
@@ -175,7 +175,7 @@ TEST_F(ClipboardEndToEnd, CapturesFiltersAndPastesBack) {
   const auto uses = scalar("SELECT use_count FROM item WHERE id = '" + id + "'");
   EventSourceKeyPoster poster(native->poster(), keytap::InjectionTag{keytap::InjectionSubsystem::clipboardPaste, 0}.raw());
   WorkspaceActivator activator(native->front(), *windows);
-  const auto us = keyboard::decodeInputSource("com.apple.keylayout.US");
+  const auto us = xkb::decodeInputSource("com.apple.keylayout.US");
   ASSERT_TRUE(us);
   auto resolver = std::make_shared<PasteKeyResolver>(std::make_shared<ApplicationPasteTable>(),
                                                      PasteKeyResolver::keyCodeIn([&] { return std::vector{us.value()}; }));

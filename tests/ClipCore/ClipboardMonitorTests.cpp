@@ -4,7 +4,7 @@
 
 #include "ClipCore/ClipboardMonitor.h"
 #include "ClipStoreFixture.h"
-#include "Platform/InMemoryPasteboard.h"
+#include "Platform/Clipboard/InMemoryPasteboard.h"
 
 namespace morvelt::clip {
 namespace {

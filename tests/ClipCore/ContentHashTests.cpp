@@ -4,7 +4,7 @@
 
 #include "ClipCore/ContentHash.h"
 #include "ClipCore/UUIDv7.h"
-#include "Platform/Crypto.h"
+#include "Platform/Base/Crypto.h"
 
 using namespace morvelt::clip;
 namespace crypto = morvelt::crypto;

@@ -13,7 +13,7 @@
 
 #include "ClipCore/DatabaseKey.h"
 #include "ClipCore/Keychain.h"
-#include "Platform/KeyStore.h"
+#include "Platform/Linux/Secrets/LinuxKeyStore.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     if (mode == "expect" && argc == 4) {
       const auto expected = static_cast<std::int32_t>(std::atoi(argv[2]));
       const auto timeout = std::chrono::milliseconds(std::atoi(argv[3]));
-      LinuxKeyStore store(timeout);
+      linux_secrets::LinuxKeyStore store(timeout);
       const auto start = std::chrono::steady_clock::now();
       const auto result = store.read("com.morvelt.test", "probe");
       const auto elapsed = std::chrono::steady_clock::now() - start;

@@ -7,9 +7,10 @@
 
 #include "ClipCore/DatabaseKey.h"
 #include "ClipCore/Keychain.h"
-#include "Platform/Crypto.h"
-#include "Platform/KeyStore.h"
-#include "Platform/Uuid.h"
+#include "Platform/Base/Crypto.h"
+#include "Platform/Secrets/KeyStore.h"
+#include "Platform/Secrets/InMemoryKeyStore.h"
+#include "Platform/Base/Uuid.h"
 #include "support/TempHome.h"
 
 namespace morvelt::clip {

@@ -10,7 +10,7 @@
 
 #include "ClipCore/DatabaseKey.h"
 #include "ClipCore/Keychain.h"
-#include "Platform/KeyStore.h"
+#include "Platform/Linux/Secrets/LinuxKeyStore.h"
 
 namespace morvelt::clip {
 namespace {
@@ -24,7 +24,7 @@ std::string command(const std::string& line) {
 }
 
 TEST(Keyring, StoresReplacesAndRemovesSecrets) {
-  LinuxKeyStore store;
+  linux_secrets::LinuxKeyStore store;
   const std::vector<std::uint8_t> binary = {0x00, 0xff, 0x41, 0x00, 0x7f};
   ASSERT_TRUE(store.read("com.morvelt.test", "a").ok());
   EXPECT_EQ(store.read("com.morvelt.test", "a").value(), std::nullopt);

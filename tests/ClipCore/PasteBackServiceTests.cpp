@@ -2,8 +2,9 @@
 
 #include "ClipCore/PasteBackService.h"
 #include "ClipStoreFixture.h"
-#include "Platform/InMemoryPasteboard.h"
-#include "Platform/Uuid.h"
+#include "Platform/Clipboard/InMemoryPasteboard.h"
+#include "Platform/Base/Uuid.h"
+#include "Platform/Session/InMemoryFrontApplication.h"
 
 namespace morvelt::clip {
 namespace {

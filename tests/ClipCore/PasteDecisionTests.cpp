@@ -4,9 +4,9 @@
 #include "ClipCore/PasteKey.h"
 #include "ClipCore/PastePreflight.h"
 #include "KeyTapCore/EventTag.h"
-#include "Platform/Clock.h"
-#include "Platform/InMemoryKeyEvents.h"
-#include "Platform/XkbLayoutDecoder.h"
+#include "Platform/Base/InMemoryClock.h"
+#include "Platform/Keyboard/InMemoryKeyEventPoster.h"
+#include "LayoutXkb/XkbLayoutDecoder.h"
 
 namespace morvelt::clip {
 namespace {
@@ -154,8 +154,8 @@ TEST(PasteKeyResolver, MenuAskedOnlyForARealProcessAndAnswersCachedPerApplicatio
 }
 
 TEST(PasteKeyResolver, KeyCodesFromTheLayoutsInUseThenTheLatinOne) {
-  const auto us = keyboard::decodeInputSource("com.apple.keylayout.US");
-  const auto ukrainian = keyboard::decodeInputSource("com.apple.keylayout.Ukrainian-PC");
+  const auto us = xkb::decodeInputSource("com.apple.keylayout.US");
+  const auto ukrainian = xkb::decodeInputSource("com.apple.keylayout.Ukrainian-PC");
   ASSERT_TRUE(us && ukrainian);
   std::vector<layout::LayoutTable> tables{ukrainian.value()};
   const auto lookup = PasteKeyResolver::keyCodeIn([&] { return tables; });

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ClipCore/PasteboardWriter.h"
-#include "Platform/InMemoryPasteboard.h"
+#include "Platform/Clipboard/InMemoryPasteboard.h"
 
 namespace morvelt::clip {
 namespace {

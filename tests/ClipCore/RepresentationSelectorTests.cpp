@@ -5,8 +5,8 @@
 
 #include "ClipCore/RepresentationSelector.h"
 #include "ImageFixtures.h"
-#include "Platform/InMemoryPasteboard.h"
-#include "Platform/Unicode.h"
+#include "Platform/Clipboard/InMemoryPasteboard.h"
+#include "Platform/Base/Unicode.h"
 #include "support/TempHome.h"
 
 namespace morvelt::clip {

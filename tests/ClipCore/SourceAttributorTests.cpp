@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ClipCore/SourceAttributor.h"
+#include "Platform/Session/InMemoryFrontApplication.h"
 
 namespace morvelt::clip {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "KeyTapCore/ApplyPlan.h"
-#include "Platform/KeyEvents.h"
+#include "Platform/Keyboard/KeyEvents.h"
 
 using namespace morvelt;
 using namespace morvelt::keytap;

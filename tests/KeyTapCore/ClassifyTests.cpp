@@ -3,7 +3,7 @@
 #include "KeyTapCore/Classify.h"
 #include "KeyTapCore/EventTag.h"
 #include "KeyTapCore/UserKeyDowns.h"
-#include "Platform/KeyEvents.h"
+#include "Platform/Keyboard/KeyEvents.h"
 
 using namespace morvelt;
 using namespace morvelt::keytap;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "KeyTapCore/PlanWalker.h"
-#include "Platform/KeyEvents.h"
+#include "Platform/Keyboard/KeyEvents.h"
 
 using namespace morvelt;
 using namespace morvelt::keytap;

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "KeyTapCore/SelectionReader.h"
-#include "Platform/InMemoryAccessibilityReader.h"
+#include "Platform/Accessibility/InMemoryAccessibilityReader.h"
+#include "Platform/Base/InMemoryClock.h"
 
 using namespace morvelt;
 using namespace morvelt::keytap;

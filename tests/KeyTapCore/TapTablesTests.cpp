@@ -5,7 +5,8 @@
 #include <thread>
 
 #include "KeyTapCore/FrontmostSlot.h"
-#include "KeyTapCore/TapTables.h"
+#include "KeyTapCore/InputSourceSlots.h"
+#include "KeyTapCore/ScopeTable.h"
 
 using namespace morvelt::keytap;
 

@@ -6,12 +6,17 @@
 
 #include <fmt/format.h>
 
-#include "KeyTapCore/EventPoster.h"
+#include "KeyTapCore/CGEventPoster.h"
 #include "KeyTapMonitor/KeyMonitor.h"
-#include "Platform/InMemoryKeyEvents.h"
+#include "Platform/Keyboard/InMemoryKeyEventSource.h"
+#include "Platform/Keyboard/InMemoryKeyEventPoster.h"
+#include "Platform/Session/InMemorySecureInput.h"
+#include "Platform/Session/InMemoryInputPermissions.h"
+#include "Platform/Base/InMemoryClock.h"
 
 using namespace morvelt;
 using namespace morvelt::keytap;
+using namespace morvelt::keymonitor;
 
 namespace {
 
@@ -55,13 +60,13 @@ struct Fixture {
   FrontmostSlot front;
   UserKeyDowns keyDowns;
   std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
-  std::unique_ptr<KeyMonitor> monitor;
+  std::unique_ptr<keymonitor::KeyMonitor> monitor;
 
   explicit Fixture(bool loopback = true) {
     if (loopback) poster.loopback = &source;
     front.publish(700, AppPolicyBits{}, 1, false);
-    monitor = std::make_unique<KeyMonitor>(recorder, front, keyDowns,
-                                           KeyMonitor::System{source, poster, secure, permissions, clock, ownPID});
+    monitor = std::make_unique<keymonitor::KeyMonitor>(recorder, front, keyDowns,
+                                           keymonitor::KeyMonitor::System{source, poster, secure, permissions, clock, ownPID});
   }
   void start() { ASSERT_TRUE(monitor->start().ok()); }
   void key(std::uint16_t code, std::uint64_t flags = 0, std::int64_t pid = 900) {
@@ -102,14 +107,14 @@ TEST(KeyMonitor, StartsOnceWithTheFullMaskAndPassesItsProbe) {
   EXPECT_EQ(f.source.requestedMask(), 0x2001C0Au);
   EXPECT_EQ(f.source.threadName(), "com.morvelt.keytap");
   EXPECT_EQ(f.monitor->selfTest().result(), InjectionSelfTest::Result::pass());
-  EXPECT_EQ(f.monitor->start().error().kind, KeyMonitorError::Kind::alreadyRunning);
+  EXPECT_EQ(f.monitor->start().error().kind, keymonitor::KeyMonitorError::Kind::alreadyRunning);
   f.advance(3 * second);
   EXPECT_TRUE(f.reports().empty()) << "a passed probe reports nothing";
-  EXPECT_EQ(KeyMonitorLinkage::expectedEventMask, 0x2001C0Au);
+  EXPECT_EQ(keymonitor::KeyMonitorLinkage::expectedEventMask, 0x2001C0Au);
 }
 
 TEST(KeyMonitor, StartFailures) {
-  using K = KeyMonitorError::Kind;
+  using K = keymonitor::KeyMonitorError::Kind;
   {
     Fixture f;
     f.source.refuseCreate = true;
@@ -121,7 +126,7 @@ TEST(KeyMonitor, StartFailures) {
     f.source.refuseEnable = true;
     f.permissions.accessibility = false;
     const auto e = f.monitor->start().error();
-    EXPECT_EQ(e, (KeyMonitorError{K::notEnabled, TapDiagnosis::of(TapDiagnosis::Kind::notEnabled), true, false}));
+    EXPECT_EQ(e, (keymonitor::KeyMonitorError{K::notEnabled, TapDiagnosis::of(TapDiagnosis::Kind::notEnabled), true, false}));
     EXPECT_FALSE(f.source.hasTap()) << "a failed start keeps no tap";
   }
   {

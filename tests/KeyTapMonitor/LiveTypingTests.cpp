@@ -9,17 +9,24 @@
 #include "KeyTapCore/CaretProbe.h"
 #include "KeyTapCore/LiveSession.h"
 #include "KeyTapCore/ProfileTable.h"
-#include "KeyTapCore/TapTables.h"
+#include "KeyTapCore/InputSourceSlots.h"
+#include "KeyTapCore/ScopeTable.h"
 #include "KeyTapCore/TextApplier.h"
 #include "KeyTapMonitor/KeyMonitor.h"
 #include "LayoutCore/EngineFixtures.h"
 #include "LayoutCore/InputSourceID.h"
-#include "Platform/InMemoryAccessibilityReader.h"
-#include "Platform/InMemoryKeyEvents.h"
-#include "Platform/Unicode.h"
+#include "Platform/Accessibility/InMemoryAccessibilityReader.h"
+#include "Platform/Keyboard/InMemoryKeyEventSource.h"
+#include "Platform/Keyboard/InMemoryKeyEventPoster.h"
+#include "Platform/Base/Unicode.h"
+#include "Platform/Session/InMemoryFrontApplication.h"
+#include "Platform/Session/InMemorySecureInput.h"
+#include "Platform/Session/InMemoryInputPermissions.h"
+#include "Platform/Base/InMemoryClock.h"
 
 using namespace morvelt;
 using namespace morvelt::keytap;
+using namespace morvelt::keymonitor;
 using namespace morvelt::layout::testing;
 
 namespace {
@@ -68,7 +75,7 @@ struct Desktop {
   UserKeyDowns keyDowns;
   ProfileTable profiles;
   std::shared_ptr<SessionDelegate> delegate;
-  std::unique_ptr<KeyMonitor> monitor;
+  std::unique_ptr<keymonitor::KeyMonitor> monitor;
   bool shift = false;
 
   Desktop() {
@@ -92,8 +99,8 @@ struct Desktop {
                           return nullptr;
                         });
     delegate = std::make_shared<SessionDelegate>(std::move(session), scopes);
-    monitor = std::make_unique<KeyMonitor>(delegate, slot, keyDowns,
-                                           KeyMonitor::System{source, poster, secure, permissions, clock, ownPID});
+    monitor = std::make_unique<keymonitor::KeyMonitor>(delegate, slot, keyDowns,
+                                           keymonitor::KeyMonitor::System{source, poster, secure, permissions, clock, ownPID});
     // What the program posts reaches the field, and comes back through the tap.
     poster.loopback = &source;
     poster.afterPost = [this](const SyntheticKeyEvent& e) { intoField(e); };

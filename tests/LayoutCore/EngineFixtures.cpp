@@ -7,8 +7,8 @@
 
 #include "LayoutCore/NGramModelSet.h"
 #include "LayoutCore/Transposer.h"
-#include "Platform/Paths.h"
-#include "Platform/XkbLayoutDecoder.h"
+#include "Platform/Base/Paths.h"
+#include "LayoutXkb/XkbLayoutDecoder.h"
 
 namespace morvelt::layout::testing {
 
@@ -17,7 +17,7 @@ const LayoutTable& layout(std::string_view sourceID) {
   static std::map<std::string, LayoutTable, std::less<>> cache;
   std::lock_guard lock(mutex);
   if (const auto it = cache.find(sourceID); it != cache.end()) return it->second;
-  auto decoded = keyboard::decodeInputSource(sourceID);
+  auto decoded = xkb::decodeInputSource(sourceID);
   if (!decoded) {
     ADD_FAILURE() << "no XKB layout for " << sourceID << ": " << decoded.error().describe();
     return cache.emplace(std::string(sourceID), LayoutTable()).first->second;

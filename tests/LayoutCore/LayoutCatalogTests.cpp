@@ -10,12 +10,13 @@
 #include "LayoutCore/LayoutChangeObserver.h"
 #include "LayoutCore/LayoutResolver.h"
 #include "LayoutCore/LayoutSnapshot.h"
-#include "Platform/InMemoryLayoutSource.h"
-#include "Platform/XkbLayoutDecoder.h"
+#include "LayoutXkb/InMemoryLayoutSource.h"
+#include "LayoutXkb/XkbLayoutDecoder.h"
+#include "Platform/Base/InMemoryNotificationCenter.h"
 
 using namespace morvelt;
 using namespace morvelt::layout;
-using keyboard::InMemoryLayoutSource;
+using xkb::InMemoryLayoutSource;
 
 namespace {
 
@@ -25,7 +26,7 @@ constexpr const char* kRussianWin = "com.apple.keylayout.RussianWin";
 constexpr const char* kUkrainianPC = "com.apple.keylayout.Ukrainian-PC";
 
 LayoutTable decoded(const char* layoutText, const char* sourceID) {
-  auto t = keyboard::decodeLayout(*keyboard::XkbLayoutName::parse(layoutText), sourceID);
+  auto t = xkb::decodeLayout(*xkb::XkbLayoutName::parse(layoutText), sourceID);
   EXPECT_TRUE(t.ok()) << layoutText;
   return t.ok() ? *t : LayoutTable{};
 }

@@ -13,7 +13,7 @@
 #include "KeyTapCore/CaretProbe.h"
 #include "KeyTapCore/TextApplier.h"
 #include "MorveltZyn/ZynLiveTap.h"
-#include "Platform/LinuxDesktop.h"
+#include "Platform/Linux/Desktop/LinuxDesktop.h"
 #include "support/Eventually.h"
 #include "support/Process.h"
 #include "support/TestDesktop.h"

@@ -6,9 +6,10 @@
 #include "LayoutCore/LayoutCatalog.h"
 #include "LayoutCore/NGramModelSet.h"
 #include "LayoutCore/StreamCorrector.h"
-#include "Platform/LinuxLayoutSource.h"
-#include "Platform/Paths.h"
-#include "Platform/Unicode.h"
+#include "LayoutXkb/LinuxLayoutSource.h"
+#include "Platform/Base/Paths.h"
+#include "Platform/Base/Unicode.h"
+#include "Platform/Base/SystemClock.h"
 
 namespace morvelt::zyn {
 namespace {
@@ -49,7 +50,7 @@ constexpr const char* kWindowID = "morvelt_test_window";
 
 LiveTapHarness::LiveTapHarness(keytap::AppPolicyBits windowPolicy, const layout::AggressivenessLevel& level)
     : windowPolicy_(windowPolicy), level_(level) {
-  desktop_ = std::make_unique<x11::LinuxDesktop>();
+  desktop_ = std::make_unique<linux_desktop::LinuxDesktop>();
   countingPoster_ = std::make_unique<CountingPoster>(desktop_->poster(), posted_);
   exceptions_ = std::make_shared<layout::ExceptionIndex>();
   probe_ = std::make_unique<keytap::CaretProbe>(desktop_->accessibility());
@@ -58,9 +59,9 @@ LiveTapHarness::LiveTapHarness(keytap::AppPolicyBits windowPolicy, const layout:
                                      {}};
   applier_ = keytap::TextApplier::make(system, keytap::Gaps::defaults(),
                                        [k = keyDowns_] { return k->count(); });
-  x11::LinuxDesktop* d = desktop_.get();
+  linux_desktop::LinuxDesktop* d = desktop_.get();
   tap_ = ZynLiveTap::make([d] {
-    return keytap::KeyMonitor::System{d->keyEvents(), d->poster(), d->secureInput(), d->permissions(),
+    return keymonitor::KeyMonitor::System{d->keyEvents(), d->poster(), d->secureInput(), d->permissions(),
                                       SystemClock::shared(), static_cast<std::int64_t>(getpid())};
   });
 }
@@ -86,7 +87,7 @@ Result<std::string, std::string> LiveTapHarness::start() {
   auto set = layout::NGramModelSet::load(paths::dataDirectory() / "Models" / "morvelt-models.mvtm");
   if (!set) return fail(std::string("models: ") + set.error().describe());
   models_ = set->models;
-  layout::LayoutCatalog catalog(std::make_shared<keyboard::LinuxLayoutSource>());
+  layout::LayoutCatalog catalog(std::make_shared<xkb::LinuxLayoutSource>());
   snapshot_ = catalog.rebuild();
   if (!snapshot_.activeID || snapshot_.candidates.empty()) return fail(std::string("no keyboard layouts"));
   if (!applier_) return fail(std::string("no text applier"));

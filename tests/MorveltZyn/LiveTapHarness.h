@@ -20,9 +20,10 @@
 #include "LayoutCore/AggressivenessLevel.h"
 #include "LayoutCore/LayoutSnapshot.h"
 #include "MorveltZyn/ZynLiveTap.h"
-#include "Platform/LinuxDesktop.h"
-#include "Platform/Result.h"
-#include "Platform/SerialQueue.h"
+#include "Platform/Linux/Desktop/LinuxDesktop.h"
+#include "Platform/Base/Result.h"
+#include "Platform/Base/SerialQueue.h"
+#include "KeyTapCore/ScopeTable.h"
 
 namespace morvelt::zyn {
 
@@ -68,7 +69,7 @@ class LiveTapHarness {
 
   keytap::AppPolicyBits windowPolicy_;
   layout::AggressivenessLevel level_;
-  std::unique_ptr<x11::LinuxDesktop> desktop_;
+  std::unique_ptr<linux_desktop::LinuxDesktop> desktop_;
   std::shared_ptr<std::atomic<std::size_t>> posted_ = std::make_shared<std::atomic<std::size_t>>(0);
   std::unique_ptr<KeyEventPoster> countingPoster_;
   SerialQueue main_{"main"};

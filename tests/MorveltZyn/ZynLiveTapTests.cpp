@@ -9,9 +9,14 @@
 #include "LayoutCore/EngineFixtures.h"
 #include "LayoutCore/StreamCorrector.h"
 #include "MorveltZyn/ZynLiveTap.h"
-#include "Platform/InMemoryKeyEvents.h"
-#include "Platform/LinuxInputPermissions.h"
-#include "Platform/SerialQueue.h"
+#include "Platform/Keyboard/InMemoryKeyEventSource.h"
+#include "Platform/Keyboard/InMemoryKeyEventPoster.h"
+#include "Platform/Linux/Desktop/LinuxInputPermissions.h"
+#include "Platform/Base/SerialQueue.h"
+#include "Platform/Session/InMemorySecureInput.h"
+#include "Platform/Session/InMemoryInputPermissions.h"
+#include "Platform/Base/InMemoryClock.h"
+#include "KeyTapCore/ScopeTable.h"
 
 namespace morvelt::zyn {
 namespace {
@@ -55,7 +60,7 @@ struct Fixture {
   Fixture() {
     poster.loopback = &source;
     tap = ZynLiveTap::make([this] {
-      return keytap::KeyMonitor::System{source, poster, secure, permissions, clock, kOwnPID};
+      return keymonitor::KeyMonitor::System{source, poster, secure, permissions, clock, kOwnPID};
     });
     context.environment = std::make_shared<keytap::FrontmostSlot>();
     context.slots = std::make_shared<keytap::InputSourceSlots>();
@@ -136,9 +141,9 @@ TEST(ZynLiveTap, WithoutAnX11DisplayTheRequestSaysSo) {
   InMemoryKeyEventSource source{clock};
   InMemoryKeyEventPoster poster{clock, kOwnPID};
   InMemorySecureInput secure;
-  x11::LinuxInputPermissions wayland({std::string()});
+  linux_desktop::LinuxInputPermissions wayland({std::string()});
   auto tap = ZynLiveTap::make(
-      [&] { return keytap::KeyMonitor::System{source, poster, secure, wayland, clock, kOwnPID}; });
+      [&] { return keymonitor::KeyMonitor::System{source, poster, secure, wayland, clock, kOwnPID}; });
   const auto request = tap->missingPermission();
   ASSERT_TRUE(request);
   EXPECT_EQ(request->title, "Input Monitoring: not possible without an X11 display");

@@ -15,8 +15,8 @@
 #include "LayoutCore/LayoutDetector.h"
 #include "LayoutCore/NGramModelSet.h"
 #include "ModelTraining/Evaluation.h"
+#include "LayoutXkb/XkbLayoutDecoder.h"
 #include "ModelTraining/SentenceEvaluation.h"
-#include "Platform/XkbLayoutDecoder.h"
 #include "support/FileText.h"
 
 namespace fs = std::filesystem;
@@ -35,7 +35,7 @@ class ShippedModel : public ::testing::Test {
     models_ = new layout::NGramModelSet(std::move(*set));
     tables_ = new std::map<std::string, layout::LayoutTable, std::less<>>();
     for (auto id : {layout::InputSourceID::us, layout::InputSourceID::ukrainianModern, layout::InputSourceID::russianPC}) {
-      auto table = keyboard::decodeInputSource(id);
+      auto table = xkb::decodeInputSource(id);
       ASSERT_TRUE(table.ok()) << table.error().describe();
       tables_->emplace(std::string(id), std::move(*table));
     }

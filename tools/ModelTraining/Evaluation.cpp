@@ -9,7 +9,7 @@
 #include "LayoutCore/InputSourceID.h"
 #include "LayoutCore/Transposer.h"
 #include "ModelTraining/Corpus.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::modeltools {
 namespace {

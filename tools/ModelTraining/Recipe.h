@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "LayoutCore/LanguageTag.h"
-#include "Platform/Result.h"
+#include "Platform/Base/Result.h"
 
 namespace morvelt::modeltools {
 

@@ -10,7 +10,7 @@
 #include "LayoutCore/CorrectionPolicy.h"
 #include "LayoutCore/GuardList.h"
 #include "LayoutCore/LayoutDetector.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::modeltools {
 namespace {

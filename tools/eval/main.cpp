@@ -29,9 +29,9 @@
 #include "LayoutCore/NGramModelSet.h"
 #include "ModelTraining/CommandLine.h"
 #include "ModelTraining/Evaluation.h"
+#include "LayoutXkb/XkbLayoutDecoder.h"
 #include "ModelTraining/SentenceEvaluation.h"
-#include "Platform/Paths.h"
-#include "Platform/XkbLayoutDecoder.h"
+#include "Platform/Base/Paths.h"
 
 namespace fs = std::filesystem;
 using namespace morvelt;
@@ -189,7 +189,7 @@ int main(int argc, char** argv) try {
   const std::string ru(layout::InputSourceID::russianPC);
   std::vector<layout::LayoutTable> pool;
   for (const auto& id : {us, ua, ru}) {
-    auto table = keyboard::decodeInputSource(id);
+    auto table = xkb::decodeInputSource(id);
     if (!table.ok()) cli.die(fmt::format("the layout {} did not decode: {}", id, table.error().describe()));
     pool.push_back(std::move(*table));
   }

@@ -24,7 +24,7 @@
 #include "ModelTraining/Preparation.h"
 #include "ModelTraining/Recipe.h"
 #include "ModelTraining/Training.h"
-#include "Platform/TextFile.h"
+#include "Platform/Base/TextFile.h"
 
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
