@@ -20,10 +20,10 @@
 
 #include "LayoutCore/InputSourceID.h"
 #include "LayoutCore/NGramModelSet.h"
+#include "LayoutXkb/XkbLayoutDecoder.h"
 #include "ModelTraining/CommandLine.h"
 #include "ModelTraining/Evaluation.h"
 #include "Platform/Base/Paths.h"
-#include "LayoutXkb/XkbLayoutDecoder.h"
 
 namespace fs = std::filesystem;
 using namespace morvelt;
@@ -134,7 +134,8 @@ int main(int argc, char** argv) try {
 
   // How one word fares: its keys read in every layout, with each reading's score.
   for (const auto& [language, word] : options.explain) {
-    const auto& own = *std::find_if(pool.begin(), pool.end(), [&](const auto& t) { return t.sourceID() == home.at(language); });
+    const auto& own = *std::find_if(pool.begin(), pool.end(),
+                                    [&](const auto& t) { return t.sourceID() == home.at(language); });
     const auto keys = typedKeys(word, own);
     if (!keys) {
       std::cout << fmt::format("{}: no keys in {}\n", word, own.sourceID());
@@ -157,7 +158,8 @@ int main(int argc, char** argv) try {
   }
 
   std::string marginHeader;
-  for (double m : options.margins) marginHeader += fmt::format("{}{:>6}", marginHeader.empty() ? "" : "  ", fmt::format("{:.2f}", m));
+  for (double m : options.margins)
+    marginHeader += fmt::format("{}{:>6}", marginHeader.empty() ? "" : "  ", fmt::format("{:.2f}", m));
   std::cout << fmt::format("models: {}\nlayouts: US, Ukrainian-PC, RussianWin; minimum length {}\n",
                            options.models.string(), options.minimumLength);
 
@@ -171,8 +173,8 @@ int main(int argc, char** argv) try {
       results.push_back(runTrial(detector, {language, home.at(language), active}, words, pool, options.margins,
                                  options.examples, 1.5));
     }
-    results.push_back(runTrial(detector, {language, home.at(language), home.at(language)}, words, pool,
-                               options.margins, options.examples, 1.5));
+    results.push_back(runTrial(detector, {language, home.at(language), home.at(language)}, words, pool, options.margins,
+                               options.examples, 1.5));
     for (const auto& r : results) {
       const auto& t = r.tally;
       const auto name = std::string(r.trial.active.substr(r.trial.active.rfind('.') + 1));

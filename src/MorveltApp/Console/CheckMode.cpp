@@ -33,7 +33,8 @@ int runCheck(std::span<const std::string> arguments, ConsoleOutput& out, const E
     const std::string suffix = "." + *wanted;
     for (const auto& t : layouts.tables) {
       const std::string& id = t.sourceID();
-      if (id == *wanted || (id.size() >= suffix.size() && id.compare(id.size() - suffix.size(), suffix.size(), suffix) == 0)) {
+      if (id == *wanted ||
+          (id.size() >= suffix.size() && id.compare(id.size() - suffix.size(), suffix.size(), suffix) == 0)) {
         activeID = id;
         break;
       }
@@ -41,8 +42,8 @@ int runCheck(std::span<const std::string> arguments, ConsoleOutput& out, const E
   }
 
   const auto snapshot = layout::LayoutSnapshot::from(layouts.resolved, activeID, layouts.keyboardType, 1);
-  const auto lease = layout::LayoutLease::resolve(
-      snapshot, activeID ? std::optional<std::string_view>(*activeID) : std::nullopt);
+  const auto lease = layout::LayoutLease::resolve(snapshot,
+                                                  activeID ? std::optional<std::string_view>(*activeID) : std::nullopt);
   const LayoutTable* active = lease.activeID ? snapshot.table(*lease.activeID) : nullptr;
   if (active == nullptr) {
     out.line("немає розкладок");

@@ -67,7 +67,8 @@ ConsoleLayouts consoleLayouts(layout::LayoutSource& source) {
   return layouts;
 }
 
-layout::SelectionCorrector consoleCorrector(const layout::NGramModelSet& models, const std::vector<LayoutTable>& layouts) {
+layout::SelectionCorrector consoleCorrector(const layout::NGramModelSet& models,
+                                            const std::vector<LayoutTable>& layouts) {
   layout::GuardList guards;
   guards.minimumLength = 2;
   layout::LayoutDetector detector(models.models, layout::CorrectionPolicy::production.margin, guards);
