@@ -163,8 +163,8 @@ void BM_PasteBackToKey(benchmark::State& state) {
   ClipboardMonitor& monitor = m.monitor;
   const std::string text = sentence(1);
   const auto id = s.store
-                      ->insert(CapturedContent(ClipKind::text, {{"public.utf8-plain-text", 0, Bytes(text.begin(), text.end())}},
-                                               text),
+                      ->insert(CapturedContent(ClipKind::text,
+                                               {{"public.utf8-plain-text", 0, Bytes(text.begin(), text.end())}}, text),
                                editor(0, 0), 1'700'000'000'000)
                       .id();
   InMemoryKeyPosting poster;
@@ -180,7 +180,8 @@ void BM_PasteBackToKey(benchmark::State& state) {
                                                        if (c == "v") return 9;
                                                        return std::nullopt;
                                                      });
-  PasteBackService service(*s.store, monitor, board, poster, activator, nullptr, resolver, "com.morvelt.app", facilities);
+  PasteBackService service(*s.store, monitor, board, poster, activator, nullptr, resolver, "com.morvelt.app",
+                           facilities);
   for (auto _ : state) {
     const auto outcome = service.paste(id, target, false);
     if (!outcome.isPasted()) state.SkipWithError("not pasted");

@@ -7,8 +7,8 @@
 
 #include "LayoutCore/NGramModelSet.h"
 #include "LayoutCore/SelectionCorrector.h"
-#include "Platform/Base/Unicode.h"
 #include "LayoutXkb/XkbLayoutDecoder.h"
+#include "Platform/Base/Unicode.h"
 
 using namespace morvelt;
 using namespace morvelt::layout;

@@ -6,16 +6,16 @@
 
 #include <memory>
 
+#include "KeyTapCore/ScopeTable.h"
 #include "MorveltZyn/ZynLiveTap.h"
 #include "Platform/Base/InMemoryClock.h"
-#include "Platform/Keyboard/InMemoryKeyEventSource.h"
 #include "Platform/Keyboard/InMemoryKeyEventPoster.h"
+#include "Platform/Keyboard/InMemoryKeyEventSource.h"
+#include "Platform/Session/InMemoryInputPermissions.h"
+#include "Platform/Session/InMemorySecureInput.h"
 #include "Platform/Session/InputPermissions.h"
 #include "Platform/Session/SecureInput.h"
 #include "support/AllocationCounter.h"
-#include "Platform/Session/InMemorySecureInput.h"
-#include "Platform/Session/InMemoryInputPermissions.h"
-#include "KeyTapCore/ScopeTable.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "LiveTapHarness.h"
 #include "Platform/Linux/Desktop/LinuxKeyEventPoster.h"
+#include "Platform/Linux/Desktop/OwnEventRecord.h"
 #include "support/TestDesktop.h"
 #include "support/TestWindowProcess.h"
-#include "Platform/Linux/Desktop/OwnEventRecord.h"
 
 using namespace morvelt;
 using namespace std::chrono_literals;

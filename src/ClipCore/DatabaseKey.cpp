@@ -12,10 +12,10 @@
 
 #include "ClipCore/TextDomain.h"
 #include "Platform/Base/Crypto.h"
-#include "Platform/Secrets/KeyStore.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/Paths.h"
 #include "Platform/Base/Uuid.h"
+#include "Platform/Secrets/KeyStore.h"
 
 namespace morvelt::clip {
 namespace {

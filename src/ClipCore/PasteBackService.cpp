@@ -8,8 +8,7 @@
 #include "Platform/Session/InputPermissions.h"
 
 namespace morvelt::clip {
-namespace {
-}
+namespace {}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -131,7 +130,8 @@ PasteOutcome PasteBackService::paste(std::string_view itemID, const std::optiona
   if (auto reason = PastePreflight::beforeWriting(conditions(target, true))) return PasteOutcome::copiedOnly(*reason);
   const std::int64_t before = pasteboard_.changeCount();
   if (!place(itemID, plainTextOnly)) return PasteOutcome::copiedOnly(PasteDegradeReason::pasteboardWriteNotObserved);
-  if (pasteboard_.changeCount() == before) return PasteOutcome::copiedOnly(PasteDegradeReason::pasteboardWriteNotObserved);
+  if (pasteboard_.changeCount() == before)
+    return PasteOutcome::copiedOnly(PasteDegradeReason::pasteboardWriteNotObserved);
   return deliver(target);
 }
 
@@ -139,7 +139,8 @@ PasteOutcome PasteBackService::paste(std::string_view text, const std::optional<
   if (auto reason = PastePreflight::beforeWriting(conditions(target, true))) return PasteOutcome::copiedOnly(*reason);
   const std::int64_t before = pasteboard_.changeCount();
   placeText(text);
-  if (pasteboard_.changeCount() == before) return PasteOutcome::copiedOnly(PasteDegradeReason::pasteboardWriteNotObserved);
+  if (pasteboard_.changeCount() == before)
+    return PasteOutcome::copiedOnly(PasteDegradeReason::pasteboardWriteNotObserved);
   return deliver(target);
 }
 

@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "ClipCore/TextDomain.h"
-#include "Platform/Base/SystemClock.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/Paths.h"
+#include "Platform/Base/SystemClock.h"
 
 namespace morvelt::rules {
 namespace {
@@ -74,7 +74,7 @@ std::int64_t wallMilliseconds() { return SystemClock::shared().wallMilliseconds(
 std::filesystem::path RulesDatabase::standardURL() { return paths::applicationSupport() / "rules.db"; }
 
 std::shared_ptr<clip::ClipDatabase> RulesDatabase::open(const std::filesystem::path& url, std::string_view hexKey,
-                                                  std::string_view appBuild) {
+                                                        std::string_view appBuild) {
   return std::make_shared<clip::ClipDatabase>(url, hexKey, appBuild, clip::ClipDatabase::Schema::rules());
 }
 
@@ -212,7 +212,8 @@ Result<Ok, layout::ExceptionStoreFailure> SQLiteExceptionStore::save(const std::
   }
   try {
     const std::int64_t now = now_();
-    database_->withConnection([&](clip::ClipDatabase::Session& s) { s.transaction([&] { write(s, rows, now, deviceID_); }); });
+    database_->withConnection(
+        [&](clip::ClipDatabase::Session& s) { s.transaction([&] { write(s, rows, now, deviceID_); }); });
     return Ok{};
   } catch (const std::exception& e) {
     return fail(databaseFailure(e));

@@ -37,7 +37,7 @@ namespace RulesDatabase {
 std::filesystem::path standardURL();
 // Opens (creating and migrating) the file with the rules schema. Throws as ClipDatabase does.
 std::shared_ptr<clip::ClipDatabase> open(const std::filesystem::path& url, std::string_view hexKey,
-                                   std::string_view appBuild);
+                                         std::string_view appBuild);
 
 }  // namespace RulesDatabase
 
@@ -56,8 +56,8 @@ class SQLiteExceptionStore final : public layout::ExceptionStore {
   // One row of the load query (13 columns), or nothing when it does not decode.
   static std::optional<layout::ExceptionRow> row(const clip::SQLRow& columns);
   // Soft-deletes the live rows not in `rows`, then upserts each; no transaction of its own.
-  static void write(clip::ClipDatabase::Session& session, const std::vector<layout::ExceptionRow>& rows, std::int64_t now,
-                    const std::string& deviceID);
+  static void write(clip::ClipDatabase::Session& session, const std::vector<layout::ExceptionRow>& rows,
+                    std::int64_t now, const std::string& deviceID);
   static void upsert(const layout::ExceptionRow& row, clip::ClipDatabase::Session& session, std::int64_t at,
                      const std::string& deviceID);
 

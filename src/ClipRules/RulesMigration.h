@@ -26,7 +26,9 @@ struct Outcome {
   std::int64_t profiles = 0;
   std::string description;
 
-  static Outcome moved(std::int64_t exceptions, std::int64_t profiles) { return {Kind::moved, exceptions, profiles, {}}; }
+  static Outcome moved(std::int64_t exceptions, std::int64_t profiles) {
+    return {Kind::moved, exceptions, profiles, {}};
+  }
   static Outcome unreadable(std::string why) { return {Kind::unreadable, 0, 0, std::move(why)}; }
   static Outcome nothingToMove() { return {Kind::nothingToMove, 0, 0, {}}; }
   static Outcome databaseNotEmpty() { return {Kind::databaseNotEmpty, 0, 0, {}}; }

@@ -72,9 +72,8 @@ std::vector<ExceptionRow> removing(const Uuid& id, const std::vector<ExceptionRo
 std::vector<ExceptionRow> clearingPenalties(std::string_view scope, const std::vector<ExceptionRow>& rows) {
   std::vector<ExceptionRow> out;
   out.reserve(rows.size());
-  std::copy_if(rows.begin(), rows.end(), std::back_inserter(out), [&](const ExceptionRow& r) {
-    return !(r.kind == ExceptionRow::Kind::bias && r.scope == scope);
-  });
+  std::copy_if(rows.begin(), rows.end(), std::back_inserter(out),
+               [&](const ExceptionRow& r) { return !(r.kind == ExceptionRow::Kind::bias && r.scope == scope); });
   return out;
 }
 

@@ -48,8 +48,7 @@ CGEventPoster::CGEventPoster(std::unique_ptr<SyntheticEventSource> source, Event
 
 PostOutcome CGEventPoster::post(const ApplyPlan& plan, const std::optional<PostWatch>& watch) {
   const InjectionSubsystem subsystem = plan.subsystem;
-  return run(plan, gaps_, watch,
-             [this, subsystem](std::int64_t, const PostedEvent& e) { return emit(e, subsystem); });
+  return run(plan, gaps_, watch, [this, subsystem](std::int64_t, const PostedEvent& e) { return emit(e, subsystem); });
 }
 
 bool CGEventPoster::emit(const PostedEvent& e, InjectionSubsystem subsystem) {
@@ -58,7 +57,8 @@ bool CGEventPoster::emit(const PostedEvent& e, InjectionSubsystem subsystem) {
     case PostedEvent::Kind::keyDown:
     case PostedEvent::Kind::keyUp:
       if (isForbiddenSyntheticKeycode(e.keyCode)) return false;
-      event.kind = e.kind == PostedEvent::Kind::keyDown ? SyntheticKeyEvent::Kind::keyDown : SyntheticKeyEvent::Kind::keyUp;
+      event.kind = e.kind == PostedEvent::Kind::keyDown ? SyntheticKeyEvent::Kind::keyDown
+                                                        : SyntheticKeyEvent::Kind::keyUp;
       event.flags = e.flags;
       break;
     case PostedEvent::Kind::flagsChanged:
@@ -70,9 +70,7 @@ bool CGEventPoster::emit(const PostedEvent& e, InjectionSubsystem subsystem) {
       event.unicode = e.text;
       event.flags = 0;
       break;
-    case PostedEvent::Kind::wait:
-      pause_(e.nanoseconds);
-      return true;
+    case PostedEvent::Kind::wait: pause_(e.nanoseconds); return true;
   }
   event.keyCode = e.keyCode;
   const std::uint32_t next = sequence_ + 1;  // wraps at 2^32

@@ -100,7 +100,8 @@ void KeyMonitor::handle(const TapEvent& e) {
   const keytap::TapEnvironment::State front = environment_.snapshot();
   if (!selfTest_.isDecided()) selfTest_.observe(e.sourcePID, e.sourceUserData);
   const keytap::TapAction action = classify(e.type, e.sourcePID, e.sourceUserData, system_.ownPID, e.keyCode, e.flags,
-                                    e.keyboardType, e.autorepeat, e.timestampNS, secure, front.policy, front.paused);
+                                            e.keyboardType, e.autorepeat, e.timestampNS, secure, front.policy,
+                                            front.paused);
   if (keytap::UserKeyDowns::counts(e.type, action)) userKeyDowns_.bump();
 
   switch (action.kind) {

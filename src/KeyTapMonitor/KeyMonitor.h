@@ -12,20 +12,20 @@
 #include <string>
 #include <vector>
 
-#include "KeyTapCore/Classify.h"
 #include "KeyTapCore/CGEventPoster.h"
+#include "KeyTapCore/Classify.h"
 #include "KeyTapCore/FrontmostSlot.h"
 #include "KeyTapCore/TapDiagnostics.h"
 #include "KeyTapCore/TypedKeyBuffer.h"
 #include "KeyTapCore/UserKeyDowns.h"
 #include "KeyTapMonitor/TapHandles.h"
 #include "Platform/Base/Clock.h"
-#include "Platform/Session/InputPermissions.h"
+#include "Platform/Base/Result.h"
+#include "Platform/Base/SerialQueue.h"
 #include "Platform/Keyboard/KeyEventPoster.h"
 #include "Platform/Keyboard/KeyEventSource.h"
-#include "Platform/Base/Result.h"
+#include "Platform/Session/InputPermissions.h"
 #include "Platform/Session/SecureInput.h"
-#include "Platform/Base/SerialQueue.h"
 
 namespace morvelt::keymonitor {
 
@@ -37,8 +37,8 @@ class KeyTapDelegate {
   virtual void wordStarted() = 0;
   // 1 to 64 keys in typing order, the space that ended them, the input-source slot the word
   // began under, and the front process and its policy at the boundary.
-  virtual void wordCompleted(const std::vector<keytap::TypedKey>& keys, const keytap::TypedKey& boundary, std::uint8_t sourceSlot,
-                             std::int32_t frontPID, keytap::AppPolicyBits policy) = 0;
+  virtual void wordCompleted(const std::vector<keytap::TypedKey>& keys, const keytap::TypedKey& boundary,
+                             std::uint8_t sourceSlot, std::int32_t frontPID, keytap::AppPolicyBits policy) = 0;
   virtual void bufferInvalidated(keytap::InvalidationReason reason) = 0;
   virtual void tapDiagnosisChanged(keytap::TapDiagnosis diagnosis) = 0;
 };
@@ -50,8 +50,8 @@ struct KeyMonitorLinkage {
 struct KeyMonitorError {
   enum class Kind : std::uint8_t { notEnabled, tapCreateFailed, alreadyRunning };
   Kind kind = Kind::tapCreateFailed;
-  keytap::TapDiagnosis diagnosis;         // notEnabled
-  bool listenGranted = false;     // notEnabled
+  keytap::TapDiagnosis diagnosis;     // notEnabled
+  bool listenGranted = false;         // notEnabled
   bool accessibilityTrusted = false;  // notEnabled
   [[nodiscard]] std::string describe() const;
   friend bool operator==(const KeyMonitorError&, const KeyMonitorError&) = default;
@@ -74,8 +74,8 @@ class KeyMonitor {
     std::int64_t ownPID;
   };
 
-  KeyMonitor(std::shared_ptr<KeyTapDelegate> delegate, const keytap::TapEnvironment& environment, keytap::UserKeyDowns& userKeyDowns,
-             const System& system);
+  KeyMonitor(std::shared_ptr<KeyTapDelegate> delegate, const keytap::TapEnvironment& environment,
+             keytap::UserKeyDowns& userKeyDowns, const System& system);
   ~KeyMonitor();
   KeyMonitor(const KeyMonitor&) = delete;
   KeyMonitor& operator=(const KeyMonitor&) = delete;

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <vector>
 
-#include "Platform/Keyboard/KeyEventSource.h"
 #include "Platform/Base/Registration.h"
+#include "Platform/Keyboard/KeyEventSource.h"
 
 namespace morvelt::keymonitor {
 

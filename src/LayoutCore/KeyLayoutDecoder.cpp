@@ -95,11 +95,12 @@ Result<LayoutTable, DecodeFailure> decode(std::span<const std::uint8_t> data, st
       return fail(DecodeFailure{DecodeFailure::Kind::repeatedKey});
     }
   }
-  return build(std::move(sourceID), keyboardType, [&](std::uint16_t code, std::uint8_t state) -> std::optional<std::string> {
-    const auto it = texts.find(KeyStroke{code, state}.lookupKey());
-    if (it == texts.end()) return std::nullopt;
-    return it->second;
-  });
+  return build(std::move(sourceID), keyboardType,
+               [&](std::uint16_t code, std::uint8_t state) -> std::optional<std::string> {
+                 const auto it = texts.find(KeyStroke{code, state}.lookupKey());
+                 if (it == texts.end()) return std::nullopt;
+                 return it->second;
+               });
 }
 
 }  // namespace morvelt::layout::KeyLayoutDecoder

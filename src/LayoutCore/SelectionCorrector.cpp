@@ -51,7 +51,9 @@ std::int64_t letterCount(std::string_view text) {
   return letters;
 }
 
-bool differ(std::string_view a, std::string_view b) { return LayoutDetector::normalised(a) != LayoutDetector::normalised(b); }
+bool differ(std::string_view a, std::string_view b) {
+  return LayoutDetector::normalised(a) != LayoutDetector::normalised(b);
+}
 
 // The script of the first Latin or Cyrillic letter; letters of other scripts are passed over.
 std::optional<ScriptGate::Script> leadingScript(std::string_view text) {
@@ -197,8 +199,8 @@ std::optional<SelectionCorrector::Token> SelectionCorrector::token(const Span& w
     auto evidence = detector_.evidence(keys->strokes, keys->typed, layouts_, &wordCharacters_, !forced);
     if (!evidence) continue;
     const std::int64_t characters = characterCount(candidate.text);
-    Token made{candidate.range, span, std::move(candidate.text), std::move(*evidence), std::move(keys->typed),
-               characters, std::nullopt};
+    Token made{candidate.range, span,        std::move(candidate.text), std::move(*evidence), std::move(keys->typed),
+               characters,      std::nullopt};
     const Reading* best = made.evidence.best();
     if (best == nullptr || contextMargin_ <= made.evidence.delta(*best)) return made;
     if (!fallback) fallback = std::move(made);
@@ -239,7 +241,8 @@ const LayoutTable* SelectionCorrector::decide(const Run& run, double penalty,
   }
   std::int64_t characters = 0;
   for (const Token& t : run) characters += t.characters;
-  if (characters < detector_.guards.minimumLength || kept == nullptr || !(detector_.margin <= keptDelta)) return nullptr;
+  if (characters < detector_.guards.minimumLength || kept == nullptr || !(detector_.margin <= keptDelta))
+    return nullptr;
   // The run must also hold a word of that many letters in the layout: short words go with
   // a word of their run, but a run of nothing else is no more a word than a short word
   // alone, which no layout may replace ("т. е." typed in Russian reads "n/ t/" in English,
@@ -263,8 +266,8 @@ const LayoutTable* SelectionCorrector::forcedTarget(const std::vector<Run>& runs
   if (!anyToken) return nullptr;
   for (const LayoutTable& layout : layouts_) {
     Gain gain;
-    const bool rendered =
-        std::all_of(runs.begin(), runs.end(), [&](const Run& run) { return gain.add(run, layout, true); });
+    const bool rendered = std::all_of(runs.begin(), runs.end(),
+                                      [&](const Run& run) { return gain.add(run, layout, true); });
     if (!rendered || !gain.changes || gain.characters == 0) continue;
     const double score = gain.mean();
     if (kept == nullptr || score > keptScore) {
@@ -299,14 +302,18 @@ void SelectionCorrector::punctuationEdits(std::string_view text, const Run& run,
     const std::string_view span = t.span.of(text);
     unicode::forEachGrapheme(span, [&](std::string_view c) {
       const std::size_t position = t.span.lowerBound + static_cast<std::size_t>(c.data() - span.data());
-      const bool inToken =
-          std::any_of(run.begin(), run.end(), [&](const Token& other) { return other.range.contains(position); });
+      const bool inToken = std::any_of(run.begin(), run.end(),
+                                       [&](const Token& other) { return other.range.contains(position); });
       if (inToken) return true;
       const auto stroke = typed.stroke(c);
       if (!stroke) return true;
       const auto retyped = target.character(*stroke);
       if (!retyped || retyped->empty() || !differ(*retyped, c) || unicode::isLetter(*retyped)) return true;
-      edits.push_back({{position, position + c.size()}, std::string(c), std::string(*retyped), 0, target.sourceID(),
+      edits.push_back({{position, position + c.size()},
+                       std::string(c),
+                       std::string(*retyped),
+                       0,
+                       target.sourceID(),
                        typed.sourceID()});
       return true;
     });
@@ -320,11 +327,11 @@ void SelectionCorrector::decidedEdits(const Run& run, const LayoutTable& target,
   for (const Token& t : run) {
     const Evidence::Rendering* r = rendering(t.evidence, target);
     if (r == nullptr || !differ(r->text, t.text)) continue;
-    const bool passes =
-        !replacementGuards.checkSpan(r->text) && !replacementGuards.checkToken(r->text) && !vetoed(t, r->text);
+    const bool passes = !replacementGuards.checkSpan(r->text) && !replacementGuards.checkToken(r->text) &&
+                        !vetoed(t, r->text);
     if (passes) {
-      edits.push_back({t.range, t.text, r->text, r->score - t.evidence.observedValue, target.sourceID(),
-                       t.typed.sourceID()});
+      edits.push_back(
+          {t.range, t.text, r->text, r->score - t.evidence.observedValue, target.sourceID(), t.typed.sourceID()});
       converted = true;
     } else {
       const Reading* best = t.evidence.best();
@@ -500,8 +507,9 @@ SelectionCorrection SelectionCorrector::pass(std::string_view text, const Layout
     if (!edited) result.skipped.push_back(std::move(skip));
   }
   result.corrected = SelectionCorrection::apply(result.edits, text);
-  result.guardSkipRatio =
-      spans.empty() ? 0 : std::min(1.0, static_cast<double>(guardSkips) / static_cast<double>(spans.size()));
+  result.guardSkipRatio = spans.empty()
+                              ? 0
+                              : std::min(1.0, static_cast<double>(guardSkips) / static_cast<double>(spans.size()));
   return result;
 }
 
@@ -515,8 +523,8 @@ std::vector<SelectionCorrector::LadderWord> SelectionCorrector::ladder(std::stri
       for (const Span& candidate : trimmings(word, wordCharacters_)) {
         LadderStep step{candidate.text, std::nullopt, 0, false};
         const auto keys = keysOf(candidate.text, active);
-        const auto evidence =
-            keys ? detector_.evidence(keys->strokes, keys->typed, layouts_, &wordCharacters_, true) : std::nullopt;
+        const auto evidence = keys ? detector_.evidence(keys->strokes, keys->typed, layouts_, &wordCharacters_, true)
+                                   : std::nullopt;
         if (evidence) {
           if (const Reading* best = evidence->best()) {
             step.best = best->text;

@@ -1,9 +1,9 @@
 #include "LayoutXkb/LinuxLayoutSource.h"
 
 #include "LayoutCore/KeyLayoutDecoder.h"
+#include "LayoutXkb/XkbLayoutDecoder.h"
 #include "Platform/Base/TextFile.h"
 #include "Platform/Linux/X11/XcbKeyboard.h"
-#include "LayoutXkb/XkbLayoutDecoder.h"
 
 namespace morvelt::xkb {
 namespace {
@@ -17,7 +17,8 @@ bool typesAllLatinLetters(const layout::LayoutTable& table) {
 
 }  // namespace
 
-std::vector<layout::InstalledLayout> installedLayouts(const XkbKeymap& keymap, const KeyboardConfiguration& configuration) {
+std::vector<layout::InstalledLayout> installedLayouts(const XkbKeymap& keymap,
+                                                      const KeyboardConfiguration& configuration) {
   const std::uint32_t groups = keymap.groupCount();
   std::vector<XkbLayoutName> names = configuration.layouts;
   // Groups the rules names do not cover (a keymap loaded by other means) get a name of their own.

@@ -53,6 +53,7 @@ class LinuxLayoutSource final : public layout::LayoutSource {
 };
 
 // The installed layouts of a compiled keymap whose groups the configuration names.
-std::vector<layout::InstalledLayout> installedLayouts(const XkbKeymap& keymap, const KeyboardConfiguration& configuration);
+std::vector<layout::InstalledLayout> installedLayouts(const XkbKeymap& keymap,
+                                                      const KeyboardConfiguration& configuration);
 
 }  // namespace morvelt::xkb

@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "LayoutCore/KeyLayoutDecoder.h"
-#include "Platform/Keyboard/KeyCodes.h"
 #include "Platform/Base/Unicode.h"
+#include "Platform/Keyboard/KeyCodes.h"
 
 namespace morvelt::xkb {
 namespace {
@@ -150,7 +150,8 @@ std::optional<std::string> translateKey(xkb_state* state, xkb_keycode_t key) {
   std::array<char, 64> buffer{};
   const int length = xkb_state_key_get_utf8(state, key, buffer.data(), buffer.size());
   if (length <= 0) return std::nullopt;
-  if (static_cast<std::size_t>(length) < buffer.size()) return std::string(buffer.data(), static_cast<std::size_t>(length));
+  if (static_cast<std::size_t>(length) < buffer.size())
+    return std::string(buffer.data(), static_cast<std::size_t>(length));
   std::string large(static_cast<std::size_t>(length) + 1, '\0');
   xkb_state_key_get_utf8(state, key, large.data(), large.size());
   large.resize(static_cast<std::size_t>(length));
@@ -173,8 +174,8 @@ std::string XkbKeymap::Failure::describe() const {
   return "the XKB keymap failed";
 }
 
-Result<XkbKeymap, XkbKeymap::Failure> XkbKeymap::compile(std::span<const XkbLayoutName> layouts,
-                                                         std::string_view model, std::string_view options) {
+Result<XkbKeymap, XkbKeymap::Failure> XkbKeymap::compile(std::span<const XkbLayoutName> layouts, std::string_view model,
+                                                         std::string_view options) {
   std::string layoutList;
   std::string variantList;
   std::string described;
@@ -193,8 +194,7 @@ Result<XkbKeymap, XkbKeymap::Failure> XkbKeymap::compile(std::span<const XkbLayo
   if (context.get() == nullptr) return fail(Failure{Failure::Kind::noContext, {}});
   const std::string modelText(model);
   const std::string optionsText(options);
-  const xkb_rule_names names{"evdev", modelText.c_str(), layoutList.c_str(), variantList.c_str(),
-                             optionsText.c_str()};
+  const xkb_rule_names names{"evdev", modelText.c_str(), layoutList.c_str(), variantList.c_str(), optionsText.c_str()};
   xkb_keymap* keymap = xkb_keymap_new_from_names(context.get(), &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
   if (keymap == nullptr) return fail(Failure{Failure::Kind::notCompiled, withCause(described, context.log())});
   return XkbKeymap(UniqueCPtr<xkb_keymap, xkb_keymap_unref>(keymap));
@@ -245,7 +245,8 @@ Result<layout::LayoutTable, XkbKeymap::Failure> decodeLayout(const XkbLayoutName
                                                              std::string_view model) {
   auto keymap = XkbKeymap::compile(std::span<const XkbLayoutName>(&name, 1), model);
   if (!keymap) return fail(keymap.error());
-  return decodeGroup(*keymap, 0, sourceID ? std::move(*sourceID) : inputSourceID(name), keyboard::keyboardTypeForModel(model));
+  return decodeGroup(*keymap, 0, sourceID ? std::move(*sourceID) : inputSourceID(name),
+                     keyboard::keyboardTypeForModel(model));
 }
 
 Result<layout::LayoutTable, XkbKeymap::Failure> decodeInputSource(std::string_view sourceID, std::string_view model) {

@@ -13,9 +13,9 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include "LayoutCore/LayoutTable.h"
+#include "LayoutXkb/XkbLayoutName.h"
 #include "Platform/Base/Result.h"
 #include "Platform/Base/UniqueCPtr.h"
-#include "LayoutXkb/XkbLayoutName.h"
 #include "Platform/Keyboard/KeyboardType.h"
 
 namespace morvelt::xkb {
@@ -61,7 +61,7 @@ Result<layout::LayoutTable, XkbKeymap::Failure> decodeLayout(const XkbLayoutName
 
 // The table of an identifier from the layout behind it (`xkbLayoutName`): for example
 // "com.apple.keylayout.Ukrainian-PC" from ua. Fails for an identifier with no layout.
-Result<layout::LayoutTable, XkbKeymap::Failure> decodeInputSource(std::string_view sourceID,
-                                                                  std::string_view model = keyboard::defaultKeyboardModel);
+Result<layout::LayoutTable, XkbKeymap::Failure> decodeInputSource(
+    std::string_view sourceID, std::string_view model = keyboard::defaultKeyboardModel);
 
 }  // namespace morvelt::xkb

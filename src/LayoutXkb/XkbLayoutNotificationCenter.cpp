@@ -61,7 +61,8 @@ XkbLayoutNotificationCenter::~XkbLayoutNotificationCenter() {
   }
 }
 
-NotificationCenter::Subscription XkbLayoutNotificationCenter::observe(std::string name, std::function<void()> callback) {
+NotificationCenter::Subscription XkbLayoutNotificationCenter::observe(std::string name,
+                                                                      std::function<void()> callback) {
   return dispatch_.observe(std::move(name), std::move(callback));
 }
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "Platform/Base/NotificationCenter.h"
 #include "Platform/Base/InMemoryNotificationCenter.h"
+#include "Platform/Base/NotificationCenter.h"
 #include "Platform/Base/WakeSignal.h"
 
 namespace morvelt::xkb {

@@ -8,9 +8,7 @@
 
 namespace morvelt::zyn {
 
-std::string ZynLiveTap::Failure::describe() const {
-  return l10n::localized(domain, "Input Monitoring is not granted");
-}
+std::string ZynLiveTap::Failure::describe() const { return l10n::localized(domain, "Input Monitoring is not granted"); }
 
 std::shared_ptr<ZynLiveTap> ZynLiveTap::make(SystemProvider system) {
   return std::shared_ptr<ZynLiveTap>(new ZynLiveTap(std::move(system)));
@@ -67,7 +65,7 @@ Result<std::string, app::LiveTap::StartFailure> ZynLiveTap::start(const app::Liv
     session_ = context.makeSession ? context.makeSession() : std::nullopt;
   }
   auto monitor = std::make_shared<keymonitor::KeyMonitor>(shared_from_this(), *context.environment,
-                                                      *context.userKeyDowns, sys);
+                                                          *context.userKeyDowns, sys);
   auto started = monitor->start();
   if (!started) return fail(StartFailure{started.error().describe()});
   {
@@ -146,10 +144,10 @@ void ZynLiveTap::wordCompleted(const std::vector<keytap::TypedKey>& keys, const 
     return;
   }
   const auto wordAge = age(keys, boundary, system().clock.uptimeNanoseconds());
-  onMain(*ctx, [ctx, correction = std::move(decision->correction), id = *identifier, pid = decision->pid, wordAge,
-               policy] {
-    if (ctx->inject) ctx->inject(correction, id, pid, wordAge, policy);
-  });
+  onMain(*ctx,
+         [ctx, correction = std::move(decision->correction), id = *identifier, pid = decision->pid, wordAge, policy] {
+           if (ctx->inject) ctx->inject(correction, id, pid, wordAge, policy);
+         });
 }
 
 void ZynLiveTap::bufferInvalidated(keytap::InvalidationReason reason) {

@@ -61,9 +61,7 @@ TEST(ContentHash, ImageAndFilePayloads) {
             digestOf("file\0f\xEF\xBF\xBDx"s));
 }
 
-TEST(ContentHash, RedactionNoncesDiffer) {
-  EXPECT_NE(ContentHash::redactionNonce(), ContentHash::redactionNonce());
-}
+TEST(ContentHash, RedactionNoncesDiffer) { EXPECT_NE(ContentHash::redactionNonce(), ContentHash::redactionNonce()); }
 
 TEST(UUIDv7, TimestampCounterAndLayout) {
   UUIDv7::Generator gen(0);

@@ -53,10 +53,10 @@ TEST(RulesModel, HardRulesAreNewestFirstWithTheHigherIdentifierFirstAmongEquals)
 
 TEST(RulesModel, MenuRulesPutGlobalAndHereFirstAndCountTheRest) {
   std::vector<ExceptionRow> rows;
-  for (int n = 1; n <= 9; ++n) rows.push_back(hard(n, "other", n));        // 9 other rules
-  rows.push_back(hard(10, "", 5));                                          // global
-  rows.push_back(hard(11, "here.app", 1));                                  // here
-  rows.push_back(hard(12, "", 20));                                         // global, newest
+  for (int n = 1; n <= 9; ++n) rows.push_back(hard(n, "other", n));  // 9 other rules
+  rows.push_back(hard(10, "", 5));                                   // global
+  rows.push_back(hard(11, "here.app", 1));                           // here
+  rows.push_back(hard(12, "", 20));                                  // global, newest
   struct Row {
     std::int64_t limit;
     std::vector<int> shown;
@@ -77,11 +77,9 @@ TEST(RulesModel, MenuRulesPutGlobalAndHereFirstAndCountTheRest) {
 
 TEST(RulesModel, PenaltiesGroupByScopeStrongestFirstThenByScope) {
   const std::vector<ExceptionRow> rows = {bias(1, "b.app", 0.5, 2), bias(2, "", 0.5, 1), bias(3, "b.app", 0.2, 3),
-                                          bias(4, "a.app", 0.9, 1), hard(5, "", 1), bias(6, "c.app", 0.5, 4)};
-  EXPECT_EQ(penalties(rows), (std::vector<PenaltyGroup>{{"a.app", 1, 0.9, 1},
-                                                        {"", 1, 0.5, 1},
-                                                        {"b.app", 2, 0.5, 5},
-                                                        {"c.app", 1, 0.5, 4}}));
+                                          bias(4, "a.app", 0.9, 1), hard(5, "", 1),      bias(6, "c.app", 0.5, 4)};
+  EXPECT_EQ(penalties(rows), (std::vector<PenaltyGroup>{
+                                 {"a.app", 1, 0.9, 1}, {"", 1, 0.5, 1}, {"b.app", 2, 0.5, 5}, {"c.app", 1, 0.5, 4}}));
 }
 
 TEST(RulesModel, RemovingAndClearingLeaveEverythingElseInOrder) {
@@ -105,12 +103,8 @@ TEST(RulesModel, RejectionOnlyForEmptyWordsAndExistingGlobalRules) {
     std::optional<std::string> expected;
   };
   const std::vector<Row> table = {
-      {" ,.!  ", "an empty word"},
-      {"", "an empty word"},
-      {"«Привіт»", "that word is already an exception"},
-      {"hello", std::nullopt},
-      {"world", std::nullopt},
-      {"new", std::nullopt},
+      {" ,.!  ", "an empty word"}, {"", "an empty word"},   {"«Привіт»", "that word is already an exception"},
+      {"hello", std::nullopt},     {"world", std::nullopt}, {"new", std::nullopt},
   };
   for (const auto& row : table) {
     SCOPED_TRACE(row.word);

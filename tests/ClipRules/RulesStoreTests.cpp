@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
 #include "ClipCore/DatabaseKey.h"
 #include "ClipRules/RulesDatabase.h"
 #include "ClipRules/RulesMigration.h"
-#include <nlohmann/json.hpp>
 
 #include "support/TempHome.h"
 
@@ -79,8 +79,9 @@ TEST_F(RulesStoreTest, ExceptionRowsSurviveSaveAndLoadStampedWithTheSaveTime) {
   ASSERT_TRUE(loaded.ok()) << loaded.error().describe();
   EXPECT_EQ(*loaded, stamped({list[1], list[2], list[0]}, now));
   // Hashes keep their bits: the top bit makes the stored integer negative.
-  EXPECT_EQ(rows("SELECT string_hash < 0, key_seq_hash < 0 FROM word_exception WHERE key_seq_hash IS NOT NULL;"),
-            (std::vector<clip::SQLRow>{{clip::SQLValue(1), clip::SQLValue(1)}, {clip::SQLValue(1), clip::SQLValue(1)}}));
+  EXPECT_EQ(
+      rows("SELECT string_hash < 0, key_seq_hash < 0 FROM word_exception WHERE key_seq_hash IS NOT NULL;"),
+      (std::vector<clip::SQLRow>{{clip::SQLValue(1), clip::SQLValue(1)}, {clip::SQLValue(1), clip::SQLValue(1)}}));
 }
 
 TEST_F(RulesStoreTest, SavingLessSoftDeletesAndSavingAgainRevivesTheSameRows) {
@@ -168,11 +169,13 @@ TEST_F(RulesStoreTest, ProfilesSurviveAndTheOmittedOnesBecomeTombstones) {
   ASSERT_TRUE(store.save({{"second.app", AppPolicyBits(0x80)}}).ok());
   EXPECT_EQ(store.load().value(), (std::vector<AppProfile>{{"second.app", AppPolicyBits(0x80)}}));
   EXPECT_EQ(rows("SELECT scope_key, deleted, created_at, updated_at FROM app_profile ORDER BY scope_key;"),
-            (std::vector<clip::SQLRow>{{clip::SQLValue("first.app"), clip::SQLValue(1), clip::SQLValue(now - 10), clip::SQLValue(now)},
-                                 {clip::SQLValue("second.app"), clip::SQLValue(0), clip::SQLValue(now - 10), clip::SQLValue(now)}}));
+            (std::vector<clip::SQLRow>{
+                {clip::SQLValue("first.app"), clip::SQLValue(1), clip::SQLValue(now - 10), clip::SQLValue(now)},
+                {clip::SQLValue("second.app"), clip::SQLValue(0), clip::SQLValue(now - 10), clip::SQLValue(now)}}));
 
-  database->execute("INSERT INTO app_profile(scope_kind, scope_key, policy, created_at, updated_at, origin_device_id) "
-                    "VALUES(0, 'too.big', 256, 1, 1, 'd'), (1, 'other.kind', 1, 1, 1, 'd');");
+  database->execute(
+      "INSERT INTO app_profile(scope_kind, scope_key, policy, created_at, updated_at, origin_device_id) "
+      "VALUES(0, 'too.big', 256, 1, 1, 'd'), (1, 'other.kind', 1, 1, 1, 'd');");
   EXPECT_EQ(store.load().value(), (std::vector<AppProfile>{{"second.app", AppPolicyBits(0x80)}}));
   // Of two entries for one application the later wins.
   ASSERT_TRUE(store.save({{"dup.app", AppPolicyBits(1)}, {"dup.app", AppPolicyBits(2)}}).ok());

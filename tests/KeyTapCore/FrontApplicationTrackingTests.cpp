@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "KeyTapCore/SecureInputMonitor.h"
 #include "KeyTapCore/FrontmostAppTracker.h"
+#include "KeyTapCore/SecureInputMonitor.h"
 #include "Platform/Session/InMemorySecureInput.h"
 
 using namespace morvelt;

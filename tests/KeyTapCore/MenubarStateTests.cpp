@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "KeyTapCore/MenubarState.h"
 #include "KeyTapCore/KeyTapPermissions.h"
+#include "KeyTapCore/MenubarState.h"
 #include "Platform/Session/InMemoryInputPermissions.h"
 
 using namespace morvelt;

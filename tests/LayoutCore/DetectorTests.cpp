@@ -163,10 +163,10 @@ TEST(LayoutDetector, TrailingPunctuationIsCutBeforeTheGuardsJudge) {
   };
   EXPECT_TRUE(judged("привіт,"));
   EXPECT_TRUE(judged("привіт.?!"));
-  EXPECT_TRUE(judged("мʼяз'"));       // a trailing apostrophe stays and is word-like
-  EXPECT_FALSE(judged("при,віт"));    // inner punctuation is judged
+  EXPECT_TRUE(judged("мʼяз'"));     // a trailing apostrophe stays and is word-like
+  EXPECT_FALSE(judged("при,віт"));  // inner punctuation is judged
   EXPECT_FALSE(judged("...,"));
-  EXPECT_FALSE(judged("ghbdsn?"));    // the typed text itself
+  EXPECT_FALSE(judged("ghbdsn?"));  // the typed text itself
 }
 
 TEST(LayoutDetector, KeysThatTypeNoLettersGiveEmptyEvidence) {

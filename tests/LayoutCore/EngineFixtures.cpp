@@ -7,8 +7,8 @@
 
 #include "LayoutCore/NGramModelSet.h"
 #include "LayoutCore/Transposer.h"
-#include "Platform/Base/Paths.h"
 #include "LayoutXkb/XkbLayoutDecoder.h"
+#include "Platform/Base/Paths.h"
 
 namespace morvelt::layout::testing {
 
@@ -46,11 +46,10 @@ const std::map<LanguageTag, NGramModel>& tinyModels() {
                          "мій рідний край пʼять слів вітаю тебе дякую будь ласка добрий день вечір "
                          "тиждень прийти побачити зробити",
                          LanguageTag::uk)},
-      {LanguageTag::ru,
-       NGramModel::train("привет как дела привет друг приветствие желтый цвет желтые листья мир мой "
-                         "родной край пять слов спасибо пожалуйста добрый день вечер неделя прийти "
-                         "увидеть сделать здравствуйте хорошо",
-                         LanguageTag::ru)},
+      {LanguageTag::ru, NGramModel::train("привет как дела привет друг приветствие желтый цвет желтые листья мир мой "
+                                          "родной край пять слов спасибо пожалуйста добрый день вечер неделя прийти "
+                                          "увидеть сделать здравствуйте хорошо",
+                                          LanguageTag::ru)},
       {LanguageTag::en,
        NGramModel::train("hello how are you hello friend the yellow colour of leaves the world is mine "
                          "thank you please good day evening week come see make there where when what "

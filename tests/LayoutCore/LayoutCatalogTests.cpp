@@ -73,14 +73,14 @@ TEST(KeyLayoutData, RoundTripsAndRejectsMalformedData) {
 TEST(LayoutResolver, KeepsModelledLayoutsMergesIdenticalDataInPreferenceOrder) {
   InstalledLayout broken = installed("ru(mac)", "com.apple.keylayout.Russian");
   broken.keyLayoutData.resize(3);
-  InMemoryLayoutSource source({
-      installed("ua", kUkrainianPC),
-      installed("de", "xkb:de"),              // not modelled, even though it is the active one
-      installed("us", kABC, /*enabled=*/true),  // same key map as US below
-      installed("ru", kRussianWin, /*enabled=*/false),
-      installed("us", kUS, /*enabled=*/false),
-      broken,                                 // data that does not decode: left out
-  }, "xkb:de", 41);
+  InMemoryLayoutSource source(
+      {
+          installed("ua", kUkrainianPC), installed("de", "xkb:de"),  // not modelled, even though it is the active one
+          installed("us", kABC, /*enabled=*/true),                   // same key map as US below
+          installed("ru", kRussianWin, /*enabled=*/false), installed("us", kUS, /*enabled=*/false),
+          broken,  // data that does not decode: left out
+      },
+      "xkb:de", 41);
 
   const auto resolved = LayoutResolver::resolve(source);
   ASSERT_EQ(resolved.size(), 3u);
@@ -277,8 +277,8 @@ TEST(LayoutChangeObserver, StartedObserverKeepsItselfAlive) {
   auto catalog = std::make_shared<LayoutCatalog>(std::make_shared<InMemoryLayoutSource>());
   auto center = std::make_shared<InMemoryNotificationCenter>();
   Reports reports;
-  auto observer =
-      LayoutChangeObserver::create(catalog, center, LayoutChangeObserver::Names::carbon(), reports.callback());
+  auto observer = LayoutChangeObserver::create(catalog, center, LayoutChangeObserver::Names::carbon(),
+                                               reports.callback());
   std::weak_ptr<LayoutChangeObserver> weak = observer;
   observer->start();
   observer.reset();

@@ -19,8 +19,7 @@ using namespace morvelt::layout::testing;
 namespace {
 
 // As the console modes build it: the production policy, minimum length 2.
-SelectionCorrector corrector(std::shared_ptr<ExceptionIndex> exceptions = nullptr,
-                             LexiconVeto veto = LexiconVeto::off,
+SelectionCorrector corrector(std::shared_ptr<ExceptionIndex> exceptions = nullptr, LexiconVeto veto = LexiconVeto::off,
                              std::shared_ptr<const LexiconOracle> lexicon = nullptr) {
   const LayoutDetector detector(shippedModels(), CorrectionPolicy::production.margin, GuardList{2, {}});
   return SelectionCorrector(detector, trio(), CorrectionPolicy::production.contextMargin, std::move(exceptions), veto,
@@ -149,7 +148,7 @@ TEST(SelectionCorrector, ShortWordsGoWithTheirRunButNotAcrossABreak) {
     const char* corrected;
   };
   const Row rows[] = {
-      {"vfvf\nb", "мама\nb"},          // a line break ends the run
+      {"vfvf\nb", "мама\nb"},            // a line break ends the run
       {"vfvf hello b", "мама hello b"},  // so does a word that was typed right
   };
   for (const Row& row : rows) {
@@ -165,8 +164,8 @@ TEST(SelectionCorrector, PunctuationIsRetypedOnTheSameKeys) {
   const SelectionCorrection result = corrector().correct("rfr ltkf?", us(), "");
   EXPECT_EQ(result.corrected, "как дела,") << describe(result);
   ASSERT_EQ(result.edits.size(), 3u);
-  EXPECT_EQ(result.edits[2], (Edit{{8, 9}, "?", ",", 0, std::string(InputSourceID::russianPC),
-                                   std::string(InputSourceID::us)}));
+  EXPECT_EQ(result.edits[2],
+            (Edit{{8, 9}, "?", ",", 0, std::string(InputSourceID::russianPC), std::string(InputSourceID::us)}));
 }
 
 TEST(SelectionCorrector, CapitalsOnShiftedPunctuationKeysComeBack) {
@@ -176,8 +175,8 @@ TEST(SelectionCorrector, CapitalsOnShiftedPunctuationKeysComeBack) {
     const char* typed;
     const char* meant;
   } rows[] = {
-      {"<f,wz", "Бабця"},  {"<jhbc", "Борис"},         {"<jkmijq", "Большой"},
-      {">kz", "Юля"},      {"<s,ksjntrf", "Бібліотека"}, {"<jkmijq <jhbc", "Большой Борис"},
+      {"<f,wz", "Бабця"}, {"<jhbc", "Борис"},           {"<jkmijq", "Большой"},
+      {">kz", "Юля"},     {"<s,ksjntrf", "Бібліотека"}, {"<jkmijq <jhbc", "Большой Борис"},
   };
   const SelectionCorrector c = corrector();
   for (const auto& row : rows) {
@@ -213,8 +212,7 @@ TEST(SelectionCorrector, PoolsCyrillicRunsToOneLanguage) {
   const SelectionCorrector c = corrector();
   // Mostly Ukrainian; the last line alone reads best as Russian but is converted with the
   // Ukrainian layout, which types the same letters.
-  const SelectionCorrection mostlyUkrainian =
-      c.correct("Ljhjuf vfvj z ghjnz;jv nb;yz\nghbdtn", us(), "");
+  const SelectionCorrection mostlyUkrainian = c.correct("Ljhjuf vfvj z ghjnz;jv nb;yz\nghbdtn", us(), "");
   EXPECT_EQ(mostlyUkrainian.pooledLanguage, LanguageTag::uk) << describe(mostlyUkrainian);
   ASSERT_FALSE(mostlyUkrainian.edits.empty());
   EXPECT_EQ(mostlyUkrainian.edits.back().replacement, "привет");
@@ -251,14 +249,13 @@ TEST(SelectionCorrector, TheUsersExceptionsAreHonoured) {
 
 TEST(SelectionCorrector, TheLexiconVetoAbandonsAKnownWord) {
   // "ghbdsn" is taken to be an English word here; its reading is no Ukrainian word.
-  const auto lexicon = std::make_shared<FakeLexicon>(
-      FakeLexicon::Words{{LanguageTag::en, {"ghbdsn"}}, {LanguageTag::uk, {"мама"}}});
+  const auto lexicon =
+      std::make_shared<FakeLexicon>(FakeLexicon::Words{{LanguageTag::en, {"ghbdsn"}}, {LanguageTag::uk, {"мама"}}});
   const SelectionCorrection vetoed =
       corrector(nullptr, LexiconVeto::targetIsNotAWord, lexicon).correct("ghbdsn", us(), "");
   EXPECT_EQ(vetoed.corrected, "ghbdsn");
   EXPECT_TRUE(vetoed.edits.empty());
-  EXPECT_EQ(vetoed.abandoned,
-            (std::vector<Abandoned>{{{0, 6}, "ghbdsn", "привіт", std::nullopt, "привіт"}}));
+  EXPECT_EQ(vetoed.abandoned, (std::vector<Abandoned>{{{0, 6}, "ghbdsn", "привіт", std::nullopt, "привіт"}}));
   // The run was decided for the Ukrainian layout, but with its only word left alone its
   // question mark stays too (it is the comma in that layout).
   const SelectionCorrection withMark =
@@ -267,8 +264,8 @@ TEST(SelectionCorrector, TheLexiconVetoAbandonsAKnownWord) {
   EXPECT_EQ(corrector().correct("ghbdsn?", us(), "").corrected, "привіт,");
 
   // A reading the lexicon knows is not vetoed; with the veto off nothing is asked.
-  const auto knows = std::make_shared<FakeLexicon>(
-      FakeLexicon::Words{{LanguageTag::en, {"ghbdsn"}}, {LanguageTag::uk, {"привіт"}}});
+  const auto knows =
+      std::make_shared<FakeLexicon>(FakeLexicon::Words{{LanguageTag::en, {"ghbdsn"}}, {LanguageTag::uk, {"привіт"}}});
   EXPECT_EQ(corrector(nullptr, LexiconVeto::targetIsNotAWord, knows).correct("ghbdsn", us(), "").corrected, "привіт");
   EXPECT_EQ(corrector(nullptr, LexiconVeto::off, lexicon).correct("ghbdsn", us(), "").corrected, "привіт");
   EXPECT_EQ(corrector(nullptr, LexiconVeto::observedIsAWord, knows).correct("ghbdsn", us(), "").corrected, "ghbdsn");
@@ -297,8 +294,8 @@ TEST(SelectionCorrector, RunsSharingASpanRetypeEachCharacterOnce) {
   // between them. One edit replaces it.
   for (bool forced : {false, true}) {
     const SelectionCorrector c = corrector();
-    const SelectionCorrection result =
-        forced ? c.force("руддщ?ашдуы", ukrainian(), "") : c.correct("руддщ?ашдуы", ukrainian(), "");
+    const SelectionCorrection result = forced ? c.force("руддщ?ашдуы", ukrainian(), "")
+                                              : c.correct("руддщ?ашдуы", ukrainian(), "");
     EXPECT_EQ(result.corrected, "hello&files") << describe(result);
     EXPECT_EQ(result.edits.size(), 3u) << describe(result);
     expectConsistent(result);

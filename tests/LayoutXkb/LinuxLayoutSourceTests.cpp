@@ -41,7 +41,8 @@ TEST(KeyboardConfiguration, ReadsRulesNamesAndTheKeyboardFile) {
 }
 
 TEST(KeyboardConfiguration, OneIdentifierNeverNamesTwoGroups) {
-  const std::vector<XkbLayoutName> groups{{"us", ""}, {"ua", ""}, {"ua", "winkeys"}, {"us", ""}, {"de", ""}, {"de", ""}};
+  const std::vector<XkbLayoutName> groups{{"us", ""}, {"ua", ""}, {"ua", "winkeys"},
+                                          {"us", ""}, {"de", ""}, {"de", ""}};
   EXPECT_EQ(groupInputSourceIDs(groups),
             (std::vector<std::string>{"com.apple.keylayout.US", "com.apple.keylayout.Ukrainian-PC", "xkb:ua(winkeys)",
                                       "xkb:us", "xkb:de", "xkb:de#6"}));

@@ -10,9 +10,9 @@
 #include "LayoutCore/KeyLayoutDecoder.h"
 #include "LayoutCore/LayoutChangeObserver.h"
 #include "LayoutXkb/LinuxLayoutSource.h"
+#include "LayoutXkb/XkbLayoutDecoder.h"
 #include "LayoutXkb/XkbLayoutNotificationCenter.h"
 #include "Platform/Linux/X11/XcbKeyboard.h"
-#include "LayoutXkb/XkbLayoutDecoder.h"
 #include "support/Process.h"
 #include "support/TestDesktop.h"
 
@@ -104,8 +104,7 @@ TEST(LinuxLayoutSourceX11, ServerGroupsAreTheInstalledLayouts) {
 TEST(LinuxLayoutChangesX11, ObserverFollowsGroupAndKeymapChanges) {
   const auto desktop = desktopWithUsUaRu();
   ASSERT_TRUE(desktop);
-  auto source =
-      std::make_shared<LinuxLayoutSource>(LinuxLayoutSource::Options{desktop->display(), "/nonexistent"});
+  auto source = std::make_shared<LinuxLayoutSource>(LinuxLayoutSource::Options{desktop->display(), "/nonexistent"});
   auto catalog = std::make_shared<layout::LayoutCatalog>(source);
   const layout::LayoutSnapshot first = catalog->rebuild();
   ASSERT_EQ(first.candidates.size(), 3u);

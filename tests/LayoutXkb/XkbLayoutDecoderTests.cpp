@@ -80,16 +80,11 @@ TEST(XkbLayoutDecoder, WordsTypedInTheWrongLayout) {
     const char* typed;
     const char* meant;
   } rows[] = {
-      {"us", "ua", "ghbdsn", "привіт"},
-      {"us", "ua(winkeys)", "ghbdsn", "привіт"},
-      {"us", "ru", "ghbdsn", "привыт"},
-      {"us", "ru", "ghbdtn", "привет"},
-      {"us", "ua", "Ghbdsn", "Привіт"},
-      {"ua", "us", "руддщ", "hello"},
-      {"us(mac)", "ru(mac)", "ghbdtn", "привет"},
-      {"us", "ru(phonetic)", "priwet", "привет"},
-      {"us", "ua(phonetic)", "prywit", "привіт"},
-      {"us", "ua", "'rjyjvsrf", "єкономіка"},
+      {"us", "ua", "ghbdsn", "привіт"},           {"us", "ua(winkeys)", "ghbdsn", "привіт"},
+      {"us", "ru", "ghbdsn", "привыт"},           {"us", "ru", "ghbdtn", "привет"},
+      {"us", "ua", "Ghbdsn", "Привіт"},           {"ua", "us", "руддщ", "hello"},
+      {"us(mac)", "ru(mac)", "ghbdtn", "привет"}, {"us", "ru(phonetic)", "priwet", "привет"},
+      {"us", "ua(phonetic)", "prywit", "привіт"}, {"us", "ua", "'rjyjvsrf", "єкономіка"},
       {"us", "ru", "'rjyjvbrf", "экономика"},
   };
   for (const auto& row : rows) {
@@ -128,11 +123,8 @@ TEST(XkbLayoutDecoder, CapsLockAndShift) {
     std::uint16_t key;
     const char* states[4];  // 0, 2, 4, 6
   } rows[] = {
-      {"ua", 0, {"ф", "Ф", "Ф", "ф"}},
-      {"ua", 18, {"1", "!", "1", "!"}},
-      {"us", 0, {"a", "A", "A", "a"}},
-      {"us", 50, {"`", "~", "`", "~"}},
-      {"ru(phonetic)", 20, {"3", "ё", "3", "Ё"}},
+      {"ua", 0, {"ф", "Ф", "Ф", "ф"}},  {"ua", 18, {"1", "!", "1", "!"}},           {"us", 0, {"a", "A", "A", "a"}},
+      {"us", 50, {"`", "~", "`", "~"}}, {"ru(phonetic)", 20, {"3", "ё", "3", "Ё"}},
   };
   for (const auto& row : rows) {
     for (std::size_t i = 0; i < 4; ++i) {
@@ -244,7 +236,8 @@ TEST(XkbLayoutDecoder, FailuresAreValues) {
   const auto unknown = decodeLayout(XkbLayoutName{"zz", ""});
   ASSERT_FALSE(unknown.ok());
   EXPECT_EQ(unknown.error().kind, XkbKeymap::Failure::Kind::notCompiled);
-  EXPECT_TRUE(unknown.error().describe().starts_with("the XKB keymap did not compile: zz")) << unknown.error().describe();
+  EXPECT_TRUE(unknown.error().describe().starts_with("the XKB keymap did not compile: zz"))
+      << unknown.error().describe();
   EXPECT_FALSE(decodeInputSource("org.example.layout").ok());
   EXPECT_FALSE(XkbKeymap::fromText("xkb_keymap { garbage").ok());
   EXPECT_FALSE(XkbKeymap::compile({}).ok());

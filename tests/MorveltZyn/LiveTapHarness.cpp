@@ -8,8 +8,8 @@
 #include "LayoutCore/StreamCorrector.h"
 #include "LayoutXkb/LinuxLayoutSource.h"
 #include "Platform/Base/Paths.h"
-#include "Platform/Base/Unicode.h"
 #include "Platform/Base/SystemClock.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::zyn {
 namespace {
@@ -54,15 +54,18 @@ LiveTapHarness::LiveTapHarness(keytap::AppPolicyBits windowPolicy, const layout:
   countingPoster_ = std::make_unique<CountingPoster>(desktop_->poster(), posted_);
   exceptions_ = std::make_shared<layout::ExceptionIndex>();
   probe_ = std::make_unique<keytap::CaretProbe>(desktop_->accessibility());
-  keytap::TextApplier::System system{*countingPoster_,      desktop_->secureInput(), desktop_->permissions(),
-                                     desktop_->front(),     desktop_->accessibility(), SystemClock::shared(),
+  keytap::TextApplier::System system{*countingPoster_,
+                                     desktop_->secureInput(),
+                                     desktop_->permissions(),
+                                     desktop_->front(),
+                                     desktop_->accessibility(),
+                                     SystemClock::shared(),
                                      {}};
-  applier_ = keytap::TextApplier::make(system, keytap::Gaps::defaults(),
-                                       [k = keyDowns_] { return k->count(); });
+  applier_ = keytap::TextApplier::make(system, keytap::Gaps::defaults(), [k = keyDowns_] { return k->count(); });
   linux_desktop::LinuxDesktop* d = desktop_.get();
   tap_ = ZynLiveTap::make([d] {
-    return keymonitor::KeyMonitor::System{d->keyEvents(), d->poster(), d->secureInput(), d->permissions(),
-                                      SystemClock::shared(), static_cast<std::int64_t>(getpid())};
+    return keymonitor::KeyMonitor::System{d->keyEvents(),   d->poster(),           d->secureInput(),
+                                          d->permissions(), SystemClock::shared(), static_cast<std::int64_t>(getpid())};
   });
 }
 
@@ -114,9 +117,8 @@ Result<std::string, std::string> LiveTapHarness::start() {
   context.wordStarted = [this] { probe_->anchorToFocused(front_->state().pid); };
   context.secureInputNow = [d = desktop_.get()] { return d->secureInput().isEnabled(); };
   context.inject = [this](const layout::Correction& correction, const std::string&, std::int32_t pid,
-                          std::chrono::nanoseconds age, keytap::AppPolicyBits policy) {
-    inject(correction, pid, age, policy);
-  };
+                          std::chrono::nanoseconds age,
+                          keytap::AppPolicyBits policy) { inject(correction, pid, age, policy); };
   context.left = [this](keytap::LiveSession::Reason reason, const std::string& text, std::uint8_t) {
     if (reason != keytap::LiveSession::Reason::nothing) return;
     std::lock_guard lock(mutex_);
@@ -148,9 +150,9 @@ void LiveTapHarness::inject(const layout::Correction& correction, std::int32_t p
   record.typed = correction.original + trigger;
   record.replacement = correction.replacement;
   const auto reading = probe_->read(static_cast<std::int64_t>(unicode::utf16Length(record.typed)), pid);
-  const auto confidence =
-      keytap::InjectionConfidence::judge(reading.caret, reading.trailing, record.typed, reading.sameElement, age,
-                                         false, policy.contains(keytap::AppPolicyBits::verifiedSelection));
+  const auto confidence = keytap::InjectionConfidence::judge(reading.caret, reading.trailing, record.typed,
+                                                             reading.sameElement, age, false,
+                                                             policy.contains(keytap::AppPolicyBits::verifiedSelection));
   record.confidence = std::string(confidence.name());
   const bool applies = keytap::AppRules::appliesAutomatically(level_, policy, correction.margin) &&
                        confidence.meets(keytap::InjectionConfidence::required(policy));

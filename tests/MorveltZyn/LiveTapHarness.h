@@ -16,14 +16,14 @@
 #include <vector>
 
 #include "KeyTapCore/CaretProbe.h"
+#include "KeyTapCore/ScopeTable.h"
 #include "KeyTapCore/TextApplier.h"
 #include "LayoutCore/AggressivenessLevel.h"
 #include "LayoutCore/LayoutSnapshot.h"
 #include "MorveltZyn/ZynLiveTap.h"
-#include "Platform/Linux/Desktop/LinuxDesktop.h"
 #include "Platform/Base/Result.h"
 #include "Platform/Base/SerialQueue.h"
-#include "KeyTapCore/ScopeTable.h"
+#include "Platform/Linux/Desktop/LinuxDesktop.h"
 
 namespace morvelt::zyn {
 
@@ -31,12 +31,12 @@ class LiveTapHarness {
  public:
   // What became of one correction the tap handed over.
   struct Injection {
-    std::string typed;        // the text before the caret that was replaced
+    std::string typed;  // the text before the caret that was replaced
     std::string replacement;
-    std::string confidence;   // the caret probe's verdict
-    std::optional<keytap::ApplyOutcome> outcome;  // nothing when not applied (offered or refused)
+    std::string confidence;                                       // the caret probe's verdict
+    std::optional<keytap::ApplyOutcome> outcome;                  // nothing when not applied (offered or refused)
     std::optional<keytap::SelectionWait::Outcome> selectionWait;  // the verified route's wait
-    std::uint64_t doneNS = 0;  // when the applier returned
+    std::uint64_t doneNS = 0;                                     // when the applier returned
   };
 
   // The test window runs as the application id "morvelt_test_window" with this policy.

@@ -107,13 +107,11 @@ Outcome judge(const layout::LayoutDetector& detector, std::string_view word, con
   return outcome;
 }
 
-std::string Trial::name() const {
-  return fmt::format("{} in {}", layout::rawValue(language), shortName(active));
-}
+std::string Trial::name() const { return fmt::format("{} in {}", layout::rawValue(language), shortName(active)); }
 
-TrialResult runTrial(const layout::LayoutDetector& detector, const Trial& trial,
-                     const std::vector<std::string>& words, std::span<const layout::LayoutTable> pool,
-                     const std::vector<double>& margins, std::size_t exampleCount, double exampleMargin) {
+TrialResult runTrial(const layout::LayoutDetector& detector, const Trial& trial, const std::vector<std::string>& words,
+                     std::span<const layout::LayoutTable> pool, const std::vector<double>& margins,
+                     std::size_t exampleCount, double exampleMargin) {
   TrialResult result{trial, {}, {}};
   const auto table = [&](std::string_view id) -> const layout::LayoutTable& {
     for (const auto& t : pool) {
@@ -145,8 +143,8 @@ TrialResult runTrial(const layout::LayoutDetector& detector, const Trial& trial,
     const Outcome outcome = judge(detector, word, home, active, pool, wordCharacters);
     if (outcome.kind == Outcome::Kind::untypable) continue;
     tally.words += count;
-    const bool nothingToRestore =
-        !trial.typedRight() && layout::LayoutDetector::normalised(outcome.observed) == layout::LayoutDetector::normalised(word);
+    const bool nothingToRestore = !trial.typedRight() && layout::LayoutDetector::normalised(outcome.observed) ==
+                                                             layout::LayoutDetector::normalised(word);
     if (nothingToRestore) {
       tally.unchanged += count;
       continue;

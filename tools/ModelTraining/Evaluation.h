@@ -87,8 +87,8 @@ struct TrialResult {
 
 // Runs a trial over a text's words; `margins` are the correction margins to count at
 // (ascending), `exampleCount` how many failures to keep, judged at `exampleMargin`.
-TrialResult runTrial(const layout::LayoutDetector& detector, const Trial& trial,
-                     const std::vector<std::string>& words, std::span<const layout::LayoutTable> pool,
-                     const std::vector<double>& margins, std::size_t exampleCount, double exampleMargin);
+TrialResult runTrial(const layout::LayoutDetector& detector, const Trial& trial, const std::vector<std::string>& words,
+                     std::span<const layout::LayoutTable> pool, const std::vector<double>& margins,
+                     std::size_t exampleCount, double exampleMargin);
 
 }  // namespace morvelt::modeltools

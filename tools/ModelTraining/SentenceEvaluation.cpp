@@ -111,16 +111,11 @@ const layout::LayoutTable& tableOf(std::span<const layout::LayoutTable> pool, st
 
 std::string_view name(SentenceFailure failure) noexcept {
   switch (failure) {
-    case SentenceFailure::guardedSpan:
-      return "in a guarded span (digits, paths, addresses)";
-    case SentenceFailure::shortWord:
-      return "short word (2-3 letters)";
-    case SentenceFailure::punctuationKey:
-      return "letter on a punctuation key of the active layout";
-    case SentenceFailure::acronymOrMixed:
-      return "refused by the word guards (capitals, mixed script)";
-    case SentenceFailure::other:
-      return "other";
+    case SentenceFailure::guardedSpan: return "in a guarded span (digits, paths, addresses)";
+    case SentenceFailure::shortWord: return "short word (2-3 letters)";
+    case SentenceFailure::punctuationKey: return "letter on a punctuation key of the active layout";
+    case SentenceFailure::acronymOrMixed: return "refused by the word guards (capitals, mixed script)";
+    case SentenceFailure::other: return "other";
   }
   return "other";
 }

@@ -27,9 +27,9 @@
 #include "LayoutCore/CorrectionPolicy.h"
 #include "LayoutCore/InputSourceID.h"
 #include "LayoutCore/NGramModelSet.h"
+#include "LayoutXkb/XkbLayoutDecoder.h"
 #include "ModelTraining/CommandLine.h"
 #include "ModelTraining/Evaluation.h"
-#include "LayoutXkb/XkbLayoutDecoder.h"
 #include "ModelTraining/SentenceEvaluation.h"
 #include "Platform/Base/Paths.h"
 
@@ -134,10 +134,11 @@ void reportSentences(const layout::SelectionCorrector& corrector, LanguageTag la
     }
     lines = std::move(taken);
   }
-  std::cout << fmt::format("  sentences: {} of {} lines corrected whole by the selection corrector (margin {:.2f}, "
-                           "context margin {:.2f}), judged per word of two or more letters\n",
-                           lines.size(), all, layout::CorrectionPolicy::production.margin,
-                           layout::CorrectionPolicy::production.contextMargin);
+  std::cout << fmt::format(
+      "  sentences: {} of {} lines corrected whole by the selection corrector (margin {:.2f}, "
+      "context margin {:.2f}), judged per word of two or more letters\n",
+      lines.size(), all, layout::CorrectionPolicy::production.margin,
+      layout::CorrectionPolicy::production.contextMargin);
   std::cout << fmt::format("  {:<28} {:>7} {:>8}   {:>8}  {:>8}  {:>8}\n", "typed in", "lines", "words", "restored",
                            "spoiled", "lines ok");
   std::vector<SentenceResult> results;
@@ -203,7 +204,8 @@ int main(int argc, char** argv) try {
 
   // How one word fares: its keys read in every layout, with each reading's score.
   for (const auto& [language, word] : options.explain) {
-    const auto& own = *std::find_if(pool.begin(), pool.end(), [&](const auto& t) { return t.sourceID() == home.at(language); });
+    const auto& own = *std::find_if(pool.begin(), pool.end(),
+                                    [&](const auto& t) { return t.sourceID() == home.at(language); });
     const auto keys = typedKeys(word, own);
     if (!keys) {
       std::cout << fmt::format("{}: no keys in {}\n", word, own.sourceID());
@@ -226,7 +228,8 @@ int main(int argc, char** argv) try {
   }
 
   std::string marginHeader;
-  for (double m : options.margins) marginHeader += fmt::format("{}{:>6}", marginHeader.empty() ? "" : "  ", fmt::format("{:.2f}", m));
+  for (double m : options.margins)
+    marginHeader += fmt::format("{}{:>6}", marginHeader.empty() ? "" : "  ", fmt::format("{:.2f}", m));
   std::cout << fmt::format("models: {}\nlayouts: US, Ukrainian-PC, RussianWin; minimum length {}\n",
                            options.models.string(), options.minimumLength);
 
@@ -242,8 +245,8 @@ int main(int argc, char** argv) try {
       results.push_back(runTrial(detector, {language, home.at(language), active}, words, pool, options.margins,
                                  options.examples, 1.5));
     }
-    results.push_back(runTrial(detector, {language, home.at(language), home.at(language)}, words, pool,
-                               options.margins, options.examples, 1.5));
+    results.push_back(runTrial(detector, {language, home.at(language), home.at(language)}, words, pool, options.margins,
+                               options.examples, 1.5));
     for (const auto& r : results) {
       const auto& t = r.tally;
       const auto name = std::string(r.trial.active.substr(r.trial.active.rfind('.') + 1));

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "LayoutXkb/LinuxLayoutSource.h"
 #include "MorveltApp/Console/EngineConsole.h"
 #include "MorveltApp/Console/SimulateMode.h"
-#include "LayoutXkb/LinuxLayoutSource.h"
 #include "Platform/Base/Unicode.h"
 #include "support/Process.h"
 
@@ -50,7 +50,8 @@ std::vector<std::string> dictionaryWords(const std::string& file, std::size_t co
 const std::vector<std::string>& thousandWords() {
   static const std::vector<std::string> words = [] {
     std::vector<std::string> w;
-    for (const auto& [file, n] : {std::pair{"/usr/share/hunspell/en_US.dic", 334}, {"/usr/share/hunspell/uk_UA.dic", 333},
+    for (const auto& [file, n] : {std::pair{"/usr/share/hunspell/en_US.dic", 334},
+                                  {"/usr/share/hunspell/uk_UA.dic", 333},
                                   {"/usr/share/hunspell/ru_RU.dic", 333}}) {
       auto part = dictionaryWords(file, static_cast<std::size_t>(n));
       w.insert(w.end(), part.begin(), part.end());

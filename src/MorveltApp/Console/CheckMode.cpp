@@ -31,12 +31,11 @@ int runCheck(std::span<const std::string> arguments, ConsoleOutput& out, const E
   if (auto wanted = args.take("--active")) activeID = namedLayout(*wanted, layouts);
 
   const auto snapshot = layout::LayoutSnapshot::from(layouts.resolved, activeID, layouts.keyboardType, 1);
-  const auto lease = layout::LayoutLease::resolve(
-      snapshot, activeID ? std::optional<std::string_view>(*activeID) : std::nullopt);
+  const auto lease = layout::LayoutLease::resolve(snapshot,
+                                                  activeID ? std::optional<std::string_view>(*activeID) : std::nullopt);
   // An installed layout the engine does not model is still what the text was typed in.
   const std::optional<LayoutTable> unmodelled = activeID ? unmodelledTable(*activeID, layouts) : std::nullopt;
-  const LayoutTable* active =
-      unmodelled ? &*unmodelled : lease.activeID ? snapshot.table(*lease.activeID) : nullptr;
+  const LayoutTable* active = unmodelled ? &*unmodelled : lease.activeID ? snapshot.table(*lease.activeID) : nullptr;
   if (active == nullptr) {
     out.line("немає розкладок");
     return kFailed;
@@ -53,7 +52,8 @@ int runCheck(std::span<const std::string> arguments, ConsoleOutput& out, const E
   if (activeID && *activeID != active->sourceID()) {
     // An alias of a merged layout is the same layout; a name of no installed layout is none.
     const bool alias = snapshot.representative(*activeID).has_value();
-    activeLine += " (система каже " + shown(*activeID) + (alias ? " — та сама розкладка)" : " — такої розкладки немає)");
+    activeLine += " (система каже " + shown(*activeID) +
+                  (alias ? " — та сама розкладка)" : " — такої розкладки немає)");
   }
   out.line(activeLine);
   out.line(fmt::format("поріг: {}", layout::CorrectionPolicy::production.margin));

@@ -33,12 +33,9 @@ std::optional<ConsoleMode> consoleMode(std::span<const std::string> arguments) {
 int runConsoleMode(ConsoleMode mode, std::span<const std::string> rest, const app::ProcessValues& values,
                    ConsoleOutput& out) {
   switch (mode) {
-    case ConsoleMode::simulate:
-      return runSimulate(rest, out, EngineConsoleEnvironment::system());
-    case ConsoleMode::check:
-      return runCheck(rest, out, EngineConsoleEnvironment::system());
-    case ConsoleMode::tier:
-      return runTier(values, out);
+    case ConsoleMode::simulate: return runSimulate(rest, out, EngineConsoleEnvironment::system());
+    case ConsoleMode::check: return runCheck(rest, out, EngineConsoleEnvironment::system());
+    case ConsoleMode::tier: return runTier(values, out);
     case ConsoleMode::rules:
     case ConsoleMode::chordProbe:
     case ConsoleMode::clipCheck:
@@ -48,8 +45,7 @@ int runConsoleMode(ConsoleMode mode, std::span<const std::string> rest, const ap
     case ConsoleMode::l10nCheck:
     case ConsoleMode::renderScreens:
     case ConsoleMode::caretCheck:
-    case ConsoleMode::selectionCheck:
-      return notBuilt(mode, out);
+    case ConsoleMode::selectionCheck: return notBuilt(mode, out);
   }
   return notBuilt(mode, out);
 }

@@ -110,7 +110,8 @@ std::optional<LayoutTable> unmodelledTable(std::string_view sourceID, const Cons
   return std::nullopt;
 }
 
-layout::SelectionCorrector consoleCorrector(const layout::NGramModelSet& models, const std::vector<LayoutTable>& layouts) {
+layout::SelectionCorrector consoleCorrector(const layout::NGramModelSet& models,
+                                            const std::vector<LayoutTable>& layouts) {
   layout::GuardList guards;
   guards.minimumLength = 2;
   layout::LayoutDetector detector(models.models, layout::CorrectionPolicy::production.margin, guards);

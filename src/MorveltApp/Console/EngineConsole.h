@@ -93,7 +93,7 @@ struct ConsoleEngine {
 };
 // Nothing, with the failure printed, when the models do not load.
 [[nodiscard]] std::optional<ConsoleEngine> consoleEngine(ConsoleOutput& out,
-                                                        const EngineConsoleEnvironment& environment);
+                                                         const EngineConsoleEnvironment& environment);
 
 }  // namespace EngineConsole
 

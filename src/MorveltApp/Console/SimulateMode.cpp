@@ -82,7 +82,8 @@ std::string typedUnder(std::string_view word, const LayoutTable& own, const Layo
 
 }  // namespace Simulate
 
-int runSimulate(std::span<const std::string> arguments, ConsoleOutput& out, const EngineConsoleEnvironment& environment) {
+int runSimulate(std::span<const std::string> arguments, ConsoleOutput& out,
+                const EngineConsoleEnvironment& environment) {
   using namespace EngineConsole;
   const auto engine = consoleEngine(out, environment);
   if (!engine) return kFailed;

@@ -14,10 +14,10 @@
 #include "KeyTapCore/AppPolicyBits.h"
 #include "KeyTapCore/Classify.h"
 #include "KeyTapCore/FrontmostSlot.h"
-#include "KeyTapCore/LiveSession.h"
-#include "KeyTapCore/TapDiagnostics.h"
 #include "KeyTapCore/InputSourceSlots.h"
+#include "KeyTapCore/LiveSession.h"
 #include "KeyTapCore/ScopeTable.h"
+#include "KeyTapCore/TapDiagnostics.h"
 #include "KeyTapCore/UserKeyDowns.h"
 #include "LayoutCore/StreamCorrector.h"
 

@@ -42,12 +42,12 @@ class InMemoryAccessibilityReader final : public AccessibilityReader {
 
   // Scripting.
   bool trusted = true;
-  std::map<std::string, Element> elements;            // by identity
-  std::optional<std::string> focused;                 // system-wide focus
-  std::map<std::int32_t, std::string> focusedByApp;   // per-application focus
-  std::optional<std::int32_t> focusedApplication;     // "AXFocusedApplication"
-  std::map<Request, AXError> errors;                   // every such request fails
-  std::map<Request, std::uint64_t> answerNS;           // time each such request takes
+  std::map<std::string, Element> elements;           // by identity
+  std::optional<std::string> focused;                // system-wide focus
+  std::map<std::int32_t, std::string> focusedByApp;  // per-application focus
+  std::optional<std::int32_t> focusedApplication;    // "AXFocusedApplication"
+  std::map<Request, AXError> errors;                 // every such request fails
+  std::map<Request, std::uint64_t> answerNS;         // time each such request takes
   // Called before each request is answered (the request may change the tree).
   std::function<void(Request)> beforeAnswer;
 

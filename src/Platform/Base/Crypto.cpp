@@ -136,8 +136,7 @@ Result<Bytes, CryptoFailure> aes256GcmSeal(const SymmetricKey& key, std::span<co
   }
   Bytes out(plain.size() + gcmTagBytes);
   int written = 0;
-  if (!plain.empty() &&
-      EVP_EncryptUpdate(c, out.data(), &written, plain.data(), static_cast<int>(plain.size())) != 1) {
+  if (!plain.empty() && EVP_EncryptUpdate(c, out.data(), &written, plain.data(), static_cast<int>(plain.size())) != 1) {
     return fail(CryptoFailure{lastError("AES-GCM encrypt")});
   }
   int tail = 0;

@@ -82,8 +82,7 @@ inline constexpr std::size_t gcmTagBytes = 16;
 
 // AES-256-GCM: the ciphertext (as long as the plain text) followed by the 16-byte tag.
 Result<Bytes, CryptoFailure> aes256GcmSeal(const SymmetricKey& key, std::span<const std::uint8_t, gcmNonceBytes> nonce,
-                                           std::span<const std::uint8_t> plain,
-                                           std::span<const std::uint8_t> aad = {});
+                                           std::span<const std::uint8_t> plain, std::span<const std::uint8_t> aad = {});
 // Opens ciphertext-and-tag; fails when it is shorter than the tag or the tag does not verify.
 Result<Bytes, CryptoFailure> aes256GcmOpen(const SymmetricKey& key, std::span<const std::uint8_t, gcmNonceBytes> nonce,
                                            std::span<const std::uint8_t> sealed,

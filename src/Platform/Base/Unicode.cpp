@@ -3,8 +3,8 @@
 #include <unicode/brkiter.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
-#include <unicode/unorm2.h>
 #include <unicode/unistr.h>
+#include <unicode/unorm2.h>
 #include <unicode/utext.h>
 
 #include <memory>
@@ -117,20 +117,38 @@ char32_t decodeNext(std::string_view text, std::size_t& pos) noexcept {
   int extra = 0;
   char32_t cp = 0;
   char32_t min = 0;
-  if ((b0 & 0xE0) == 0xC0) { extra = 1; cp = b0 & 0x1Fu; min = 0x80; }
-  else if ((b0 & 0xF0) == 0xE0) { extra = 2; cp = b0 & 0x0Fu; min = 0x800; }
-  else if ((b0 & 0xF8) == 0xF0) { extra = 3; cp = b0 & 0x07u; min = 0x10000; }
-  else { ++pos; return 0xFFFD; }
+  if ((b0 & 0xE0) == 0xC0) {
+    extra = 1;
+    cp = b0 & 0x1Fu;
+    min = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    extra = 2;
+    cp = b0 & 0x0Fu;
+    min = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    extra = 3;
+    cp = b0 & 0x07u;
+    min = 0x10000;
+  } else {
+    ++pos;
+    return 0xFFFD;
+  }
   if (pos + static_cast<std::size_t>(extra) >= n) {
     ++pos;
     return 0xFFFD;
   }
   for (int i = 1; i <= extra; ++i) {
     const auto b = static_cast<unsigned char>(text[pos + static_cast<std::size_t>(i)]);
-    if ((b & 0xC0) != 0x80) { ++pos; return 0xFFFD; }
+    if ((b & 0xC0) != 0x80) {
+      ++pos;
+      return 0xFFFD;
+    }
     cp = (cp << 6) | (b & 0x3Fu);
   }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) { ++pos; return 0xFFFD; }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++pos;
+    return 0xFFFD;
+  }
   pos += static_cast<std::size_t>(extra) + 1;
   return cp;
 }
@@ -180,14 +198,20 @@ bool isValidUtf8(std::string_view text) noexcept {
 
 std::size_t graphemeCount(std::string_view text) {
   std::size_t count = 0;
-  walkClusters(text, [&](std::string_view) { ++count; return true; });
+  walkClusters(text, [&](std::string_view) {
+    ++count;
+    return true;
+  });
   return count;
 }
 
 std::vector<std::string_view> graphemes(std::string_view text) {
   std::vector<std::string_view> out;
   out.reserve(text.size());
-  walkClusters(text, [&](std::string_view g) { out.push_back(g); return true; });
+  walkClusters(text, [&](std::string_view g) {
+    out.push_back(g);
+    return true;
+  });
   return out;
 }
 

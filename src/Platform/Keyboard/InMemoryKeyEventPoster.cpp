@@ -18,7 +18,8 @@ class InMemoryKeyEventPoster::Source final : public SyntheticEventSource {
   int index_;
 };
 
-std::unique_ptr<SyntheticEventSource> InMemoryKeyEventPoster::createSource(std::optional<std::int64_t> defaultUserData) {
+std::unique_ptr<SyntheticEventSource> InMemoryKeyEventPoster::createSource(
+    std::optional<std::int64_t> defaultUserData) {
   std::lock_guard lock(mutex_);
   if (refuseSources) return nullptr;
   return std::make_unique<Source>(*this, defaultUserData, sources_++);

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "Platform/Base/Clock.h"
-#include "Platform/Keyboard/KeyEventSource.h"
 #include "Platform/Base/TimerList.h"
+#include "Platform/Keyboard/KeyEventSource.h"
 
 namespace morvelt {
 
@@ -23,8 +23,8 @@ class InMemoryKeyEventSource final : public KeyEventSource {
   ~InMemoryKeyEventSource() override;
 
   // Scripting.
-  bool refuseCreate = false;         // the system refuses to create a tap
-  bool refuseEnable = false;         // enabling leaves the tap disabled
+  bool refuseCreate = false;  // the system refuses to create a tap
+  bool refuseEnable = false;  // enabling leaves the tap disabled
   // The mask the system reports for the tap: the requested one unless overridden; an
   // override of nothing means no mask is reported.
   std::optional<std::optional<std::uint64_t>> reportedMaskOverride;

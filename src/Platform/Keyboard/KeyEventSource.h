@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "Platform/Keyboard/KeyEvents.h"
 #include "Platform/Base/Registration.h"
+#include "Platform/Keyboard/KeyEvents.h"
 
 namespace morvelt {
 

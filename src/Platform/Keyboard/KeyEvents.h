@@ -57,8 +57,8 @@ struct SyntheticKeyEvent {
   Kind kind = Kind::keyDown;
   std::uint16_t keyCode = 0;  // Mac virtual key code
   std::uint64_t flags = 0;
-  std::string unicode;          // UTF-8; when not empty the key event types this text instead
-  std::int64_t userData = 0;    // the tag the event carries (event field 42)
+  std::string unicode;        // UTF-8; when not empty the key event types this text instead
+  std::int64_t userData = 0;  // the tag the event carries (event field 42)
 
   friend bool operator==(const SyntheticKeyEvent&, const SyntheticKeyEvent&) = default;
 };

@@ -3,7 +3,7 @@
 namespace morvelt {
 
 Result<std::optional<std::vector<std::uint8_t>>, KeyStoreError> InMemoryKeyStore::read(std::string_view service,
-                                                                                      std::string_view account) {
+                                                                                       std::string_view account) {
   std::lock_guard lock(mutex_);
   if (failure_) return fail(*failure_);
   const auto it = items_.find({std::string(service), std::string(account)});

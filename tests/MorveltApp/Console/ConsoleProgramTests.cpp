@@ -22,7 +22,8 @@ using morvelt::testing::TestDesktop;
 using morvelt::testing::TestDesktopOptions;
 
 const std::string kKeyboardFile = std::string(MORVELT_TEST_FIXTURES) + "/keyboard/default-keyboard";
-const std::filesystem::path kShippedModel = std::filesystem::path(MORVELT_SOURCE_DIR) / "resources/Models/morvelt-models.mvtm";
+const std::filesystem::path kShippedModel = std::filesystem::path(MORVELT_SOURCE_DIR) /
+                                            "resources/Models/morvelt-models.mvtm";
 
 const std::string kSimulated =
     "✓  привіт\n   набрано:  ghbdsn\n"
@@ -48,7 +49,8 @@ void expectEngineModes(const EnvironmentChanges& env) {
   EXPECT_EQ(checked.exitStatus, 0);
   EXPECT_EQ(checked.errors, "");
   EXPECT_TRUE(std::regex_match(
-      checked.output, std::regex(kHeader + "«ghbdsn» → «привіт»\n    ghbdsn → привіт  Δ [0-9]+\\.[0-9]{2}  \\[Ukrainian-PC\\]\n")))
+      checked.output,
+      std::regex(kHeader + "«ghbdsn» → «привіт»\n    ghbdsn → привіт  Δ [0-9]+\\.[0-9]{2}  \\[Ukrainian-PC\\]\n")))
       << checked.output;
 
   const auto laddered = morvelt({"--check", "--ladder", "ghbdsn"}, env);

@@ -47,10 +47,10 @@ TEST(ConsoleDispatch, MatchesOnlyAnExactFirstArgument) {
 }
 
 TEST(ConsoleDispatch, EveryOptionWordIsDistinctAndInItsOrder) {
-  const std::vector<std::string_view> expected{
-      "--simulate",    "--rules",      "--check",   "--tier",          "--chord-probe",
-      "--clip-check",  "--login-check", "--tap-check", "--a11y-check", "--l10n-check",
-      "--render-screens", "--caret-check", "--selection-check"};
+  const std::vector<std::string_view> expected{"--simulate",       "--rules",      "--check",          "--tier",
+                                               "--chord-probe",    "--clip-check", "--login-check",    "--tap-check",
+                                               "--a11y-check",     "--l10n-check", "--render-screens", "--caret-check",
+                                               "--selection-check"};
   ASSERT_EQ(consoleSwitches.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(consoleSwitches[i].option, expected[i]);

@@ -7,11 +7,11 @@
 #include "LayoutCore/Apostrophe.h"
 #include "LayoutCore/InputSourceID.h"
 #include "LayoutCore/NGramModel.h"
+#include "LayoutXkb/InMemoryLayoutSource.h"
+#include "LayoutXkb/XkbLayoutDecoder.h"
 #include "MorveltApp/Console/CheckMode.h"
 #include "MorveltApp/Console/EngineConsole.h"
 #include "MorveltApp/Console/SimulateMode.h"
-#include "LayoutXkb/InMemoryLayoutSource.h"
-#include "LayoutXkb/XkbLayoutDecoder.h"
 
 namespace morvelt::console {
 namespace {
@@ -42,10 +42,11 @@ const layout::NGramModelSet& tinyModels() {
                                                   "край пять слов спасибо пожалуйста добрый день вечер неделя слово "
                                                   "прийти увидеть сделать здравствуйте хорошо",
                                                   LanguageTag::ru)},
-      {LanguageTag::en, layout::NGramModel::train("hello how are you hello friend the yellow colour of leaves the world "
-                                                  "is mine thank you please good day evening week come see make there "
-                                                  "where when what this that with have from they will would people",
-                                                  LanguageTag::en)},
+      {LanguageTag::en,
+       layout::NGramModel::train("hello how are you hello friend the yellow colour of leaves the world "
+                                 "is mine thank you please good day evening week come see make there "
+                                 "where when what this that with have from they will would people",
+                                 LanguageTag::en)},
   }};
   return models;
 }
@@ -54,8 +55,8 @@ struct Desk {
   std::shared_ptr<xkb::InMemoryLayoutSource> source = std::make_shared<xkb::InMemoryLayoutSource>();
   std::optional<std::string> modelFailure;
 
-  explicit Desk(std::vector<const LayoutTable*> tables, std::optional<std::string> current = std::string(layout::InputSourceID::us),
-                bool enabled = true) {
+  explicit Desk(std::vector<const LayoutTable*> tables,
+                std::optional<std::string> current = std::string(layout::InputSourceID::us), bool enabled = true) {
     std::vector<layout::InstalledLayout> installed;
     for (const auto* t : tables) installed.push_back(xkb::InMemoryLayoutSource::installed(*t, enabled));
     source->setLayouts(std::move(installed));
@@ -98,7 +99,8 @@ TEST(EngineCheck, PrintsTheHeaderAndEachDecision) {
   ASSERT_EQ(run.lines.size(), kHeader.size() + 3) << ::testing::PrintToString(run.lines);
   EXPECT_EQ(Lines(run.lines.begin(), run.lines.begin() + 5), kHeader);
   EXPECT_EQ(run.lines[5], "«ghbdsn» → «привіт»");
-  EXPECT_TRUE(std::regex_match(run.lines[6], std::regex("    ghbdsn → привіт  Δ [0-9]+\\.[0-9]{2}  \\[Ukrainian-PC\\]")))
+  EXPECT_TRUE(
+      std::regex_match(run.lines[6], std::regex("    ghbdsn → привіт  Δ [0-9]+\\.[0-9]{2}  \\[Ukrainian-PC\\]")))
       << run.lines[6];
   EXPECT_EQ(run.lines[7], "«hello» → без змін");
 }
@@ -121,7 +123,8 @@ TEST(EngineCheck, ActiveOptionAndItsEdges) {
       {{"--active", "us"}, "активна: US", ""},
       // A name of no installed layout becomes the active identifier; the lease picks a table,
       // and the note says the name is none.
-      {{"--active", "Nowhere"}, "активна: (US|RussianWin|Ukrainian-PC) \\(система каже Nowhere — такої розкладки немає\\)",
+      {{"--active", "Nowhere"},
+       "активна: (US|RussianWin|Ukrainian-PC) \\(система каже Nowhere — такої розкладки немає\\)",
        ""},
       {{"--active", "de"}, "активна: (US|RussianWin|Ukrainian-PC) \\(система каже de — такої розкладки немає\\)", ""},
       // The last argument is no option: it stays a word to check.
@@ -131,7 +134,8 @@ TEST(EngineCheck, ActiveOptionAndItsEdges) {
     SCOPED_TRACE(::testing::PrintToString(row.args));
     const auto run = Desk().check(row.args);
     EXPECT_EQ(run.status, 0);
-    ASSERT_EQ(run.lines.size(), kHeader.size() + (row.firstText.empty() ? 0 : 1)) << ::testing::PrintToString(run.lines);
+    ASSERT_EQ(run.lines.size(), kHeader.size() + (row.firstText.empty() ? 0 : 1))
+        << ::testing::PrintToString(run.lines);
     EXPECT_TRUE(std::regex_match(run.lines[2], std::regex(row.activeLine))) << run.lines[2];
     Lines others = run.lines;
     others.erase(others.begin() + 2);
@@ -171,7 +175,7 @@ TEST(EngineCheck, AGroupTheEngineDoesNotModelIsReadAsItself) {
     Lines args;
     std::string active;
   } rows[] = {
-      {{"руддщ"}, "активна: xkb:ua(winkeys)"},                      // the system's active group
+      {{"руддщ"}, "активна: xkb:ua(winkeys)"},                             // the system's active group
       {{"--active", "ua(winkeys)", "руддщ"}, "активна: xkb:ua(winkeys)"},  // its XKB name
       {{"--active", "xkb:ua(winkeys)", "руддщ"}, "активна: xkb:ua(winkeys)"},
       {{"--active", "ua", "руддщ"}, "активна: Ukrainian-PC"},
@@ -222,7 +226,8 @@ TEST(EngineCheck, LayoutsSwitchedOffInTheSystemStillServe) {
 TEST(EngineSimulate, RestoresWordsTypedInTheOtherScript) {
   const auto run = Desk().simulate({"привіт", "hello"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.lines, (Lines{"✓  привіт", "   набрано:  ghbdsn", "✓  hello", "   набрано:  руддщ", "", "2/2 відновлено"}));
+  EXPECT_EQ(run.lines,
+            (Lines{"✓  привіт", "   набрано:  ghbdsn", "✓  hello", "   набрано:  руддщ", "", "2/2 відновлено"}));
 }
 
 TEST(EngineSimulate, AWordNotRestoredShowsWhatCameOutAndWhy) {

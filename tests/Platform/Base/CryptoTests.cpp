@@ -52,7 +52,7 @@ TEST(Crypto, KeysFromHexAndRandomBytes) {
   ASSERT_TRUE(SymmetricKey::fromHex(good).has_value());
   EXPECT_EQ(SymmetricKey::fromHex(good)->bytes()[0], 0xaa);
   for (const std::string& bad : {std::string(63, 'a'), std::string(65, 'a'), std::string(63, 'a') + "A",
-                                std::string(63, 'a') + "g", std::string(63, 'a') + " "}) {
+                                 std::string(63, 'a') + "g", std::string(63, 'a') + " "}) {
     EXPECT_FALSE(SymmetricKey::fromHex(bad).has_value()) << bad;
   }
   EXPECT_EQ(bytesFromHex("0aFf"), (Bytes{0x0a, 0xff}));

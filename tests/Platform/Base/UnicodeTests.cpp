@@ -5,10 +5,19 @@
 namespace u = morvelt::unicode;
 
 TEST(Unicode, CountsExtendedGraphemeClusters) {
-  struct Row { const char* text; std::size_t clusters; };
+  struct Row {
+    const char* text;
+    std::size_t clusters;
+  };
   const Row rows[] = {
-      {"", 0}, {"hello", 5}, {"привіт", 6}, {"e\u0301", 1}, {"\r\n", 1},
-      {"\U0001F469\u200D\U0001F4BB", 1}, {"\U0001F1FA\U0001F1E6", 1}, {"a\r\nb", 3},
+      {"", 0},
+      {"hello", 5},
+      {"привіт", 6},
+      {"e\u0301", 1},
+      {"\r\n", 1},
+      {"\U0001F469\u200D\U0001F4BB", 1},
+      {"\U0001F1FA\U0001F1E6", 1},
+      {"a\r\nb", 3},
   };
   for (const auto& r : rows) EXPECT_EQ(u::graphemeCount(r.text), r.clusters) << r.text;
 }
@@ -61,11 +70,16 @@ TEST(Unicode, LetterMeansAlphabeticFirstScalar) {
 
 TEST(Unicode, PlainTextFastPathsAgreeWithTheFullAlgorithms) {
   // Texts that mix plain scalars with ones that join clusters or need composition.
-  struct Row { const char* text; std::size_t clusters; bool nfc; };
+  struct Row {
+    const char* text;
+    std::size_t clusters;
+    bool nfc;
+  };
   const Row rows[] = {
-      {"привіт", 6, true}, {"i\u0308", 1, false}, {"ї", 1, true}, {"\u0439", 1, true},
-      {"\u0438\u0306", 1, false}, {"a\u0483b", 2, true}, {"\x02\x02п\x03", 4, true},
-      {"\u02BC\u2019x", 3, true}, {"\u1100\u1161", 1, false}, {"x\u200Dy", 2, true},
+      {"привіт", 6, true},        {"i\u0308", 1, false},      {"ї", 1, true},
+      {"\u0439", 1, true},        {"\u0438\u0306", 1, false}, {"a\u0483b", 2, true},
+      {"\x02\x02п\x03", 4, true}, {"\u02BC\u2019x", 3, true}, {"\u1100\u1161", 1, false},
+      {"x\u200Dy", 2, true},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(u::graphemeCount(r.text), r.clusters) << r.text;

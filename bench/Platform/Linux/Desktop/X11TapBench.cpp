@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "KeyTapCore/Classify.h"
-#include "Platform/Linux/Desktop/LinuxKeyEventSource.h"
-#include "Platform/Linux/Desktop/LinuxKeyEventPoster.h"
-#include "support/TestDesktop.h"
 #include "Platform/Base/SystemClock.h"
+#include "Platform/Linux/Desktop/LinuxKeyEventPoster.h"
+#include "Platform/Linux/Desktop/LinuxKeyEventSource.h"
 #include "Platform/Linux/Desktop/OwnEventRecord.h"
+#include "support/TestDesktop.h"
 
 using namespace morvelt;
 using namespace std::chrono_literals;
@@ -139,7 +139,8 @@ std::optional<std::uint64_t> threadTicks(const std::string& name) {
 }
 
 void TapThreadIdleCPU(benchmark::State& state) {
-  linux_desktop::LinuxKeyEventSource source({desktop().display(), std::make_shared<linux_desktop::OwnEventRecord>(), nullptr, 0});
+  linux_desktop::LinuxKeyEventSource source(
+      {desktop().display(), std::make_shared<linux_desktop::OwnEventRecord>(), nullptr, 0});
   auto tap = source.createListenOnlyTap(0x2001C0A, "com.morvelt.keytap", [](const TapEvent&) {});
   if (!tap) {
     state.SkipWithError("no tap");

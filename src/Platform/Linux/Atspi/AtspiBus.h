@@ -55,8 +55,8 @@ class AtspiBus {
   [[nodiscard]] bool closed() const;
 
   // Calls a method; the reply tuple (to be unreffed by the caller) or the error.
-  AtspiResult<GVariant*> call(const AtspiObject& object, const char* interface, const char* method, GVariant* parameters,
-                              const GVariantType* replyType, int timeoutMs);
+  AtspiResult<GVariant*> call(const AtspiObject& object, const char* interface, const char* method,
+                              GVariant* parameters, const GVariantType* replyType, int timeoutMs);
 
   AtspiResult<std::uint32_t> role(const AtspiObject& object, int timeoutMs);
   AtspiResult<AtspiStates> states(const AtspiObject& object, int timeoutMs);

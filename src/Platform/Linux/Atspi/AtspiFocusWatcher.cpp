@@ -149,10 +149,9 @@ struct AtspiFocusWatcher::Impl {
     stateSubscription = g_dbus_connection_signal_subscribe(c, nullptr, "org.a11y.atspi.Event.Object", "StateChanged",
                                                            nullptr, "focused", G_DBUS_SIGNAL_FLAGS_NONE,
                                                            &Impl::onStateChanged, this, nullptr);
-    ownerSubscription = g_dbus_connection_signal_subscribe(c, "org.freedesktop.DBus", "org.freedesktop.DBus",
-                                                           "NameOwnerChanged", "/org/freedesktop/DBus", nullptr,
-                                                           G_DBUS_SIGNAL_FLAGS_NONE, &Impl::onOwnerChanged, this,
-                                                           nullptr);
+    ownerSubscription = g_dbus_connection_signal_subscribe(
+        c, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus", nullptr,
+        G_DBUS_SIGNAL_FLAGS_NONE, &Impl::onOwnerChanged, this, nullptr);
     // Toolkits send focus events only while someone has asked the registry for them.
     bus->registerEvent("object:state-changed:focused", 1000);
     findInitialFocus();

@@ -251,8 +251,7 @@ AXResult<std::string> LinuxAccessibilityReader::selectedText(const AXElement& el
   return text(*b, object.value(), sel.value().first, sel.value().second, deadline);
 }
 
-AXResult<std::string> LinuxAccessibilityReader::stringForRange(const AXElement& element, AXRange range,
-                                                               float timeout) {
+AXResult<std::string> LinuxAccessibilityReader::stringForRange(const AXElement& element, AXRange range, float timeout) {
   const std::uint64_t deadline = deadlineAfter(timeout);
   if (range.location < 0 || range.length < 0 || range.location + range.length > INT32_MAX) {
     return fail(AXError::illegalArgument);

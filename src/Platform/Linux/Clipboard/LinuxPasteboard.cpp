@@ -17,8 +17,8 @@
 #include <unordered_map>
 
 #include "Platform/Base/Unicode.h"
-#include "Platform/Linux/Clipboard/X11Clipboard.h"
 #include "Platform/Base/WakeSignal.h"
+#include "Platform/Linux/Clipboard/X11Clipboard.h"
 #include "Platform/Linux/X11/X11Connection.h"
 
 namespace morvelt::linux_clipboard {
@@ -90,8 +90,8 @@ struct Listing {
   bool answered = true;
   bool own = false;
   std::shared_ptr<const Content> content;  // own
-  std::vector<std::string> targets;         // another owner's targets, in its order
-  std::vector<std::string> uris;            // its text/uri-list, when offered
+  std::vector<std::string> targets;        // another owner's targets, in its order
+  std::vector<std::string> uris;           // its text/uri-list, when offered
   std::vector<std::vector<std::string>> itemTypes;
 };
 
@@ -117,8 +117,8 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
   xcb_timestamp_t ownTimestamp = 0;
   std::deque<xcb_timestamp_t> ownTimestamps;  // our recent SetSelectionOwner times
   std::shared_ptr<const Content> content;
-  std::vector<IncrSend> sends;                   // server thread only
-  std::deque<Event> deferred;                    // server thread only
+  std::vector<IncrSend> sends;  // server thread only
+  std::deque<Event> deferred;   // server thread only
 
   // The reading side.
   mutable std::mutex readMutex;
@@ -126,7 +126,7 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
   xcb_connection_t* reader = nullptr;  // readerConnection's
   xcb_window_t readWindow = 0;
   std::shared_ptr<const Listing> listing;
-  int listingAttempts = 0;  // listings made for `listing->count`
+  int listingAttempts = 0;                                          // listings made for `listing->count`
   std::map<std::string, std::optional<PasteboardBytes>> dataCache;  // the listing's, by target
   std::unordered_map<xcb_atom_t, std::string> atomNames;
   std::unordered_map<std::string, xcb_atom_t> nameAtoms;
@@ -264,9 +264,8 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
       auto* notify = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(ev);
       if (notify->selection != selection) return;
       std::lock_guard lock(mutex);
-      const bool ours = notify->owner == serverWindow &&
-                        std::find(ownTimestamps.begin(), ownTimestamps.end(), notify->selection_timestamp) !=
-                            ownTimestamps.end();
+      const bool ours = notify->owner == serverWindow && std::find(ownTimestamps.begin(), ownTimestamps.end(),
+                                                                   notify->selection_timestamp) != ownTimestamps.end();
       if (ours) return;
       if (notify->owner != serverWindow) {
         owned = false;
@@ -549,7 +548,8 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
     }
     if (uriList) {
       if (auto list = fetch(atomOf("text/uri-list"))) {
-        l.uris = X11Clipboard::uriListEntries(std::string_view(reinterpret_cast<const char*>(list->data()), list->size()));
+        l.uris =
+            X11Clipboard::uriListEntries(std::string_view(reinterpret_cast<const char*>(list->data()), list->size()));
       }
     }
     if (l.uris.empty()) {
@@ -610,7 +610,8 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
       auto bytes = fetchTarget(target);
       if (!bytes) continue;
       if (target == "STRING") {
-        const std::string text = utf8FromLatin1(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+        const std::string text =
+            utf8FromLatin1(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
         return PasteboardBytes(text.begin(), text.end());
       }
       if (target == "text/x-moz-url") {
@@ -641,7 +642,8 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
         }
         for (const auto& target : X11Clipboard::targetsOfType(type)) {
           if (target == "STRING") {
-            const std::string latin = latin1FromUTF8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+            const std::string latin =
+                latin1FromUTF8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
             add(target, PasteboardBytes(latin.begin(), latin.end()));
           } else {
             add(target, bytes);

@@ -27,7 +27,7 @@ namespace morvelt::linux_clipboard {
 class LinuxPasteboard final : public PasteboardReading {
  public:
   struct Options {
-    std::string display;                // empty: $DISPLAY
+    std::string display;  // empty: $DISPLAY
     std::string selection = "CLIPBOARD";
     std::chrono::milliseconds replyTimeout{1000};
     std::size_t maxBytes = std::size_t{256} << 20;  // larger data reads as absent

@@ -61,11 +61,9 @@ std::optional<std::string> typeOfTarget(std::string_view target) {
   // The selection protocol's own targets, legacy text encodings, and the lists that become
   // items of their own.
   if (target.find('/') == std::string_view::npos) {
-    return target == passwordHintTarget ? std::optional<std::string>("org.nspasteboard.ConcealedType")
-                                        : std::nullopt;
+    return target == passwordHintTarget ? std::optional<std::string>("org.nspasteboard.ConcealedType") : std::nullopt;
   }
-  if (target == "text/uri-list" || target == "x-special/gnome-copied-files" ||
-      target.starts_with("text/plain;")) {
+  if (target == "text/uri-list" || target == "x-special/gnome-copied-files" || target.starts_with("text/plain;")) {
     return std::nullopt;
   }
   return std::string(target);

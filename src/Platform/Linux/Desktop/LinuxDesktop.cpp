@@ -16,11 +16,11 @@ LinuxDesktop::LinuxDesktop(Options options) {
   bus_ = atspi::AtspiBus::connect();
   focus_ = atspi::AtspiFocusWatcher::start(bus_);
   LinuxFrontApplication* f = front_.get();
-  reader_ = std::make_unique<atspi::LinuxAccessibilityReader>(atspi::LinuxAccessibilityReader::Options{
-      bus_, focus_, [f]() -> std::optional<std::int32_t> {
-        const std::int32_t pid = f->frontmostPID();
-        return pid > 0 ? std::optional<std::int32_t>(pid) : std::nullopt;
-      }});
+  reader_ = std::make_unique<atspi::LinuxAccessibilityReader>(
+      atspi::LinuxAccessibilityReader::Options{bus_, focus_, [f]() -> std::optional<std::int32_t> {
+                                                 const std::int32_t pid = f->frontmostPID();
+                                                 return pid > 0 ? std::optional<std::int32_t>(pid) : std::nullopt;
+                                               }});
   secure_ = std::make_unique<LinuxSecureInput>(LinuxSecureInput::Options{focus_, front_.get(), true});
   permissions_ = std::make_unique<LinuxInputPermissions>(LinuxInputPermissions::Options{options.display});
 }

@@ -9,12 +9,12 @@
 #include <optional>
 #include <string>
 
-#include "Platform/Linux/Atspi/LinuxAccessibilityReader.h"
 #include "Platform/Linux/Atspi/AtspiFocusWatcher.h"
+#include "Platform/Linux/Atspi/LinuxAccessibilityReader.h"
 #include "Platform/Linux/Desktop/LinuxFrontApplication.h"
 #include "Platform/Linux/Desktop/LinuxInputPermissions.h"
-#include "Platform/Linux/Desktop/LinuxKeyEventSource.h"
 #include "Platform/Linux/Desktop/LinuxKeyEventPoster.h"
+#include "Platform/Linux/Desktop/LinuxKeyEventSource.h"
 #include "Platform/Linux/Desktop/LinuxSecureInput.h"
 
 namespace morvelt::linux_desktop {

@@ -16,7 +16,8 @@ namespace {
 
 std::optional<std::int32_t> pidFromResource(xcb_connection_t* c, xcb_window_t window) {
   xcb_res_client_id_spec_t wanted{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-  const auto reply = makeUniqueCPtr(xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &wanted), nullptr));
+  const auto reply =
+      makeUniqueCPtr(xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &wanted), nullptr));
   if (!reply) return std::nullopt;
   for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem > 0; xcb_res_client_id_value_next(&it)) {
     const auto& [client, valueBytes] = *it.data;
@@ -63,7 +64,9 @@ std::int32_t LinuxFrontApplication::frontmostPID() const {
   return front_ ? front_->pid : -1;
 }
 
-Registration LinuxFrontApplication::observeActivations(Observer observer) { return observers_.add(std::move(observer)); }
+Registration LinuxFrontApplication::observeActivations(Observer observer) {
+  return observers_.add(std::move(observer));
+}
 
 std::optional<RunningApplication> LinuxFrontApplication::resolveActive() {
   auto window = connection_->cardinal(connection_->root(), activeAtom_);

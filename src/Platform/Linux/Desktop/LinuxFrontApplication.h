@@ -13,9 +13,9 @@
 #include <string>
 #include <thread>
 
-#include "Platform/Session/FrontApplication.h"
 #include "Platform/Base/ObserverList.h"
 #include "Platform/Base/WakeSignal.h"
+#include "Platform/Session/FrontApplication.h"
 
 namespace morvelt::x11 {
 class X11Connection;

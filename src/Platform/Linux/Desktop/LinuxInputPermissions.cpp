@@ -4,8 +4,8 @@
 
 #include <gio/gio.h>
 
-#include "Platform/Linux/Atspi/AtspiBus.h"
 #include "Platform/Base/SystemClock.h"
+#include "Platform/Linux/Atspi/AtspiBus.h"
 #include "Platform/Linux/Atspi/DBusSession.h"
 #include "Platform/Linux/Desktop/XInput.h"
 #include "Platform/Linux/X11/X11Connection.h"

@@ -12,15 +12,15 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include "Platform/Base/SystemClock.h"
+#include "Platform/Base/Unicode.h"
 #include "Platform/Keyboard/KeyCodes.h"
 #include "Platform/Linux/Desktop/LinuxKeyEventPoster.h"
-#include "Platform/Base/Unicode.h"
-#include "Platform/Linux/X11/X11Connection.h"
-#include "Platform/Linux/X11/ModifierKeys.h"
-#include "Platform/Linux/X11/XcbKeyboard.h"
-#include "Platform/Base/SystemClock.h"
 #include "Platform/Linux/Desktop/OwnEventRecord.h"
 #include "Platform/Linux/X11/KeyboardMapping.h"
+#include "Platform/Linux/X11/ModifierKeys.h"
+#include "Platform/Linux/X11/X11Connection.h"
+#include "Platform/Linux/X11/XcbKeyboard.h"
 
 namespace morvelt::linux_desktop {
 namespace {
@@ -116,8 +116,8 @@ class LinuxKeyEventPoster::Engine {
   std::vector<Spare> spares_;
   std::uint8_t probeKeycode_ = 0;
   std::array<std::uint8_t, 4> modifierKeycodes_{50, 37, 64, 133};  // Shift_L, Control_L, Alt_L, Super_L
-  std::uint8_t held_ = 0;                    // modifiers held by flags-changed events
-  std::array<std::uint8_t, 128> transient_{};  // modifiers held around one key, by virtual key
+  std::uint8_t held_ = 0;                                          // modifiers held by flags-changed events
+  std::array<std::uint8_t, 128> transient_{};                      // modifiers held around one key, by virtual key
   std::optional<std::uint16_t> pendingCarrier_;
   std::int64_t userData_ = 0;  // the tag of the synthetic event being posted
   std::condition_variable restoreSignal_;
@@ -209,8 +209,8 @@ void LinuxKeyEventPoster::Engine::drainEvents() {
 void LinuxKeyEventPoster::Engine::fake(std::uint8_t keycode, bool press) {
   options_.ownEvents->record(keycode, press ? OwnEventRecord::Kind::keyDown : OwnEventRecord::Kind::keyUp, userData_,
                              options_.clock->uptimeNanoseconds());
-  xcb_test_fake_input(connection_->get(), press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME,
-                      XCB_NONE, 0, 0, 0);
+  xcb_test_fake_input(connection_->get(), press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE,
+                      0, 0, 0);
 }
 
 std::uint8_t LinuxKeyEventPoster::Engine::modifierKeycode(std::uint8_t kind) const {
@@ -229,9 +229,7 @@ bool LinuxKeyEventPoster::Engine::post(const SyntheticKeyEvent& event, std::int6
   userData_ = userData;
   bool made = false;
   switch (event.kind) {
-    case SyntheticKeyEvent::Kind::flagsChanged:
-      made = postFlags(event);
-      break;
+    case SyntheticKeyEvent::Kind::flagsChanged: made = postFlags(event); break;
     case SyntheticKeyEvent::Kind::keyDown:
       if (!event.unicode.empty()) {
         made = typeText(event, lock);
@@ -295,7 +293,7 @@ bool LinuxKeyEventPoster::Engine::postFlags(const SyntheticKeyEvent& event) {
 }
 
 std::optional<std::pair<std::uint8_t, bool>> LinuxKeyEventPoster::Engine::directKey(char32_t c, std::uint32_t group,
-                                                                                   std::uint8_t locked) {
+                                                                                    std::uint8_t locked) {
   if (keymapStale_) loadKeymap();
   if (!keymap_ || !state_ || group >= xkb_keymap_num_layouts(keymap_.get())) return std::nullopt;
   auto [entry, fresh] = index_.try_emplace(group);
@@ -307,8 +305,8 @@ std::optional<std::pair<std::uint8_t, bool>> LinuxKeyEventPoster::Engine::direct
       if (isSpare(k)) continue;
       // Keys with fewer groups than the keymap do not take part in the others.
       if (group >= xkb_keymap_num_layouts_for_key(keymap_.get(), k)) continue;
-      const xkb_level_index_t levels =
-          std::min<xkb_level_index_t>(xkb_keymap_num_levels_for_key(keymap_.get(), k, group), 4);
+      const xkb_level_index_t levels = std::min<xkb_level_index_t>(
+          xkb_keymap_num_levels_for_key(keymap_.get(), k, group), 4);
       for (xkb_level_index_t level = 0; level < levels; ++level) {
         const xkb_keysym_t* syms = nullptr;
         if (xkb_keymap_key_get_syms_by_level(keymap_.get(), k, group, level, &syms) != 1) continue;

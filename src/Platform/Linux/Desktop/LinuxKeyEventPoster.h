@@ -25,7 +25,7 @@ class LinuxKeyEventPoster final : public KeyEventPoster {
  public:
   struct Options {
     std::optional<std::string> display;
-    std::shared_ptr<OwnEventRecord> ownEvents;   // sharedOwnEventRecord() when absent
+    std::shared_ptr<OwnEventRecord> ownEvents;  // sharedOwnEventRecord() when absent
     const Clock* clock = nullptr;
     // Pause after each character typed on the group's own keys.
     std::uint64_t keyPauseNS = 500'000;

@@ -15,23 +15,22 @@
 #include <xcb/xinput.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
+#include "Platform/Base/SystemClock.h"
+#include "Platform/Base/TimerList.h"
+#include "Platform/Base/WakeSignal.h"
 #include "Platform/Keyboard/KeyCodes.h"
 #include "Platform/Linux/Desktop/LinuxKeyEventSource.h"
+#include "Platform/Linux/Desktop/OwnEventRecord.h"
 #include "Platform/Linux/Desktop/XInput.h"
-#include "Platform/Base/TimerList.h"
-#include "Platform/Linux/X11/X11Connection.h"
-#include "Platform/Base/WakeSignal.h"
 #include "Platform/Linux/X11/ModifierKeys.h"
+#include "Platform/Linux/X11/X11Connection.h"
 #include "Platform/Linux/X11/XcbKeyboard.h"
 #include "Platform/Linux/X11/XkbRulesNames.h"
-#include "Platform/Base/SystemClock.h"
-#include "Platform/Linux/Desktop/OwnEventRecord.h"
 
 namespace morvelt::linux_desktop {
 namespace {
 
-constexpr std::uint64_t keyboardEvents = EventType::maskBit(EventType::keyDown) |
-                                         EventType::maskBit(EventType::keyUp) |
+constexpr std::uint64_t keyboardEvents = EventType::maskBit(EventType::keyDown) | EventType::maskBit(EventType::keyUp) |
                                          EventType::maskBit(EventType::flagsChanged);
 constexpr std::uint64_t mouseEvents = EventType::maskBit(EventType::leftMouseDown) |
                                       EventType::maskBit(EventType::rightMouseDown) |
@@ -198,10 +197,10 @@ void TapState::handleRawKey(const xcb_input_raw_key_press_event_t& raw, bool pre
   e.keyboardType = keyboardType;
   e.timestampNS = now;
   const auto virtualKey = keyboard::virtualKeyCode(keyboard::XKeycode{keycode});
-  const auto userData =
-      isXTest(raw.sourceid)
-          ? ownEvents->claim(key, press ? OwnEventRecord::Kind::keyDown : OwnEventRecord::Kind::keyUp, now)
-          : std::nullopt;
+  const auto userData = isXTest(raw.sourceid)
+                            ? ownEvents->claim(key, press ? OwnEventRecord::Kind::keyDown : OwnEventRecord::Kind::keyUp,
+                                               now)
+                            : std::nullopt;
   if (userData) {
     // One of ours: reported with this process and its tag (a spare key, which has no Mac
     // position, as key code 0), so that the tap ignores it and the self-test sees it.
@@ -249,8 +248,7 @@ class XInputTap final : public KeyEventTap {
     }
     state_->wake();
     std::unique_lock lock(state_->doneMutex);
-    const bool finished =
-        state_->doneSignal.wait_for(lock, std::chrono::seconds(2), [this] { return state_->done; });
+    const bool finished = state_->doneSignal.wait_for(lock, std::chrono::seconds(2), [this] { return state_->done; });
     lock.unlock();
     if (finished) {
       thread_.join();
@@ -305,8 +303,7 @@ LinuxKeyEventSource::LinuxKeyEventSource(Options options) : options_(std::move(o
 }
 
 std::unique_ptr<KeyEventTap> LinuxKeyEventSource::createListenOnlyTap(std::uint64_t eventMask,
-                                                                      const std::string& threadName,
-                                                                      Callback onEvent) {
+                                                                      const std::string& threadName, Callback onEvent) {
   auto state = std::make_shared<TapState>();
   state->connection = x11::X11Connection::open(x11::displayName(options_.display));
   if (!state->connection) return nullptr;

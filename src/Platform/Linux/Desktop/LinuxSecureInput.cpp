@@ -18,7 +18,8 @@ namespace {
 
 std::string lowered(std::string_view s) {
   std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
 }
 
@@ -53,14 +54,13 @@ class LinuxSecureInput::ScreenLock {
 
   void setUp() {
     GDBusConnection* c = session_->connection();
-    subscription_ =
-        g_dbus_connection_signal_subscribe(c, nullptr, nullptr, "ActiveChanged", nullptr, nullptr,
-                                           G_DBUS_SIGNAL_FLAGS_NONE, &ScreenLock::onActiveChanged, this, nullptr);
+    subscription_ = g_dbus_connection_signal_subscribe(c, nullptr, nullptr, "ActiveChanged", nullptr, nullptr,
+                                                       G_DBUS_SIGNAL_FLAGS_NONE, &ScreenLock::onActiveChanged, this,
+                                                       nullptr);
     GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(c, "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
-                                                  "org.freedesktop.ScreenSaver", "GetActive", nullptr,
-                                                  G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 250, nullptr,
-                                                  &error);
+    GVariant* reply = g_dbus_connection_call_sync(
+        c, "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "GetActive",
+        nullptr, G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 250, nullptr, &error);
     if (reply != nullptr) {
       gboolean active = FALSE;
       g_variant_get(reply, "(b)", &active);
@@ -83,7 +83,7 @@ class LinuxSecureInput::ScreenLock {
 bool LinuxSecureInput::isPasswordPrompt(const RunningApplication& app) {
   // pinentry-gtk-2, pinentry-qt, x11-ssh-askpass, ksshaskpass, polkit-gnome-authentication-agent-1,
   // lxqt-policykit-agent, gcr-prompter (GNOME keyring), kwalletd (KDE wallet).
-  static constexpr std::array<std::string_view, 7> markers{"pinentry", "askpass", "polkit", "policykit",
+  static constexpr std::array<std::string_view, 7> markers{"pinentry",     "askpass",  "polkit", "policykit",
                                                            "gcr-prompter", "kwalletd", "keyring"};
   for (const std::string& text : {lowered(app.bundleID.value_or("")), lowered(app.name)}) {
     for (const auto m : markers) {

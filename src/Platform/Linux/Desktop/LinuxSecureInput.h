@@ -11,14 +11,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <functional>
 #include <string>
 
-#include "Platform/Session/FrontApplication.h"
 #include "Platform/Base/Registration.h"
+#include "Platform/Session/FrontApplication.h"
 #include "Platform/Session/SecureInput.h"
 
 namespace morvelt::atspi {
@@ -31,8 +31,8 @@ class LinuxSecureInput final : public SecureInput {
  public:
   struct Options {
     std::shared_ptr<atspi::AtspiFocusWatcher> focus;  // password fields; not watched without one
-    FrontApplication* front = nullptr;         // prompts in front; must outlive this object
-    bool watchScreenLock = true;               // the session bus's screen saver
+    FrontApplication* front = nullptr;                // prompts in front; must outlive this object
+    bool watchScreenLock = true;                      // the session bus's screen saver
   };
 
   explicit LinuxSecureInput(Options options);

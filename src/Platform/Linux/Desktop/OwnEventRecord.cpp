@@ -2,7 +2,8 @@
 
 namespace morvelt::linux_desktop {
 
-void OwnEventRecord::record(std::uint16_t keyCode, Kind kind, std::int64_t userData, std::uint64_t postedAtNS) noexcept {
+void OwnEventRecord::record(std::uint16_t keyCode, Kind kind, std::int64_t userData,
+                            std::uint64_t postedAtNS) noexcept {
   const std::uint64_t n = next_.fetch_add(1, std::memory_order_relaxed);
   Slot& slot = slots_[n % capacity];
   const auto seq = static_cast<std::uint32_t>(n);

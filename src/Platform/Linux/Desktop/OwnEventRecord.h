@@ -40,8 +40,8 @@ class OwnEventRecord {
     std::atomic<std::uint64_t> postedAt{0};
   };
   static constexpr std::uint64_t pack(std::uint32_t seq, std::uint16_t key, Kind kind, State state) noexcept {
-    return (std::uint64_t{seq} << 32) | (std::uint64_t{key} << 16) | (std::uint64_t{static_cast<std::uint8_t>(kind)} << 8) |
-           state;
+    return (std::uint64_t{seq} << 32) | (std::uint64_t{key} << 16) |
+           (std::uint64_t{static_cast<std::uint8_t>(kind)} << 8) | state;
   }
 
   std::array<Slot, capacity> slots_{};

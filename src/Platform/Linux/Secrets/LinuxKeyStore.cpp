@@ -11,9 +11,9 @@ namespace {
 
 const SecretSchema* schema() {
   // Made once and kept for the life of the process.
-  static const SecretSchema* const instance =
-      secret_schema_new("com.morvelt.GenericPassword", SECRET_SCHEMA_NONE, "service", SECRET_SCHEMA_ATTRIBUTE_STRING,
-                        "account", SECRET_SCHEMA_ATTRIBUTE_STRING, nullptr);
+  static const SecretSchema* const instance = secret_schema_new("com.morvelt.GenericPassword", SECRET_SCHEMA_NONE,
+                                                                "service", SECRET_SCHEMA_ATTRIBUTE_STRING, "account",
+                                                                SECRET_SCHEMA_ATTRIBUTE_STRING, nullptr);
   return instance;
 }
 
@@ -135,7 +135,7 @@ using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 }  // namespace
 
 Result<std::optional<std::vector<std::uint8_t>>, KeyStoreError> LinuxKeyStore::read(std::string_view service,
-                                                                                   std::string_view account) {
+                                                                                    std::string_view account) {
   const std::string s(service);
   const std::string a(account);
   auto attrs = attributes(s, a);

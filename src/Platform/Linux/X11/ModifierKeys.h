@@ -39,7 +39,7 @@ class ModifierKeys {
  private:
   std::array<std::uint8_t, 256> kinds_{};
   std::array<std::uint8_t, 5> down_{};  // keys held per kind bit (shift .. command)
-  std::uint8_t unexplained_ = 0;       // held per the server, with no key seen going down
+  std::uint8_t unexplained_ = 0;        // held per the server, with no key seen going down
   bool capsLocked_ = false;
   std::uint8_t group_ = 0;
 };

@@ -44,7 +44,8 @@ xcb_atom_t X11Connection::atom(std::string_view name) {
 }
 
 std::string X11Connection::atomName(xcb_atom_t atom) {
-  const auto reply = makeUniqueCPtr(xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, atom), nullptr));
+  const auto reply =
+      makeUniqueCPtr(xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, atom), nullptr));
   if (!reply) return {};
   return std::string(xcb_get_atom_name_name(reply.get()),
                      static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.get())));

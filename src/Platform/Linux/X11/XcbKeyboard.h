@@ -33,7 +33,7 @@ XkbKeymapPtr serverKeymap(xcb_connection_t* c, std::int32_t deviceID);
 
 // The XKB state of a keyboard (the core keyboard by default); null when the server gives none.
 UniqueCPtr<xcb_xkb_get_state_reply_t> xkbState(xcb_connection_t* c,
-                                                xcb_xkb_device_spec_t device = XCB_XKB_ID_USE_CORE_KBD);
+                                               xcb_xkb_device_spec_t device = XCB_XKB_ID_USE_CORE_KBD);
 
 // Asks for XKB notifications of a keyboard: the `events` (XCB_XKB_EVENT_TYPE_...), new
 // keyboards when their keycodes change, map changes of `mapParts` and state changes of

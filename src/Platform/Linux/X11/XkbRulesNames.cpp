@@ -29,7 +29,7 @@ std::optional<XkbRulesNames> XkbRulesNames::read(X11Connection& connection, xcb_
 std::uint32_t keyboardTypeOf(X11Connection& connection) {
   const auto names = XkbRulesNames::read(connection);
   return keyboard::keyboardTypeForModel(names && !names->model.empty() ? std::string_view(names->model)
-                                                                        : keyboard::defaultKeyboardModel);
+                                                                       : keyboard::defaultKeyboardModel);
 }
 
 }  // namespace morvelt::x11

@@ -136,9 +136,10 @@ TEST_F(LinuxPasteboardX11, OwnWritesAreServedToOtherClients) {
   const auto before = board->changeCount();
   std::string large(3'000'000, 'x');
   for (std::size_t i = 0; i < large.size(); i += 7) large[i] = static_cast<char>('a' + i % 26);
-  const auto count = board->write({{{"public.utf8-plain-text", bytes("привіт світ")}, {"public.html", bytes("<p>hi</p>")}},
-                                   {{"public.png", bytes(large)}}},
-                                  "item-1");
+  const auto count = board->write(
+      {{{"public.utf8-plain-text", bytes("привіт світ")}, {"public.html", bytes("<p>hi</p>")}},
+       {{"public.png", bytes(large)}}},
+      "item-1");
   EXPECT_EQ(count, before + 1);
   EXPECT_TRUE(board->ownsSelection());
 
@@ -147,7 +148,8 @@ TEST_F(LinuxPasteboardX11, OwnWritesAreServedToOtherClients) {
   EXPECT_EQ(xclipPaste("application/x-morvelt-item"), "item-1");
   EXPECT_EQ(xclipPaste("image/png"), large);  // several incremental chunks
   const std::string targets = xclipPaste("TARGETS");
-  for (const char* target : {"TARGETS", "UTF8_STRING", "text/plain", "text/html", "image/png", "application/x-morvelt-item"}) {
+  for (const char* target :
+       {"TARGETS", "UTF8_STRING", "text/plain", "text/html", "image/png", "application/x-morvelt-item"}) {
     EXPECT_NE(targets.find(target), std::string::npos) << target;
   }
 

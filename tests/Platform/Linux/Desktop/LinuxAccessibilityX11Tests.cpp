@@ -8,8 +8,8 @@
 #include <chrono>
 #include <thread>
 
-#include "Platform/Linux/Atspi/LinuxAccessibilityReader.h"
 #include "Platform/Linux/Atspi/AtspiFocusWatcher.h"
+#include "Platform/Linux/Atspi/LinuxAccessibilityReader.h"
 #include "Platform/Linux/Desktop/LinuxFrontApplication.h"
 #include "Platform/Linux/Desktop/LinuxInputPermissions.h"
 #include "Platform/Linux/Desktop/LinuxKeyEventPoster.h"
@@ -67,7 +67,8 @@ class LinuxAccessibilityX11 : public ::testing::Test {
 
 TEST_F(LinuxAccessibilityX11, ReadsTheFocusedFieldInUTF16Units) {
   LinuxFrontApplication front(LinuxFrontApplication::Options{desktop_->display(), {}, 150'000'000});
-  atspi::LinuxAccessibilityReader reader({bus_, nullptr, [&] { return std::optional<std::int32_t>(front.frontmostPID()); }});
+  atspi::LinuxAccessibilityReader reader(
+      {bus_, nullptr, [&] { return std::optional<std::int32_t>(front.frontmostPID()); }});
   ASSERT_TRUE(reader.isProcessTrusted());
   ASSERT_EQ(desktop_->xdotool({"type", "--delay", "5", "ab"}).exitStatus, 0);
   ASSERT_TRUE(window_->waitForText("plain", "ab", 10s));
@@ -194,12 +195,17 @@ TEST(LinuxSecureInput, KnowsThePasswordPrompts) {
     bool prompt;
   };
   const Row rows[] = {
-      {"Pinentry-gtk-2", "Pinentry-gtk-2", true},   {"pinentry-qt", "", true},
-      {"X11-ssh-askpass", "", true},                {"ksshaskpass", "", true},
+      {"Pinentry-gtk-2", "Pinentry-gtk-2", true},
+      {"pinentry-qt", "", true},
+      {"X11-ssh-askpass", "", true},
+      {"ksshaskpass", "", true},
       {"polkit-gnome-authentication-agent-1", "", true},
-      {"lxqt-policykit-agent", "", true},           {"Gcr-prompter", "", true},
-      {"org.kde.kwalletd5", "", true},              {std::nullopt, "gnome-keyring-prompt", true},
-      {"org.gnome.gedit", "Gedit", false},          {"firefox", "Firefox", false},
+      {"lxqt-policykit-agent", "", true},
+      {"Gcr-prompter", "", true},
+      {"org.kde.kwalletd5", "", true},
+      {std::nullopt, "gnome-keyring-prompt", true},
+      {"org.gnome.gedit", "Gedit", false},
+      {"firefox", "Firefox", false},
       {"XTerm", "XTerm", false},
   };
   for (const Row& row : rows) {

@@ -11,15 +11,15 @@
 #include <mutex>
 #include <vector>
 
+#include "Platform/Base/InMemoryClock.h"
 #include "Platform/Keyboard/KeyCodes.h"
-#include "Platform/Linux/Desktop/LinuxKeyEventSource.h"
 #include "Platform/Linux/Desktop/LinuxKeyEventPoster.h"
+#include "Platform/Linux/Desktop/LinuxKeyEventSource.h"
+#include "Platform/Linux/Desktop/OwnEventRecord.h"
 #include "Platform/Linux/X11/XcbKeyboard.h"
 #include "support/Process.h"
 #include "support/TestDesktop.h"
 #include "support/TestWindowProcess.h"
-#include "Platform/Base/InMemoryClock.h"
-#include "Platform/Linux/Desktop/OwnEventRecord.h"
 
 namespace morvelt::linux_desktop {
 namespace {

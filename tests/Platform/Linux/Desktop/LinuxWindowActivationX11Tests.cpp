@@ -34,14 +34,14 @@ TEST(LinuxWindowActivationX11, BringsAnApplicationsWindowToTheFront) {
     ASSERT_TRUE(xterm);
     terminals.push_back(xterm->record);
     // The newest window gets the focus once it is mapped.
-    morvelt::testing::eventually([&] { return activation->activePID() == xterm->record.pid; },
-                                 std::chrono::seconds(10), std::chrono::milliseconds(20));
+    morvelt::testing::eventually([&] { return activation->activePID() == xterm->record.pid; }, std::chrono::seconds(10),
+                                 std::chrono::milliseconds(20));
     ASSERT_EQ(activation->activePID(), xterm->record.pid);
   }
   EXPECT_TRUE(activation->activate(terminals[0].pid, std::chrono::milliseconds(2000)));
   EXPECT_EQ(activation->activePID(), terminals[0].pid);
   EXPECT_TRUE(activation->activate(terminals[0].pid, std::chrono::milliseconds(250)));  // already in front
-  EXPECT_FALSE(activation->activate(999'999, std::chrono::milliseconds(250)));           // no such window
+  EXPECT_FALSE(activation->activate(999'999, std::chrono::milliseconds(250)));          // no such window
   for (auto& t : terminals) morvelt::testing::terminate(t);
 }
 
