@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "MorveltApp/Core/Shell/TextDomain.h"
-#include "Platform/Localization.h"
+#include "Platform/Base/Localization.h"
 
 namespace morvelt::app {
 

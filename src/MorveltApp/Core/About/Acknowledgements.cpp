@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "MorveltApp/Core/Shell/TextDomain.h"
-#include "Platform/Localization.h"
-#include "Platform/Paths.h"
-#include "Platform/TextFile.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Localization.h"
+#include "Platform/Base/Paths.h"
+#include "Platform/Base/TextFile.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::app {
 

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "MorveltApp/Core/Shell/TextDomain.h"
-#include "Platform/Localization.h"
+#include "Platform/Base/Localization.h"
 
 namespace morvelt::app {
 

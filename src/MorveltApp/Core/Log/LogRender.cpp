@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "MorveltApp/Core/Log/TextShape.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::app {
 

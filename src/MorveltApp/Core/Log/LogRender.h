@@ -44,7 +44,7 @@
 #include <utility>
 #include <variant>
 
-#include "Platform/Uuid.h"
+#include "Platform/Base/Uuid.h"
 
 namespace morvelt::app {
 

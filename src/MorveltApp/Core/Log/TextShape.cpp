@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::app {
 

@@ -1,6 +1,6 @@
 #include "MorveltApp/Core/Login/DesktopEntry.h"
 
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::app {
 namespace {

@@ -1,7 +1,7 @@
 #include "MorveltApp/Core/Login/LoginItemService.h"
 
 #include "MorveltApp/Core/Shell/TextDomain.h"
-#include "Platform/Localization.h"
+#include "Platform/Base/Localization.h"
 
 namespace morvelt::app {
 

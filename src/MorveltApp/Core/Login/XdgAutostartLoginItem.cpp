@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "MorveltApp/Core/Login/DesktopEntry.h"
-#include "Platform/Paths.h"
-#include "Platform/TextFile.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Paths.h"
+#include "Platform/Base/TextFile.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::app {
 namespace {

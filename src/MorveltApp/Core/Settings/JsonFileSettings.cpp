@@ -7,8 +7,8 @@
 #include <system_error>
 #include <utility>
 
-#include "Platform/Paths.h"
-#include "Platform/TextFile.h"
+#include "Platform/Base/Paths.h"
+#include "Platform/Base/TextFile.h"
 
 namespace morvelt::app {
 

@@ -25,7 +25,7 @@
 #include "MorveltApp/Core/Log/LogRender.h"
 #include "MorveltApp/Core/Log/TextShape.h"
 #include "MorveltApp/Core/Onboarding/Onboarding.h"
-#include "Platform/Uuid.h"
+#include "Platform/Base/Uuid.h"
 
 namespace morvelt::app {
 namespace {
