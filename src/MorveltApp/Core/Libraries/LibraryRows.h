@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ClipCore/ClipDatabase.h"
-#include "Platform/Uuid.h"
+#include "Platform/Base/Uuid.h"
 
 namespace morvelt::app::LibraryRows {
 

@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "MorveltApp/Core/Libraries/TextDomain.h"
-#include "Platform/Localization.h"
+#include "Platform/Base/Localization.h"
 
 namespace morvelt::app {
 
@@ -30,8 +30,7 @@ std::string LibraryStoreFailure::describe() const {
       return l10n::localized(textDomain, "the rules database key was not accepted");
     case ClipDatabase::Failure::Kind::notEncrypted:
       return l10n::localized(textDomain, "the rules database is not encrypted");
-    case ClipDatabase::Failure::Kind::closed:
-      return l10n::localized(textDomain, "the rules database is closed");
+    case ClipDatabase::Failure::Kind::closed: return l10n::localized(textDomain, "the rules database is closed");
   }
   return {};
 }

@@ -14,8 +14,9 @@ namespace morvelt::app {
 
 class LibraryStoreFailure {
  public:
-  LibraryStoreFailure(clip::ClipDatabase::Failure failure) : cause_(std::move(failure)) {}  // NOLINT: implicit by design
-  LibraryStoreFailure(SnippetStoreError error) : cause_(error) {}                           // NOLINT
+  LibraryStoreFailure(clip::ClipDatabase::Failure failure)
+      : cause_(std::move(failure)) {}                              // NOLINT: implicit by design
+  LibraryStoreFailure(SnippetStoreError error) : cause_(error) {}  // NOLINT
 
   // Any other exception that escaped a database turn, as the database layer's `sql` failure.
   static LibraryStoreFailure unexpected(const std::exception& e);

@@ -12,7 +12,7 @@
 
 #include "ClipCore/ClipDatabase.h"
 #include "MorveltApp/Core/Libraries/LibraryStoreFailure.h"
-#include "Platform/Result.h"
+#include "Platform/Base/Result.h"
 #include "TextTransform/SnippetTemplate.h"
 
 namespace morvelt::app {

@@ -13,7 +13,7 @@
 
 #include "ClipCore/ClipDatabase.h"
 #include "MorveltApp/Core/Libraries/LibraryStoreFailure.h"
-#include "Platform/Result.h"
+#include "Platform/Base/Result.h"
 #include "TextTransform/TransformStep.h"
 
 namespace morvelt::app {

@@ -1,7 +1,7 @@
 #include "MorveltApp/Core/Libraries/SnippetLibrary.h"
 
 #include "MorveltApp/Core/Libraries/TextDomain.h"
-#include "Platform/Localization.h"
+#include "Platform/Base/Localization.h"
 
 namespace morvelt::app {
 

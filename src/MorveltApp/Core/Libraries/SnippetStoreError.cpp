@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "MorveltApp/Core/Libraries/TextDomain.h"
-#include "Platform/Localization.h"
+#include "Platform/Base/Localization.h"
 
 namespace morvelt::app {
 
@@ -20,8 +20,7 @@ std::optional<SnippetStoreError> SnippetStoreError::check(const std::vector<tran
 
 std::string SnippetStoreError::describe() const {
   switch (kind) {
-    case Kind::tooLarge:
-      return l10n::localized(textDomain, "a snippet is longer than 64 KB");
+    case Kind::tooLarge: return l10n::localized(textDomain, "a snippet is longer than 64 KB");
     case Kind::tooMany:
       return l10n::localizedFormat(textDomain, "there are more than %lld snippets",
                                    {static_cast<long long>(SnippetTemplate::maximumCount)});

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Uuid.h"
+#include "Platform/Base/Uuid.h"
 #include "TextTransform/SnippetTemplate.h"
 
 namespace morvelt::app {

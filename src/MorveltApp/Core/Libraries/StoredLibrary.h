@@ -22,7 +22,7 @@
 
 #include "MorveltApp/Core/Libraries/LibrarySaveOutcome.h"
 #include "MorveltApp/Core/Libraries/LibraryStoreFailure.h"
-#include "Platform/Result.h"
+#include "Platform/Base/Result.h"
 
 namespace morvelt::app {
 
@@ -101,12 +101,9 @@ class StoredLibrary {
   // The refusal text of an outcome, or nothing for `accepted`.
   [[nodiscard]] static std::optional<std::string> describe(const LibrarySaveOutcome& outcome) {
     switch (outcome.kind) {
-      case LibrarySaveOutcome::Kind::accepted:
-        return std::nullopt;
-      case LibrarySaveOutcome::Kind::notLoadedYet:
-        return Derived::notLoadedYetText();
-      case LibrarySaveOutcome::Kind::unavailable:
-        return Derived::unavailableText();
+      case LibrarySaveOutcome::Kind::accepted: return std::nullopt;
+      case LibrarySaveOutcome::Kind::notLoadedYet: return Derived::notLoadedYetText();
+      case LibrarySaveOutcome::Kind::unavailable: return Derived::unavailableText();
       case LibrarySaveOutcome::Kind::overLimit:
         return Derived::writeFailedText(outcome.limit ? outcome.limit->describe() : std::string());
     }

@@ -2,7 +2,7 @@
 
 #include "MorveltApp/Core/Libraries/TextDomain.h"
 #include "MorveltApp/Core/Libraries/TransformMenu.h"
-#include "Platform/Localization.h"
+#include "Platform/Base/Localization.h"
 
 namespace morvelt::app {
 
@@ -35,12 +35,9 @@ std::string TransformFailureText::describe(const TransformFailure& failure) {
       return l10n::localizedFormat(textDomain, "Step %lld took too long and was stopped.", {step});
     case TransformFailure::Kind::tooLong:
       return l10n::localized(textDomain, "This selection is too long to transform.");
-    case TransformFailure::Kind::empty:
-      return l10n::localized(textDomain, "Add some text to transform.");
-    case TransformFailure::Kind::notText:
-      return l10n::localized(textDomain, "There is nothing to transform here.");
-    case TransformFailure::Kind::unchanged:
-      return l10n::localized(textDomain, "Nothing changed.");
+    case TransformFailure::Kind::empty: return l10n::localized(textDomain, "Add some text to transform.");
+    case TransformFailure::Kind::notText: return l10n::localized(textDomain, "There is nothing to transform here.");
+    case TransformFailure::Kind::unchanged: return l10n::localized(textDomain, "Nothing changed.");
   }
   return {};
 }

@@ -12,8 +12,7 @@
 
 namespace morvelt::app {
 
-class TransformLibrary final
-    : public StoredLibrary<TransformLibrary, transform::TransformChain, SQLiteTransformStore> {
+class TransformLibrary final : public StoredLibrary<TransformLibrary, transform::TransformChain, SQLiteTransformStore> {
  public:
   // An empty list, not loaded, without a store or hooks.
   TransformLibrary(Runner enqueue, Report report, Runner background, Runner mainThread)

@@ -6,8 +6,8 @@
 #include "MorveltApp/Core/Libraries/TextDomain.h"
 #include "MorveltApp/Core/Libraries/TransformFailureText.h"
 #include "MorveltApp/Core/Libraries/TransformMenu.h"
-#include "Platform/Localization.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Localization.h"
+#include "Platform/Base/Unicode.h"
 #include "TextTransform/TextTransform.h"
 
 namespace morvelt::app {
@@ -25,10 +25,14 @@ bool isLineBreak(std::string_view character) {
   const auto first = unicode::firstScalar(character);
   if (!first) return false;
   switch (*first) {
-    case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x85: case 0x2028: case 0x2029:
-      return true;
-    default:
-      return false;
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x85:
+    case 0x2028:
+    case 0x2029: return true;
+    default: return false;
   }
 }
 
@@ -151,8 +155,7 @@ std::pair<std::string, bool> TransformMenuModel::subtitle(const TransformOutcome
                 false};
       case keytap::ReplacementWritability::Kind::tooLong:
         return {l10n::localizedFormat(textDomain, "too long — the %@ panel will paste it", {path.panelChord}), false};
-      case keytap::ReplacementWritability::Kind::writable:
-        break;
+      case keytap::ReplacementWritability::Kind::writable: break;
     }
   }
   return {resultSubtitle(result), true};

@@ -47,8 +47,8 @@ class TransformMenuModel final {
       BuiltinRecipe::base64Decode, BuiltinRecipe::base64Encode, BuiltinRecipe::urlDecode, BuiltinRecipe::urlEncode,
       BuiltinRecipe::jsonPretty,   BuiltinRecipe::sqlFormat,    BuiltinRecipe::unixTime,
   };
-  static constexpr std::array<BuiltinRecipe, 4> cleanup{
-      BuiltinRecipe::collapseSpaces, BuiltinRecipe::unwrapPDF, BuiltinRecipe::joinLines, BuiltinRecipe::dedent};
+  static constexpr std::array<BuiltinRecipe, 4> cleanup{BuiltinRecipe::collapseSpaces, BuiltinRecipe::unwrapPDF,
+                                                        BuiltinRecipe::joinLines, BuiltinRecipe::dedent};
   static constexpr std::array<BuiltinRecipe, 5> join{
       BuiltinRecipe::linesToCommaList, BuiltinRecipe::linesJoinedBySemicolon, BuiltinRecipe::linesJoinedBySpace,
       BuiltinRecipe::linesJoinedByTab, BuiltinRecipe::linesJoinedByBlankLine};

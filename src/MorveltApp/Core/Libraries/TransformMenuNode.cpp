@@ -18,9 +18,7 @@ void PrintTo(const TransformMenuNode& node, std::ostream* out) {
       *out << "submenu(" << submenu.title << ": " << submenu.entries.size() << " entries)";
       return;
     }
-    case TransformMenuNode::Kind::separator:
-      *out << "separator";
-      return;
+    case TransformMenuNode::Kind::separator: *out << "separator"; return;
   }
 }
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "Platform/Result.h"
+#include "Platform/Base/Result.h"
 #include "TextTransform/TransformStep.h"
 
 namespace morvelt::app {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ClipCore/DatabaseKey.h"
-#include "ClipCore/RulesDatabase.h"
+#include "ClipRules/RulesDatabase.h"
 #include "MorveltApp/Core/Libraries/SQLiteSnippetStore.h"
 #include "MorveltApp/Core/Libraries/SQLiteTransformStore.h"
 #include "MorveltApp/Core/Libraries/SnippetLibrary.h"
@@ -29,7 +29,7 @@ inline Uuid itemID(int n) {
 class RulesFixture {
  protected:
   RulesFixture()
-      : database(clip::RulesDatabase::open(folder.path() / "rules.db", clip::DatabaseKey::generate(), "test")) {}
+      : database(rules::RulesDatabase::open(folder.path() / "rules.db", clip::DatabaseKey::generate(), "test")) {}
 
   std::function<std::int64_t()> clock() {
     return [this] {

@@ -96,8 +96,8 @@ TYPED_TEST(LibraryStoreTest, SavesTheListInOrderAndStampsEveryRow) {
     EXPECT_EQ(rows.at(id), (Stored{id, i, t, t, "device-a", 0, std::nullopt, 1}));
   }
   // The content column holds the item's text as it is (a chain's steps as their JSON form).
-  const auto content = this->rows(std::string("SELECT ") + TypeParam::content + " FROM " + TypeParam::table +
-                                  " WHERE sort_order=0;");
+  const auto content =
+      this->rows(std::string("SELECT ") + TypeParam::content + " FROM " + TypeParam::table + " WHERE sort_order=0;");
   EXPECT_EQ(content.at(0).at(0), clip::SQLValue(TypeParam::contentOf(list[0])));
 }
 
@@ -245,7 +245,8 @@ TEST_P(SnippetLimitTest, ListsOverTheLimitsAreRefusedBeforeAnythingIsTouched) {
   const auto saved = store.save(list);
   if (!c.expected) {
     EXPECT_TRUE(saved.ok()) << saved.error().describe();
-    EXPECT_EQ(rows("SELECT count(*) FROM snippet WHERE deleted=0;").at(0).at(0), clip::SQLValue(static_cast<std::int64_t>(c.count)));
+    EXPECT_EQ(rows("SELECT count(*) FROM snippet WHERE deleted=0;").at(0).at(0),
+              clip::SQLValue(static_cast<std::int64_t>(c.count)));
     return;
   }
   ASSERT_FALSE(saved.ok());

@@ -14,7 +14,7 @@
 
 #include "LibraryFixtures.h"
 #include "MorveltApp/Core/Libraries/LibraryStoreFailure.h"
-#include "Platform/SerialQueue.h"
+#include "Platform/Base/SerialQueue.h"
 
 namespace morvelt::app {
 namespace {
@@ -214,8 +214,9 @@ TEST(SnippetLibraryLimits, AListOverTheLimitsIsRefusedAtOnce) {
     } db;
     Queues queues;
     std::vector<std::string> reports;
-    SnippetLibrary library(Queues::into(queues.chain), [&](const std::string& text) { reports.push_back(text); },
-                           Queues::into(queues.background), Queues::into(queues.main));
+    SnippetLibrary library(
+        Queues::into(queues.chain), [&](const std::string& text) { reports.push_back(text); },
+        Queues::into(queues.background), Queues::into(queues.main));
     library.store = SQLiteSnippetStore(db.database, "device-a", db.clock());
     library.load();
     queues.drain();

@@ -62,12 +62,26 @@ TEST(TransformMenuModel, TheTreeHoldsTheFourGroupsThenTheUserChains) {
 
   std::vector<std::string> titles;
   for (const auto& option : options(nodes)) titles.push_back(option.title);
-  EXPECT_EQ(titles, (std::vector<std::string>{
-                        "Base64 → text", "Text → Base64", "URL encoding → text", "Text → URL encoding",
-                        "JSON → readable indentation", "SQL → formatted", "Unix time → date",
-                        "Collapse extra spaces", "Remove line breaks from a PDF", "Join lines into a paragraph",
-                        "Remove indentation", "with commas", "with “; ”", "with spaces", "with tabs",
-                        "with a blank line", "at spaces", "at commas", "at “;”", "at tabs"}));
+  EXPECT_EQ(titles, (std::vector<std::string>{"Base64 → text",
+                                              "Text → Base64",
+                                              "URL encoding → text",
+                                              "Text → URL encoding",
+                                              "JSON → readable indentation",
+                                              "SQL → formatted",
+                                              "Unix time → date",
+                                              "Collapse extra spaces",
+                                              "Remove line breaks from a PDF",
+                                              "Join lines into a paragraph",
+                                              "Remove indentation",
+                                              "with commas",
+                                              "with “; ”",
+                                              "with spaces",
+                                              "with tabs",
+                                              "with a blank line",
+                                              "at spaces",
+                                              "at commas",
+                                              "at “;”",
+                                              "at tabs"}));
   EXPECT_EQ(std::get<TransformMenuNode::Submenu>(nodes[13].payload).title, "Join lines");
   EXPECT_EQ(std::get<TransformMenuNode::Submenu>(nodes[14].payload).title, "Split into lines");
 
@@ -101,14 +115,13 @@ TEST(TransformMenuModel, EachEntryShowsItsOutcome) {
       {"aGVsbG8=", panel, BuiltinRecipe::base64Decode, "hello", true, "text «hello»"},
       {"hello", selection, BuiltinRecipe::base64Decode, "Could not read this Base64 as UTF-8 text.", false,
        "failure badInput"},
-      {"hello", panel, BuiltinRecipe::unixTime, "“Unix time → date” cannot read this text.", false,
-       "failure badInput"},
+      {"hello", panel, BuiltinRecipe::unixTime, "“Unix time → date” cannot read this text.", false, "failure badInput"},
       {"hello", panel, BuiltinRecipe::collapseSpaces, "changes nothing", false, "failure unchanged"},
       {"", selection, BuiltinRecipe::base64Encode, "Add some text to transform.", false, "failure empty"},
-      {tooLong, panel, BuiltinRecipe::urlEncode, "This selection is too long to transform.", false,
-       "failure tooLong"},
+      {tooLong, panel, BuiltinRecipe::urlEncode, "This selection is too long to transform.", false, "failure tooLong"},
       // Subtitles show 40 characters; a longer result is cut.
-      {thirty, panel, BuiltinRecipe::base64Encode, "YWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFh", true, "text «YWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFh»"},
+      {thirty, panel, BuiltinRecipe::base64Encode, "YWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFh", true,
+       "text «YWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFh»"},
       {thirty + "a", panel, BuiltinRecipe::base64Encode, "YWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFh…", true,
        "text «YWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYQ==»"},
       // Several lines: counted on the panel path, refused on the selection path.
@@ -119,8 +132,8 @@ TEST(TransformMenuModel, EachEntryShowsItsOutcome) {
       // Up to 512 UTF-16 units can be typed; more goes through the panel.
       {lines512, selection, BuiltinRecipe::linesJoinedBySpace, cut40, true,
        "text «" + std::string(255, 'x') + " " + std::string(256, 'y') + "»"},
-      {lines513, selection, BuiltinRecipe::linesJoinedBySpace, "too long — the Ctrl+Shift+V panel will paste it",
-       false, "text «" + joined513 + "»"},
+      {lines513, selection, BuiltinRecipe::linesJoinedBySpace, "too long — the Ctrl+Shift+V panel will paste it", false,
+       "text «" + joined513 + "»"},
       {lines513, panel, BuiltinRecipe::linesJoinedBySpace, cut40, true, "text «" + joined513 + "»"},
   };
   for (const auto& c : cases) {
@@ -134,9 +147,8 @@ TEST(TransformMenuModel, EachEntryShowsItsOutcome) {
 
 TEST(TransformMenuModel, UserChainsFollowInOrderAndRegularExpressionsWaitUntilChosen) {
   const TransformChain encode{Uuid::random(), "Encode", {TransformStep::builtin(BuiltinRecipe::base64Encode)}};
-  const TransformChain regex{Uuid::random(),
-                             "Regex",
-                             {TransformStep::split(","), TransformStep::replace("(", "x", false)}};
+  const TransformChain regex{
+      Uuid::random(), "Regex", {TransformStep::split(","), TransformStep::replace("(", "x", false)}};
   const TransformChain nothing{Uuid::random(), "Nothing", {}};
   const TransformChain badSplit{Uuid::random(), "Bad split", {TransformStep::split("")}};
   const auto nodes = TransformMenuModel::build("hello", {encode, regex, nothing, badSplit}, selection);
