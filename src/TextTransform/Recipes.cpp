@@ -7,7 +7,7 @@
 #include <charconv>
 #include <memory>
 
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 #include "TextTransform/BuiltinRecipe.h"
 #include "TextTransform/JSONExtractor.h"
 #include "TextTransform/SQLFormatter.h"
@@ -271,8 +271,7 @@ Output unwrapPDF(std::string_view text) {
     if (p.ends_with(softHyphen)) {
       p.resize(p.size() - softHyphen.size());
       p.append(line);
-    } else if (p.ends_with('-') && letterEndsAt(p, p.size() - 1) &&
-               unicode::isLowercase(*unicode::firstScalar(line)) &&
+    } else if (p.ends_with('-') && letterEndsAt(p, p.size() - 1) && unicode::isLowercase(*unicode::firstScalar(line)) &&
                unicode::isAlphabetic(*unicode::firstScalar(line))) {
       p.pop_back();
       p.append(line);

@@ -87,12 +87,12 @@ constexpr int32_t kTimeLimitSteps = 5000;
 
 }  // namespace
 
-std::optional<CompiledReplace> compileReplace(std::string_view pattern, std::string_view with,
-                                              bool caseInsensitive, ReplaceError* error) {
+std::optional<CompiledReplace> compileReplace(std::string_view pattern, std::string_view with, bool caseInsensitive,
+                                              ReplaceError* error) {
   UErrorCode status = U_ZERO_ERROR;
   UParseError parseError{};
-  std::unique_ptr<icu::RegexPattern> compiled(
-      icu::RegexPattern::compile(toIcu(pattern), caseInsensitive ? static_cast<uint32_t>(UREGEX_CASE_INSENSITIVE) : 0u, parseError, status));
+  std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(
+      toIcu(pattern), caseInsensitive ? static_cast<uint32_t>(UREGEX_CASE_INSENSITIVE) : 0u, parseError, status));
   if (U_FAILURE(status) || !compiled) {
     if (error) *error = ReplaceError::badPattern;
     return std::nullopt;

@@ -4,7 +4,7 @@
 
 #include "ClipCore/ClipboardMonitor.h"
 #include "ClipStoreFixture.h"
-#include "Platform/InMemoryPasteboard.h"
+#include "Platform/Clipboard/InMemoryPasteboard.h"
 
 namespace morvelt::clip {
 namespace {
@@ -30,8 +30,9 @@ class Monitor : public ClipStoreTest {
   }
   void makeMonitor() {
     monitor = std::make_unique<ClipboardMonitor>(
-        board, *store, RepresentationSelector(decoder), CaptureGate(), SecretFilter(DetectorSet::bundled(), allDetectorIDSet()),
-        CapturePolicy(), [this](double, double) { return source; }, [this] { return ++nowMs; }, [this] { return clock += 0.3; });
+        board, *store, RepresentationSelector(decoder), CaptureGate(),
+        SecretFilter(DetectorSet::bundled(), allDetectorIDSet()), CapturePolicy(),
+        [this](double, double) { return source; }, [this] { return ++nowMs; }, [this] { return clock += 0.3; });
     monitor->setLog([this](const ClipLogRecord& r) { logged.push_back(r.rendered()); });
   }
   std::vector<Event> drain() {
@@ -91,14 +92,19 @@ TEST_F(Monitor, Vetoes) {
     std::vector<Event> events;
   };
   const Case cases[] = {
-      {"denied front application", [&] { source = from("com.bitwarden.desktop"); },
+      {"denied front application",
+       [&] { source = from("com.bitwarden.desktop"); },
        {Event::rejected(GateVerdict::abortDeniedApp("com.bitwarden.desktop"))}},
       {"denied application that came to the front inside the window",
        [&] { source = from("org.gnome.TextEditor", "org.keepassxc.KeePassXC"); },
        {Event::rejected(GateVerdict::abortDeniedApp("org.keepassxc.KeePassXC"))}},
-      {"concealed copy", [&] { board.declare({{{plain, Bytes{'x'}}, {"org.nspasteboard.ConcealedType", Bytes{}}}}); },
+      {"concealed copy",
+       [&] {
+         board.declare({{{plain, Bytes{'x'}}, {"org.nspasteboard.ConcealedType", Bytes{}}}});
+       },
        {Event::rejected(GateVerdict::abortMarker("org.nspasteboard.ConcealedType"))}},
-      {"access denied, reported once per change", [&] { board.setAccessBehavior(PasteboardAccess::alwaysDeny); },
+      {"access denied, reported once per change",
+       [&] { board.setAccessBehavior(PasteboardAccess::alwaysDeny); },
        {Event::pausedByAccessBehavior(PasteboardAccess::alwaysDeny)}},
   };
   for (const auto& c : cases) {

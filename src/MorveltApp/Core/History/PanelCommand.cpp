@@ -1,6 +1,6 @@
 #include "MorveltApp/Core/History/PanelCommand.h"
 
-#include "Platform/KeyEvents.h"
+#include "Platform/Keyboard/KeyEvents.h"
 
 namespace morvelt::app {
 namespace {

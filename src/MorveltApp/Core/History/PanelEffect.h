@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/Uuid.h"
+#include "Platform/Base/Uuid.h"
 
 namespace morvelt::app {
 

@@ -5,9 +5,9 @@
 
 #include "MorveltApp/Core/History/PanelTypeFilter.h"
 #include "MorveltApp/Core/TextDomain.h"
-#include "Platform/KeyCodes.h"
-#include "Platform/KeyEvents.h"
-#include "Platform/Localization.h"
+#include "Platform/Base/Localization.h"
+#include "Platform/Keyboard/KeyCodes.h"
+#include "Platform/Keyboard/KeyEvents.h"
 
 namespace morvelt::app {
 namespace {

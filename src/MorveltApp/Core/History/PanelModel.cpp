@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::app {
 namespace {

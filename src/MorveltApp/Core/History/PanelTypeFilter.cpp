@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "MorveltApp/Core/TextDomain.h"
-#include "Platform/Localization.h"
+#include "Platform/Base/Localization.h"
 
 namespace morvelt::app {
 namespace {

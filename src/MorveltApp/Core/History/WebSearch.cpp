@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::app {
 namespace {

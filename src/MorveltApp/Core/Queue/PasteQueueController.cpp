@@ -2,7 +2,7 @@
 
 #include "MorveltApp/Core/Queue/PasteQueueMenu.h"
 #include "MorveltApp/Core/TextDomain.h"
-#include "Platform/Localization.h"
+#include "Platform/Base/Localization.h"
 
 namespace morvelt::app {
 namespace {

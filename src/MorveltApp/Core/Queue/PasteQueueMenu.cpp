@@ -1,8 +1,8 @@
 #include "MorveltApp/Core/Queue/PasteQueueMenu.h"
 
 #include "MorveltApp/Core/TextDomain.h"
-#include "Platform/Localization.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Localization.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::app {
 namespace {

@@ -3,8 +3,8 @@
 #include "MorveltApp/Core/History/PanelCommand.h"
 #include "MorveltApp/Core/History/PanelHelp.h"
 #include "MorveltApp/Core/UkrainianMessages.h"
-#include "Platform/KeyCodes.h"
-#include "Platform/KeyEvents.h"
+#include "Platform/Keyboard/KeyCodes.h"
+#include "Platform/Keyboard/KeyEvents.h"
 
 using namespace morvelt;
 using namespace morvelt::app;
