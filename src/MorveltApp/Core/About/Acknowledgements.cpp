@@ -4,7 +4,7 @@
 #include <system_error>
 #include <utility>
 
-#include "MorveltApp/Core/Shell/TextDomain.h"
+#include "MorveltApp/Core/TextDomain.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/Paths.h"
 #include "Platform/Base/TextFile.h"

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "MorveltApp/Core/Shell/TextDomain.h"
+#include "MorveltApp/Core/TextDomain.h"
 #include "Platform/Base/Localization.h"
 
 namespace morvelt::app {

@@ -2,13 +2,12 @@
 
 #include <ostream>
 
-#include "MorveltApp/Core/Libraries/TextDomain.h"
+#include "MorveltApp/Core/TextDomain.h"
 #include "Platform/Base/Localization.h"
 
 namespace morvelt::app {
 
 using clip::ClipDatabase;
-using libraries::textDomain;
 
 LibraryStoreFailure LibraryStoreFailure::unexpected(const std::exception& e) {
   return ClipDatabase::Failure::sql(e.what(), "");

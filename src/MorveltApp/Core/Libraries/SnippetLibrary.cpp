@@ -1,11 +1,10 @@
 #include "MorveltApp/Core/Libraries/SnippetLibrary.h"
 
-#include "MorveltApp/Core/Libraries/TextDomain.h"
+#include "MorveltApp/Core/TextDomain.h"
 #include "Platform/Base/Localization.h"
 
 namespace morvelt::app {
 
-using libraries::textDomain;
 
 std::string SnippetLibrary::loadFailedText(const std::string& description) {
   return l10n::localized(textDomain, "snippets did not load: ") + description;

@@ -2,12 +2,11 @@
 
 #include <ostream>
 
-#include "MorveltApp/Core/Libraries/TextDomain.h"
+#include "MorveltApp/Core/TextDomain.h"
 #include "Platform/Base/Localization.h"
 
 namespace morvelt::app {
 
-using libraries::textDomain;
 using transform::SnippetTemplate;
 
 std::optional<SnippetStoreError> SnippetStoreError::check(const std::vector<transform::Snippet>& snippets) {

@@ -1,12 +1,11 @@
 #include "MorveltApp/Core/Libraries/TransformFailureText.h"
 
-#include "MorveltApp/Core/Libraries/TextDomain.h"
+#include "MorveltApp/Core/TextDomain.h"
 #include "MorveltApp/Core/Libraries/TransformMenu.h"
 #include "Platform/Base/Localization.h"
 
 namespace morvelt::app {
 
-using libraries::textDomain;
 using transform::BuiltinRecipe;
 using transform::TransformFailure;
 

@@ -1,6 +1,6 @@
 #include "MorveltApp/Core/Libraries/TransformMenu.h"
 
-#include "MorveltApp/Core/Libraries/TextDomain.h"
+#include "MorveltApp/Core/TextDomain.h"
 #include "Platform/Base/Localization.h"
 
 namespace morvelt::app {
@@ -37,7 +37,7 @@ const char* englishTitle(BuiltinRecipe recipe) {
 }  // namespace
 
 std::string TransformMenu::title(BuiltinRecipe recipe) {
-  return l10n::localized(libraries::textDomain, englishTitle(recipe));
+  return l10n::localized(textDomain, englishTitle(recipe));
 }
 
 }  // namespace morvelt::app

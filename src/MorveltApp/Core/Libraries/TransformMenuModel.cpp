@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "KeyTapCore/ApplyPlan.h"
-#include "MorveltApp/Core/Libraries/TextDomain.h"
+#include "MorveltApp/Core/TextDomain.h"
 #include "MorveltApp/Core/Libraries/TransformFailureText.h"
 #include "MorveltApp/Core/Libraries/TransformMenu.h"
 #include "Platform/Base/Localization.h"
@@ -13,7 +13,6 @@
 namespace morvelt::app {
 namespace {
 
-using libraries::textDomain;
 using transform::TextTransform;
 using transform::TransformChain;
 using transform::TransformFailure;

@@ -1,6 +1,6 @@
 #include "MorveltApp/Core/Login/LoginItem.h"
 
-#include "MorveltApp/Core/Shell/TextDomain.h"
+#include "MorveltApp/Core/TextDomain.h"
 #include "Platform/Base/Localization.h"
 
 namespace morvelt::app {

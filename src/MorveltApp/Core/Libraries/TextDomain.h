@@ -1,9 +1,0 @@
-#pragma once
-// The gettext domain of the application module's user texts (Ukrainian catalog:
-// resources/locale/uk/Morvelt_MorveltApp.po).
-
-namespace morvelt::app::libraries {
-
-inline constexpr const char* textDomain = "Morvelt_MorveltApp";
-
-}  // namespace morvelt::app::libraries

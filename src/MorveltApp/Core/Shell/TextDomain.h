@@ -1,8 +1,0 @@
-#pragma once
-// The gettext domain of the application's user texts (Ukrainian catalog: resources/locale/uk).
-
-namespace morvelt::app {
-
-inline constexpr const char* textDomain = "Morvelt_MorveltApp";
-
-}  // namespace morvelt::app
