@@ -30,7 +30,7 @@ const std::string& prefixedItemColumns() {
 
 }  // namespace
 
-std::vector<ClipItemRow> ClipStore::recent(std::int64_t limit, std::int64_t offset, std::optional<ClipKind> kind,
+std::vector<ClipItemRow> ClipStore::recent(std::int64_t limit, std::int64_t offset, const ClipKindFilter& kinds,
                                            const std::optional<std::string>& bundleID) {
   std::string sql;
   std::vector<SQLValue> params;
@@ -41,10 +41,7 @@ std::vector<ClipItemRow> ClipStore::recent(std::int64_t limit, std::int64_t offs
   } else {
     sql = "SELECT " + ClipItemRow::columns() + "\nFROM item i WHERE i.deleted = 0";
   }
-  if (kind) {
-    sql += " AND i.kind = ?";
-    params.emplace_back(std::string(rawValue(*kind)));
-  }
+  sql += kinds.sql("i.kind", params);
   sql += " ORDER BY i.created_at DESC, i.rowid_ DESC LIMIT ? OFFSET ?;";
   params.emplace_back(limit);
   params.emplace_back(offset);
@@ -58,8 +55,8 @@ std::vector<ClipItemRow> ClipStore::recent(std::int64_t limit, std::int64_t offs
 // instead of a sort of every match; a tier with few matches reads them by row and sorts them.
 // The page's rows are then read in one statement.
 std::vector<ClipItemRow> ClipStore::search(const std::vector<MatchExpr>& plan, std::int64_t limit,
-                                           std::optional<ClipKind> kind, const std::optional<std::string>& bundleID) {
-  if (plan.empty()) return recent(limit, 0, kind, bundleID);
+                                           const ClipKindFilter& kinds, const std::optional<std::string>& bundleID) {
+  if (plan.empty()) return recent(limit, 0, kinds, bundleID);
   std::set<std::int64_t> tiers;
   for (const auto& entry : plan) tiers.insert(entry.tier);
 
@@ -100,10 +97,7 @@ std::vector<ClipItemRow> ClipStore::search(const std::vector<MatchExpr>& plan, s
         sql += matching([&](std::int64_t t) { return t < tier; }, params);
         sql += ")";
       }
-      if (kind) {
-        sql += " AND i.kind = ?";
-        params.emplace_back(std::string(rawValue(*kind)));
-      }
+      sql += kinds.sql("i.kind", params);
       if (bundleID) {
         sql +=
             " AND EXISTS (SELECT 1 FROM item_source s\n"
@@ -150,8 +144,15 @@ std::vector<ClipItemRow> ClipStore::search(const std::vector<MatchExpr>& plan, s
 }
 
 std::vector<ClipItemRow> ClipStore::search(std::string_view query, const ClipSearch& using_, std::int64_t limit,
-                                           std::optional<ClipKind> kind, const std::optional<std::string>& bundleID) {
-  return search(using_.matchPlan(query), limit, kind, bundleID);
+                                           const ClipKindFilter& kinds, const std::optional<std::string>& bundleID) {
+  return search(using_.matchPlan(query), limit, kinds, bundleID);
+}
+
+std::int64_t ClipStore::liveItemCount() {
+  return database_->withConnection([](ClipDatabase::Session& s) -> std::int64_t {
+    const auto value = s.scalar("SELECT count(*) FROM item WHERE deleted = 0;");
+    return value ? value->intValue().value_or(0) : 0;
+  });
 }
 
 std::vector<ClipItemRow> ClipStore::attachingSources(std::vector<ClipItemRow> rows,
