@@ -15,9 +15,9 @@ struct ClipKindFilter {
   std::vector<ClipKind> kinds;  // empty: every kind
 
   ClipKindFilter() = default;
-  ClipKindFilter(std::nullopt_t) {}                  // NOLINT: every kind, as a missing kind reads
-  ClipKindFilter(ClipKind kind) : kinds{kind} {}     // NOLINT: one kind
-  ClipKindFilter(std::optional<ClipKind> kind) {     // NOLINT: one kind, or every kind
+  ClipKindFilter(std::nullopt_t) {}               // NOLINT: every kind, as a missing kind reads
+  ClipKindFilter(ClipKind kind) : kinds{kind} {}  // NOLINT: one kind
+  ClipKindFilter(std::optional<ClipKind> kind) {  // NOLINT: one kind, or every kind
     if (kind) kinds.push_back(*kind);
   }
   explicit ClipKindFilter(std::span<const ClipKind> any) : kinds(any.begin(), any.end()) {}

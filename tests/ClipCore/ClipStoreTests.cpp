@@ -361,10 +361,10 @@ TEST_F(ClipStoreTest, KindFiltersApplyBeforeTheLimit) {
                                   "release image " + std::to_string(i));
     images.push_back(store->insert(picture, fromApp("org.example.paint"), kT0 + 10 + i).id());
   }
-  const std::vector<ClipKind> textLike{ClipKind::text, ClipKind::rtf, ClipKind::html, ClipKind::url,
-                                       ClipKind::snippet};
+  const std::vector<ClipKind> textLike{ClipKind::text, ClipKind::rtf, ClipKind::html, ClipKind::url, ClipKind::snippet};
   const ClipKindFilter texts{std::span<const ClipKind>(textLike)};
   EXPECT_EQ(ids(store->recent(2, 0, texts)), (std::vector<std::string>{address, note}));
+  EXPECT_EQ(ids(store->recent(5, 1, texts)), (std::vector<std::string>{note}));
   EXPECT_EQ(ids(store->search({{"\"release\"*", 0}}, 2, texts)), (std::vector<std::string>{address, note}));
   EXPECT_EQ(ids(store->recent(1, 0, ClipKind::image)), (std::vector<std::string>{images.back()}));
   EXPECT_EQ(store->recent(60, 0, std::nullopt).size(), 7u);

@@ -333,14 +333,16 @@ void ClipboardService::stop(Done done) {
     finish();
     return;
   }
-  // Pastes queued before the stop finish first, then the store's queued work; only then does
-  // the monitor stop and the database close.
+  // Pastes queued before the stop finish first, then the upkeep and the store's queued work;
+  // only then does the monitor stop and the database close.
   pasteQueue_.async([this, alive = std::weak_ptr<int>(alive_), m, finish] {
-    storeQueue_.async([this, alive, m, finish] {
-      m->monitor->stop();
-      m->database->close();
-      environment_.mainLoop.post([alive, finish] {
-        if (!alive.expired()) finish();
+    upkeepQueue_.async([this, alive, m, finish] {
+      storeQueue_.async([this, alive, m, finish] {
+        m->monitor->stop();
+        m->database->close();
+        environment_.mainLoop.post([alive, finish] {
+          if (!alive.expired()) finish();
+        });
       });
     });
   });

@@ -7,8 +7,11 @@
 // clearing.
 //
 // Threads: the service lives on the main thread and every operation is called there. Store
-// work runs on the service's store queue ("com.morvelt.clip.store"), pastes on its paste queue
-// ("com.morvelt.clip.paste"); their results come back through the main loop, and an operation
+// work runs on the service's store queue ("com.morvelt.clip.store"), the long upkeep passes
+// (retention sweeps, the list of sources for the icons) on its upkeep queue
+// ("com.morvelt.clip.upkeep"), so the menu's and the panel's queries go on between their steps,
+// and pastes on its paste queue ("com.morvelt.clip.paste"); their results come back through the
+// main loop, and an operation
 // answers through its reply callback, on the main thread, exactly once (also when the service is
 // not running, with its empty answer), unless the service is destroyed first. The monitor's
 // events are handled on the main thread one at a time, in order: an event's handling ends before
@@ -250,6 +253,13 @@ class ClipboardService {
   template <class T, class Work>
   void onStore(const std::shared_ptr<Machinery>& machinery, Work work,
                std::function<void(Result<T, ClipboardFailure>)> then);
+  // The same on the upkeep queue.
+  template <class T, class Work>
+  void onUpkeep(const std::shared_ptr<Machinery>& machinery, Work work,
+                std::function<void(Result<T, ClipboardFailure>)> then);
+  template <class T, class Work>
+  void onQueue(SerialQueue& queue, const std::shared_ptr<Machinery>& machinery, Work work,
+               std::function<void(Result<T, ClipboardFailure>)> then);
   // Hands a value to the main thread, while the service lives.
   void toMain(std::function<void()> task);
 
@@ -285,9 +295,11 @@ class ClipboardService {
   std::uint64_t generation_ = 0;  // grows at every stop, so a start under way knows it was undone
 
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-  // Declared last: destroyed first, finishing their queued work while everything above exists.
-  SerialQueue pasteQueue_{"com.morvelt.clip.paste"};
+  // Declared last: destroyed first (pastes, then upkeep, then the store: the order in which a
+  // stop hands work on), finishing their queued work while everything above exists.
   SerialQueue storeQueue_{"com.morvelt.clip.store"};
+  SerialQueue upkeepQueue_{"com.morvelt.clip.upkeep"};
+  SerialQueue pasteQueue_{"com.morvelt.clip.paste"};
 };
 
 std::string_view caseName(ClipboardService::State::Case kind) noexcept;
@@ -298,10 +310,10 @@ std::ostream& operator<<(std::ostream& os, const ClipboardService::Preview& prev
 // ---- Implementation of the store hop ----------------------------------------------------------
 
 template <class T, class Work>
-void ClipboardService::onStore(const std::shared_ptr<Machinery>& machinery, Work work,
+void ClipboardService::onQueue(SerialQueue& queue, const std::shared_ptr<Machinery>& machinery, Work work,
                                std::function<void(Result<T, ClipboardFailure>)> then) {
   if (!machinery) return;
-  storeQueue_.async(
+  queue.async(
       [this, alive = std::weak_ptr<int>(alive_), machinery, work = std::move(work), then = std::move(then)]() mutable {
         std::optional<Result<T, ClipboardFailure>> result;
         try {
@@ -309,12 +321,23 @@ void ClipboardService::onStore(const std::shared_ptr<Machinery>& machinery, Work
         } catch (const std::exception& failure) {
           result.emplace(fail(ClipboardFailure::of(failure)));
         }
-        environment_.mainLoop.post(
-            [alive, then = std::move(then), result = std::move(*result), machinery = std::move(machinery)]() mutable {
-              if (alive.expired()) return;
-              then(std::move(result));
-            });
+        environment_.mainLoop.post([alive, then = std::move(then), result = std::move(*result)]() mutable {
+          if (alive.expired()) return;
+          then(std::move(result));
+        });
       });
+}
+
+template <class T, class Work>
+void ClipboardService::onStore(const std::shared_ptr<Machinery>& machinery, Work work,
+                               std::function<void(Result<T, ClipboardFailure>)> then) {
+  onQueue<T>(storeQueue_, machinery, std::move(work), std::move(then));
+}
+
+template <class T, class Work>
+void ClipboardService::onUpkeep(const std::shared_ptr<Machinery>& machinery, Work work,
+                                std::function<void(Result<T, ClipboardFailure>)> then) {
+  onQueue<T>(upkeepQueue_, machinery, std::move(work), std::move(then));
 }
 
 }  // namespace morvelt::app

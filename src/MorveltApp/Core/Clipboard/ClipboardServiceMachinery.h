@@ -27,7 +27,7 @@ struct ClipboardService::Machinery {
   std::unique_ptr<clip::WorkspaceActivator> activator;
   std::shared_ptr<clip::PasteKeyResolver> resolver;
   std::unique_ptr<clip::PasteBackService> pasteBack;
-  std::unique_ptr<clip::RetentionSweeper> sweeper;  // runs on the store queue only
+  std::unique_ptr<clip::RetentionSweeper> sweeper;  // runs on the upkeep queue only
 
   ~Machinery() {
     if (monitor) monitor->stop();

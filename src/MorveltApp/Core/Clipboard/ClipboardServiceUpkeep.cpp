@@ -24,7 +24,7 @@ void ClipboardService::sweep(Done done) {
     call(done);
     return;
   }
-  onStore<clip::SweepReport>(
+  onUpkeep<clip::SweepReport>(
       m, [at = now()](Machinery& running) { return running.sweeper->sweep(at); },
       [this, m, done](Result<clip::SweepReport, ClipboardFailure> swept) {
         if (swept) {
@@ -46,8 +46,8 @@ void ClipboardService::applyRetention(const clip::RetentionPolicy& policy, Done 
     call(done);
     return;
   }
-  // The sweeper lives on the store queue: its policy changes there, between passes.
-  onStore<bool>(
+  // The sweeper lives on the upkeep queue: its policy changes there, between passes.
+  onUpkeep<bool>(
       m,
       [policy](Machinery& running) {
         running.sweeper->policy = policy;
@@ -137,7 +137,7 @@ void ClipboardService::keepIcon(const std::string& bundleID, Done done) {
 void ClipboardService::backfillIcons() {
   auto m = machinery_;
   if (!m) return;
-  onStore<std::vector<clip::KnownSource>>(
+  onUpkeep<std::vector<clip::KnownSource>>(
       m, [](Machinery& running) { return running.store->knownSources(backfillBreadth); },
       [this](Result<std::vector<clip::KnownSource>, ClipboardFailure> sources) {
         if (!sources) return;
