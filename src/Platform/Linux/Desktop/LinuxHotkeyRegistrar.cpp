@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -236,21 +237,29 @@ struct LinuxHotkeyRegistrar::State {
     });
   }
 
+  // Grabs outlive keymap changes; only where the keymap moved Num Lock, Super or Alt to other
+  // modifiers (or the chord's key to another keycode) must a chord be grabbed anew. Our own
+  // poster remaps spare keys while it types, so most notices change nothing of that.
   void renew() {
     renewalQueued = false;
     if (!usable()) return;
     xcb_connection_t* c = connection->get();
+    const ModifierBits now = modifierBits(c);
+    const bool moved = now.numLock != bits.numLock || now.super != bits.super || now.alt != bits.alt;
+    bits = now;
+    bool renewed = false;
     for (auto& [reference, grab] : grabs) {
+      const xcb_keycode_t keycode = keycodeAt(c, grab.keyCode).value_or(grab.keycode);
+      if (!moved && keycode == grab.keycode) continue;
       if (!grab.variants.empty()) ungrabAll(c, connection->root(), grab.keycode, grab.variants);
       grab.variants.clear();
-    }
-    bits = modifierBits(c);
-    down.fill(false);
-    for (auto& [reference, grab] : grabs) {
-      if (auto keycode = keycodeAt(c, grab.keyCode)) grab.keycode = *keycode;
+      grab.keycode = keycode;
       grab.mods = coreModifiers(grab.carbonModifiers, bits);
-      if (!suspended) take(grab);
+      if (!suspended) (void)take(grab);
+      renewed = true;
     }
+    if (!renewed) return;
+    down.fill(false);
     ++renewals;
     wake.wake();
   }
@@ -338,10 +347,15 @@ void LinuxHotkeyRegistrar::unregister(const HotkeyToken& token) {
   State& s = *state_;
   const auto found = s.grabs.find(token.reference);
   if (found == s.grabs.end()) return;
-  if (s.usable() && !found->second.variants.empty()) {
-    ungrabAll(s.connection->get(), s.connection->root(), found->second.keycode, found->second.variants);
-  }
+  const State::Grab gone = std::move(found->second);
   s.grabs.erase(found);
+  // Two registrations of one key combination share the server's grab: it goes with the last.
+  const bool shared = std::any_of(s.grabs.begin(), s.grabs.end(), [&gone](const auto& entry) {
+    return entry.second.keycode == gone.keycode && entry.second.mods == gone.mods && !entry.second.variants.empty();
+  });
+  if (s.usable() && !gone.variants.empty() && !shared) {
+    ungrabAll(s.connection->get(), s.connection->root(), gone.keycode, gone.variants);
+  }
 }
 
 std::int32_t LinuxHotkeyRegistrar::probe(std::uint16_t keyCode, std::uint32_t carbonModifiers) {

@@ -3,8 +3,8 @@
 // four times (with and without Caps Lock and Num Lock, which must not stop a chord). Command
 // is Super, Control is Ctrl, Option is Alt, and the key is found by its position (the virtual
 // key code's X keycode). A chord another client grabs already is refused with
-// CarbonFailure::alreadyInUse. The grabs are renewed when the keymap changes (a new
-// keyboard, other modifier keys), so Num Lock and Super stay where the keymap puts them.
+// CarbonFailure::alreadyInUse. The grabs follow keymap changes (a new keyboard, other modifier
+// keys): a chord is grabbed anew where Num Lock, Super or Alt moved to another modifier.
 //
 // One X connection of its own, read by a thread that sleeps in poll(); presses and keymap
 // changes are handed to the main thread through `deliver`, where everything else happens.
@@ -43,7 +43,7 @@ class LinuxHotkeyRegistrar final : public HotkeyRegistrar {
 
   // Whether the display could be reached.
   [[nodiscard]] bool connected() const noexcept;
-  // How often the grabs were renewed after a keymap change; main thread.
+  // How often grabs were renewed because the keymap moved a modifier or a key; main thread.
   [[nodiscard]] int renewals() const noexcept;
 
  private:

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/Base/InMemoryMainLoop.h"
@@ -199,15 +200,38 @@ TEST_F(HotkeysX11, EachPressFiresOnceAndSuspendingLetsTheKeysThrough) {
   registrar_->unregister(token.value());
 }
 
-TEST_F(HotkeysX11, GrabsAreRenewedWhenTheKeymapIsReloaded) {
+// Moves every key of one core modifier to another (Mod2 to Mod3: Num Lock somewhere else).
+bool moveModifier(xcb_connection_t* c, int from, int to) {
+  const auto reply = makeUniqueCPtr(xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr));
+  if (!reply) return false;
+  const int perModifier = reply->keycodes_per_modifier;
+  std::vector<xcb_keycode_t> keycodes(xcb_get_modifier_mapping_keycodes(reply.get()),
+                                      xcb_get_modifier_mapping_keycodes(reply.get()) + 8 * perModifier);
+  for (int i = 0; i < perModifier; ++i) std::swap(keycodes[from * perModifier + i], keycodes[to * perModifier + i]);
+  const auto set = makeUniqueCPtr(xcb_set_modifier_mapping_reply(
+      c, xcb_set_modifier_mapping(c, static_cast<std::uint8_t>(perModifier), keycodes.data()), nullptr));
+  return set && set->status == XCB_MAPPING_STATUS_SUCCESS;
+}
+
+TEST_F(HotkeysX11, GrabsFollowNumLockToAnotherModifier) {
   auto token = registrar_->registerHotkey(kK, kControl | kOption, 1);
   ASSERT_TRUE(token);
+  // A keymap reload that moves nothing keeps the grabs as they are.
   const auto reload = testing::runProgram("/usr/bin/setxkbmap", {"-layout", "us,ua,ru", "-variant", ",winkeys,"},
                                           desktop_->environment(), 10s);
   ASSERT_EQ(reload.exitStatus, 0) << reload.errors;
+  settle();
+  EXPECT_EQ(registrar_->renewals(), 0);
+
+  auto other = x11::X11Connection::open(desktop_->display());
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(moveModifier(other->get(), 4, 5));  // Mod2 and Mod3 change places
   ASSERT_TRUE(loop_.runUntil([&] { return registrar_->renewals() > 0; }, 3s));
+  ASSERT_EQ(xdotool({"key", "Num_Lock"}).exitStatus, 0);
   ASSERT_EQ(xdotool({"key", "ctrl+alt+k"}).exitStatus, 0);
   EXPECT_TRUE(firedCount(1));
+  ASSERT_EQ(xdotool({"key", "Num_Lock"}).exitStatus, 0);
+  ASSERT_TRUE(moveModifier(other->get(), 4, 5));
   registrar_->unregister(token.value());
 }
 
