@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "MorveltApp/Core/Libraries/InMemoryTransformMenuView.h"
 #include "MorveltApp/Core/Libraries/TransformMenuModel.h"
 #include "MorveltApp/Ui/Common/TransformMenu.h"
 #include "QtTestApplication.h"
@@ -67,6 +68,25 @@ TEST_F(TransformMenuTest, AFullTreeTagsItsOptionsInTreeOrder) {
   EXPECT_EQ(pretty.title, TransformMenu::title(transform::BuiltinRecipe::jsonPretty));
   EXPECT_FALSE(found[4].enabled);
   EXPECT_EQ(pretty.subtitle, "more than one line — the Shift+Super+V panel will paste it");
+}
+
+TEST_F(TransformMenuTest, TheInMemoryViewPicksByTheSameIndexAsTheMenusTags) {
+  const auto nodes = TransformMenuModel::build("one two", {}, TransformPath::panel());
+  const auto built = TransformMenu::menu(nodes);
+  app::InMemoryTransformMenuView view;
+  for (std::size_t i = 0; i < built.options.size(); ++i) {
+    view.pick = i;
+    const auto picked = view.choose(nodes, app::TransformMenuView::Point{10, 20});
+    if (built.options[i].enabled) {
+      EXPECT_EQ(picked, built.options[i]) << i;
+    } else {
+      EXPECT_EQ(picked, std::nullopt) << i;
+    }
+  }
+  view.pick.reset();
+  EXPECT_EQ(view.choose(nodes, std::nullopt), std::nullopt);
+  ASSERT_EQ(view.shown.size(), built.options.size() + 1);
+  EXPECT_EQ(view.shown[0].at, (app::TransformMenuView::Point{10, 20}));
 }
 
 TEST_F(TransformMenuTest, AMergeTreeIsOneSubmenuOfFourEntries) {
