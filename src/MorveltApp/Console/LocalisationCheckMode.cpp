@@ -150,16 +150,20 @@ int runLocalisationCheck(ConsoleOutput& out, const LocalisationEnvironment& envi
   std::size_t compared = 0;
   std::vector<std::string> fallbackNotes;
   std::vector<std::string> placeholderNotes;
+  std::vector<std::string> absentNotes;
   for (const auto& [domain, installed] : *domains) {
     // Every catalog of the domain must open, as gettext would have to read it.
     bool opens = true;
     std::optional<MessageCatalog> ukrainian;
+    std::set<std::string> elsewhere;  // the ids of the domain's other catalogs
     for (const auto& language : installed) {
       auto catalog = MessageCatalog::read(environment.localeDirectory / language / "LC_MESSAGES" / catalogFile(domain));
       if (!catalog) {
         opens = false;
       } else if (language == kUkrainian) {
         ukrainian = std::move(catalog).value();
+      } else {
+        for (const auto& [id, message] : catalog.value().messages()) elsewhere.insert(id);
       }
     }
     if (!opens) {
@@ -211,16 +215,25 @@ int runLocalisationCheck(ConsoleOutput& out, const LocalisationEnvironment& envi
                " ≠ " + joined(forms, " | "));
     }
     if (!mismatched.empty()) placeholderNotes.push_back(domain + ": " + std::to_string(mismatched.size()));
+
+    // Every id another language translates must be in the Ukrainian catalog too.
+    std::vector<std::string> absent;
+    for (const auto& id : elsewhere) {
+      if (!messages.contains(id)) absent.push_back(id);
+    }
+    for (std::size_t i = 0; i < absent.size() && i < kListed; ++i) out.line("    ✘ немає в українському: " + absent[i]);
+    if (!absent.empty()) absentNotes.push_back(domain + ": " + std::to_string(absent.size()));
   }
 
   out.line("\nперевірено значень: " + std::to_string(compared));
-  if (fallbackNotes.empty() && placeholderNotes.empty()) {
+  if (fallbackNotes.empty() && placeholderNotes.empty() && absentNotes.empty()) {
     out.line("✔ усе відповідає українською");
     return kRan;
   }
   if (!fallbackNotes.empty()) out.line("✘ англійською попри переклад — " + joined(fallbackNotes, ", "));
   if (!placeholderNotes.empty())
     out.line("✘ заповнювачі перекладу не ті, що в оригіналі — " + joined(placeholderNotes, ", "));
+  if (!absentNotes.empty()) out.line("✘ українському каталогу бракує ключів — " + joined(absentNotes, ", "));
   return kFailed;
 }
 

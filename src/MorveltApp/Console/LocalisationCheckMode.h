@@ -4,8 +4,8 @@
 // a gettext domain of its own ("Morvelt_<Module>"); the check reads each domain's compiled
 // Ukrainian catalog in the program's locale folder (the ".mo" files that gettext reads, not
 // the ".po" sources, which are not installed), asks gettext to resolve every translated id as
-// the program would, and compares the "%lld" and "%@" placeholders of each id and its
-// translation.
+// the program would, compares the "%lld" and "%@" placeholders of each id and its translation,
+// and looks for ids another language's catalog of the domain has and the Ukrainian one lacks.
 
 #include <filesystem>
 #include <functional>
@@ -31,7 +31,8 @@ struct LocalisationEnvironment {
 };
 
 // "--l10n-check"; gives the exit status: 1 when some catalog does not open, some translated id
-// resolves in English, or some translation's placeholders differ from its id's.
+// resolves in English, some translation's placeholders differ from its id's, or the Ukrainian
+// catalog lacks an id of another language's.
 int runLocalisationCheck(ConsoleOutput& out, const LocalisationEnvironment& environment);
 
 namespace LocalisationCheck {

@@ -163,6 +163,19 @@ TEST(LocalisationCheck, PlaceholdersMustMatchTheirIds) {
                               "✘ заповнювачі перекладу не ті, що в оригіналі — Morvelt_MorveltApp: 2"}));
 }
 
+TEST(LocalisationCheck, TheUkrainianCatalogHoldsEveryIdOfTheOthers) {
+  LocaleFolder folder;
+  folder.write("uk", "Morvelt_LayoutCore", compiled(kCore));
+  folder.write("de", "Morvelt_LayoutCore", compiled({{"balanced", "ausgewogen"}, {"eager", "eifrig"}}));
+  Lookup lookup = translatedAll();
+  const auto run = check(folder.path(), lookup);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.lines, (Lines{"бандл: /opt/morvelt/bin/morvelt", "мови головного бандла: de, en, uk", "бажана: uk", "",
+                              "Morvelt_LayoutCore: 1 ключів, 0 не знайдено", "    balanced → Збалансовано",
+                              "    ✘ немає в українському: eager", "", "перевірено значень: 1",
+                              "✘ українському каталогу бракує ключів — Morvelt_LayoutCore: 1"}));
+}
+
 TEST(LocalisationCheck, CatalogsThatAreMissingOrDoNotOpen) {
   LocaleFolder folder;
   folder.write("uk", "Morvelt_ClipCore", "not a catalog");
