@@ -231,8 +231,9 @@ int runLocalisationCheck(ConsoleOutput& out, const LocalisationEnvironment& envi
     return kRan;
   }
   if (!fallbackNotes.empty()) out.line("✘ англійською попри переклад — " + joined(fallbackNotes, ", "));
-  if (!placeholderNotes.empty())
+  if (!placeholderNotes.empty()) {
     out.line("✘ заповнювачі перекладу не ті, що в оригіналі — " + joined(placeholderNotes, ", "));
+  }
   if (!absentNotes.empty()) out.line("✘ українському каталогу бракує ключів — " + joined(absentNotes, ", "));
   return kFailed;
 }

@@ -193,7 +193,7 @@ class Probe {
 
   int run(std::span<const std::string> arguments) {
     const ConsoleArguments args(arguments);
-    out_path_ = args.value("--out");
+    outPath_ = args.value("--out");
     const auto runsOption = integerOption(args, "--runs");
     const auto length = integerOption(args, "--length");
     if ((runsOption && *runsOption < 1) || (length && *length < 1)) {
@@ -265,7 +265,7 @@ class Probe {
   }
 
   int stop(int status) {
-    if (out_path_) (void)files::replace(*out_path_, transcript_);  // a failed write is not reported
+    if (outPath_) (void)files::replace(*outPath_, transcript_);  // a failed write is not reported
     return status;
   }
 
@@ -292,8 +292,9 @@ class Probe {
     if (policy.contains(AppPolicyBits::hintOnly)) {
       return name + " позначений лише підказкою: стрілки тут — ввід у те, що запущено, а не виділення";
     }
-    if (environment_.secureInput->isEnabled())
+    if (environment_.secureInput->isEnabled()) {
       return std::string("увімкнено режим введення пароля — зонд нічого не надсилає");
+    }
     if (const auto role = reader_.focusedRole(app.pid)) {
       if (keytap::SelectionReader::textRoles().contains(*role)) return std::nullopt;
       return "фокус на " + *role + ", не на текстовому полі — постав курсор у поле";
@@ -387,7 +388,7 @@ class Probe {
   ConsoleOutput& out_;
   const SelectionCheckEnvironment& environment_;
   keytap::SelectionReader reader_;
-  std::optional<std::string> out_path_;
+  std::optional<std::string> outPath_;
   std::string transcript_;
 };
 
