@@ -227,7 +227,7 @@ TEST(ConsoleChecks, SelectionCheckProbesAWindowAndRefusesAPasswordField) {
   const auto transcript = folder.path() / "selection.txt";
   auto run = runProgram(morveltExecutable(), {"--selection-check", "--out", transcript.string()}, desktop.environment(),
                         60s);
-  EXPECT_EQ(run.exitStatus, 0) << run.output;
+  EXPECT_EQ(run.exitStatus, 0) << run.output << "signal " << run.signal << "\n" << run.errors;
   EXPECT_EQ(run.errors, "");
   const std::string runLine = "прогін [1-5]/5 · виділено 6 · прочитано 6 · збіг ✔ · AX [0-9.]+ мс · стабільно ✔\n";
   EXPECT_TRUE(std::regex_search(run.output,
@@ -249,7 +249,7 @@ TEST(ConsoleChecks, SelectionCheckProbesAWindowAndRefusesAPasswordField) {
   ASSERT_EQ(desktop.xdotool({"type", "--delay", "30", "pass word"}).exitStatus, 0);
   ASSERT_TRUE(window.value()->waitForText("secret", "pass word", 10s));
   run = runProgram(morveltExecutable(), {"--selection-check"}, desktop.environment(), 60s);
-  EXPECT_EQ(run.exitStatus, 2) << run.output;
+  EXPECT_EQ(run.exitStatus, 2) << run.output << "signal " << run.signal << "\n" << run.errors;
   EXPECT_TRUE(std::regex_search(run.output, std::regex("\n  1…\n\n(увімкнено режим введення пароля — зонд нічого не "
                                                        "надсилає|фокус на AXSecureTextField, .*)\n$")))
       << run.output;
