@@ -118,6 +118,7 @@ TEST_F(HudViewTest, TheWindowTakesTheFlippedFrameWithoutTakingTheFocus) {
   EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
   EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
   EXPECT_TRUE(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
+  EXPECT_TRUE(flags.testFlag(Qt::BypassWindowManagerHint));
   EXPECT_TRUE(window->testAttribute(Qt::WA_ShowWithoutActivating));
   EXPECT_TRUE(window->windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
   view.setIgnoresMouse(false);

@@ -175,6 +175,47 @@ TEST_F(HudX11, ShowsUnderTheCaretWithoutTakingTheFocusAndGoesWhenTheCaretMoves) 
   EXPECT_EQ(dismissed_.back(), Reason::caretMoved);
 }
 
+TEST_F(HudX11, ClicksPassThroughUntilThePointerRestsOnIt) {
+  ASSERT_TRUE(typeInto("plain", "ghbdsn ", "ghbdsn "));
+  ASSERT_TRUE(pump(loop_, [&] { return reader_->selectedRange(window_->pid()).ok(); }));
+  presenter_->show(Kind::refused, "", "", "a plate to click through, wide enough to cover the field", window_->pid(),
+                   "");
+  ASSERT_TRUE(pump(loop_, [&] { return hud_->isVisible() && view_.window()->windowHandle()->isExposed(); }));
+  // A point of the plate that lies over the second field.
+  const QRect plate = onScreen(view_.window());
+  const QRect secret = onScreen({"-name", "Morvelt test window"});
+  const int x = std::max(plate.left(), secret.left()) + 40;
+  const int y = plate.bottom() - 8;
+  // Moved and clicked at once: the click reaches the field under the plate.
+  ASSERT_EQ(desktop_->xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}).exitStatus, 0);
+  ASSERT_TRUE(window_->waitForFocus("secret", 5s));
+  // The focus moved: that plate went.
+  pump(loop_, [&] { return !hud_->isVisible(); });
+  EXPECT_EQ(dismissed_.back(), Reason::focusChanged);
+
+  // Resting on a plate makes it take the clicks: the field under it does not get the focus.
+  ASSERT_EQ(desktop_->xdotool({"key", "shift+Tab"}).exitStatus, 0);
+  ASSERT_TRUE(window_->waitForFocus("plain", 5s));
+  pump(
+      loop_, [] { return false; }, 200ms);
+  presenter_->show(Kind::refused, "", "", "a plate to click through, wide enough to cover the field", window_->pid(),
+                   "");
+  ASSERT_TRUE(pump(loop_, [&] { return hud_->isVisible() && view_.window()->windowHandle()->isExposed(); }));
+  ASSERT_EQ(desktop_->xdotool({"mousemove", std::to_string(x), std::to_string(y)}).exitStatus, 0);
+  ASSERT_TRUE(
+      pump(loop_, [&] { return !view_.window()->windowHandle()->flags().testFlag(Qt::WindowTransparentForInput); }));
+  ASSERT_EQ(desktop_->xdotool({"click", "1"}).exitStatus, 0);
+  pump(
+      loop_, [] { return false; }, 300ms);
+  window_->poll(200ms);
+  EXPECT_EQ(window_->focused(), "plain");
+  EXPECT_TRUE(hud_->isVisible());
+  // Leaving it lets the clicks through again.
+  ASSERT_EQ(desktop_->xdotool({"mousemove", "5", "5"}).exitStatus, 0);
+  EXPECT_TRUE(
+      pump(loop_, [&] { return view_.window()->windowHandle()->flags().testFlag(Qt::WindowTransparentForInput); }));
+}
+
 TEST_F(HudX11, StaysForItsDwellWhileTheCaretRestsAndThenTheListenersGo) {
   ASSERT_TRUE(typeInto("plain", "ghbdsn ", "ghbdsn "));
   ASSERT_TRUE(pump(loop_, [&] { return reader_->selectedRange(window_->pid()).ok(); }));

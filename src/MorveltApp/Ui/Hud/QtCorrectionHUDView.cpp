@@ -52,8 +52,11 @@ app::HUDGeometry::Size QtCorrectionHUDView::fittingSize(const app::HUDPlate& pla
 void QtCorrectionHUDView::show(const app::HUDPlate& plate, const app::SurfaceStyle& style,
                                app::InkAppearance appearance, const ScreenRect& frame) {
   hide();
+  // Outside the window manager's hands: a manager frames even an undecorated window, and its
+  // frame would catch the clicks that should pass through the plate.
   auto* window = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                                          Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput);
+                                          Qt::BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus |
+                                          Qt::WindowTransparentForInput);
   window->setObjectName("morvelt.hud");
   window->setAttribute(Qt::WA_ShowWithoutActivating);
   window->setAttribute(Qt::WA_X11NetWmWindowTypeNotification);

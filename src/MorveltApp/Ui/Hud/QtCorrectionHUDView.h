@@ -1,6 +1,8 @@
 #pragma once
 // The heads-up display's window in Qt: a frameless, always-on-top tool window that does not
 // accept the focus and is shown without activating, so the caret stays where the user types.
+// The window manager does not manage it (it would frame it, and the frame would catch clicks):
+// it is placed exactly where the controller says and never activated.
 // Made anew for every plate. It takes the controller's bottom-left coordinates and flips them
 // at the primary screen; clicks pass through it while it ignores the mouse. With a compositor
 // its corners are transparent and its fill slightly translucent; without one the window is
