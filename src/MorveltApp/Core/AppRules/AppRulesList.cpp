@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <string_view>
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>
@@ -21,7 +22,11 @@ namespace {
 // The locale's order for names a person reads: case and width ignored, digit runs by value.
 std::unique_ptr<icu::Collator> nameCollator() {
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+  // The POSIX locale's collation puts every capital before every small letter: use the root
+  // order there.
+  auto locale = icu::Locale::getDefault();
+  if (std::string_view(locale.getName()) == "en_US_POSIX") locale = icu::Locale::getRoot();
+  std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
   if (U_FAILURE(status) || !collator) return nullptr;
   collator->setStrength(icu::Collator::SECONDARY);
   collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
