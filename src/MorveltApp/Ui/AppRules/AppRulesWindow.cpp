@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -32,13 +33,13 @@ AppRulesWindow::AppRulesWindow(app::AppRulesController& controller)
     : QWidget(nullptr, Qt::Window), controller_(controller) {
   setWindowTitle(localized("App Rules"));
   setObjectName(QStringLiteral("MorveltAppRules"));
-  resize(width, height);
-  setMinimumSize(width, minimumHeight);
+  resize(standardWidth, standardHeight);
+  setMinimumSize(standardWidth, smallestHeight);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(20, 16, 20, 16);
   layout->setSpacing(8);
-  captureNote_ = PaneStyle::note(qt(app::AppRulesController::captureNote()), true, this, width - 40);
+  captureNote_ = PaneStyle::note(qt(app::AppRulesController::captureNote()), true, this, standardWidth - 40);
   layout->addWidget(captureNote_);
 
   scroll_ = new QScrollArea(this);
@@ -95,6 +96,16 @@ void AppRulesWindow::rebuild(const app::AppRulesShown& shown) {
     previous = parts.capture;
   }
   if (previous) setTabOrder(previous, add_);
+
+  // Never narrower than the widest card needs, whatever the language: no text is cut.
+  rows_->ensurePolished();
+  const auto margins = QWidget::layout()->contentsMargins();
+  const int needed = rows_->minimumSizeHint().width() + margins.left() + margins.right() +
+                     scroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+  if (needed > minimumWidth()) {
+    setMinimumWidth(needed);
+    if (QWidget::width() < needed) resize(needed, QWidget::height());
+  }
 }
 
 AppRulesWindow::RowParts AppRulesWindow::build(const app::AppRuleRow& row, bool captureAvailable, QWidget* parent) {
@@ -119,7 +130,7 @@ AppRulesWindow::RowParts AppRulesWindow::build(const app::AppRuleRow& row, bool 
   font.setPointSizeF(font.pointSizeF() * 1.05);
   name->setFont(font);
   name->setTextFormat(Qt::PlainText);
-  name->setText(name->fontMetrics().elidedText(qt(row.name), Qt::ElideRight, width - 140));
+  name->setText(name->fontMetrics().elidedText(qt(row.name), Qt::ElideRight, standardWidth - 140));
   name->setToolTip(qt(row.bundleID));
   header->addWidget(name, 1);
   content->addLayout(header);
@@ -132,12 +143,28 @@ AppRulesWindow::RowParts AppRulesWindow::build(const app::AppRuleRow& row, bool 
   segmentLine->setSpacing(0);
   auto* group = new QButtonGroup(segments);
   group->setExclusive(true);
+  // One control of five joined segments; the chosen one in the selection colour.
+  const auto& p = palette();
+  segments->setStyleSheet(
+      QStringLiteral("QToolButton { border: 1px solid %1; border-left-width: 0; padding: 3px 9px; background: %2;"
+                     " color: %3; }"
+                     "QToolButton#first { border-left-width: 1px; border-top-left-radius: 5px;"
+                     " border-bottom-left-radius: 5px; }"
+                     "QToolButton#last { border-top-right-radius: 5px; border-bottom-right-radius: 5px; }"
+                     "QToolButton:checked { background: %4; color: %5; }"
+                     "QToolButton:disabled { color: %6; }"
+                     "QToolButton:focus { border-color: %4; }")
+          .arg(p.color(QPalette::Mid).name(), p.color(QPalette::Button).name(), p.color(QPalette::ButtonText).name(),
+               p.color(QPalette::Highlight).name(), p.color(QPalette::HighlightedText).name(),
+               p.color(QPalette::Disabled, QPalette::ButtonText).name()));
   for (const auto state : keytap::allAppRuleStates) {
     auto* segment = new QToolButton(segments);
     segment->setText(qt(app::AppRulesController::title(state)));
     segment->setCheckable(true);
     segment->setChecked(state == row.state);
     segment->setAutoRaise(false);
+    if (state == keytap::allAppRuleStates.front()) segment->setObjectName(QStringLiteral("first"));
+    if (state == keytap::allAppRuleStates.back()) segment->setObjectName(QStringLiteral("last"));
     segment->setFocusPolicy(Qt::StrongFocus);
     segment->setAccessibleName(qt(row.name) + QStringLiteral(": ") + segment->text());
     const bool locked = row.lockedToHints && (state == AppRuleState::manual || state == AppRuleState::autoApply);

@@ -24,9 +24,9 @@ namespace morvelt::ui {
 
 class AppRulesWindow final : public QWidget, public app::AppRulesView {
  public:
-  static constexpr int width = 648;
-  static constexpr int height = 560;
-  static constexpr int minimumHeight = 320;
+  static constexpr int standardWidth = 648;
+  static constexpr int standardHeight = 560;
+  static constexpr int smallestHeight = 320;
 
   explicit AppRulesWindow(app::AppRulesController& controller);
 

@@ -18,6 +18,7 @@ ClipboardPaneView::ClipboardPaneView(ClipboardPane& pane, QWidget* parent) : QWi
   layout->setSpacing(14);
 
   // Retention.
+  layout->addWidget(PaneStyle::header(localized("History"), this));
   const auto texts = pane_.fieldTexts();
   const auto ceilings = pane_.ceilingNotes();
   std::vector<SettingsGridView::Row> rows;
@@ -42,6 +43,8 @@ ClipboardPaneView::ClipboardPaneView(ClipboardPane& pane, QWidget* parent) : QWi
   layout->addWidget(SettingsGridView::build(rows, {{4, usage_}}, {}, this).grid);
 
   // Web search.
+  layout->addWidget(PaneStyle::separator(this));
+  layout->addWidget(PaneStyle::header(localized("Web search"), this));
   engines_ = new QComboBox(this);
   for (const auto engine : app::allSearchEngines) {
     engines_->addItem(
@@ -65,7 +68,7 @@ void ClipboardPaneView::apply() {
   }
   const auto shown = pane_.apply(edited);
   for (std::size_t i = 0; i < ClipboardPane::fieldCount; ++i) fields_[i]->setText(qt(shown[i]));  // resets "modified"
-  usage_->setText(qt(pane_.usageLine()));
+  PaneStyle::setNote(usage_, qt(pane_.usageLine()));
 }
 
 std::vector<QWidget*> ClipboardPaneView::keyboardOrder() const {

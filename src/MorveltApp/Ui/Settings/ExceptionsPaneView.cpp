@@ -71,12 +71,12 @@ ExceptionsPaneView::ExceptionsPaneView(app::ExceptionsPane& pane, std::function<
 
 void ExceptionsPaneView::addWord() {
   if (const auto rejection = pane_.addWord(utf8(word_->text()))) {
-    addError_->setText(qt(*rejection));
+    PaneStyle::setNote(addError_, qt(*rejection));
     addError_->show();
     return;
   }
   word_->clear();
-  addError_->clear();
+  PaneStyle::setNote(addError_, {});
   addError_->hide();
   refreshRules();
 }

@@ -46,6 +46,13 @@ QLabel* header(const QString& text, QWidget* parent) {
   return label;
 }
 
+void setNote(QLabel* label, const QString& text) {
+  label->setText(text);
+  if (label->wordWrap() && label->minimumWidth() == label->maximumWidth()) {
+    label->setMinimumHeight(text.isEmpty() ? 0 : label->heightForWidth(label->maximumWidth()));
+  }
+}
+
 void paint(QLabel* label, const QColor& color) {
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, color);

@@ -37,6 +37,9 @@ QColor failureText(const QPalette& palette);
 QLabel* header(const QString& text, QWidget* parent = nullptr);
 // A note in the small font and the dim colour; wrapping ones wrap at `width`.
 QLabel* note(const QString& text, bool wrap, QWidget* parent = nullptr, int width = noteWidth);
+// Sets a note's text. A wrapping note of a fixed width (the form grid's) also takes the height
+// its lines need, which a grid does not always give it.
+void setNote(QLabel* label, const QString& text);
 // Paints a label's text in a colour.
 void paint(QLabel* label, const QColor& color);
 // The small font of notes.

@@ -2,9 +2,15 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStyle>
+
 #include <QIcon>
 #include <QMessageBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "MorveltApp/Core/TextDomain.h"
 #include "MorveltApp/Ui/Settings/ClipboardPaneView.h"
@@ -31,15 +37,23 @@ PreferencesWindow::PreferencesWindow(app::PreferencesWindowController& controlle
     : QWidget(nullptr, Qt::Window), controller_(controller) {
   setWindowTitle(localized("Morvelt Settings"));
   setObjectName(QStringLiteral("MorveltSettings"));
-  resize(width, height);
-  setMinimumSize(width, minimumHeight);
+  resize(standardWidth, standardHeight);
+  setMinimumSize(standardWidth, smallestHeight);
 
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 6, 0, 0);
-  tabs_ = new QTabWidget(this);
-  tabs_->setDocumentMode(true);
-  tabs_->setUsesScrollButtons(true);
-  layout->addWidget(tabs_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  // The tab bar: one button per tab, its icon above its title when the icon theme has one.
+  auto* bar = new QWidget(this);
+  bar->setObjectName(QStringLiteral("tabBar"));
+  auto* barLine = new QHBoxLayout(bar);
+  barLine->setContentsMargins(8, 6, 8, 4);
+  barLine->setSpacing(2);
+  barLine->addStretch(1);
+  tabButtons_ = new QButtonGroup(this);
+  tabButtons_->setExclusive(true);
+  pages_ = new QStackedWidget(this);
 
   general_ = new GeneralPaneView(controller_.general());
   shortcuts_ = new ShortcutsPaneView(controller_.shortcuts(), recorders);
@@ -55,15 +69,64 @@ PreferencesWindow::PreferencesWindow(app::PreferencesWindowController& controlle
   for (const auto& [tab, pane] : panes) {
     const auto name = app::iconName(tab);
     const auto icon = QIcon::fromTheme(QString::fromLatin1(name.data(), static_cast<int>(name.size())));
-    tabs_->addTab(PaneStyle::scrolling(pane), icon, qt(app::title(tab)));
-  }
-  tabs_->setCurrentIndex(position(controller_.tabMemory.initialTab()));
-  // Installed after the first selection, so building the window stores nothing.
-  connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
-    if (index >= 0 && index < static_cast<int>(app::allSettingsTabs.size())) {
-      controller_.tabSelected(app::allSettingsTabs[static_cast<std::size_t>(index)]);
+    auto* button = new QToolButton(bar);
+    button->setText(qt(app::title(tab)));
+    button->setCheckable(true);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::StrongFocus);
+    if (!icon.isNull()) {
+      button->setIcon(icon);
+      button->setIconSize(QSize(24, 24));
+      button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    } else {
+      button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     }
-  });
+    tabButtons_->addButton(button, position(tab));
+    barLine->addWidget(button);
+    pages_->addWidget(PaneStyle::scrolling(pane));
+  }
+  barLine->addStretch(1);
+  layout->addWidget(bar);
+  layout->addWidget(PaneStyle::separator(this));
+  layout->addWidget(pages_, 1);
+
+  // Never narrower than the tab bar and the widest pane need, whatever the language: their
+  // texts are never cut.
+  ensurePolished();
+  int needed = bar->sizeHint().width();
+  for (int i = 0; i < pages_->count(); ++i) {
+    auto* area = static_cast<QScrollArea*>(pages_->widget(i));
+    needed = std::max(
+        needed, area->widget()->minimumSizeHint().width() + area->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2);
+  }
+  if (needed > standardWidth) {
+    setMinimumSize(needed, smallestHeight);
+    resize(needed, standardHeight);
+  }
+
+  // Tab walks each pane's controls in its order (set here, once the panes are in the window).
+  for (const auto tab : app::allSettingsTabs) {
+    const auto order = keyboardControls(tab);
+    setTabOrder(tabButtons_->button(static_cast<int>(app::allSettingsTabs.size()) - 1), order.front());
+    for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+  }
+
+  const int initial = position(controller_.tabMemory.initialTab());
+  tabButtons_->button(initial)->setChecked(true);
+  pages_->setCurrentIndex(initial);
+  // Installed after the first selection, so building the window stores nothing.
+  connect(tabButtons_, &QButtonGroup::idClicked, this, [this](int index) { choose(index); });
+  const auto cycle = [this](int step) {
+    const int count = static_cast<int>(app::allSettingsTabs.size());
+    choose((pages_->currentIndex() + step + count) % count);
+  };
+  for (const auto& [keys, step] :
+       {std::pair{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1}, std::pair{QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+        std::pair{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+        std::pair{QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}}) {
+    auto* shortcut = new QShortcut(keys, this);
+    connect(shortcut, &QShortcut::activated, this, [cycle, step = step] { cycle(step); });
+  }
 
   confirmClose = [this](const QString& warning) {
     QMessageBox box(QMessageBox::Warning, localized("Morvelt Settings"), warning, QMessageBox::NoButton, this);
@@ -80,7 +143,23 @@ app::PreferencesWindowController::ViewFactory PreferencesWindow::factory(ChordRe
   };
 }
 
-void PreferencesWindow::selectTab(SettingsTab tab) { tabs_->setCurrentIndex(position(tab)); }
+void PreferencesWindow::choose(int index) {
+  if (index < 0 || index >= static_cast<int>(app::allSettingsTabs.size())) return;
+  tabButtons_->button(index)->setChecked(true);
+  if (pages_->currentIndex() == index) return;
+  pages_->setCurrentIndex(index);
+  controller_.tabSelected(app::allSettingsTabs[static_cast<std::size_t>(index)]);
+}
+
+void PreferencesWindow::selectTab(SettingsTab tab) { choose(position(tab)); }
+
+SettingsTab PreferencesWindow::currentTab() const {
+  return app::allSettingsTabs[static_cast<std::size_t>(pages_->currentIndex())];
+}
+
+QToolButton* PreferencesWindow::tabButton(SettingsTab tab) const {
+  return static_cast<QToolButton*>(tabButtons_->button(position(tab)));
+}
 
 void PreferencesWindow::present() {
   show();

@@ -1,6 +1,8 @@
 #pragma once
 // The settings window: an ordinary top-level window of 520 × 640 (at least 520 × 300) titled
-// "Morvelt Settings", one tab per settings tab, each pane in a vertically scrolling frame.
+// "Morvelt Settings": a bar of the six tabs along the top (each its icon above its title, as
+// settings windows have them; Ctrl+Tab and Ctrl+Shift+Tab move between them), and each pane
+// in a vertically scrolling frame.
 // Built anew by its controller at every opening from the controller's panes; closing it hands
 // unsaved snippet edits over (asking first when the library refused them) and lets it go.
 
@@ -8,7 +10,9 @@
 #include <string>
 #include <vector>
 
-#include <QTabWidget>
+#include <QButtonGroup>
+#include <QStackedWidget>
+#include <QToolButton>
 #include <QWidget>
 
 #include "MorveltApp/Core/Preferences/PreferencesView.h"
@@ -26,9 +30,9 @@ class SnippetEditorView;
 
 class PreferencesWindow final : public QWidget, public app::PreferencesView {
  public:
-  static constexpr int width = 520;
-  static constexpr int height = 640;
-  static constexpr int minimumHeight = 300;
+  static constexpr int standardWidth = 520;
+  static constexpr int standardHeight = 640;
+  static constexpr int smallestHeight = 300;
 
   PreferencesWindow(app::PreferencesWindowController& controller, const ChordRecorderFactory& recorders);
 
@@ -46,7 +50,8 @@ class PreferencesWindow final : public QWidget, public app::PreferencesView {
 
   // The controls of a tab that take the keyboard focus, in Tab order.
   [[nodiscard]] std::vector<QWidget*> keyboardControls(app::SettingsTab tab) const;
-  [[nodiscard]] QTabWidget* tabs() const noexcept { return tabs_; }
+  [[nodiscard]] app::SettingsTab currentTab() const;
+  [[nodiscard]] QToolButton* tabButton(app::SettingsTab tab) const;
   [[nodiscard]] GeneralPaneView* general() const noexcept { return general_; }
   [[nodiscard]] ShortcutsPaneView* shortcuts() const noexcept { return shortcuts_; }
   [[nodiscard]] ClipboardPaneView* clipboard() const noexcept { return clipboard_; }
@@ -59,7 +64,10 @@ class PreferencesWindow final : public QWidget, public app::PreferencesView {
 
  private:
   app::PreferencesWindowController& controller_;
-  QTabWidget* tabs_ = nullptr;
+  void choose(int index);
+
+  QButtonGroup* tabButtons_ = nullptr;
+  QStackedWidget* pages_ = nullptr;
   GeneralPaneView* general_ = nullptr;
   ShortcutsPaneView* shortcuts_ = nullptr;
   ClipboardPaneView* clipboard_ = nullptr;

@@ -1,14 +1,23 @@
 #include "MorveltApp/Ui/Settings/SettingsGridView.h"
 
+#include <algorithm>
 #include <set>
 
 #include <QGridLayout>
 
 #include "MorveltApp/Core/Preferences/SettingsGrid.h"
+#include "MorveltApp/Ui/Settings/PaneStyle.h"
 
 namespace morvelt::ui {
 
 using app::SettingsGrid;
+
+namespace {
+
+// Notes never wrap narrower than this, however wide the captions.
+constexpr int minimumNoteWidth = 160;
+
+}  // namespace
 
 SettingsGridView::Noted SettingsGridView::build(const std::vector<Row>& rows,
                                                 const std::map<std::ptrdiff_t, QLabel*>& notes,
@@ -38,13 +47,20 @@ SettingsGridView::Noted SettingsGridView::build(const std::vector<Row>& rows,
     const int r = static_cast<int>(gridRow);
     switch (cell.kind) {
       case SettingsGrid::Cell::Kind::row:
-        layout->addWidget(captions[cell.index], r, 0, Qt::AlignRight | Qt::AlignVCenter);
+        // An empty caption leaves its cell empty, so a form of empty captions has no caption column.
+        if (rows[cell.index].caption.isEmpty()) {
+          delete captions[cell.index];
+        } else {
+          layout->addWidget(captions[cell.index], r, 0, Qt::AlignRight | Qt::AlignVCenter);
+        }
         layout->addWidget(rows[cell.index].control, r, 1, Qt::AlignLeft | Qt::AlignVCenter);
         break;
       case SettingsGrid::Cell::Kind::note: {
         auto* note = notes.at(static_cast<std::ptrdiff_t>(cell.index));
+        // The note takes the width it wraps to, so its column is wide enough for it.
         note->setWordWrap(true);
-        note->setMaximumWidth(plan.noteWidth);
+        note->setFixedWidth(std::max(minimumNoteWidth, plan.noteWidth));
+        PaneStyle::setNote(note, note->text());
         layout->addWidget(note, r, 1, Qt::AlignLeft | Qt::AlignTop);
         result.notes[cell.index] = note;
         break;

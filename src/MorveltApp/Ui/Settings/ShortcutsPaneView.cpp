@@ -55,7 +55,7 @@ void ShortcutsPaneView::refreshNotes() {
   const auto lines = pane_.notes();
   for (const auto& [id, label] : notes_) {
     const auto& line = lines.at(id);
-    label->setText(qt(line.text));
+    PaneStyle::setNote(label, qt(line.text));
     PaneStyle::paint(label, line.tone == app::ChordNotices::Tone::failure ? PaneStyle::failureText(palette())
                                                                           : PaneStyle::warningText(palette()));
     label->setVisible(!line.text.empty());

@@ -1,5 +1,6 @@
 #include "MorveltApp/Ui/Settings/SnippetEditorView.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -44,9 +45,13 @@ class RowDelegate final : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const bool badge = index.data(fieldsRole).toBool();
     QStyleOptionViewItem item = option;
-    const int badgeWidth = option.fontMetrics.horizontalAdvance(QStringLiteral("{}")) + 8;
-    if (badge) item.rect.setRight(item.rect.right() - badgeWidth);
-    QStyledItemDelegate::paint(painter, item, index);
+    initStyleOption(&item, index);
+    const int badgeWidth = badge ? option.fontMetrics.horizontalAdvance(QStringLiteral("{}")) + 12 : 0;
+    // The whole row is drawn (its selection included); the name gives way to the badge.
+    item.text = item.fontMetrics.elidedText(item.text, Qt::ElideRight, item.rect.width() - badgeWidth - 8);
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
     if (!badge) return;
     painter->save();
     painter->setFont(PaneStyle::smallFont(option.font));
