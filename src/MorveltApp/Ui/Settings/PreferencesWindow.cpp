@@ -165,6 +165,10 @@ void PreferencesWindow::present() {
   show();
   raise();
   activateWindow();
+  // The keyboard starts in the open pane, not on the tab bar.
+  const auto order = keyboardControls(currentTab());
+  if (!order.empty() && !isAncestorOf(QApplication::focusWidget()))
+    order.front()->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void PreferencesWindow::transformsChanged() { transforms_->render(); }
