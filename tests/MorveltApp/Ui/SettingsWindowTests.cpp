@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -95,6 +96,14 @@ TEST_F(SettingsWindow, EveryPaneStoresInSettingsJsonAtOnceAndReportsIt) {
   window.general()->moduleBox(app::ModuleChoice::layout)->click();
   EXPECT_TRUE(window.general()->moduleBox(app::ModuleChoice::layout)->isChecked());
   EXPECT_EQ(world.changes, 3);  // a refused module still reports; a refused layout does not
+  // A login change that fails says why under the checkbox.
+  world.login.failNextCall({app::LoginItemService::Failure::Case::cannotWrite, "No space left on device"});
+  window.general()->loginBox()->click();
+  settle();
+  EXPECT_FALSE(window.general()->loginBox()->isChecked());
+  EXPECT_FALSE(window.general()->loginNote()->isHidden());
+  EXPECT_TRUE(window.general()->loginNote()->text().contains("No space left on device"));
+  world.changes -= 1;
 
   // Shortcuts: a chord recorded with the keyboard is stored and registered.
   window.selectTab(SettingsTab::shortcuts);
@@ -206,6 +215,22 @@ TEST_F(SettingsWindow, ClosingWithRefusedSnippetEditsWarnsAndKeepsThem) {
   scene.controller->adoptStoredSnippets(scene.world.snippets);
   EXPECT_EQ(scene.world.snippets.size(), 4u);
   EXPECT_FALSE(scene.controller->pendingSnippetEdits());
+}
+
+TEST_F(SettingsWindow, ARowDraggedInTheSnippetListMovesTheSnippet) {
+  SettingsScene scene;
+  auto& window = scene.window();
+  window.present();
+  window.selectTab(SettingsTab::snippets);
+  auto* list = window.snippets()->list();
+  ASSERT_EQ(list->count(), 3);
+  // A drop moves the row in the list's own model first, as a drag does.
+  ASSERT_TRUE(list->model()->moveRow(QModelIndex(), 0, QModelIndex(), 3));
+  settle();
+  ASSERT_EQ(scene.world.snippets.size(), 3u);
+  EXPECT_EQ(scene.world.snippets[2].name, "Greeting");
+  EXPECT_EQ(list->item(2)->text(), QStringLiteral("Greeting"));
+  EXPECT_EQ(list->currentRow(), 2);
 }
 
 TEST_F(SettingsWindow, TabWalksEveryControlOfATabInItsOrder) {

@@ -81,6 +81,8 @@ void PreferencesWindowController::speak(const std::string& text) const {
 }
 
 PreferencesView& PreferencesWindowController::makeWindow() {
+  // A window held before is let go as if closed: its unsaved snippet edits are handed over.
+  if (view_ || snippetEditor_) windowWillClose();
   // Every pane starts from what is stored now; notes of an earlier window are gone.
   shortcuts_.reset();
   transforms_.windowClosed();
@@ -98,7 +100,6 @@ PreferencesView& PreferencesWindowController::makeWindow() {
     snippetEditor_->adoptPending();
     if (!snippetEditor_->dirty()) dropPending();
   }
-  view_.reset();
   auto view = makeView ? makeView(*this) : nullptr;
   view_.reset(view ? view.release() : new NoWindow);
   return *view_;

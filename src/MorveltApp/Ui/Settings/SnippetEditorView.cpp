@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QSyntaxHighlighter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "MorveltApp/Core/TextDomain.h"
@@ -146,8 +147,12 @@ SnippetEditorView::SnippetEditorView(app::SnippetEditorModel& model, QWidget* pa
   });
   connect(list_->model(), &QAbstractItemModel::rowsMoved, this,
           [this](const QModelIndex&, int start, int, const QModelIndex&, int row) {
-            // The list moved the row itself; the model decides, and the list is drawn from it.
-            if (!model_.move(static_cast<std::size_t>(start), static_cast<std::size_t>(row))) reloadList();
+            // The list moved the row itself while handling the drop; once the drop is done the
+            // model decides, and the list is drawn from it again.
+            QTimer::singleShot(0, this, [this, start, row] {
+              if (list_->signalsBlocked()) return;  // the window is being let go
+              if (!model_.move(static_cast<std::size_t>(start), static_cast<std::size_t>(row))) reloadList();
+            });
           });
   connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) { model_.nameChanged(utf8(text)); });
   connect(body_, &QPlainTextEdit::textChanged, this, [this] {

@@ -182,6 +182,17 @@ TEST_F(PreferencesPersistence, SnippetsAndChainsSavedThroughTheLibrariesSurviveA
   std::vector<std::string> reports;
   std::vector<Snippet> savedSnippets;
   std::vector<transform::TransformChain> savedChains;
+  // A chain written by a newer version: the window never shows it, so no save removes it.
+  const std::string newer = "0000ABCD-0000-4000-8000-000000000099";
+  {
+    auto db = rules::RulesDatabase::open(path, key, "test");
+    db->withConnection([&](clip::ClipDatabase::Session& session) {
+      session.execute(
+          "INSERT INTO transform_chain(id, name, steps, sort_order, created_at, updated_at, "
+          "origin_device_id) VALUES('" +
+          newer + "', 'newer', '[{\"uppercase\":{}}]', 0, 5, 5, 'newer');");
+    });
+  }
   {
     auto db = rules::RulesDatabase::open(path, key, "test");
     SnippetLibrary snippets(
@@ -237,6 +248,11 @@ TEST_F(PreferencesPersistence, SnippetsAndChainsSavedThroughTheLibrariesSurviveA
   EXPECT_EQ(*chainsBack, savedChains);
   EXPECT_EQ((*snippetsBack)[0].body, "Dear {name},\n{cursor}");
   EXPECT_EQ((*chainsBack)[0].name, "Tabs to commas");
+  const auto kept = reopened->withConnection([&](clip::ClipDatabase::Session& session) {
+    return session.query("SELECT deleted FROM transform_chain WHERE id = '" + newer + "';");
+  });
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0][0].intValue(), 0);
 }
 
 }  // namespace
