@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "MorveltApp/Core/AppDelegate.h"
+#include "MorveltApp/Core/Shell/AppDelegate.h"
 
 namespace morvelt::app {
 namespace {
