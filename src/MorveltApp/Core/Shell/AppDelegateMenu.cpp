@@ -14,6 +14,12 @@ std::string text(const char* english) { return l10n::localized(textDomain, engli
 
 constexpr std::int64_t kMinute = 60'000;
 
+// A separator between two sections; none at the top or right after another, so a section that
+// has no rows leaves no empty gap.
+void addSeparator(std::vector<MenuRow>& rows) {
+  if (!rows.empty() && !rows.back().isSeparator()) rows.push_back(MenuRow::separator());
+}
+
 }  // namespace
 
 void AppDelegate::refreshMenu() {
@@ -56,10 +62,10 @@ std::vector<MenuRow> AppDelegate::statusRows() {
   }
   rows.push_back(MenuRow::info(l10n::localizedFormat(textDomain, "build %@ · binary: %@", {buildStamp(), tier()})));
 
-  rows.push_back(MenuRow::separator());
+  addSeparator(rows);
   std::ranges::move(exclusionSection(), std::back_inserter(rows));
   std::ranges::move(readinessSection(), std::back_inserter(rows));
-  rows.push_back(MenuRow::separator());
+  addSeparator(rows);
 
   rows.push_back(commandRow(text("Correct the selection"), HotkeyID::correct, &AppDelegate::correctFromMenu));
   auto undo = commandRow(text("Undo the correction"), HotkeyID::undoCorrection, &AppDelegate::revertFromMenu);
@@ -68,7 +74,7 @@ std::vector<MenuRow> AppDelegate::statusRows() {
 
   // The offer to never correct the word the user just undid.
   if (rejectedRule_ && rejected_) {
-    rows.push_back(MenuRow::separator());
+    addSeparator(rows);
     rows.push_back(MenuRow::header(
         offered_.empty() ? l10n::localizedFormat(textDomain, "Never correct “%@” again…", {rejectedRule_->sample})
                          : l10n::localizedFormat(textDomain, "Undone three times. Never correct “%@” again…",
@@ -80,7 +86,7 @@ std::vector<MenuRow> AppDelegate::statusRows() {
     rows.push_back(MenuRow::item(text("    …everywhere"), command(&AppDelegate::neverCorrectAnywhere)));
   }
 
-  rows.push_back(MenuRow::separator());
+  addSeparator(rows);
   appendPauseRows(rows);
 
   const auto rules = exceptions_->rows();
@@ -95,7 +101,7 @@ std::vector<MenuRow> AppDelegate::statusRows() {
   appendLiveCorrectionRows(rows);
 
   std::ranges::move(clipboardSection(), std::back_inserter(rows));
-  rows.push_back(MenuRow::separator());
+  addSeparator(rows);
   std::ranges::move(levelAndExceptionsMenus(), std::back_inserter(rows));
   std::ranges::move(windowRows(), std::back_inserter(rows));
   rows.push_back(MenuRow::item(text("Check for Updates…"), [self = weak()] {
@@ -105,7 +111,7 @@ std::vector<MenuRow> AppDelegate::statusRows() {
   rows.push_back(MenuRow::item(text("About Morvelt"), [self = weak()] {
     if (auto app = self.lock()) app->env_.views.showAbout(app->tier());
   }));
-  rows.push_back(MenuRow::separator());
+  addSeparator(rows);
   rows.push_back(MenuRow::item(text("Quit"), command(&AppDelegate::quit)));
   return rows;
 }
@@ -134,7 +140,7 @@ void AppDelegate::appendPermissionRows(std::vector<MenuRow>& rows) {
   const bool postEvents = !env_.permissions.postEventGranted();
   const auto tapPermission = values_.liveTap ? values_.liveTap->missingPermission() : std::nullopt;
   if (!accessibility && !postEvents && !tapPermission) return;
-  rows.push_back(MenuRow::separator());
+  addSeparator(rows);
   if (accessibility) {
     rows.push_back(MenuRow::item(text("Accessibility: NOT granted — open…"), command(&AppDelegate::openAccessibility)));
   }

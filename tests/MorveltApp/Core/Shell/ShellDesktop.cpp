@@ -55,7 +55,7 @@ ShellDesktop::ShellDesktop() {
 
 ShellDesktop::~ShellDesktop() = default;
 
-AppEnvironment ShellDesktop::environment() {
+AppEnvironment ShellDesktop::environment(AppViews* otherViews) {
   return AppEnvironment{
       .mainLoop = loop,
       .clock = clock,
@@ -68,7 +68,7 @@ AppEnvironment ShellDesktop::environment() {
       .keychain = keychain,
       .loginItems = login,
       .settings = settings,
-      .views = views,
+      .views = otherViews != nullptr ? *otherViews : views,
       .folders = {.data = dataFolder, .userData = folder.path() / "data", .keychainLock = folder.path() / "key.lock"},
       .updates = &updates,
       .exitMainLoop = {},

@@ -118,7 +118,10 @@ class FakeLiveTap final : public LiveTap {
  public:
   std::optional<PermissionRequest> missingPermission() override {
     if (!permissionMissing) return std::nullopt;
-    return PermissionRequest{"Input Monitoring: NOT granted — ask…", [this] { ++permissionRequests; }};
+    return PermissionRequest{"Input Monitoring: NOT granted — ask…", [this] {
+                               ++permissionRequests;
+                               if (grantOnRequest) permissionMissing = false;
+                             }};
   }
   Result<std::string, StartFailure> start(const LiveTapContext& given) override {
     ++starts;
@@ -130,6 +133,7 @@ class FakeLiveTap final : public LiveTap {
   void poolChanged() override { ++poolChanges; }
 
   bool permissionMissing = false;
+  bool grantOnRequest = false;
   std::optional<std::string> failure;
   int starts = 0;
   int stops = 0;
@@ -189,8 +193,8 @@ class ShellDesktop {
   ShellDesktop();
   ~ShellDesktop();
 
-  // The environment over this desktop.
-  [[nodiscard]] AppEnvironment environment();
+  // The environment over this desktop, with these views instead of the recording ones.
+  [[nodiscard]] AppEnvironment environment(AppViews* otherViews = nullptr);
   // Makes the application object.
   std::shared_ptr<AppDelegate> make(std::shared_ptr<LiveTap> liveTap = nullptr);
   // Makes it, finishes launching and runs the main loop until the engine chain has settled.
