@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ShellDesktop.h"
 
 namespace morvelt::app::shelltest {
@@ -60,6 +62,41 @@ TEST(AppDelegate, LaunchReachesReadyWithTheShippedModelsAndThreeLayouts) {
   EXPECT_EQ(lines.front(), "models loaded · 3 languages");
   EXPECT_EQ(lines.back(), "ready · 3 languages · 3 layouts");
   EXPECT_EQ(desktop.views.status.icon(), StatusSymbol::menubar);
+}
+
+TEST(AppDelegate, ShortcutsThatDidNotRegisterAreListedByTheirActionsRawNames) {
+  ShellDesktop desktop;
+  desktop.services.hotKeys = [](AppDelegate&) {
+    return std::map<HotkeyID, std::string>{{HotkeyID::undoCorrection, "taken by another program"},
+                                           {HotkeyID::convertAll, "taken"}};
+  };
+  auto app = desktop.make();
+  app->applicationDidFinishLaunching();
+  EXPECT_EQ(desktop.views.status.statusLines.front(), "shortcuts did not register: " + HotkeyID::convertAll.title() +
+                                                          ": taken; " + HotkeyID::undoCorrection.title() +
+                                                          ": taken by another program");
+}
+
+TEST(AppDelegate, TheFirstRunWindowOpensOnlyForAFreshInstall) {
+  struct Case {
+    const char* name;
+    std::optional<std::pair<std::string_view, std::string>> stored;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"fresh", std::nullopt, true},
+      {"onboarding completed", std::pair{Settings::Key::onboarding, std::string("true")}, false},
+      {"a level from an earlier use", std::pair{Settings::Key::level, std::string("\"eager\"")}, false},
+      {"an unreadable earlier setting", std::pair{Settings::Key::hotkeys, std::string("{")}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShellDesktop desktop;
+    if (c.stored) desktop.settings->set(c.stored->second, c.stored->first);
+    auto app = desktop.make();
+    app->applicationDidFinishLaunching();
+    EXPECT_EQ(std::ranges::count(desktop.journal, "onboarding"), c.shown ? 1 : 0);
+  }
 }
 
 }  // namespace
