@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "ClipCore/DatabaseKey.h"
 #include "ClipCore/Keychain.h"
 #include "LayoutCore/LayoutSource.h"
 #include "MorveltApp/Core/Login/LoginItemService.h"
@@ -21,6 +22,7 @@
 #include "Platform/Base/Clock.h"
 #include "Platform/Base/MainLoop.h"
 #include "Platform/Base/NotificationCenter.h"
+#include "Platform/Base/Paths.h"
 #include "Platform/Session/FrontApplication.h"
 #include "Platform/Session/InputPermissions.h"
 #include "Platform/Session/SecureInput.h"
@@ -40,6 +42,11 @@ struct AppEnvironment {
     // The lock file that keeps two processes from making the database key at once
     // (clip::DatabaseKey::defaultLockFile()).
     std::filesystem::path keychainLock;
+
+    // The running program's folders: its data folder, $XDG_DATA_HOME and the standard lock.
+    [[nodiscard]] static Folders standard() {
+      return {paths::dataDirectory(), paths::xdgDataHome(), clip::DatabaseKey::defaultLockFile()};
+    }
 
     // "<userData>/Morvelt/rules.db".
     [[nodiscard]] std::filesystem::path rulesDatabase() const { return userData / "Morvelt" / "rules.db"; }
