@@ -1,23 +1,17 @@
 #include "MorveltApp/MorveltApp.h"
 
 #include <clocale>
-#include <cstdio>
 #include <cstdlib>
 
 #include "MorveltApp/Console/ConsoleDispatch.h"
 #include "MorveltApp/Core/ProcessValues.h"
-#include "Platform/Base/Localization.h"
+#include "MorveltApp/Ui/Shell/QtApplication.h"
 
 namespace morvelt::entry {
 namespace {
 
-// The desktop application (tray, menus, windows) is not part of this build yet.
-int startApplication() {
-  const std::string text = l10n::localized(
-      domain, "The Morvelt desktop application is not available in this build yet; run a console mode such as --tier.");
-  std::fprintf(stderr, "%s\n", text.c_str());
-  return EXIT_FAILURE;
-}
+// The desktop application: the tray, its menu and windows on Qt's event loop.
+int startApplication(const app::ProcessValues& values) { return ui::QtApplication::run(values); }
 
 }  // namespace
 
@@ -29,7 +23,7 @@ int run(std::span<const std::string> arguments, std::optional<std::string> tier,
   if (const auto mode = console::consoleMode(arguments)) {
     return console::runConsoleMode(*mode, arguments.subspan(1), values, out);
   }
-  return startApplication();
+  return startApplication(values);
 }
 
 void main(std::vector<std::string> arguments, std::optional<std::string> tier, std::shared_ptr<app::LiveTap> liveTap) {
