@@ -3,6 +3,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
 
 #include "MorveltApp/Core/UkrainianMessages.h"
 #include "MorveltApp/Ui/About/AboutWindow.h"
@@ -21,6 +24,13 @@ Acknowledgements::Contents twoNotices() {
 class AboutWindowTest : public ::testing::Test {
  protected:
   void SetUp() override { test::uiTestApplication(); }
+
+  // With MORVELT_SCREENSHOT_DIR set, the window as drawn goes there.
+  static void screenshot(QWidget* window, const char* name) {
+    const char* folder = std::getenv("MORVELT_SCREENSHOT_DIR");
+    if (folder == nullptr || *folder == '\0') return;
+    window->grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QLatin1String(name), "PNG");
+  }
 
   template <class T>
   static T* child(QWidget* window, const char* name) {
@@ -51,6 +61,8 @@ TEST_F(AboutWindowTest, ShowsTheProductTheBuildTheSiteAndTheNotices) {
   EXPECT_GE(notices->minimumWidth(), 460);
   EXPECT_GE(notices->minimumHeight(), 320);
 
+  screenshot(window, "about-two-notices.png");
+
   // Showing again brings the same window forward.
   about.show();
   EXPECT_EQ(about.window(), window);
@@ -67,6 +79,7 @@ TEST_F(AboutWindowTest, MissingNoticesShowAsABuildDefectAndClosingBuildsAfresh) 
   EXPECT_TRUE(notices->property("buildDefect").toBool());
   EXPECT_TRUE(notices->toPlainText().startsWith(QStringLiteral("⚠︎ the acknowledgements folder is empty.\n\n")));
   EXPECT_GT(notices->palette().color(QPalette::Text).red(), 150);
+  screenshot(about.window(), "about-defect.png");
 
   about.window()->close();
   test::runQueuedEvents();
@@ -79,12 +92,30 @@ TEST_F(AboutWindowTest, MissingNoticesShowAsABuildDefectAndClosingBuildsAfresh) 
 TEST_F(AboutWindowTest, InUkrainian) {
   test::UkrainianMessages uk;
   ASSERT_TRUE(uk.ok());
-  AboutWindow about("Zyn", "hollowmarsh.com", twoNotices);
+  AboutWindow about("Zyn", "hollowmarsh.com", [] { return Acknowledgements::bundled(); });
   about.show();
+  screenshot(about.window(), "about-uk.png");
   EXPECT_EQ(about.window()->windowTitle(), QStringLiteral("Про Morvelt"));
   EXPECT_EQ(child<QLabel>(about.window(), "noticesHeading")->text(), QStringLiteral("Стороннє програмне забезпечення"));
   EXPECT_TRUE(child<QLabel>(about.window(), "versionLine")->text().startsWith(QStringLiteral("версія ")));
   EXPECT_TRUE(child<QLabel>(about.window(), "versionLine")->text().endsWith(QStringLiteral(" · збірка: Zyn")));
+}
+
+TEST_F(AboutWindowTest, TheShippedNoticesCoverWhatTheProgramCarries) {
+  // Compiled in (SQLCipher, nlohmann/json), linked under licences that ask for a notice with
+  // the program (Qt, GLib, libsystemd with the licence texts; ICU), and the models' word lists.
+  const auto shipped =
+      Acknowledgements::load(std::filesystem::path(MORVELT_SOURCE_DIR) / "resources" / "Acknowledgements");
+  ASSERT_EQ(shipped.kind, Acknowledgements::Contents::Case::found);
+  std::set<std::string> components;
+  for (const auto& notice : shipped.notices) {
+    components.insert(notice.component);
+    EXPECT_NE(notice.text, "(the licence text could not be read)") << notice.component;
+  }
+  for (const char* needed : {"SQLCipher", "nlohmann-json", "Qt", "LGPL-3.0", "GPL-3.0", "GLib", "libsystemd",
+                             "LGPL-2.1", "ICU", "FrequencyWords", "hunspell-ru", "wukrainian"}) {
+    EXPECT_TRUE(components.count(needed)) << needed;
+  }
 }
 
 TEST_F(AboutWindowTest, TheSiteIsOnlyEverAPlainHttpsHost) {

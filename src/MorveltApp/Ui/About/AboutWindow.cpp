@@ -1,5 +1,6 @@
 #include "MorveltApp/Ui/About/AboutWindow.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -23,8 +24,10 @@ namespace {
 
 QString tr(const char* english) { return QString::fromStdString(l10n::localized(app::textDomain, english)); }
 
-QFont weighted(QFont font, int pointSize, QFont::Weight weight) {
-  font.setPointSize(pointSize);
+// The window's sizes are given against a 13-point system font; they scale with the desktop's.
+QFont weighted(QFont font, double sizeAgainst13, QFont::Weight weight) {
+  const double base = QApplication::font().pointSizeF() > 0 ? QApplication::font().pointSizeF() : 10.0;
+  font.setPointSizeF(base * sizeAgainst13 / 13.0);
   font.setWeight(weight);
   return font;
 }

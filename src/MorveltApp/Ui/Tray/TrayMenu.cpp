@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFont>
+#include <QPalette>
 #include <QPixmap>
 #include <QTimer>
 
@@ -20,6 +21,21 @@ QIcon rowIcon(const app::MenuRow& row, bool darkMenu) {
   return {};
 }
 
+// Greyed rows carry the status line: they stay readable (about 5:1 against the menu) instead of
+// the faint grey of disabled controls.
+void makeGreyedRowsReadable(QMenu& menu) {
+  QPalette palette = menu.palette();
+  const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
+  const QColor back = palette.color(QPalette::Active, QPalette::Window);
+  const auto mix = [](int a, int b) { return (a * 58 + b * 42) / 100; };
+  const QColor greyed(mix(text.red(), back.red()), mix(text.green(), back.green()), mix(text.blue(), back.blue()));
+  for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+    palette.setColor(QPalette::Disabled, role, greyed);
+  }
+  palette.setColor(QPalette::Disabled, QPalette::Light, back);
+  menu.setPalette(palette);
+}
+
 void addRows(QMenu& menu, const std::vector<app::MenuRow>& rows, bool darkMenu) {
   for (const auto& row : rows) {
     if (row.isSeparator()) {
@@ -31,6 +47,7 @@ void addRows(QMenu& menu, const std::vector<app::MenuRow>& rows, bool darkMenu) 
       // The submenu belongs to the top menu, which deletes it at its next fill.
       auto* submenu = new QMenu(&menu);
       submenu->setToolTipsVisible(true);
+      makeGreyedRowsReadable(*submenu);
       submenu->setTitle(TrayMenu::actionText(row));
       addRows(*submenu, row.submenu, darkMenu);
       action = menu.addMenu(submenu);
@@ -84,6 +101,7 @@ void TrayMenu::fill(QMenu& menu, const std::vector<app::MenuRow>& rows, bool dar
   }
   menu.clear();
   menu.setToolTipsVisible(true);
+  makeGreyedRowsReadable(menu);
   addRows(menu, rows, darkMenu);
 }
 
