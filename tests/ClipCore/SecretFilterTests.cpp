@@ -118,6 +118,33 @@ TEST(SecretFilter, ShortTextsAreCleanAndUserPatternsCompile) {
   EXPECT_TRUE(SecretFilter(DetectorSet::bundled(), {}).scan("4111 1111 1111 1111").isClean());
 }
 
+TEST(SecretFilter, UserPatternsThatRunAwayFindNothingAndAreReportedOnce) {
+  // The first pattern backtracks for minutes on any run of "a" without "ab", the second for
+  // hours on forty "a" and a "!"; each is stopped by the time limit and finds nothing, and
+  // the detectors after it still run.
+  const std::string text = std::string(40, 'a') + "! card-1234";
+  auto filter = SecretFilter::withUserPatterns(DetectorSet::bundled(), {"()+?ab", "(a+)+$", "card-[0-9]{4}"},
+                                               {DetectorID::pan, DetectorID::userPattern});
+  ASSERT_TRUE(filter.ok());
+  const SecretFilter copy = *filter;
+
+  const auto first = filter->scan(text);
+  EXPECT_EQ(first, SecretVerdict::reject(DetectorID::userPattern, TextRange{42, 51}));
+  EXPECT_EQ(first.newlyTimedOut, (std::vector<std::size_t>{0, 1}));
+  // Reported once: the next scan finds the same without reporting them again.
+  const auto again = copy.scan(text);
+  EXPECT_EQ(again, first);
+  EXPECT_TRUE(again.newlyTimedOut.empty());
+  EXPECT_EQ(filter->timedOutPatterns(), (std::set<std::size_t>{0, 1}));
+
+  const auto alone = SecretFilter::withUserPatterns(DetectorSet::bundled(), {"()+?ab"}, {DetectorID::userPattern});
+  ASSERT_TRUE(alone.ok());
+  const auto verdict = alone->scan("aaaaaaaa");
+  EXPECT_TRUE(verdict.isClean());
+  EXPECT_EQ(verdict.newlyTimedOut, std::vector<std::size_t>{0});
+  EXPECT_TRUE(bundledFilter().timedOutPatterns().empty());
+}
+
 TEST(SecretFilter, CheckFunctions) {
   using D = std::vector<std::uint8_t>;
   EXPECT_TRUE(SecretFilter::luhn(D{4, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
