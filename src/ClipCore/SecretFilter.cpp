@@ -207,7 +207,9 @@ SecretVerdict SecretFilter::scan(std::string_view text) const {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> matcher(impl.pattern->matcher(*utf16, status));
     if (U_FAILURE(status) || !matcher) continue;
-    const regex::RegexGuard guard(nullptr, regex::RegexGuard::Clock::now() + detectorTimeLimit);
+    const bool userPattern = index >= firstUserPattern_;
+    const regex::RegexGuard guard(nullptr, userPattern ? regex::RegexGuard::Clock::now() + userPatternTimeLimit
+                                                       : regex::RegexGuard::Clock::time_point::max());
     if (!guard.install(*matcher)) continue;
     bool found = false;
     while (matcher->find(status) && U_SUCCESS(status)) {
@@ -234,7 +236,7 @@ SecretVerdict SecretFilter::scan(std::string_view text) const {
     if (found) return verdict;
     // A detector stopped by its limit has found nothing; a user pattern is remembered, and
     // reported the first time.
-    if (regex::RegexGuard::stoppedByLimit(status) && index >= firstUserPattern_) {
+    if (regex::RegexGuard::stoppedByLimit(status) && userPattern) {
       const std::size_t position = index - firstUserPattern_;
       if (timeOuts_->record(position)) verdict.newlyTimedOut.push_back(position);
     }

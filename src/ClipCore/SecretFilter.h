@@ -137,10 +137,12 @@ struct SecretVerdict {
 
 class SecretFilter {
  public:
-  // How long one detector may search one text. A detector that runs out of time (or out of
+  // How long a user pattern may search one text. One that runs out of time (or out of
   // backtracking room) finds nothing in that text, so a pathological pattern never holds up
-  // capture.
-  static constexpr std::chrono::milliseconds detectorTimeLimit{50};
+  // capture. The built-in detectors, fixed patterns that search in time linear in the text,
+  // keep only ICU's own step limit as a backstop: a deadline could let a secret through in a
+  // long text on a slow machine.
+  static constexpr std::chrono::milliseconds userPatternTimeLimit{50};
 
   // Keeps, in the set's order, the detectors whose id is enabled.
   SecretFilter(const DetectorSet& detectors, const std::set<DetectorID>& enabled);
@@ -155,7 +157,7 @@ class SecretFilter {
 
   // Scans the whole text (UTF-8). Texts of fewer than 8 characters are clean. Every match
   // of a detector is tried in turn, so a failing first candidate does not hide a later one.
-  // Each detector searches for at most `detectorTimeLimit`.
+  // Each user pattern searches for at most `userPatternTimeLimit`.
   [[nodiscard]] SecretVerdict scan(std::string_view text) const;
 
   // The user patterns, by position in the list the filter was made with, that ran out of

@@ -84,6 +84,16 @@ TEST(SecretFilter, WholeTextIsScannedWhateverItsLength) {
   EXPECT_EQ(verdictName(bundledFilter().scan(text)), "pan");
 }
 
+TEST(SecretFilter, BuiltInDetectorsSearchLongTextsToTheEnd) {
+  // Prose full of the keywords makes the assignment detector try nearly every position of a
+  // text as long as a capture keeps; it still reaches the assignment at the end, however long
+  // that takes: only user patterns run against a clock.
+  std::string text;
+  while (text.size() < 262'000) text += "the password, the token and the secret of 12345 things; ";
+  text += "db_password = \"Xk9#mQ2$vL7pR4wZ\"";
+  EXPECT_EQ(verdictName(bundledFilter().scan(text)), "genericAssign");
+}
+
 TEST(SecretFilter, RangeCoversTheWholeMatch) {
   const std::string text = R"(x db_password = "Xk9#mQ2$vL7pR4wZ")";
   const auto verdict = bundledFilter().scan(text);
