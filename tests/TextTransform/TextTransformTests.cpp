@@ -126,12 +126,6 @@ TEST(TextTransform, EveryStepStopsAsSoonAsItsTextPassesTheLimit) {
   // 131,072 short lines joined by 8,000 bytes would make a gigabyte.
   std::string lines;
   for (int k = 0; k < 131'072; ++k) lines += "a\n";
-  // A template that repeats the whole match multiplies the text in one match.
-  const std::string hundredTimes = [] {
-    std::string t;
-    for (int k = 0; k < 100; ++k) t += "$0";
-    return t;
-  }();
   struct Row {
     const char* name;
     std::vector<Step> steps;
@@ -143,7 +137,6 @@ TEST(TextTransform, EveryStepStopsAsSoonAsItsTextPassesTheLimit) {
   const Row rows[] = {
       {"jsonPretty of a deep document", {Step::builtin(BuiltinRecipe::jsonPretty)}, deep, pastResultLimit},
       {"join with a long separator", {Step::join(std::string(8000, 'x'))}, lines, pastResultLimit},
-      {"replace repeating its match", {Step::replace("(?s).+", hundredTimes, false)}, deep, pastResultLimit},
       // A recipe that parses takes no more than a chain's input, however an earlier step grew it.
       {"jsonPretty after a replace that grew the text",
        {Step::replace("1", manyOnes, false), Step::builtin(BuiltinRecipe::jsonPretty)},
@@ -157,6 +150,19 @@ TEST(TextTransform, EveryStepStopsAsSoonAsItsTextPassesTheLimit) {
     ASSERT_FALSE(result.ok()) << row.name;
     EXPECT_EQ(result.error(), row.expected) << row.name;
   }
+
+  // A template that repeats the whole match multiplies the text within one match: the
+  // replacement stops at the piece that passes the limit.
+  std::string hundredTimes;
+  for (int k = 0; k < 100; ++k) hundredTimes += "$0";
+  const auto compiled = detail::compileReplace("(?s).+", hundredTimes, false);
+  ASSERT_TRUE(compiled);
+  std::atomic<bool> cancel{false};
+  std::string out;
+  EXPECT_EQ(detail::replaceAll(*compiled, icu::UnicodeString(u"0123456789"), cancel, 500, out),
+            detail::ReplaceStatus::tooLong);
+  EXPECT_EQ(detail::replaceAll(*compiled, icu::UnicodeString(u"0123456789"), cancel, 1000, out),
+            detail::ReplaceStatus::done);
 
   // A recipe stops at the limit it is given.
   EXPECT_EQ(apply(BuiltinRecipe::linesJoinedBySemicolon, "a\nb\nc", 7).value(), "a; b; c");
