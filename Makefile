@@ -28,9 +28,9 @@ test: build
 bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b; done
 
-# Retrains resources/Models/morvelt-models.mvtm (CORPORA: the frequency lists' folder),
-# then measures it on held-out running text.
-CORPORA ?= /work/shared/corpora
+# Retrains resources/Models/morvelt-models.mvtm (CORPORA: the frequency lists' folder, by
+# default the shared corpora beside the project), then measures it on held-out running text.
+CORPORA ?= $(CURDIR)/../shared/corpora
 models:
 	@scripts/bootstrap --train
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null

@@ -2,7 +2,7 @@
 
 #include "ClipCore/RichText.h"
 #include "FuzzInput.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 using namespace morvelt;
 

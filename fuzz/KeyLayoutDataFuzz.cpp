@@ -8,13 +8,15 @@
 using namespace morvelt;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto table = layout::KeyLayoutDecoder::decode(std::span<const std::uint8_t>(data, size), "com.apple.keylayout.US", 40);
+  auto table = layout::KeyLayoutDecoder::decode(std::span<const std::uint8_t>(data, size), "com.apple.keylayout.US",
+                                                40);
   if (!table) {
     (void)table.error().describe();
     return 0;
   }
   for (const char* text : {"hello", "привіт", "Q!", "\xC2\xA7"}) {
-    if (const auto keys = layout::Transposer::keySequence(text, *table)) (void)layout::Transposer::render(*keys, *table);
+    if (const auto keys = layout::Transposer::keySequence(text, *table))
+      (void)layout::Transposer::render(*keys, *table);
   }
   const auto encoded = layout::KeyLayoutDecoder::encode(*table);
   const auto again = layout::KeyLayoutDecoder::decode(encoded, "com.apple.keylayout.US", 40);

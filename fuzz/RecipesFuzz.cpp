@@ -1,7 +1,7 @@
 // Every built-in recipe on any text, each within a small limit and as a chain of one step.
 
 #include "FuzzInput.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 #include "TextTransform/TextTransform.h"
 
 using namespace morvelt;

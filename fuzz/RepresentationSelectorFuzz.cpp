@@ -9,8 +9,8 @@
 #include "ClipCore/RepresentationSelector.h"
 #include "ClipCore/UniformType.h"
 #include "FuzzInput.h"
-#include "Platform/InMemoryPasteboard.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
+#include "Platform/Clipboard/InMemoryPasteboard.h"
 
 using namespace morvelt;
 using clip::RepresentationSelector;
@@ -55,8 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!content) return 0;
   if (content->canonicalText) {
     const std::string& text = *content->canonicalText;
-    fuzz::require(unicode::isValidUtf8(text) && text.find('\0') == std::string::npos,
-                  "the text is UTF-8 without NUL");
+    fuzz::require(unicode::isValidUtf8(text) && text.find('\0') == std::string::npos, "the text is UTF-8 without NUL");
     fuzz::require(static_cast<std::int64_t>(text.size()) <= RepresentationSelector::textCapBytes, "the text is capped");
     fuzz::require(content->previewText.has_value(), "a text has a preview");
     fuzz::require(static_cast<std::int64_t>(unicode::graphemeCount(*content->previewText)) <=

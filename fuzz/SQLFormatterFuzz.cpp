@@ -11,9 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (const auto tokens = SQLFormatter::tokenize(text)) {
     std::ptrdiff_t end = 0;
     for (const auto& token : *tokens) {
-      fuzz::require(token.start >= end && token.end >= token.start &&
-                        token.end <= static_cast<std::ptrdiff_t>(text.size()),
-                    "tokens are in order inside the text");
+      fuzz::require(
+          token.start >= end && token.end >= token.start && token.end <= static_cast<std::ptrdiff_t>(text.size()),
+          "tokens are in order inside the text");
       end = token.end;
     }
     (void)SQLFormatter::looksLikeSQL(*tokens, text);

@@ -6,7 +6,7 @@
 
 #include "ClipCore/ClipSearch.h"
 #include "FuzzInput.h"
-#include "Platform/XkbLayoutDecoder.h"
+#include "LayoutXkb/XkbLayoutDecoder.h"
 
 using namespace morvelt;
 
@@ -15,8 +15,9 @@ namespace {
 const clip::ClipSearch& search() {
   static const clip::ClipSearch made = [] {
     std::vector<layout::LayoutTable> layouts;
-    for (const char* id : {"com.apple.keylayout.US", "com.apple.keylayout.Ukrainian-PC", "com.apple.keylayout.RussianWin"}) {
-      auto table = keyboard::decodeInputSource(id);
+    for (const char* id :
+         {"com.apple.keylayout.US", "com.apple.keylayout.Ukrainian-PC", "com.apple.keylayout.RussianWin"}) {
+      auto table = xkb::decodeInputSource(id);
       fuzz::require(table.ok(), "the XKB layouts decode");
       layouts.push_back(std::move(table).value());
     }

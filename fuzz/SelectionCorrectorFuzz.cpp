@@ -9,7 +9,7 @@
 #include "LayoutCore/ExceptionRow.h"
 #include "LayoutCore/NGramModelSet.h"
 #include "LayoutCore/SelectionCorrector.h"
-#include "Platform/XkbLayoutDecoder.h"
+#include "LayoutXkb/XkbLayoutDecoder.h"
 
 using namespace morvelt;
 using layout::LayoutTable;
@@ -27,8 +27,9 @@ const Engine& engine() {
     Engine e;
     auto models = layout::NGramModelSet::load(fuzz::sourceDirectory() / "resources/Models/morvelt-models.mvtm");
     fuzz::require(models.ok(), "the shipped models load");
-    for (const char* id : {"com.apple.keylayout.US", "com.apple.keylayout.Ukrainian-PC", "com.apple.keylayout.RussianWin"}) {
-      auto table = keyboard::decodeInputSource(id);
+    for (const char* id :
+         {"com.apple.keylayout.US", "com.apple.keylayout.Ukrainian-PC", "com.apple.keylayout.RussianWin"}) {
+      auto table = xkb::decodeInputSource(id);
       fuzz::require(table.ok(), "the XKB layouts decode");
       e.layouts.push_back(std::move(table).value());
     }

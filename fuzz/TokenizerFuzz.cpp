@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text = fuzz::text(data, size);
   // The characters whose keys type letters in the modelled layouts.
   layout::CharacterSet wordCharacters;
-  for (const char* c : {"[", "]", ";", "'", ",", ".", "`", "{", "}", ":", "\"", "<", ">", "~"}) wordCharacters.insert(c);
+  for (const char* c : {"[", "]", ";", "'", ",", ".", "`", "{", "}", ":", "\"", "<", ">", "~"})
+    wordCharacters.insert(c);
   std::size_t end = 0;
   for (const auto& span : layout::Tokenizer::spans(text)) {
     requirePart(text, {span.range, span.text});

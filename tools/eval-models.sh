@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Measures the shipped language models on held-out running text (Debian's manual pages in
-# Ukrainian, Russian and English, which the trainer never reads) and prints the share of
-# words restored from the wrong layout and of false corrections, per language.
+# Ukrainian, Russian and English, which the trainer never reads) and prints, per language,
+# the share of single words restored from the wrong layout and of false corrections, and the
+# same for whole lines corrected by the selection corrector (the sentence measure).
 # Usage: tools/eval-models.sh BUILD_DIR [morvelt-eval-models options...]
+#        (--sentences N measures N lines per language instead of all, --sentences 0 none)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,4 +22,4 @@ for lang in uk ru en; do
   args+=(--text "$lang=$text")
 done
 cd "$root"
-"$build/bin/morvelt-eval-models" --models resources/Models/morvelt-models.mvtm "${args[@]}" "$@"
+"$build/bin/morvelt-eval-models" --models resources/Models/morvelt-models.mvtm "${args[@]}" --sentences all "$@"

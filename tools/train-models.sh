@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Rebuilds resources/Models/morvelt-models.mvtm and its manifest from the frequency lists of
 # the corpora reference and Debian's word-form lists (installed by scripts/bootstrap --train).
-# Usage: tools/train-models.sh BUILD_DIR [CORPORA_DIR]   (CORPORA_DIR: /work/shared/corpora)
+# Usage: tools/train-models.sh BUILD_DIR [CORPORA_DIR]   (CORPORA_DIR: ../shared/corpora beside the project)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:?usage: $0 BUILD_DIR [CORPORA_DIR]}" && pwd)
-corpora=${2:-/work/shared/corpora}
+corpora=${2:-$root/../shared/corpora}
 for lang in en ru uk; do
   if [ ! -r "$corpora/frequency-words/${lang}_50k.txt" ]; then
     echo "$0: $corpora/frequency-words/${lang}_50k.txt is missing" >&2

@@ -26,8 +26,8 @@
 #include "ClipCore/ClipboardMonitor.h"
 #include "ClipCore/ImagePipeline.h"
 #include "ClipCore/PasteBackService.h"
-#include "Platform/InMemoryPasteboard.h"
-#include "Platform/LinuxPasteboard.h"
+#include "Platform/Clipboard/InMemoryPasteboard.h"
+#include "Platform/Linux/Clipboard/LinuxPasteboard.h"
 #include "support/TempFolder.h"
 #include "support/TestDesktop.h"
 
@@ -135,10 +135,10 @@ void BM_IdleTickX11(benchmark::State& state) {
     state.SkipWithError("no test desktop");
     return;
   }
-  LinuxPasteboard::Options options;
+  linux_clipboard::LinuxPasteboard::Options options;
   options.display = desktop.value()->display();
-  auto owner = LinuxPasteboard::open(options);
-  auto board = LinuxPasteboard::open(options);
+  auto owner = linux_clipboard::LinuxPasteboard::open(options);
+  auto board = linux_clipboard::LinuxPasteboard::open(options);
   if (!owner || !board) {
     state.SkipWithError("no display");
     return;
@@ -163,8 +163,8 @@ void BM_PasteBackToKey(benchmark::State& state) {
   ClipboardMonitor& monitor = m.monitor;
   const std::string text = sentence(1);
   const auto id = s.store
-                      ->insert(CapturedContent(ClipKind::text, {{"public.utf8-plain-text", 0, Bytes(text.begin(), text.end())}},
-                                               text),
+                      ->insert(CapturedContent(ClipKind::text,
+                                               {{"public.utf8-plain-text", 0, Bytes(text.begin(), text.end())}}, text),
                                editor(0, 0), 1'700'000'000'000)
                       .id();
   InMemoryKeyPosting poster;
@@ -180,7 +180,8 @@ void BM_PasteBackToKey(benchmark::State& state) {
                                                        if (c == "v") return 9;
                                                        return std::nullopt;
                                                      });
-  PasteBackService service(*s.store, monitor, board, poster, activator, nullptr, resolver, "com.morvelt.app", facilities);
+  PasteBackService service(*s.store, monitor, board, poster, activator, nullptr, resolver, "com.morvelt.app",
+                           facilities);
   for (auto _ : state) {
     const auto outcome = service.paste(id, target, false);
     if (!outcome.isPasted()) state.SkipWithError("not pasted");

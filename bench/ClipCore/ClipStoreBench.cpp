@@ -35,15 +35,17 @@ constexpr std::int64_t kT0 = 1'700'000'000'000;
 const std::vector<std::string>& vocabulary() {
   static const std::vector<std::string> words = [] {
     std::vector<std::string> w{
-        "the", "this", "that", "there", "then", "they", "through", "thanks", "meeting", "project", "release",
-        "build", "server", "client", "report", "invoice", "address", "street", "monday", "friday", "review",
-        "change", "request", "deploy", "config", "value", "error", "warning", "update", "version", "customer",
-        "order", "shipping", "payment", "draft", "letter", "please", "attached", "schedule", "minutes", "agenda",
-        "привіт", "дякую", "зустріч", "проєкт", "звіт", "рахунок", "адреса", "вулиця", "понеділок", "пʼятниця",
-        "перегляд", "зміна", "запит", "версія", "клієнт", "замовлення", "доставка", "оплата", "лист", "будь",
-        "ласка", "додаток", "розклад", "протокол", "порядок", "денний", "привет", "спасибо", "встреча", "отчёт",
-        "счёт", "улица", "пятница", "изменение", "заказ", "письмо", "пожалуйста", "расписание", "and", "for",
-        "with", "from", "into", "over", "under", "about", "after", "before", "при", "про", "для", "від", "на"};
+        "the",     "this",     "that",       "there",    "then",      "they",       "through",    "thanks",  "meeting",
+        "project", "release",  "build",      "server",   "client",    "report",     "invoice",    "address", "street",
+        "monday",  "friday",   "review",     "change",   "request",   "deploy",     "config",     "value",   "error",
+        "warning", "update",   "version",    "customer", "order",     "shipping",   "payment",    "draft",   "letter",
+        "please",  "attached", "schedule",   "minutes",  "agenda",    "привіт",     "дякую",      "зустріч", "проєкт",
+        "звіт",    "рахунок",  "адреса",     "вулиця",   "понеділок", "пʼятниця",   "перегляд",   "зміна",   "запит",
+        "версія",  "клієнт",   "замовлення", "доставка", "оплата",    "лист",       "будь",       "ласка",   "додаток",
+        "розклад", "протокол", "порядок",    "денний",   "привет",    "спасибо",    "встреча",    "отчёт",   "счёт",
+        "улица",   "пятница",  "изменение",  "заказ",    "письмо",    "пожалуйста", "расписание", "and",     "for",
+        "with",    "from",     "into",       "over",     "under",     "about",      "after",      "before",  "при",
+        "про",     "для",      "від",        "на"};
     return w;
   }();
   return words;
@@ -117,8 +119,8 @@ struct Bench {
           s.execute(
               "INSERT INTO item(id, kind, content_hash, preview_text, search_text, byte_size, rep_count, "
               "created_at, updated_at, origin_device_id) VALUES(?, 'text', ?, ?, ?, ?, 1, ?, ?, 'device-bench');",
-              {id, Bytes(hash.begin(), hash.end()), content.previewText, TextNormalizer::folded(text),
-               content.byteSize, kT0 + i, kT0 + i});
+              {id, Bytes(hash.begin(), hash.end()), content.previewText, TextNormalizer::folded(text), content.byteSize,
+               kT0 + i, kT0 + i});
           s.execute(
               "INSERT INTO representation(id, item_id, uti, item_index, byte_size, inline_data) "
               "VALUES(?, ?, 'public.utf8-plain-text', 0, ?, ?);",
@@ -136,7 +138,9 @@ struct Bench {
 void reportPercentiles(benchmark::State& state, std::vector<double>& ms) {
   if (ms.empty()) return;
   std::sort(ms.begin(), ms.end());
-  auto at = [&](double q) { return ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * static_cast<double>(ms.size())))]; };
+  auto at = [&](double q) {
+    return ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * static_cast<double>(ms.size())))];
+  };
   state.counters["p50_ms"] = at(0.50);
   state.counters["p95_ms"] = at(0.95);
   state.counters["max_ms"] = ms.back();
@@ -247,8 +251,8 @@ void BM_SizeRatio(benchmark::State& state) {
     bench.store->compact();
     state.counters["db_bytes"] = static_cast<double>(bench.store->fileByteSize());
     state.counters["text_bytes"] = static_cast<double>(bench.textBytes);
-    state.counters["ratio"] =
-        static_cast<double>(bench.store->fileByteSize()) / static_cast<double>(std::max<std::int64_t>(1, bench.textBytes));
+    state.counters["ratio"] = static_cast<double>(bench.store->fileByteSize()) /
+                              static_cast<double>(std::max<std::int64_t>(1, bench.textBytes));
   }
 }
 BENCHMARK(BM_SizeRatio)->Arg(0)->Arg(8)->Arg(60)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

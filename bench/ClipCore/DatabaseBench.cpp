@@ -19,7 +19,8 @@ struct Folder : testing::TempFolder {
 };
 
 std::string itemText(std::int64_t n) {
-  return "Meeting notes " + std::to_string(n) + ": the quarterly report draft is due on Friday, "
+  return "Meeting notes " + std::to_string(n) +
+         ": the quarterly report draft is due on Friday, "
          "please send comments to the team before noon.";
 }
 
@@ -94,8 +95,9 @@ void BM_NewestSixtyRows(benchmark::State& state) {
   for (std::int64_t n = 1; n <= state.range(0); ++n) insertItem(*db, n);
   for (auto _ : state) {
     auto rows = db->withConnection([](ClipDatabase::Session& s) {
-      return s.query("SELECT id, kind, preview_text, created_at FROM item WHERE deleted=0 "
-                     "ORDER BY created_at DESC LIMIT 60;");
+      return s.query(
+          "SELECT id, kind, preview_text, created_at FROM item WHERE deleted=0 "
+          "ORDER BY created_at DESC LIMIT 60;");
     });
     benchmark::DoNotOptimize(rows);
   }

@@ -10,7 +10,7 @@
 #include "KeyTapCore/PlanWalker.h"
 #include "KeyTapCore/TypedKeyBuffer.h"
 #include "KeyTapCore/UserKeyDowns.h"
-#include "Platform/KeyEvents.h"
+#include "Platform/Keyboard/KeyEvents.h"
 #include "support/AllocationCounter.h"
 
 // Every allocation of this program is counted (support/AllocationCounter), so a benchmark can show
@@ -49,8 +49,7 @@ ApplyPlan planOf(int characters) {
   const std::string span(static_cast<std::size_t>(characters), 'q');
   std::string replacement;
   for (int i = 0; i < characters; ++i) replacement += "щ";
-  return ApplyPlanBuilder::mechanismB(replacement, span, 500, Gaps::defaults(),
-                                      InjectionSubsystem::correction, 700)
+  return ApplyPlanBuilder::mechanismB(replacement, span, 500, Gaps::defaults(), InjectionSubsystem::correction, 700)
       .value();
 }
 
@@ -71,7 +70,8 @@ void BM_BuildAndExpandPlan500(benchmark::State& state) {
   std::string replacement;
   for (int i = 0; i < 500; ++i) replacement += "щ";
   for (auto _ : state) {
-    auto plan = ApplyPlanBuilder::mechanismB(replacement, span, 500, Gaps::defaults(), InjectionSubsystem::correction, 700);
+    auto plan = ApplyPlanBuilder::mechanismB(replacement, span, 500, Gaps::defaults(), InjectionSubsystem::correction,
+                                             700);
     auto events = PlanWalker::primitives(plan.value(), Gaps::defaults());
     benchmark::DoNotOptimize(events.data());
   }

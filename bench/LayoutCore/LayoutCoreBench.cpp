@@ -3,11 +3,11 @@
 // exceptions. Percentiles are per-iteration wall times.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <malloc.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,8 +17,8 @@
 #include "LayoutCore/NGramModelSet.h"
 #include "LayoutCore/StreamCorrector.h"
 #include "LayoutCore/Transposer.h"
-#include "Platform/Unicode.h"
-#include "Platform/XkbLayoutDecoder.h"
+#include "LayoutXkb/XkbLayoutDecoder.h"
+#include "Platform/Base/Unicode.h"
 
 using namespace morvelt;
 using namespace morvelt::layout;
@@ -27,7 +27,7 @@ namespace {
 
 const std::filesystem::path kShippedModels = MORVELT_SOURCE_DIR "/resources/Models/morvelt-models.mvtm";
 
-LayoutTable table(const char* id) { return *keyboard::decodeInputSource(id); }
+LayoutTable table(const char* id) { return *xkb::decodeInputSource(id); }
 
 // Random words over a language's letters, weighted toward the first letters of the list, so
 // that the trigram tables reach the size of a trained model.
@@ -57,15 +57,15 @@ const std::vector<std::uint8_t>& modelFileBytes() {
     const std::string ruWords = "привет желтый неделя вечер добрый день спасибо пожалуйста ";
     const std::string enWords = "hello yellow week evening good day thank you please people ";
     NGramModelSet set;
-    set.models.emplace(LanguageTag::uk,
-                       NGramModel::train(ukWords + syntheticText(U"оаніиетвлрксудмпзяьгбчйхжшюцщєїфґʼ", 1, 200'000),
-                                         LanguageTag::uk));
-    set.models.emplace(LanguageTag::ru,
-                       NGramModel::train(ruWords + syntheticText(U"оеаинтслвркдмупяьыгзбчйхжшюцщэфъё", 2, 200'000),
-                                         LanguageTag::ru));
-    set.models.emplace(LanguageTag::en,
-                       NGramModel::train(enWords + syntheticText(U"etaoinshrdlcumwfgypbvkjxqz", 3, 200'000),
-                                         LanguageTag::en));
+    set.models.emplace(
+        LanguageTag::uk,
+        NGramModel::train(ukWords + syntheticText(U"оаніиетвлрксудмпзяьгбчйхжшюцщєїфґʼ", 1, 200'000), LanguageTag::uk));
+    set.models.emplace(
+        LanguageTag::ru,
+        NGramModel::train(ruWords + syntheticText(U"оеаинтслвркдмупяьыгзбчйхжшюцщэфъё", 2, 200'000), LanguageTag::ru));
+    set.models.emplace(
+        LanguageTag::en,
+        NGramModel::train(enWords + syntheticText(U"etaoinshrdlcumwfgypbvkjxqz", 3, 200'000), LanguageTag::en));
     return set.encoded().value();
   }();
   return bytes;
@@ -91,7 +91,9 @@ const Layouts& layouts() {
 void reportPercentiles(benchmark::State& state, std::vector<double>& micros) {
   if (micros.empty()) return;
   std::sort(micros.begin(), micros.end());
-  auto at = [&](double q) { return micros[std::min(micros.size() - 1, static_cast<std::size_t>(q * static_cast<double>(micros.size())))]; };
+  auto at = [&](double q) {
+    return micros[std::min(micros.size() - 1, static_cast<std::size_t>(q * static_cast<double>(micros.size())))];
+  };
   state.counters["p50_us"] = at(0.50);
   state.counters["p99_us"] = at(0.99);
   state.counters["max_us"] = micros.back();

@@ -7,15 +7,15 @@
 
 #include "LayoutCore/NGramModelSet.h"
 #include "LayoutCore/SelectionCorrector.h"
-#include "Platform/Unicode.h"
-#include "Platform/XkbLayoutDecoder.h"
+#include "LayoutXkb/XkbLayoutDecoder.h"
+#include "Platform/Base/Unicode.h"
 
 using namespace morvelt;
 using namespace morvelt::layout;
 
 namespace {
 
-LayoutTable table(const char* id) { return *keyboard::decodeInputSource(id); }
+LayoutTable table(const char* id) { return *xkb::decodeInputSource(id); }
 
 const SelectionCorrector& corrector() {
   static const SelectionCorrector made = [] {

@@ -6,11 +6,15 @@
 
 #include <memory>
 
+#include "KeyTapCore/ScopeTable.h"
 #include "MorveltZyn/ZynLiveTap.h"
-#include "Platform/Clock.h"
-#include "Platform/InMemoryKeyEvents.h"
-#include "Platform/InputPermissions.h"
-#include "Platform/SecureInput.h"
+#include "Platform/Base/InMemoryClock.h"
+#include "Platform/Keyboard/InMemoryKeyEventPoster.h"
+#include "Platform/Keyboard/InMemoryKeyEventSource.h"
+#include "Platform/Session/InMemoryInputPermissions.h"
+#include "Platform/Session/InMemorySecureInput.h"
+#include "Platform/Session/InputPermissions.h"
+#include "Platform/Session/SecureInput.h"
 #include "support/AllocationCounter.h"
 
 namespace {
@@ -24,7 +28,7 @@ void BM_BufferInvalidatedReport(benchmark::State& state) {
   InMemorySecureInput secure;
   InMemoryInputPermissions permissions;
   auto tap = zyn::ZynLiveTap::make(
-      [&] { return keytap::KeyMonitor::System{source, poster, secure, permissions, clock, 4242}; });
+      [&] { return keymonitor::KeyMonitor::System{source, poster, secure, permissions, clock, 4242}; });
 
   auto application = std::make_shared<int>(0);
   const std::weak_ptr<int> weak = application;

@@ -8,7 +8,8 @@
 #include <thread>
 
 #include "LiveTapHarness.h"
-#include "Platform/LinuxKeyEvents.h"
+#include "Platform/Linux/Desktop/LinuxKeyEventPoster.h"
+#include "Platform/Linux/Desktop/OwnEventRecord.h"
 #include "support/TestDesktop.h"
 #include "support/TestWindowProcess.h"
 
@@ -41,9 +42,9 @@ void SpaceToReplacementVisible(benchmark::State& state) {
     return;
   }
   // The user's keys: a poster whose posts the tap does not know as the program's own.
-  x11::LinuxKeyEventPoster::Options userOptions;
-  userOptions.ownEvents = std::make_shared<OwnEventRecord>();
-  x11::LinuxKeyEventPoster user(userOptions);
+  linux_desktop::LinuxKeyEventPoster::Options userOptions;
+  userOptions.ownEvents = std::make_shared<linux_desktop::OwnEventRecord>();
+  linux_desktop::LinuxKeyEventPoster user(userOptions);
   auto keys = user.createSource(0);
   const auto tap = [&](std::uint16_t key, std::uint64_t flags = 0) {
     keys->post(SyntheticKeyEvent{SyntheticKeyEvent::Kind::keyDown, key, flags, "", 0}, EventTapLocation::hid);

@@ -15,7 +15,8 @@ std::string messyText() {
       "The p\u0430ssword for the server is in the v\u0430ult.\u00A0Ask before using it.\r\n"
       "\u041F\u0440\u0438\u0432\u0456\u0442, \u044F\u043A \u0441\u043F\u0440\u0430\u0432\u0438? "
       "\u0412\u0441\u0435 \u0434\u043E\u0431\u0440\u0435,\u200B \u0434\u044F\u043A\u0443\u044E.\t"
-      "Caf" "e\u0301 na\u0456\u0308ve \U0001F469\u200D\U0001F4BB done.\n";
+      "Caf"
+      "e\u0301 na\u0456\u0308ve \U0001F469\u200D\U0001F4BB done.\n";
   std::string out;
   while (out.size() + paragraph.size() <= 256 * 1024) out += paragraph;
   return out;

@@ -54,9 +54,10 @@ std::string document(bool newer) {
   for (int k = 0; out.size() < 1'000'000; ++k) {
     if (k > 0) out += ",";
     const bool touched = newer && k % 97 == 0;
-    out += "{\"id\": " + std::to_string(k) + ", \"name\": \"item " + std::to_string(k) + "\", \"price\": " +
-           (touched ? "12.75" : "12.5") + ", \"tags\": [\"a\", \"b/c\", \"ключ\"], \"ok\": " +
-           (touched ? "false" : "true") + (newer && k % 131 == 0 ? ", \"extra\": {\"x\": null}" : "") + "}";
+    out += "{\"id\": " + std::to_string(k) + ", \"name\": \"item " + std::to_string(k) +
+           "\", \"price\": " + (touched ? "12.75" : "12.5") +
+           ", \"tags\": [\"a\", \"b/c\", \"ключ\"], \"ok\": " + (touched ? "false" : "true") +
+           (newer && k % 131 == 0 ? ", \"extra\": {\"x\": null}" : "") + "}";
   }
   out += "], \"meta\": {\"version\": 3}}";
   return out;

@@ -36,8 +36,11 @@ std::string inputFor(BuiltinRecipe recipe) {
     case BuiltinRecipe::base64Decode: return *apply(BuiltinRecipe::base64Encode, prose().substr(0, k256KiB / 4 * 3));
     case BuiltinRecipe::urlDecode: return *apply(BuiltinRecipe::urlEncode, prose().substr(0, k256KiB / 3));
     case BuiltinRecipe::jsonPretty:
-      return "[" + repeatTo(R"({"id": 12345, "name": "Ім'я / name", "tags": ["a", "b"], "nested": {"x": 1.5e3, "ok": true}},)",
-                            k256KiB - 16) + "null]";
+      return "[" +
+             repeatTo(
+                 R"({"id": 12345, "name": "Ім'я / name", "tags": ["a", "b"], "nested": {"x": 1.5e3, "ok": true}},)",
+                 k256KiB - 16) +
+             "null]";
     case BuiltinRecipe::unixTime: return "1700000000123";
     case BuiltinRecipe::sqlFormat:
       return repeatTo(
@@ -75,7 +78,8 @@ BENCHMARK(BM_JsonPrettyWorstCase256KiB)->Unit(benchmark::kMillisecond);
 // canonical comparison.
 void BM_Chain256KiB(benchmark::State& state) {
   const std::string text = prose().substr(0, TextTransform::inputLimit);
-  const TransformChain chain{morvelt::Uuid{}, "bench",
+  const TransformChain chain{morvelt::Uuid{},
+                             "bench",
                              {TransformStep::replace("(\\w+)@(\\w+)", "$2 at $1", true), TransformStep::join("\\n"),
                               TransformStep::split(";")}};
   for (auto _ : state) {

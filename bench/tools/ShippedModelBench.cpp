@@ -5,17 +5,17 @@
 
 #include <malloc.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "LayoutCore/AggressivenessLevel.h"
 #include "LayoutCore/InputSourceID.h"
 #include "LayoutCore/LayoutDetector.h"
 #include "LayoutCore/NGramModelSet.h"
+#include "LayoutXkb/XkbLayoutDecoder.h"
 #include "ModelTraining/Evaluation.h"
-#include "Platform/XkbLayoutDecoder.h"
 
 namespace {
 
@@ -60,8 +60,9 @@ BENCHMARK(BM_DecodeShippedModels)->Unit(benchmark::kMillisecond);
 void BM_DetectWordWithShippedModels(benchmark::State& state) {
   auto set = layout::NGramModelSet::decode(shippedBytes());
   std::vector<layout::LayoutTable> pool;
-  for (auto id : {layout::InputSourceID::us, layout::InputSourceID::ukrainianModern, layout::InputSourceID::russianPC}) {
-    auto table = keyboard::decodeInputSource(id);
+  for (auto id :
+       {layout::InputSourceID::us, layout::InputSourceID::ukrainianModern, layout::InputSourceID::russianPC}) {
+    auto table = xkb::decodeInputSource(id);
     if (!set.ok() || !table.ok()) {
       state.SkipWithError("models or layouts did not load");
       return;

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "ClipCore/TextDomain.h"
-#include "Platform/Localization.h"
+#include "Platform/Base/Localization.h"
 
 namespace fs = std::filesystem;
 
@@ -95,8 +95,7 @@ std::string BlobStoreFailure::describe() const {
   switch (kind) {
     case Case::cannotCreateRoot:
       return l10n::localizedFormat(textDomain, "could not create the blob directory: %@", {text});
-    case Case::notFound:
-      return l10n::localizedFormat(textDomain, "no blob %@…", {text.substr(0, 16)});
+    case Case::notFound: return l10n::localizedFormat(textDomain, "no blob %@…", {text.substr(0, 16)});
     case Case::cannotAuthenticate:
       return l10n::localizedFormat(textDomain, "blob %@… does not authenticate — altered, or the wrong file",
                                    {text.substr(0, 16)});

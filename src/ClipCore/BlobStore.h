@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "ClipCore/ClipItem.h"
-#include "Platform/Crypto.h"
-#include "Platform/Result.h"
+#include "Platform/Base/Crypto.h"
+#include "Platform/Base/Result.h"
 
 namespace morvelt::clip {
 
@@ -28,12 +28,16 @@ namespace morvelt::clip {
 struct BlobStoreFailure {
   enum class Case : std::uint8_t { cannotCreateRoot, notFound, cannotAuthenticate, shortHash };
   Case kind = Case::notFound;
-  std::string text;          // the system's description, or the 64-character name
-  std::int64_t length = 0;   // shortHash: the hash's length
+  std::string text;         // the system's description, or the 64-character name
+  std::int64_t length = 0;  // shortHash: the hash's length
 
-  static BlobStoreFailure cannotCreateRoot(std::string description) { return {Case::cannotCreateRoot, std::move(description), 0}; }
+  static BlobStoreFailure cannotCreateRoot(std::string description) {
+    return {Case::cannotCreateRoot, std::move(description), 0};
+  }
   static BlobStoreFailure notFound(std::string name) { return {Case::notFound, std::move(name), 0}; }
-  static BlobStoreFailure cannotAuthenticate(std::string name) { return {Case::cannotAuthenticate, std::move(name), 0}; }
+  static BlobStoreFailure cannotAuthenticate(std::string name) {
+    return {Case::cannotAuthenticate, std::move(name), 0};
+  }
   static BlobStoreFailure shortHash(std::int64_t length) { return {Case::shortHash, {}, length}; }
 
   [[nodiscard]] std::string describe() const;

@@ -21,9 +21,7 @@ std::string describe(const GateVerdict& verdict) {
   switch (verdict.kind) {
     case GateVerdict::Case::abortMarker:
     case GateVerdict::Case::abortDeniedApp:
-    case GateVerdict::Case::abortSelfWrite:
-      text += "(" + verdict.payload.value_or("nil") + ")";
-      break;
+    case GateVerdict::Case::abortSelfWrite: text += "(" + verdict.payload.value_or("nil") + ")"; break;
     default: break;
   }
   return text;

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/Pasteboard.h"
+#include "Platform/Clipboard/Pasteboard.h"
 
 namespace morvelt::clip {
 
@@ -19,9 +19,9 @@ using morvelt::PasteboardAccess;
 
 struct GateVerdict {
   enum class Case : std::uint8_t {
-    abortMarker,          // payload: the marker type found
-    abortDeniedApp,       // payload: the denied bundle identifier
-    abortSelfWrite,       // payload: the caller's expected item identifier, if any
+    abortMarker,     // payload: the marker type found
+    abortDeniedApp,  // payload: the denied bundle identifier
+    abortSelfWrite,  // payload: the caller's expected item identifier, if any
     proceed,
     abortNoPermission,
     abortRemoteClipboard,

@@ -23,8 +23,8 @@ CaptureDecision CaptureTick::decide(const Input& input, const CaptureGate& gate)
   }
   if (input.paused) return CaptureDecision::paused();
 
-  const std::optional<std::string> expectedID =
-      input.expected ? std::optional<std::string>(input.expected->itemID) : std::nullopt;
+  const std::optional<std::string> expectedID = input.expected ? std::optional<std::string>(input.expected->itemID)
+                                                               : std::nullopt;
   GateVerdict verdict = gate.evaluate(input.access, input.boardTypes, input.itemTypes, input.frontmostBundleID,
                                       input.declaredSourceBundleID, expectedID, input.userInitiated);
   if (verdict.kind == GateVerdict::Case::proceed) {

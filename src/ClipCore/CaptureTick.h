@@ -25,7 +25,7 @@ struct ExpectedWrite {
 struct CaptureDecision {
   enum class Case : std::uint8_t { ownWrite, vetoed, idle, paused, capture };
   Case kind = Case::idle;
-  std::optional<std::string> itemID;  // ownWrite
+  std::optional<std::string> itemID;   // ownWrite
   std::optional<GateVerdict> verdict;  // vetoed
 
   static CaptureDecision ownWrite(std::optional<std::string> id) { return {Case::ownWrite, std::move(id), {}}; }
@@ -68,7 +68,7 @@ CaptureDecision decide(const Input& input, const CaptureGate& gate);
 
 enum class ThrottleTier : std::uint8_t { normal, lowPower, thermal };
 inline constexpr ThrottleTier allThrottleTiers[] = {ThrottleTier::normal, ThrottleTier::lowPower,
-                                                   ThrottleTier::thermal};
+                                                    ThrottleTier::thermal};
 std::string_view name(ThrottleTier tier) noexcept;
 
 struct PollSchedule {

@@ -14,10 +14,10 @@
 #include "ClipCore/DatabaseKey.h"
 #include "ClipCore/RulesSchema.h"
 #include "ClipCore/TextDomain.h"
-#include "Platform/Clock.h"
-#include "Platform/Crypto.h"
-#include "Platform/Localization.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Crypto.h"
+#include "Platform/Base/Localization.h"
+#include "Platform/Base/SystemClock.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::clip {
 namespace {
@@ -85,12 +85,8 @@ void bindParams(sqlite3_stmt* statement, const std::vector<SQLValue>& params) {
     const auto& value = params[i];
     int rc = SQLITE_OK;
     switch (value.kind()) {
-      case SQLValue::Kind::integer:
-        rc = sqlite3_bind_int64(statement, index, *value.intValue());
-        break;
-      case SQLValue::Kind::real:
-        rc = sqlite3_bind_double(statement, index, *value.doubleValue());
-        break;
+      case SQLValue::Kind::integer: rc = sqlite3_bind_int64(statement, index, *value.intValue()); break;
+      case SQLValue::Kind::real: rc = sqlite3_bind_double(statement, index, *value.doubleValue()); break;
       case SQLValue::Kind::text: {
         const std::string& s = *value.textIf();
         // Text binds up to its first zero byte, as it reads back.
@@ -104,9 +100,7 @@ void bindParams(sqlite3_stmt* statement, const std::vector<SQLValue>& params) {
                        : sqlite3_bind_blob64(statement, index, b.data(), b.size(), SQLITE_TRANSIENT);
         break;
       }
-      case SQLValue::Kind::null:
-        rc = sqlite3_bind_null(statement, index);
-        break;
+      case SQLValue::Kind::null: rc = sqlite3_bind_null(statement, index); break;
     }
     if (rc != SQLITE_OK) {
       throw ClipDatabase::Failure::sql("bind " + std::to_string(index) + ": " + sqlite3_errstr(rc),
@@ -128,10 +122,8 @@ std::string textOf(const unsigned char* data, int bytes) {
 
 SQLValue column(sqlite3_stmt* statement, int i) {
   switch (sqlite3_column_type(statement, i)) {
-    case SQLITE_INTEGER:
-      return SQLValue::integer(sqlite3_column_int64(statement, i));
-    case SQLITE_FLOAT:
-      return SQLValue::real(sqlite3_column_double(statement, i));
+    case SQLITE_INTEGER: return SQLValue::integer(sqlite3_column_int64(statement, i));
+    case SQLITE_FLOAT: return SQLValue::real(sqlite3_column_double(statement, i));
     case SQLITE_TEXT: {
       const auto* data = sqlite3_column_text(statement, i);
       return SQLValue::text(textOf(data, sqlite3_column_bytes(statement, i)));
@@ -141,8 +133,7 @@ SQLValue column(sqlite3_stmt* statement, int i) {
       const int bytes = sqlite3_column_bytes(statement, i);
       return SQLValue::blob(data == nullptr ? Bytes{} : Bytes(data, data + bytes));
     }
-    default:
-      return SQLValue::null();
+    default: return SQLValue::null();
   }
 }
 
@@ -213,7 +204,10 @@ void tightenFileModes(const std::filesystem::path& file) {
 
 ClipDatabase::Failure::Failure(Kind kind, std::string message, std::string statement, std::int64_t found,
                                std::int64_t supported)
-    : kind_(kind), message_(std::move(message)), statement_(std::move(statement)), found_(found),
+    : kind_(kind),
+      message_(std::move(message)),
+      statement_(std::move(statement)),
+      found_(found),
       supported_(supported) {
   description_ = describe();
 }
@@ -233,8 +227,7 @@ ClipDatabase::Failure ClipDatabase::Failure::closed() { return {Kind::closed, {}
 
 std::string ClipDatabase::Failure::describe() const {
   switch (kind_) {
-    case Kind::cannotOpen:
-      return l10n::localizedFormat(textDomain, "could not open the database: %@", {message_});
+    case Kind::cannotOpen: return l10n::localizedFormat(textDomain, "could not open the database: %@", {message_});
     case Kind::sql: {
       // The first 120 characters of the statement.
       const std::string head(statement_.substr(0, unicode::graphemePrefixBytes(statement_, 120)));
@@ -243,12 +236,10 @@ std::string ClipDatabase::Failure::describe() const {
     case Kind::schemaTooNew:
       return l10n::localizedFormat(textDomain, "schema v%lld is newer than this build (v%lld)",
                                    {static_cast<long long>(found_), static_cast<long long>(supported_)});
-    case Kind::badKey:
-      return l10n::localized(textDomain, "the key must be 64 lower-case hexadecimal characters");
+    case Kind::badKey: return l10n::localized(textDomain, "the key must be 64 lower-case hexadecimal characters");
     case Kind::notEncrypted:
       return l10n::localized(textDomain, "the file reads as plain SQLite — encryption was not applied");
-    case Kind::closed:
-      return l10n::localized(textDomain, "the database is closed");
+    case Kind::closed: return l10n::localized(textDomain, "the database is closed");
   }
   return {};
 }
@@ -337,8 +328,8 @@ ClipDatabase::~ClipDatabase() { close(); }
 
 void ClipDatabase::openAndMigrate(std::string_view hexKey, std::string_view appBuild, const Schema& schema) {
   sqlite3* handle = nullptr;
-  const int rc = sqlite3_open_v2(url_.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                                 nullptr);
+  const int rc = sqlite3_open_v2(url_.c_str(), &handle,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
   if (rc != SQLITE_OK || handle == nullptr) {
     const std::string message = handle != nullptr ? errorMessage(handle) : std::string("?");
     sqlite3_close_v2(handle);

@@ -65,8 +65,8 @@ class ClipDatabase {
     [[nodiscard]] const char* what() const noexcept override { return description_.c_str(); }
 
     friend bool operator==(const Failure& a, const Failure& b) noexcept {
-      return a.kind_ == b.kind_ && a.message_ == b.message_ && a.statement_ == b.statement_ &&
-             a.found_ == b.found_ && a.supported_ == b.supported_;
+      return a.kind_ == b.kind_ && a.message_ == b.message_ && a.statement_ == b.statement_ && a.found_ == b.found_ &&
+             a.supported_ == b.supported_;
     }
 
    private:

@@ -6,7 +6,7 @@ namespace morvelt::clip {
 namespace {
 
 constexpr std::array<std::string_view, 9> kKindNames{"text", "rtf",   "html",        "image",  "fileURL",
-                                                    "url",  "color", "filePromise", "snippet"};
+                                                     "url",  "color", "filePromise", "snippet"};
 
 std::string_view trimmed(std::string_view s) {
   auto isSpace = [](char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; };
@@ -83,10 +83,10 @@ std::vector<RunningAppRef> SourceAttribution::candidates() const {
 
 const std::string& ClipItemRow::columns() {
   static const std::string text =
-    "rowid_, id, kind, content_hash, preview_text, search_text, search_variants,\n"
-    "source_url, byte_size, rep_count, thumb_blob, created_at, updated_at,\n"
-    "last_used_at, use_count, pinned, pin_order, origin_device_id,\n"
-    "deleted, deleted_at, sync_state, redaction, redaction_reason";
+      "rowid_, id, kind, content_hash, preview_text, search_text, search_variants,\n"
+      "source_url, byte_size, rep_count, thumb_blob, created_at, updated_at,\n"
+      "last_used_at, use_count, pinned, pin_order, origin_device_id,\n"
+      "deleted, deleted_at, sync_state, redaction, redaction_reason";
   return text;
 }
 

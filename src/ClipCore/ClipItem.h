@@ -19,8 +19,8 @@ namespace morvelt::clip {
 // What kind of content an item is; stored and compared as its raw text (its name).
 enum class ClipKind : std::uint8_t { text, rtf, html, image, fileURL, url, color, filePromise, snippet };
 
-inline constexpr std::array<ClipKind, 9> allClipKinds{ClipKind::text,  ClipKind::rtf,   ClipKind::html,
-                                                      ClipKind::image, ClipKind::fileURL, ClipKind::url,
+inline constexpr std::array<ClipKind, 9> allClipKinds{ClipKind::text,  ClipKind::rtf,         ClipKind::html,
+                                                      ClipKind::image, ClipKind::fileURL,     ClipKind::url,
                                                       ClipKind::color, ClipKind::filePromise, ClipKind::snippet};
 std::string_view rawValue(ClipKind kind) noexcept;
 // Exact, case-sensitive match of a raw text.

@@ -7,7 +7,7 @@
 
 #include "ClipCore/TextNormalizer.h"
 #include "LayoutCore/Transposer.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::clip {
 namespace {

@@ -67,8 +67,7 @@ class ClipSearch {
   static constexpr std::int64_t maxTerms = 8;
 
   // Both limits must be zero or more.
-  ClipSearch(std::shared_ptr<const LayoutQueryExpanding> expander, std::int64_t maxVariants_,
-             std::int64_t maxTerms_);
+  ClipSearch(std::shared_ptr<const LayoutQueryExpanding> expander, std::int64_t maxVariants_, std::int64_t maxTerms_);
 
   [[nodiscard]] const LayoutQueryExpanding& expander() const noexcept { return *expander_; }
   [[nodiscard]] std::int64_t variantLimit() const noexcept { return variantLimit_; }

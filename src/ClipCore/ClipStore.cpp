@@ -4,7 +4,7 @@
 #include "ClipCore/ContentHash.h"
 #include "ClipCore/TextDomain.h"
 #include "ClipCore/TextNormalizer.h"
-#include "Platform/Localization.h"
+#include "Platform/Base/Localization.h"
 
 namespace morvelt::clip {
 namespace {
@@ -34,7 +34,8 @@ const std::string& bumpSQL() {
 std::string ClipStore::Failure::describe() const {
   switch (kind) {
     case Case::noSuchItem: return l10n::localizedFormat(textDomain, "no item %@", {text});
-    case Case::missingBlob: return l10n::localizedFormat(textDomain, "a representation points at a missing blob %@", {text});
+    case Case::missingBlob:
+      return l10n::localizedFormat(textDomain, "a representation points at a missing blob %@", {text});
   }
   return {};
 }
@@ -123,8 +124,8 @@ InsertOutcome ClipStore::insertLocked(const CapturedContent& content, const Sour
       std::optional<std::string> sourceURL = content.sourceURL ? content.sourceURL : source.hintURL;
       s.execute(insertItemSQL(),
                 {itemID, std::string(rawValue(content.kind)), hash, content.previewText, searchText, sourceURL,
-                 content.byteSize, static_cast<std::int64_t>(content.reps.size()), content.thumbnail, at, at,
-                 deviceID_, static_cast<std::int64_t>(ClipSyncState::new_)});
+                 content.byteSize, static_cast<std::int64_t>(content.reps.size()), content.thumbnail, at, at, deviceID_,
+                 static_cast<std::int64_t>(ClipSyncState::new_)});
       for (std::size_t i = 0; i < content.reps.size(); ++i) {
         const auto& rep = content.reps[i];
         const auto size = static_cast<std::int64_t>(rep.data.size());
@@ -138,8 +139,8 @@ InsertOutcome ClipStore::insertLocked(const CapturedContent& content, const Sour
             "INSERT INTO representation(id, item_id, uti, item_index, byte_size,\n"
             "                           inline_data, blob_hash)\n"
             "VALUES(?,?,?,?,?,?,?);",
-            {repIDs[i], itemID, rep.uti, rep.itemIndex, size,
-             blobHashes[i] ? SQLValue() : SQLValue(rep.data), blobHashes[i] ? SQLValue(*blobHashes[i]) : SQLValue()});
+            {repIDs[i], itemID, rep.uti, rep.itemIndex, size, blobHashes[i] ? SQLValue() : SQLValue(rep.data),
+             blobHashes[i] ? SQLValue(*blobHashes[i]) : SQLValue()});
       }
       writeSources(itemID, source, at, s);
       return InsertOutcome::inserted(itemID);

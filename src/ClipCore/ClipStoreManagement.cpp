@@ -52,8 +52,9 @@ void ClipStore::setPinned(std::string_view id, bool pinned, std::int64_t at) {
       "                 FROM item WHERE pinned = 1),\n"
       "    updated_at = ?, sync_state = " +
       std::string(dirty) + "\nWHERE id = ? AND deleted = 0 AND pinned = 0;";
-  static const std::string unpinSQL = "UPDATE item SET pinned = 0, pin_order = NULL,\n    updated_at = ?, sync_state = " +
-                                      std::string(dirty) + "\nWHERE id = ? AND pinned = 1;";
+  static const std::string unpinSQL =
+      "UPDATE item SET pinned = 0, pin_order = NULL,\n    updated_at = ?, sync_state = " + std::string(dirty) +
+      "\nWHERE id = ? AND pinned = 1;";
   database_->withConnection([&](ClipDatabase::Session& s) {
     s.transaction([&] { s.execute(pinned ? pinSQL : unpinSQL, {at, std::string(id)}); });
   });
@@ -61,12 +62,12 @@ void ClipStore::setPinned(std::string_view id, bool pinned, std::int64_t at) {
 
 std::vector<Bytes> ClipStore::erase(const std::vector<std::string>& ids, std::int64_t at,
                                     ClipDatabase::Session& session) {
-  static const std::string tombstoneSQL =
-      "UPDATE item SET " + tombstoneAssignments() + "\nWHERE id = ? AND deleted = 0;";
+  static const std::string tombstoneSQL = "UPDATE item SET " + tombstoneAssignments() +
+                                          "\nWHERE id = ? AND deleted = 0;";
   std::vector<Bytes> released;
   for (const auto& id : ids) {
-    const auto hashes = blobColumn(session.query(
-        "SELECT blob_hash FROM representation\nWHERE item_id = ? AND blob_hash IS NOT NULL;", {id}));
+    const auto hashes = blobColumn(
+        session.query("SELECT blob_hash FROM representation\nWHERE item_id = ? AND blob_hash IS NOT NULL;", {id}));
     for (const auto& hash : hashes) {
       session.execute("UPDATE blob SET refcount = max(0, refcount - 1) WHERE hash = ?;", {hash});
       const auto count = session.scalar("SELECT refcount FROM blob WHERE hash = ?;", {hash});
@@ -172,23 +173,22 @@ std::set<std::string> ClipStore::neverCaptured() {
 
 std::int64_t ClipStore::applyCaps(const RetentionPolicy& policy, std::int64_t at) {
   const std::string& assignments = tombstoneAssignments();
-  static const std::string ageSQL =
-      "UPDATE item SET " + assignments + "\nWHERE deleted = 0 AND pinned = 0 AND created_at < ?;";
-  static const std::string imageSQL =
-      "UPDATE item SET " + assignments + "\nWHERE deleted = 0 AND pinned = 0 AND kind = 'image' AND created_at < ?;";
+  static const std::string ageSQL = "UPDATE item SET " + assignments +
+                                    "\nWHERE deleted = 0 AND pinned = 0 AND created_at < ?;";
+  static const std::string imageSQL = "UPDATE item SET " + assignments +
+                                      "\nWHERE deleted = 0 AND pinned = 0 AND kind = 'image' AND created_at < ?;";
   static const std::string countSQL = "UPDATE item SET " + assignments +
                                       "\nWHERE deleted = 0 AND pinned = 0 AND rowid_ NOT IN (\n"
                                       "    SELECT rowid_ FROM item WHERE deleted = 0 AND pinned = 0\n"
                                       "    ORDER BY created_at DESC LIMIT ?);";
-  static const std::string sizeSQL =
-      "UPDATE item SET " + assignments +
-      "\nWHERE deleted = 0 AND pinned = 0 AND rowid_ IN (\n"
-      "    SELECT rowid_ FROM (\n"
-      "        SELECT rowid_, byte_size,\n"
-      "               sum(byte_size) OVER (ORDER BY created_at DESC\n"
-      "                   ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW) AS run\n"
-      "        FROM item WHERE deleted = 0 AND pinned = 0 AND redaction = 0)\n"
-      "    WHERE run > ? AND run - byte_size > 0);";
+  static const std::string sizeSQL = "UPDATE item SET " + assignments +
+                                     "\nWHERE deleted = 0 AND pinned = 0 AND rowid_ IN (\n"
+                                     "    SELECT rowid_ FROM (\n"
+                                     "        SELECT rowid_, byte_size,\n"
+                                     "               sum(byte_size) OVER (ORDER BY created_at DESC\n"
+                                     "                   ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW) AS run\n"
+                                     "        FROM item WHERE deleted = 0 AND pinned = 0 AND redaction = 0)\n"
+                                     "    WHERE run > ? AND run - byte_size > 0);";
   return database_->withConnection([&](ClipDatabase::Session& s) {
     return s.transaction([&] {
       std::int64_t total = 0;
@@ -249,7 +249,8 @@ std::vector<Bytes> ClipStore::forgetBlobs(const std::vector<Bytes>& hashes) {
 }
 
 std::set<Bytes> ClipStore::blobHashes() {
-  const auto rows = database_->withConnection([&](ClipDatabase::Session& s) { return s.query("SELECT hash FROM blob;"); });
+  const auto rows =
+      database_->withConnection([&](ClipDatabase::Session& s) { return s.query("SELECT hash FROM blob;"); });
   const auto hashes = blobColumn(rows);
   return {hashes.begin(), hashes.end()};
 }

@@ -48,9 +48,8 @@ std::vector<ClipItemRow> ClipStore::recent(std::int64_t limit, std::int64_t offs
   sql += " ORDER BY i.created_at DESC, i.rowid_ DESC LIMIT ? OFFSET ?;";
   params.emplace_back(limit);
   params.emplace_back(offset);
-  return database_->withConnection([&](ClipDatabase::Session& s) {
-    return attachingSources(decodeRows(s.query(sql, params)), bundleID, s);
-  });
+  return database_->withConnection(
+      [&](ClipDatabase::Session& s) { return attachingSources(decodeRows(s.query(sql, params)), bundleID, s); });
 }
 
 // Ranked by tier, then newest first, one tier at a time: the rows its expressions match and no
@@ -91,8 +90,9 @@ std::vector<ClipItemRow> ClipStore::search(const std::vector<MatchExpr>& plan, s
       }
       const bool sparse = matches <= kSparseMatches;
       std::vector<SQLValue> params;
-      std::string sql = sparse ? "SELECT i.rowid_ FROM item i NOT INDEXED\nWHERE i.deleted = 0 AND i.rowid_ IN ("
-                               : "SELECT i.rowid_ FROM item i INDEXED BY idx_item_recent\nWHERE i.deleted = 0 AND i.rowid_ IN (";
+      std::string sql =
+          sparse ? "SELECT i.rowid_ FROM item i NOT INDEXED\nWHERE i.deleted = 0 AND i.rowid_ IN ("
+                 : "SELECT i.rowid_ FROM item i INDEXED BY idx_item_recent\nWHERE i.deleted = 0 AND i.rowid_ IN (";
       sql += matching([&](std::int64_t t) { return t == tier; }, params);
       sql += ")";
       if (*tiers.begin() < tier) {
@@ -247,8 +247,9 @@ std::vector<CapturedRep> ClipStore::payload(std::string_view id) {
 
 std::vector<ItemSourceRow> ClipStore::sources(std::string_view id) {
   const auto rows = database_->withConnection([&](ClipDatabase::Session& s) {
-    return s.query("SELECT " + ItemSourceRow::columns() + " FROM item_source\nWHERE item_id = ? ORDER BY last_at DESC, bundle_id;",
-                   {std::string(id)});
+    return s.query(
+        "SELECT " + ItemSourceRow::columns() + " FROM item_source\nWHERE item_id = ? ORDER BY last_at DESC, bundle_id;",
+        {std::string(id)});
   });
   std::vector<ItemSourceRow> out;
   for (const auto& row : rows) {

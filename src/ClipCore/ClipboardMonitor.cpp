@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::clip {
 namespace {

@@ -25,8 +25,8 @@
 #include "ClipCore/ClipStore.h"
 #include "ClipCore/RepresentationSelector.h"
 #include "ClipCore/SecretFilter.h"
-#include "Platform/Pasteboard.h"
-#include "Platform/SerialQueue.h"
+#include "Platform/Base/SerialQueue.h"
+#include "Platform/Clipboard/Pasteboard.h"
 
 namespace morvelt::clip {
 
@@ -110,7 +110,7 @@ class ClipboardMonitor {
   const Now now_;
   const Uptime uptime_;
 
-  std::mutex tickMutex_;  // held by a whole tick
+  std::mutex tickMutex_;      // held by a whole tick
   mutable std::mutex mutex_;  // the fields below
   // Replaced whole when the denied applications change, so a tick takes it without copying
   // the deny list.

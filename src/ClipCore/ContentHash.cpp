@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::clip::ContentHash {
 namespace {

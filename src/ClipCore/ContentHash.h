@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "ClipCore/ClipItem.h"
-#include "Platform/Crypto.h"
+#include "Platform/Base/Crypto.h"
 
 namespace morvelt::clip::ContentHash {
 

@@ -11,11 +11,11 @@
 #include <mutex>
 
 #include "ClipCore/TextDomain.h"
-#include "Platform/Crypto.h"
-#include "Platform/KeyStore.h"
-#include "Platform/Localization.h"
-#include "Platform/Paths.h"
-#include "Platform/Uuid.h"
+#include "Platform/Base/Crypto.h"
+#include "Platform/Base/Localization.h"
+#include "Platform/Base/Paths.h"
+#include "Platform/Base/Uuid.h"
+#include "Platform/Secrets/KeyStore.h"
 
 namespace morvelt::clip {
 namespace {

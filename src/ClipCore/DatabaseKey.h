@@ -89,7 +89,6 @@ struct StorageCredentials {
   std::string hexKey;
   std::string deviceID;
 };
-StorageCredentials fetchStorageCredentials(KeychainStore& store,
-                                           std::string_view service = SystemKeychain::service);
+StorageCredentials fetchStorageCredentials(KeychainStore& store, std::string_view service = SystemKeychain::service);
 
 }  // namespace morvelt::clip

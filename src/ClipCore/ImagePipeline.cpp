@@ -1,23 +1,23 @@
 #include "ClipCore/ImagePipeline.h"
 
+#include <libheif/heif.h>
+#include <tiffio.h>
+#include <zlib.h>
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
-#include <libheif/heif.h>
-#include <tiffio.h>
-#include <zlib.h>
 
 #include <algorithm>
-#include <cstring>
 #include <atomic>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "ClipCore/TextDomain.h"
-#include "Platform/Localization.h"
+#include "Platform/Base/Localization.h"
 
 namespace morvelt::clip::ImagePipeline {
 namespace {
@@ -68,8 +68,8 @@ std::optional<QImage> decodeTIFF(std::span<const std::uint8_t> bytes) {
   TIFFSetErrorHandler(nullptr);
   TIFFSetWarningHandler(nullptr);
   TIFFMemory memory{bytes, 0};
-  TIFF* tiff = TIFFClientOpen("clipboard", "rm", &memory, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize,
-                              tiffMap, tiffUnmap);
+  TIFF* tiff = TIFFClientOpen("clipboard", "rm", &memory, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize, tiffMap,
+                              tiffUnmap);
   if (tiff == nullptr) return std::nullopt;
   std::optional<QImage> result;
   std::uint32_t width = 0, height = 0;
@@ -233,8 +233,8 @@ std::optional<Bytes> encodePNG(const QImage& source) {
   // Formats whose rows become samples without a conversion pass of their own.
   const bool direct = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32 ||
                       source.format() == QImage::Format_RGB888 || source.format() == QImage::Format_RGBA8888;
-  const QImage image =
-      direct ? source : source.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+  const QImage image = direct ? source
+                              : source.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
   if (image.isNull() || image.width() <= 0 || image.height() <= 0) return std::nullopt;
   const int bytesPerPixel = alpha ? 4 : 3;
   const std::size_t rowBytes = static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(bytesPerPixel) + 1;
@@ -250,8 +250,8 @@ std::optional<Bytes> encodePNG(const QImage& source) {
     for (int s = next++; s < strips; s = next++) {
       const int begin = s * rowsPerStrip;
       const int end = std::min(image.height(), begin + rowsPerStrip);
-      done[static_cast<std::size_t>(s)] =
-          deflateStrip(image, bytesPerPixel, begin, end, s == strips - 1, filtered, scratch);
+      done[static_cast<std::size_t>(s)] = deflateStrip(image, bytesPerPixel, begin, end, s == strips - 1, filtered,
+                                                       scratch);
     }
   };
   std::vector<std::thread> threads;
@@ -274,8 +274,8 @@ std::optional<Bytes> encodePNG(const QImage& source) {
   Bytes header;
   putU32(header, static_cast<std::uint32_t>(image.width()));
   putU32(header, static_cast<std::uint32_t>(image.height()));
-  header.push_back(8);                    // bit depth
-  header.push_back(alpha ? 6 : 2);        // RGBA or RGB
+  header.push_back(8);                     // bit depth
+  header.push_back(alpha ? 6 : 2);         // RGBA or RGB
   header.insert(header.end(), {0, 0, 0});  // deflate, adaptive filtering, no interlace
   putChunk(png, "IHDR", header.data(), header.size());
   // One IDAT chunk per strip, written in place: the zlib header before the first strip, the
@@ -322,14 +322,13 @@ std::optional<Bytes> encodeHEIC(const QImage& source, double quality) {
   // One small frame: no thread pool, no look-ahead, no console output. Unknown parameters
   // (another encoder build) are ignored.
   for (const auto& [name, value] : {std::pair{"preset", "ultrafast"}, std::pair{"x265:pools", "none"},
-                                     std::pair{"x265:frame-threads", "1"}, std::pair{"x265:log-level", "none"}}) {
+                                    std::pair{"x265:frame-threads", "1"}, std::pair{"x265:log-level", "none"}}) {
     (void)heif_encoder_set_parameter_string(encoder.get(), name, value);
   }
 
   heif_image* rawImage = nullptr;
   const heif_chroma chroma = alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB;
-  if (heif_image_create(image.width(), image.height(), heif_colorspace_RGB, chroma, &rawImage).code !=
-      heif_error_Ok) {
+  if (heif_image_create(image.width(), image.height(), heif_colorspace_RGB, chroma, &rawImage).code != heif_error_Ok) {
     return std::nullopt;
   }
   std::unique_ptr<heif_image, decltype(&heif_image_release)> heifImage(rawImage, heif_image_release);
@@ -382,7 +381,8 @@ QImage averaged(const QImage& image, QSize target) {
     for (std::size_t tx = 0; tx < static_cast<std::size_t>(tw); ++tx) {
       const std::uint32_t n = std::max<std::uint32_t>(1, counts[tx]);
       for (int c = 0; c < channels; ++c) {
-        *dst++ = static_cast<std::uint8_t>((sums[tx * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] + n / 2) / n);
+        *dst++ = static_cast<std::uint8_t>(
+            (sums[tx * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] + n / 2) / n);
       }
     }
   }
@@ -457,9 +457,8 @@ Converted canonicalPNGWithThumbnail(std::span<const std::uint8_t> bytes, std::st
   // is deflated on other threads.
   std::future<std::optional<Bytes>> thumbnail;
   if (wantThumbnail) {
-    thumbnail = std::async(std::launch::async, [&image, maxPixel, quality] {
-      return encodeHEIC(fitted(*image, maxPixel), quality);
-    });
+    thumbnail = std::async(std::launch::async,
+                           [&image, maxPixel, quality] { return encodeHEIC(fitted(*image, maxPixel), quality); });
   }
   auto png = encodePNG(*image);
   Converted converted{png ? Result<Bytes, Failure>(std::move(*png))

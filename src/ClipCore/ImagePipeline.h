@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "ClipCore/ClipItem.h"
-#include "Platform/Result.h"
+#include "Platform/Base/Result.h"
 
 namespace morvelt::clip::ImagePipeline {
 

@@ -1,14 +1,15 @@
 #include "ClipCore/Keychain.h"
 
 #include "ClipCore/TextDomain.h"
-#include "Platform/KeyStore.h"
-#include "Platform/Localization.h"
+#include "Platform/Base/Localization.h"
+#include "Platform/Linux/Secrets/LinuxKeyStore.h"
+#include "Platform/Secrets/KeyStore.h"
 
 namespace morvelt::clip {
 namespace {
 
 std::shared_ptr<KeyStore> secretService() {
-  static const std::shared_ptr<KeyStore> shared = std::make_shared<LinuxKeyStore>();
+  static const std::shared_ptr<KeyStore> shared = std::make_shared<linux_secrets::LinuxKeyStore>();
   return shared;
 }
 
@@ -54,7 +55,8 @@ bool KeychainStore::add(std::span<const std::uint8_t> data, std::string_view ser
 // MARK: SystemKeychain
 
 SystemKeychain::SystemKeychain(std::string madeFor, bool dataProtection, std::shared_ptr<KeyStore> store)
-    : madeFor_(std::move(madeFor)), dataProtection_(dataProtection),
+    : madeFor_(std::move(madeFor)),
+      dataProtection_(dataProtection),
       store_(store ? std::move(store) : secretService()) {}
 
 std::optional<Bytes> SystemKeychain::read(std::string_view itemService, std::string_view account) {

@@ -3,12 +3,12 @@
 #include <thread>
 
 #include "ClipCore/TextDomain.h"
-#include "Platform/Localization.h"
-#include "Platform/Uuid.h"
+#include "Platform/Base/Localization.h"
+#include "Platform/Base/Uuid.h"
+#include "Platform/Session/InputPermissions.h"
 
 namespace morvelt::clip {
-namespace {
-}
+namespace {}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -130,7 +130,8 @@ PasteOutcome PasteBackService::paste(std::string_view itemID, const std::optiona
   if (auto reason = PastePreflight::beforeWriting(conditions(target, true))) return PasteOutcome::copiedOnly(*reason);
   const std::int64_t before = pasteboard_.changeCount();
   if (!place(itemID, plainTextOnly)) return PasteOutcome::copiedOnly(PasteDegradeReason::pasteboardWriteNotObserved);
-  if (pasteboard_.changeCount() == before) return PasteOutcome::copiedOnly(PasteDegradeReason::pasteboardWriteNotObserved);
+  if (pasteboard_.changeCount() == before)
+    return PasteOutcome::copiedOnly(PasteDegradeReason::pasteboardWriteNotObserved);
   return deliver(target);
 }
 
@@ -138,7 +139,8 @@ PasteOutcome PasteBackService::paste(std::string_view text, const std::optional<
   if (auto reason = PastePreflight::beforeWriting(conditions(target, true))) return PasteOutcome::copiedOnly(*reason);
   const std::int64_t before = pasteboard_.changeCount();
   placeText(text);
-  if (pasteboard_.changeCount() == before) return PasteOutcome::copiedOnly(PasteDegradeReason::pasteboardWriteNotObserved);
+  if (pasteboard_.changeCount() == before)
+    return PasteOutcome::copiedOnly(PasteDegradeReason::pasteboardWriteNotObserved);
   return deliver(target);
 }
 

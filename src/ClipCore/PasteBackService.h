@@ -22,13 +22,13 @@
 #include "ClipCore/PastePreflight.h"
 #include "ClipCore/PasteboardWriter.h"
 #include "ClipCore/SourceAttributor.h"
-#include "Platform/FrontApplication.h"
-#include "Platform/InputPermissions.h"
-#include "Platform/KeyEventPoster.h"
-#include "Platform/Pasteboard.h"
-#include "Platform/Result.h"
-#include "Platform/SecureInput.h"
-#include "Platform/WindowActivation.h"
+#include "Platform/Base/Result.h"
+#include "Platform/Clipboard/Pasteboard.h"
+#include "Platform/Keyboard/KeyEventPoster.h"
+#include "Platform/Session/FrontApplication.h"
+#include "Platform/Session/InputPermissions.h"
+#include "Platform/Session/SecureInput.h"
+#include "Platform/Session/WindowActivation.h"
 
 namespace morvelt::clip {
 
@@ -94,8 +94,8 @@ class PasteBackService {
     std::function<bool(bool prompt)> accessibility;  // trusted for Accessibility (prompting when asked)
     std::function<bool()> canPostEvents;
     std::function<bool()> secureInput;
-    std::function<std::uint64_t()> modifiers;                  // the held modifier flags
-    std::function<void(std::chrono::milliseconds)> sleep;      // the pause of the modifier wait
+    std::function<std::uint64_t()> modifiers;              // the held modifier flags
+    std::function<void(std::chrono::milliseconds)> sleep;  // the pause of the modifier wait
 
     // The desktop's: its permissions, secure-input state and keyboard; a plain sleep.
     static Facilities system(InputPermissions& permissions, const SecureInput& secure, const KeyEventPoster& keyboard);

@@ -6,10 +6,10 @@
 #include "ClipCore/TextDomain.h"
 #include "LayoutCore/LayoutSource.h"
 #include "LayoutCore/LayoutTable.h"
-#include "Platform/KeyCodes.h"
-#include "Platform/KeyEvents.h"
-#include "Platform/Localization.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Localization.h"
+#include "Platform/Base/Unicode.h"
+#include "Platform/Keyboard/KeyCodes.h"
+#include "Platform/Keyboard/KeyEvents.h"
 
 namespace morvelt::clip {
 namespace {
@@ -46,8 +46,8 @@ std::string_view rawValue(PasteKey::Source source) noexcept {
 }
 
 std::ostream& operator<<(std::ostream& os, const PasteKey& key) {
-  return os << "PasteKey(" << key.keyCode << ", 0x" << std::hex << key.flags << std::dec << ", "
-            << rawValue(key.source) << ")";
+  return os << "PasteKey(" << key.keyCode << ", 0x" << std::hex << key.flags << std::dec << ", " << rawValue(key.source)
+            << ")";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -60,11 +60,11 @@ const std::set<std::string>& ApplicationPasteTable::terminals() {
   static const std::set<std::string> names{
       // Application ids (desktop ids and window classes).
       "org.gnome.Terminal", "gnome-terminal", "Gnome-terminal", "org.gnome.Console", "org.gnome.Ptyxis",
-      "org.kde.konsole", "konsole", "kitty", "Alacritty", "alacritty", "xterm", "XTerm", "UXTerm", "URxvt",
-      "urxvt", "org.wezfurlong.wezterm", "foot", "footclient", "xfce4-terminal", "Xfce4-terminal",
-      "com.gexperts.Tilix", "Tilix", "terminator", "Terminator", "mate-terminal", "Mate-terminal", "lxterminal",
-      "Lxterminal", "qterminal", "org.kde.yakuake", "yakuake", "guake", "Guake", "tilda", "Tilda",
-      "com.raggesilver.BlackBox", "deepin-terminal", "terminology", "sakura", "st", "st-256color",
+      "org.kde.konsole", "konsole", "kitty", "Alacritty", "alacritty", "xterm", "XTerm", "UXTerm", "URxvt", "urxvt",
+      "org.wezfurlong.wezterm", "foot", "footclient", "xfce4-terminal", "Xfce4-terminal", "com.gexperts.Tilix", "Tilix",
+      "terminator", "Terminator", "mate-terminal", "Mate-terminal", "lxterminal", "Lxterminal", "qterminal",
+      "org.kde.yakuake", "yakuake", "guake", "Guake", "tilda", "Tilda", "com.raggesilver.BlackBox", "deepin-terminal",
+      "terminology", "sakura", "st", "st-256color",
       // Executable names.
       "gnome-terminal-server", "kgx", "ptyxis", "wezterm-gui", "uxterm", "rxvt", "rxvt-unicode", "cool-retro-term",
       "tilix", "blackbox"};
@@ -98,7 +98,7 @@ std::vector<std::string> ApplicationPasteTable::processNames(std::int32_t pid) {
 }
 
 std::optional<PasteEquivalent> ApplicationPasteTable::pasteEquivalent(std::int32_t pid,
-                                                                     std::chrono::duration<double> /*budget*/) const {
+                                                                      std::chrono::duration<double> /*budget*/) const {
   for (const auto& name : identify_(pid)) {
     if (terminals().contains(name)) return PasteEquivalent{"V", 0x1};
   }
@@ -184,7 +184,8 @@ void PasteKeyResolver::forget() {
 std::string KeyPostingFailure::describe() const {
   switch (kind) {
     case Case::cannotCreateEvent:
-      return l10n::localizedFormat(textDomain, "could not create an event for key %lld", {static_cast<long long>(keyCode)});
+      return l10n::localizedFormat(textDomain, "could not create an event for key %lld",
+                                   {static_cast<long long>(keyCode)});
     case Case::noEventSource: return l10n::localized(textDomain, "could not create an event source");
   }
   return {};

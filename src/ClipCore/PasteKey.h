@@ -16,13 +16,13 @@
 #include <utility>
 #include <vector>
 
-#include "Platform/KeyEventPoster.h"
-#include "Platform/Result.h"
+#include "Platform/Base/Result.h"
+#include "Platform/Keyboard/KeyEventPoster.h"
 
 namespace morvelt::layout {
 class LayoutSource;
 class LayoutTable;
-}
+}  // namespace morvelt::layout
 
 namespace morvelt::clip {
 
@@ -48,7 +48,7 @@ class HostPasteMenuReading {
  public:
   virtual ~HostPasteMenuReading() = default;
   [[nodiscard]] virtual std::optional<PasteEquivalent> pasteEquivalent(std::int32_t pid,
-                                                                      std::chrono::duration<double> budget) const = 0;
+                                                                       std::chrono::duration<double> budget) const = 0;
 };
 
 // What applications on Linux desktops paste with, by application: terminals take
@@ -64,7 +64,7 @@ class ApplicationPasteTable final : public HostPasteMenuReading {
   explicit ApplicationPasteTable(Identify identify = {});
 
   [[nodiscard]] std::optional<PasteEquivalent> pasteEquivalent(std::int32_t pid,
-                                                              std::chrono::duration<double> budget) const override;
+                                                               std::chrono::duration<double> budget) const override;
 
   // Application ids and executable names of terminals.
   static const std::set<std::string>& terminals();

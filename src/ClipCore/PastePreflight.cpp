@@ -1,12 +1,11 @@
 #include "ClipCore/PastePreflight.h"
 
 #include "ClipCore/TextDomain.h"
-#include "Platform/KeyEvents.h"
-#include "Platform/Localization.h"
+#include "Platform/Base/Localization.h"
+#include "Platform/Keyboard/KeyEvents.h"
 
 namespace morvelt::clip {
-namespace {
-}
+namespace {}
 
 std::string_view rawValue(PasteDegradeReason reason) noexcept {
   switch (reason) {
@@ -40,10 +39,8 @@ std::string message(PasteDegradeReason reason) {
       return l10n::localized(textDomain, "Could not put it on the clipboard");
     case PasteDegradeReason::pasteboardDenied:
       return l10n::localized(textDomain, "The system will not allow writing to the clipboard");
-    case PasteDegradeReason::noHostApp:
-      return l10n::localized(textDomain, "No application to paste into — copied");
-    case PasteDegradeReason::modifiersHeld:
-      return l10n::localized(textDomain, "Keys still held — copied, press ⌘V");
+    case PasteDegradeReason::noHostApp: return l10n::localized(textDomain, "No application to paste into — copied");
+    case PasteDegradeReason::modifiersHeld: return l10n::localized(textDomain, "Keys still held — copied, press ⌘V");
   }
   return {};
 }

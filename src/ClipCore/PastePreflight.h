@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/Pasteboard.h"
+#include "Platform/Clipboard/Pasteboard.h"
 
 namespace morvelt::clip {
 
@@ -74,8 +74,8 @@ std::optional<PasteDegradeReason> beforePosting(const Conditions& conditions) no
 }  // namespace PastePreflight
 
 enum class HeldModifier : std::uint8_t { cmd, shift, alt, ctrl };
-inline constexpr std::array<HeldModifier, 4> allHeldModifiers{HeldModifier::cmd, HeldModifier::shift,
-                                                              HeldModifier::alt, HeldModifier::ctrl};
+inline constexpr std::array<HeldModifier, 4> allHeldModifiers{HeldModifier::cmd, HeldModifier::shift, HeldModifier::alt,
+                                                              HeldModifier::ctrl};
 std::string_view rawValue(HeldModifier modifier) noexcept;
 std::optional<HeldModifier> heldModifier(std::string_view raw) noexcept;
 std::uint64_t eventFlag(HeldModifier modifier) noexcept;

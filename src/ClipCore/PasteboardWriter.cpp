@@ -28,8 +28,8 @@ std::vector<PasteboardWriteItem> PasteboardWriter::groups(const std::vector<Capt
   return items;
 }
 
-std::int64_t PasteboardWriter::write(const std::vector<CapturedRep>& reps, std::string_view itemID,
-                                     bool plainTextOnly, PasteboardReading& into) const {
+std::int64_t PasteboardWriter::write(const std::vector<CapturedRep>& reps, std::string_view itemID, bool plainTextOnly,
+                                     PasteboardReading& into) const {
   auto items = groups(reps, plainTextOnly);
   if (items.empty()) return into.changeCount();
   return into.write(items, itemID);

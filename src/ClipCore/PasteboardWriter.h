@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ClipCore/ClipItem.h"
-#include "Platform/Pasteboard.h"
+#include "Platform/Clipboard/Pasteboard.h"
 
 namespace morvelt::clip {
 

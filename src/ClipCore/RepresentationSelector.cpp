@@ -10,7 +10,7 @@
 #include "ClipCore/ImagePipeline.h"
 #include "ClipCore/TextNormalizer.h"
 #include "ClipCore/UniformType.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::clip {
 namespace {
@@ -193,8 +193,7 @@ std::optional<std::string> RepresentationSelector::canonicalText(const ReadMap& 
   if (const Bytes* rtfd = find(read, "com.apple.flat-rtfd")) {
     if (auto text = decoder_.plainText(*rtfd, true); usable(text)) return text;
   }
-  if (const Bytes* html = find(read, "public.html");
-      html && static_cast<std::int64_t>(html->size()) <= htmlLimit) {
+  if (const Bytes* html = find(read, "public.html"); html && static_cast<std::int64_t>(html->size()) <= htmlLimit) {
     if (auto text = decoder_.plainTextOfHTML(*html); usable(text)) return text;
   }
   if (const Bytes* file = find(read, "public.file-url")) {
@@ -249,9 +248,8 @@ std::optional<CapturedContent> RepresentationSelector::select(const PasteboardIt
       if (const Bytes* bytes = find(read, *imageWinner)) {
         bool stored = false;
         if (*imageWinner == "public.tiff") {
-          auto converted = ImagePipeline::canonicalPNGWithThumbnail(*bytes, *imageWinner, !thumbnail,
-                                                                    ImagePipeline::thumbnailPixels,
-                                                                    ImagePipeline::thumbnailQuality);
+          auto converted = ImagePipeline::canonicalPNGWithThumbnail(
+              *bytes, *imageWinner, !thumbnail, ImagePipeline::thumbnailPixels, ImagePipeline::thumbnailQuality);
           if (converted.png) {
             if (!thumbnail && converted.thumbnail) thumbnail = std::move(converted.thumbnail);
             reps.push_back({"public.png", i, std::move(converted.png.value())});

@@ -12,7 +12,7 @@
 
 #include "ClipCore/ClipItem.h"
 #include "ClipCore/RichText.h"
-#include "Platform/Pasteboard.h"
+#include "Platform/Clipboard/Pasteboard.h"
 
 namespace morvelt::clip {
 
@@ -24,8 +24,7 @@ class RepresentationSelector {
 
   static constexpr std::array<std::string_view, 4> imagePriority{"public.png", "public.heic", "public.jpeg",
                                                                  "public.tiff"};
-  static constexpr std::array<std::string_view, 3> richTextPriority{"public.rtf", "com.apple.flat-rtfd",
-                                                                    "public.html"};
+  static constexpr std::array<std::string_view, 3> richTextPriority{"public.rtf", "com.apple.flat-rtfd", "public.html"};
   static constexpr std::array<std::string_view, 1> plainPriority{"public.utf8-plain-text"};
   static constexpr std::array<std::string_view, 1> filePriority{"public.file-url"};
   static constexpr std::string_view urlType = "public.url";
@@ -35,10 +34,13 @@ class RepresentationSelector {
   static constexpr std::string_view bookmarkType = "com.morvelt.file-bookmark";
   static constexpr std::array<std::string_view, 3> dropPrefixes{"dyn.", "CorePasteboardFlavorType ",
                                                                 "com.microsoft.ole.source."};
-  static constexpr std::array<std::string_view, 7> dropExact{
-      "public.utf16-external-plain-text", "NSStringPboardType",  "NeXT TIFF v4.0 pasteboard type",
-      "Apple PNG pasteboard type",        "NeXT Rich Text Format v1.0 pasteboard type",
-      "Apple URL pasteboard type",        "NSFilenamesPboardType"};
+  static constexpr std::array<std::string_view, 7> dropExact{"public.utf16-external-plain-text",
+                                                             "NSStringPboardType",
+                                                             "NeXT TIFF v4.0 pasteboard type",
+                                                             "Apple PNG pasteboard type",
+                                                             "NeXT Rich Text Format v1.0 pasteboard type",
+                                                             "Apple URL pasteboard type",
+                                                             "NSFilenamesPboardType"};
   static constexpr std::array<std::string_view, 2> wordLinkTypes{"com.microsoft.ObjectLink",
                                                                  "com.microsoft.Link-Source"};
   static constexpr std::string_view wordExtraDrop = "com.adobe.pdf";

@@ -52,8 +52,7 @@ SweepReport RetentionSweeper::sweep(std::int64_t now) {
 
   store_->compact();
   report.bytesReclaimed = saturatingSub(before, onDiskBytes());
-  report.durationMS =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  report.durationMS = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   return report;
 }
 

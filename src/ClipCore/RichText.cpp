@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::clip {
 namespace {
@@ -18,13 +18,46 @@ namespace {
 // RTF
 
 // Destinations whose text is not part of the document's visible text.
-constexpr std::array<std::string_view, 40> skippedDestinations{
-    "fonttbl",   "colortbl",   "stylesheet", "info",       "pict",          "header",         "headerl",
-    "headerr",   "headerf",    "footer",     "footerl",    "footerr",       "footerf",        "footnote",
-    "fldinst",   "object",     "objdata",    "themedata",  "colorschememapping", "latentstyles", "datastore",
-    "xmlnstbl",  "listtable",  "listoverridetable", "rsidtbl", "generator", "filetbl",       "revtbl",
-    "pgdsctbl",  "expandedcolortbl", "mmathPr", "bkmkstart", "bkmkend",  "nonshppict",    "shppict",
-    "private",   "listtext",   "pntext",     "xe",         "tc"};
+constexpr std::array<std::string_view, 40> skippedDestinations{"fonttbl",
+                                                               "colortbl",
+                                                               "stylesheet",
+                                                               "info",
+                                                               "pict",
+                                                               "header",
+                                                               "headerl",
+                                                               "headerr",
+                                                               "headerf",
+                                                               "footer",
+                                                               "footerl",
+                                                               "footerr",
+                                                               "footerf",
+                                                               "footnote",
+                                                               "fldinst",
+                                                               "object",
+                                                               "objdata",
+                                                               "themedata",
+                                                               "colorschememapping",
+                                                               "latentstyles",
+                                                               "datastore",
+                                                               "xmlnstbl",
+                                                               "listtable",
+                                                               "listoverridetable",
+                                                               "rsidtbl",
+                                                               "generator",
+                                                               "filetbl",
+                                                               "revtbl",
+                                                               "pgdsctbl",
+                                                               "expandedcolortbl",
+                                                               "mmathPr",
+                                                               "bkmkstart",
+                                                               "bkmkend",
+                                                               "nonshppict",
+                                                               "shppict",
+                                                               "private",
+                                                               "listtext",
+                                                               "pntext",
+                                                               "xe",
+                                                               "tc"};
 
 struct RTFGroup {
   bool skip = false;
@@ -126,12 +159,15 @@ class RTFReader {
     }
     ++pos_;
     switch (c) {
-      case '\\': case '{': case '}': character(static_cast<unsigned char>(c)); break;
+      case '\\':
+      case '{':
+      case '}': character(static_cast<unsigned char>(c)); break;
       case '~': emit(0x00A0); break;
       case '_': emit(0x2011); break;
       case '-': break;  // optional hyphen
       case '*': groups_.back().skip = true; break;
-      case '\r': case '\n': emit('\n'); break;
+      case '\r':
+      case '\n': emit('\n'); break;
       case '\'': {
         if (pos_ + 2 <= in_.size()) {
           const auto hex = [](char h) -> int {
@@ -229,25 +265,24 @@ struct NamedEntity {
 };
 
 constexpr std::array<NamedEntity, 44> namedEntities{{
-    {"amp", '&'},       {"lt", '<'},          {"gt", '>'},         {"quot", '"'},      {"apos", '\''},
-    {"nbsp", 0xA0},     {"copy", 0xA9},       {"reg", 0xAE},       {"trade", 0x2122},  {"hellip", 0x2026},
-    {"mdash", 0x2014},  {"ndash", 0x2013},    {"lsquo", 0x2018},   {"rsquo", 0x2019},  {"ldquo", 0x201C},
-    {"rdquo", 0x201D},  {"laquo", 0xAB},      {"raquo", 0xBB},     {"euro", 0x20AC},   {"pound", 0xA3},
-    {"yen", 0xA5},      {"cent", 0xA2},       {"bull", 0x2022},    {"middot", 0xB7},   {"deg", 0xB0},
-    {"times", 0xD7},    {"divide", 0xF7},     {"plusmn", 0xB1},    {"para", 0xB6},     {"sect", 0xA7},
-    {"shy", 0xAD},      {"thinsp", 0x2009},   {"ensp", 0x2002},    {"emsp", 0x2003},   {"larr", 0x2190},
-    {"rarr", 0x2192},   {"uarr", 0x2191},     {"darr", 0x2193},    {"frac12", 0xBD},   {"frac14", 0xBC},
-    {"iexcl", 0xA1},    {"iquest", 0xBF},     {"prime", 0x2032},   {"zwj", 0x200D},
+    {"amp", '&'},      {"lt", '<'},        {"gt", '>'},       {"quot", '"'},      {"apos", '\''},    {"nbsp", 0xA0},
+    {"copy", 0xA9},    {"reg", 0xAE},      {"trade", 0x2122}, {"hellip", 0x2026}, {"mdash", 0x2014}, {"ndash", 0x2013},
+    {"lsquo", 0x2018}, {"rsquo", 0x2019},  {"ldquo", 0x201C}, {"rdquo", 0x201D},  {"laquo", 0xAB},   {"raquo", 0xBB},
+    {"euro", 0x20AC},  {"pound", 0xA3},    {"yen", 0xA5},     {"cent", 0xA2},     {"bull", 0x2022},  {"middot", 0xB7},
+    {"deg", 0xB0},     {"times", 0xD7},    {"divide", 0xF7},  {"plusmn", 0xB1},   {"para", 0xB6},    {"sect", 0xA7},
+    {"shy", 0xAD},     {"thinsp", 0x2009}, {"ensp", 0x2002},  {"emsp", 0x2003},   {"larr", 0x2190},  {"rarr", 0x2192},
+    {"uarr", 0x2191},  {"darr", 0x2193},   {"frac12", 0xBD},  {"frac14", 0xBC},   {"iexcl", 0xA1},   {"iquest", 0xBF},
+    {"prime", 0x2032}, {"zwj", 0x200D},
 }};
 
 constexpr std::array<std::string_view, 36> blockElements{
-    "p",       "div",      "li",     "ul",     "ol",      "dl",    "dt",      "dd",     "h1",
-    "h2",      "h3",       "h4",     "h5",     "h6",      "tr",    "table",   "blockquote", "pre",
-    "section", "article",  "header", "footer", "nav",     "aside", "main",    "figure", "figcaption",
-    "hr",      "address",  "form",   "fieldset", "details", "summary", "caption", "center", "body"};
+    "p",       "div",     "li",     "ul",       "ol",      "dl",      "dt",      "dd",         "h1",
+    "h2",      "h3",      "h4",     "h5",       "h6",      "tr",      "table",   "blockquote", "pre",
+    "section", "article", "header", "footer",   "nav",     "aside",   "main",    "figure",     "figcaption",
+    "hr",      "address", "form",   "fieldset", "details", "summary", "caption", "center",     "body"};
 
 // Elements whose content is never shown.
-constexpr std::array<std::string_view, 8> hiddenElements{"script", "style", "head",   "title",
+constexpr std::array<std::string_view, 8> hiddenElements{"script",   "style",  "head",   "title",
                                                          "template", "iframe", "object", "svg"};
 
 bool isBlock(std::string_view name) {
@@ -498,7 +533,8 @@ std::optional<std::string> RichTextExtractor::rtfToText(std::string_view rtf) { 
 
 std::string RichTextExtractor::htmlToText(std::string_view html) {
   // Malformed UTF-8 becomes U+FFFD before reading.
-  const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(html.data(), static_cast<int32_t>(html.size())));
+  const icu::UnicodeString unicode =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(html.data(), static_cast<int32_t>(html.size())));
   std::string utf8;
   unicode.toUTF8String(utf8);
   return HTMLReader(utf8).read();

@@ -31,15 +31,17 @@ class SQLValue {
   // Literals and optionals, as the stores write them: text, integers (a Boolean is 1 or 0),
   // reals, bytes; an absent optional is null. Unsigned 64-bit values are refused here: store
   // their bits explicitly (`static_cast<std::int64_t>`), so no hash is converted by accident.
-  SQLValue(const char* v) : SQLValue(text(v)) {}             // NOLINT: implicit by design
-  SQLValue(std::string v) : SQLValue(text(std::move(v))) {}  // NOLINT
+  SQLValue(const char* v) : SQLValue(text(v)) {}                    // NOLINT: implicit by design
+  SQLValue(std::string v) : SQLValue(text(std::move(v))) {}         // NOLINT
   SQLValue(std::string_view v) : SQLValue(text(std::string(v))) {}  // NOLINT
-  SQLValue(Bytes v) : SQLValue(blob(std::move(v))) {}        // NOLINT
-  SQLValue(double v) : SQLValue(real(v)) {}                  // NOLINT
-  SQLValue(std::nullopt_t) {}                                // NOLINT
+  SQLValue(Bytes v) : SQLValue(blob(std::move(v))) {}               // NOLINT
+  SQLValue(double v) : SQLValue(real(v)) {}                         // NOLINT
+  SQLValue(std::nullopt_t) {}                                       // NOLINT
+  // clang-format off (the requires clause keeps a line of its own)
   template <std::integral T>
-    requires(!std::is_same_v<T, char> && !(std::is_unsigned_v<T> && sizeof(T) >= sizeof(std::int64_t)))
-  SQLValue(T v) : SQLValue(integer(static_cast<std::int64_t>(v))) {}  // NOLINT
+  requires(!std::is_same_v<T, char> && !(std::is_unsigned_v<T> && sizeof(T) >= sizeof(std::int64_t))) SQLValue(T v)
+      : SQLValue(integer(static_cast<std::int64_t>(v))) {}  // NOLINT
+  // clang-format on
   template <class T>
   SQLValue(const std::optional<T>& v) : SQLValue(v ? SQLValue(*v) : SQLValue()) {}  // NOLINT
 

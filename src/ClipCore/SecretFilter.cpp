@@ -4,14 +4,14 @@
 #include <unicode/unistr.h>
 #include <unicode/utypes.h>
 
-#include <cmath>
 #include <fmt/format.h>
+#include <cmath>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
-#include "Platform/RegexGuard.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/RegexGuard.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::clip {
 
@@ -34,8 +34,8 @@ struct SecretFilter::TimeOuts {
 namespace {
 
 constexpr std::array<std::string_view, 19> kRawNames{
-    "jwt",    "openai", "github", "awsAKID",  "awsSecret",   "slack", "slackWebhook",
-    "google", "stripe", "gitlab", "npm",      "pypi",        "sendgrid", "telegramBot",
+    "jwt",    "openai", "github", "awsAKID",       "awsSecret",  "slack",    "slackWebhook",
+    "google", "stripe", "gitlab", "npm",           "pypi",       "sendgrid", "telegramBot",
     "pem",    "pan",    "iban",   "genericAssign", "userPattern"};
 
 // The text as UTF-16 for the matcher; malformed UTF-8 becomes U+FFFD, one per bad byte,
@@ -81,8 +81,7 @@ bool containsAnyAnchor(std::string_view text, const std::vector<std::string>& an
 }
 
 Detector make(DetectorID id, std::string_view pattern, std::vector<std::string> anchors,
-              std::optional<double> entropyGate = std::nullopt,
-              std::function<bool(std::string_view)> postCheck = {}) {
+              std::optional<double> entropyGate = std::nullopt, std::function<bool(std::string_view)> postCheck = {}) {
   auto compiled = SecretPattern::compile(pattern);
   // The built-in patterns are constants; a failure here is a programming error.
   if (!compiled) std::abort();
@@ -114,11 +113,12 @@ DetectorSet buildBundled() {
   d.push_back(make(D::pan, R"(\b(?:[0-9][ -]?){12,18}[0-9]\b)", {}, std::nullopt, &SecretFilter::cardCheck));
   d.push_back(make(D::iban, R"(\b[A-Z]{2}[0-9]{2}[ ]?(?:[A-Za-z0-9][ ]?){11,30}\b)", {}, std::nullopt,
                    &SecretFilter::ibanMod97));
-  d.push_back(make(D::genericAssign,
-                   R"((?i)[A-Za-z0-9_-]{0,24}(?:password|passwd|secret|token|api[_-]?key|access[_-]?key|private[_-]?key|auth)[A-Za-z0-9_-]{0,24}["'\s]{0,4}[:=]["'\s]{0,4}([^\s"',;]{16,}))",
-                   {"password", "passwd", "secret", "token", "api_key", "apikey", "api-key", "access_key",
-                    "private_key", "auth", "PASSWORD", "SECRET", "TOKEN", "API_KEY", "Password", "Secret", "Token"},
-                   3.5));
+  d.push_back(make(
+      D::genericAssign,
+      R"((?i)[A-Za-z0-9_-]{0,24}(?:password|passwd|secret|token|api[_-]?key|access[_-]?key|private[_-]?key|auth)[A-Za-z0-9_-]{0,24}["'\s]{0,4}[:=]["'\s]{0,4}([^\s"',;]{16,}))",
+      {"password", "passwd", "secret", "token", "api_key", "apikey", "api-key", "access_key", "private_key", "auth",
+       "PASSWORD", "SECRET", "TOKEN", "API_KEY", "Password", "Secret", "Token"},
+      3.5));
   return DetectorSet(1, std::move(d));
 }
 
@@ -146,7 +146,8 @@ void from_json(const nlohmann::json& j, DetectorID& id) {
 Result<SecretPattern, std::string> SecretPattern::compile(std::string_view pattern) {
   UErrorCode status = U_ZERO_ERROR;
   UParseError parseError{};
-  const auto source = icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size())));
+  const auto source =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size())));
   std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(source, 0, parseError, status));
   if (U_FAILURE(status) || !compiled) {
     return fail(fmt::format("{} at offset {} of the pattern", u_errorName(status), parseError.offset));

@@ -18,7 +18,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "Platform/Result.h"
+#include "Platform/Base/Result.h"
 
 namespace morvelt::clip {
 
@@ -47,11 +47,11 @@ enum class DetectorID : std::uint8_t {
 };
 
 inline constexpr std::array<DetectorID, 19> allDetectorIDs{
-    DetectorID::jwt,         DetectorID::openai,       DetectorID::github, DetectorID::awsAKID,
-    DetectorID::awsSecret,   DetectorID::slack,        DetectorID::slackWebhook, DetectorID::google,
-    DetectorID::stripe,      DetectorID::gitlab,       DetectorID::npm,    DetectorID::pypi,
-    DetectorID::sendgrid,    DetectorID::telegramBot,  DetectorID::pem,    DetectorID::pan,
-    DetectorID::iban,        DetectorID::genericAssign, DetectorID::userPattern};
+    DetectorID::jwt,       DetectorID::openai,        DetectorID::github,       DetectorID::awsAKID,
+    DetectorID::awsSecret, DetectorID::slack,         DetectorID::slackWebhook, DetectorID::google,
+    DetectorID::stripe,    DetectorID::gitlab,        DetectorID::npm,          DetectorID::pypi,
+    DetectorID::sendgrid,  DetectorID::telegramBot,   DetectorID::pem,          DetectorID::pan,
+    DetectorID::iban,      DetectorID::genericAssign, DetectorID::userPattern};
 
 std::string_view rawValue(DetectorID id) noexcept;
 // The case whose raw text equals `raw` exactly, or nothing.
@@ -96,8 +96,7 @@ struct DetectorSet {
   int version = 0;
   std::vector<Detector> detectors;
 
-  DetectorSet(int version_, std::vector<Detector> detectors_)
-      : version(version_), detectors(std::move(detectors_)) {}
+  DetectorSet(int version_, std::vector<Detector> detectors_) : version(version_), detectors(std::move(detectors_)) {}
 
   // The built-in set: version 1, 18 detectors in scan order; built once, thread-safely.
   static const DetectorSet& bundled();

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ClipCore/ClipItem.h"
-#include "Platform/FrontApplication.h"
+#include "Platform/Session/FrontApplication.h"
 
 namespace morvelt::clip {
 

@@ -1,7 +1,7 @@
 #include "ClipCore/TextNormalizer.h"
 
 #include "LayoutCore/Apostrophe.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::clip::TextNormalizer {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "Platform/Crypto.h"
-#include "Platform/Uuid.h"
+#include "Platform/Base/Crypto.h"
+#include "Platform/Base/Uuid.h"
 
 namespace morvelt::clip::UUIDv7 {
 
@@ -28,7 +28,8 @@ UUID Generator::next(std::uint64_t milliseconds) {
   std::array<std::uint8_t, 8> random{};
   if (!crypto::randomBytes(random)) random.fill(0);
   UUID id{};
-  for (int i = 0; i < 6; ++i) id[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(lastMilliseconds_ >> (40 - 8 * i));
+  for (int i = 0; i < 6; ++i)
+    id[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(lastMilliseconds_ >> (40 - 8 * i));
   id[6] = static_cast<std::uint8_t>(0x70 | ((counter_ >> 8) & 0x0F));
   id[7] = static_cast<std::uint8_t>(counter_ & 0xFF);
   for (std::size_t i = 0; i < 8; ++i) {
@@ -40,9 +41,9 @@ UUID Generator::next(std::uint64_t milliseconds) {
 }
 
 UUID Generator::next() {
-  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count();
+  const auto now =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   return next(now < 0 ? 0 : static_cast<std::uint64_t>(now));
 }
 

@@ -39,7 +39,9 @@ struct AppPolicyBits {
   [[nodiscard]] constexpr bool intersects(AppPolicyBits other) const noexcept {
     return (rawValue & other.rawValue) != 0;
   }
-  constexpr void insert(AppPolicyBits other) noexcept { rawValue = static_cast<std::uint8_t>(rawValue | other.rawValue); }
+  constexpr void insert(AppPolicyBits other) noexcept {
+    rawValue = static_cast<std::uint8_t>(rawValue | other.rawValue);
+  }
   constexpr void remove(AppPolicyBits other) noexcept {
     rawValue = static_cast<std::uint8_t>(rawValue & ~other.rawValue);
   }

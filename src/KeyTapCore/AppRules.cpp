@@ -47,8 +47,7 @@ Change change(AppRuleState to, std::optional<AppPolicyBits> shipped) noexcept {
     case AppRuleState::autoApply:
       if (lockedToHints) return Change::unavailable();
       return withMode(AppPolicyBits::autoApply);
-    case AppRuleState::off:
-      return Change::setTo(AppPolicyBits::excluded | (s & AppPolicyBits::verifiedSelection));
+    case AppRuleState::off: return Change::setTo(AppPolicyBits::excluded | (s & AppPolicyBits::verifiedSelection));
   }
   return Change::unavailable();
 }
@@ -66,8 +65,9 @@ layout::CommitTriggers triggers(layout::CommitTriggers global, AppPolicyBits pol
 bool appliesAutomatically(const layout::AggressivenessLevel& level, AppPolicyBits policy, double margin) noexcept {
   if (policy.contains(AppPolicyBits::offerOnly)) return false;
   if (policy.contains(AppPolicyBits::autoApply)) {
-    const std::optional<double> threshold =
-        level.autoApplyMargin ? level.autoApplyMargin : layout::AggressivenessLevel::balanced().autoApplyMargin;
+    const std::optional<double> threshold = level.autoApplyMargin
+                                                ? level.autoApplyMargin
+                                                : layout::AggressivenessLevel::balanced().autoApplyMargin;
     return threshold && margin >= *threshold;
   }
   return level.autoApplyMargin && margin >= *level.autoApplyMargin;

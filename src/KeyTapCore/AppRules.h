@@ -15,9 +15,8 @@ namespace morvelt::keytap {
 
 enum class AppRuleState : std::uint8_t { followGlobal = 0, manual = 1, hints = 2, autoApply = 3, off = 4 };
 
-inline constexpr std::array<AppRuleState, 5> allAppRuleStates{AppRuleState::followGlobal, AppRuleState::manual,
-                                                              AppRuleState::hints, AppRuleState::autoApply,
-                                                              AppRuleState::off};
+inline constexpr std::array<AppRuleState, 5> allAppRuleStates{
+    AppRuleState::followGlobal, AppRuleState::manual, AppRuleState::hints, AppRuleState::autoApply, AppRuleState::off};
 constexpr std::optional<AppRuleState> appRuleState(int raw) noexcept {
   if (raw < 0 || raw > 4) return std::nullopt;
   return static_cast<AppRuleState>(raw);

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "Platform/KeyEvents.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
+#include "Platform/Keyboard/KeyEvents.h"
 
 namespace morvelt::keytap {
 namespace {

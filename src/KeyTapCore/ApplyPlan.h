@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "KeyTapCore/EventTag.h"
-#include "Platform/Result.h"
+#include "Platform/Base/Result.h"
 
 namespace morvelt::keytap {
 
@@ -35,9 +35,9 @@ struct Gaps {
 struct SyntheticEvent {
   enum class Kind : std::uint8_t { flagsChanged, key, unicode, gap };
   Kind kind = Kind::gap;
-  std::uint64_t flags = 0;     // flagsChanged, key
-  std::uint16_t keyCode = 0;   // key, unicode (the carrier)
-  std::string text;            // unicode
+  std::uint64_t flags = 0;        // flagsChanged, key
+  std::uint16_t keyCode = 0;      // key, unicode (the carrier)
+  std::string text;               // unicode
   std::uint64_t nanoseconds = 0;  // gap
 
   static SyntheticEvent flagsChange(std::uint64_t flags) { return {Kind::flagsChanged, flags, 0, {}, 0}; }
@@ -61,9 +61,9 @@ struct ApplyPlan {
 // Why no plan was made.
 struct PlanError {
   enum class Kind : std::uint8_t {
-    replacementTooLong,            // utf16Length
-    spanNotOneToOne,               // graphemes, utf16Length
-    selectionTooLong,              // graphemes
+    replacementTooLong,  // utf16Length
+    spanNotOneToOne,     // graphemes, utf16Length
+    selectionTooLong,    // graphemes
     replacementContainsLineBreak,
     emptyReplacement,
   };
@@ -71,12 +71,16 @@ struct PlanError {
   std::int64_t graphemes = 0;
   std::int64_t utf16Length = 0;
 
-  static constexpr PlanError replacementTooLong(std::int64_t u16) noexcept { return {Kind::replacementTooLong, 0, u16}; }
+  static constexpr PlanError replacementTooLong(std::int64_t u16) noexcept {
+    return {Kind::replacementTooLong, 0, u16};
+  }
   static constexpr PlanError spanNotOneToOne(std::int64_t g, std::int64_t u16) noexcept {
     return {Kind::spanNotOneToOne, g, u16};
   }
   static constexpr PlanError selectionTooLong(std::int64_t g) noexcept { return {Kind::selectionTooLong, g, 0}; }
-  static constexpr PlanError replacementContainsLineBreak() noexcept { return {Kind::replacementContainsLineBreak, 0, 0}; }
+  static constexpr PlanError replacementContainsLineBreak() noexcept {
+    return {Kind::replacementContainsLineBreak, 0, 0};
+  }
   static constexpr PlanError emptyReplacement() noexcept { return {Kind::emptyReplacement, 0, 0}; }
 
   // The case name with its payload, e.g. "selectionTooLong(65)".

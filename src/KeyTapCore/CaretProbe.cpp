@@ -1,6 +1,6 @@
 #include "KeyTapCore/CaretProbe.h"
 
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::keytap {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "KeyTapCore/AppPolicyBits.h"
-#include "Platform/AccessibilityReader.h"
+#include "Platform/Accessibility/AccessibilityReader.h"
 
 namespace morvelt::keytap {
 
@@ -33,8 +33,7 @@ class InjectionConfidence {
     static constexpr Caret unavailable() noexcept { return {Kind::unavailable, 0}; }
     static constexpr Caret zeroZero() noexcept { return {Kind::zeroZero, 0}; }
     friend constexpr bool operator==(const Caret& a, const Caret& b) noexcept {
-      return a.kind == b.kind &&
-             ((a.kind != Kind::caret && a.kind != Kind::selection) || a.value == b.value);
+      return a.kind == b.kind && ((a.kind != Kind::caret && a.kind != Kind::selection) || a.value == b.value);
     }
   };
 

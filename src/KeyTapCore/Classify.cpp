@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "KeyTapCore/EventTag.h"
-#include "Platform/KeyEvents.h"
+#include "Platform/Keyboard/KeyEvents.h"
 
 namespace morvelt::keytap {
 namespace {
@@ -36,9 +36,7 @@ constexpr bool inSet(std::uint16_t code, std::uint64_t low, std::uint64_t high) 
 
 }  // namespace
 
-std::string_view name(TapDisable disable) noexcept {
-  return disable == TapDisable::timeout ? "timeout" : "userInput";
-}
+std::string_view name(TapDisable disable) noexcept { return disable == TapDisable::timeout ? "timeout" : "userInput"; }
 
 std::string_view InvalidationReason::name() const noexcept {
   switch (kind_) {

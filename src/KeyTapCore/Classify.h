@@ -7,7 +7,7 @@
 
 #include "KeyTapCore/AppPolicyBits.h"
 #include "LayoutCore/KeyStroke.h"
-#include "Platform/KeyEvents.h"
+#include "Platform/Keyboard/KeyEvents.h"
 
 namespace morvelt::keytap {
 
@@ -105,9 +105,9 @@ struct TapAction {
   enum class Kind : std::uint8_t { reenableTap, clearBuffer, buffer, deleteBackward, boundary, ignoreOwn, pass };
 
   Kind kind = Kind::pass;
-  TapDisable disable = TapDisable::timeout;                               // reenableTap
+  TapDisable disable = TapDisable::timeout;                                                 // reenableTap
   InvalidationReason reason = InvalidationReason::of(InvalidationReason::Kind::mouseDown);  // clearBuffer
-  TypedKey key;                                                          // buffer, deleteBackward, boundary
+  TypedKey key;  // buffer, deleteBackward, boundary
 
   static constexpr TapAction reenableTap(TapDisable how) noexcept {
     TapAction a;

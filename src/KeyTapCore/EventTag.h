@@ -19,7 +19,7 @@ enum class InjectionSubsystem : std::uint8_t {
 };
 
 inline constexpr std::array<InjectionSubsystem, 6> allInjectionSubsystems{
-    InjectionSubsystem::correction, InjectionSubsystem::revert,    InjectionSubsystem::clipboardPaste,
+    InjectionSubsystem::correction, InjectionSubsystem::revert,     InjectionSubsystem::clipboardPaste,
     InjectionSubsystem::selfTest,   InjectionSubsystem::chordProbe, InjectionSubsystem::selectionProbe};
 
 // The case for a raw value 1 to 6, nothing otherwise.

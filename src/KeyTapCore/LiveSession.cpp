@@ -2,7 +2,7 @@
 
 #include "KeyTapCore/AppRules.h"
 
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::keytap {
 

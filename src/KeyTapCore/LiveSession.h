@@ -30,15 +30,17 @@ class LiveSession {
   struct Decision {
     enum class Kind : std::uint8_t { correct, leave };
     Kind kind = Kind::leave;
-    layout::Correction correction;  // correct
-    std::int32_t pid = 0;           // correct
+    layout::Correction correction;    // correct
+    std::int32_t pid = 0;             // correct
     Reason reason = Reason::nothing;  // leave
-    std::string text;               // leave: the typed text (only for `nothing`)
+    std::string text;                 // leave: the typed text (only for `nothing`)
 
     static Decision correct(layout::Correction c, std::int32_t pid) {
       return {Kind::correct, std::move(c), pid, Reason::nothing, {}};
     }
-    static Decision leave(Reason reason, std::string text = {}) { return {Kind::leave, {}, 0, reason, std::move(text)}; }
+    static Decision leave(Reason reason, std::string text = {}) {
+      return {Kind::leave, {}, 0, reason, std::move(text)};
+    }
     friend bool operator==(const Decision& a, const Decision& b) {
       if (a.kind != b.kind) return false;
       if (a.kind == Kind::correct) return a.correction == b.correction && a.pid == b.pid;

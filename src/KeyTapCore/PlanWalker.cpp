@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "Platform/KeyEvents.h"
+#include "Platform/Keyboard/KeyEvents.h"
 
 namespace morvelt::keytap {
 

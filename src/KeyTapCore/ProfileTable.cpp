@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "Platform/TextFile.h"
+#include "Platform/Base/TextFile.h"
 
 namespace morvelt::keytap {
 namespace {
@@ -19,7 +19,8 @@ AppPolicyBits locked(AppPolicyBits p, std::optional<AppPolicyBits> shipped) {
   if (!shipped) return p;
   const AppPolicyBits s = *shipped;
   AppPolicyBits r = p | (s & AppPolicyBits::verifiedSelection);
-  if (p.contains(AppPolicyBits::unknownApp) && !s.contains(AppPolicyBits::unknownApp)) r.remove(AppPolicyBits::unknownApp);
+  if (p.contains(AppPolicyBits::unknownApp) && !s.contains(AppPolicyBits::unknownApp))
+    r.remove(AppPolicyBits::unknownApp);
   if (s.contains(AppPolicyBits::hintOnly) && !p.contains(AppPolicyBits::excluded)) {
     r = (r - AppPolicyBits(0x73)) | AppPolicyBits::hintOnly;
   }
@@ -146,7 +147,8 @@ Result<std::vector<AppProfile>, ProfileStoreFailure> FileProfileStore::load() {
   try {
     return nlohmann::json::parse(text).get<std::vector<AppProfile>>();
   } catch (const nlohmann::json::exception& e) {
-    return fail(ProfileStoreFailure{ProfileStoreFailure::Kind::invalidJSON, fmt::format("{}: {}", url_.string(), e.what())});
+    return fail(
+        ProfileStoreFailure{ProfileStoreFailure::Kind::invalidJSON, fmt::format("{}: {}", url_.string(), e.what())});
   }
 }
 

@@ -13,7 +13,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "KeyTapCore/AppPolicyBits.h"
-#include "Platform/Result.h"
+#include "Platform/Base/Result.h"
 
 namespace morvelt::keytap {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::keytap {
 namespace {
@@ -81,10 +81,8 @@ Result<std::string, SelectionReadFailure> SelectionReader::classify(AXRange rang
   return fail(F::unverifiableSelection);
 }
 
-Result<SelectionSnapshot, SelectionReadFailure> SelectionReader::selectionSnapshot(std::int32_t expectedPID,
-                                                                                 bool perApplicationFallback,
-                                                                                 bool allowingCaret,
-                                                                                 std::optional<std::uint64_t> budget) {
+Result<SelectionSnapshot, SelectionReadFailure> SelectionReader::selectionSnapshot(
+    std::int32_t expectedPID, bool perApplicationFallback, bool allowingCaret, std::optional<std::uint64_t> budget) {
   using F = SelectionReadFailure;
   if (!ax_.isProcessTrusted()) return fail(F::notTrusted);
   const Budget clock(clock_, budget);

@@ -9,9 +9,9 @@
 #include <set>
 #include <string>
 
-#include "Platform/AccessibilityReader.h"
-#include "Platform/Clock.h"
-#include "Platform/Result.h"
+#include "Platform/Accessibility/AccessibilityReader.h"
+#include "Platform/Base/Clock.h"
+#include "Platform/Base/Result.h"
 
 namespace morvelt::keytap {
 
@@ -57,8 +57,8 @@ class SelectionReader {
   // The focused element's selection, checked twice so that a selection that moves while it is
   // read is never reported. `budget` bounds the whole read (nanoseconds).
   Result<SelectionSnapshot, SelectionReadFailure> selectionSnapshot(std::int32_t expectedPID,
-                                                                   bool perApplicationFallback, bool allowingCaret,
-                                                                   std::optional<std::uint64_t> budget);
+                                                                    bool perApplicationFallback, bool allowingCaret,
+                                                                    std::optional<std::uint64_t> budget);
   // The same element still has focus with the same range and the same UTF-16 text.
   bool selectionStillMatches(const SelectionSnapshot& snapshot);
   std::optional<std::string> textBeforeCaret(std::int64_t length);
@@ -70,7 +70,8 @@ class SelectionReader {
   AXError focusedElementStatus(std::optional<std::int32_t> pid);
 
   // What a range and the selected text read together mean.
-  static Result<std::string, SelectionReadFailure> classify(AXRange range, const std::optional<std::string>& selectedText,
+  static Result<std::string, SelectionReadFailure> classify(AXRange range,
+                                                            const std::optional<std::string>& selectedText,
                                                             bool allowingCaret);
 
  private:

@@ -18,7 +18,8 @@ std::string_view TapDiagnosis::name() const noexcept {
 }
 
 std::string TapDiagnosis::describe() const {
-  if (kind == Kind::maskStripped) return fmt::format("maskStripped(requested: {:#x}, actual: {:#x})", requested, actual);
+  if (kind == Kind::maskStripped)
+    return fmt::format("maskStripped(requested: {:#x}, actual: {:#x})", requested, actual);
   return std::string(name());
 }
 

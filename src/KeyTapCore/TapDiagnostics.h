@@ -36,12 +36,13 @@ struct TapDiagnosis {
 };
 
 namespace TapDiagnostics {
-inline constexpr std::uint64_t keyboardMask = 0x1C00;    // key down, key up, modifier change
-inline constexpr std::uint64_t mouseMask = 0x200000A;    // left, right and other mouse down
+inline constexpr std::uint64_t keyboardMask = 0x1C00;  // key down, key up, modifier change
+inline constexpr std::uint64_t mouseMask = 0x200000A;  // left, right and other mouse down
 inline constexpr std::uint64_t eventMask = 0x2001C0A;
 constexpr TapDiagnosis diagnose(bool created, bool enabled, std::uint64_t actualMask) noexcept {
   if (!created) return TapDiagnosis::of(TapDiagnosis::Kind::createFailed);
-  if (actualMask == eventMask) return enabled ? TapDiagnosis::healthy() : TapDiagnosis::of(TapDiagnosis::Kind::notEnabled);
+  if (actualMask == eventMask)
+    return enabled ? TapDiagnosis::healthy() : TapDiagnosis::of(TapDiagnosis::Kind::notEnabled);
   return TapDiagnosis::maskStripped(eventMask, actualMask);
 }
 }  // namespace TapDiagnostics

@@ -2,8 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "KeyTapCore/EventPoster.h"
-#include "Platform/Unicode.h"
+#include "KeyTapCore/CGEventPoster.h"
+#include "Platform/Base/Unicode.h"
+#include "Platform/Session/InputPermissions.h"
 
 namespace morvelt::keytap {
 namespace {
@@ -125,7 +126,8 @@ std::unique_ptr<TextApplier> TextApplier::make(const System& system, const Gaps&
     if (!app) return std::nullopt;
     return app->pid;
   };
-  std::function<void(std::uint64_t)> pause = system.pause ? system.pause : std::function<void(std::uint64_t)>(&Pacer::wait);
+  std::function<void(std::uint64_t)> pause = system.pause ? system.pause
+                                                          : std::function<void(std::uint64_t)>(&Pacer::wait);
   std::shared_ptr<CGEventPoster> poster = CGEventPoster::make(
       system.events, EventTapLocation::hid, gaps, [frontPID] { return frontPID().value_or(-1); }, pause);
   if (!poster) return nullptr;
@@ -136,8 +138,8 @@ std::unique_ptr<TextApplier> TextApplier::make(const System& system, const Gaps&
   const Clock& clock = system.clock;
   return std::make_unique<TextApplier>(
       poster, [poster](std::int32_t pid) { poster->arm(pid); },
-      ModifierGate{[&events] { return events.currentModifierFlags(); }, pause}, [&secure] { return secure.isEnabled(); },
-      [&permissions] { return permissions.postEventGranted(); }, frontPID,
+      ModifierGate{[&events] { return events.currentModifierFlags(); }, pause},
+      [&secure] { return secure.isEnabled(); }, [&permissions] { return permissions.postEventGranted(); }, frontPID,
       [reader] { return reader->focusedApplicationPID(SelectionReader::focusedApplicationTimeout); },
       [reader](const SelectionSnapshot& s) { return reader->selectionStillMatches(s); },
       [reader](std::int32_t pid, std::uint64_t budget) -> std::optional<SelectionSnapshot> {
@@ -191,8 +193,8 @@ ApplyOutcome TextApplier::apply(std::string_view replacement, std::string_view s
                                 std::int32_t expectedPID, const std::optional<SelectionSnapshot>& selection,
                                 std::int64_t selectionLimit) {
   if (auto refusal = preflight(expectedPID, selection)) return ApplyOutcome::refused(*refusal);
-  auto plan =
-      ApplyPlanBuilder::mechanismB(replacement, selecting, selectionLimit, Gaps::defaults(), subsystem, expectedPID);
+  auto plan = ApplyPlanBuilder::mechanismB(replacement, selecting, selectionLimit, Gaps::defaults(), subsystem,
+                                           expectedPID);
   if (!plan) return ApplyOutcome::refused(RefusalReason::planFailed(plan.error()));
   if (secureInput_()) return ApplyOutcome::refused(Kind::secureInput);
   if (!frontIs(expectedPID) || (selection && !selectionMatches_(*selection))) {
@@ -215,8 +217,8 @@ ApplyOutcome TextApplier::replaceSelection(std::string_view replacement, const S
   return apply(replacement, "", InjectionSubsystem::correction, matching.pid, matching, maxSelectionGraphemes);
 }
 
-ApplyOutcome TextApplier::replaceTrailing(std::string_view typed, std::string_view replacement, std::int32_t expectedPID,
-                                          AppPolicyBits policy, InjectionSubsystem subsystem,
+ApplyOutcome TextApplier::replaceTrailing(std::string_view typed, std::string_view replacement,
+                                          std::int32_t expectedPID, AppPolicyBits policy, InjectionSubsystem subsystem,
                                           std::int64_t selectionLimit) {
   if (policy.contains(AppPolicyBits::verifiedSelection)) {
     return replaceTrailingVerified(typed, replacement, expectedPID, subsystem, selectionLimit);
@@ -258,8 +260,8 @@ ApplyOutcome TextApplier::replaceTrailingVerified(std::string_view typed, std::s
   lastSelectionWait_.reset();
   if (auto refusal = preflight(expectedPID, std::nullopt)) return ApplyOutcome::refused(*refusal);
   if (typed.empty()) return ApplyOutcome::refused(Kind::selectionUnverified);
-  auto typing =
-      ApplyPlanBuilder::mechanismB(replacement, "", maxSelectionGraphemes, Gaps::defaults(), subsystem, expectedPID);
+  auto typing = ApplyPlanBuilder::mechanismB(replacement, "", maxSelectionGraphemes, Gaps::defaults(), subsystem,
+                                             expectedPID);
   if (!typing) return ApplyOutcome::refused(RefusalReason::planFailed(typing.error()));
   auto selecting = ApplyPlanBuilder::selection(typed, selectionLimit, Gaps::defaults(), subsystem, expectedPID);
   if (!selecting) return ApplyOutcome::refused(RefusalReason::planFailed(selecting.error()));

@@ -11,16 +11,16 @@
 #include <string>
 #include <string_view>
 
-#include "KeyTapCore/ApplyPlan.h"
 #include "KeyTapCore/AppPolicyBits.h"
+#include "KeyTapCore/ApplyPlan.h"
 #include "KeyTapCore/PlanWalker.h"
 #include "KeyTapCore/SelectionReader.h"
-#include "Platform/AccessibilityReader.h"
-#include "Platform/Clock.h"
-#include "Platform/FrontApplication.h"
-#include "Platform/InputPermissions.h"
-#include "Platform/KeyEventPoster.h"
-#include "Platform/SecureInput.h"
+#include "Platform/Accessibility/AccessibilityReader.h"
+#include "Platform/Base/Clock.h"
+#include "Platform/Keyboard/KeyEventPoster.h"
+#include "Platform/Session/FrontApplication.h"
+#include "Platform/Session/InputPermissions.h"
+#include "Platform/Session/SecureInput.h"
 
 namespace morvelt::keytap {
 
@@ -47,9 +47,9 @@ inline constexpr std::uint64_t intervalNS = 5'000'000;
 struct Outcome {
   enum class Kind : std::uint8_t { matched, mismatched, timedOut };
   Kind kind = Kind::timedOut;
-  std::uint64_t elapsedNS = 0;               // matched, mismatched
-  std::int64_t length = 0;                   // mismatched: the UTF-16 length read
-  std::optional<std::int64_t> lastShorter;   // timedOut: the last shorter length read
+  std::uint64_t elapsedNS = 0;              // matched, mismatched
+  std::int64_t length = 0;                  // mismatched: the UTF-16 length read
+  std::optional<std::int64_t> lastShorter;  // timedOut: the last shorter length read
 
   static constexpr Outcome matched(std::uint64_t ns) noexcept { return {Kind::matched, ns, 0, std::nullopt}; }
   static constexpr Outcome mismatched(std::int64_t len, std::uint64_t ns) noexcept {
@@ -130,8 +130,8 @@ class TextApplier {
   TextApplier(std::shared_ptr<EventPoster> poster, std::function<void(std::int32_t)> arm, ModifierGate gate,
               std::function<bool()> secureInput, std::function<bool()> postEventAllowed, PIDQuery frontmostPID,
               PIDQuery liveFrontPID, std::function<bool(const SelectionSnapshot&)> selectionMatches,
-              ReadSelection readSelection, std::function<std::uint64_t()> now,
-              std::function<void(std::uint64_t)> sleep, std::function<std::uint64_t()> userKeyDowns);
+              ReadSelection readSelection, std::function<std::uint64_t()> now, std::function<void(std::uint64_t)> sleep,
+              std::function<std::uint64_t()> userKeyDowns);
 
   // The applier over the desktop: a poster at the HID location with `gaps`; nothing when the
   // desktop gives no event source.

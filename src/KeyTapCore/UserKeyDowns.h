@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "KeyTapCore/Classify.h"
-#include "Platform/KeyEvents.h"
+#include "Platform/Keyboard/KeyEvents.h"
 
 namespace morvelt::keytap {
 

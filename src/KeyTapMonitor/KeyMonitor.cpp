@@ -4,7 +4,7 @@
 
 #include "KeyTapCore/EventTag.h"
 
-namespace morvelt::keytap {
+namespace morvelt::keymonitor {
 
 std::string KeyMonitorError::describe() const {
   switch (kind) {
@@ -17,8 +17,8 @@ std::string KeyMonitorError::describe() const {
   return "";
 }
 
-KeyMonitor::KeyMonitor(std::shared_ptr<KeyTapDelegate> delegate, const TapEnvironment& environment,
-                       UserKeyDowns& userKeyDowns, const System& system)
+KeyMonitor::KeyMonitor(std::shared_ptr<KeyTapDelegate> delegate, const keytap::TapEnvironment& environment,
+                       keytap::UserKeyDowns& userKeyDowns, const System& system)
     : delegate_(std::move(delegate)),
       environment_(environment),
       userKeyDowns_(userKeyDowns),
@@ -33,10 +33,10 @@ void KeyMonitor::report(Call call) {
   outbound_.async([delegate = delegate_, call = std::move(call)] { call(*delegate); });
 }
 
-Result<TapDiagnosis, KeyMonitorError> KeyMonitor::start() {
+Result<keytap::TapDiagnosis, KeyMonitorError> KeyMonitor::start() {
   using E = KeyMonitorError;
   if (handles_.isInstalled()) return fail(E{E::Kind::alreadyRunning, {}, false, false});
-  auto tap = system_.source.createListenOnlyTap(TapDiagnostics::eventMask, threadName,
+  auto tap = system_.source.createListenOnlyTap(keytap::TapDiagnostics::eventMask, threadName,
                                                 [this](const TapEvent& event) { handle(event); });
   if (!tap) return fail(E{E::Kind::tapCreateFailed, {}, false, false});
   KeyEventTap& installed = *tap;
@@ -44,15 +44,15 @@ Result<TapDiagnosis, KeyMonitorError> KeyMonitor::start() {
 
   installed.setEnabled(true);
   const bool enabled = installed.isEnabled();
-  const std::uint64_t mask = installed.reportedMask().value_or(TapDiagnostics::eventMask);
-  if (mask == TapDiagnostics::eventMask && enabled) {
+  const std::uint64_t mask = installed.reportedMask().value_or(keytap::TapDiagnostics::eventMask);
+  if (mask == keytap::TapDiagnostics::eventMask && enabled) {
     handles_.attach(installed.schedule(watchdogIntervalNS, watchdogIntervalNS,
                                        [this] { checkHealth(system_.clock.uptimeNanoseconds()); }));
     postProbe(installed);
-    return TapDiagnosis::healthy();
+    return keytap::TapDiagnosis::healthy();
   }
   handles_.teardown();
-  return fail(E{E::Kind::notEnabled, TapDiagnostics::diagnose(true, enabled, mask),
+  return fail(E{E::Kind::notEnabled, keytap::TapDiagnostics::diagnose(true, enabled, mask),
                 system_.permissions.listenEventGranted(), system_.permissions.accessibilityTrusted()});
 }
 
@@ -64,14 +64,14 @@ void KeyMonitor::postProbe(KeyEventTap& tap) {
   probe.kind = SyntheticKeyEvent::Kind::flagsChanged;
   probe.keyCode = 0;
   probe.flags = 0;
-  probe.userData = InjectionTag{InjectionSubsystem::selfTest, 0}.raw();
+  probe.userData = keytap::InjectionTag{keytap::InjectionSubsystem::selfTest, 0}.raw();
   // The deadline is set before the probe goes out: a probe that comes back at once must
   // still find it armed.
   handles_.attach(tap.schedule(probeDeadlineNS, 0, [this] {
     report([this](KeyTapDelegate& d) {
       if (selfTest_.isDecided()) return;
       selfTest_.timedOut();
-      d.tapDiagnosisChanged(TapDiagnosis::of(TapDiagnosis::Kind::probeUnanswered));
+      d.tapDiagnosisChanged(keytap::TapDiagnosis::of(keytap::TapDiagnosis::Kind::probeUnanswered));
     });
   }));
   source->post(probe, EventTapLocation::hid);
@@ -81,12 +81,12 @@ void KeyMonitor::stop() {
   if (!handles_.isInstalled()) return;
   {
     std::lock_guard lock(bufferLock_);
-    buffer_.invalidate(InvalidationReason::wordBoundary());
+    buffer_.invalidate(keytap::InvalidationReason::wordBoundary());
   }
   handles_.teardown();
 }
 
-TapDisableCounts KeyMonitor::disableCounts() const {
+keytap::TapDisableCounts KeyMonitor::disableCounts() const {
   std::lock_guard lock(disablesLock_);
   return disables_;
 }
@@ -97,20 +97,21 @@ void KeyMonitor::drainDelegateQueue() {
 
 void KeyMonitor::handle(const TapEvent& e) {
   const bool secure = system_.secureInput.isEnabled();
-  const TapEnvironment::State front = environment_.snapshot();
+  const keytap::TapEnvironment::State front = environment_.snapshot();
   if (!selfTest_.isDecided()) selfTest_.observe(e.sourcePID, e.sourceUserData);
-  const TapAction action = classify(e.type, e.sourcePID, e.sourceUserData, system_.ownPID, e.keyCode, e.flags,
-                                    e.keyboardType, e.autorepeat, e.timestampNS, secure, front.policy, front.paused);
-  if (UserKeyDowns::counts(e.type, action)) userKeyDowns_.bump();
+  const keytap::TapAction action = classify(e.type, e.sourcePID, e.sourceUserData, system_.ownPID, e.keyCode, e.flags,
+                                            e.keyboardType, e.autorepeat, e.timestampNS, secure, front.policy,
+                                            front.paused);
+  if (keytap::UserKeyDowns::counts(e.type, action)) userKeyDowns_.bump();
 
   switch (action.kind) {
-    case TapAction::Kind::reenableTap: {
+    case keytap::TapAction::Kind::reenableTap: {
       handles_.withTap([](KeyEventTap& tap) { tap.setEnabled(true); });
       {
         std::lock_guard lock(disablesLock_);
         disables_.record(action.disable);
       }
-      const InvalidationReason reason = InvalidationReason::tapDisabled(action.disable);
+      const keytap::InvalidationReason reason = keytap::InvalidationReason::tapDisabled(action.disable);
       {
         std::lock_guard lock(bufferLock_);
         buffer_.invalidate(reason);
@@ -118,7 +119,7 @@ void KeyMonitor::handle(const TapEvent& e) {
       report([reason](KeyTapDelegate& d) { d.bufferInvalidated(reason); });
       break;
     }
-    case TapAction::Kind::clearBuffer: {
+    case keytap::TapAction::Kind::clearBuffer: {
       {
         std::lock_guard lock(bufferLock_);
         buffer_.invalidate(action.reason);
@@ -126,7 +127,7 @@ void KeyMonitor::handle(const TapEvent& e) {
       report([reason = action.reason](KeyTapDelegate& d) { d.bufferInvalidated(reason); });
       break;
     }
-    case TapAction::Kind::buffer: {
+    case keytap::TapAction::Kind::buffer: {
       bool began = false;
       {
         std::lock_guard lock(bufferLock_);
@@ -135,8 +136,8 @@ void KeyMonitor::handle(const TapEvent& e) {
       if (began) report([](KeyTapDelegate& d) { d.wordStarted(); });
       break;
     }
-    case TapAction::Kind::deleteBackward: {
-      std::optional<InvalidationReason> reason;
+    case keytap::TapAction::Kind::deleteBackward: {
+      std::optional<keytap::InvalidationReason> reason;
       {
         std::lock_guard lock(bufferLock_);
         reason = buffer_.pop();
@@ -144,31 +145,31 @@ void KeyMonitor::handle(const TapEvent& e) {
       if (reason) report([r = *reason](KeyTapDelegate& d) { d.bufferInvalidated(r); });
       break;
     }
-    case TapAction::Kind::boundary: {
+    case keytap::TapAction::Kind::boundary: {
       int count = 0;
       bool overflowed = false;
       std::uint8_t slot = 0;
-      std::vector<TypedKey> keys;
+      std::vector<keytap::TypedKey> keys;
       {
         std::lock_guard lock(bufferLock_);
         count = buffer_.count();
         overflowed = buffer_.overflowed();
         slot = buffer_.sourceSlot();
         if (count > 0 && !overflowed) keys.assign(buffer_.data(), buffer_.data() + count);
-        buffer_.invalidate(InvalidationReason::wordBoundary());
+        buffer_.invalidate(keytap::InvalidationReason::wordBoundary());
       }
       if (count == 0 || overflowed) break;
       report([keys = std::move(keys), boundary = action.key, slot, pid = front.pid,
               policy = front.policy](KeyTapDelegate& d) { d.wordCompleted(keys, boundary, slot, pid, policy); });
       break;
     }
-    case TapAction::Kind::ignoreOwn:
-    case TapAction::Kind::pass: break;
+    case keytap::TapAction::Kind::ignoreOwn:
+    case keytap::TapAction::Kind::pass: break;
   }
 }
 
 void KeyMonitor::checkHealth(std::uint64_t now) {
-  std::optional<InvalidationReason> expired;
+  std::optional<keytap::InvalidationReason> expired;
   {
     std::lock_guard lock(bufferLock_);
     expired = buffer_.expireIfStale(now);
@@ -176,13 +177,13 @@ void KeyMonitor::checkHealth(std::uint64_t now) {
   if (expired) report([r = *expired](KeyTapDelegate& d) { d.bufferInvalidated(r); });
 
   bool enabled = false;
-  std::uint64_t mask = TapDiagnostics::eventMask;
+  std::uint64_t mask = keytap::TapDiagnostics::eventMask;
   const bool installed = handles_.withTap([&](KeyEventTap& tap) {
     enabled = tap.isEnabled();
-    mask = tap.reportedMask().value_or(TapDiagnostics::eventMask);
+    mask = tap.reportedMask().value_or(keytap::TapDiagnostics::eventMask);
   });
   if (!installed) return;
-  if (mask == TapDiagnostics::eventMask && enabled) return;
+  if (mask == keytap::TapDiagnostics::eventMask && enabled) return;
 
   bool allowed = false;
   {
@@ -191,8 +192,8 @@ void KeyMonitor::checkHealth(std::uint64_t now) {
   }
   if (allowed) handles_.withTap([](KeyEventTap& tap) { tap.setEnabled(true); });
   // Reported on every unhealthy check, also when the budget refused the re-enable.
-  const TapDiagnosis diagnosis = TapDiagnostics::diagnose(true, false, mask);
+  const keytap::TapDiagnosis diagnosis = keytap::TapDiagnostics::diagnose(true, false, mask);
   report([diagnosis](KeyTapDelegate& d) { d.tapDiagnosisChanged(diagnosis); });
 }
 
-}  // namespace morvelt::keytap
+}  // namespace morvelt::keymonitor

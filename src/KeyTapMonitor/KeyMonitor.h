@@ -12,22 +12,22 @@
 #include <string>
 #include <vector>
 
+#include "KeyTapCore/CGEventPoster.h"
 #include "KeyTapCore/Classify.h"
-#include "KeyTapCore/EventPoster.h"
 #include "KeyTapCore/FrontmostSlot.h"
 #include "KeyTapCore/TapDiagnostics.h"
 #include "KeyTapCore/TypedKeyBuffer.h"
 #include "KeyTapCore/UserKeyDowns.h"
 #include "KeyTapMonitor/TapHandles.h"
-#include "Platform/Clock.h"
-#include "Platform/InputPermissions.h"
-#include "Platform/KeyEventPoster.h"
-#include "Platform/KeyEventSource.h"
-#include "Platform/Result.h"
-#include "Platform/SecureInput.h"
-#include "Platform/SerialQueue.h"
+#include "Platform/Base/Clock.h"
+#include "Platform/Base/Result.h"
+#include "Platform/Base/SerialQueue.h"
+#include "Platform/Keyboard/KeyEventPoster.h"
+#include "Platform/Keyboard/KeyEventSource.h"
+#include "Platform/Session/InputPermissions.h"
+#include "Platform/Session/SecureInput.h"
 
-namespace morvelt::keytap {
+namespace morvelt::keymonitor {
 
 // The receiver of the monitor's reports; every call arrives on the monitor's delegate queue,
 // in the order the tap thread produced them.
@@ -37,21 +37,21 @@ class KeyTapDelegate {
   virtual void wordStarted() = 0;
   // 1 to 64 keys in typing order, the space that ended them, the input-source slot the word
   // began under, and the front process and its policy at the boundary.
-  virtual void wordCompleted(const std::vector<TypedKey>& keys, const TypedKey& boundary, std::uint8_t sourceSlot,
-                             std::int32_t frontPID, AppPolicyBits policy) = 0;
-  virtual void bufferInvalidated(InvalidationReason reason) = 0;
-  virtual void tapDiagnosisChanged(TapDiagnosis diagnosis) = 0;
+  virtual void wordCompleted(const std::vector<keytap::TypedKey>& keys, const keytap::TypedKey& boundary,
+                             std::uint8_t sourceSlot, std::int32_t frontPID, keytap::AppPolicyBits policy) = 0;
+  virtual void bufferInvalidated(keytap::InvalidationReason reason) = 0;
+  virtual void tapDiagnosisChanged(keytap::TapDiagnosis diagnosis) = 0;
 };
 
 struct KeyMonitorLinkage {
-  static constexpr std::uint64_t expectedEventMask = TapDiagnostics::eventMask;
+  static constexpr std::uint64_t expectedEventMask = keytap::TapDiagnostics::eventMask;
 };
 
 struct KeyMonitorError {
   enum class Kind : std::uint8_t { notEnabled, tapCreateFailed, alreadyRunning };
   Kind kind = Kind::tapCreateFailed;
-  TapDiagnosis diagnosis;         // notEnabled
-  bool listenGranted = false;     // notEnabled
+  keytap::TapDiagnosis diagnosis;     // notEnabled
+  bool listenGranted = false;         // notEnabled
   bool accessibilityTrusted = false;  // notEnabled
   [[nodiscard]] std::string describe() const;
   friend bool operator==(const KeyMonitorError&, const KeyMonitorError&) = default;
@@ -74,19 +74,19 @@ class KeyMonitor {
     std::int64_t ownPID;
   };
 
-  KeyMonitor(std::shared_ptr<KeyTapDelegate> delegate, const TapEnvironment& environment, UserKeyDowns& userKeyDowns,
-             const System& system);
+  KeyMonitor(std::shared_ptr<KeyTapDelegate> delegate, const keytap::TapEnvironment& environment,
+             keytap::UserKeyDowns& userKeyDowns, const System& system);
   ~KeyMonitor();
   KeyMonitor(const KeyMonitor&) = delete;
   KeyMonitor& operator=(const KeyMonitor&) = delete;
 
   // Installs and enables the tap; healthy when it returns a diagnosis.
-  Result<TapDiagnosis, KeyMonitorError> start();
+  Result<keytap::TapDiagnosis, KeyMonitorError> start();
   // Removes the tap; the word being typed is dropped without a report.
   void stop();
 
-  [[nodiscard]] TapDisableCounts disableCounts() const;
-  [[nodiscard]] const InjectionSelfTest& selfTest() const noexcept { return selfTest_; }
+  [[nodiscard]] keytap::TapDisableCounts disableCounts() const;
+  [[nodiscard]] const keytap::InjectionSelfTest& selfTest() const noexcept { return selfTest_; }
   // Waits until every report queued so far has reached the delegate.
   void drainDelegateQueue();
 
@@ -101,18 +101,18 @@ class KeyMonitor {
   void postProbe(KeyEventTap& tap);
 
   std::shared_ptr<KeyTapDelegate> delegate_;
-  const TapEnvironment& environment_;
+  const keytap::TapEnvironment& environment_;
   mutable std::mutex bufferLock_;
-  TypedKeyBuffer buffer_;
+  keytap::TypedKeyBuffer buffer_;
   mutable std::mutex disablesLock_;
-  TapDisableCounts disables_;
+  keytap::TapDisableCounts disables_;
   std::mutex rebuildsLock_;
-  RebuildBudget rebuilds_;
+  keytap::RebuildBudget rebuilds_;
   TapHandles handles_;
-  UserKeyDowns& userKeyDowns_;
-  InjectionSelfTest selfTest_;
+  keytap::UserKeyDowns& userKeyDowns_;
+  keytap::InjectionSelfTest selfTest_;
   System system_;
   SerialQueue outbound_{delegateQueueLabel};  // last: finishes queued reports before the rest goes
 };
 
-}  // namespace morvelt::keytap
+}  // namespace morvelt::keymonitor

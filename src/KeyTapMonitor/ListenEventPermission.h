@@ -1,9 +1,9 @@
 #pragma once
 // Listen-event access: whether the program may listen to the keyboard, and asking for it.
 
-#include "Platform/InputPermissions.h"
+#include "Platform/Session/InputPermissions.h"
 
-namespace morvelt::keytap {
+namespace morvelt::keymonitor {
 
 class ListenEventPermission {
  public:
@@ -15,4 +15,4 @@ class ListenEventPermission {
   InputPermissions& system_;
 };
 
-}  // namespace morvelt::keytap
+}  // namespace morvelt::keymonitor

@@ -1,6 +1,6 @@
 #include "KeyTapMonitor/TapHandles.h"
 
-namespace morvelt::keytap {
+namespace morvelt::keymonitor {
 
 bool TapHandles::install(std::unique_ptr<KeyEventTap> tap) {
   std::lock_guard lock(mutex_);
@@ -41,4 +41,4 @@ bool TapHandles::teardown() {
   return true;
 }
 
-}  // namespace morvelt::keytap
+}  // namespace morvelt::keymonitor

@@ -6,10 +6,10 @@
 #include <mutex>
 #include <vector>
 
-#include "Platform/KeyEventSource.h"
-#include "Platform/Registration.h"
+#include "Platform/Base/Registration.h"
+#include "Platform/Keyboard/KeyEventSource.h"
 
-namespace morvelt::keytap {
+namespace morvelt::keymonitor {
 
 class TapHandles {
  public:
@@ -36,4 +36,4 @@ class TapHandles {
   std::vector<Registration> timers_;
 };
 
-}  // namespace morvelt::keytap
+}  // namespace morvelt::keymonitor

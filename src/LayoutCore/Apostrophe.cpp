@@ -1,6 +1,6 @@
 #include "LayoutCore/Apostrophe.h"
 
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::layout::Apostrophe {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::layout {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "LayoutCore/InputSourceID.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::layout {
 namespace {
@@ -44,8 +44,7 @@ SelectionCorrection liveRecord(const Correction& stream, std::string_view typedS
 }  // namespace
 
 AppliedCorrection::AppliedCorrection(SelectionCorrection made, std::string scopeID, std::int32_t processID,
-                                     std::vector<LayoutTable> tables, std::int64_t at, bool wasForced,
-                                     bool coveredLine)
+                                     std::vector<LayoutTable> tables, std::int64_t at, bool wasForced, bool coveredLine)
     : correction(std::move(made)),
       scope(std::move(scopeID)),
       pid(processID),
@@ -98,8 +97,7 @@ std::vector<Escalation> CorrectionJournal::recordUndo(const AppliedCorrection& a
   return out;
 }
 
-void CorrectionJournal::neverCorrect(const Rule& rule, std::string_view scope, ExceptionIndex& index,
-                                     std::int64_t at) {
+void CorrectionJournal::neverCorrect(const Rule& rule, std::string_view scope, ExceptionIndex& index, std::int64_t at) {
   const ExceptionRow row = ExceptionRow::hardSkip(rule.key, std::string(scope), rule.sample, at);
   index.add(std::span<const ExceptionRow>(&row, 1));
 }

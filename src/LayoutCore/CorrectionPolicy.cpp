@@ -6,16 +6,14 @@
 #include <nlohmann/json.hpp>
 
 #include "LayoutCore/AggressivenessLevel.h"
-#include "Platform/Localization.h"
+#include "Platform/Base/Localization.h"
 
 namespace morvelt::layout {
 namespace {
 
 using json = nlohmann::json;
 
-[[noreturn]] void wrongType(const json& j, const char* what) {
-  throw json::type_error::create(302, what, &j);
-}
+[[noreturn]] void wrongType(const json& j, const char* what) { throw json::type_error::create(302, what, &j); }
 
 double number(const json& object, const char* key) {
   const json& v = object.at(key);
@@ -61,25 +59,27 @@ void from_json(const json& j, LexiconVeto& veto) {
 // MARK: - AggressivenessLevel
 
 const AggressivenessLevel& AggressivenessLevel::manual() {
-  static const AggressivenessLevel level{"manual", {1.5, 0.3, 2}, std::nullopt, CommitTriggers{},
-                                         LexiconVeto::targetIsNotAWord};
+  static const AggressivenessLevel level{
+      "manual", {1.5, 0.3, 2}, std::nullopt, CommitTriggers{}, LexiconVeto::targetIsNotAWord};
   return level;
 }
 
 const AggressivenessLevel& AggressivenessLevel::cautious() {
-  static const AggressivenessLevel level{"cautious", {2.0, 0.3, 2}, std::nullopt, CommitTriggers::whitespace,
-                                         LexiconVeto::targetIsNotAWord};
+  static const AggressivenessLevel level{
+      "cautious", {2.0, 0.3, 2}, std::nullopt, CommitTriggers::whitespace, LexiconVeto::targetIsNotAWord};
   return level;
 }
 
 const AggressivenessLevel& AggressivenessLevel::balanced() {
-  static const AggressivenessLevel level{"balanced", {1.5, 0.3, 2}, 1.5, CommitTriggers::whitespace,
-                                         LexiconVeto::targetIsNotAWord};
+  static const AggressivenessLevel level{
+      "balanced", {1.5, 0.3, 2}, 1.5, CommitTriggers::whitespace, LexiconVeto::targetIsNotAWord};
   return level;
 }
 
 const AggressivenessLevel& AggressivenessLevel::eager() {
-  static const AggressivenessLevel level{"eager", {1.0, 0.3, 2}, 1.0,
+  static const AggressivenessLevel level{"eager",
+                                         {1.0, 0.3, 2},
+                                         1.0,
                                          CommitTriggers{CommitTriggers::whitespace, CommitTriggers::punctuation},
                                          LexiconVeto::targetIsNotAWord};
   return level;

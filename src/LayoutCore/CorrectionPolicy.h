@@ -50,7 +50,9 @@ struct CommitTriggers {
   [[nodiscard]] constexpr bool contains(CommitTriggers member) const noexcept {
     return (rawValue & member.rawValue) == member.rawValue;
   }
-  constexpr void insert(CommitTriggers member) noexcept { rawValue = static_cast<std::uint8_t>(rawValue | member.rawValue); }
+  constexpr void insert(CommitTriggers member) noexcept {
+    rawValue = static_cast<std::uint8_t>(rawValue | member.rawValue);
+  }
   constexpr void remove(CommitTriggers member) noexcept {
     rawValue = static_cast<std::uint8_t>(rawValue & ~member.rawValue);
   }

@@ -5,7 +5,9 @@
 namespace morvelt::layout {
 namespace {
 
-bool inScope(const ExceptionRow& row, std::string_view scope) noexcept { return row.scope.empty() || row.scope == scope; }
+bool inScope(const ExceptionRow& row, std::string_view scope) noexcept {
+  return row.scope.empty() || row.scope == scope;
+}
 
 // Look-ups test the hashes before the scope: most rows fail on a number compare.
 
@@ -101,7 +103,8 @@ void ExceptionIndex::accepted(std::span<const ExceptionKey> keys, std::string_vi
       row.updatedAt = at;
     }
   }
-  std::erase_if(rows_, [](const ExceptionRow& row) { return row.kind == ExceptionRow::Kind::bias && row.bias < biasFloor; });
+  std::erase_if(rows_,
+                [](const ExceptionRow& row) { return row.kind == ExceptionRow::Kind::bias && row.bias < biasFloor; });
 }
 
 }  // namespace morvelt::layout

@@ -25,7 +25,8 @@ std::uint64_t unsignedValue(const json& v) {
 
 std::int64_t signedValue(const json& v) {
   if (v.is_number_integer()) {
-    if (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    if (v.is_number_unsigned() &&
+        v.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
       throw json::out_of_range::create(406, "integer out of range", &v);
     }
     return v.get<std::int64_t>();

@@ -11,7 +11,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "LayoutCore/ExceptionKey.h"
-#include "Platform/Uuid.h"
+#include "Platform/Base/Uuid.h"
 
 namespace morvelt::layout {
 

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Platform/TextFile.h"
+#include "Platform/Base/TextFile.h"
 
 namespace morvelt::layout {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "LayoutCore/ExceptionRow.h"
-#include "Platform/Result.h"
+#include "Platform/Base/Result.h"
 
 namespace morvelt::layout {
 

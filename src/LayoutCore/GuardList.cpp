@@ -4,7 +4,7 @@
 
 #include "LayoutCore/Apostrophe.h"
 #include "LayoutCore/ScriptGate.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::layout {
 namespace {
@@ -96,9 +96,7 @@ std::optional<GuardReason> GuardList::check(std::string_view text) const {
   return checkToken(text);
 }
 
-std::optional<GuardReason> GuardList::checkSpan(std::string_view text) const {
-  return checkSpan(text, wordCharacters);
-}
+std::optional<GuardReason> GuardList::checkSpan(std::string_view text) const { return checkSpan(text, wordCharacters); }
 
 std::optional<GuardReason> GuardList::checkToken(std::string_view text) const {
   return checkToken(text, minimumLength, wordCharacters);

@@ -17,8 +17,8 @@ constexpr std::array<std::pair<std::string_view, LanguageTag>, 8> kLanguages{{
     {abc, LanguageTag::en},
 }};
 
-constexpr std::array<std::string_view, 8> kPreference{us, abc, russianPC, ukrainianModern,
-                                                      russianMac, ukrainianLegacy, russianPhonetic, ukrainianQWERTY};
+constexpr std::array<std::string_view, 8> kPreference{
+    us, abc, russianPC, ukrainianModern, russianMac, ukrainianLegacy, russianPhonetic, ukrainianQWERTY};
 
 }  // namespace
 

@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "Platform/Localization.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Localization.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::layout::KeyLayoutDecoder {
 namespace {
@@ -24,12 +24,15 @@ LayoutTable build(std::string sourceID, std::uint32_t keyboardType, const Transl
 
   LayoutTable::ReverseMap reverse;
   reverse.reserve(keyCodes.size() * reverseStates.size());
-  for (const std::uint8_t state : reverseStates) {
-    for (const std::uint16_t code : keyCodes) {
-      const KeyStroke stroke{code, state};
-      const auto it = forward.find(stroke.lookupKey());
-      if (it == forward.end() || unicode::graphemeCount(it->second) != 1) continue;
-      reverse.try_emplace(it->second, stroke);
+  for (const bool onIsoKey : {false, true}) {
+    for (const std::uint8_t state : reverseStates) {
+      for (const std::uint16_t code : keyCodes) {
+        if ((code == isoKeyCode) != onIsoKey) continue;
+        const KeyStroke stroke{code, state};
+        const auto it = forward.find(stroke.lookupKey());
+        if (it == forward.end() || unicode::graphemeCount(it->second) != 1) continue;
+        reverse.try_emplace(it->second, stroke);
+      }
     }
   }
   return LayoutTable(std::move(sourceID), keyboardType, std::move(forward), std::move(reverse));
@@ -92,11 +95,12 @@ Result<LayoutTable, DecodeFailure> decode(std::span<const std::uint8_t> data, st
       return fail(DecodeFailure{DecodeFailure::Kind::repeatedKey});
     }
   }
-  return build(std::move(sourceID), keyboardType, [&](std::uint16_t code, std::uint8_t state) -> std::optional<std::string> {
-    const auto it = texts.find(KeyStroke{code, state}.lookupKey());
-    if (it == texts.end()) return std::nullopt;
-    return it->second;
-  });
+  return build(std::move(sourceID), keyboardType,
+               [&](std::uint16_t code, std::uint8_t state) -> std::optional<std::string> {
+                 const auto it = texts.find(KeyStroke{code, state}.lookupKey());
+                 if (it == texts.end()) return std::nullopt;
+                 return it->second;
+               });
 }
 
 }  // namespace morvelt::layout::KeyLayoutDecoder

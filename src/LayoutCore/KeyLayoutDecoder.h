@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "LayoutCore/LayoutTable.h"
-#include "Platform/Result.h"
+#include "Platform/Base/Result.h"
 
 namespace morvelt::layout::KeyLayoutDecoder {
 
@@ -26,6 +26,8 @@ inline constexpr std::array<std::uint16_t, 48> keyCodes{
     6,  7,  8,  9,  11, 45, 46, 43, 47, 44,              // Z..M, comma, period, slash
     10,                                                  // the ISO section key
 };
+// The extra key of ISO keyboards, beside the left shift key.
+inline constexpr std::uint16_t isoKeyCode = 10;
 
 // Modifier states of the forward table (none, shift, caps lock, shift and caps lock) and
 // of the reverse table (none, then shift).
@@ -36,9 +38,10 @@ inline constexpr std::array<std::uint8_t, 2> reverseStates{0, 2};
 using Translate = std::function<std::optional<std::string>(std::uint16_t keyCode, std::uint8_t modState)>;
 
 // Translates every key in every forward state (192 translations) and derives the reverse
-// table: the first keystroke met for each single-character output wins, all unshifted keys
-// before all shifted ones, keys in `keyCodes` order; caps-lock states and outputs of two or
-// more characters stay forward-only.
+// table, which gives each character the key a typist uses for it: the keys of the main block
+// before the extra ISO key (which some layouts give a character of the main block again, as
+// XKB's US layout gives "<" and ">"), then unshifted before shifted, then `keyCodes` order.
+// Caps-lock states and outputs of two or more characters stay forward-only.
 LayoutTable build(std::string sourceID, std::uint32_t keyboardType, const Translate& translate);
 
 // Key-layout data: a layout's key translation as bytes, what a layout source hands over for

@@ -9,7 +9,7 @@
 
 #include "LayoutCore/LayoutSnapshot.h"
 #include "LayoutCore/LayoutSource.h"
-#include "Platform/SerialQueue.h"
+#include "Platform/Base/SerialQueue.h"
 
 namespace morvelt::layout {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Platform/SerialQueue.h"
+#include "Platform/Base/SerialQueue.h"
 
 namespace morvelt::layout {
 namespace {
@@ -29,8 +29,7 @@ std::shared_ptr<LayoutChangeObserver> LayoutChangeObserver::create(std::shared_p
 }
 
 LayoutChangeObserver::LayoutChangeObserver(std::shared_ptr<LayoutCatalog> catalog,
-                                           std::shared_ptr<NotificationCenter> center, Names names,
-                                           OnChange onChange)
+                                           std::shared_ptr<NotificationCenter> center, Names names, OnChange onChange)
     : catalog_(std::move(catalog)),
       center_(std::move(center)),
       onChange_(std::move(onChange)),
@@ -64,8 +63,8 @@ void LayoutChangeObserver::observe(const std::string& name, Refresh refresh) {
 }
 
 void LayoutChangeObserver::apply(Refresh refresh) {
-  const LayoutSnapshot snapshot =
-      refresh == Refresh::everything ? catalog_->rebuild() : catalog_->refreshActiveLayout();
+  const LayoutSnapshot snapshot = refresh == Refresh::everything ? catalog_->rebuild()
+                                                                 : catalog_->refreshActiveLayout();
   if (snapshot.generation <= reported_.load()) return;
   reported_.store(snapshot.generation);
   if (onChange_) onChange_(snapshot);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "LayoutCore/LayoutCatalog.h"
-#include "Platform/NotificationCenter.h"
+#include "Platform/Base/NotificationCenter.h"
 
 namespace morvelt::layout {
 
@@ -44,8 +44,8 @@ class LayoutChangeObserver : public std::enable_shared_from_this<LayoutChangeObs
  private:
   enum class Refresh : std::uint8_t { everything, activeOnly };
 
-  LayoutChangeObserver(std::shared_ptr<LayoutCatalog> catalog, std::shared_ptr<NotificationCenter> center,
-                       Names names, OnChange onChange);
+  LayoutChangeObserver(std::shared_ptr<LayoutCatalog> catalog, std::shared_ptr<NotificationCenter> center, Names names,
+                       OnChange onChange);
   void observe(const std::string& name, Refresh refresh);
   void apply(Refresh refresh);
   void removeSubscriptions();

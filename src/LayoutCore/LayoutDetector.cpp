@@ -6,7 +6,7 @@
 #include "LayoutCore/Apostrophe.h"
 #include "LayoutCore/InputSourceID.h"
 #include "LayoutCore/Transposer.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::layout {
 namespace {

@@ -11,8 +11,8 @@ namespace morvelt::layout {
 
 // One installed keyboard layout as the system describes it.
 struct InstalledLayout {
-  std::string sourceID;       // the input-source identifier ("com.apple.keylayout.US")
-  std::string localizedName;  // the display name; the identifier when the system gives none
+  std::string sourceID;                     // the input-source identifier ("com.apple.keylayout.US")
+  std::string localizedName;                // the display name; the identifier when the system gives none
   std::vector<std::uint8_t> keyLayoutData;  // a private copy of the key-layout data (KeyLayoutDecoder)
   bool isASCIICapable = false;
   bool isEnabled = false;

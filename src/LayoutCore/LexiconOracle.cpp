@@ -2,7 +2,7 @@
 
 #include "LayoutCore/Apostrophe.h"
 #include "LayoutCore/ScriptGate.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::layout {
 

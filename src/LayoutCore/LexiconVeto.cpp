@@ -5,7 +5,7 @@
 #include "LayoutCore/InputSourceID.h"
 #include "LayoutCore/LexiconOracle.h"
 #include "LayoutCore/StreamCorrector.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::layout {
 
@@ -28,8 +28,8 @@ bool GuardList::lexiconVeto(LexiconVeto mode, const Correction& correction, std:
   if (mode == LexiconVeto::off) return false;
   const std::string_view replacement = correction.replacement;
   const std::size_t characters = unicode::graphemeCount(replacement);
-  const std::string_view target =
-      replacement.substr(0, unicode::graphemePrefixBytes(replacement, characters > 0 ? characters - 1 : 0));
+  const std::string_view target = replacement.substr(
+      0, unicode::graphemePrefixBytes(replacement, characters > 0 ? characters - 1 : 0));
   std::vector<LexiconTarget> targets;
   if (const auto language = InputSourceID::language(correction.targetSourceID)) {
     switch (*language) {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "LayoutCore/Tokenizer.h"
-#include "Platform/Result.h"
+#include "Platform/Base/Result.h"
 
 namespace morvelt::layout::LineToCaret {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "LayoutCore/Apostrophe.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::layout {
 namespace {
@@ -179,7 +179,8 @@ std::optional<double> NGramModel::score(std::string_view text) const {
           key.append(b);
           const std::size_t contextLength = key.size();
           key.append(c);
-          if (const auto tri = d.trigrams.find(std::string_view(key)); tri != d.trigrams.end()) trigramCount = tri->second;
+          if (const auto tri = d.trigrams.find(std::string_view(key)); tri != d.trigrams.end())
+            trigramCount = tri->second;
           const auto ctx = d.contexts.find(std::string_view(key).substr(0, contextLength));
           if (ctx != d.contexts.end()) contextCount = ctx->second;
         }

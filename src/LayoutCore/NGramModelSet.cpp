@@ -14,8 +14,8 @@
 
 #include <fmt/format.h>
 
-#include "Platform/Crypto.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Crypto.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::layout {
 namespace {
@@ -158,7 +158,8 @@ Result<std::pair<LanguageTag, NGramModel>, ModelLoadError> decodeBlock(Cursor& c
     return fail(ModelLoadError::inconsistent(fmt::format("{}: header says {} characters, entries contain {}",
                                                          rawValue(*tag), *alphabetSize, alphabet.size())));
   }
-  return std::pair{*tag, NGramModel(std::move(trigrams), std::move(contexts), static_cast<double>(*alphabetSize), *tag)};
+  return std::pair{*tag,
+                   NGramModel(std::move(trigrams), std::move(contexts), static_cast<double>(*alphabetSize), *tag)};
 }
 
 }  // namespace

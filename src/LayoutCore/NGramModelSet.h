@@ -14,7 +14,7 @@
 
 #include "LayoutCore/LanguageTag.h"
 #include "LayoutCore/NGramModel.h"
-#include "Platform/Result.h"
+#include "Platform/Base/Result.h"
 
 namespace morvelt::layout {
 
@@ -35,7 +35,9 @@ struct ModelLoadError {
   static ModelLoadError truncated(std::int64_t asked, std::int64_t left) {
     return {Kind::truncated, 0, 0, asked, left, {}};
   }
-  static ModelLoadError inconsistent(std::string message) { return {Kind::inconsistent, 0, 0, 0, 0, std::move(message)}; }
+  static ModelLoadError inconsistent(std::string message) {
+    return {Kind::inconsistent, 0, 0, 0, 0, std::move(message)};
+  }
   static ModelLoadError notAModelFile() { return {Kind::notAModelFile, 0, 0, 0, 0, {}}; }
   static ModelLoadError untrained() { return {Kind::untrained, 0, 0, 0, 0, {}}; }
 

@@ -1,6 +1,6 @@
 #include "LayoutCore/ScriptGate.h"
 
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::layout::ScriptGate {
 

@@ -61,11 +61,11 @@ struct Abandoned {
 };
 
 struct SelectionCorrection {
-  std::string original;           // the text given to the pass
-  std::vector<Edit> edits;        // ascending by the lower bound of their ranges, never overlapping
-  std::string corrected;          // `original` with every edit applied
-  std::vector<Skip> skipped;      // in order of discovery; none with the range of an edit
-  double guardSkipRatio = 0;      // spans refused by the span guards / all spans
+  std::string original;                       // the text given to the pass
+  std::vector<Edit> edits;                    // ascending by the lower bound of their ranges, never overlapping
+  std::string corrected;                      // `original` with every edit applied
+  std::vector<Skip> skipped;                  // in order of discovery; none with the range of an edit
+  double guardSkipRatio = 0;                  // spans refused by the span guards / all spans
   std::optional<LanguageTag> pooledLanguage;  // uk or ru when the text was pooled to one of them
   std::vector<Abandoned> abandoned;           // empty in forced mode
 

@@ -8,7 +8,7 @@
 #include "LayoutCore/ScriptGate.h"
 #include "LayoutCore/Tokenizer.h"
 #include "LayoutCore/Transposer.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::layout {
 
@@ -42,7 +42,18 @@ bool hasLetter(std::string_view text) {
   return found;
 }
 
-bool differ(std::string_view a, std::string_view b) { return LayoutDetector::normalised(a) != LayoutDetector::normalised(b); }
+std::int64_t letterCount(std::string_view text) {
+  std::int64_t letters = 0;
+  unicode::forEachGrapheme(text, [&](std::string_view c) {
+    if (unicode::isLetter(c)) ++letters;
+    return true;
+  });
+  return letters;
+}
+
+bool differ(std::string_view a, std::string_view b) {
+  return LayoutDetector::normalised(a) != LayoutDetector::normalised(b);
+}
 
 // The script of the first Latin or Cyrillic letter; letters of other scripts are passed over.
 std::optional<ScriptGate::Script> leadingScript(std::string_view text) {
@@ -191,8 +202,8 @@ std::optional<SelectionCorrector::Token> SelectionCorrector::token(const Span& w
     auto evidence = detector_.evidence(keys->strokes, keys->typed, layouts_, &wordCharacters_, !forced);
     if (!evidence) continue;
     const std::int64_t characters = characterCount(candidate.text);
-    Token made{candidate.range, span, std::move(candidate.text), std::move(*evidence), std::move(keys->typed),
-               characters, std::nullopt};
+    Token made{candidate.range, span,        std::move(candidate.text), std::move(*evidence), std::move(keys->typed),
+               characters,      std::nullopt};
     const Reading* best = made.evidence.best();
     if (best == nullptr || contextMargin_ <= made.evidence.delta(*best)) return made;
     if (!fallback) fallback = std::move(made);
@@ -233,12 +244,21 @@ const LayoutTable* SelectionCorrector::decide(const Run& run, double penalty,
   }
   std::int64_t characters = 0;
   for (const Token& t : run) characters += t.characters;
-  if (characters < detector_.guards.minimumLength || kept == nullptr || !(detector_.margin <= keptDelta)) return nullptr;
-  const bool changes = std::any_of(run.begin(), run.end(), [&](const Token& t) {
+  if (characters < detector_.guards.minimumLength || kept == nullptr || !(detector_.margin <= keptDelta))
+    return nullptr;
+  // The run must also hold a word of that many letters in the layout: short words go with
+  // a word of their run, but a run of nothing else is no more a word than a short word
+  // alone, which no layout may replace ("т. е." typed in Russian reads "n/ t/" in English,
+  // the slash key giving a letter in no layout).
+  bool changes = false;
+  bool holdsWord = false;
+  for (const Token& t : run) {
     const Evidence::Rendering* r = rendering(t.evidence, *kept);
-    return r != nullptr && differ(r->text, t.text);
-  });
-  return changes ? kept : nullptr;
+    if (r == nullptr) continue;
+    changes = changes || differ(r->text, t.text);
+    holdsWord = holdsWord || letterCount(r->text) >= detector_.guards.minimumLength;
+  }
+  return changes && holdsWord ? kept : nullptr;
 }
 
 const LayoutTable* SelectionCorrector::forcedTarget(const std::vector<Run>& runs) const {
@@ -249,8 +269,8 @@ const LayoutTable* SelectionCorrector::forcedTarget(const std::vector<Run>& runs
   if (!anyToken) return nullptr;
   for (const LayoutTable& layout : layouts_) {
     Gain gain;
-    const bool rendered =
-        std::all_of(runs.begin(), runs.end(), [&](const Run& run) { return gain.add(run, layout, true); });
+    const bool rendered = std::all_of(runs.begin(), runs.end(),
+                                      [&](const Run& run) { return gain.add(run, layout, true); });
     if (!rendered || !gain.changes || gain.characters == 0) continue;
     const double score = gain.mean();
     if (kept == nullptr || score > keptScore) {
@@ -295,7 +315,11 @@ void SelectionCorrector::punctuationEdits(std::string_view text, const Run& run,
       if (!stroke) return true;
       const auto retyped = target.character(*stroke);
       if (!retyped || retyped->empty() || !differ(*retyped, c) || unicode::isLetter(*retyped)) return true;
-      edits.push_back({{position, position + c.size()}, std::string(c), std::string(*retyped), 0, target.sourceID(),
+      edits.push_back({{position, position + c.size()},
+                       std::string(c),
+                       std::string(*retyped),
+                       0,
+                       target.sourceID(),
                        typed.sourceID()});
       return true;
     });
@@ -305,20 +329,24 @@ void SelectionCorrector::punctuationEdits(std::string_view text, const Run& run,
 void SelectionCorrector::decidedEdits(const Run& run, const LayoutTable& target, std::string_view text,
                                       std::vector<Edit>& edits, std::vector<Abandoned>& abandoned) const {
   const GuardList replacementGuards{1, wordCharacters_};
+  bool converted = false;
   for (const Token& t : run) {
     const Evidence::Rendering* r = rendering(t.evidence, target);
     if (r == nullptr || !differ(r->text, t.text)) continue;
-    const bool passes =
-        !replacementGuards.checkSpan(r->text) && !replacementGuards.checkToken(r->text) && !vetoed(t, r->text);
+    const bool passes = !replacementGuards.checkSpan(r->text) && !replacementGuards.checkToken(r->text) &&
+                        !vetoed(t, r->text);
     if (passes) {
-      edits.push_back({t.range, t.text, r->text, r->score - t.evidence.observedValue, target.sourceID(),
-                       t.typed.sourceID()});
+      edits.push_back(
+          {t.range, t.text, r->text, r->score - t.evidence.observedValue, target.sourceID(), t.typed.sourceID()});
+      converted = true;
     } else {
       const Reading* best = t.evidence.best();
       abandoned.push_back({t.range, t.text, r->text, std::nullopt, best != nullptr ? best->text : std::string()});
     }
   }
-  punctuationEdits(text, run, target, edits);
+  // Punctuation is retyped only around words that were retyped: a run whose every word
+  // stays as it is was typed in its layout, and so was its punctuation.
+  if (converted) punctuationEdits(text, run, target, edits);
 }
 
 void SelectionCorrector::perTokenEdits(const Run& run, const GuardList& guards, std::string_view scope,
@@ -339,13 +367,15 @@ void SelectionCorrector::perTokenEdits(const Run& run, const GuardList& guards, 
 
 void SelectionCorrector::forcedEdits(const Run& run, const LayoutTable& target, std::string_view text,
                                      std::vector<Edit>& edits) const {
+  bool converted = false;
   for (const Token& t : run) {
     const Evidence::Rendering* r = rendering(t.evidence, target);
     if (r == nullptr || !differ(r->text, t.text)) continue;
     edits.push_back(
         {t.range, t.text, r->text, r->score - t.evidence.observedValue, target.sourceID(), t.typed.sourceID()});
+    converted = true;
   }
-  punctuationEdits(text, run, target, edits);
+  if (converted) punctuationEdits(text, run, target, edits);
 }
 
 SelectionCorrection SelectionCorrector::pass(std::string_view text, const LayoutTable& active, std::string_view scope,
@@ -485,8 +515,9 @@ SelectionCorrection SelectionCorrector::pass(std::string_view text, const Layout
     if (!edited) result.skipped.push_back(std::move(skip));
   }
   result.corrected = SelectionCorrection::apply(result.edits, text);
-  result.guardSkipRatio =
-      spans.empty() ? 0 : std::min(1.0, static_cast<double>(guardSkips) / static_cast<double>(spans.size()));
+  result.guardSkipRatio = spans.empty()
+                              ? 0
+                              : std::min(1.0, static_cast<double>(guardSkips) / static_cast<double>(spans.size()));
   return result;
 }
 
@@ -500,8 +531,8 @@ std::vector<SelectionCorrector::LadderWord> SelectionCorrector::ladder(std::stri
       for (const Span& candidate : trimmings(word, wordCharacters_)) {
         LadderStep step{candidate.text, std::nullopt, 0, false};
         const auto keys = keysOf(candidate.text, active);
-        const auto evidence =
-            keys ? detector_.evidence(keys->strokes, keys->typed, layouts_, &wordCharacters_, true) : std::nullopt;
+        const auto evidence = keys ? detector_.evidence(keys->strokes, keys->typed, layouts_, &wordCharacters_, true)
+                                   : std::nullopt;
         if (evidence) {
           if (const Reading* best = evidence->best()) {
             step.best = best->text;

@@ -63,7 +63,8 @@ class SelectionCorrector {
                      std::shared_ptr<const LexiconOracle> lexicon);
   // The level's context margin; with a lexicon the level's veto, without one the veto off.
   SelectionCorrector(LayoutDetector detector, std::vector<LayoutTable> layouts, const AggressivenessLevel& level,
-                     std::shared_ptr<ExceptionIndex> exceptions, std::shared_ptr<const LexiconOracle> lexicon = nullptr);
+                     std::shared_ptr<ExceptionIndex> exceptions,
+                     std::shared_ptr<const LexiconOracle> lexicon = nullptr);
 
   // Converts what the evidence supports. `active` is the layout the text was typed in;
   // `scope` the front application's bundle identifier, for the user's exceptions.

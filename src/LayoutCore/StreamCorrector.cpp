@@ -5,7 +5,7 @@
 
 #include "LayoutCore/ExceptionKey.h"
 #include "LayoutCore/InputSourceID.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::layout {
 namespace {
@@ -105,7 +105,8 @@ bool StreamCorrector::isTrigger(std::string_view character, KeyStroke key, Commi
   return false;
 }
 
-std::optional<Correction> StreamCorrector::typed(KeyStroke key, const LayoutTable& layout, const StreamContext& context) {
+std::optional<Correction> StreamCorrector::typed(KeyStroke key, const LayoutTable& layout,
+                                                 const StreamContext& context) {
   if (context.secureInputActive) {
     invalidate(Invalidation::secureInput);
     return std::nullopt;
@@ -278,8 +279,8 @@ std::optional<Correction> StreamCorrector::commit(std::string_view trailing, con
   }
 
   const Reading* observedReading = evidence->observedReading();
-  const auto observedLanguage =
-      observedReading != nullptr ? InputSourceID::language(observedReading->target.sourceID()) : std::nullopt;
+  const auto observedLanguage = observedReading != nullptr ? InputSourceID::language(observedReading->target.sourceID())
+                                                           : std::nullopt;
   if (observedLanguage == LanguageTag::uk || observedLanguage == LanguageTag::ru) {
     // A Cyrillic word left alone counts only when what was typed read best.
     if (best != nullptr && observedReading->text == best->text) voteNotCorrected(*observedReading);

@@ -65,8 +65,8 @@ enum class Invalidation : std::uint8_t {
 };
 
 inline constexpr std::array<Invalidation, 7> allInvalidations{
-    Invalidation::caretMoved,     Invalidation::focusChanged,           Invalidation::layoutChanged,
-    Invalidation::chord,          Invalidation::syntheticInput,         Invalidation::textReplacedExternally,
+    Invalidation::caretMoved, Invalidation::focusChanged,   Invalidation::layoutChanged,
+    Invalidation::chord,      Invalidation::syntheticInput, Invalidation::textReplacedExternally,
     Invalidation::secureInput};
 
 [[nodiscard]] std::string_view rawValue(Invalidation reason) noexcept;

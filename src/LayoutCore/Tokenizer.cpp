@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::layout::Tokenizer {
 namespace {
@@ -38,8 +38,8 @@ std::vector<TextRange> boundaryWords(std::string_view text, TextRange range) {
     int32_t start = breaks.first();
     for (int32_t end = breaks.next(); end != icu::BreakIterator::DONE; start = end, end = breaks.next()) {
       if (breaks.getRuleStatus() >= UBRK_WORD_NONE_LIMIT) {
-        out.push_back({range.lowerBound + static_cast<std::size_t>(start),
-                       range.lowerBound + static_cast<std::size_t>(end)});
+        out.push_back(
+            {range.lowerBound + static_cast<std::size_t>(start), range.lowerBound + static_cast<std::size_t>(end)});
       }
     }
   }

@@ -45,9 +45,15 @@ struct TextPart {
   std::string_view text;
 
   // The part of `whole` in `range`.
-  [[nodiscard]] static TextPart of(std::string_view whole, TextRange range) noexcept { return {range, range.of(whole)}; }
-  friend bool operator==(const TextPart& a, const TextPart& b) noexcept { return a.range == b.range && a.text == b.text; }
-  friend std::ostream& operator<<(std::ostream& os, const TextPart& p) { return os << p.range << " \"" << p.text << '"'; }
+  [[nodiscard]] static TextPart of(std::string_view whole, TextRange range) noexcept {
+    return {range, range.of(whole)};
+  }
+  friend bool operator==(const TextPart& a, const TextPart& b) noexcept {
+    return a.range == b.range && a.text == b.text;
+  }
+  friend std::ostream& operator<<(std::ostream& os, const TextPart& p) {
+    return os << p.range << " \"" << p.text << '"';
+  }
 };
 
 // A range of a text with its characters, copied.

@@ -1,6 +1,6 @@
 #include "LayoutCore/Transposer.h"
 
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::layout::Transposer {
 

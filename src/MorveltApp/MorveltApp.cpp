@@ -4,25 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "MorveltApp/AppDelegate.h"
-#include "MorveltApp/EngineConsole.h"
-#include "Platform/Localization.h"
+#include "MorveltApp/Console/ConsoleDispatch.h"
+#include "MorveltApp/Core/ProcessValues.h"
+#include "Platform/Base/Localization.h"
 
-namespace morvelt::app::MorveltApp {
+namespace morvelt::entry {
 namespace {
-
-std::string_view optionWord(ConsoleMode mode) {
-  for (const auto& s : consoleSwitches) {
-    if (s.mode == mode) return s.option;
-  }
-  return {};
-}
-
-// A console mode that this build does not carry yet.
-int notBuilt(ConsoleMode mode, ConsoleOutput& out) {
-  out.line(std::string(optionWord(mode)) + ": цей режим у цій збірці ще не реалізовано");
-  return exitCode(ConsoleStatus::failed);
-}
 
 // The desktop application (tray, menus, windows) is not part of this build yet.
 int startApplication() {
@@ -34,51 +21,22 @@ int startApplication() {
 
 }  // namespace
 
-std::optional<ConsoleMode> consoleMode(std::span<const std::string> arguments) {
-  if (arguments.empty()) return std::nullopt;
-  for (const auto& s : consoleSwitches) {
-    if (arguments.front() == s.option) return s.mode;
+int run(std::span<const std::string> arguments, std::optional<std::string> tier, std::shared_ptr<app::LiveTap> liveTap,
+        console::ConsoleOutput& out) {
+  app::ProcessValues values;
+  if (tier) values.tier = std::move(*tier);
+  values.liveTap = std::move(liveTap);
+  if (const auto mode = console::consoleMode(arguments)) {
+    return console::runConsoleMode(*mode, arguments.subspan(1), values, out);
   }
-  return std::nullopt;
-}
-
-int runConsoleMode(ConsoleMode mode, std::span<const std::string> rest, ConsoleOutput& out) {
-  switch (mode) {
-    case ConsoleMode::simulate:
-      return runSimulate(rest, out, EngineConsoleEnvironment::system());
-    case ConsoleMode::check:
-      return runCheck(rest, out, EngineConsoleEnvironment::system());
-    case ConsoleMode::tier:
-      out.line(AppDelegate::tier);
-      return exitCode(ConsoleStatus::ranToEnd);
-    case ConsoleMode::rules:
-    case ConsoleMode::chordProbe:
-    case ConsoleMode::clipCheck:
-    case ConsoleMode::loginCheck:
-    case ConsoleMode::tapCheck:
-    case ConsoleMode::a11yCheck:
-    case ConsoleMode::l10nCheck:
-    case ConsoleMode::renderScreens:
-    case ConsoleMode::caretCheck:
-    case ConsoleMode::selectionCheck:
-      return notBuilt(mode, out);
-  }
-  return notBuilt(mode, out);
-}
-
-int run(std::span<const std::string> arguments, std::optional<std::string> tier, std::shared_ptr<LiveTap> liveTap,
-        ConsoleOutput& out) {
-  if (tier) AppDelegate::tier = std::move(*tier);
-  AppDelegate::liveTap = std::move(liveTap);
-  if (const auto mode = consoleMode(arguments)) return runConsoleMode(*mode, arguments.subspan(1), out);
   return startApplication();
 }
 
-void main(std::vector<std::string> arguments, std::optional<std::string> tier, std::shared_ptr<LiveTap> liveTap) {
+void main(std::vector<std::string> arguments, std::optional<std::string> tier, std::shared_ptr<app::LiveTap> liveTap) {
   std::setlocale(LC_ALL, "");
-  StandardOutput out;
+  console::StandardOutput out;
   const int status = run(arguments, std::move(tier), std::move(liveTap), out);
   std::exit(status);
 }
 
-}  // namespace morvelt::app::MorveltApp
+}  // namespace morvelt::entry

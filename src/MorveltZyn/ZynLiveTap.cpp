@@ -3,19 +3,18 @@
 #include <limits>
 
 #include "KeyTapMonitor/ListenEventPermission.h"
-#include "Platform/Localization.h"
+#include "Platform/Base/Localization.h"
+#include "Platform/Session/InputPermissions.h"
 
 namespace morvelt::zyn {
 
-std::string ZynLiveTap::Failure::describe() const {
-  return l10n::localized(domain, "Input Monitoring is not granted");
-}
+std::string ZynLiveTap::Failure::describe() const { return l10n::localized(domain, "Input Monitoring is not granted"); }
 
 std::shared_ptr<ZynLiveTap> ZynLiveTap::make(SystemProvider system) {
   return std::shared_ptr<ZynLiveTap>(new ZynLiveTap(std::move(system)));
 }
 
-keytap::KeyMonitor::System& ZynLiveTap::system() {
+keymonitor::KeyMonitor::System& ZynLiveTap::system() {
   std::lock_guard lock(systemLock_);
   if (!system_) system_.emplace(provider_());
   return *system_;
@@ -36,7 +35,7 @@ void ZynLiveTap::onMain(const app::LiveTapContext& context, std::function<void()
 
 std::optional<app::LiveTap::PermissionRequest> ZynLiveTap::missingPermission() {
   InputPermissions& permissions = system().permissions;
-  keytap::ListenEventPermission listen(permissions);
+  keymonitor::ListenEventPermission listen(permissions);
   if (listen.granted()) return std::nullopt;
   PermissionRequest request;
   // Without an X11 display (a Wayland session) no grant helps: say so instead of asking.
@@ -45,13 +44,13 @@ std::optional<app::LiveTap::PermissionRequest> ZynLiveTap::missingPermission() {
   } else {
     request.title = l10n::localized(domain, "Input Monitoring: NOT granted — ask…");
   }
-  request.request = [&permissions] { keytap::ListenEventPermission(permissions).request(); };
+  request.request = [&permissions] { keymonitor::ListenEventPermission(permissions).request(); };
   return request;
 }
 
 Result<std::string, app::LiveTap::StartFailure> ZynLiveTap::start(const app::LiveTapContext& context) {
-  keytap::KeyMonitor::System& sys = system();
-  if (!keytap::ListenEventPermission(sys.permissions).granted()) {
+  keymonitor::KeyMonitor::System& sys = system();
+  if (!keymonitor::ListenEventPermission(sys.permissions).granted()) {
     return fail(StartFailure{Failure{}.describe()});
   }
   auto stored = std::make_shared<const app::LiveTapContext>(context);
@@ -65,8 +64,8 @@ Result<std::string, app::LiveTap::StartFailure> ZynLiveTap::start(const app::Liv
     std::lock_guard lock(sessionLock_);
     session_ = context.makeSession ? context.makeSession() : std::nullopt;
   }
-  auto monitor = std::make_shared<keytap::KeyMonitor>(shared_from_this(), *context.environment,
-                                                      *context.userKeyDowns, sys);
+  auto monitor = std::make_shared<keymonitor::KeyMonitor>(shared_from_this(), *context.environment,
+                                                          *context.userKeyDowns, sys);
   auto started = monitor->start();
   if (!started) return fail(StartFailure{started.error().describe()});
   {
@@ -77,7 +76,7 @@ Result<std::string, app::LiveTap::StartFailure> ZynLiveTap::start(const app::Liv
 }
 
 void ZynLiveTap::stop() {
-  std::shared_ptr<keytap::KeyMonitor> monitor;
+  std::shared_ptr<keymonitor::KeyMonitor> monitor;
   {
     std::lock_guard lock(monitorLock_);
     monitor = monitor_;
@@ -145,10 +144,10 @@ void ZynLiveTap::wordCompleted(const std::vector<keytap::TypedKey>& keys, const 
     return;
   }
   const auto wordAge = age(keys, boundary, system().clock.uptimeNanoseconds());
-  onMain(*ctx, [ctx, correction = std::move(decision->correction), id = *identifier, pid = decision->pid, wordAge,
-               policy] {
-    if (ctx->inject) ctx->inject(correction, id, pid, wordAge, policy);
-  });
+  onMain(*ctx,
+         [ctx, correction = std::move(decision->correction), id = *identifier, pid = decision->pid, wordAge, policy] {
+           if (ctx->inject) ctx->inject(correction, id, pid, wordAge, policy);
+         });
 }
 
 void ZynLiveTap::bufferInvalidated(keytap::InvalidationReason reason) {
@@ -183,7 +182,7 @@ std::optional<keytap::InjectionSelfTest::Result> ZynLiveTap::selfTestResult() co
 }
 
 void ZynLiveTap::drain() {
-  std::shared_ptr<keytap::KeyMonitor> monitor;
+  std::shared_ptr<keymonitor::KeyMonitor> monitor;
   {
     std::lock_guard lock(monitorLock_);
     monitor = monitor_;

@@ -1,7 +1,7 @@
 #include "SpellLexicon/SystemSpellLexicon.h"
 
-#include <hunspell.hxx>
 #include <unicode/ucnv.h>
+#include <hunspell.hxx>
 
 #include <array>
 #include <mutex>
@@ -10,15 +10,14 @@
 
 #include "LayoutCore/Apostrophe.h"
 #include "LayoutCore/ScriptGate.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::spell {
 
 // One loaded Hunspell dictionary. Hunspell is not thread-safe: every query holds the lock.
 class SystemSpellLexicon::Dictionary {
  public:
-  Dictionary(const std::filesystem::path& aff, const std::filesystem::path& dic)
-      : hunspell_(aff.c_str(), dic.c_str()) {
+  Dictionary(const std::filesystem::path& aff, const std::filesystem::path& dic) : hunspell_(aff.c_str(), dic.c_str()) {
     const char* encoding = hunspell_.get_dic_encoding();
     encoding_ = encoding != nullptr ? encoding : "UTF-8";
     utf8_ = ucnv_compareNames(encoding_.c_str(), "UTF-8") == 0;
@@ -41,8 +40,8 @@ class SystemSpellLexicon::Dictionary {
     ucnv_setFromUCallBack(converter, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     const std::u16string utf16 = unicode::toUtf16(utf8Word);
     std::string out(utf16.size() * 4 + 4, '\0');
-    const int32_t length = ucnv_fromUChars(converter, out.data(), static_cast<int32_t>(out.size()),
-                                           utf16.data(), static_cast<int32_t>(utf16.size()), &status);
+    const int32_t length = ucnv_fromUChars(converter, out.data(), static_cast<int32_t>(out.size()), utf16.data(),
+                                           static_cast<int32_t>(utf16.size()), &status);
     ucnv_close(converter);
     if (U_FAILURE(status) || status == U_STRING_NOT_TERMINATED_WARNING) return std::nullopt;
     out.resize(static_cast<std::size_t>(length));

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "Platform/Result.h"
+#include "Platform/Base/Result.h"
 
 namespace morvelt::transform {
 
@@ -39,13 +39,26 @@ enum class BuiltinRecipe : std::uint8_t {
 };
 
 inline constexpr std::array<BuiltinRecipe, 20> allBuiltinRecipes{
-    BuiltinRecipe::base64Decode,           BuiltinRecipe::base64Encode,       BuiltinRecipe::urlDecode,
-    BuiltinRecipe::urlEncode,              BuiltinRecipe::jsonPretty,         BuiltinRecipe::unixTime,
-    BuiltinRecipe::linesToCommaList,       BuiltinRecipe::wordsToLines,       BuiltinRecipe::collapseSpaces,
-    BuiltinRecipe::unwrapPDF,              BuiltinRecipe::joinLines,          BuiltinRecipe::dedent,
-    BuiltinRecipe::linesJoinedBySemicolon, BuiltinRecipe::linesJoinedBySpace, BuiltinRecipe::linesJoinedByTab,
-    BuiltinRecipe::linesJoinedByBlankLine, BuiltinRecipe::splitByComma,       BuiltinRecipe::splitBySemicolon,
-    BuiltinRecipe::splitByTab,             BuiltinRecipe::sqlFormat,
+    BuiltinRecipe::base64Decode,
+    BuiltinRecipe::base64Encode,
+    BuiltinRecipe::urlDecode,
+    BuiltinRecipe::urlEncode,
+    BuiltinRecipe::jsonPretty,
+    BuiltinRecipe::unixTime,
+    BuiltinRecipe::linesToCommaList,
+    BuiltinRecipe::wordsToLines,
+    BuiltinRecipe::collapseSpaces,
+    BuiltinRecipe::unwrapPDF,
+    BuiltinRecipe::joinLines,
+    BuiltinRecipe::dedent,
+    BuiltinRecipe::linesJoinedBySemicolon,
+    BuiltinRecipe::linesJoinedBySpace,
+    BuiltinRecipe::linesJoinedByTab,
+    BuiltinRecipe::linesJoinedByBlankLine,
+    BuiltinRecipe::splitByComma,
+    BuiltinRecipe::splitBySemicolon,
+    BuiltinRecipe::splitByTab,
+    BuiltinRecipe::sqlFormat,
 };
 
 // The recipe's name, exactly as stored.

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <unordered_map>
 
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::transform {
 
@@ -221,8 +221,7 @@ bool mayHave(Kind kind, std::string_view text) {
       }
       return false;
     }
-    case Kind::decomposed:
-      return true;
+    case Kind::decomposed: return true;
   }
   return true;
 }
@@ -346,8 +345,7 @@ std::vector<InspectorFinding> TextInspector::collect(std::string_view text, cons
     }
 
     // 2. Line endings other than a line feed.
-    if (wanted.lineEnding &&
-        (c.text == "\r\n" || c.text == "\r" || (c.scalars.size() == 1 && isUnicodeBreak(first)))) {
+    if (wanted.lineEnding && (c.text == "\r\n" || c.text == "\r" || (c.scalars.size() == 1 && isUnicodeBreak(first)))) {
       add(Kind::lineEnding, c.range(), c.scalars);
     }
 
@@ -419,8 +417,7 @@ std::string TextInspector::apply(InspectorFix fix, std::string_view text) {
       return replacing(Kind::invisible, text, [](const InspectorFinding&, std::string&) {});
     case InspectorFix::unixLineEndings:
       return replacing(Kind::lineEnding, text, [](const InspectorFinding&, std::string& out) { out.push_back('\n'); });
-    case InspectorFix::nfc:
-      return unicode::isNFC(text) ? std::string(text) : unicode::nfc(text);
+    case InspectorFix::nfc: return unicode::isNFC(text) ? std::string(text) : unicode::nfc(text);
     case InspectorFix::all: {
       std::string step = apply(InspectorFix::dropInvisible, text);
       step = apply(InspectorFix::plainSpaces, step);

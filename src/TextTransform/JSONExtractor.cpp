@@ -235,8 +235,8 @@ std::optional<std::string> JSONExtractor::repair(std::string_view bytes) {
     if (strings.inPlainString() && (c == '\n' || c == '\r')) {
       // The break and the indentation after it go; none of them changes the string state.
       dropped = true;
-      while (i + 1 < bytes.size() && (bytes[i + 1] == ' ' || bytes[i + 1] == '\t' || bytes[i + 1] == '\r' ||
-                                      bytes[i + 1] == '\n')) {
+      while (i + 1 < bytes.size() &&
+             (bytes[i + 1] == ' ' || bytes[i + 1] == '\t' || bytes[i + 1] == '\r' || bytes[i + 1] == '\n')) {
         ++i;
       }
       continue;

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::transform {
 

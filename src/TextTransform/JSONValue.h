@@ -18,7 +18,7 @@
 #include <variant>
 #include <vector>
 
-#include "Platform/Result.h"
+#include "Platform/Base/Result.h"
 
 namespace morvelt::transform {
 

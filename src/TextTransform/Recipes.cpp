@@ -7,7 +7,7 @@
 #include <charconv>
 #include <memory>
 
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 #include "TextTransform/BuiltinRecipe.h"
 #include "TextTransform/JSONExtractor.h"
 #include "TextTransform/SQLFormatter.h"
@@ -308,8 +308,7 @@ Output unwrapPDF(std::string_view text) {
     if (p.ends_with(softHyphen)) {
       out.resize(out.size() - softHyphen.size());
       out.append(line);
-    } else if (p.ends_with('-') && letterEndsAt(p, p.size() - 1) &&
-               unicode::isLowercase(*unicode::firstScalar(line)) &&
+    } else if (p.ends_with('-') && letterEndsAt(p, p.size() - 1) && unicode::isLowercase(*unicode::firstScalar(line)) &&
                unicode::isAlphabetic(*unicode::firstScalar(line))) {
       out.pop_back();
       out.append(line);
@@ -385,7 +384,7 @@ Output bounded(BuiltinRecipe recipe, std::string_view text, std::size_t limit) {
 }  // namespace
 
 Result<std::string, RecipeFailure> ApplyRecipe::operator()(BuiltinRecipe recipe, std::string_view text,
-                                                          std::size_t limitBytes) const {
+                                                           std::size_t limitBytes) const {
   auto out = bounded(recipe, text, limitBytes);
   // The recipes that never grow their text need no checks of their own.
   if (out && out->size() > limitBytes) return tooLong();

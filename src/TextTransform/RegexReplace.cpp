@@ -2,7 +2,7 @@
 
 #include <unicode/uchar.h>
 
-#include "Platform/RegexGuard.h"
+#include "Platform/Base/RegexGuard.h"
 
 namespace morvelt::transform::detail {
 namespace {
@@ -73,12 +73,12 @@ std::optional<std::vector<TemplatePiece>> parseTemplate(const icu::RegexPattern&
 
 }  // namespace
 
-std::optional<CompiledReplace> compileReplace(std::string_view pattern, std::string_view with,
-                                              bool caseInsensitive, ReplaceError* error) {
+std::optional<CompiledReplace> compileReplace(std::string_view pattern, std::string_view with, bool caseInsensitive,
+                                              ReplaceError* error) {
   UErrorCode status = U_ZERO_ERROR;
   UParseError parseError{};
-  std::unique_ptr<icu::RegexPattern> compiled(
-      icu::RegexPattern::compile(toIcu(pattern), caseInsensitive ? static_cast<uint32_t>(UREGEX_CASE_INSENSITIVE) : 0u, parseError, status));
+  std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(
+      toIcu(pattern), caseInsensitive ? static_cast<uint32_t>(UREGEX_CASE_INSENSITIVE) : 0u, parseError, status));
   if (U_FAILURE(status) || !compiled) {
     if (error) *error = ReplaceError::badPattern;
     return std::nullopt;

@@ -35,8 +35,8 @@ enum class ReplaceError : std::uint8_t { badPattern, badTemplate };
 // a group), "${name}" a named group, and a backslash makes the next character literal (a
 // trailing one is dropped); "$" followed by anything else, or a group the pattern does not
 // have, is a bad template.
-std::optional<CompiledReplace> compileReplace(std::string_view pattern, std::string_view with,
-                                              bool caseInsensitive, ReplaceError* error = nullptr);
+std::optional<CompiledReplace> compileReplace(std::string_view pattern, std::string_view with, bool caseInsensitive,
+                                              ReplaceError* error = nullptr);
 
 enum class ReplaceStatus : std::uint8_t { done, stopped, tooLong };
 

@@ -10,13 +10,9 @@ using Token = SQLFormatter::Token;
 using Kind = SQLFormatter::Token::Kind;
 
 // Single forward scans with every look-ahead bounds-checked: the bytes are untrusted input.
-inline unsigned char at(std::string_view b, std::size_t i) noexcept {
-  return static_cast<unsigned char>(b[i]);
-}
+inline unsigned char at(std::string_view b, std::size_t i) noexcept { return static_cast<unsigned char>(b[i]); }
 
-constexpr bool isAsciiLetter(unsigned char c) noexcept {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+constexpr bool isAsciiLetter(unsigned char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 constexpr bool isDigitByte(unsigned char c) noexcept { return c >= '0' && c <= '9'; }
 constexpr bool isLineBreak(unsigned char c) noexcept { return c == '\n' || c == '\r'; }
 constexpr bool isBlank(unsigned char c) noexcept { return c == ' ' || c == '\t'; }
@@ -27,16 +23,25 @@ constexpr bool isWhitespace(unsigned char c) noexcept {
 constexpr bool isWordByte(unsigned char c) noexcept {
   return isAsciiLetter(c) || isDigitByte(c) || c == '_' || c == '$' || c == '@' || c >= 0x80;
 }
-constexpr bool isWordStart(unsigned char c) noexcept {
-  return isAsciiLetter(c) || c == '_' || c == '@' || c >= 0x80;
-}
+constexpr bool isWordStart(unsigned char c) noexcept { return isAsciiLetter(c) || c == '_' || c == '@' || c >= 0x80; }
 constexpr bool isOperatorByte(unsigned char c) noexcept {
   switch (c) {
-    case '!': case '%': case '&': case '+': case ':': case '<': case '=': case '>': case '?':
-    case '\\': case '^': case '|': case '~': case '-': case '/':
-      return true;
-    default:
-      return false;
+    case '!':
+    case '%':
+    case '&':
+    case '+':
+    case ':':
+    case '<':
+    case '=':
+    case '>':
+    case '?':
+    case '\\':
+    case '^':
+    case '|':
+    case '~':
+    case '-':
+    case '/': return true;
+    default: return false;
   }
 }
 constexpr bool isTagByte(unsigned char c, bool first) noexcept {
@@ -79,9 +84,7 @@ bool inSet(const std::unordered_set<std::string_view>& set, const std::optional<
   return word && set.count(*word) > 0;
 }
 
-bool isComment(const Token& t) noexcept {
-  return t.kind == Kind::lineComment || t.kind == Kind::blockComment;
-}
+bool isComment(const Token& t) noexcept { return t.kind == Kind::lineComment || t.kind == Kind::blockComment; }
 
 bool isPlainWord(const Token& t) noexcept { return t.kind == Kind::word && !t.keyword; }
 
@@ -89,9 +92,7 @@ std::string_view textOf(const Token& t, std::string_view bytes) noexcept {
   return bytes.substr(static_cast<std::size_t>(t.start), static_cast<std::size_t>(t.end - t.start));
 }
 
-bool isStar(const Token& t, std::string_view bytes) noexcept {
-  return t.kind == Kind::op && textOf(t, bytes) == "*";
-}
+bool isStar(const Token& t, std::string_view bytes) noexcept { return t.kind == Kind::op && textOf(t, bytes) == "*"; }
 
 }  // namespace
 
@@ -121,16 +122,18 @@ const char* toString(SQLFormatter::Token::Kind kind) noexcept {
 
 const std::unordered_set<std::string_view>& SQLFormatter::keywords() {
   static const auto set = makeSet({
-      "SELECT", "FROM", "WHERE", "JOIN", "INNER", "LEFT", "RIGHT", "FULL", "OUTER", "CROSS",
-      "NATURAL", "LATERAL", "ON", "USING", "GROUP", "BY", "ORDER", "HAVING", "LIMIT", "OFFSET",
-      "FETCH", "ROWS", "ONLY", "UNION", "ALL", "INTERSECT", "EXCEPT", "INSERT", "INTO", "VALUES",
-      "DEFAULT", "UPDATE", "SET", "DELETE", "AND", "OR", "NOT", "AS", "IN", "IS",
-      "NULL", "LIKE", "ILIKE", "BETWEEN", "EXISTS", "CASE", "WHEN", "THEN", "ELSE", "END",
-      "DISTINCT", "WITH", "RECURSIVE", "RETURNING", "ASC", "DESC", "NULLS", "TRUE", "FALSE", "CREATE",
-      "ALTER", "DROP", "TABLE", "VIEW", "INDEX", "IF", "PRIMARY", "FOREIGN", "REFERENCES", "UNIQUE",
-      "CONSTRAINT", "CHECK", "ADD", "COLUMN", "CASCADE", "REPLACE", "CONFLICT", "DO", "NOTHING", "ANY",
-      "OVER", "PARTITION", "MATERIALIZED", "TEMPORARY", "KEY", "FOR", "FUNCTION", "PROCEDURE", "TRIGGER",
-      "SEQUENCE", "WINDOW", "SIMILAR", "TO",
+      "SELECT",  "FROM",      "WHERE",        "JOIN",      "INNER",      "LEFT",      "RIGHT",      "FULL",
+      "OUTER",   "CROSS",     "NATURAL",      "LATERAL",   "ON",         "USING",     "GROUP",      "BY",
+      "ORDER",   "HAVING",    "LIMIT",        "OFFSET",    "FETCH",      "ROWS",      "ONLY",       "UNION",
+      "ALL",     "INTERSECT", "EXCEPT",       "INSERT",    "INTO",       "VALUES",    "DEFAULT",    "UPDATE",
+      "SET",     "DELETE",    "AND",          "OR",        "NOT",        "AS",        "IN",         "IS",
+      "NULL",    "LIKE",      "ILIKE",        "BETWEEN",   "EXISTS",     "CASE",      "WHEN",       "THEN",
+      "ELSE",    "END",       "DISTINCT",     "WITH",      "RECURSIVE",  "RETURNING", "ASC",        "DESC",
+      "NULLS",   "TRUE",      "FALSE",        "CREATE",    "ALTER",      "DROP",      "TABLE",      "VIEW",
+      "INDEX",   "IF",        "PRIMARY",      "FOREIGN",   "REFERENCES", "UNIQUE",    "CONSTRAINT", "CHECK",
+      "ADD",     "COLUMN",    "CASCADE",      "REPLACE",   "CONFLICT",   "DO",        "NOTHING",    "ANY",
+      "OVER",    "PARTITION", "MATERIALIZED", "TEMPORARY", "KEY",        "FOR",       "FUNCTION",   "PROCEDURE",
+      "TRIGGER", "SEQUENCE",  "WINDOW",       "SIMILAR",   "TO",
   });
   return set;
 }
@@ -142,9 +145,9 @@ const std::unordered_set<std::string_view>& SQLFormatter::statementKeywords() {
 
 const std::unordered_set<std::string_view>& SQLFormatter::ddlObjects() {
   static const auto set = makeSet({
-      "TABLE", "VIEW", "INDEX", "UNIQUE", "SCHEMA", "DATABASE", "FUNCTION", "PROCEDURE", "TRIGGER",
-      "SEQUENCE", "TYPE", "OR", "TEMP", "TEMPORARY", "MATERIALIZED", "EXTENSION", "ROLE", "USER",
-      "DOMAIN", "POLICY",
+      "TABLE",        "VIEW",      "INDEX",    "UNIQUE", "SCHEMA", "DATABASE", "FUNCTION",
+      "PROCEDURE",    "TRIGGER",   "SEQUENCE", "TYPE",   "OR",     "TEMP",     "TEMPORARY",
+      "MATERIALIZED", "EXTENSION", "ROLE",     "USER",   "DOMAIN", "POLICY",
   });
   return set;
 }
@@ -257,14 +260,12 @@ bool SQLFormatter::subscriptable(const std::vector<Token>& tokens) noexcept {
     case Kind::number:
     case Kind::quoted:
     case Kind::close:
-    case Kind::subscriptClose:
-      return true;
+    case Kind::subscriptClose: return true;
     case Kind::word:
       if (!last.upper) return true;
       if (keywords().count(*last.upper) == 0) return true;
       return tokens.size() >= 2 && tokens[tokens.size() - 2].kind == Kind::dot;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -502,9 +503,8 @@ bool SQLFormatter::looksLikeSQL(const std::vector<Token>& tokens, std::string_vi
   } else if (lead == "UPDATE") {
     auto set = std::find_if(statement.begin(), statement.end(), [](const Token* t) { return t->carries("SET"); });
     if (set == statement.end()) return false;
-    const bool assigns = std::any_of(set, statement.end(), [&](const Token* t) {
-      return t->kind == Kind::op && textOf(*t, bytes) == "=";
-    });
+    const bool assigns = std::any_of(set, statement.end(),
+                                     [&](const Token* t) { return t->kind == Kind::op && textOf(*t, bytes) == "="; });
     if (!assigns) return false;
   } else if (lead == "DELETE") {
     if (count < 2 || !statement[1]->carries("FROM")) return false;
@@ -644,9 +644,7 @@ void SQLFormatter::Layout::place(const Token& t, std::size_t index) {
       ++f.parens;
       break;
     }
-    case Kind::subscriptOpen:
-      ++frames_.back().parens;
-      break;
+    case Kind::subscriptOpen: ++frames_.back().parens; break;
     case Kind::subscriptClose: {
       Frame& f = frames_.back();
       f.parens = std::max(0, f.parens - 1);
@@ -789,8 +787,7 @@ void SQLFormatter::Layout::place(const Token& t, std::size_t index) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
 
   Frame& f = frames_.back();
@@ -861,8 +858,7 @@ void SQLFormatter::Layout::append(const Token& t) {
   if (!lastKind_) {
     goAlone_ = false;
   } else {
-    goAlone_ = goAlone_ &&
-               (t.kind == Kind::number || t.kind == Kind::lineComment || t.kind == Kind::blockComment) &&
+    goAlone_ = goAlone_ && (t.kind == Kind::number || t.kind == Kind::lineComment || t.kind == Kind::blockComment) &&
                *lastKind_ != Kind::op;
   }
   lastKind_ = t.kind;

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 #include "TextTransform/TextScan.h"
 
 namespace morvelt::transform {
@@ -38,7 +38,8 @@ bool isWholeNumber(std::string_view c) noexcept {
 bool mayStandInName(std::string_view c) noexcept {
   if (c.size() == 1) {
     const char a = c[0];
-    return a == ' ' || a == '-' || a == '\'' || (a >= 'a' && a <= 'z') || (a >= 'A' && a <= 'Z') || (a >= '0' && a <= '9');
+    return a == ' ' || a == '-' || a == '\'' || (a >= 'a' && a <= 'z') || (a >= 'A' && a <= 'Z') ||
+           (a >= '0' && a <= '9');
   }
   return isApostrophe(c) || unicode::isLetter(c) || isWholeNumber(c);
 }
@@ -209,8 +210,8 @@ std::string formatted(std::chrono::system_clock::time_point now, std::unique_ptr
 }  // namespace
 
 SnippetTemplate::Rendered SnippetTemplate::render(const std::vector<Part>& parts, const Values& values,
-                                                  std::chrono::system_clock::time_point now,
-                                                  const icu::Locale& locale, const icu::TimeZone& timeZone,
+                                                  std::chrono::system_clock::time_point now, const icu::Locale& locale,
+                                                  const icu::TimeZone& timeZone,
                                                   std::optional<std::string_view> clipboard) {
   std::string before;
   std::optional<std::string> after;
@@ -222,10 +223,14 @@ SnippetTemplate::Rendered SnippetTemplate::render(const std::vector<Part>& parts
         if (const auto found = values.find(fieldKey(part.text)); found != values.end()) out.append(found->second);
         break;
       case Part::Kind::date:
-        out.append(formatted(now, std::unique_ptr<icu::DateFormat>(icu::DateFormat::createDateInstance(icu::DateFormat::kShort, locale)), timeZone));
+        out.append(formatted(
+            now, std::unique_ptr<icu::DateFormat>(icu::DateFormat::createDateInstance(icu::DateFormat::kShort, locale)),
+            timeZone));
         break;
       case Part::Kind::time:
-        out.append(formatted(now, std::unique_ptr<icu::DateFormat>(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale)), timeZone));
+        out.append(formatted(
+            now, std::unique_ptr<icu::DateFormat>(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale)),
+            timeZone));
         break;
       case Part::Kind::clipboard:
         if (clipboard) out.append(*clipboard);

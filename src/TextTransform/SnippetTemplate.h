@@ -15,7 +15,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "Platform/Uuid.h"
+#include "Platform/Base/Uuid.h"
 
 #include <unicode/locid.h>
 #include <unicode/timezone.h>

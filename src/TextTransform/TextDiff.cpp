@@ -4,7 +4,7 @@
 #include <ostream>
 #include <unordered_map>
 
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 #include "TextTransform/JSONValue.h"
 
 namespace morvelt::transform {
@@ -159,8 +159,8 @@ std::optional<TextDiff::Pass> TextDiff::search(std::span<const std::int32_t> a, 
               static_cast<std::size_t>(D)};
 }
 
-TextDiff::Script TextDiff::script(std::span<const std::int32_t> a, std::span<const std::int32_t> b,
-                                  std::size_t cap, std::size_t budget) {
+TextDiff::Script TextDiff::script(std::span<const std::int32_t> a, std::span<const std::int32_t> b, std::size_t cap,
+                                  std::size_t budget) {
   Script out;
   std::size_t p = 0;
   while (p < a.size() && p < b.size() && a[p] == b[p]) ++p;
@@ -238,7 +238,10 @@ LineChange TextDiff::pair(std::string_view older, std::string_view newer) {
   std::size_t y = 0;
   for (Edit e : s.edits) {
     switch (e) {
-      case Edit::keep: ++x; ++y; break;
+      case Edit::keep:
+        ++x;
+        ++y;
+        break;
       case Edit::delete_: mark(oldMarks, x++); break;
       case Edit::insert: mark(newMarks, y++); break;
     }

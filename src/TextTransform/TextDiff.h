@@ -109,7 +109,9 @@ class JSONChange {
   using Value = std::variant<Added, Removed, Changed>;
 
   JSONChange(Value value) : value_(std::move(value)) {}  // NOLINT: implicit by design
-  static JSONChange added(std::string path, std::string value) { return JSONChange(Added{std::move(path), std::move(value)}); }
+  static JSONChange added(std::string path, std::string value) {
+    return JSONChange(Added{std::move(path), std::move(value)});
+  }
   static JSONChange removed(std::string path, std::string value) {
     return JSONChange(Removed{std::move(path), std::move(value)});
   }
@@ -206,8 +208,8 @@ class TextDiff {
     std::vector<std::int32_t> trace;
   };
   static std::optional<Pass> search(std::span<const std::int32_t> a, std::size_t x0, std::size_t aEnd,
-                                    std::span<const std::int32_t> b, std::size_t y0, std::size_t bEnd,
-                                    std::size_t cap, Workspace& work);
+                                    std::span<const std::int32_t> b, std::size_t y0, std::size_t bEnd, std::size_t cap,
+                                    Workspace& work);
   static LineChange pair(std::string_view older, std::string_view newer);
 
   struct JSONWalk;

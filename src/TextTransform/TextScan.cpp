@@ -4,9 +4,7 @@
 
 namespace morvelt::transform::detail {
 
-bool isLineBreak(char32_t c) noexcept {
-  return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
+bool isLineBreak(char32_t c) noexcept { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
 
 bool isHorizontalSpace(char32_t c) noexcept {
   if (c == '\t' || c == ' ') return true;

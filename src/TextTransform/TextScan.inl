@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::transform::detail {
 

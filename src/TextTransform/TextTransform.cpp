@@ -4,7 +4,7 @@
 #include <mutex>
 #include <thread>
 
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 #include "TextTransform/RegexReplace.h"
 #include "TextTransform/TextScan.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "Platform/Result.h"
+#include "Platform/Base/Result.h"
 #include "TextTransform/TransformStep.h"
 
 namespace morvelt::transform {

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 #include "TextTransform/RegexReplace.h"
 #include "TextTransform/TextTransform.h"
 
@@ -99,7 +99,8 @@ bool operator==(const TransformStep& a, const TransformStep& b) {
              canonicallyEqual(x.with, y.with);
     }
     case TransformStep::Case::split:
-      return canonicallyEqual(std::get<TransformStep::Split>(a.payload).by, std::get<TransformStep::Split>(b.payload).by);
+      return canonicallyEqual(std::get<TransformStep::Split>(a.payload).by,
+                              std::get<TransformStep::Split>(b.payload).by);
     case TransformStep::Case::join:
       return canonicallyEqual(std::get<TransformStep::Join>(a.payload).with,
                               std::get<TransformStep::Join>(b.payload).with);

@@ -12,8 +12,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "Platform/Result.h"
-#include "Platform/Uuid.h"
+#include "Platform/Base/Result.h"
+#include "Platform/Base/Uuid.h"
 #include "TextTransform/BuiltinRecipe.h"
 
 namespace morvelt::transform {

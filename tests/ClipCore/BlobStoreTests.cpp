@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "ClipCore/BlobStore.h"
-#include "Platform/Paths.h"
+#include "Platform/Base/Paths.h"
 #include "support/TempHome.h"
 
 using namespace morvelt::clip;
@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const crypto::SymmetricKey& masterKey() {
-  static const auto key = *crypto::SymmetricKey::fromHex("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
+  static const auto key =
+      *crypto::SymmetricKey::fromHex("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
   return key;
 }
 
@@ -132,8 +133,7 @@ TEST_F(BlobStoreTest, GetFailures) {
   fs::copy_file(store->url(hash), store->url(other));
   const auto moved = store->get(other);
   ASSERT_FALSE(moved.ok());
-  EXPECT_EQ(describe(moved.error()),
-            "blob 0101010101010101… does not authenticate — altered, or the wrong file");
+  EXPECT_EQ(describe(moved.error()), "blob 0101010101010101… does not authenticate — altered, or the wrong file");
 
   for (std::size_t size : {0u, 15u}) {
     writeFile(store->url(other), Bytes(size, 7));

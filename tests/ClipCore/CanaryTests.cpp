@@ -32,16 +32,18 @@ TEST(Canary, NoByteOfAStoredTextReachesTheDisk) {
   ClipDatabase rules(folder / "rules.db", key, "1", ClipDatabase::Schema::rules());
   clip.withConnection([&](ClipDatabase::Session& s) {
     s.execute("INSERT INTO device(id, name, last_seen_at) VALUES('d', 'Mac', 1);");
-    s.execute("INSERT INTO item(id, kind, content_hash, preview_text, search_text, created_at, updated_at, "
-              "origin_device_id) VALUES('i', 'text', ?, ?, ?, 1, 1, 'd');",
-              {Bytes(32, 0), canary, canary});
+    s.execute(
+        "INSERT INTO item(id, kind, content_hash, preview_text, search_text, created_at, updated_at, "
+        "origin_device_id) VALUES('i', 'text', ?, ?, ?, 1, 1, 'd');",
+        {Bytes(32, 0), canary, canary});
     s.execute("INSERT INTO representation(id, item_id, uti, byte_size, inline_data) VALUES('r', 'i', 't', 1, ?);",
               {Bytes(canary.begin(), canary.end())});
   });
   rules.withConnection([&](ClipDatabase::Session& s) {
-    s.execute("INSERT INTO word_exception(id, scope, kind, string_hash, sample_text, created_at, updated_at, "
-              "origin_device_id) VALUES('x', '', 0, 1, ?, 1, 1, 'd');",
-              {canary});
+    s.execute(
+        "INSERT INTO word_exception(id, scope, kind, string_hash, sample_text, created_at, updated_at, "
+        "origin_device_id) VALUES('x', '', 0, 1, ?, 1, 1, 'd');",
+        {canary});
   });
   // While the connections are open the rows sit in the write-ahead logs; after closing, in the files.
   EXPECT_EQ(filesHolding(folder, canary), std::vector<std::string>{});

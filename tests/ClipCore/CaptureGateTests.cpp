@@ -27,32 +27,127 @@ struct GateCase {
 
 TEST(CaptureGate, RulesApplyInOrder) {
   const GateCase cases[] = {
-      {"ask asked by the user", PasteboardAccess::ask, {}, {{"public.utf8-plain-text"}}, {}, {}, {}, true, false,
+      {"ask asked by the user",
+       PasteboardAccess::ask,
+       {},
+       {{"public.utf8-plain-text"}},
+       {},
+       {},
+       {},
+       true,
+       false,
        GateVerdict::proceed()},
-      {"ask from the timer, even with the own marker", PasteboardAccess::ask, {own}, {}, {}, {}, {}, false, false,
+      {"ask from the timer, even with the own marker",
+       PasteboardAccess::ask,
+       {own},
+       {},
+       {},
+       {},
+       {},
+       false,
+       false,
        GateVerdict::abortNoPermission()},
-      {"always deny", PasteboardAccess::alwaysDeny, {}, {}, {}, {}, {}, true, false,
-       GateVerdict::abortNoPermission()},
-      {"own marker outranks concealed", PasteboardAccess::default_, {}, {{own, concealed}}, {}, {}, "A", false,
-       false, GateVerdict::abortSelfWrite("A")},
-      {"own marker without expectation", PasteboardAccess::alwaysAllow, {own}, {}, {}, {}, {}, false, false,
+      {"always deny", PasteboardAccess::alwaysDeny, {}, {}, {}, {}, {}, true, false, GateVerdict::abortNoPermission()},
+      {"own marker outranks concealed",
+       PasteboardAccess::default_,
+       {},
+       {{own, concealed}},
+       {},
+       {},
+       "A",
+       false,
+       false,
+       GateVerdict::abortSelfWrite("A")},
+      {"own marker without expectation",
+       PasteboardAccess::alwaysAllow,
+       {own},
+       {},
+       {},
+       {},
+       {},
+       false,
+       false,
        GateVerdict::abortSelfWrite(std::nullopt)},
-      {"transient on the second item only", PasteboardAccess::default_, {}, {{"public.png"}, {transient}}, {}, {},
-       {}, false, false, GateVerdict::abortMarker(transient)},
-      {"remote content refused even from a denied app", PasteboardAccess::default_, {remote}, {},
-       "com.apple.keychainaccess", {}, {}, false, false, GateVerdict::abortRemoteClipboard()},
-      {"remote content allowed falls through to the deny list", PasteboardAccess::default_, {remote}, {},
-       "com.apple.keychainaccess", {}, {}, false, true, GateVerdict::abortDeniedApp("com.apple.keychainaccess")},
-      {"denied macOS application", PasteboardAccess::default_, {}, {}, "com.apple.keychainaccess", {}, {}, false,
-       false, GateVerdict::abortDeniedApp("com.apple.keychainaccess")},
-      {"denied Linux application", PasteboardAccess::default_, {}, {}, "org.keepassxc.KeePassXC", {}, {}, false,
-       false, GateVerdict::abortDeniedApp("org.keepassxc.KeePassXC")},
-      {"identifiers compare case-sensitively", PasteboardAccess::default_, {}, {}, "com.apple.KeychainAccess", {},
-       {}, false, false, GateVerdict::proceed()},
-      {"empty change, no application", PasteboardAccess::default_, {}, {}, {}, {}, {}, false, false,
+      {"transient on the second item only",
+       PasteboardAccess::default_,
+       {},
+       {{"public.png"}, {transient}},
+       {},
+       {},
+       {},
+       false,
+       false,
+       GateVerdict::abortMarker(transient)},
+      {"remote content refused even from a denied app",
+       PasteboardAccess::default_,
+       {remote},
+       {},
+       "com.apple.keychainaccess",
+       {},
+       {},
+       false,
+       false,
+       GateVerdict::abortRemoteClipboard()},
+      {"remote content allowed falls through to the deny list",
+       PasteboardAccess::default_,
+       {remote},
+       {},
+       "com.apple.keychainaccess",
+       {},
+       {},
+       false,
+       true,
+       GateVerdict::abortDeniedApp("com.apple.keychainaccess")},
+      {"denied macOS application",
+       PasteboardAccess::default_,
+       {},
+       {},
+       "com.apple.keychainaccess",
+       {},
+       {},
+       false,
+       false,
+       GateVerdict::abortDeniedApp("com.apple.keychainaccess")},
+      {"denied Linux application",
+       PasteboardAccess::default_,
+       {},
+       {},
+       "org.keepassxc.KeePassXC",
+       {},
+       {},
+       false,
+       false,
+       GateVerdict::abortDeniedApp("org.keepassxc.KeePassXC")},
+      {"identifiers compare case-sensitively",
+       PasteboardAccess::default_,
+       {},
+       {},
+       "com.apple.KeychainAccess",
+       {},
+       {},
+       false,
+       false,
        GateVerdict::proceed()},
-      {"the declared source is not consulted", PasteboardAccess::default_, {}, {}, "org.gnu.emacs",
-       "com.bitwarden.desktop", {}, false, false, GateVerdict::proceed()},
+      {"empty change, no application",
+       PasteboardAccess::default_,
+       {},
+       {},
+       {},
+       {},
+       {},
+       false,
+       false,
+       GateVerdict::proceed()},
+      {"the declared source is not consulted",
+       PasteboardAccess::default_,
+       {},
+       {},
+       "org.gnu.emacs",
+       "com.bitwarden.desktop",
+       {},
+       false,
+       false,
+       GateVerdict::proceed()},
   };
   for (const auto& c : cases) {
     CapturePolicy policy;
@@ -67,9 +162,9 @@ TEST(CaptureGate, DefaultPolicyDeniesThePasswordManagersOfBothDesktops) {
   const CapturePolicy policy;
   EXPECT_EQ(policy.denyList, CaptureGate::defaultDenyList());
   EXPECT_FALSE(policy.captureRemoteClipboard);
-  for (const char* id : {"com.1password.1password", "com.bitwarden.desktop", "org.keepassxc.keepassxc",
-                         "com.mac.pass.macpass", "org.keepassxc.KeePassXC", "1password",
-                         "org.gnome.seahorse.Application"}) {
+  for (const char* id :
+       {"com.1password.1password", "com.bitwarden.desktop", "org.keepassxc.keepassxc", "com.mac.pass.macpass",
+        "org.keepassxc.KeePassXC", "1password", "org.gnome.seahorse.Application"}) {
     EXPECT_TRUE(policy.denyList.contains(id)) << id;
   }
   EXPECT_EQ(CaptureGate::markerVeto().size(), 9u);
@@ -99,24 +194,55 @@ TEST(CaptureTick, DecisionsFirstMatchWins) {
   const ExpectedWrite expectation{12, "A"};
   const TickCase cases[] = {
       {"unchanged count is idle whatever else holds",
-       with(input(5, 5), [&](auto& i) { i.paused = true; i.access = PasteboardAccess::alwaysDeny; i.expected = ExpectedWrite{5, "A"}; }),
+       with(input(5, 5),
+            [&](auto& i) {
+              i.paused = true;
+              i.access = PasteboardAccess::alwaysDeny;
+              i.expected = ExpectedWrite{5, "A"};
+            }),
        CaptureDecision::idle()},
       {"the expected write even while paused and denied",
-       with(input(12, 5), [&](auto& i) { i.expected = expectation; i.paused = true; i.access = PasteboardAccess::alwaysDeny; }),
+       with(input(12, 5),
+            [&](auto& i) {
+              i.expected = expectation;
+              i.paused = true;
+              i.access = PasteboardAccess::alwaysDeny;
+            }),
        CaptureDecision::ownWrite("A")},
-      {"paused beats a veto", with(input(6, 5), [](auto& i) { i.paused = true; i.itemTypes = {{concealed}}; }),
+      {"paused beats a veto",
+       with(input(6, 5),
+            [](auto& i) {
+              i.paused = true;
+              i.itemTypes = {{concealed}};
+            }),
        CaptureDecision::paused()},
       {"always deny with the own marker and no matching expectation",
-       with(input(6, 5), [](auto& i) { i.access = PasteboardAccess::alwaysDeny; i.itemTypes = {{own}}; }),
+       with(input(6, 5),
+            [](auto& i) {
+              i.access = PasteboardAccess::alwaysDeny;
+              i.itemTypes = {{own}};
+            }),
        CaptureDecision::vetoed(GateVerdict::abortNoPermission())},
       {"own marker with an expectation for another count",
-       with(input(13, 5), [&](auto& i) { i.expected = ExpectedWrite{10, "A"}; i.itemTypes = {{own}}; }),
+       with(input(13, 5),
+            [&](auto& i) {
+              i.expected = ExpectedWrite{10, "A"};
+              i.itemTypes = {{own}};
+            }),
        CaptureDecision::ownWrite("A")},
       {"own marker without expectation", with(input(6, 5), [](auto& i) { i.boardTypes = {own}; }),
        CaptureDecision::ownWrite(std::nullopt)},
-      {"own marker with concealed", with(input(6, 5), [](auto& i) { i.itemTypes = {{concealed, own}}; }),
+      {"own marker with concealed",
+       with(input(6, 5),
+            [](auto& i) {
+              i.itemTypes = {{concealed, own}};
+            }),
        CaptureDecision::ownWrite(std::nullopt)},
-      {"concealed", with(input(6, 5), [](auto& i) { i.itemTypes = {{"public.utf8-plain-text", concealed}}; }),
+      {"concealed",
+       with(input(6, 5),
+            [](auto& i) {
+              i.itemTypes = {{"public.utf8-plain-text", concealed}};
+            }),
        CaptureDecision::vetoed(GateVerdict::abortMarker(concealed))},
       {"remote", with(input(6, 5), [](auto& i) { i.boardTypes = {remote}; }),
        CaptureDecision::vetoed(GateVerdict::abortRemoteClipboard())},
@@ -124,10 +250,18 @@ TEST(CaptureTick, DecisionsFirstMatchWins) {
        CaptureDecision::vetoed(GateVerdict::abortDeniedApp("com.bitwarden.desktop"))},
       {"no application", input(6, 5), CaptureDecision::capture()},
       {"denied second candidate",
-       with(input(6, 5), [](auto& i) { i.frontmostBundleID = "org.gnome.gedit"; i.otherCandidateBundleIDs = {"keepassxc"}; }),
+       with(input(6, 5),
+            [](auto& i) {
+              i.frontmostBundleID = "org.gnome.gedit";
+              i.otherCandidateBundleIDs = {"keepassxc"};
+            }),
        CaptureDecision::vetoed(GateVerdict::abortDeniedApp("keepassxc"))},
       {"harmless second candidate",
-       with(input(6, 5), [](auto& i) { i.frontmostBundleID = "org.gnome.gedit"; i.otherCandidateBundleIDs = {"kitty"}; }),
+       with(input(6, 5),
+            [](auto& i) {
+              i.frontmostBundleID = "org.gnome.gedit";
+              i.otherCandidateBundleIDs = {"kitty"};
+            }),
        CaptureDecision::capture()},
   };
   const CaptureGate gate{CapturePolicy{}};

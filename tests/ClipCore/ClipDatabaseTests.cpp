@@ -62,7 +62,7 @@ Failure failureOf(F&& body) {
 
 TEST_F(ClipDatabaseTest, RefusesAMalformedKeyBeforeTouchingTheDisk) {
   for (const std::string& bad : {std::string(63, 'a') + "A", std::string(63, 'a'), std::string(65, 'a'),
-                                std::string(63, 'a') + " ", std::string()}) {
+                                 std::string(63, 'a') + " ", std::string()}) {
     SCOPED_TRACE(bad);
     EXPECT_EQ(failureOf([&] { ClipDatabase(file(), bad, "1", ClipDatabase::Schema::clip()); }), Failure::badKey());
   }
@@ -75,8 +75,8 @@ TEST_F(ClipDatabaseTest, ANewFileIsCreatedPrivateEncryptedAndAtTheSchemaVersion)
     const ClipDatabase::Schema* schema;
     std::int64_t version;
   };
-  for (const Row& row : {Row{"clip.db", &ClipDatabase::Schema::clip(), 2},
-                         Row{"rules.db", &ClipDatabase::Schema::rules(), 3}}) {
+  for (const Row& row :
+       {Row{"clip.db", &ClipDatabase::Schema::clip(), 2}, Row{"rules.db", &ClipDatabase::Schema::rules(), 3}}) {
     SCOPED_TRACE(row.name);
     auto db = open(*row.schema, row.name);
     EXPECT_EQ(db->schemaVersion(), row.version);
@@ -119,9 +119,8 @@ TEST_F(ClipDatabaseTest, AnOlderFileReceivesOnlyTheMissingVersions) {
   open(clipV1())->close();
   auto db = open();
   EXPECT_EQ(db->schemaVersion(), 2);
-  const auto rows = db->withConnection([](ClipDatabase::Session& s) {
-    return s.query("SELECT version FROM schema_version ORDER BY rowid;");
-  });
+  const auto rows = db->withConnection(
+      [](ClipDatabase::Session& s) { return s.query("SELECT version FROM schema_version ORDER BY rowid;"); });
   EXPECT_EQ(rows, (std::vector<SQLRow>{{SQLValue(1)}, {SQLValue(2)}}));
   EXPECT_EQ(db->scalar("SELECT count(*) FROM sqlite_master WHERE name='app_icon';"), "1");
 }
@@ -138,7 +137,8 @@ TEST_F(ClipDatabaseTest, AFailedMigrationLeavesTheFileAsBefore) {
   auto gap = ClipDatabase::Schema::clip();
   gap.version = 3;
   const std::vector<Row> rows = {
-      {"failing statement", broken, Failure::sql("no such table: no_such_table", "INSERT INTO no_such_table VALUES(1);")},
+      {"failing statement", broken,
+       Failure::sql("no such table: no_such_table", "INSERT INTO no_such_table VALUES(1);")},
       {"missing version", gap, Failure::schemaTooNew(1, 3)},
   };
   for (const auto& row : rows) {
@@ -205,9 +205,13 @@ TEST_F(ClipDatabaseTest, StatementFailuresNameTheirCause) {
   const std::vector<Row> rows = {
       {"prepare", "SELEKT 1;", {}, Failure::sql("near \"SELEKT\": syntax error", "SELEKT 1;")},
       {"bind", "SELECT ?;", {1, 2}, Failure::sql("bind 2: column index out of range", "SELECT ?;")},
-      {"step", "INSERT INTO item(id) VALUES('x');", {},
+      {"step",
+       "INSERT INTO item(id) VALUES('x');",
+       {},
        Failure::sql("NOT NULL constraint failed: item.kind", "INSERT INTO item(id) VALUES('x');")},
-      {"two statements", "SELECT 1; SELECT 2;", {},
+      {"two statements",
+       "SELECT 1; SELECT 2;",
+       {},
        Failure::sql("more than one statement in one call", "SELECT 1; SELECT 2;")},
   };
   for (const auto& row : rows) {

@@ -11,8 +11,8 @@ using namespace morvelt::clip;
 TEST(ClipKind, RawTextsAreExact) {
   std::vector<std::string> names;
   for (auto k : allClipKinds) names.emplace_back(rawValue(k));
-  EXPECT_EQ(names, (std::vector<std::string>{"text", "rtf", "html", "image", "fileURL", "url", "color",
-                                             "filePromise", "snippet"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"text", "rtf", "html", "image", "fileURL", "url", "color", "filePromise",
+                                             "snippet"}));
   EXPECT_EQ(clipKind("fileURL"), ClipKind::fileURL);
   EXPECT_EQ(clipKind("Text"), std::nullopt);
   EXPECT_EQ(clipKind("pdf"), std::nullopt);
@@ -61,11 +61,18 @@ TEST(ClipItemRow, ColumnLists) {
 namespace {
 
 SQLRow itemRow() {
-  return SQLRow{SQLValue(7), SQLValue("0190f0e2-0000-7000-8000-000000000000"), SQLValue("text"),
-                SQLValue(Bytes(32, 1)), SQLValue("preview"), SQLValue("search"), SQLValue(),
-                SQLValue("https://example.org"), SQLValue(11), SQLValue(1), SQLValue(Bytes{9}),
-                SQLValue(100), SQLValue(200), SQLValue(300), SQLValue(2), SQLValue(1), SQLValue(4),
-                SQLValue("device"), SQLValue(0), SQLValue(), SQLValue(1), SQLValue(0), SQLValue()};
+  return SQLRow{SQLValue(7),         SQLValue("0190f0e2-0000-7000-8000-000000000000"),
+                SQLValue("text"),    SQLValue(Bytes(32, 1)),
+                SQLValue("preview"), SQLValue("search"),
+                SQLValue(),          SQLValue("https://example.org"),
+                SQLValue(11),        SQLValue(1),
+                SQLValue(Bytes{9}),  SQLValue(100),
+                SQLValue(200),       SQLValue(300),
+                SQLValue(2),         SQLValue(1),
+                SQLValue(4),         SQLValue("device"),
+                SQLValue(0),         SQLValue(),
+                SQLValue(1),         SQLValue(0),
+                SQLValue()};
 }
 
 }  // namespace
@@ -91,7 +98,12 @@ TEST(RowDecoders, ItemRows) {
   EXPECT_FALSE(sparse->previewText || sparse->searchText || sparse->sourceURL || sparse->thumbBlob ||
                sparse->lastUsedAt || sparse->pinOrder || sparse->deletedAt || sparse->redactionReason);
 
-  struct Change { std::size_t cell; SQLValue value; bool decodes; const char* label; };
+  struct Change {
+    std::size_t cell;
+    SQLValue value;
+    bool decodes;
+    const char* label;
+  };
   const std::vector<Change> changes{
       {2, SQLValue("Text"), false, "kind in the wrong case"},
       {2, SQLValue("pdf"), false, "unknown kind"},

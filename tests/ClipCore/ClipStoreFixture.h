@@ -10,7 +10,7 @@
 #include "ClipCore/ClipDatabase.h"
 #include "ClipCore/ClipStore.h"
 #include "ClipCore/TextNormalizer.h"
-#include "Platform/Paths.h"
+#include "Platform/Base/Paths.h"
 #include "support/TempHome.h"
 
 namespace morvelt::testing {

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <thread>
 
-#include "ClipStoreFixture.h"
 #include "ClipCore/ContentHash.h"
+#include "ClipStoreFixture.h"
 
 using namespace morvelt::clip;
 using namespace morvelt::testing;
@@ -68,9 +68,9 @@ TEST_F(ClipStoreTest, UnknownSourcesAndSourceAddresses) {
 TEST_F(ClipStoreTest, LargeRepresentationsGoToBlobs) {
   const Bytes atLimit(32768, 'a');
   const Bytes overLimit(32769, 'b');
-  const CapturedContent image(ClipKind::image,
-                              {{"public.png", 0, overLimit}, {"public.tiff", 0, atLimit}, {"public.jpeg", 1, overLimit}},
-                              std::nullopt);
+  const CapturedContent image(
+      ClipKind::image, {{"public.png", 0, overLimit}, {"public.tiff", 0, atLimit}, {"public.jpeg", 1, overLimit}},
+      std::nullopt);
   const auto id = store->insert(image, fromApp("org.example.paint"), kT0).id();
   EXPECT_EQ(count("SELECT count(*) FROM representation WHERE item_id = ? AND inline_data IS NULL;", {id}), 2);
   EXPECT_EQ(count("SELECT count(*) FROM representation WHERE item_id = ? AND blob_hash IS NULL;", {id}), 1);
@@ -142,7 +142,10 @@ TEST_F(ClipStoreTest, RedactedPlaceholdersHoldOnlyTheFact) {
 }
 
 TEST_F(ClipStoreTest, TouchRaisesUseAndMarksSyncedItemsPending) {
-  struct Case { std::int64_t before; std::int64_t after; };
+  struct Case {
+    std::int64_t before;
+    std::int64_t after;
+  };
   const std::vector<Case> cases{{0, 0}, {1, 1}, {2, 1}, {3, 3}};
   for (const auto& c : cases) {
     const auto id = insertText("sync " + std::to_string(c.before), kT0);
@@ -255,13 +258,18 @@ TEST_F(ClipStoreTest, IconsAndCaptureRules) {
 }
 
 TEST_F(ClipStoreTest, CapsTombstoneByAgeCountAndSize) {
-  struct Item { const char* text; std::int64_t age; ClipKind kind; std::int64_t size; bool pinned; bool redacted; };
+  struct Item {
+    const char* text;
+    std::int64_t age;
+    ClipKind kind;
+    std::int64_t size;
+    bool pinned;
+    bool redacted;
+  };
   // Newest first.
   const std::vector<Item> items{
-      {"newest", 0, ClipKind::text, 3'000'000, false, false},
-      {"second", 1, ClipKind::text, 10, false, false},
-      {"picture", 20, ClipKind::image, 10, false, false},
-      {"secret", 100, ClipKind::text, 10, false, true},
+      {"newest", 0, ClipKind::text, 3'000'000, false, false},   {"second", 1, ClipKind::text, 10, false, false},
+      {"picture", 20, ClipKind::image, 10, false, false},       {"secret", 100, ClipKind::text, 10, false, true},
       {"ancient pinned", 400, ClipKind::text, 10, true, false},
   };
   std::map<std::string, std::string> idOf;
@@ -398,8 +406,8 @@ TEST_F(ClipStoreTest, KnownSourcesCountLiveItemsOnly) {
   store->insert(textCapture("five"), fromApp("org.example.c", "Cee"), kT0);
   store->insert(textCapture("six"), SourceAttribution::unknown(), kT0);
   store->softDelete({dropped}, kT0 + 1);
-  EXPECT_EQ(store->knownSources(200), (std::vector<KnownSource>{{"org.example.a", "org.example.a", 2},
-                                                                 {"org.example.c", "Zed", 2}}));
+  EXPECT_EQ(store->knownSources(200),
+            (std::vector<KnownSource>{{"org.example.a", "org.example.a", 2}, {"org.example.c", "Zed", 2}}));
   EXPECT_EQ(store->knownSources(1).size(), 1u);
 }
 
@@ -411,10 +419,13 @@ TEST_F(ClipStoreTest, NamingManyRowsAtOnce) {
     s.transaction([&] {
       for (int i = 0; i < limit + 5; ++i) {
         const std::string id = "id-" + std::to_string(i);
-        s.execute("INSERT INTO item(id, kind, content_hash, created_at, updated_at, origin_device_id) "
-                  "VALUES(?, 'text', x'00', ?, ?, 'device-1');", {id, kT0 + i, kT0 + i});
-        s.execute("INSERT INTO item_source(item_id, bundle_id, app_name, first_at, last_at) VALUES(?, 'b', 'Bee', 0, 0);",
-                  {id});
+        s.execute(
+            "INSERT INTO item(id, kind, content_hash, created_at, updated_at, origin_device_id) "
+            "VALUES(?, 'text', x'00', ?, ?, 'device-1');",
+            {id, kT0 + i, kT0 + i});
+        s.execute(
+            "INSERT INTO item_source(item_id, bundle_id, app_name, first_at, last_at) VALUES(?, 'b', 'Bee', 0, 0);",
+            {id});
       }
     });
   });
@@ -459,7 +470,13 @@ TEST_F(ClipStoreTest, NoCanaryByteReachesTheDataFolder) {
 // Thousands of matches take the index walk; the ranking must equal a plain sort by tier,
 // then creation time.
 TEST_F(ClipStoreTest, SearchWithManyMatchesRanksLikeASort) {
-  struct Made { std::string id; std::int64_t createdAt; bool gamma; std::string kind; std::string bundle; };
+  struct Made {
+    std::string id;
+    std::int64_t createdAt;
+    bool gamma;
+    std::string kind;
+    std::string bundle;
+  };
   std::vector<Made> made;
   database->withConnection([&](ClipDatabase::Session& s) {
     s.transaction([&] {
@@ -469,9 +486,10 @@ TEST_F(ClipStoreTest, SearchWithManyMatchesRanksLikeASort) {
         const std::string kind = n % 5 == 0 ? "url" : "text";
         const std::string bundle = n % 3 == 0 ? "org.example.a" : "org.example.b";
         const std::string id = "item-" + std::to_string(n);
-        s.execute("INSERT INTO item(id, kind, content_hash, search_text, created_at, updated_at, origin_device_id) "
-                  "VALUES(?, ?, x'00', ?, ?, ?, 'device-1');",
-                  {id, kind, std::string(gamma ? "alpha gamma" : "alpha"), createdAt, createdAt});
+        s.execute(
+            "INSERT INTO item(id, kind, content_hash, search_text, created_at, updated_at, origin_device_id) "
+            "VALUES(?, ?, x'00', ?, ?, ?, 'device-1');",
+            {id, kind, std::string(gamma ? "alpha gamma" : "alpha"), createdAt, createdAt});
         s.execute("INSERT INTO item_source(item_id, bundle_id, first_at, last_at) VALUES(?, ?, 0, 0);", {id, bundle});
         made.push_back({id, createdAt, gamma, kind, bundle});
       }
@@ -501,7 +519,10 @@ TEST_F(ClipStoreTest, SearchWithManyMatchesRanksLikeASort) {
 // placeholder with that reason is stored; nothing of the secret reaches the data folder.
 TEST_F(ClipStoreTest, SecretsBecomeRedactedPlaceholders) {
   const SecretFilter filter(DetectorSet::bundled(), allDetectorIDSet());
-  struct Case { std::string text; const char* reason; };
+  struct Case {
+    std::string text;
+    const char* reason;
+  };
   const std::vector<Case> cases{
       {"-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAABG5vbmUAAAAEbm9uZQ\n"
        "-----END OPENSSH PRIVATE KEY-----\n",
@@ -511,8 +532,8 @@ TEST_F(ClipStoreTest, SecretsBecomeRedactedPlaceholders) {
   for (const auto& c : cases) {
     const auto verdict = filter.scan(c.text);
     ASSERT_TRUE(verdict.isReject()) << c.text;
-    const auto id = store->insertRedacted(ClipKind::text, *verdict.rejectedBy,
-                                          static_cast<std::int64_t>(c.text.size()), fromApp("org.example.term"), kT0);
+    const auto id = store->insertRedacted(ClipKind::text, *verdict.rejectedBy, static_cast<std::int64_t>(c.text.size()),
+                                          fromApp("org.example.term"), kT0);
     const auto row = store->item(id);
     ASSERT_TRUE(row.has_value());
     EXPECT_EQ(row->redaction, 1);

@@ -17,11 +17,11 @@
 #include "ClipCore/Keychain.h"
 #include "ClipCore/PasteBackService.h"
 #include "KeyTapCore/EventTag.h"
-#include "Platform/LinuxDesktop.h"
-#include "Platform/LinuxPasteboard.h"
-#include "Platform/Paths.h"
-#include "Platform/XkbLayoutDecoder.h"
-#include "Platform/WindowActivation.h"
+#include "LayoutXkb/XkbLayoutDecoder.h"
+#include "Platform/Base/Paths.h"
+#include "Platform/Linux/Clipboard/LinuxPasteboard.h"
+#include "Platform/Linux/Desktop/LinuxDesktop.h"
+#include "Platform/Linux/Desktop/LinuxWindowActivation.h"
 #include "support/Eventually.h"
 #include "support/FileText.h"
 #include "support/Process.h"
@@ -56,21 +56,24 @@ class ClipboardEndToEnd : public ::testing::Test {
     SystemKeychain keychain;
     const auto credentials = fetchStorageCredentials(keychain);
     folder = paths::applicationSupport();
-    database = std::make_shared<ClipDatabase>(folder / "clip.db", credentials.hexKey, "test", ClipDatabase::Schema::clip());
+    database = std::make_shared<ClipDatabase>(folder / "clip.db", credentials.hexKey, "test",
+                                              ClipDatabase::Schema::clip());
     auto blobs = BlobStore::open(folder / "Blobs", *crypto::SymmetricKey::fromHex(credentials.hexKey));
     ASSERT_TRUE(blobs.ok());
     store = std::make_shared<ClipStore>(database, blobs.value(), credentials.deviceID, "Test desktop",
                                         ClipboardMonitor::currentMilliseconds());
 
-    native = std::make_unique<x11::LinuxDesktop>(x11::LinuxDesktop::Options{desktop->display(), {}});
-    LinuxPasteboard::Options boardOptions;
+    native =
+        std::make_unique<linux_desktop::LinuxDesktop>(linux_desktop::LinuxDesktop::Options{desktop->display(), {}});
+    linux_clipboard::LinuxPasteboard::Options boardOptions;
     boardOptions.display = desktop->display();
-    board = LinuxPasteboard::open(boardOptions);
+    board = linux_clipboard::LinuxPasteboard::open(boardOptions);
     ASSERT_NE(board, nullptr);
-    windows = LinuxWindowActivation::open(desktop->display());
+    windows = linux_desktop::LinuxWindowActivation::open(desktop->display());
     ASSERT_NE(windows, nullptr);
 
-    attributor = std::make_unique<SourceAttributor>("com.morvelt.app", ClipboardMonitor::monotonicSeconds, native->front());
+    attributor = std::make_unique<SourceAttributor>("com.morvelt.app", ClipboardMonitor::monotonicSeconds,
+                                                    native->front());
     // The front application is known once the window manager reports the window.
     t::eventually([&] { return native->front().frontmostPID() == target->pid(); }, 10s, 20ms);
     ASSERT_EQ(native->front().frontmostPID(), target->pid());
@@ -108,9 +111,7 @@ class ClipboardEndToEnd : public ::testing::Test {
   }
 
   // The next event that is not about an emptied clipboard, within the time.
-  std::optional<Event> nextEvent(std::chrono::milliseconds timeout = 10s) {
-    return monitor->events().next(timeout);
-  }
+  std::optional<Event> nextEvent(std::chrono::milliseconds timeout = 10s) { return monitor->events().next(timeout); }
 
   std::int64_t scalar(const std::string& sql) {
     return database->withConnection([&](ClipDatabase::Session& s) {
@@ -124,9 +125,9 @@ class ClipboardEndToEnd : public ::testing::Test {
   std::filesystem::path folder;
   std::shared_ptr<ClipDatabase> database;
   std::shared_ptr<ClipStore> store;
-  std::unique_ptr<x11::LinuxDesktop> native;
-  std::unique_ptr<LinuxPasteboard> board;
-  std::unique_ptr<LinuxWindowActivation> windows;
+  std::unique_ptr<linux_desktop::LinuxDesktop> native;
+  std::unique_ptr<linux_clipboard::LinuxPasteboard> board;
+  std::unique_ptr<linux_desktop::LinuxWindowActivation> windows;
   std::unique_ptr<SourceAttributor> attributor;
   RichTextExtractor decoder;
   std::unique_ptr<ClipboardMonitor> monitor;
@@ -161,8 +162,9 @@ TEST_F(ClipboardEndToEnd, CapturesFiltersAndPastesBack) {
   EXPECT_TRUE(store->search("horse", search, 10).empty());
 
   // A private key becomes a redacted placeholder with nothing of the key in it.
-  copyElsewhere({"text/plain=-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAABG5vbmUAAAAEbm9uZQ\n"
-                 "-----END OPENSSH PRIVATE KEY-----"});
+  copyElsewhere(
+      {"text/plain=-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAABG5vbmUAAAAEbm9uZQ\n"
+       "-----END OPENSSH PRIVATE KEY-----"});
   event = nextEvent();
   ASSERT_TRUE(event);
   EXPECT_EQ(*event, Event::blocked(DetectorID::pem, true));
@@ -173,14 +175,16 @@ TEST_F(ClipboardEndToEnd, CapturesFiltersAndPastesBack) {
   // Pasting the stored item back into the window: its text arrives there, and the monitor
   // raises the item instead of capturing it again.
   const auto uses = scalar("SELECT use_count FROM item WHERE id = '" + id + "'");
-  EventSourceKeyPoster poster(native->poster(), keytap::InjectionTag{keytap::InjectionSubsystem::clipboardPaste, 0}.raw());
+  EventSourceKeyPoster poster(native->poster(),
+                              keytap::InjectionTag{keytap::InjectionSubsystem::clipboardPaste, 0}.raw());
   WorkspaceActivator activator(native->front(), *windows);
-  const auto us = keyboard::decodeInputSource("com.apple.keylayout.US");
+  const auto us = xkb::decodeInputSource("com.apple.keylayout.US");
   ASSERT_TRUE(us);
-  auto resolver = std::make_shared<PasteKeyResolver>(std::make_shared<ApplicationPasteTable>(),
-                                                     PasteKeyResolver::keyCodeIn([&] { return std::vector{us.value()}; }));
-  PasteBackService service(*store, *monitor, *board, poster, activator, attributor.get(), resolver, "com.morvelt.app",
-                           PasteBackService::Facilities::system(native->permissions(), native->secureInput(), native->poster()));
+  auto resolver = std::make_shared<PasteKeyResolver>(
+      std::make_shared<ApplicationPasteTable>(), PasteKeyResolver::keyCodeIn([&] { return std::vector{us.value()}; }));
+  PasteBackService service(
+      *store, *monitor, *board, poster, activator, attributor.get(), resolver, "com.morvelt.app",
+      PasteBackService::Facilities::system(native->permissions(), native->secureInput(), native->poster()));
   const auto pasteTarget = service.captureTarget();
   ASSERT_TRUE(pasteTarget);
   EXPECT_EQ(pasteTarget->pid, target->pid());

@@ -3,8 +3,8 @@
 //                                    once the copy is made and keeps serving it until it is
 //                                    terminated.
 
-#include <QGuiApplication>
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QTimer>
 

@@ -4,7 +4,7 @@
 
 #include "ClipCore/ClipboardMonitor.h"
 #include "ClipStoreFixture.h"
-#include "Platform/InMemoryPasteboard.h"
+#include "Platform/Clipboard/InMemoryPasteboard.h"
 
 namespace morvelt::clip {
 namespace {
@@ -31,8 +31,8 @@ class Monitor : public ClipStoreTest {
   void makeMonitor(SecretFilter filter = SecretFilter(DetectorSet::bundled(), allDetectorIDSet())) {
     monitor.reset();
     monitor = std::make_unique<ClipboardMonitor>(
-        board, *store, RepresentationSelector(decoder), CaptureGate(), std::move(filter),
-        CapturePolicy(), [this](double, double) { return source; }, [this] { return ++nowMs; }, [this] { return clock += 0.3; });
+        board, *store, RepresentationSelector(decoder), CaptureGate(), std::move(filter), CapturePolicy(),
+        [this](double, double) { return source; }, [this] { return ++nowMs; }, [this] { return clock += 0.3; });
     monitor->setLog([this](const ClipLogRecord& r) { logged.push_back(r.rendered()); });
   }
   std::vector<Event> drain() {
@@ -92,14 +92,19 @@ TEST_F(Monitor, Vetoes) {
     std::vector<Event> events;
   };
   const Case cases[] = {
-      {"denied front application", [&] { source = from("com.bitwarden.desktop"); },
+      {"denied front application",
+       [&] { source = from("com.bitwarden.desktop"); },
        {Event::rejected(GateVerdict::abortDeniedApp("com.bitwarden.desktop"))}},
       {"denied application that came to the front inside the window",
        [&] { source = from("org.gnome.TextEditor", "org.keepassxc.KeePassXC"); },
        {Event::rejected(GateVerdict::abortDeniedApp("org.keepassxc.KeePassXC"))}},
-      {"concealed copy", [&] { board.declare({{{plain, Bytes{'x'}}, {"org.nspasteboard.ConcealedType", Bytes{}}}}); },
+      {"concealed copy",
+       [&] {
+         board.declare({{{plain, Bytes{'x'}}, {"org.nspasteboard.ConcealedType", Bytes{}}}});
+       },
        {Event::rejected(GateVerdict::abortMarker("org.nspasteboard.ConcealedType"))}},
-      {"access denied, reported once per change", [&] { board.setAccessBehavior(PasteboardAccess::alwaysDeny); },
+      {"access denied, reported once per change",
+       [&] { board.setAccessBehavior(PasteboardAccess::alwaysDeny); },
        {Event::pausedByAccessBehavior(PasteboardAccess::alwaysDeny)}},
   };
   for (const auto& c : cases) {
@@ -182,8 +187,7 @@ TEST_F(Monitor, Secrets) {
 }
 
 TEST_F(Monitor, AUserPatternThatRunsOutOfTimeIsLoggedOnceAndCaptureGoesOn) {
-  auto filter = SecretFilter::withUserPatterns(DetectorSet::bundled(), {"()+?ab", "card-[0-9]{4}"},
-                                               allDetectorIDSet());
+  auto filter = SecretFilter::withUserPatterns(DetectorSet::bundled(), {"()+?ab", "card-[0-9]{4}"}, allDetectorIDSet());
   ASSERT_TRUE(filter.ok());
   makeMonitor(*filter);
   copy("aaaaaaaaaa");

@@ -4,7 +4,7 @@
 
 #include "ClipCore/ContentHash.h"
 #include "ClipCore/UUIDv7.h"
-#include "Platform/Crypto.h"
+#include "Platform/Base/Crypto.h"
 
 using namespace morvelt::clip;
 namespace crypto = morvelt::crypto;
@@ -61,9 +61,7 @@ TEST(ContentHash, ImageAndFilePayloads) {
             digestOf("file\0f\xEF\xBF\xBDx"s));
 }
 
-TEST(ContentHash, RedactionNoncesDiffer) {
-  EXPECT_NE(ContentHash::redactionNonce(), ContentHash::redactionNonce());
-}
+TEST(ContentHash, RedactionNoncesDiffer) { EXPECT_NE(ContentHash::redactionNonce(), ContentHash::redactionNonce()); }
 
 TEST(UUIDv7, TimestampCounterAndLayout) {
   UUIDv7::Generator gen(0);

@@ -13,7 +13,7 @@
 
 #include "ClipCore/DatabaseKey.h"
 #include "ClipCore/Keychain.h"
-#include "Platform/KeyStore.h"
+#include "Platform/Linux/Secrets/LinuxKeyStore.h"
 
 namespace {
 
@@ -21,8 +21,11 @@ namespace {
 // unless the key-creation lock keeps them apart.
 class DelayedKeychain final : public morvelt::clip::KeychainStore {
  public:
-  DelayedKeychain(morvelt::clip::KeychainStore& inner, std::chrono::milliseconds delay) : inner_(inner), delay_(delay) {}
-  std::optional<morvelt::clip::Bytes> read(std::string_view s, std::string_view a) override { return inner_.read(s, a); }
+  DelayedKeychain(morvelt::clip::KeychainStore& inner, std::chrono::milliseconds delay)
+      : inner_(inner), delay_(delay) {}
+  std::optional<morvelt::clip::Bytes> read(std::string_view s, std::string_view a) override {
+    return inner_.read(s, a);
+  }
   void write(std::span<const std::uint8_t> d, std::string_view s, std::string_view a) override {
     std::this_thread::sleep_for(delay_);
     inner_.write(d, s, a);
@@ -51,7 +54,8 @@ int main(int argc, char** argv) {
       DelayedKeychain keychain(system, std::chrono::milliseconds(argc == 5 ? std::atoi(argv[4]) : 0));
       if (argc >= 4) {
         // Every racer starts at the same moment, so their first reads all find no item.
-        std::this_thread::sleep_until(std::chrono::system_clock::time_point(std::chrono::milliseconds(std::atoll(argv[3]))));
+        std::this_thread::sleep_until(
+            std::chrono::system_clock::time_point(std::chrono::milliseconds(std::atoll(argv[3]))));
       }
       std::cout << clip::DatabaseKey::loadOrCreate(keychain, argv[2]) << "\n";
       return 0;
@@ -59,7 +63,7 @@ int main(int argc, char** argv) {
     if (mode == "expect" && argc == 4) {
       const auto expected = static_cast<std::int32_t>(std::atoi(argv[2]));
       const auto timeout = std::chrono::milliseconds(std::atoi(argv[3]));
-      LinuxKeyStore store(timeout);
+      linux_secrets::LinuxKeyStore store(timeout);
       const auto start = std::chrono::steady_clock::now();
       const auto result = store.read("com.morvelt.test", "probe");
       const auto elapsed = std::chrono::steady_clock::now() - start;

@@ -7,9 +7,10 @@
 
 #include "ClipCore/DatabaseKey.h"
 #include "ClipCore/Keychain.h"
-#include "Platform/Crypto.h"
-#include "Platform/KeyStore.h"
-#include "Platform/Uuid.h"
+#include "Platform/Base/Crypto.h"
+#include "Platform/Base/Uuid.h"
+#include "Platform/Secrets/InMemoryKeyStore.h"
+#include "Platform/Secrets/KeyStore.h"
 #include "support/TempHome.h"
 
 namespace morvelt::clip {
@@ -35,7 +36,8 @@ TEST_F(KeychainTest, TheKeyIsMadeOnceAndThenReturnedAsStored) {
 
 TEST_F(KeychainTest, AStoredItemThatIsNotAKeyIsRefusedAndLeftAlone) {
   const std::string valid(64, 'a');
-  for (const std::string& stored : {std::string(64, 'A'), valid + "\n", valid.substr(1), std::string("\xff") + valid.substr(1)}) {
+  for (const std::string& stored :
+       {std::string(64, 'A'), valid + "\n", valid.substr(1), std::string("\xff") + valid.substr(1)}) {
     SCOPED_TRACE(stored);
     keychain.write(bytes(stored), service, DatabaseKey::account);
     EXPECT_THROW(DatabaseKey::loadOrCreate(keychain, service), DatabaseKey::Failure);
@@ -74,7 +76,8 @@ TEST_F(KeychainTest, TheDeviceIdentifierIsKeptWhenItIsAUUIDAndReplacedOtherwise)
   keychain.write(bytes(upper), service, DeviceIdentity::account);
   EXPECT_EQ(DeviceIdentity::current(keychain, service), upper);
 
-  for (const std::string& stored : {std::string("not a uuid"), std::string("123e4567-e89b-12d3-a456-42661417400\xff")}) {
+  for (const std::string& stored :
+       {std::string("not a uuid"), std::string("123e4567-e89b-12d3-a456-42661417400\xff")}) {
     SCOPED_TRACE(stored);
     keychain.write(bytes(stored), service, DeviceIdentity::account);
     const std::string id = DeviceIdentity::current(keychain, service);
@@ -101,9 +104,13 @@ TEST(DatabaseKeyText, ValidityAndHex) {
     bool valid;
   };
   const std::vector<Row> rows = {
-      {std::string(64, '0'), true}, {"0123456789abcdef" + std::string(48, 'f'), true},
-      {std::string(63, 'a') + "F", false}, {std::string(63, 'a'), false}, {std::string(65, 'a'), false},
-      {std::string(63, 'a') + " ", false}, {"", false},
+      {std::string(64, '0'), true},
+      {"0123456789abcdef" + std::string(48, 'f'), true},
+      {std::string(63, 'a') + "F", false},
+      {std::string(63, 'a'), false},
+      {std::string(65, 'a'), false},
+      {std::string(63, 'a') + " ", false},
+      {"", false},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);

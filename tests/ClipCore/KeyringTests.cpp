@@ -10,7 +10,7 @@
 
 #include "ClipCore/DatabaseKey.h"
 #include "ClipCore/Keychain.h"
-#include "Platform/KeyStore.h"
+#include "Platform/Linux/Secrets/LinuxKeyStore.h"
 
 namespace morvelt::clip {
 namespace {
@@ -24,7 +24,7 @@ std::string command(const std::string& line) {
 }
 
 TEST(Keyring, StoresReplacesAndRemovesSecrets) {
-  LinuxKeyStore store;
+  linux_secrets::LinuxKeyStore store;
   const std::vector<std::uint8_t> binary = {0x00, 0xff, 0x41, 0x00, 0x7f};
   ASSERT_TRUE(store.read("com.morvelt.test", "a").ok());
   EXPECT_EQ(store.read("com.morvelt.test", "a").value(), std::nullopt);
@@ -45,8 +45,8 @@ TEST(Keyring, TheDatabaseKeyIsAnOrdinaryLabelledItemOfTheService) {
   EXPECT_EQ(DatabaseKey::loadOrCreate(keychain, SystemKeychain::service), key);
   // Other keyring tools find it by its attributes and show its label.
   EXPECT_EQ(command("secret-tool lookup service com.morvelt.app account db-key"), key);
-  EXPECT_NE(command("secret-tool search service com.morvelt.app account db-key 2>&1").find(
-                "label = Morvelt — clipboard history key"),
+  EXPECT_NE(command("secret-tool search service com.morvelt.app account db-key 2>&1")
+                .find("label = Morvelt — clipboard history key"),
             std::string::npos);
   const std::string id = DeviceIdentity::current(keychain, SystemKeychain::service);
   EXPECT_EQ(DeviceIdentity::current(keychain, SystemKeychain::service), id);
@@ -55,8 +55,8 @@ TEST(Keyring, TheDatabaseKeyIsAnOrdinaryLabelledItemOfTheService) {
 TEST(Keyring, ProcessesRacingAtFirstLaunchAllGetOneKey) {
   const std::string probe = MORVELT_KEYCHAIN_PROBE;
   const auto startAt = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::system_clock::now().time_since_epoch() + std::chrono::milliseconds(700))
-                         .count();
+                           std::chrono::system_clock::now().time_since_epoch() + std::chrono::milliseconds(700))
+                           .count();
   std::string line;
   // All start together and find no key; their writes come 60 ms apart, so without the creation
   // lock an early racer would return its key before a later one overwrote it.

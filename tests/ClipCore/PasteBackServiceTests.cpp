@@ -2,8 +2,9 @@
 
 #include "ClipCore/PasteBackService.h"
 #include "ClipStoreFixture.h"
-#include "Platform/InMemoryPasteboard.h"
-#include "Platform/Uuid.h"
+#include "Platform/Base/Uuid.h"
+#include "Platform/Clipboard/InMemoryPasteboard.h"
+#include "Platform/Session/InMemoryFrontApplication.h"
 
 namespace morvelt::clip {
 namespace {
@@ -24,10 +25,9 @@ class PasteBack : public ClipStoreTest {
  protected:
   void SetUp() override {
     ClipStoreTest::SetUp();
-    monitor = std::make_unique<ClipboardMonitor>(
-        board, *store, RepresentationSelector(decoder), CaptureGate(),
-        SecretFilter(DetectorSet::bundled(), allDetectorIDSet()), CapturePolicy(),
-        [](double, double) { return SourceAttribution{}; });
+    monitor = std::make_unique<ClipboardMonitor>(board, *store, RepresentationSelector(decoder), CaptureGate(),
+                                                 SecretFilter(DetectorSet::bundled(), allDetectorIDSet()),
+                                                 CapturePolicy(), [](double, double) { return SourceAttribution{}; });
     facilities.accessibility = [this](bool) { return axTrusted; };
     facilities.canPostEvents = [this] { return canPost; };
     facilities.secureInput = [this] { return secure; };
@@ -40,11 +40,12 @@ class PasteBack : public ClipStoreTest {
     service = std::make_unique<PasteBackService>(*store, *monitor, board, poster, activator, &attributor, resolver,
                                                  "com.morvelt.app", facilities);
     service->modifiersHeldAtLimit = [this](const ModifierWait::Result& r) { heldReports.push_back(r); };
-    itemID = store->insert(CapturedContent(ClipKind::rtf,
-                                           {{plain, 0, morvelt::testing::bytesOf("note")},
-                                            {"public.rtf", 0, morvelt::testing::bytesOf(R"({\rtf1 note})")}},
-                                           "note"),
-                           morvelt::testing::fromApp("org.gnome.TextEditor"), morvelt::testing::kT0)
+    itemID = store
+                 ->insert(CapturedContent(ClipKind::rtf,
+                                          {{plain, 0, morvelt::testing::bytesOf("note")},
+                                           {"public.rtf", 0, morvelt::testing::bytesOf(R"({\rtf1 note})")}},
+                                          "note"),
+                          morvelt::testing::fromApp("org.gnome.TextEditor"), morvelt::testing::kT0)
                  .id();
   }
   void TearDown() override {
@@ -125,7 +126,12 @@ TEST_F(PasteBack, EveryObstacleIsACopyWithOneReason) {
       {"the clipboard swallows the write", [&] { board.setSwallowWrites(true); }, editor,
        Reason::pasteboardWriteNotObserved, false},
       {"nothing to paste into", [&] { activator.setFront(std::nullopt); }, std::nullopt, Reason::noHostApp, true},
-      {"secure input with keys held", [&] { secure = true; flags = 0x100000; }, editor, Reason::secureInput, true},
+      {"secure input with keys held",
+       [&] {
+         secure = true;
+         flags = 0x100000;
+       },
+       editor, Reason::secureInput, true},
       {"no accessibility", [&] { axTrusted = false; }, editor, Reason::noAccessibility, true},
       {"no posting", [&] { canPost = false; }, editor, Reason::noPostEventAccess, true},
       {"the poster fails", [&] { poster.failWith(KeyPostingFailure::noEventSource()); }, editor,
@@ -140,8 +146,9 @@ TEST_F(PasteBack, EveryObstacleIsACopyWithOneReason) {
     secure = false;
     flags = 0;
     poster.failWith(std::nullopt);
-    itemID = store->insert(morvelt::testing::textCapture(std::string("note for ") + c.name),
-                           morvelt::testing::fromApp("org.gnome.TextEditor"), morvelt::testing::kT0)
+    itemID = store
+                 ->insert(morvelt::testing::textCapture(std::string("note for ") + c.name),
+                          morvelt::testing::fromApp("org.gnome.TextEditor"), morvelt::testing::kT0)
                  .id();
     board.declareText(plain, "the user's own copy");
     c.arrange();
@@ -165,8 +172,9 @@ TEST_F(PasteBack, KeysHeldForTheWholeWait) {
 TEST_F(PasteBack, TextsAndCopies) {
   EXPECT_TRUE(service->paste(std::string_view{}, editor).isPasted());
   const auto write = board.writes().back();
-  EXPECT_EQ(write.items, (std::vector<PasteboardWriteItem>{
-                             {{plain, {}}, {"com.morvelt.fromMorvelt", Bytes(write.marker.begin(), write.marker.end())}}}));
+  EXPECT_EQ(write.items,
+            (std::vector<PasteboardWriteItem>{
+                {{plain, {}}, {"com.morvelt.fromMorvelt", Bytes(write.marker.begin(), write.marker.end())}}}));
   EXPECT_TRUE(write.marker.starts_with("transform:"));
   EXPECT_TRUE(Uuid::parse(write.marker.substr(10)));
   EXPECT_EQ(write.marker, "transform:" + Uuid::parse(write.marker.substr(10))->uppercased());
@@ -183,9 +191,10 @@ TEST_F(PasteBack, TextsAndCopies) {
 }
 
 TEST_F(PasteBack, AnImageStaysWholeAsPlainText) {
-  const auto image = store->insert(CapturedContent(ClipKind::image, {{"public.png", 0, morvelt::testing::bytesOf("png")}},
-                                                   std::nullopt),
-                                   morvelt::testing::fromApp("org.gnome.Loupe"), morvelt::testing::kT0)
+  const auto image = store
+                         ->insert(CapturedContent(ClipKind::image,
+                                                  {{"public.png", 0, morvelt::testing::bytesOf("png")}}, std::nullopt),
+                                  morvelt::testing::fromApp("org.gnome.Loupe"), morvelt::testing::kT0)
                          .id();
   EXPECT_TRUE(service->paste(image, editor, true).isPasted());
   EXPECT_EQ(typesOf(board.contents()[0]), (std::vector<std::string>{"public.png", "com.morvelt.fromMorvelt"}));

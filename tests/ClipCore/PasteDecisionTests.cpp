@@ -4,9 +4,9 @@
 #include "ClipCore/PasteKey.h"
 #include "ClipCore/PastePreflight.h"
 #include "KeyTapCore/EventTag.h"
-#include "Platform/Clock.h"
-#include "Platform/InMemoryKeyEvents.h"
-#include "Platform/XkbLayoutDecoder.h"
+#include "LayoutXkb/XkbLayoutDecoder.h"
+#include "Platform/Base/InMemoryClock.h"
+#include "Platform/Keyboard/InMemoryKeyEventPoster.h"
 
 namespace morvelt::clip {
 namespace {
@@ -25,10 +25,11 @@ Conditions with(F&& change) {
 
 TEST(PastePreflight, BeforeWritingOnlyTheAccessSettingDecides) {
   const Conditions nothingElse{PasteboardAccess::default_, false, false, true, false, false};
-  for (auto [access, reason] : {std::pair{PasteboardAccess::default_, std::optional<Reason>{}},
-                                std::pair{PasteboardAccess::alwaysAllow, std::optional<Reason>{}},
-                                std::pair{PasteboardAccess::ask, std::optional<Reason>{Reason::pasteboardDenied}},
-                                std::pair{PasteboardAccess::alwaysDeny, std::optional<Reason>{Reason::pasteboardDenied}}}) {
+  for (auto [access, reason] :
+       {std::pair{PasteboardAccess::default_, std::optional<Reason>{}},
+        std::pair{PasteboardAccess::alwaysAllow, std::optional<Reason>{}},
+        std::pair{PasteboardAccess::ask, std::optional<Reason>{Reason::pasteboardDenied}},
+        std::pair{PasteboardAccess::alwaysDeny, std::optional<Reason>{Reason::pasteboardDenied}}}) {
     Conditions c = nothingElse;
     c.accessBehavior = access;
     EXPECT_EQ(PastePreflight::beforeWriting(c), reason) << name(access);
@@ -43,12 +44,22 @@ TEST(PastePreflight, BeforePosting) {
   };
   const Case cases[] = {
       {"everything allowed", allowed(), std::nullopt},
-      {"secure input and no accessibility", with([](auto& c) { c.secureInput = true; c.axTrusted = false; }),
+      {"secure input and no accessibility", with([](auto& c) {
+         c.secureInput = true;
+         c.axTrusted = false;
+       }),
        Reason::secureInput},
       {"no posting permission", with([](auto& c) { c.canPostEvents = false; }), Reason::noPostEventAccess},
       {"no accessibility", with([](auto& c) { c.axTrusted = false; }), Reason::noAccessibility},
-      {"neither permission", with([](auto& c) { c.axTrusted = false; c.canPostEvents = false; }), Reason::noAccessibility},
-      {"no host outranks held keys", with([](auto& c) { c.hasHostApp = false; c.modifiersClear = false; }),
+      {"neither permission", with([](auto& c) {
+         c.axTrusted = false;
+         c.canPostEvents = false;
+       }),
+       Reason::noAccessibility},
+      {"no host outranks held keys", with([](auto& c) {
+         c.hasHostApp = false;
+         c.modifiersClear = false;
+       }),
        Reason::noHostApp},
       {"held keys", with([](auto& c) { c.modifiersClear = false; }), Reason::modifiersHeld},
       {"the access setting is not looked at", with([](auto& c) { c.accessBehavior = PasteboardAccess::alwaysDeny; }),
@@ -66,7 +77,8 @@ TEST(PastePreflight, ReasonsAndMessages) {
 }
 
 TEST(ModifierWait, HeldModifiersAndTheWait) {
-  EXPECT_EQ(heldModifiers(0x1A0000), (std::vector<HeldModifier>{HeldModifier::cmd, HeldModifier::shift, HeldModifier::alt}));
+  EXPECT_EQ(heldModifiers(0x1A0000),
+            (std::vector<HeldModifier>{HeldModifier::cmd, HeldModifier::shift, HeldModifier::alt}));
   EXPECT_TRUE(heldModifiers(0x10000).empty());  // Caps Lock
 
   std::vector<std::chrono::milliseconds> pauses;
@@ -85,7 +97,8 @@ TEST(ModifierWait, HeldModifiersAndTheWait) {
   pauses.clear();
   result = ModifierWait::wait([] { return std::uint64_t{0x100000 | 0x40000}; }, sleep);
   EXPECT_EQ(pauses.size(), 125u);
-  EXPECT_EQ(result, (ModifierWait::Result{false, std::chrono::milliseconds(2000), {HeldModifier::cmd, HeldModifier::ctrl}}));
+  EXPECT_EQ(result,
+            (ModifierWait::Result{false, std::chrono::milliseconds(2000), {HeldModifier::cmd, HeldModifier::ctrl}}));
 }
 
 // A layout as a key-code look-up: "v" on key 9, as on a Latin keyboard.
@@ -118,13 +131,25 @@ TEST(PasteKeyResolver, Resolution) {
   const Case cases[] = {
       {"Latin layout, no menu answer", std::nullopt, latin, "English (US)", {9, 0x100008, PasteKey::Source::fallback}},
       {"menu answer", PasteEquivalent{"V", 0}, latin, std::nullopt, {9, 0x100008, PasteKey::Source::hostMenu}},
-      {"menu with shift and option", PasteEquivalent{"v", 3}, latin, std::nullopt, {9, 0x1A0008, PasteKey::Source::hostMenu}},
-      {"a layout that types v elsewhere", std::nullopt, [](std::string_view) { return std::optional<std::uint16_t>(47); },
-       std::nullopt, {47, 0x100008, PasteKey::Source::currentLayout}},
-      {"a layout without v", std::nullopt, [](std::string_view) { return std::optional<std::uint16_t>{}; }, std::nullopt,
+      {"menu with shift and option",
+       PasteEquivalent{"v", 3},
+       latin,
+       std::nullopt,
+       {9, 0x1A0008, PasteKey::Source::hostMenu}},
+      {"a layout that types v elsewhere",
+       std::nullopt,
+       [](std::string_view) { return std::optional<std::uint16_t>(47); },
+       std::nullopt,
+       {47, 0x100008, PasteKey::Source::currentLayout}},
+      {"a layout without v",
+       std::nullopt,
+       [](std::string_view) { return std::optional<std::uint16_t>{}; },
+       std::nullopt,
        {9, 0x100008, PasteKey::Source::commandSwitchesToASCII}},
-      {"a layout whose name ends in the command sign", PasteEquivalent{"V", 0},
-       [](std::string_view) { return std::optional<std::uint16_t>(47); }, "Dvorak - QWERTY ⌘",
+      {"a layout whose name ends in the command sign",
+       PasteEquivalent{"V", 0},
+       [](std::string_view) { return std::optional<std::uint16_t>(47); },
+       "Dvorak - QWERTY ⌘",
        {9, 0x100008, PasteKey::Source::commandSwitchesToASCII}},
   };
   for (const auto& c : cases) {
@@ -154,8 +179,8 @@ TEST(PasteKeyResolver, MenuAskedOnlyForARealProcessAndAnswersCachedPerApplicatio
 }
 
 TEST(PasteKeyResolver, KeyCodesFromTheLayoutsInUseThenTheLatinOne) {
-  const auto us = keyboard::decodeInputSource("com.apple.keylayout.US");
-  const auto ukrainian = keyboard::decodeInputSource("com.apple.keylayout.Ukrainian-PC");
+  const auto us = xkb::decodeInputSource("com.apple.keylayout.US");
+  const auto ukrainian = xkb::decodeInputSource("com.apple.keylayout.Ukrainian-PC");
   ASSERT_TRUE(us && ukrainian);
   std::vector<layout::LayoutTable> tables{ukrainian.value()};
   const auto lookup = PasteKeyResolver::keyCodeIn([&] { return tables; });

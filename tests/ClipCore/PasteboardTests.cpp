@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ClipCore/PasteboardWriter.h"
-#include "Platform/InMemoryPasteboard.h"
+#include "Platform/Clipboard/InMemoryPasteboard.h"
 
 namespace morvelt::clip {
 namespace {
@@ -67,15 +67,22 @@ TEST(PasteboardWriter, GroupsFiltersAndOrders) {
       {"nothing", {}, false, {}},
       {"only a bookmark", {{"com.morvelt.file-bookmark", 0, bytes("b")}}, false, {}},
       {"a file without its bookmark",
-       {{"public.file-url", 0, bytes("file:///a")}, {"com.morvelt.file-bookmark", 0, bytes("b")}}, false,
+       {{"public.file-url", 0, bytes("file:///a")}, {"com.morvelt.file-bookmark", 0, bytes("b")}},
+       false,
        {{"public.file-url"}}},
-      {"rich text whole", {{"public.utf8-plain-text", 0, bytes("t")}, {"public.rtf", 0, bytes("r")}}, false,
+      {"rich text whole",
+       {{"public.utf8-plain-text", 0, bytes("t")}, {"public.rtf", 0, bytes("r")}},
+       false,
        {{"public.utf8-plain-text", "public.rtf"}}},
-      {"rich text as plain text", {{"public.utf8-plain-text", 0, bytes("t")}, {"public.rtf", 0, bytes("r")}}, true,
+      {"rich text as plain text",
+       {{"public.utf8-plain-text", 0, bytes("t")}, {"public.rtf", 0, bytes("r")}},
+       true,
        {{"public.utf8-plain-text"}}},
       {"an image stays whole as plain text", {{"public.png", 0, bytes("p")}}, true, {{"public.png"}}},
-      {"items in index order, gaps closed", {{"public.png", 2, bytes("p")}, {"public.utf8-plain-text", 0, bytes("t")}},
-       false, {{"public.utf8-plain-text"}, {"public.png"}}},
+      {"items in index order, gaps closed",
+       {{"public.png", 2, bytes("p")}, {"public.utf8-plain-text", 0, bytes("t")}},
+       false,
+       {{"public.utf8-plain-text"}, {"public.png"}}},
   };
   for (const auto& c : cases) {
     InMemoryPasteboard board(3);

@@ -5,8 +5,8 @@
 
 #include "ClipCore/RepresentationSelector.h"
 #include "ImageFixtures.h"
-#include "Platform/InMemoryPasteboard.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
+#include "Platform/Clipboard/InMemoryPasteboard.h"
 #include "support/TempHome.h"
 
 namespace morvelt::clip {
@@ -72,7 +72,8 @@ TEST_F(Selector, RichTextWinsAndLosersAreNeverRead) {
                     pair("public.utf8-plain-text", "bold!")}});
   ASSERT_TRUE(c);
   EXPECT_EQ(c->kind, ClipKind::rtf);
-  EXPECT_EQ(shape(*c), (std::vector<std::pair<std::string, std::int64_t>>{{"public.rtf", 0}, {"public.utf8-plain-text", 0}}));
+  EXPECT_EQ(shape(*c),
+            (std::vector<std::pair<std::string, std::int64_t>>{{"public.rtf", 0}, {"public.utf8-plain-text", 0}}));
   EXPECT_EQ(c->canonicalText, "bold!");
   EXPECT_EQ(readTypes(), (std::vector<std::string>{"public.rtf", "public.utf8-plain-text"}));
 
@@ -117,7 +118,8 @@ TEST_F(Selector, Images) {
   // The thumbnail comes from the first image that makes one; the source address is not stored.
   const auto png = testing::encodedImage(64, 48, "png");
   c = select({{pair("public.png", "broken")},
-              {{"public.png", png}, pair("public.html", "<p>caption</p>"),
+              {{"public.png", png},
+               pair("public.html", "<p>caption</p>"),
                pair("org.chromium.source-url", "https://example.org/pic")}});
   ASSERT_TRUE(c);
   EXPECT_EQ(c->kind, ClipKind::image);
@@ -142,9 +144,10 @@ TEST_F(Selector, Files) {
                    {pair("public.file-url", "file://" + (folder / "b.txt").string())}});
   ASSERT_TRUE(c);
   EXPECT_EQ(c->kind, ClipKind::fileURL);
-  EXPECT_EQ(shape(*c), (std::vector<std::pair<std::string, std::int64_t>>{
-                           {"public.file-url", 0}, {"com.morvelt.file-bookmark", 0},
-                           {"public.file-url", 1}, {"com.morvelt.file-bookmark", 1}}));
+  EXPECT_EQ(shape(*c), (std::vector<std::pair<std::string, std::int64_t>>{{"public.file-url", 0},
+                                                                          {"com.morvelt.file-bookmark", 0},
+                                                                          {"public.file-url", 1},
+                                                                          {"com.morvelt.file-bookmark", 1}}));
   EXPECT_EQ(c->canonicalText, "notes one.txt Documents\nb.txt Documents");
   EXPECT_EQ(c->byteSize, static_cast<std::int64_t>(c->reps[0].data.size() + c->reps[2].data.size()));
 
@@ -169,11 +172,14 @@ TEST_F(Selector, TextIsAlwaysValidUTF8WithoutNUL) {
       {"undecodable name", {{pair("public.file-url", "r:%ed")}}, ClipKind::fileURL, std::nullopt},
       {"NUL in a name", {{pair("public.file-url", "file:///tmp/a%00b")}}, ClipKind::fileURL, std::nullopt},
       {"address after an undecodable file",
-       {{pair("public.file-url", "file:///tmp/%ff"), pair("public.url", "https://example.org")}}, ClipKind::fileURL,
+       {{pair("public.file-url", "file:///tmp/%ff"), pair("public.url", "https://example.org")}},
+       ClipKind::fileURL,
        "https://example.org"},
       {"plain text with NUL", {{pair("public.utf8-plain-text", "a\0b"s)}}, ClipKind::text, std::nullopt},
       {"plain text with NUL, then HTML",
-       {{pair("public.html", "<p>shown</p>"), pair("public.utf8-plain-text", "a\0b"s)}}, ClipKind::html, "shown"},
+       {{pair("public.html", "<p>shown</p>"), pair("public.utf8-plain-text", "a\0b"s)}},
+       ClipKind::html,
+       "shown"},
       {"an address with NUL", {{pair("public.url", "https://a\0b"s)}}, ClipKind::url, std::nullopt},
   };
   for (const auto& c : cases) {
@@ -194,17 +200,24 @@ TEST_F(Selector, KindsOfTheRemainingTypes) {
     std::optional<std::string> text;
   };
   const Case cases[] = {
-      {"address with text", {{pair("public.url", "https://example.org"), pair("public.utf8-plain-text", "Example")}},
-       ClipKind::url, "Example"},
+      {"address with text",
+       {{pair("public.url", "https://example.org"), pair("public.utf8-plain-text", "Example")}},
+       ClipKind::url,
+       "Example"},
       {"address alone", {{pair("public.url", "https://example.org")}}, ClipKind::url, "https://example.org"},
       {"colour", {{pair("com.apple.cocoa.pasteboard.color", "rgb")}}, ClipKind::color, std::nullopt},
-      {"promise", {{pair("com.apple.pasteboard.promised-file-content-type", "public.jpeg")}}, ClipKind::filePromise,
+      {"promise",
+       {{pair("com.apple.pasteboard.promised-file-content-type", "public.jpeg")}},
+       ClipKind::filePromise,
        std::nullopt},
       {"file beats promise",
        {{pair("public.file-url", "file:///tmp/x"), pair("com.apple.pasteboard.promised-file-content-type", "x")}},
-       ClipKind::fileURL, "x tmp"},
+       ClipKind::fileURL,
+       "x tmp"},
       {"image beats file",
-       {{pair("public.file-url", "file:///tmp/x")}, {pair("public.jpeg", "jpeg")}}, ClipKind::image, "x tmp"},
+       {{pair("public.file-url", "file:///tmp/x")}, {pair("public.jpeg", "jpeg")}},
+       ClipKind::image,
+       "x tmp"},
   };
   for (const auto& c : cases) {
     auto content = select(c.items);
@@ -221,13 +234,14 @@ TEST_F(Selector, Candidates) {
                "public.rtf"};
   EXPECT_EQ(RepresentationSelector::candidates(word), (V{"public.utf8-plain-text", "public.rtf"}));
   const V oneLink{"com.microsoft.ObjectLink", "com.adobe.pdf", "dyn.x", "public.rtf"};
-  EXPECT_EQ(RepresentationSelector::candidates(oneLink), (V{"com.microsoft.ObjectLink", "com.adobe.pdf", "public.rtf"}));
+  EXPECT_EQ(RepresentationSelector::candidates(oneLink),
+            (V{"com.microsoft.ObjectLink", "com.adobe.pdf", "public.rtf"}));
   // Priority order decides, not the item's order; unknown types never win by conformance.
   EXPECT_EQ(RepresentationSelector::winner(RepresentationSelector::imagePriority, V{"public.tiff", "public.png"}, true,
                                            std::nullopt),
             "public.png");
-  EXPECT_EQ(RepresentationSelector::winner(RepresentationSelector::plainPriority, V{"image/x-unknown", "public.plain-text"},
-                                           false, "public.plain-text"),
+  EXPECT_EQ(RepresentationSelector::winner(RepresentationSelector::plainPriority,
+                                           V{"image/x-unknown", "public.plain-text"}, false, "public.plain-text"),
             "public.plain-text");
   EXPECT_EQ(RepresentationSelector::winner(RepresentationSelector::filePriority, V{"public.url"}, false, std::nullopt),
             std::nullopt);

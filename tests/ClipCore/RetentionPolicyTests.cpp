@@ -10,11 +10,14 @@ using namespace morvelt::clip;
 
 TEST(RetentionPolicy, ClampedFloorsThenCeilings) {
   const RetentionPolicy ceiling;
-  struct Case { RetentionPolicy in; RetentionPolicy out; };
+  struct Case {
+    RetentionPolicy in;
+    RetentionPolicy out;
+  };
   const std::vector<Case> cases{
       {{0, 0, 0, 0, 30}, {1, 1, 1'000'000, 1, 30}},
       {{365, 100'000, 1'000'000'000, 60, 30}, {90, 5000, 524'288'000, 14, 30}},
-      {{10, 10, 2'000'000, 2, 1}, {10, 10, 2'000'000, 2, 30}},    // own tombstone time never used
+      {{10, 10, 2'000'000, 2, 1}, {10, 10, 2'000'000, 2, 30}},  // own tombstone time never used
       {{10, 10, 2'000'000, 2, 999}, {10, 10, 2'000'000, 2, 30}},
       {{-5, -5, -5, -5, 0}, {1, 1, 1'000'000, 1, 30}},
   };
@@ -27,13 +30,17 @@ TEST(RetentionPolicy, ClampedFloorsThenCeilings) {
 TEST(RetentionPolicy, CutoffHoldsAtTheEndsOfTheRange) {
   constexpr auto lowest = std::numeric_limits<std::int64_t>::min();
   constexpr auto highest = std::numeric_limits<std::int64_t>::max();
-  struct Case { std::int64_t at; std::int64_t days; std::int64_t cutoff; };
+  struct Case {
+    std::int64_t at;
+    std::int64_t days;
+    std::int64_t cutoff;
+  };
   const std::vector<Case> cases{
       {1'000'000'000'000, 2, 1'000'000'000'000 - 2 * 86'400'000},
       {5, 0, 5},
-      {1'000, highest / 1000, lowest},   // nothing is that old
+      {1'000, highest / 1000, lowest},  // nothing is that old
       {-highest, 200'000'000, lowest},  // the subtraction leaves the range
-      {1'000, lowest / 1000, highest},   // everything is older
+      {1'000, lowest / 1000, highest},  // everything is older
   };
   for (const auto& c : cases) {
     EXPECT_EQ(RetentionPolicy::cutoff(c.at, c.days), c.cutoff) << c.at << " - " << c.days << " days";

@@ -41,9 +41,10 @@ class HookedBlobs final : public BlobStoring {
 // A capture whose large representation is shared by every capture with the same fill, while
 // the small marker (its first representation) keeps the items apart.
 CapturedContent largeCapture(char fill, Bytes marker) {
-  return CapturedContent(ClipKind::filePromise, {{"public.aaa", 0, std::move(marker)},
-                                                 {"public.zzz", 0, Bytes(50'000, static_cast<std::uint8_t>(fill))}},
-                         std::nullopt);
+  return CapturedContent(
+      ClipKind::filePromise,
+      {{"public.aaa", 0, std::move(marker)}, {"public.zzz", 0, Bytes(50'000, static_cast<std::uint8_t>(fill))}},
+      std::nullopt);
 }
 
 class SweepTest : public ClipStoreTest {

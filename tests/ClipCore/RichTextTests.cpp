@@ -13,15 +13,17 @@ struct Case {
 
 TEST(RichText, RTF) {
   const Case cases[] = {
-      {"paragraphs", R"({\rtf1\ansi\deff0 {\fonttbl {\f0 Times;}}{\colortbl;\red255\green0\blue0;}\f0 Hello\par World})",
+      {"paragraphs",
+       R"({\rtf1\ansi\deff0 {\fonttbl {\f0 Times;}}{\colortbl;\red255\green0\blue0;}\f0 Hello\par World})",
        "Hello\nWorld"},
-      {"unicode escapes skip their fallback", R"({\rtf1\ansi\uc1 \u1087?\u1088?\u1080?\u1074?\u1110?\u1090?})", "привіт"},
+      {"unicode escapes skip their fallback", R"({\rtf1\ansi\uc1 \u1087?\u1088?\u1080?\u1074?\u1110?\u1090?})",
+       "привіт"},
       {"a character beyond the basic plane", R"({\rtf1\uc1 \u-10179?\u-8704? ok})", "\U0001F600 ok"},
       {"code page escapes", R"({\rtf1\ansi\ansicpg1251 \'EF\'F0\'E8\'E2\'B3\'F2})", "привіт"},
-      {"escaped braces and backslash, tab, dashes",
-       R"({\rtf1 a\{b\}c\\d\tab e\emdash f\endash g})", "a{b}c\\d\te\u2014f\u2013g"},
-      {"ignorable destinations and pictures", R"({\rtf1 {\*\generator Writer;}{\info {\title T}}x{\pict\pngblip 89504e47}y})",
-       "xy"},
+      {"escaped braces and backslash, tab, dashes", R"({\rtf1 a\{b\}c\\d\tab e\emdash f\endash g})",
+       "a{b}c\\d\te\u2014f\u2013g"},
+      {"ignorable destinations and pictures",
+       R"({\rtf1 {\*\generator Writer;}{\info {\title T}}x{\pict\pngblip 89504e47}y})", "xy"},
       {"field instructions hidden, results shown",
        R"({\rtf1 {\field{\*\fldinst HYPERLINK "https://example.org"}{\fldrslt link}}})", "link"},
       {"not a document", "plain words", std::nullopt},
@@ -40,8 +42,9 @@ TEST(RichText, RTF) {
 
 TEST(RichText, HTML) {
   const Case cases[] = {
-      {"blocks and breaks", "<html><head><title>T</title><style>p{color:red}</style></head><body><h1>Title</h1>"
-                            "<p>First   line<br>second</p><div>third</div></body></html>",
+      {"blocks and breaks",
+       "<html><head><title>T</title><style>p{color:red}</style></head><body><h1>Title</h1>"
+       "<p>First   line<br>second</p><div>third</div></body></html>",
        "Title\nFirst line\nsecond\nthird"},
       {"character references", "<p>a &amp; b &lt;c&gt; &quot;d&quot; &#1087;&#x456; &nbsp;e &hellip; &bogus; f</p>",
        "a & b <c> \"d\" пі \u00A0e \u2026 &bogus; f"},

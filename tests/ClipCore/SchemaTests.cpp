@@ -23,8 +23,8 @@ class SchemaTest : public ::testing::Test {
   static std::set<std::string> names(ClipDatabase& db, const char* type) {
     std::set<std::string> out;
     db.withConnection([&](Session& s) {
-      for (const auto& row : s.query("SELECT name FROM sqlite_master WHERE type=? AND name NOT LIKE 'sqlite_%';",
-                                     {type})) {
+      for (const auto& row :
+           s.query("SELECT name FROM sqlite_master WHERE type=? AND name NOT LIKE 'sqlite_%';", {type})) {
         out.insert(*row.at(0).textValue());
       }
     });
@@ -53,10 +53,10 @@ TEST_F(SchemaTest, ANewClipboardFileHoldsEveryObjectOfVersionTwo) {
                             "app_icon", "item_fts"}) {
     EXPECT_TRUE(tables.count(table)) << table;
   }
-  EXPECT_EQ(names(*db, "index"),
-            (std::set<std::string>{"idx_item_recent", "idx_item_hash", "idx_item_kind", "idx_item_pinned",
-                                   "idx_item_sync", "idx_item_tomb", "idx_rep_item", "idx_rep_blob", "idx_blob_gc",
-                                   "idx_src_bundle"}));
+  EXPECT_EQ(
+      names(*db, "index"),
+      (std::set<std::string>{"idx_item_recent", "idx_item_hash", "idx_item_kind", "idx_item_pinned", "idx_item_sync",
+                             "idx_item_tomb", "idx_rep_item", "idx_rep_blob", "idx_blob_gc", "idx_src_bundle"}));
   EXPECT_EQ(names(*db, "trigger"), (std::set<std::string>{"item_ai", "item_ad", "item_au"}));
 }
 
@@ -89,15 +89,19 @@ class ClipContentTest : public SchemaTest {
 };
 
 TEST_F(ClipContentTest, ConstraintsRefuseRowsTheStoreMustNeverWrite) {
-  EXPECT_EQ(failureText([&] { insertItem("a", "x", "TEXT"); }), "CHECK constraint failed: kind IN ('text','rtf','html','image','fileURL',\n'url','color','filePromise','snippet')");
+  EXPECT_EQ(
+      failureText([&] { insertItem("a", "x", "TEXT"); }),
+      "CHECK constraint failed: kind IN ('text','rtf','html','image','fileURL',\n'url','color','filePromise','snippet')");
   EXPECT_NE(failureText([&] { insertItem("b", "x", "file"); }).find("CHECK constraint failed"), std::string::npos);
   EXPECT_EQ(failureText([&] {
-              db->execute("INSERT INTO item(id, kind, content_hash, created_at, updated_at, origin_device_id) "
-                          "VALUES('c', 'text', x'00', 1, 1, 'nobody');");
+              db->execute(
+                  "INSERT INTO item(id, kind, content_hash, created_at, updated_at, origin_device_id) "
+                  "VALUES('c', 'text', x'00', 1, 1, 'nobody');");
             }),
             "FOREIGN KEY constraint failed");
   insertItem("d", "x");
-  const std::string rep = "INSERT INTO representation(id, item_id, uti, item_index, byte_size) VALUES(?, 'd', 'public.utf8-plain-text', 0, 1);";
+  const std::string rep =
+      "INSERT INTO representation(id, item_id, uti, item_index, byte_size) VALUES(?, 'd', 'public.utf8-plain-text', 0, 1);";
   db->execute(rep, {"r1"});
   EXPECT_NE(failureText([&] { db->execute(rep, {"r2"}); }).find("UNIQUE constraint failed"), std::string::npos);
 }
@@ -135,8 +139,8 @@ TEST_F(ClipContentTest, TheFullTextIndexFollowsLiveItemsByPrefix) {
 }
 
 TEST_F(ClipContentTest, TokenCharactersKeepAWordWhole) {
-  const std::vector<std::string> words = {"don't", "don\u2019t", "don\u02BCt", "me@home.org", "well-known",
-                                          "snake_case", "c++"};
+  const std::vector<std::string> words = {"don't",      "don\u2019t", "don\u02BCt", "me@home.org",
+                                          "well-known", "snake_case", "c++"};
   for (std::size_t i = 0; i < words.size(); ++i) insertItem(std::to_string(i), words[i]);
   for (std::size_t i = 0; i < words.size(); ++i) {
     SCOPED_TRACE(words[i]);
@@ -157,9 +161,8 @@ TEST_F(SchemaTest, ANewRulesFileHoldsEveryObjectOfVersionThree) {
   EXPECT_EQ(names(*db, "table"),
             (std::set<std::string>{"schema_version", "app_profile", "word_exception", "transform_chain", "snippet"}));
   EXPECT_EQ(names(*db, "index"),
-            (std::set<std::string>{"idx_exception_live", "idx_exception_sync", "idx_profile_sync",
-                                   "idx_transform_live", "idx_transform_sync", "idx_snippet_live",
-                                   "idx_snippet_sync"}));
+            (std::set<std::string>{"idx_exception_live", "idx_exception_sync", "idx_profile_sync", "idx_transform_live",
+                                   "idx_transform_sync", "idx_snippet_live", "idx_snippet_sync"}));
   const std::string insert =
       "INSERT INTO app_profile(scope_kind, scope_key, policy, created_at, updated_at, origin_device_id) "
       "VALUES(?, 'com.example', 1, 1, 1, 'dev');";

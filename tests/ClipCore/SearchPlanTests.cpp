@@ -37,14 +37,17 @@ class FixedExpander final : public LayoutQueryExpanding {
 }  // namespace
 
 TEST(TextNormalizer, FoldedUnifiesCaseApostrophesGheAndIo) {
-  struct Case { const char* in; const char* out; };
+  struct Case {
+    const char* in;
+    const char* out;
+  };
   const std::vector<Case> cases{
       {"Hello WORLD", "hello world"},
       {"\u0490\u0410\u041D\u041E\u041A \u0401\u0416", "\u0433\u0430\u043D\u043E\u043A \u0435\u0436"},  // ҐАНОК ЁЖ
-      {"\u0457\u0436\u0430\u043A \u0454", "\u0457\u0436\u0430\u043A \u0454"},  // ї and є stay
-      {"\u044A\u044B", "\u044A\u044B"},                                         // ъ ы stay
-      {"\u0435\u0308\u0436", "\u0435\u0436"},                                   // е + diaeresis counts as ё
-      {"\u0435\u0308\u0301", "\u0435\u0308\u0301"},                             // not canonically ё
+      {"\u0457\u0436\u0430\u043A \u0454", "\u0457\u0436\u0430\u043A \u0454"},                          // ї and є stay
+      {"\u044A\u044B", "\u044A\u044B"},                                                                // ъ ы stay
+      {"\u0435\u0308\u0436", "\u0435\u0436"},        // е + diaeresis counts as ё
+      {"\u0435\u0308\u0301", "\u0435\u0308\u0301"},  // not canonically ё
       {"\u043F\u0456\u0432'\u044F", "\u043F\u0456\u0432\u02BC\u044F"},
       {"\u043F\u0456\u0432\u2019\u044F", "\u043F\u0456\u0432\u02BC\u044F"},
       {"\u043F\u0456\u0432`\u044F", "\u043F\u0456\u0432\u02BC\u044F"},
@@ -55,7 +58,11 @@ TEST(TextNormalizer, FoldedUnifiesCaseApostrophesGheAndIo) {
 }
 
 TEST(TextNormalizer, CapKeepsWholeCharacters) {
-  struct Case { std::string in; std::int64_t bytes; std::string out; };
+  struct Case {
+    std::string in;
+    std::int64_t bytes;
+    std::string out;
+  };
   const std::vector<Case> cases{
       {"hello", 10, "hello"},
       {"hello", 5, "hello"},
@@ -70,7 +77,11 @@ TEST(TextNormalizer, CapKeepsWholeCharacters) {
 }
 
 TEST(TextNormalizer, PreviewIsOneTrimmedLine) {
-  struct Case { std::string in; std::int64_t limit; std::string out; };
+  struct Case {
+    std::string in;
+    std::int64_t limit;
+    std::string out;
+  };
   const std::vector<Case> cases{
       {"   first\n\n\nsecond\t\t", 512, "first second"},
       {"ab cd", 3, "ab"},
@@ -93,7 +104,8 @@ TEST(ClipSearch, PlansQuotedPrefixExpressions) {
   const auto ten = search.matchPlan("a b c d e f g h i j");
   ASSERT_EQ(ten.size(), 1u);
   EXPECT_EQ(ten[0].expr, R"("a" AND "b" AND "c" AND "d" AND "e" AND "f" AND "g" AND "h"*)");
-  EXPECT_EQ(search.matchPlan("\u0490\u0440\u0443\u043D\u0442"), (std::vector<MatchExpr>{{"\"\u0433\u0440\u0443\u043D\u0442\"*", 0}}));
+  EXPECT_EQ(search.matchPlan("\u0490\u0440\u0443\u043D\u0442"),
+            (std::vector<MatchExpr>{{"\"\u0433\u0440\u0443\u043D\u0442\"*", 0}}));
 }
 
 // A term in which the index finds no token matches nothing; it is dropped instead of
@@ -108,8 +120,8 @@ TEST(ClipSearch, TermsWithoutTokenCharactersAreDropped) {
 }
 
 TEST(ClipSearch, DuplicateVariantsKeepFirstPlaceAndLowestTier) {
-  auto expander = std::make_shared<FixedExpander>(std::vector<QueryVariant>{
-      {"abc", 1}, {"xyz", 1}, {"ABC", 0}, {"  ", 0}, {"xyz", 2}});
+  auto expander = std::make_shared<FixedExpander>(
+      std::vector<QueryVariant>{{"abc", 1}, {"xyz", 1}, {"ABC", 0}, {"  ", 0}, {"xyz", 2}});
   const ClipSearch search(expander, 7, 8);
   EXPECT_EQ(search.matchPlan("ignored"), (std::vector<MatchExpr>{{R"("abc"*)", 0}, {R"("xyz"*)", 1}}));
   const ClipSearch two(expander, 2, 8);
@@ -120,10 +132,9 @@ TEST(QueryExpanders, IdentityAndLayoutRetyping) {
   EXPECT_EQ(IdentityQueryExpander().expand("GhBd"), (std::vector<QueryVariant>{{"GhBd", 0}}));
 
   const LayoutCoreQueryExpander expander({kUS, kUA, kRU});
-  EXPECT_EQ(expander.expand("Ghbdsn"),
-            (std::vector<QueryVariant>{{"ghbdsn", 0},
-                                       {"\u043F\u0440\u0438\u0432\u0456\u0442", 1},
-                                       {"\u043F\u0440\u0438\u0432\u044B\u0442", 1}}));
+  EXPECT_EQ(expander.expand("Ghbdsn"), (std::vector<QueryVariant>{{"ghbdsn", 0},
+                                                                  {"\u043F\u0440\u0438\u0432\u0456\u0442", 1},
+                                                                  {"\u043F\u0440\u0438\u0432\u044B\u0442", 1}}));
   // From Cyrillic back to the US keys; the Ukrainian and Russian readings of the same keys
   // differ only where the layouts do.
   const auto fromUA = expander.expand("\u043F\u0440\u0438\u0432\u0456\u0442");

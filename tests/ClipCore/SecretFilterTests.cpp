@@ -161,12 +161,23 @@ TEST(SecretFilter, CheckFunctions) {
   EXPECT_FALSE(SecretFilter::luhn(D{4, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2}));
   EXPECT_FALSE(SecretFilter::luhn(D{0}));
   EXPECT_FALSE(SecretFilter::luhn(D{1, 10}));
-  struct Iin { D digits; bool pass; };
-  const std::vector<Iin> iins{
-      {{2, 2, 2, 0, 0, 0}, false}, {{2, 7, 2, 0}, true},   {{3, 0}, true},        {{3, 5, 2, 8}, true},
-      {{3, 5}, false},             {{5, 1}, true},         {{5, 6}, false},       {{6, 5}, true},
-      {{6, 0, 1, 1}, true},        {{6, 2, 2, 1, 2, 6}, true}, {{6, 2, 2, 9, 2, 6}, false}, {{7, 0}, false},
-      {{4}, false}};
+  struct Iin {
+    D digits;
+    bool pass;
+  };
+  const std::vector<Iin> iins{{{2, 2, 2, 0, 0, 0}, false},
+                              {{2, 7, 2, 0}, true},
+                              {{3, 0}, true},
+                              {{3, 5, 2, 8}, true},
+                              {{3, 5}, false},
+                              {{5, 1}, true},
+                              {{5, 6}, false},
+                              {{6, 5}, true},
+                              {{6, 0, 1, 1}, true},
+                              {{6, 2, 2, 1, 2, 6}, true},
+                              {{6, 2, 2, 9, 2, 6}, false},
+                              {{7, 0}, false},
+                              {{4}, false}};
   for (const auto& c : iins) EXPECT_EQ(SecretFilter::iinGate(c.digits), c.pass) << ::testing::PrintToString(c.digits);
   D four13(13, 0);
   four13[0] = 4;
@@ -176,8 +187,8 @@ TEST(SecretFilter, CheckFunctions) {
   EXPECT_FALSE(SecretFilter::ibanMod97("GB82WEST"));               // too short
   EXPECT_DOUBLE_EQ(SecretFilter::shannonEntropy(""), 0.0);
   EXPECT_DOUBLE_EQ(SecretFilter::shannonEntropy("abab"), 1.0);
-  EXPECT_DOUBLE_EQ(SecretFilter::shannonEntropy("е\u0308ё"), 0.0);  // canonically equal characters
-  EXPECT_DOUBLE_EQ(SecretFilter::shannonEntropy("🇺🇦ab"), std::log2(3.0));       // a flag is one character
+  EXPECT_DOUBLE_EQ(SecretFilter::shannonEntropy("е\u0308ё"), 0.0);         // canonically equal characters
+  EXPECT_DOUBLE_EQ(SecretFilter::shannonEntropy("🇺🇦ab"), std::log2(3.0));  // a flag is one character
 }
 
 TEST(DetectorID, RawNamesAndJson) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ClipCore/SourceAttributor.h"
+#include "Platform/Session/InMemoryFrontApplication.h"
 
 namespace morvelt::clip {
 namespace {
@@ -62,7 +63,8 @@ TEST(SourceAttributor, RecordsTheFrontApplicationAndItsActivations) {
   InMemoryFrontApplication front;
   front.activate(RunningApplication{"org.gnome.gedit", 10, "Text Editor"});
   double now = 100;
-  SourceAttributor attributor("com.morvelt.app", [&] { return now; }, front);
+  SourceAttributor attributor(
+      "com.morvelt.app", [&] { return now; }, front);
   attributor.start();
   attributor.start();  // a second start registers nothing more
   ASSERT_EQ(attributor.activations().size(), 1u);

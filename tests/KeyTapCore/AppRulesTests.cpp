@@ -72,7 +72,7 @@ TEST(AppRules, AppliesAutomatically) {
     bool applies;
   };
   const Row rows[] = {
-      {AggressivenessLevel::manual(), 0x40, 1.5, true},   // falls back to the balanced preset's margin
+      {AggressivenessLevel::manual(), 0x40, 1.5, true},  // falls back to the balanced preset's margin
       {AggressivenessLevel::manual(), 0x40, 1.49, false},
       {AggressivenessLevel::manual(), 0x00, 99.0, false},
       {AggressivenessLevel::balanced(), 0x00, 1.5, true},

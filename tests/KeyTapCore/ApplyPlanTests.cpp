@@ -3,7 +3,7 @@
 #include <string>
 
 #include "KeyTapCore/ApplyPlan.h"
-#include "Platform/KeyEvents.h"
+#include "Platform/Keyboard/KeyEvents.h"
 
 using namespace morvelt;
 using namespace morvelt::keytap;
@@ -81,7 +81,8 @@ TEST(ApplyPlan, SelectsTheSpanThenTypesTheReplacementAsOneEvent) {
 
   auto wide = plan("z", repeat("q", 65), 500);
   ASSERT_TRUE(wide.ok());
-  EXPECT_EQ(std::count(wide->events.begin(), wide->events.end(), SyntheticEvent::key(vkLeftArrow, EventFlags::shift)), 65);
+  EXPECT_EQ(std::count(wide->events.begin(), wide->events.end(), SyntheticEvent::key(vkLeftArrow, EventFlags::shift)),
+            65);
 }
 
 TEST(ApplyPlan, GapsBetweenKeysAndAfterTheChord) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "KeyTapCore/CaretProbe.h"
-#include "Platform/InMemoryAccessibilityReader.h"
+#include "Platform/Accessibility/InMemoryAccessibilityReader.h"
 
 using namespace std::chrono_literals;
 using namespace morvelt;

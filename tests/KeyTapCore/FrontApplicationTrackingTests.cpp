@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "KeyTapCore/FrontApplicationTracking.h"
+#include "KeyTapCore/FrontmostAppTracker.h"
+#include "KeyTapCore/SecureInputMonitor.h"
+#include "Platform/Session/InMemorySecureInput.h"
 
 using namespace morvelt;
 using namespace morvelt::keytap;

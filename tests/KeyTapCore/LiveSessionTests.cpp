@@ -53,7 +53,8 @@ TEST(LiveSession, CorrectsAWordTypedInTheWrongLayout) {
   EXPECT_EQ(d.correction.targetSourceID, layout::InputSourceID::ukrainianModern);
   EXPECT_EQ(s.documentPID(), 700);
 
-  EXPECT_EQ(word(s, "hello"), LiveSession::Decision::leave(Reason::nothing, "hello")) << "the boundary is not in the text";
+  EXPECT_EQ(word(s, "hello"), LiveSession::Decision::leave(Reason::nothing, "hello"))
+      << "the boundary is not in the text";
   EXPECT_EQ(word(s, "Hello"), LiveSession::Decision::leave(Reason::nothing, "Hello"));
 }
 
@@ -134,16 +135,24 @@ TEST(LiveSession, DroppedWordsForgetTheVoteOnlyWhenTheContextChanged) {
     bool forgets;
   };
   const Row rows[] = {
-      {InvalidationReason::appSwitch(), true},          {InvalidationReason::idleExpiry(), false},
+      {InvalidationReason::appSwitch(), true},
+      {InvalidationReason::idleExpiry(), false},
       {InvalidationReason::tapDisabled(TapDisable::timeout), true},
       {InvalidationReason::tapDisabled(TapDisable::userInput), true},
-      {InvalidationReason::caretKey(123), false},       {InvalidationReason::structuralKey(36), false},
-      {InvalidationReason::focusChange(), true},        {InvalidationReason::secureInput(), true},
-      {InvalidationReason::appExcluded(), true},        {InvalidationReason::paused(), true},
-      {InvalidationReason::screenLock(), true},         {InvalidationReason::mouseDown(), false},
-      {InvalidationReason::commandKey(), false},        {InvalidationReason::overflow(), false},
-      {InvalidationReason::corrected(), false},         {InvalidationReason::inputSourceChanged(), false},
-      {InvalidationReason::wordBoundary(), false},      {InvalidationReason::deletedBeyondBuffer(), false},
+      {InvalidationReason::caretKey(123), false},
+      {InvalidationReason::structuralKey(36), false},
+      {InvalidationReason::focusChange(), true},
+      {InvalidationReason::secureInput(), true},
+      {InvalidationReason::appExcluded(), true},
+      {InvalidationReason::paused(), true},
+      {InvalidationReason::screenLock(), true},
+      {InvalidationReason::mouseDown(), false},
+      {InvalidationReason::commandKey(), false},
+      {InvalidationReason::overflow(), false},
+      {InvalidationReason::corrected(), false},
+      {InvalidationReason::inputSourceChanged(), false},
+      {InvalidationReason::wordBoundary(), false},
+      {InvalidationReason::deletedBeyondBuffer(), false},
   };
   for (const Row& row : rows) {
     LiveSession s = session();

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "KeyTapCore/PlanWalker.h"
-#include "Platform/KeyEvents.h"
+#include "Platform/Keyboard/KeyEvents.h"
 
 using namespace morvelt;
 using namespace morvelt::keytap;
@@ -26,18 +26,25 @@ TEST(PlanWalker, ExpandsKeysIntoDownWaitUpAndFlagsOntoF13) {
   const auto events = PlanWalker::primitives(wordPlan("ab"), Gaps::defaults());
   const std::vector<PostedEvent> expected = {
       PostedEvent::flagsChanged(vkF13, shift),
-      PostedEvent::keyDown(vkLeftArrow, shift), PostedEvent::wait(1'000'000), PostedEvent::keyUp(vkLeftArrow, shift),
-      PostedEvent::keyDown(vkLeftArrow, shift), PostedEvent::wait(1'000'000), PostedEvent::keyUp(vkLeftArrow, shift),
+      PostedEvent::keyDown(vkLeftArrow, shift),
+      PostedEvent::wait(1'000'000),
+      PostedEvent::keyUp(vkLeftArrow, shift),
+      PostedEvent::keyDown(vkLeftArrow, shift),
+      PostedEvent::wait(1'000'000),
+      PostedEvent::keyUp(vkLeftArrow, shift),
       PostedEvent::wait(30'000'000),
       PostedEvent::flagsChanged(vkF13, 0),
-      PostedEvent::unicode("привіт", 0), PostedEvent::wait(1'000'000), PostedEvent::keyUp(0, 0),
+      PostedEvent::unicode("привіт", 0),
+      PostedEvent::wait(1'000'000),
+      PostedEvent::keyUp(0, 0),
   };
   EXPECT_EQ(events, expected);
 
   Gaps noDownUp;
   noDownUp.downUp = 0;
   const auto tight = PlanWalker::primitives(ApplyPlanBuilder::collapse(InjectionSubsystem::correction, 1), noDownUp);
-  EXPECT_EQ(tight, (std::vector<PostedEvent>{PostedEvent::keyDown(vkRightArrow, 0), PostedEvent::keyUp(vkRightArrow, 0)}));
+  EXPECT_EQ(tight,
+            (std::vector<PostedEvent>{PostedEvent::keyDown(vkRightArrow, 0), PostedEvent::keyUp(vkRightArrow, 0)}));
 }
 
 TEST(PlanWalker, RefusesToWalkUnarmedOrForAnotherProcess) {
@@ -72,9 +79,9 @@ TEST(PlanWalker, FrontChangeMidSelectionReleasesTheKeyAndShift) {
   EXPECT_EQ(f.poster.post(wordPlan("abc")), PostOutcome::aborted(AbortReason::frontmostChanged(300)));
   EXPECT_EQ(f.poster.lastRunPosted(), 4);
   const std::vector<PostedEvent> tail(f.poster.recorded.end() - 3, f.poster.recorded.end());
-  EXPECT_EQ(tail, (std::vector<PostedEvent>{PostedEvent::keyDown(vkLeftArrow, shift),
-                                             PostedEvent::keyUp(vkLeftArrow, shift),
-                                             PostedEvent::flagsChanged(vkF13, 0)}));
+  EXPECT_EQ(tail,
+            (std::vector<PostedEvent>{PostedEvent::keyDown(vkLeftArrow, shift), PostedEvent::keyUp(vkLeftArrow, shift),
+                                      PostedEvent::flagsChanged(vkF13, 0)}));
 }
 
 TEST(PlanWalker, WatchIsAskedEveryStrideAndBeforeTheReplacement) {
@@ -83,7 +90,11 @@ TEST(PlanWalker, WatchIsAskedEveryStrideAndBeforeTheReplacement) {
   std::vector<std::size_t> checkedAt;
   int beforeCalls = 0;
   PostWatch watch(
-      25, [&] { ++beforeCalls; return std::optional<PostInterruption>{}; },
+      25,
+      [&] {
+        ++beforeCalls;
+        return std::optional<PostInterruption>{};
+      },
       [&] {
         std::size_t posted = 0;
         for (const auto& e : f.poster.recorded) posted += e.kind != PostedEvent::Kind::wait;
@@ -107,8 +118,9 @@ TEST(PlanWalker, WatchInterruptionStopsBeforeTheReplacement) {
   for (const auto& e : f.poster.recorded) EXPECT_NE(e.kind, PostedEvent::Kind::unicode);
   EXPECT_EQ(f.poster.recorded.back(), PostedEvent::flagsChanged(vkF13, 0)) << "Shift was already up: no release";
 
-  PostWatch modifiers(25, [] { return std::optional(PostInterruption::modifiersHeld); },
-                      [] { return std::optional<PostInterruption>{}; });
+  PostWatch modifiers(
+      25, [] { return std::optional(PostInterruption::modifiersHeld); },
+      [] { return std::optional<PostInterruption>{}; });
   EXPECT_EQ(f.poster.post(wordPlan("ab"), modifiers),
             PostOutcome::aborted(AbortReason::interrupted(PostInterruption::modifiersHeld)));
   EXPECT_EQ(PostWatch(0, nullptr, nullptr).stride, 1);
@@ -121,8 +133,8 @@ TEST(PlanWalker, AFailedEventStillReleasesWhatIsHeld) {
     std::vector<PostedEvent> released;
   };
   const Row rows[] = {
-      {0, {}},                                                   // nothing held yet
-      {1, {PostedEvent::flagsChanged(vkF13, 0)}},                // Shift down, the arrow fails
+      {0, {}},                                     // nothing held yet
+      {1, {PostedEvent::flagsChanged(vkF13, 0)}},  // Shift down, the arrow fails
       {3, {PostedEvent::keyUp(vkLeftArrow, shift), PostedEvent::flagsChanged(vkF13, 0)}},  // its key-up fails
   };
   for (const Row& row : rows) {
@@ -133,7 +145,8 @@ TEST(PlanWalker, AFailedEventStillReleasesWhatIsHeld) {
     f.poster.beforeEach = [&](std::int64_t i) {
       if (i == -1) released.push_back({});
     };
-    EXPECT_EQ(f.poster.post(wordPlan("ab")), PostOutcome::aborted(AbortReason::of(AbortReason::Kind::eventCreationFailed)))
+    EXPECT_EQ(f.poster.post(wordPlan("ab")),
+              PostOutcome::aborted(AbortReason::of(AbortReason::Kind::eventCreationFailed)))
         << row.failAt;
     const std::vector<PostedEvent> tail(f.poster.recorded.end() - static_cast<std::ptrdiff_t>(row.released.size()),
                                         f.poster.recorded.end());

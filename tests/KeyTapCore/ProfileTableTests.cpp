@@ -83,10 +83,18 @@ TEST(ProfileTable, ShipsTheMacIdentifiersAndTheLinuxIdsOfTheSameApplications) {
     std::uint8_t policy;
   };
   const Row rows[] = {
-      {"com.microsoft.VSCode", 0x0A}, {"com.apple.Terminal", 0x02},   {"com.anthropic.claudefordesktop", 0x80},
-      {"com.1password.1password", 0x01}, {"org.gnome.Terminal", 0x02}, {"org.kde.konsole", 0x02},
-      {"kitty", 0x02},                {"Alacritty", 0x02},            {"xterm", 0x02},
-      {"org.keepassxc.KeePassXC", 0x01}, {"com.bitwarden.desktop", 0x01}, {"1password", 0x01},
+      {"com.microsoft.VSCode", 0x0A},
+      {"com.apple.Terminal", 0x02},
+      {"com.anthropic.claudefordesktop", 0x80},
+      {"com.1password.1password", 0x01},
+      {"org.gnome.Terminal", 0x02},
+      {"org.kde.konsole", 0x02},
+      {"kitty", 0x02},
+      {"Alacritty", 0x02},
+      {"xterm", 0x02},
+      {"org.keepassxc.KeePassXC", 0x01},
+      {"com.bitwarden.desktop", 0x01},
+      {"1password", 0x01},
       {"com.google.Chrome", 0x00},
   };
   for (const Row& row : rows) EXPECT_EQ(table.policy(std::string(row.app)).rawValue, row.policy) << row.app;

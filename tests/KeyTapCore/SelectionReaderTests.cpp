@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "KeyTapCore/SelectionReader.h"
-#include "Platform/InMemoryAccessibilityReader.h"
+#include "Platform/Accessibility/InMemoryAccessibilityReader.h"
+#include "Platform/Base/InMemoryClock.h"
 
 using namespace morvelt;
 using namespace morvelt::keytap;
@@ -84,8 +85,8 @@ TEST(SelectionReader, SnapshotFailures) {
       {"a button", [](Fixture& f) { f.ax.elements["field"].role = "AXButton"; }, F::notText},
       {"a web area", [](Fixture& f) { f.ax.elements["field"].role = "AXWebArea"; }, F::notText},
       {"role read timed out", [](Fixture& f) { f.ax.errors[Request::role] = AXError::cannotComplete; }, F::timedOut},
-      {"text disagrees with range",
-       [](Fixture& f) { f.ax.elements["field"].selectedTextOverride = "wörl"; }, F::unverifiableSelection},
+      {"text disagrees with range", [](Fixture& f) { f.ax.elements["field"].selectedTextOverride = "wörl"; },
+       F::unverifiableSelection},
       {"selection moves between the range reads",
        [](Fixture& f) {
          f.ax.beforeAnswer = [&f](Request r) {

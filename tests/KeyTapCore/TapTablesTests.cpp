@@ -5,7 +5,8 @@
 #include <thread>
 
 #include "KeyTapCore/FrontmostSlot.h"
-#include "KeyTapCore/TapTables.h"
+#include "KeyTapCore/InputSourceSlots.h"
+#include "KeyTapCore/ScopeTable.h"
 
 using namespace morvelt::keytap;
 
@@ -30,7 +31,8 @@ TEST(FrontmostSlot, StartsEmptyAndPublishesWithoutTouchingTheGeneration) {
 TEST(FrontmostSlot, PacksTheHighHalfAsDocumented) {
   EXPECT_EQ(FrontmostSlot::packHigh(-1, AppPolicyBits::unknownApp, 0, false), 0xFFFFFFFF08000000ull);
   EXPECT_EQ(FrontmostSlot::packHigh(0x1234, AppPolicyBits(0xA5), 7, true), 0x00001234A5078000ull);
-  EXPECT_EQ(FrontmostSlot::unpack(0x00001234A5078000ull, 9), (FrontmostSlot::State{0x1234, AppPolicyBits(0xA5), 7, true, 9}));
+  EXPECT_EQ(FrontmostSlot::unpack(0x00001234A5078000ull, 9),
+            (FrontmostSlot::State{0x1234, AppPolicyBits(0xA5), 7, true, 9}));
 }
 
 TEST(FrontmostSlot, GenerationWrapsAtTheTop) {

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "KeyTapCore/TextApplier.h"
-#include "Platform/KeyEvents.h"
+#include "Platform/Keyboard/KeyEvents.h"
 
 using namespace morvelt;
 using namespace morvelt::keytap;
@@ -29,28 +29,26 @@ struct Fixture {
   std::function<std::optional<std::string>(std::uint64_t)> selected = [](std::uint64_t) { return std::string(); };
   std::int32_t selectionPID = 100;
   std::function<void()> onSleep;
-  std::shared_ptr<RecordingPoster> poster =
-      std::make_shared<RecordingPoster>([this] { return front.value_or(-1); });
+  std::shared_ptr<RecordingPoster> poster = std::make_shared<RecordingPoster>([this] { return front.value_or(-1); });
 
-  TextApplier applier{
-      poster,
-      [p = poster](std::int32_t pid) { p->arm(pid); },
-      ModifierGate{[this] { return (now < heldUntil ? EventFlags::shift : 0) | otherFlags; },
-                   [this](std::uint64_t ns) { sleep(ns); }},
-      [this] { return secureScript ? secureScript() : secure; },
-      [this] { return postAllowed; },
-      [this] { return front; },
-      [this] { return live; },
-      [this](const SelectionSnapshot&) { return selectionMatches; },
-      [this](std::int32_t, std::uint64_t) -> std::optional<SelectionSnapshot> {
-        now += 1'000'000;  // each read takes a millisecond
-        auto text = selected(now);
-        if (!text) return std::nullopt;
-        return SelectionSnapshot{selectionPID, *text, AXElement{"field"}, AXRange{0, 0}};
-      },
-      [this] { return now; },
-      [this](std::uint64_t ns) { sleep(ns); },
-      [this] { return keys; }};
+  TextApplier applier{poster,
+                      [p = poster](std::int32_t pid) { p->arm(pid); },
+                      ModifierGate{[this] { return (now < heldUntil ? EventFlags::shift : 0) | otherFlags; },
+                                   [this](std::uint64_t ns) { sleep(ns); }},
+                      [this] { return secureScript ? secureScript() : secure; },
+                      [this] { return postAllowed; },
+                      [this] { return front; },
+                      [this] { return live; },
+                      [this](const SelectionSnapshot&) { return selectionMatches; },
+                      [this](std::int32_t, std::uint64_t) -> std::optional<SelectionSnapshot> {
+                        now += 1'000'000;  // each read takes a millisecond
+                        auto text = selected(now);
+                        if (!text) return std::nullopt;
+                        return SelectionSnapshot{selectionPID, *text, AXElement{"field"}, AXRange{0, 0}};
+                      },
+                      [this] { return now; },
+                      [this](std::uint64_t ns) { sleep(ns); },
+                      [this] { return keys; }};
 
   void sleep(std::uint64_t ns) {
     now += ns;
@@ -97,7 +95,13 @@ TEST(TextApplier, EveryRungOfTheLadderRefuses) {
   auto word = [](Fixture& f) { return f.trailing("ghbdsn"); };
   auto line = [](Fixture& f) { return f.trailing("ghbdsn", 500); };
   const Row rows[] = {
-      {"secure input", [](Fixture& f) { f.secure = true; f.postAllowed = false; f.front = 7; }, word, R::of(K::secureInput)},
+      {"secure input",
+       [](Fixture& f) {
+         f.secure = true;
+         f.postAllowed = false;
+         f.front = 7;
+       },
+       word, R::of(K::secureInput)},
       {"no permission to post", [](Fixture& f) { f.postAllowed = false; }, word, R::of(K::noPostEventPermission)},
       {"another application in front", [](Fixture& f) { f.front = 200; }, word, R::of(K::targetChanged)},
       {"no application in front", [](Fixture& f) { f.front.reset(); }, word, R::of(K::targetChanged)},
@@ -108,23 +112,29 @@ TEST(TextApplier, EveryRungOfTheLadderRefuses) {
          f.onSleep = [&f] { f.front = 300; };
        },
        word, R::of(K::targetChanged)},
-      {"65 characters over the limit", [](Fixture&) {},
-       [](Fixture& f) { return f.trailing(std::string(65, 'q')); }, R::planFailed(PlanError::selectionTooLong(65))},
+      {"65 characters over the limit", [](Fixture&) {}, [](Fixture& f) { return f.trailing(std::string(65, 'q')); },
+       R::planFailed(PlanError::selectionTooLong(65))},
       {"secure input turns on after planning",
        [](Fixture& f) {
          int calls = 0;
          f.secureScript = [calls]() mutable { return ++calls > 1; };
        },
        word, R::of(K::secureInput)},
-      {"line: Accessibility names no application", [](Fixture& f) { f.live.reset(); }, line, R::of(K::frontUnconfirmed)},
+      {"line: Accessibility names no application", [](Fixture& f) { f.live.reset(); }, line,
+       R::of(K::frontUnconfirmed)},
       {"line: Accessibility names another application", [](Fixture& f) { f.live = 9; }, line, R::of(K::targetChanged)},
       {"selection no longer the one read", [](Fixture& f) { f.selectionMatches = false; },
        [](Fixture& f) { return f.applier.replaceSelection("x", snapshot()); }, R::of(K::targetChanged)},
       {"empty replacement of a selection", [](Fixture&) {},
-       [](Fixture& f) { return f.applier.replaceSelection("", snapshot()); }, R::planFailed(PlanError::emptyReplacement())},
+       [](Fixture& f) { return f.applier.replaceSelection("", snapshot()); },
+       R::planFailed(PlanError::emptyReplacement())},
       {"walk stopped by a front change",
-       [](Fixture& f) { f.poster->beforeEach = [&f](std::int64_t i) { if (i == 1) f.front = 300; }; }, word,
-       R::posted(AbortReason::frontmostChanged(300))},
+       [](Fixture& f) {
+         f.poster->beforeEach = [&f](std::int64_t i) {
+           if (i == 1) f.front = 300;
+         };
+       },
+       word, R::posted(AbortReason::frontmostChanged(300))},
   };
   for (const Row& row : rows) {
     Fixture f;
@@ -170,7 +180,9 @@ TEST(TextApplier, MovesTheCaretLeft) {
   EXPECT_EQ(f.applier.moveCaretLeft(2, 100), ApplyOutcome::refused(K::secureInput));
 
   Fixture cut;
-  cut.poster->beforeEach = [&cut](std::int64_t i) { if (i == 3) cut.front = 5; };
+  cut.poster->beforeEach = [&cut](std::int64_t i) {
+    if (i == 3) cut.front = 5;
+  };
   EXPECT_EQ(cut.applier.moveCaretLeft(4, 100), ApplyOutcome::refused(R::posted(AbortReason::frontmostChanged(5))));
   EXPECT_EQ(cut.applier.lastArrowsPosted(), 2) << "a lone key-down counts as a press";
 }
@@ -210,14 +222,10 @@ TEST(VerifiedReplacement, RefusesAndCollapsesWhenTheSelectionIsNotConfirmed) {
       {"never reports a selection", [](Fixture&) {}, "hello", R::of(K::selectionUnverified), true,
        SelectionWait::Outcome::Kind::timedOut},
       {"reports a different selection",
-       [](Fixture& f) {
-         f.selected = [&f](std::uint64_t) { return std::string(f.postedEvents() ? "world" : ""); };
-       },
+       [](Fixture& f) { f.selected = [&f](std::uint64_t) { return std::string(f.postedEvents() ? "world" : ""); }; },
        "hello", R::of(K::selectionUnverified), true, SelectionWait::Outcome::Kind::mismatched},
       {"only shorter selections",
-       [](Fixture& f) {
-         f.selected = [&f](std::uint64_t) { return std::string(f.postedEvents() ? "ell" : ""); };
-       },
+       [](Fixture& f) { f.selected = [&f](std::uint64_t) { return std::string(f.postedEvents() ? "ell" : ""); }; },
        "hello", R::of(K::selectionUnverified), true, SelectionWait::Outcome::Kind::timedOut},
       {"the user types during the wait",
        [](Fixture& f) {
@@ -234,8 +242,12 @@ TEST(VerifiedReplacement, RefusesAndCollapsesWhenTheSelectionIsNotConfirmed) {
        },
        "hello", R::of(K::secureInput), true, SelectionWait::Outcome::Kind::matched},
       {"the selection walk stops after Shift down",
-       [](Fixture& f) { f.poster->beforeEach = [&f](std::int64_t i) { if (i == 0) f.front = 300; }; }, "hello",
-       R::posted(AbortReason::frontmostChanged(300)), false, std::nullopt},
+       [](Fixture& f) {
+         f.poster->beforeEach = [&f](std::int64_t i) {
+           if (i == 0) f.front = 300;
+         };
+       },
+       "hello", R::posted(AbortReason::frontmostChanged(300)), false, std::nullopt},
       {"a selection of another process", [](Fixture& f) { f.selectionPID = 55; }, "hello", R::of(K::targetChanged),
        false, std::nullopt},
   };
@@ -244,8 +256,8 @@ TEST(VerifiedReplacement, RefusesAndCollapsesWhenTheSelectionIsNotConfirmed) {
     row.setUp(f);
     const ApplyOutcome outcome = f.trailing(row.typed, 64, AppPolicyBits(0x82));
     EXPECT_EQ(outcome, ApplyOutcome::refused(row.refusal)) << row.what << ": got " << outcome.describe();
-    const bool collapsed =
-        std::find(f.poster->recorded.begin(), f.poster->recorded.end(), collapseDown) != f.poster->recorded.end();
+    const bool collapsed = std::find(f.poster->recorded.begin(), f.poster->recorded.end(), collapseDown) !=
+                           f.poster->recorded.end();
     EXPECT_EQ(collapsed, row.collapsed) << row.what;
     for (const auto& e : f.poster->recorded) EXPECT_NE(e.kind, PostedEvent::Kind::unicode) << row.what;
     ASSERT_EQ(f.applier.lastSelectionWait().has_value(), row.wait.has_value()) << row.what;
@@ -257,9 +269,10 @@ TEST(VerifiedReplacement, RefusesAndCollapsesWhenTheSelectionIsNotConfirmed) {
 
 TEST(VerifiedReplacement, TheCollapseIsNeverPostedOnceTheUserActed) {
   Fixture f;  // no confirmation, and the user typed meanwhile
-  f.onSleep = [&f] { if (f.postedEvents()) f.keys = 1; };
-  EXPECT_EQ(f.trailing("hello", 64, AppPolicyBits::verifiedSelection),
-            ApplyOutcome::refused(K::selectionInterrupted));
+  f.onSleep = [&f] {
+    if (f.postedEvents()) f.keys = 1;
+  };
+  EXPECT_EQ(f.trailing("hello", 64, AppPolicyBits::verifiedSelection), ApplyOutcome::refused(K::selectionInterrupted));
   EXPECT_EQ(f.postedEvents(), 12u) << "the selection stays, nothing else is posted";
 }
 
@@ -271,15 +284,20 @@ TEST(SelectionWait, PollsUntilTheCeiling) {
   int clockReads = 0;
   // A clock that already shows the ceiling passed at its second reading.
   const auto passed = SelectionWait::poll(
-      "abc", 250'000'000, 5'000'000, [&](std::uint64_t) { ++reads; return std::optional<std::string>("abc"); },
+      "abc", 250'000'000, 5'000'000,
+      [&](std::uint64_t) {
+        ++reads;
+        return std::optional<std::string>("abc");
+      },
       [&] { return clockReads++ == 0 ? std::uint64_t{0} : std::uint64_t{300'000'000}; }, sleep);
   EXPECT_EQ(passed, SelectionWait::Outcome::timedOut(std::nullopt));
   EXPECT_EQ(reads, 0);
 
   now = 0;
-  EXPECT_EQ(SelectionWait::poll("abc", 250'000'000, 5'000'000, [](std::uint64_t) { return std::optional<std::string>(""); },
-                                clock, sleep),
-            SelectionWait::Outcome::timedOut(0));
+  EXPECT_EQ(
+      SelectionWait::poll(
+          "abc", 250'000'000, 5'000'000, [](std::uint64_t) { return std::optional<std::string>(""); }, clock, sleep),
+      SelectionWait::Outcome::timedOut(0));
   now = 0;
   std::vector<std::uint64_t> budgets;
   const auto matched = SelectionWait::poll(

@@ -6,12 +6,17 @@
 
 #include <fmt/format.h>
 
-#include "KeyTapCore/EventPoster.h"
+#include "KeyTapCore/CGEventPoster.h"
 #include "KeyTapMonitor/KeyMonitor.h"
-#include "Platform/InMemoryKeyEvents.h"
+#include "Platform/Base/InMemoryClock.h"
+#include "Platform/Keyboard/InMemoryKeyEventPoster.h"
+#include "Platform/Keyboard/InMemoryKeyEventSource.h"
+#include "Platform/Session/InMemoryInputPermissions.h"
+#include "Platform/Session/InMemorySecureInput.h"
 
 using namespace morvelt;
 using namespace morvelt::keytap;
+using namespace morvelt::keymonitor;
 
 namespace {
 
@@ -30,7 +35,9 @@ class Recorder final : public KeyTapDelegate {
                     policy.rawValue));
   }
   void bufferInvalidated(InvalidationReason reason) override { add("bufferInvalidated(" + reason.description() + ")"); }
-  void tapDiagnosisChanged(TapDiagnosis diagnosis) override { add("tapDiagnosisChanged(" + diagnosis.describe() + ")"); }
+  void tapDiagnosisChanged(TapDiagnosis diagnosis) override {
+    add("tapDiagnosisChanged(" + diagnosis.describe() + ")");
+  }
 
   std::vector<std::string> take() {
     std::lock_guard lock(mutex_);
@@ -55,13 +62,13 @@ struct Fixture {
   FrontmostSlot front;
   UserKeyDowns keyDowns;
   std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
-  std::unique_ptr<KeyMonitor> monitor;
+  std::unique_ptr<keymonitor::KeyMonitor> monitor;
 
   explicit Fixture(bool loopback = true) {
     if (loopback) poster.loopback = &source;
     front.publish(700, AppPolicyBits{}, 1, false);
-    monitor = std::make_unique<KeyMonitor>(recorder, front, keyDowns,
-                                           KeyMonitor::System{source, poster, secure, permissions, clock, ownPID});
+    monitor = std::make_unique<keymonitor::KeyMonitor>(
+        recorder, front, keyDowns, keymonitor::KeyMonitor::System{source, poster, secure, permissions, clock, ownPID});
   }
   void start() { ASSERT_TRUE(monitor->start().ok()); }
   void key(std::uint16_t code, std::uint64_t flags = 0, std::int64_t pid = 900) {
@@ -102,14 +109,14 @@ TEST(KeyMonitor, StartsOnceWithTheFullMaskAndPassesItsProbe) {
   EXPECT_EQ(f.source.requestedMask(), 0x2001C0Au);
   EXPECT_EQ(f.source.threadName(), "com.morvelt.keytap");
   EXPECT_EQ(f.monitor->selfTest().result(), InjectionSelfTest::Result::pass());
-  EXPECT_EQ(f.monitor->start().error().kind, KeyMonitorError::Kind::alreadyRunning);
+  EXPECT_EQ(f.monitor->start().error().kind, keymonitor::KeyMonitorError::Kind::alreadyRunning);
   f.advance(3 * second);
   EXPECT_TRUE(f.reports().empty()) << "a passed probe reports nothing";
-  EXPECT_EQ(KeyMonitorLinkage::expectedEventMask, 0x2001C0Au);
+  EXPECT_EQ(keymonitor::KeyMonitorLinkage::expectedEventMask, 0x2001C0Au);
 }
 
 TEST(KeyMonitor, StartFailures) {
-  using K = KeyMonitorError::Kind;
+  using K = keymonitor::KeyMonitorError::Kind;
   {
     Fixture f;
     f.source.refuseCreate = true;
@@ -121,7 +128,8 @@ TEST(KeyMonitor, StartFailures) {
     f.source.refuseEnable = true;
     f.permissions.accessibility = false;
     const auto e = f.monitor->start().error();
-    EXPECT_EQ(e, (KeyMonitorError{K::notEnabled, TapDiagnosis::of(TapDiagnosis::Kind::notEnabled), true, false}));
+    EXPECT_EQ(
+        e, (keymonitor::KeyMonitorError{K::notEnabled, TapDiagnosis::of(TapDiagnosis::Kind::notEnabled), true, false}));
     EXPECT_FALSE(f.source.hasTap()) << "a failed start keeps no tap";
   }
   {
@@ -154,16 +162,17 @@ TEST(KeyMonitor, TypedWordsReachTheDelegate) {
   f.start();
   f.type(ghbdsn);
   f.key(49, EventFlags::shift);
-  EXPECT_EQ(f.reports(), (std::vector<std::string>{"wordStarted", "wordCompleted([5,4,11,2,1,45,] 49 slot 1 pid 700 policy 0x0)"}));
+  EXPECT_EQ(f.reports(),
+            (std::vector<std::string>{"wordStarted", "wordCompleted([5,4,11,2,1,45,] 49 slot 1 pid 700 policy 0x0)"}));
   EXPECT_EQ(f.keyDowns.count(), 7u);
 
   f.key(49);  // nothing buffered: nothing to report
   f.key(51);
   f.key(51);
   f.source.deliver(TapEvent{EventType::leftMouseDown, 900, 0, 0, 0, 0, false, 0});
-  EXPECT_EQ(f.reports(), (std::vector<std::string>{"bufferInvalidated(deletedBeyondBuffer)",
-                                                   "bufferInvalidated(deletedBeyondBuffer)",
-                                                   "bufferInvalidated(mouseDown)"}));
+  EXPECT_EQ(f.reports(),
+            (std::vector<std::string>{"bufferInvalidated(deletedBeyondBuffer)",
+                                      "bufferInvalidated(deletedBeyondBuffer)", "bufferInvalidated(mouseDown)"}));
 }
 
 TEST(KeyMonitor, SixtyFourKeysMakeAWordSixtyFiveDoNot) {
@@ -204,21 +213,22 @@ TEST(KeyMonitor, ExcludedPausedAndSecureInputDropTheWord) {
   f.secure.set(true);
   f.type({4});
   // Key-ups drop the word too: these rules come before the event's type is looked at.
-  EXPECT_EQ(f.reports(), (std::vector<std::string>{"wordStarted", "bufferInvalidated(appExcluded)",
-                                                   "bufferInvalidated(appExcluded)", "bufferInvalidated(paused)",
-                                                   "bufferInvalidated(paused)", "bufferInvalidated(secureInput)",
-                                                   "bufferInvalidated(secureInput)"}));
+  EXPECT_EQ(f.reports(),
+            (std::vector<std::string>{"wordStarted", "bufferInvalidated(appExcluded)", "bufferInvalidated(appExcluded)",
+                                      "bufferInvalidated(paused)", "bufferInvalidated(paused)",
+                                      "bufferInvalidated(secureInput)", "bufferInvalidated(secureInput)"}));
 }
 
 TEST(KeyMonitor, OwnInjectedKeysNeitherBufferNorCount) {
   Fixture f;
   f.start();
   const std::uint64_t before = f.keyDowns.count();
-  auto poster = CGEventPoster::make(f.poster, EventTapLocation::hid, Gaps::defaults(), [] { return 700; },
-                                    [](std::uint64_t) {});
+  auto poster = CGEventPoster::make(
+      f.poster, EventTapLocation::hid, Gaps::defaults(), [] { return 700; }, [](std::uint64_t) {});
   poster->arm(700);
-  const ApplyPlan plan =
-      ApplyPlanBuilder::mechanismB("привіт ", "ghbdsn ", 64, Gaps::defaults(), InjectionSubsystem::correction, 700).value();
+  const ApplyPlan plan = ApplyPlanBuilder::mechanismB("привіт ", "ghbdsn ", 64, Gaps::defaults(),
+                                                      InjectionSubsystem::correction, 700)
+                             .value();
   EXPECT_EQ(poster->post(plan), PostOutcome::posted(2 * 7 + 4));
   EXPECT_EQ(f.keyDowns.count(), before);
   EXPECT_TRUE(f.reports().empty());
@@ -274,7 +284,8 @@ TEST(KeyMonitor, AStrippedMaskIsReportedWithBothMasks) {
   f.start();
   f.source.reportedMaskOverride = std::optional<std::uint64_t>(0x1C00);
   f.advance(2 * second);
-  EXPECT_EQ(f.reports(), std::vector<std::string>{"tapDiagnosisChanged(maskStripped(requested: 0x2001c0a, actual: 0x1c00))"});
+  EXPECT_EQ(f.reports(),
+            std::vector<std::string>{"tapDiagnosisChanged(maskStripped(requested: 0x2001c0a, actual: 0x1c00))"});
 }
 
 TEST(KeyMonitor, StopRemovesTheTapAndDropsTheWordQuietly) {

@@ -7,19 +7,26 @@
 #include <stdexcept>
 
 #include "KeyTapCore/CaretProbe.h"
+#include "KeyTapCore/InputSourceSlots.h"
 #include "KeyTapCore/LiveSession.h"
 #include "KeyTapCore/ProfileTable.h"
-#include "KeyTapCore/TapTables.h"
+#include "KeyTapCore/ScopeTable.h"
 #include "KeyTapCore/TextApplier.h"
 #include "KeyTapMonitor/KeyMonitor.h"
 #include "LayoutCore/EngineFixtures.h"
 #include "LayoutCore/InputSourceID.h"
-#include "Platform/InMemoryAccessibilityReader.h"
-#include "Platform/InMemoryKeyEvents.h"
-#include "Platform/Unicode.h"
+#include "Platform/Accessibility/InMemoryAccessibilityReader.h"
+#include "Platform/Base/InMemoryClock.h"
+#include "Platform/Base/Unicode.h"
+#include "Platform/Keyboard/InMemoryKeyEventPoster.h"
+#include "Platform/Keyboard/InMemoryKeyEventSource.h"
+#include "Platform/Session/InMemoryFrontApplication.h"
+#include "Platform/Session/InMemoryInputPermissions.h"
+#include "Platform/Session/InMemorySecureInput.h"
 
 using namespace morvelt;
 using namespace morvelt::keytap;
+using namespace morvelt::keymonitor;
 using namespace morvelt::layout::testing;
 
 namespace {
@@ -68,7 +75,7 @@ struct Desktop {
   UserKeyDowns keyDowns;
   ProfileTable profiles;
   std::shared_ptr<SessionDelegate> delegate;
-  std::unique_ptr<KeyMonitor> monitor;
+  std::unique_ptr<keymonitor::KeyMonitor> monitor;
   bool shift = false;
 
   Desktop() {
@@ -92,8 +99,8 @@ struct Desktop {
                           return nullptr;
                         });
     delegate = std::make_shared<SessionDelegate>(std::move(session), scopes);
-    monitor = std::make_unique<KeyMonitor>(delegate, slot, keyDowns,
-                                           KeyMonitor::System{source, poster, secure, permissions, clock, ownPID});
+    monitor = std::make_unique<keymonitor::KeyMonitor>(
+        delegate, slot, keyDowns, keymonitor::KeyMonitor::System{source, poster, secure, permissions, clock, ownPID});
     // What the program posts reaches the field, and comes back through the tap.
     poster.loopback = &source;
     poster.afterPost = [this](const SyntheticKeyEvent& e) { intoField(e); };
@@ -169,9 +176,10 @@ TEST(LiveTyping, GhbdsnAndASpaceBecomeAPlanThatRetypesTheWord) {
   TextApplier applier(
       recording, [recording](std::int32_t pid) { recording->arm(pid); },
       ModifierGate{[] { return std::uint64_t{0}; }, [](std::uint64_t) {}}, [] { return false; }, [] { return true; },
-      [&]() -> std::optional<std::int32_t> { return frontPID; }, [&]() -> std::optional<std::int32_t> { return frontPID; },
-      [](const SelectionSnapshot&) { return true; }, [](std::int32_t, std::uint64_t) { return std::nullopt; },
-      [] { return std::uint64_t{0}; }, [](std::uint64_t) {}, [&] { return d.keyDowns.count(); });
+      [&]() -> std::optional<std::int32_t> { return frontPID; },
+      [&]() -> std::optional<std::int32_t> { return frontPID; }, [](const SelectionSnapshot&) { return true; },
+      [](std::int32_t, std::uint64_t) { return std::nullopt; }, [] { return std::uint64_t{0}; }, [](std::uint64_t) {},
+      [&] { return d.keyDowns.count(); });
   const std::string trailing = trailingText(c);
   EXPECT_EQ(applier.replaceTrailing(trailing, c.replacement, editorPID, AppPolicyBits{}, InjectionSubsystem::correction,
                                     maxSelectionGraphemes),
@@ -212,8 +220,9 @@ TEST(LiveTyping, TheCorrectionReachesTheFieldAndTheProgramsOwnKeysAreIgnored) {
       Gaps::defaults(), [&d] { return d.keyDowns.count(); });
   ASSERT_TRUE(applier);
   const auto policy = d.profiles.policy(std::string("org.gnome.TextEditor"));
-  EXPECT_TRUE(applier->replaceTrailing(trailing, c.replacement, editorPID, policy, InjectionSubsystem::correction,
-                                       maxSelectionGraphemes)
+  EXPECT_TRUE(applier
+                  ->replaceTrailing(trailing, c.replacement, editorPID, policy, InjectionSubsystem::correction,
+                                    maxSelectionGraphemes)
                   .applied);
   EXPECT_EQ(d.accessibility.elements.at("field").text, "hello привіт ");
   EXPECT_TRUE(d.decisions().empty()) << "the injected keys made no word";

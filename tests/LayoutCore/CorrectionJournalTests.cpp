@@ -39,8 +39,7 @@ TEST(CorrectionJournal, ALiveCorrectionIsRecordedAsOneEditOverTheTypedWord) {
   const AppliedCorrection applied(liveGhbdsn(), kUS, "com.example.editor", 42, {ukrainian(), us(), russian()}, kT0);
   EXPECT_EQ(applied.original(), "ghbdsn ");
   EXPECT_EQ(applied.corrected(), "привіт ");
-  EXPECT_EQ(applied.correction.edits,
-            (std::vector<Edit>{{{0, 6}, "ghbdsn", "привіт", 6.5, kUkrainian, kUS}}));
+  EXPECT_EQ(applied.correction.edits, (std::vector<Edit>{{{0, 6}, "ghbdsn", "привіт", 6.5, kUkrainian, kUS}}));
   EXPECT_EQ(applied.correction.pooledLanguage, LanguageTag::uk);
   EXPECT_TRUE(applied.correction.skipped.empty());
   EXPECT_FALSE(applied.forced);
@@ -72,8 +71,8 @@ TEST(CorrectionJournal, AppendingATailKeepsEveryRange) {
 TEST(CorrectionJournal, RulesComeOncePerCorrectedWord) {
   const SelectionCorrection c = correctionWith({
       {{0, 6}, "ghbdsn", "привіт", 6.5, kUkrainian, kUS},
-      {{6, 7}, "?", ",", 0, kUkrainian, kUS},  // retyped punctuation teaches nothing
-      {{8, 14}, "GHBDSN", "ПРИВІТ", 6.5, kUkrainian, kUS},  // other keys (Shift), same text
+      {{6, 7}, "?", ",", 0, kUkrainian, kUS},                // retyped punctuation teaches nothing
+      {{8, 14}, "GHBDSN", "ПРИВІТ", 6.5, kUkrainian, kUS},   // other keys (Shift), same text
       {{15, 21}, "ghbdsn", "привіт", 6.5, kUkrainian, kUS},  // the same word again
       {{22, 28}, "руддщ1", "hello1", 3, kUS, "com.apple.keylayout.Russian-Phonetic"},
   });
@@ -87,14 +86,13 @@ TEST(CorrectionJournal, RulesComeOncePerCorrectedWord) {
   EXPECT_EQ(rules[2].key, *ExceptionKey::fromString("руддщ1"));
   EXPECT_FALSE(rules[2].key.keySeq.has_value());
 
-  EXPECT_EQ(CorrectionJournal::keys(c, layouts),
-            (std::vector<ExceptionKey>{rules[0].key, rules[1].key, rules[2].key}));
+  EXPECT_EQ(CorrectionJournal::keys(c, layouts), (std::vector<ExceptionKey>{rules[0].key, rules[1].key, rules[2].key}));
 }
 
 TEST(CorrectionJournal, UndosTeachPenaltiesAndAskOnTheThird) {
   ExceptionIndex index;
-  const AppliedCorrection forced(correctionWith({{{0, 6}, "ghbdsn", "привіт", 6.5, kUkrainian, kUS}}), "app", 1,
-                                 {us()}, kT0, true, true);
+  const AppliedCorrection forced(correctionWith({{{0, 6}, "ghbdsn", "привіт", 6.5, kUkrainian, kUS}}), "app", 1, {us()},
+                                 kT0, true, true);
   EXPECT_TRUE(CorrectionJournal::rules(forced).empty());
   EXPECT_TRUE(CorrectionJournal::recordUndo(forced, index, kT0).empty());
   EXPECT_TRUE(index.rows().empty());
@@ -105,8 +103,7 @@ TEST(CorrectionJournal, UndosTeachPenaltiesAndAskOnTheThird) {
   const ExceptionKey key = *ExceptionKey::fromText("ghbdsn", us());
   EXPECT_TRUE(CorrectionJournal::recordUndo(live, index, kT0).empty());
   EXPECT_TRUE(CorrectionJournal::recordUndo(live, index, kT0 + kDay).empty());
-  EXPECT_EQ(CorrectionJournal::recordUndo(live, index, kT0 + 13 * kDay),
-            (std::vector<Escalation>{{key, "app", 3}}));
+  EXPECT_EQ(CorrectionJournal::recordUndo(live, index, kT0 + 13 * kDay), (std::vector<Escalation>{{key, "app", 3}}));
   EXPECT_GT(index.bias(key, "app"), 0);
   EXPECT_EQ(index.bias(key, "other"), 0);
 }

@@ -163,10 +163,10 @@ TEST(LayoutDetector, TrailingPunctuationIsCutBeforeTheGuardsJudge) {
   };
   EXPECT_TRUE(judged("привіт,"));
   EXPECT_TRUE(judged("привіт.?!"));
-  EXPECT_TRUE(judged("мʼяз'"));       // a trailing apostrophe stays and is word-like
-  EXPECT_FALSE(judged("при,віт"));    // inner punctuation is judged
+  EXPECT_TRUE(judged("мʼяз'"));     // a trailing apostrophe stays and is word-like
+  EXPECT_FALSE(judged("при,віт"));  // inner punctuation is judged
   EXPECT_FALSE(judged("...,"));
-  EXPECT_FALSE(judged("ghbdsn?"));    // the typed text itself
+  EXPECT_FALSE(judged("ghbdsn?"));  // the typed text itself
 }
 
 TEST(LayoutDetector, KeysThatTypeNoLettersGiveEmptyEvidence) {
@@ -182,11 +182,12 @@ TEST(LayoutDetector, KeysThatTypeNoLettersGiveEmptyEvidence) {
 TEST(LayoutDetector, WordCharactersArePunctuationKeysThatTypeLettersElsewhere) {
   const std::vector<LayoutTable> usUa{us(), ukrainian()};
   const CharacterSet w = LayoutDetector::wordCharacters(usUa);
-  for (const char* c : {";", "'", "[", "]", ",", ".", "\\", ":", "\"", "{", "}", ">", "|"}) {
+  // "<" and ">" are Shift with the comma and period keys (Б and Ю), although the extra key of
+  // ISO keyboards types them too.
+  for (const char* c : {";", "'", "[", "]", ",", ".", "\\", ":", "\"", "{", "}", "<", ">", "|"}) {
     EXPECT_TRUE(w.contains(c)) << c;
   }
-  // "<" is the unshifted extra key of ISO keyboards, which types "/" in Ukrainian.
-  for (const char* c : {"/", "<", "1", "a", "ж", "-"}) EXPECT_FALSE(w.contains(c)) << c;
+  for (const char* c : {"/", "1", "a", "ж", "-"}) EXPECT_FALSE(w.contains(c)) << c;
   EXPECT_TRUE(LayoutDetector::wordCharacters(trio()).contains("`"));  // ё in the Russian layout
   EXPECT_TRUE(LayoutDetector::wordCharacters(std::vector<LayoutTable>{us()}).empty());
 }

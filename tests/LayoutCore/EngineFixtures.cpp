@@ -7,8 +7,8 @@
 
 #include "LayoutCore/NGramModelSet.h"
 #include "LayoutCore/Transposer.h"
-#include "Platform/Paths.h"
-#include "Platform/XkbLayoutDecoder.h"
+#include "LayoutXkb/XkbLayoutDecoder.h"
+#include "Platform/Base/Paths.h"
 
 namespace morvelt::layout::testing {
 
@@ -17,7 +17,7 @@ const LayoutTable& layout(std::string_view sourceID) {
   static std::map<std::string, LayoutTable, std::less<>> cache;
   std::lock_guard lock(mutex);
   if (const auto it = cache.find(sourceID); it != cache.end()) return it->second;
-  auto decoded = keyboard::decodeInputSource(sourceID);
+  auto decoded = xkb::decodeInputSource(sourceID);
   if (!decoded) {
     ADD_FAILURE() << "no XKB layout for " << sourceID << ": " << decoded.error().describe();
     return cache.emplace(std::string(sourceID), LayoutTable()).first->second;
@@ -46,11 +46,10 @@ const std::map<LanguageTag, NGramModel>& tinyModels() {
                          "мій рідний край пʼять слів вітаю тебе дякую будь ласка добрий день вечір "
                          "тиждень прийти побачити зробити",
                          LanguageTag::uk)},
-      {LanguageTag::ru,
-       NGramModel::train("привет как дела привет друг приветствие желтый цвет желтые листья мир мой "
-                         "родной край пять слов спасибо пожалуйста добрый день вечер неделя прийти "
-                         "увидеть сделать здравствуйте хорошо",
-                         LanguageTag::ru)},
+      {LanguageTag::ru, NGramModel::train("привет как дела привет друг приветствие желтый цвет желтые листья мир мой "
+                                          "родной край пять слов спасибо пожалуйста добрый день вечер неделя прийти "
+                                          "увидеть сделать здравствуйте хорошо",
+                                          LanguageTag::ru)},
       {LanguageTag::en,
        NGramModel::train("hello how are you hello friend the yellow colour of leaves the world is mine "
                          "thank you please good day evening week come see make there where when what "

@@ -58,8 +58,9 @@ TEST_F(FileExceptionStoreTest, LoadsEmptyListsAndRefusesWhatIsNotAnArrayOfRows) 
       {"zero bytes", "", std::nullopt},
       {"empty array", "[]", std::nullopt},
       {"an object", "{}", ExceptionStoreFailure::Kind::invalidJSON},
-      {"kind 2", R"([{"id":"6BA7B810-9DAD-41D1-80B4-00C04FD430C8","scope":"","stringHash":1,"kind":2,"bias":0,)"
-                 R"("undoCount":0,"createdAt":1,"updatedAt":1}])",
+      {"kind 2",
+       R"([{"id":"6BA7B810-9DAD-41D1-80B4-00C04FD430C8","scope":"","stringHash":1,"kind":2,"bias":0,)"
+       R"("undoCount":0,"createdAt":1,"updatedAt":1}])",
        ExceptionStoreFailure::Kind::invalidJSON},
       {"not JSON", "[{", ExceptionStoreFailure::Kind::invalidJSON},
   };
@@ -86,9 +87,9 @@ TEST_F(FileExceptionStoreTest, WritesOneKeyPerLineInOrderAndKeepsTheOldFileWhenA
   for (std::size_t at = text.find("\n    \""); at != std::string::npos; at = text.find("\n    \"", at + 1)) {
     keys.push_back(text.substr(at + 6, text.find('"', at + 6) - at - 6));
   }
-  EXPECT_EQ(keys, (std::vector<std::string>{"bias", "createdAt", "id", "keySeq", "keySeqHash", "kind",
-                                            "offeredInWindow", "sampleText", "scope", "stringHash", "undoCount",
-                                            "updatedAt", "windowStart"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"bias", "createdAt", "id", "keySeq", "keySeqHash", "kind", "offeredInWindow",
+                                      "sampleText", "scope", "stringHash", "undoCount", "updatedAt", "windowStart"}));
 
   // The temporary file cannot be made: the save fails and the earlier file is untouched.
   std::filesystem::create_directory(file().string() + ".tmp");

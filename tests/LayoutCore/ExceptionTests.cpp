@@ -33,7 +33,7 @@ TEST(ExceptionKey, NormalisingKeepsTheInnerWord) {
     const char* normalised;
   };
   const Row rows[] = {
-      {"«Привіт»,", "привіт"}, {"...", ""},          {"—", ""},         {"", ""},
+      {"«Привіт»,", "привіт"},           {"...", ""},        {"—", ""},          {"", ""},
       {"(Rock-n-Roll!)", "rock-n-roll"}, {"П'ять", "пʼять"}, {" 42nd ", "42nd"}, {"и\u0306", "й"},
   };
   for (const Row& row : rows) EXPECT_EQ(ExceptionKey::normalise(row.text), row.normalised) << row.text;
@@ -95,8 +95,8 @@ TEST(ExceptionRow, MatchingByKeysOrByText) {
 
 TEST(ExceptionRow, StoredFormKeepsLargeHashesExactly) {
   ExceptionRow row = ExceptionRow::hardSkip(keyOf("Hello"), "org.example.app", "Hello", kT0);
-  row.stringHash = 0xFFFFFFFFFFFFFFFFULL;         // above 2^63
-  row.keySeqHash = (1ULL << 53) + 1;              // above 2^53: not exact as a double
+  row.stringHash = 0xFFFFFFFFFFFFFFFFULL;  // above 2^63
+  row.keySeqHash = (1ULL << 53) + 1;       // above 2^53: not exact as a double
   row.windowStart = kT0 + 5;
   row.offeredInWindow = false;
   const std::string text = json(row).dump();
@@ -131,7 +131,11 @@ TEST(ExceptionRow, OptionalKeysAndDecodingFailures) {
     j.erase(key);
     broken.emplace_back(key, j);
   }
-  auto with = [&](const char* key, json value) { json j = learned; j[key] = std::move(value); return j; };
+  auto with = [&](const char* key, json value) {
+    json j = learned;
+    j[key] = std::move(value);
+    return j;
+  };
   broken.emplace_back("kind 2", with("kind", 2));
   broken.emplace_back("negative hash", with("stringHash", -1));
   broken.emplace_back("hash as text", with("stringHash", "1"));

@@ -82,8 +82,8 @@ TEST(ScriptGate, ScriptsOfWords) {
     const char* text;
     S script;
   };
-  const Row rows[] = {{"123", S::other}, {"Straße", S::latin}, {"ё", S::cyrillic}, {"Ωmega", S::latin},
-                      {"приvіт", S::mixed}, {"", S::other},    {"ґанок", S::cyrillic}};
+  const Row rows[] = {{"123", S::other},    {"Straße", S::latin}, {"ё", S::cyrillic},    {"Ωmega", S::latin},
+                      {"приvіт", S::mixed}, {"", S::other},       {"ґанок", S::cyrillic}};
   for (const Row& row : rows) EXPECT_EQ(ScriptGate::script(row.text), row.script) << row.text;
   EXPECT_TRUE(ScriptGate::isMeaningful("слово", LanguageTag::ru));
   EXPECT_FALSE(ScriptGate::isMeaningful("слово", LanguageTag::en));

@@ -15,8 +15,10 @@ namespace {
 using morvelt::testing::tinyTable;
 
 // Six keys of a tiny US and Ukrainian pair: g h b d s n.
-const std::vector<std::pair<std::uint16_t, const char*>> kUS{{5, "g"}, {4, "h"}, {11, "b"}, {2, "d"}, {1, "s"}, {45, "n"}};
-const std::vector<std::pair<std::uint16_t, const char*>> kUA{{5, "п"}, {4, "р"}, {11, "и"}, {2, "в"}, {1, "і"}, {45, "т"}};
+const std::vector<std::pair<std::uint16_t, const char*>> kUS{{5, "g"}, {4, "h"}, {11, "b"},
+                                                             {2, "d"}, {1, "s"}, {45, "n"}};
+const std::vector<std::pair<std::uint16_t, const char*>> kUA{{5, "п"}, {4, "р"}, {11, "и"},
+                                                             {2, "в"}, {1, "і"}, {45, "т"}};
 }  // namespace
 
 TEST(InputSourceID, LanguagesAndKnownIdentifiers) {

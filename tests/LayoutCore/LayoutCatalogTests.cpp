@@ -10,12 +10,13 @@
 #include "LayoutCore/LayoutChangeObserver.h"
 #include "LayoutCore/LayoutResolver.h"
 #include "LayoutCore/LayoutSnapshot.h"
-#include "Platform/InMemoryLayoutSource.h"
-#include "Platform/XkbLayoutDecoder.h"
+#include "LayoutXkb/InMemoryLayoutSource.h"
+#include "LayoutXkb/XkbLayoutDecoder.h"
+#include "Platform/Base/InMemoryNotificationCenter.h"
 
 using namespace morvelt;
 using namespace morvelt::layout;
-using keyboard::InMemoryLayoutSource;
+using xkb::InMemoryLayoutSource;
 
 namespace {
 
@@ -25,7 +26,7 @@ constexpr const char* kRussianWin = "com.apple.keylayout.RussianWin";
 constexpr const char* kUkrainianPC = "com.apple.keylayout.Ukrainian-PC";
 
 LayoutTable decoded(const char* layoutText, const char* sourceID) {
-  auto t = keyboard::decodeLayout(*keyboard::XkbLayoutName::parse(layoutText), sourceID);
+  auto t = xkb::decodeLayout(*xkb::XkbLayoutName::parse(layoutText), sourceID);
   EXPECT_TRUE(t.ok()) << layoutText;
   return t.ok() ? *t : LayoutTable{};
 }
@@ -72,14 +73,14 @@ TEST(KeyLayoutData, RoundTripsAndRejectsMalformedData) {
 TEST(LayoutResolver, KeepsModelledLayoutsMergesIdenticalDataInPreferenceOrder) {
   InstalledLayout broken = installed("ru(mac)", "com.apple.keylayout.Russian");
   broken.keyLayoutData.resize(3);
-  InMemoryLayoutSource source({
-      installed("ua", kUkrainianPC),
-      installed("de", "xkb:de"),              // not modelled, even though it is the active one
-      installed("us", kABC, /*enabled=*/true),  // same key map as US below
-      installed("ru", kRussianWin, /*enabled=*/false),
-      installed("us", kUS, /*enabled=*/false),
-      broken,                                 // data that does not decode: left out
-  }, "xkb:de", 41);
+  InMemoryLayoutSource source(
+      {
+          installed("ua", kUkrainianPC), installed("de", "xkb:de"),  // not modelled, even though it is the active one
+          installed("us", kABC, /*enabled=*/true),                   // same key map as US below
+          installed("ru", kRussianWin, /*enabled=*/false), installed("us", kUS, /*enabled=*/false),
+          broken,  // data that does not decode: left out
+      },
+      "xkb:de", 41);
 
   const auto resolved = LayoutResolver::resolve(source);
   ASSERT_EQ(resolved.size(), 3u);
@@ -276,8 +277,8 @@ TEST(LayoutChangeObserver, StartedObserverKeepsItselfAlive) {
   auto catalog = std::make_shared<LayoutCatalog>(std::make_shared<InMemoryLayoutSource>());
   auto center = std::make_shared<InMemoryNotificationCenter>();
   Reports reports;
-  auto observer =
-      LayoutChangeObserver::create(catalog, center, LayoutChangeObserver::Names::carbon(), reports.callback());
+  auto observer = LayoutChangeObserver::create(catalog, center, LayoutChangeObserver::Names::carbon(),
+                                               reports.callback());
   std::weak_ptr<LayoutChangeObserver> weak = observer;
   observer->start();
   observer.reset();

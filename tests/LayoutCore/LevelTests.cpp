@@ -63,8 +63,16 @@ TEST(AggressivenessLevel, DecodingFailsOnMissingOrWrongValues) {
     json level;
   };
   std::vector<Row> rows;
-  auto without = [&](const char* key) { json j = good; j.erase(key); return j; };
-  auto with = [&](const char* key, json value) { json j = good; j[key] = std::move(value); return j; };
+  auto without = [&](const char* key) {
+    json j = good;
+    j.erase(key);
+    return j;
+  };
+  auto with = [&](const char* key, json value) {
+    json j = good;
+    j[key] = std::move(value);
+    return j;
+  };
   rows.push_back({"no policy", without("policy")});
   rows.push_back({"no id", without("id")});
   rows.push_back({"no triggers", without("commitTriggers")});
@@ -73,7 +81,8 @@ TEST(AggressivenessLevel, DecodingFailsOnMissingOrWrongValues) {
   rows.push_back({"veto as number", with("lexiconVeto", 1)});
   rows.push_back({"triggers too large", with("commitTriggers", 256)});
   rows.push_back({"fractional triggers", with("commitTriggers", 1.5)});
-  rows.push_back({"margin as text", with("policy", json::parse(R"({"margin":"1","contextMargin":0.3,"minimumLength":2})"))});
+  rows.push_back(
+      {"margin as text", with("policy", json::parse(R"({"margin":"1","contextMargin":0.3,"minimumLength":2})"))});
   rows.push_back({"policy without length", with("policy", json::parse(R"({"margin":1,"contextMargin":0.3})"))});
   for (const Row& row : rows) {
     EXPECT_THROW((void)row.level.get<AggressivenessLevel>(), json::exception) << row.what;

@@ -29,9 +29,9 @@ TEST(LexiconOracle, OpinionOnlyWhereLanguageAndScriptFit) {
     LanguageTag language;
     std::optional<bool> expected;
   } rows[] = {
-      {fake(), "привіт", LanguageTag::uk, true},   // an entry written with a capital
+      {fake(), "привіт", LanguageTag::uk, true},  // an entry written with a capital
       {fake(), "ПРИВІТ", LanguageTag::uk, true},
-      {fake(), "п'ять", LanguageTag::uk, true},    // apostrophes unified on both sides
+      {fake(), "п'ять", LanguageTag::uk, true},  // apostrophes unified on both sides
       {fake(), "п’ять", LanguageTag::uk, true},
       {fake(), "привіт", LanguageTag::ru, false},  // Cyrillic fits ru; not a Russian word
       {fake(), "привіт", LanguageTag::en, std::nullopt},
@@ -113,13 +113,13 @@ TEST(LexiconVeto, LiveCorrections) {
       {"boundary character left out", N, correction("кіт.", "world", "com.apple.keylayout.Ukrainian-PC"), us, false},
       {"Russian target falls back on Ukrainian", N, correction("кіт ", "world", "com.apple.keylayout.RussianWin"), us,
        false},
-      {"English target", N, correction("world ", "цщкдв", "com.apple.keylayout.US"),
-       "com.apple.keylayout.Ukrainian-PC", false},
+      {"English target", N, correction("world ", "цщкдв", "com.apple.keylayout.US"), "com.apple.keylayout.Ukrainian-PC",
+       false},
       {"target without language", N, correction("x ", "hello", "com.apple.keylayout.Byelorussian"), us, false},
       {"target without language, observed mode", O, correction("x ", "hello", "com.apple.keylayout.Byelorussian"), us,
        true},
-      {"typed layout without language", O, correction("руддщ ", "hello", "com.apple.keylayout.Ukrainian-PC"),
-       "xkb:de", false},
+      {"typed layout without language", O, correction("руддщ ", "hello", "com.apple.keylayout.Ukrainian-PC"), "xkb:de",
+       false},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(GuardList::lexiconVeto(row.mode, row.correction, row.typedSourceID, fake()), row.vetoed) << row.what;

@@ -14,7 +14,10 @@ namespace {
 // Builds model-file bytes field by field.
 struct Bytes {
   std::string data;
-  Bytes& raw(std::string_view s) { data += s; return *this; }
+  Bytes& raw(std::string_view s) {
+    data += s;
+    return *this;
+  }
   Bytes& u32(std::uint32_t v) {
     for (int i = 0; i < 4; ++i) data.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
     return *this;
@@ -45,7 +48,9 @@ NGramModelSet trainedSet() {
 }  // namespace
 
 TEST(ModelFile, FailuresPrintAsTheApplicationShowsThem) {
-  const std::string ab = "\x02\x02" "a";
+  const std::string ab =
+      "\x02\x02"
+      "a";
   struct Row {
     const char* what;
     std::string bytes;
@@ -61,17 +66,33 @@ TEST(ModelFile, FailuresPrintAsTheApplicationShowsThem) {
       {"upper-case tag", Bytes{}.header(1).block(std::string("EN\0\0", 4), 1, 1).entry(ab, 1).data,
        "inconsistent(\"unknown language tag\")"},
       {"no trigrams", Bytes{}.header(1).block(std::string("en\0\0", 4), 1, 0).data, "untrained"},
-      {"stops inside a count", Bytes{}.header(1).block(std::string("en\0\0", 4), 1, 1).raw("\x03").raw(ab).raw(std::string("\x01\x00", 2)).data,
+      {"stops inside a count",
+       Bytes{}.header(1).block(std::string("en\0\0", 4), 1, 1).raw("\x03").raw(ab).raw(std::string("\x01\x00", 2)).data,
        "truncated(4, 2)"},
-      {"key not UTF-8", Bytes{}.header(1).block(std::string("en\0\0", 4), 1, 1).entry("\xC3\x28" "a", 1).data,
+      {"key not UTF-8",
+       Bytes{}
+           .header(1)
+           .block(std::string("en\0\0", 4), 1, 1)
+           .entry("\xC3\x28"
+                  "a",
+                  1)
+           .data,
        "inconsistent(\"trigram key is not UTF-8\")"},
       {"duplicate key", Bytes{}.header(1).block(std::string("en\0\0", 4), 1, 2).entry(ab, 1).entry(ab, 2).data,
        "inconsistent(\"duplicate trigram " + ab + "\")"},
-      {"alphabet says 3", Bytes{}.header(1).block(std::string("en\0\0", 4), 3, 2).entry("abb", 1).entry("ba\x03", 1).data,
+      {"alphabet says 3",
+       Bytes{}.header(1).block(std::string("en\0\0", 4), 3, 2).entry("abb", 1).entry("ba\x03", 1).data,
        "inconsistent(\"en: header says 3 characters, entries contain 2\")"},
       {"one letter says 2", Bytes{}.header(1).block(std::string("en\0\0", 4), 2, 1).entry(ab, 1).data,
        "inconsistent(\"en: header says 2 characters, entries contain 1\")"},
-      {"tag twice", Bytes{}.header(2).block(std::string("en\0\0", 4), 1, 1).entry(ab, 1).block(std::string("en\0\0", 4), 1, 1).entry(ab, 1).data,
+      {"tag twice",
+       Bytes{}
+           .header(2)
+           .block(std::string("en\0\0", 4), 1, 1)
+           .entry(ab, 1)
+           .block(std::string("en\0\0", 4), 1, 1)
+           .entry(ab, 1)
+           .data,
        "inconsistent(\"en appears twice\")"},
       {"trailing byte", Bytes{}.header(1).block(std::string("en\0\0", 4), 1, 1).entry(ab, 1).raw("x").data,
        "inconsistent(\"1 trailing bytes\")"},
@@ -85,7 +106,10 @@ TEST(ModelFile, ReaderAcceptsAnyOrderLooseTagsAndEmptyKeys) {
                                 .block(std::string("en\0Z", 4), 2, 3)  // bytes after the first zero are not read
                                 .entry("ba\x03", 2)
                                 .entry("", 5)
-                                .entry("\x02\x02" "b", 1)
+                                .entry(
+                                    "\x02\x02"
+                                    "b",
+                                    1)
                                 .data;
   const auto set = NGramModelSet::decode(bytes);
   ASSERT_TRUE(set) << set.error().describe();
@@ -118,7 +142,10 @@ TEST(ModelFile, EncodingRefusesWhatTheFormatCannotHold) {
 
   auto withCount = [](double count) {
     NGramModelSet s;
-    s.models.emplace(LanguageTag::en, NGramModel({{"\x02\x02" "a", count}}, {{"\x02\x02", count}}, 1, LanguageTag::en));
+    s.models.emplace(LanguageTag::en, NGramModel({{"\x02\x02"
+                                                   "a",
+                                                   count}},
+                                                 {{"\x02\x02", count}}, 1, LanguageTag::en));
     return s.encoded();
   };
   EXPECT_EQ(withCount(2.5).error().describe(), "inconsistent(\"count 2.5 is not a small integer\")");
@@ -146,6 +173,8 @@ TEST(ModelFile, WriteReplacesTheFileAndLoadReadsItBack) {
 }
 
 TEST(SHA256, HexDigestOfKnownInputs) {
-  EXPECT_EQ(SHA256::hexDigest(std::string_view("")), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-  EXPECT_EQ(SHA256::hexDigest(std::string_view("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(SHA256::hexDigest(std::string_view("")),
+            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(SHA256::hexDigest(std::string_view("abc")),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }

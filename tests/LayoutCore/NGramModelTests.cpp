@@ -60,7 +60,8 @@ TEST(NGramModel, ScoreIsTheMeanLogProbabilityOverAllTrigrams) {
                     ((c == m.contexts().end() ? 0 : c->second) + k * a));
   };
   // "ab" has three trigrams, "x" two: the mean runs over all five, not over the two words.
-  const double expected = (term(S + S + "a") + term(S + "ab") + term("ab" + E) + term(S + S + "x") + term(S + "x" + E)) / 5;
+  const double expected =
+      (term(S + S + "a") + term(S + "ab") + term("ab" + E) + term(S + S + "x") + term(S + "x" + E)) / 5;
   ASSERT_TRUE(m.score("ab x").has_value());
   EXPECT_DOUBLE_EQ(*m.score("ab x"), expected);
   EXPECT_EQ(m.score("AB"), m.score("ab"));
@@ -75,7 +76,8 @@ TEST(NGramModel, ScoreIsTheMeanLogProbabilityOverAllTrigrams) {
 TEST(NGramModel, ApostropheSpellingsScoreAlike) {
   const NGramModel m = NGramModel::train("пʼять мʼята", LanguageTag::uk);
   const auto canonical = m.score("п\u02BCять");
-  for (const char* spelling : {"п'ять", "п\u2019ять", "п`ять", "П\u00B4ЯТЬ"}) EXPECT_EQ(m.score(spelling), canonical) << spelling;
+  for (const char* spelling : {"п'ять", "п\u2019ять", "п`ять", "П\u00B4ЯТЬ"})
+    EXPECT_EQ(m.score(spelling), canonical) << spelling;
   EXPECT_GT(*canonical, *m.score("пять"));
 }
 

@@ -19,8 +19,7 @@ using namespace morvelt::layout::testing;
 namespace {
 
 // As the console modes build it: the production policy, minimum length 2.
-SelectionCorrector corrector(std::shared_ptr<ExceptionIndex> exceptions = nullptr,
-                             LexiconVeto veto = LexiconVeto::off,
+SelectionCorrector corrector(std::shared_ptr<ExceptionIndex> exceptions = nullptr, LexiconVeto veto = LexiconVeto::off,
                              std::shared_ptr<const LexiconOracle> lexicon = nullptr) {
   const LayoutDetector detector(shippedModels(), CorrectionPolicy::production.margin, GuardList{2, {}});
   return SelectionCorrector(detector, trio(), CorrectionPolicy::production.contextMargin, std::move(exceptions), veto,
@@ -149,7 +148,7 @@ TEST(SelectionCorrector, ShortWordsGoWithTheirRunButNotAcrossABreak) {
     const char* corrected;
   };
   const Row rows[] = {
-      {"vfvf\nb", "мама\nb"},          // a line break ends the run
+      {"vfvf\nb", "мама\nb"},            // a line break ends the run
       {"vfvf hello b", "мама hello b"},  // so does a word that was typed right
   };
   for (const Row& row : rows) {
@@ -165,16 +164,55 @@ TEST(SelectionCorrector, PunctuationIsRetypedOnTheSameKeys) {
   const SelectionCorrection result = corrector().correct("rfr ltkf?", us(), "");
   EXPECT_EQ(result.corrected, "как дела,") << describe(result);
   ASSERT_EQ(result.edits.size(), 3u);
-  EXPECT_EQ(result.edits[2], (Edit{{8, 9}, "?", ",", 0, std::string(InputSourceID::russianPC),
-                                   std::string(InputSourceID::us)}));
+  EXPECT_EQ(result.edits[2],
+            (Edit{{8, 9}, "?", ",", 0, std::string(InputSourceID::russianPC), std::string(InputSourceID::us)}));
+}
+
+TEST(SelectionCorrector, CapitalsOnShiftedPunctuationKeysComeBack) {
+  // Б and Ю are Shift with the comma and period keys: "<" and ">" in the US layout, which
+  // also types them on the extra ISO key, "/" in the Cyrillic layouts.
+  const struct {
+    const char* typed;
+    const char* meant;
+  } rows[] = {
+      {"<f,wz", "Бабця"}, {"<jhbc", "Борис"},           {"<jkmijq", "Большой"},
+      {">kz", "Юля"},     {"<s,ksjntrf", "Бібліотека"}, {"<jkmijq <jhbc", "Большой Борис"},
+  };
+  const SelectionCorrector c = corrector();
+  for (const auto& row : rows) {
+    const SelectionCorrection result = c.correct(row.typed, us(), "");
+    EXPECT_EQ(result.corrected, row.meant) << describe(result);
+    expectConsistent(result);
+  }
+}
+
+TEST(SelectionCorrector, CorrectlyTypedTextComesBackUnchanged) {
+  // Punctuation is retyped only with a word of its run, and a run of one-letter words with
+  // their dots ("г.", "т. е." read as "u/", "n/ t/" in English) holds no word to convert.
+  const struct {
+    const char* text;
+    const LayoutTable& layout;
+  } rows[] = {
+      {"Население составляет 798 человек (2008 г.), плотность", russian()},
+      {"(2008 г.),", russian()},
+      {"Память освобождается (т. е. возвращается системе).", russian()},
+      {"Київ, Львів і Харків — міста України (див. також: Одеса).", ukrainian()},
+      {"The population was 798 (2008 census), density: 12/km.", us()},
+      {"Large <tables> and >> redirects, e.g. a<b.", us()},
+  };
+  const SelectionCorrector c = corrector();
+  for (const auto& row : rows) {
+    const SelectionCorrection result = c.correct(row.text, row.layout, "");
+    EXPECT_TRUE(result.edits.empty()) << describe(result);
+    EXPECT_EQ(result.corrected, row.text);
+  }
 }
 
 TEST(SelectionCorrector, PoolsCyrillicRunsToOneLanguage) {
   const SelectionCorrector c = corrector();
   // Mostly Ukrainian; the last line alone reads best as Russian but is converted with the
   // Ukrainian layout, which types the same letters.
-  const SelectionCorrection mostlyUkrainian =
-      c.correct("Ljhjuf vfvj z ghjnz;jv nb;yz\nghbdtn", us(), "");
+  const SelectionCorrection mostlyUkrainian = c.correct("Ljhjuf vfvj z ghjnz;jv nb;yz\nghbdtn", us(), "");
   EXPECT_EQ(mostlyUkrainian.pooledLanguage, LanguageTag::uk) << describe(mostlyUkrainian);
   ASSERT_FALSE(mostlyUkrainian.edits.empty());
   EXPECT_EQ(mostlyUkrainian.edits.back().replacement, "привет");
@@ -211,18 +249,23 @@ TEST(SelectionCorrector, TheUsersExceptionsAreHonoured) {
 
 TEST(SelectionCorrector, TheLexiconVetoAbandonsAKnownWord) {
   // "ghbdsn" is taken to be an English word here; its reading is no Ukrainian word.
-  const auto lexicon = std::make_shared<FakeLexicon>(
-      FakeLexicon::Words{{LanguageTag::en, {"ghbdsn"}}, {LanguageTag::uk, {"мама"}}});
+  const auto lexicon =
+      std::make_shared<FakeLexicon>(FakeLexicon::Words{{LanguageTag::en, {"ghbdsn"}}, {LanguageTag::uk, {"мама"}}});
   const SelectionCorrection vetoed =
       corrector(nullptr, LexiconVeto::targetIsNotAWord, lexicon).correct("ghbdsn", us(), "");
   EXPECT_EQ(vetoed.corrected, "ghbdsn");
   EXPECT_TRUE(vetoed.edits.empty());
-  EXPECT_EQ(vetoed.abandoned,
-            (std::vector<Abandoned>{{{0, 6}, "ghbdsn", "привіт", std::nullopt, "привіт"}}));
+  EXPECT_EQ(vetoed.abandoned, (std::vector<Abandoned>{{{0, 6}, "ghbdsn", "привіт", std::nullopt, "привіт"}}));
+  // The run was decided for the Ukrainian layout, but with its only word left alone its
+  // question mark stays too (it is the comma in that layout).
+  const SelectionCorrection withMark =
+      corrector(nullptr, LexiconVeto::targetIsNotAWord, lexicon).correct("ghbdsn?", us(), "");
+  EXPECT_EQ(withMark.corrected, "ghbdsn?") << describe(withMark);
+  EXPECT_EQ(corrector().correct("ghbdsn?", us(), "").corrected, "привіт,");
 
   // A reading the lexicon knows is not vetoed; with the veto off nothing is asked.
-  const auto knows = std::make_shared<FakeLexicon>(
-      FakeLexicon::Words{{LanguageTag::en, {"ghbdsn"}}, {LanguageTag::uk, {"привіт"}}});
+  const auto knows =
+      std::make_shared<FakeLexicon>(FakeLexicon::Words{{LanguageTag::en, {"ghbdsn"}}, {LanguageTag::uk, {"привіт"}}});
   EXPECT_EQ(corrector(nullptr, LexiconVeto::targetIsNotAWord, knows).correct("ghbdsn", us(), "").corrected, "привіт");
   EXPECT_EQ(corrector(nullptr, LexiconVeto::off, lexicon).correct("ghbdsn", us(), "").corrected, "привіт");
   EXPECT_EQ(corrector(nullptr, LexiconVeto::observedIsAWord, knows).correct("ghbdsn", us(), "").corrected, "ghbdsn");
@@ -251,8 +294,8 @@ TEST(SelectionCorrector, RunsSharingASpanRetypeEachCharacterOnce) {
   // between them. One edit replaces it.
   for (bool forced : {false, true}) {
     const SelectionCorrector c = corrector();
-    const SelectionCorrection result =
-        forced ? c.force("руддщ?ашдуы", ukrainian(), "") : c.correct("руддщ?ашдуы", ukrainian(), "");
+    const SelectionCorrection result = forced ? c.force("руддщ?ашдуы", ukrainian(), "")
+                                              : c.correct("руддщ?ашдуы", ukrainian(), "");
     EXPECT_EQ(result.corrected, "hello&files") << describe(result);
     EXPECT_EQ(result.edits.size(), 3u) << describe(result);
     expectConsistent(result);

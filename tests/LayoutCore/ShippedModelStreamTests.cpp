@@ -6,7 +6,7 @@
 #include "LayoutCore/EngineFixtures.h"
 #include "LayoutCore/InputSourceID.h"
 #include "LayoutCore/StreamCorrector.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 using namespace morvelt::layout;
 using namespace morvelt::layout::testing;

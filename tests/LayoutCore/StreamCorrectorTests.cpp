@@ -5,7 +5,7 @@
 #include "LayoutCore/EngineFixtures.h"
 #include "LayoutCore/InputSourceID.h"
 #include "LayoutCore/StreamCorrector.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 using namespace morvelt::layout;
 using namespace morvelt::layout::testing;
@@ -82,12 +82,30 @@ TEST(StreamCorrector, BrokenWordsAreDroppedUntilTheNextCommit) {
   const StreamContext secure{std::nullopt, true, false, std::nullopt};
   const StreamContext synthetic{std::nullopt, false, true, std::nullopt};
   const Row rows[] = {
-      {"function key", [](StreamCorrector& c) { (void)c.typed({0x7A, 0}, us(), {}); }},
-      {"return", [](StreamCorrector& c) { (void)c.typed({36, 0}, us(), {}); }},
-      {"tab", [](StreamCorrector& c) { (void)c.typed({48, 0}, us(), {}); }},
-      {"keypad enter", [](StreamCorrector& c) { (void)c.typed({76, 0}, us(), {}); }},
-      {"secure input", [&](StreamCorrector& c) { (void)c.typed({5, 0}, us(), secure); }},
-      {"synthetic key", [&](StreamCorrector& c) { (void)c.typed({5, 0}, us(), synthetic); }},
+      {"function key",
+       [](StreamCorrector& c) {
+         (void)c.typed({0x7A, 0}, us(), {});
+       }},
+      {"return",
+       [](StreamCorrector& c) {
+         (void)c.typed({36, 0}, us(), {});
+       }},
+      {"tab",
+       [](StreamCorrector& c) {
+         (void)c.typed({48, 0}, us(), {});
+       }},
+      {"keypad enter",
+       [](StreamCorrector& c) {
+         (void)c.typed({76, 0}, us(), {});
+       }},
+      {"secure input",
+       [&](StreamCorrector& c) {
+         (void)c.typed({5, 0}, us(), secure);
+       }},
+      {"synthetic key",
+       [&](StreamCorrector& c) {
+         (void)c.typed({5, 0}, us(), synthetic);
+       }},
       {"caret moved", [](StreamCorrector& c) { c.invalidate(Invalidation::caretMoved); }},
       {"delete on an empty word", [](StreamCorrector& c) { c.deletedBackward(); }, true},
   };
@@ -134,7 +152,8 @@ TEST(StreamCorrector, EagerCommitsOnPunctuationThatTypesNoLetter) {
   // The balanced level does not commit on punctuation, unless the caller says so for the key.
   StreamCorrector b = corrector();
   EXPECT_EQ(type(b, "ghbdsn!", us()), std::nullopt);
-  const StreamContext both{"org.example", false, false, CommitTriggers{CommitTriggers::whitespace, CommitTriggers::punctuation}};
+  const StreamContext both{"org.example", false, false,
+                           CommitTriggers{CommitTriggers::whitespace, CommitTriggers::punctuation}};
   EXPECT_TRUE(type(b, " ghbdsn!", us(), both));
 }
 
@@ -200,7 +219,7 @@ TEST(StreamCorrector, TheRecentLanguagePicksAmongReadingsOfTheSameKeys) {
   (void)type(u, "привіт привіт ", ukrainian());
   ASSERT_EQ(u.recentLanguage(), LanguageTag::uk);
   EXPECT_EQ(type(u, ";tknsq ", us()), std::nullopt);  // желтый; Ukrainian reads "желтій", far behind
-  EXPECT_EQ(u.history().back(), LanguageTag::ru);      // the word still votes for its reading
+  EXPECT_EQ(u.history().back(), LanguageTag::ru);     // the word still votes for its reading
   StreamCorrector fresh = corrector();
   const auto withoutHistory = type(fresh, ";tknsq ", us());
   ASSERT_TRUE(withoutHistory);

@@ -12,13 +12,13 @@
 
 #include "KeyTapCore/CaretProbe.h"
 #include "KeyTapCore/TextApplier.h"
+#include "LiveTapHarness.h"
 #include "MorveltZyn/ZynLiveTap.h"
-#include "Platform/LinuxDesktop.h"
+#include "Platform/Linux/Desktop/LinuxDesktop.h"
 #include "support/Eventually.h"
 #include "support/Process.h"
 #include "support/TestDesktop.h"
 #include "support/TestWindowProcess.h"
-#include "LiveTapHarness.h"
 
 namespace morvelt::zyn {
 namespace {

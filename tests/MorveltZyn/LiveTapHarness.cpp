@@ -6,9 +6,10 @@
 #include "LayoutCore/LayoutCatalog.h"
 #include "LayoutCore/NGramModelSet.h"
 #include "LayoutCore/StreamCorrector.h"
-#include "Platform/LinuxLayoutSource.h"
-#include "Platform/Paths.h"
-#include "Platform/Unicode.h"
+#include "LayoutXkb/LinuxLayoutSource.h"
+#include "Platform/Base/Paths.h"
+#include "Platform/Base/SystemClock.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::zyn {
 namespace {
@@ -49,19 +50,22 @@ constexpr const char* kWindowID = "morvelt_test_window";
 
 LiveTapHarness::LiveTapHarness(keytap::AppPolicyBits windowPolicy, const layout::AggressivenessLevel& level)
     : windowPolicy_(windowPolicy), level_(level) {
-  desktop_ = std::make_unique<x11::LinuxDesktop>();
+  desktop_ = std::make_unique<linux_desktop::LinuxDesktop>();
   countingPoster_ = std::make_unique<CountingPoster>(desktop_->poster(), posted_);
   exceptions_ = std::make_shared<layout::ExceptionIndex>();
   probe_ = std::make_unique<keytap::CaretProbe>(desktop_->accessibility());
-  keytap::TextApplier::System system{*countingPoster_,      desktop_->secureInput(), desktop_->permissions(),
-                                     desktop_->front(),     desktop_->accessibility(), SystemClock::shared(),
+  keytap::TextApplier::System system{*countingPoster_,
+                                     desktop_->secureInput(),
+                                     desktop_->permissions(),
+                                     desktop_->front(),
+                                     desktop_->accessibility(),
+                                     SystemClock::shared(),
                                      {}};
-  applier_ = keytap::TextApplier::make(system, keytap::Gaps::defaults(),
-                                       [k = keyDowns_] { return k->count(); });
-  x11::LinuxDesktop* d = desktop_.get();
+  applier_ = keytap::TextApplier::make(system, keytap::Gaps::defaults(), [k = keyDowns_] { return k->count(); });
+  linux_desktop::LinuxDesktop* d = desktop_.get();
   tap_ = ZynLiveTap::make([d] {
-    return keytap::KeyMonitor::System{d->keyEvents(), d->poster(), d->secureInput(), d->permissions(),
-                                      SystemClock::shared(), static_cast<std::int64_t>(getpid())};
+    return keymonitor::KeyMonitor::System{d->keyEvents(),   d->poster(),           d->secureInput(),
+                                          d->permissions(), SystemClock::shared(), static_cast<std::int64_t>(getpid())};
   });
 }
 
@@ -86,7 +90,7 @@ Result<std::string, std::string> LiveTapHarness::start() {
   auto set = layout::NGramModelSet::load(paths::dataDirectory() / "Models" / "morvelt-models.mvtm");
   if (!set) return fail(std::string("models: ") + set.error().describe());
   models_ = set->models;
-  layout::LayoutCatalog catalog(std::make_shared<keyboard::LinuxLayoutSource>());
+  layout::LayoutCatalog catalog(std::make_shared<xkb::LinuxLayoutSource>());
   snapshot_ = catalog.rebuild();
   if (!snapshot_.activeID || snapshot_.candidates.empty()) return fail(std::string("no keyboard layouts"));
   if (!applier_) return fail(std::string("no text applier"));
@@ -113,9 +117,8 @@ Result<std::string, std::string> LiveTapHarness::start() {
   context.wordStarted = [this] { probe_->anchorToFocused(front_->state().pid); };
   context.secureInputNow = [d = desktop_.get()] { return d->secureInput().isEnabled(); };
   context.inject = [this](const layout::Correction& correction, const std::string&, std::int32_t pid,
-                          std::chrono::nanoseconds age, keytap::AppPolicyBits policy) {
-    inject(correction, pid, age, policy);
-  };
+                          std::chrono::nanoseconds age,
+                          keytap::AppPolicyBits policy) { inject(correction, pid, age, policy); };
   context.left = [this](keytap::LiveSession::Reason reason, const std::string& text, std::uint8_t) {
     if (reason != keytap::LiveSession::Reason::nothing) return;
     std::lock_guard lock(mutex_);
@@ -147,9 +150,9 @@ void LiveTapHarness::inject(const layout::Correction& correction, std::int32_t p
   record.typed = correction.original + trigger;
   record.replacement = correction.replacement;
   const auto reading = probe_->read(static_cast<std::int64_t>(unicode::utf16Length(record.typed)), pid);
-  const auto confidence =
-      keytap::InjectionConfidence::judge(reading.caret, reading.trailing, record.typed, reading.sameElement, age,
-                                         false, policy.contains(keytap::AppPolicyBits::verifiedSelection));
+  const auto confidence = keytap::InjectionConfidence::judge(reading.caret, reading.trailing, record.typed,
+                                                             reading.sameElement, age, false,
+                                                             policy.contains(keytap::AppPolicyBits::verifiedSelection));
   record.confidence = std::string(confidence.name());
   const bool applies = keytap::AppRules::appliesAutomatically(level_, policy, correction.margin) &&
                        confidence.meets(keytap::InjectionConfidence::required(policy));

@@ -16,13 +16,14 @@
 #include <vector>
 
 #include "KeyTapCore/CaretProbe.h"
+#include "KeyTapCore/ScopeTable.h"
 #include "KeyTapCore/TextApplier.h"
 #include "LayoutCore/AggressivenessLevel.h"
 #include "LayoutCore/LayoutSnapshot.h"
 #include "MorveltZyn/ZynLiveTap.h"
-#include "Platform/LinuxDesktop.h"
-#include "Platform/Result.h"
-#include "Platform/SerialQueue.h"
+#include "Platform/Base/Result.h"
+#include "Platform/Base/SerialQueue.h"
+#include "Platform/Linux/Desktop/LinuxDesktop.h"
 
 namespace morvelt::zyn {
 
@@ -30,12 +31,12 @@ class LiveTapHarness {
  public:
   // What became of one correction the tap handed over.
   struct Injection {
-    std::string typed;        // the text before the caret that was replaced
+    std::string typed;  // the text before the caret that was replaced
     std::string replacement;
-    std::string confidence;   // the caret probe's verdict
-    std::optional<keytap::ApplyOutcome> outcome;  // nothing when not applied (offered or refused)
+    std::string confidence;                                       // the caret probe's verdict
+    std::optional<keytap::ApplyOutcome> outcome;                  // nothing when not applied (offered or refused)
     std::optional<keytap::SelectionWait::Outcome> selectionWait;  // the verified route's wait
-    std::uint64_t doneNS = 0;  // when the applier returned
+    std::uint64_t doneNS = 0;                                     // when the applier returned
   };
 
   // The test window runs as the application id "morvelt_test_window" with this policy.
@@ -68,7 +69,7 @@ class LiveTapHarness {
 
   keytap::AppPolicyBits windowPolicy_;
   layout::AggressivenessLevel level_;
-  std::unique_ptr<x11::LinuxDesktop> desktop_;
+  std::unique_ptr<linux_desktop::LinuxDesktop> desktop_;
   std::shared_ptr<std::atomic<std::size_t>> posted_ = std::make_shared<std::atomic<std::size_t>>(0);
   std::unique_ptr<KeyEventPoster> countingPoster_;
   SerialQueue main_{"main"};

@@ -5,13 +5,18 @@
 
 #include <mutex>
 
+#include "KeyTapCore/ScopeTable.h"
 #include "LayoutCore/AggressivenessLevel.h"
 #include "LayoutCore/EngineFixtures.h"
 #include "LayoutCore/StreamCorrector.h"
 #include "MorveltZyn/ZynLiveTap.h"
-#include "Platform/InMemoryKeyEvents.h"
-#include "Platform/LinuxInputPermissions.h"
-#include "Platform/SerialQueue.h"
+#include "Platform/Base/InMemoryClock.h"
+#include "Platform/Base/SerialQueue.h"
+#include "Platform/Keyboard/InMemoryKeyEventPoster.h"
+#include "Platform/Keyboard/InMemoryKeyEventSource.h"
+#include "Platform/Linux/Desktop/LinuxInputPermissions.h"
+#include "Platform/Session/InMemoryInputPermissions.h"
+#include "Platform/Session/InMemorySecureInput.h"
 
 namespace morvelt::zyn {
 namespace {
@@ -54,9 +59,8 @@ struct Fixture {
 
   Fixture() {
     poster.loopback = &source;
-    tap = ZynLiveTap::make([this] {
-      return keytap::KeyMonitor::System{source, poster, secure, permissions, clock, kOwnPID};
-    });
+    tap = ZynLiveTap::make(
+        [this] { return keymonitor::KeyMonitor::System{source, poster, secure, permissions, clock, kOwnPID}; });
     context.environment = std::make_shared<keytap::FrontmostSlot>();
     context.slots = std::make_shared<keytap::InputSourceSlots>();
     context.scopes = std::make_shared<keytap::ScopeTable>();
@@ -101,7 +105,8 @@ struct Fixture {
   }
   // g h b d s n, then space.
   void typeWrongLayoutWord() {
-    for (const std::uint16_t k : {std::uint16_t{0x05}, std::uint16_t{0x04}, std::uint16_t{0x0B}, std::uint16_t{0x02}, std::uint16_t{0x01}, std::uint16_t{0x2D}}) {
+    for (const std::uint16_t k : {std::uint16_t{0x05}, std::uint16_t{0x04}, std::uint16_t{0x0B}, std::uint16_t{0x02},
+                                  std::uint16_t{0x01}, std::uint16_t{0x2D}}) {
       key(k);
     }
     key(0x31);
@@ -136,9 +141,9 @@ TEST(ZynLiveTap, WithoutAnX11DisplayTheRequestSaysSo) {
   InMemoryKeyEventSource source{clock};
   InMemoryKeyEventPoster poster{clock, kOwnPID};
   InMemorySecureInput secure;
-  x11::LinuxInputPermissions wayland({std::string()});
-  auto tap = ZynLiveTap::make(
-      [&] { return keytap::KeyMonitor::System{source, poster, secure, wayland, clock, kOwnPID}; });
+  linux_desktop::LinuxInputPermissions wayland({std::string()});
+  auto tap =
+      ZynLiveTap::make([&] { return keymonitor::KeyMonitor::System{source, poster, secure, wayland, clock, kOwnPID}; });
   const auto request = tap->missingPermission();
   ASSERT_TRUE(request);
   EXPECT_EQ(request->title, "Input Monitoring: not possible without an X11 display");
@@ -153,16 +158,19 @@ TEST(ZynLiveTap, AWrongLayoutWordIsInjectedWithItsAgeAndAnEnglishOneIsLeft) {
   EXPECT_TRUE(f.tap->selfTestResult().has_value());
 
   // The first key at T, the space 1.2 seconds later.
-  for (const std::uint16_t k : {std::uint16_t{0x05}, std::uint16_t{0x04}, std::uint16_t{0x0B}, std::uint16_t{0x02}, std::uint16_t{0x01}}) {
+  for (const std::uint16_t k :
+       {std::uint16_t{0x05}, std::uint16_t{0x04}, std::uint16_t{0x0B}, std::uint16_t{0x02}, std::uint16_t{0x01}}) {
     f.key(k, 240'000'000);
   }
   f.key(0x2D, 0);
   f.key(0x31, 0);
-  EXPECT_EQ(f.reports(), (std::vector<std::string>{"wordStarted", "inject привіт  from com.apple.keylayout.US pid 700 policy 64"}));
+  EXPECT_EQ(f.reports(),
+            (std::vector<std::string>{"wordStarted", "inject привіт  from com.apple.keylayout.US pid 700 policy 64"}));
   EXPECT_EQ(f.calls.lastAge, std::chrono::nanoseconds(1'200'000'000));
 
   // h e l l o space
-  for (const std::uint16_t k : {std::uint16_t{0x04}, std::uint16_t{0x0E}, std::uint16_t{0x25}, std::uint16_t{0x25}, std::uint16_t{0x1F}, std::uint16_t{0x31}}) {
+  for (const std::uint16_t k : {std::uint16_t{0x04}, std::uint16_t{0x0E}, std::uint16_t{0x25}, std::uint16_t{0x25},
+                                std::uint16_t{0x1F}, std::uint16_t{0x31}}) {
     f.key(k);
   }
   EXPECT_EQ(f.reports(), (std::vector<std::string>{"wordStarted", "left nothing 'hello' slot 1"}));

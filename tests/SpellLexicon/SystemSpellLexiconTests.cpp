@@ -94,13 +94,14 @@ TEST(LexiconVeto, RealWordsAreNotCorrected) {
   const auto N = layout::LexiconVeto::targetIsNotAWord;
   const std::string us = "com.apple.keylayout.US";
   // "hello" typed on US reads "руддщ" on Ukrainian-PC, a word in neither Ukrainian nor Russian.
-  EXPECT_TRUE(layout::GuardList::lexiconVeto(N, live("руддщ ", "hello", "com.apple.keylayout.Ukrainian-PC"), us,
-                                             system()));
+  EXPECT_TRUE(
+      layout::GuardList::lexiconVeto(N, live("руддщ ", "hello", "com.apple.keylayout.Ukrainian-PC"), us, system()));
   // "ghbdsn" is no English word: its correction goes ahead.
-  EXPECT_FALSE(layout::GuardList::lexiconVeto(N, live("привіт ", "ghbdsn", "com.apple.keylayout.Ukrainian-PC"), us,
-                                              system()));
+  EXPECT_FALSE(
+      layout::GuardList::lexiconVeto(N, live("привіт ", "ghbdsn", "com.apple.keylayout.Ukrainian-PC"), us, system()));
   // "bob" reads "ищи" on Ukrainian-PC: no Ukrainian word, but a Russian one.
-  EXPECT_FALSE(layout::GuardList::lexiconVeto(N, live("ищи ", "bob", "com.apple.keylayout.Ukrainian-PC"), us, system()));
+  EXPECT_FALSE(
+      layout::GuardList::lexiconVeto(N, live("ищи ", "bob", "com.apple.keylayout.Ukrainian-PC"), us, system()));
   // Under observedIsAWord the typed word alone decides: "ye" is English.
   EXPECT_TRUE(layout::GuardList::lexiconVeto(layout::LexiconVeto::observedIsAWord,
                                              live("нг ", "ye", "com.apple.keylayout.RussianWin"), us, system()));

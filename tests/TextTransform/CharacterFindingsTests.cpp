@@ -27,10 +27,10 @@ TEST(CharacterFindings, FindsEachKind) {
       // Look-alikes: the minority script's letters that have a partner are reported.
       {"p\u0430ssword", {finding(Kind::mixedScript, 1, 3, {0x0430})}},
       {"\u041Ao\u0442", {finding(Kind::mixedScript, 2, 3, {U'o'})}},
-      {"C\u0430", {finding(Kind::mixedScript, 0, 1, {U'C'})}},        // a tie reports the Latin letter
-      {"\u0436s", {}},                                                 // mixed, but no look-alikes
+      {"C\u0430", {finding(Kind::mixedScript, 0, 1, {U'C'})}},                // a tie reports the Latin letter
+      {"\u0436s", {}},                                                        // mixed, but no look-alikes
       {"d\u043En\u2019t a1b", {finding(Kind::mixedScript, 1, 3, {0x043E})}},  // apostrophe and digit join
-      {"a-\u0431", {}},                                                // two words
+      {"a-\u0431", {}},                                                       // two words
       // Unusual spaces and tabs inside a line.
       {"a\u00A0b", {finding(Kind::unusualSpace, 1, 3, {0x00A0})}},
       {"a\tb", {finding(Kind::unusualSpace, 1, 2, {U'\t'})}},
@@ -74,10 +74,8 @@ TEST(CharacterFindings, OnlyTheWantedKindsAndTheirCounts) {
 TEST(CharacterFindings, OneKindFindsWhatEveryKindFindsOfIt) {
   // Single-kind searches take shortcuts; they must agree with the full search.
   const std::string texts[] = {
-      "x\r\ny\rz\u2028w\u0085v\u2029",
-      "a\u00A0b\u202Fc\u3000d\u200Be\u00ADf\uFEFF",
-      "\r\u0301\r\n\u0301 \u00A0\u0301",
-      "a\u200Db \U0001F469\u200D\U0001F4BB\u00A0x\ty",
+      "x\r\ny\rz\u2028w\u0085v\u2029",           "a\u00A0b\u202Fc\u3000d\u200Be\u00ADf\uFEFF",
+      "\r\u0301\r\n\u0301 \u00A0\u0301",         "a\u200Db \U0001F469\u200D\U0001F4BB\u00A0x\ty",
       "p\u0430ss\u00A0w\u200Bord\r\ne\u0301\tz",
   };
   for (const auto& text : texts) {
@@ -87,8 +85,7 @@ TEST(CharacterFindings, OneKindFindsWhatEveryKindFindsOfIt) {
       for (const auto& f : all) {
         if (f.kind == kind) expected.push_back(f);
       }
-      EXPECT_EQ(TextInspector::findings(text, {kind}), expected)
-          << morvelt::transform::rawValue(kind) << ": " << text;
+      EXPECT_EQ(TextInspector::findings(text, {kind}), expected) << morvelt::transform::rawValue(kind) << ": " << text;
     }
   }
 }
@@ -109,7 +106,10 @@ TEST(CharacterFindings, AppliesFixes) {
       {InspectorFix::nfc, "e\u0301\u2126", "\u00E9\u03A9"},
       {InspectorFix::oneScript, "p\u0430ssword \u041Ao\u0442", "password \u041A\u043E\u0442"},
       {InspectorFix::oneScript, "na\u0456\u0308ve", "na\u00EFve"},
-      {InspectorFix::all, "p\u0430ss\u00A0w\u200Bord\r\ncaf" "e\u0301", "pass word\ncaf\u00E9"},
+      {InspectorFix::all,
+       "p\u0430ss\u00A0w\u200Bord\r\ncaf"
+       "e\u0301",
+       "pass word\ncaf\u00E9"},
       {InspectorFix::all, "", ""},
   };
   for (const auto& row : rows) {

@@ -33,7 +33,8 @@ TEST(JSONDiff, ComparesValueByValue) {
       {R"({"a": {"b": 1}})", R"({"a": {"b": 2}})", {changed("a.b", "1", "2")}},
       {"[1, 2]", "[1, 2, 3]", {added("[2]", "3")}},
       {"[1, 2, 3]", "[1, 3]", {changed("[1]", "2", "3"), removed("[2]", "3")}},
-      {R"([[1], {"k": [true]}])", R"([[2], {"k": [false]}])",
+      {R"([[1], {"k": [true]}])",
+       R"([[2], {"k": [false]}])",
        {changed("[0][0]", "1", "2"), changed("[1].k[0]", "true", "false")}},
       {R"({"a": {"x-y": 1}})", R"({"a": {"x-y": 2}})", {changed(R"(a["x-y"])", "1", "2")}},
       {R"({"1st": 1})", R"({"1st": 2})", {changed(R"(["1st"])", "1", "2")}},
@@ -55,7 +56,12 @@ TEST(JSONDiff, ComparesValueByValue) {
 
 TEST(JSONDiff, AnswersNothingWhenEitherSideIsNotJSON) {
   const std::pair<std::string, std::string> rows[] = {
-      {"", "1"}, {"1", ""}, {"{", "{}"}, {"{}", "not json"}, {"[1,]", "[1]"}, {"{} {}", "{}"},
+      {"", "1"},
+      {"1", ""},
+      {"{", "{}"},
+      {"{}", "not json"},
+      {"[1,]", "[1]"},
+      {"{} {}", "{}"},
       {std::string(600, '[') + std::string(600, ']'), "[]"},
   };
   for (const auto& [older, newer] : rows) {

@@ -37,8 +37,8 @@ TEST(JSONValue, ParsesDocumentsAndFragments) {
       {"1 2", nullptr},
       {"NaN", nullptr},
       {"1e400", nullptr},
-      {"\"\xC3\x28\"", nullptr},       // invalid UTF-8 inside a string
-      {R"("\ud800")", nullptr},       // lone surrogate
+      {"\"\xC3\x28\"", nullptr},  // invalid UTF-8 inside a string
+      {R"("\ud800")", nullptr},   // lone surrogate
       {"// c\n1", nullptr},
   };
   for (const Row& row : rows) {
@@ -102,7 +102,8 @@ TEST(JSONValue, EqualityIgnoresMemberOrder) {
 }
 
 TEST(JSONValue, WritesPrettySortedAndUnescapedSlashes) {
-  const auto value = JSONValue::parse(R"({"b": {"url": "a/b", "t": "q\"\\\n\u0001"}, "B": [], "a": [1, {}], "ab": {}})");
+  const auto value =
+      JSONValue::parse(R"({"b": {"url": "a/b", "t": "q\"\\\n\u0001"}, "B": [], "a": [1, {}], "ab": {}})");
   ASSERT_TRUE(value);
   const auto pretty = value->write({.prettyPrinted = true, .sortedKeys = true, .escapeSlashes = false});
   ASSERT_TRUE(pretty);

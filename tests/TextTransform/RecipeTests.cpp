@@ -38,10 +38,10 @@ TEST(BuiltinRecipes, Base64) {
       {R::base64Decode, "  0J/RgNC4\n  0LLRltGC\r\n  LCDRgdCy\n  0ZbRgiE=\n", "Привіт, світ!"},
       {R::base64Decode, "YQ==", "a"},
       {R::base64Decode, "Y Q = =", "a"},
-      {R::base64Decode, "YWI", std::nullopt},        // not whole groups
-      {R::base64Decode, "YQ==YQ==", std::nullopt},   // padding before the end
-      {R::base64Decode, "/w==", std::nullopt},       // byte FF is not UTF-8
-      {R::base64Decode, "### ...", std::nullopt},    // nothing in the alphabet
+      {R::base64Decode, "YWI", std::nullopt},       // not whole groups
+      {R::base64Decode, "YQ==YQ==", std::nullopt},  // padding before the end
+      {R::base64Decode, "/w==", std::nullopt},      // byte FF is not UTF-8
+      {R::base64Decode, "### ...", std::nullopt},   // nothing in the alphabet
       {R::base64Decode, "====", std::nullopt},
   });
   for (const char* text : {"x", "hello world", "Ще не вмерла 🇺🇦", "tab\tand\nlines"}) {
@@ -84,12 +84,12 @@ TEST(BuiltinRecipes, UnixTime) {
   const std::string seconds = shown("1700000000");
   EXPECT_NE(seconds.find("Nov 14, 2023"), std::string::npos) << seconds;
   EXPECT_NE(seconds.find("10:13:20"), std::string::npos) << seconds;
-  EXPECT_EQ(shown(" 1700000000123\n"), seconds);         // 13 digits: milliseconds
+  EXPECT_EQ(shown(" 1700000000123\n"), seconds);  // 13 digits: milliseconds
   EXPECT_EQ(shown("+1700000000"), seconds);
-  EXPECT_NE(shown("99999999999").find("5138"), std::string::npos);    // 11 digits: still seconds
-  EXPECT_NE(shown("100000000000").find("1973"), std::string::npos);   // 12 digits: milliseconds
-  EXPECT_NE(shown("-1000000000").find("1938"), std::string::npos);    // 11 with the sign: seconds
-  EXPECT_NE(shown("-10000000000").find("1969"), std::string::npos);   // 12 with the sign: milliseconds
+  EXPECT_NE(shown("99999999999").find("5138"), std::string::npos);   // 11 digits: still seconds
+  EXPECT_NE(shown("100000000000").find("1973"), std::string::npos);  // 12 digits: milliseconds
+  EXPECT_NE(shown("-1000000000").find("1938"), std::string::npos);   // 11 with the sign: seconds
+  EXPECT_NE(shown("-10000000000").find("1969"), std::string::npos);  // 12 with the sign: milliseconds
   for (const char* bad : {"1700000000.5", "17e8", "", " ", "-", "12 34", "99999999999999999999", "0x10"}) {
     EXPECT_EQ(apply(R::unixTime, bad), std::nullopt) << bad;
   }

@@ -31,13 +31,15 @@ TEST(SnippetTemplate, WorkedExamples) {
   const Row rows[] = {
       {"Dear {Name},\n{cursor}\nRegards",
        {P::literal("Dear "), P::field("Name"), P::literal(",\n"), P::cursor(), P::literal("\nRegards")},
-       "Dear Ann,\n\nRegards", 8},
+       "Dear Ann,\n\nRegards",
+       8},
       {"{date} at {TIME}", {P::date(), P::literal(" at "), P::time()}, D + " at " + T, std::nullopt},
       {"{ Дата }, {час}", {P::date(), P::literal(", "), P::time()}, D + ", " + T, std::nullopt},
       {"{first name}", {P::field("first name")}, "Bo", std::nullopt},
       {"{Name} {name} {NAME}",
        {P::field("Name"), P::literal(" "), P::field("name"), P::literal(" "), P::field("NAME")},
-       "Ann Ann Ann", std::nullopt},
+       "Ann Ann Ann",
+       std::nullopt},
       {"{буфер}", {P::clipboard()}, "CLIP", std::nullopt},
       {"{cursor}a{cursor}b", {P::cursor(), P::literal("a"), P::cursor(), P::literal("b")}, "ab", 2},
       {"{{name}", {P::literal("{name}")}, "{name}", std::nullopt},
@@ -59,7 +61,9 @@ TEST(SnippetTemplate, WorkedExamples) {
       {"{ab{name}", {P::literal("{ab"), P::field("name")}, "{abAnn", std::nullopt},
       {"{a\tb}{a_b}{a\nb}", {P::literal("{a\tb}{a_b}{a\nb}")}, "{a\tb}{a_b}{a\nb}", std::nullopt},
       {"{d’Artagnan}{ʼx}{'x}{’x}{-x}",
-       {P::field("d’Artagnan"), P::field("ʼx"), P::literal("{'x}{’x}{-x}")}, "{'x}{’x}{-x}", std::nullopt},
+       {P::field("d’Artagnan"), P::field("ʼx"), P::literal("{'x}{’x}{-x}")},
+       "{'x}{’x}{-x}",
+       std::nullopt},
       {"{item ①}{x½}", {P::field("item ①"), P::literal("{x½}")}, "{x½}", std::nullopt},
   };
   for (const Row& row : rows) {
@@ -100,8 +104,8 @@ TEST(SnippetTemplate, FieldsShareKeysAcrossCaseAndApostrophes) {
 
 TEST(SnippetTemplate, UkrainianDateAndTime) {
   std::unique_ptr<icu::TimeZone> kyiv(icu::TimeZone::createTimeZone("Europe/Kyiv"));
-  const auto rendered =
-      SnippetTemplate::render(SnippetTemplate::parse("{дата} {час}"), {}, kNow, icu::Locale("uk_UA"), *kyiv, std::nullopt);
+  const auto rendered = SnippetTemplate::render(SnippetTemplate::parse("{дата} {час}"), {}, kNow, icu::Locale("uk_UA"),
+                                                *kyiv, std::nullopt);
   EXPECT_EQ(rendered.text, "05.03.24 16:07");
 }
 
@@ -125,7 +129,8 @@ TEST(Snippet, DisplayName) {
       {"", "\n\n   Meeting notes for the weekly planning call with everyone\nsecond line",
        "Meeting notes for the weekly planning ca"},
       {"  Greeting \n", "ignored", "Greeting"},
-      {"A name that is much longer than forty characters, shown whole", "", "A name that is much longer than forty characters, shown whole"},
+      {"A name that is much longer than forty characters, shown whole", "",
+       "A name that is much longer than forty characters, shown whole"},
       {" \t", " \r\n \u2028 Підпис листа\r\nдалі", "Підпис листа"},
       {"", " \n\t", ""},
   };
@@ -139,8 +144,9 @@ TEST(Snippet, JSONFormNeedsAllThreeKeys) {
   const nlohmann::json j = snippet;
   EXPECT_EQ(j.at("id"), "A1B2C3D4-E5F6-4718-9A0B-1C2D3E4F5A6B");
   EXPECT_EQ(j.get<Snippet>(), snippet);
-  EXPECT_THROW((void)nlohmann::json::parse(R"({"id": "A1B2C3D4-E5F6-4718-9A0B-1C2D3E4F5A6B", "name": ""})").get<Snippet>(),
-               nlohmann::json::exception);
+  EXPECT_THROW(
+      (void)nlohmann::json::parse(R"({"id": "A1B2C3D4-E5F6-4718-9A0B-1C2D3E4F5A6B", "name": ""})").get<Snippet>(),
+      nlohmann::json::exception);
   EXPECT_THROW((void)nlohmann::json::parse(R"({"id": "nope", "name": "", "body": ""})").get<Snippet>(),
                nlohmann::json::exception);
 }

@@ -64,14 +64,15 @@ TEST(TextDiffLines, ComparesLineByLine) {
       {"abcdef", "aXYdef", {changed("abcdef", "aXYdef", {{1, 3}}, {{1, 3}})}},
       {"", "\n", {added("")}},
       // Two removed lines and one added line: the first pair is a change, the rest removed.
-      {"k\nold1\nold2\nk2", "k\nnew1\nk2", {same("k"), changed("old1", "new1", {{0, 3}}, {{0, 3}}), removed("old2"),
-                                          same("k2")}},
+      {"k\nold1\nold2\nk2",
+       "k\nnew1\nk2",
+       {same("k"), changed("old1", "new1", {{0, 3}}, {{0, 3}}), removed("old2"), same("k2")}},
       // Lines equal only after normalisation are different lines; clusters compare whole.
       {"caf\u00e9", "caf" + e, {changed("caf\u00e9", "caf" + e, {{3, 4}}, {{3, 4}})}},
-      {"\U0001F469\u200D\U0001F4BBx", "\U0001F469\u200D\U0001F52Cx",
+      {"\U0001F469\u200D\U0001F4BBx",
+       "\U0001F469\u200D\U0001F52Cx",
        {changed("\U0001F469\u200D\U0001F4BBx", "\U0001F469\u200D\U0001F52Cx", {{0, 1}}, {{0, 1}})}},
-      {"привіт світ", "привіт свiт",
-       {changed("привіт світ", "привіт свiт", {{9, 10}}, {{9, 10}})}},
+      {"привіт світ", "привіт свiт", {changed("привіт світ", "привіт свiт", {{9, 10}}, {{9, 10}})}},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(TextDiff::lines(row.older, row.newer), row.expected) << row.older << " | " << row.newer;
@@ -103,13 +104,18 @@ TEST(TextDiffLines, FoldsLongUnchangedStretches) {
   };
   const std::vector<Row> rows = {
       {numbered(1, 10), numbered(1, 10), {folded(10)}},
-      {numbered(1, 5), numbered(1, 5), {same("line 1"), same("line 2"), same("line 3"), same("line 4"), same("line 5")}},
-      {"A\n" + numbered(1, 6) + "B\n", "X\n" + numbered(1, 6) + "Y\n",
+      {numbered(1, 5),
+       numbered(1, 5),
+       {same("line 1"), same("line 2"), same("line 3"), same("line 4"), same("line 5")}},
+      {"A\n" + numbered(1, 6) + "B\n",
+       "X\n" + numbered(1, 6) + "Y\n",
        {changed("A", "X", {{0, 1}}, {{0, 1}}), same("line 1"), same("line 2"), folded(2), same("line 5"),
         same("line 6"), changed("B", "Y", {{0, 1}}, {{0, 1}})}},
-      {numbered(1, 7) + "A\n", numbered(1, 7) + "B\n",
+      {numbered(1, 7) + "A\n",
+       numbered(1, 7) + "B\n",
        {folded(5), same("line 6"), same("line 7"), changed("A", "B", {{0, 1}}, {{0, 1}})}},
-      {"A\n" + numbered(1, 7), "B\n" + numbered(1, 7),
+      {"A\n" + numbered(1, 7),
+       "B\n" + numbered(1, 7),
        {changed("A", "B", {{0, 1}}, {{0, 1}}), same("line 1"), same("line 2"), folded(5)}},
   };
   for (const auto& row : rows) {
@@ -118,8 +124,8 @@ TEST(TextDiffLines, FoldsLongUnchangedStretches) {
 }
 
 TEST(TextDiffLines, SummaryCountsOnlyDifferences) {
-  const std::vector<LineChange> list = {same("a"), added("b"), changed("c", "d", {}, {}), removed("e"), added("f"),
-                                        folded(3)};
+  const std::vector<LineChange> list = {same("a"),    added("b"), changed("c", "d", {}, {}),
+                                        removed("e"), added("f"), folded(3)};
   EXPECT_EQ(TextDiff::summary(list), (TextDiff::Summary{2, 1, 1}));
 }
 
@@ -140,7 +146,10 @@ void expectScriptTurns(const std::vector<std::int32_t>& a, const std::vector<std
         ++y;
         break;
       case Edit::delete_: ASSERT_LT(x++, a.size()); break;
-      case Edit::insert: ASSERT_LT(y, b.size()); built.push_back(b[y++]); break;
+      case Edit::insert:
+        ASSERT_LT(y, b.size());
+        built.push_back(b[y++]);
+        break;
     }
   }
   EXPECT_EQ(x, a.size());

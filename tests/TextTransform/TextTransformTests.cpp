@@ -11,7 +11,9 @@ using Step = TransformStep;
 using F = TransformFailure;
 
 namespace {
-TransformChain chain(std::vector<TransformStep> steps) { return TransformChain{morvelt::Uuid{}, "test", std::move(steps)}; }
+TransformChain chain(std::vector<TransformStep> steps) {
+  return TransformChain{morvelt::Uuid{}, "test", std::move(steps)};
+}
 
 // The result text, or the failure printed.
 std::string run(const std::vector<TransformStep>& steps, std::string_view text) {
@@ -39,18 +41,20 @@ TEST(TextTransform, RunsStepsInOrderAndReportsFailures) {
        {Step::builtin(BuiltinRecipe::base64Encode), Step::builtin(BuiltinRecipe::base64Decode)},
        "Привіт",
        failure(F::unchanged())},
-      {"first bad pattern wins",
-       {Step::replace("(", "", false), Step::split("")},
-       "abc",
-       failure(F::badPattern(0))},
+      {"first bad pattern wins", {Step::replace("(", "", false), Step::split("")}, "abc", failure(F::badPattern(0))},
       {"third step empty separator",
        {Step::replace("a", "b", false), Step::join("\\n"), Step::split("")},
        "a,b",
        failure(F::badSeparator(2))},
-      {"recipe after emptying", {everythingToNothing, Step::builtin(BuiltinRecipe::urlEncode)}, "abc",
+      {"recipe after emptying",
+       {everythingToNothing, Step::builtin(BuiltinRecipe::urlEncode)},
+       "abc",
        failure(F::badInput(BuiltinRecipe::urlEncode))},
       {"emptying last", {everythingToNothing}, "abc", failure(F::empty())},
-      {"recipe without result", {Step::builtin(BuiltinRecipe::base64Decode)}, "###", failure(F::badInput(BuiltinRecipe::base64Decode))},
+      {"recipe without result",
+       {Step::builtin(BuiltinRecipe::base64Decode)},
+       "###",
+       failure(F::badInput(BuiltinRecipe::base64Decode))},
       {"split by comma", {Step::split(",")}, "red, green, , blue", "red\ngreen\nblue"},
       {"split without separator trims", {Step::split(";")}, "  one item \n", "one item"},
       {"split with nothing to do", {Step::split(";")}, "one item", failure(F::unchanged())},
@@ -75,9 +79,15 @@ TEST(TextTransform, RunsStepsInOrderAndReportsFailures) {
       {"greedy group digits", {Step::replace("(a)", "$12", false)}, "abc", "a2bc"},
       {"backslash makes the next character literal", {Step::replace("b", "\\u0041\\$1\\", false)}, "abc", "au0041$1c"},
       {"whole match", {Step::replace("[aeiou]", "<$0>", true)}, "Ice", "<I>c<e>"},
-      {"canonically equal result", {Step::replace("e\xCC\x81", "\xC3\xA9", false)}, "cafe\xCC\x81", failure(F::unchanged())},
+      {"canonically equal result",
+       {Step::replace("e\xCC\x81", "\xC3\xA9", false)},
+       "cafe\xCC\x81",
+       failure(F::unchanged())},
       // Reading the text only turns a stray byte into U+FFFD: that is no change the user asked for.
-      {"nothing matched in a text with a stray byte", {Step::replace("z", "y", false)}, "a\xFF" "b",
+      {"nothing matched in a text with a stray byte",
+       {Step::replace("z", "y", false)},
+       "a\xFF"
+       "b",
        failure(F::unchanged())},
   };
   for (const Row& row : rows) EXPECT_EQ(run(row.steps, row.input), row.expected) << row.name;
@@ -140,10 +150,12 @@ TEST(TextTransform, EveryStepStopsAsSoonAsItsTextPassesTheLimit) {
       // A recipe that parses takes no more than a chain's input, however an earlier step grew it.
       {"jsonPretty after a replace that grew the text",
        {Step::replace("1", manyOnes, false), Step::builtin(BuiltinRecipe::jsonPretty)},
-       ones, F::tooLong(262'144)},
+       ones,
+       F::tooLong(262'144)},
       {"sqlFormat after a replace that grew the text",
        {Step::replace("1", "select 1;" + std::string(300, ' '), false), Step::builtin(BuiltinRecipe::sqlFormat)},
-       ones, F::tooLong(262'144)},
+       ones,
+       F::tooLong(262'144)},
   };
   for (const auto& row : rows) {
     const auto result = TextTransform::apply(chain(row.steps), row.text);

@@ -9,11 +9,26 @@ using namespace morvelt::transform;
 using morvelt::Uuid;
 
 TEST(BuiltinRecipe, NamesAreExactAndInOrder) {
-  const char* names[] = {"base64Decode",     "base64Encode",           "urlDecode",          "urlEncode",
-                         "jsonPretty",       "unixTime",               "linesToCommaList",   "wordsToLines",
-                         "collapseSpaces",   "unwrapPDF",              "joinLines",          "dedent",
-                         "linesJoinedBySemicolon", "linesJoinedBySpace", "linesJoinedByTab", "linesJoinedByBlankLine",
-                         "splitByComma",     "splitBySemicolon",       "splitByTab",         "sqlFormat"};
+  const char* names[] = {"base64Decode",
+                         "base64Encode",
+                         "urlDecode",
+                         "urlEncode",
+                         "jsonPretty",
+                         "unixTime",
+                         "linesToCommaList",
+                         "wordsToLines",
+                         "collapseSpaces",
+                         "unwrapPDF",
+                         "joinLines",
+                         "dedent",
+                         "linesJoinedBySemicolon",
+                         "linesJoinedBySpace",
+                         "linesJoinedByTab",
+                         "linesJoinedByBlankLine",
+                         "splitByComma",
+                         "splitBySemicolon",
+                         "splitByTab",
+                         "sqlFormat"};
   ASSERT_EQ(std::size(names), allBuiltinRecipes.size());
   for (std::size_t i = 0; i < allBuiltinRecipes.size(); ++i) {
     EXPECT_EQ(rawValue(allBuiltinRecipes[i]), names[i]);
@@ -30,9 +45,17 @@ TEST(TextTransform, UnescapesOnlyNewlineTabAndBackslash) {
     const char* used;
   };
   const Row rows[] = {
-      {"\\n", "\n"},         {"\\t", "\t"},        {"\\\\", "\\"},           {"\\", "\\"},
-      {"\\x", "\\x"},        {"\\r", "\\r"},       {"a\\nb\\", "a\nb\\"},    {"\\\\n", "\\n"},
-      {", ", ", "},          {"", ""},             {"\\\\\\", "\\\\"},
+      {"\\n", "\n"},
+      {"\\t", "\t"},
+      {"\\\\", "\\"},
+      {"\\", "\\"},
+      {"\\x", "\\x"},
+      {"\\r", "\\r"},
+      {"a\\nb\\", "a\nb\\"},
+      {"\\\\n", "\\n"},
+      {", ", ", "},
+      {"", ""},
+      {"\\\\\\", "\\\\"},
       // An accented n is one character, so it is not the "n" escape.
       {"\\n\xCC\x83", "\\n\xCC\x83"},
   };
@@ -54,7 +77,7 @@ TEST(TransformStep, ValidityOfEachKindOfStep) {
       {TransformStep::replace("(a)(b)", "$2$1", false), true},
       {TransformStep::replace("(?<word>\\w+)", "<${word}>", false), true},
       {TransformStep::replace("a", "\\$1", false), true},
-      {TransformStep::replace("(a)", "$2", false), false},   // no second group
+      {TransformStep::replace("(a)", "$2", false), false},  // no second group
       {TransformStep::replace("(a)", "$x", false), false},
       {TransformStep::replace("(a)", "cost: $", false), false},
       {TransformStep::replace("(a)", "${missing}", false), false},
@@ -69,7 +92,8 @@ TEST(TransformStep, EqualityTreatsCanonicallyEquivalentTextsAsEqual) {
   EXPECT_EQ(TransformStep::split("\xC3\xA9"), TransformStep::split("e\xCC\x81"));
   EXPECT_NE(TransformStep::split(","), TransformStep::join(","));
   EXPECT_NE(TransformStep::replace("a", "b", false), TransformStep::replace("a", "b", true));
-  EXPECT_NE(TransformStep::builtin(BuiltinRecipe::joinLines), TransformStep::builtin(BuiltinRecipe::linesJoinedBySpace));
+  EXPECT_NE(TransformStep::builtin(BuiltinRecipe::joinLines),
+            TransformStep::builtin(BuiltinRecipe::linesJoinedBySpace));
 }
 
 TEST(TransformStep, StoredFormIsOneMemberObjects) {
@@ -134,8 +158,8 @@ TEST(TransformStep, EveryStepSurvivesARoundTrip) {
 }
 
 TEST(TransformChain, JSONFormWithUpperCaseIdentifier) {
-  const TransformChain chain{*Uuid::parse("5b0d1c1e-8f3a-4c2b-9d7e-0a1b2c3d4e5f"), "Tidy",
-                             {TransformStep::builtin(BuiltinRecipe::dedent)}};
+  const TransformChain chain{
+      *Uuid::parse("5b0d1c1e-8f3a-4c2b-9d7e-0a1b2c3d4e5f"), "Tidy", {TransformStep::builtin(BuiltinRecipe::dedent)}};
   const auto j = nlohmann::json::parse(encodeChain(chain));
   EXPECT_EQ(j.at("id"), "5B0D1C1E-8F3A-4C2B-9D7E-0A1B2C3D4E5F");
   EXPECT_EQ(j.at("name"), "Tidy");

@@ -264,8 +264,7 @@ std::optional<std::string> readLine(int fd, std::chrono::milliseconds timeout) {
 
 ProgramRun runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                       const EnvironmentChanges& changes, std::chrono::milliseconds timeout,
-                      std::optional<std::string> standardInput,
-                      std::optional<std::filesystem::path> workingDirectory) {
+                      std::optional<std::string> standardInput, std::optional<std::filesystem::path> workingDirectory) {
   ProgramRun run;
   Pipe out, err, in;
   if (!out.open() || !err.open() || !in.open()) {
@@ -274,9 +273,11 @@ ProgramRun runProgram(const std::filesystem::path& program, const std::vector<st
   }
   std::vector<std::string> args{program.string()};
   args.insert(args.end(), arguments.begin(), arguments.end());
-  const pid_t pid = ::access(program.c_str(), X_OK) != 0 ? -errno : startChild(program.string(), std::move(args), environmentWith(changes),
-                               {{in.read, STDIN_FILENO}, {out.write, STDOUT_FILENO}, {err.write, STDERR_FILENO}},
-                               workingDirectory);
+  const pid_t pid = ::access(program.c_str(), X_OK) != 0
+                        ? -errno
+                        : startChild(program.string(), std::move(args), environmentWith(changes),
+                                     {{in.read, STDIN_FILENO}, {out.write, STDOUT_FILENO}, {err.write, STDERR_FILENO}},
+                                     workingDirectory);
   closeFd(in.read);
   closeFd(out.write);
   closeFd(err.write);

@@ -64,12 +64,12 @@ std::optional<std::string> readLine(int fd, std::chrono::milliseconds timeout);
 
 // The outcome of running a program to its end.
 struct ProgramRun {
-  int exitStatus = -1;     // the exit status; -1 when it ended by a signal or did not start
-  int signal = 0;          // the ending signal, 0 when it exited
-  bool timedOut = false;   // killed because it ran longer than allowed
-  std::string output;      // everything written to standard output
-  std::string errors;      // everything written to standard error
-  std::string failure;     // why it could not start
+  int exitStatus = -1;    // the exit status; -1 when it ended by a signal or did not start
+  int signal = 0;         // the ending signal, 0 when it exited
+  bool timedOut = false;  // killed because it ran longer than allowed
+  std::string output;     // everything written to standard output
+  std::string errors;     // everything written to standard error
+  std::string failure;    // why it could not start
 };
 
 // Runs a program with arguments (not through a shell) and an environment changed from the

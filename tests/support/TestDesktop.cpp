@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -273,7 +273,8 @@ std::optional<std::string> TestDesktop::startWindowManager(const TestDesktopOpti
   // Ready once it announces itself as the EWMH window manager.
   const bool ready = eventually(
       [&] {
-        const auto run = runProgram("/usr/bin/xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, environment_, milliseconds(2000));
+        const auto run = runProgram("/usr/bin/xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, environment_,
+                                    milliseconds(2000));
         return run.exitStatus == 0 && run.output.find("window id") != std::string::npos;
       },
       options.startTimeout);
@@ -282,10 +283,10 @@ std::optional<std::string> TestDesktop::startWindowManager(const TestDesktopOpti
 }
 
 std::optional<std::string> TestDesktop::activateAccessibility(const TestDesktopOptions& options) {
-  const auto run = runProgram("/usr/bin/dbus-send",
-                              {"--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-                               "org.a11y.Bus.GetAddress"},
-                              environment_, options.startTimeout);
+  const auto run = runProgram(
+      "/usr/bin/dbus-send",
+      {"--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress"}, environment_,
+      options.startTimeout);
   if (run.exitStatus != 0 || run.output.find("unix:") == std::string::npos) {
     return "the accessibility bus did not start: " + run.errors;
   }
@@ -317,7 +318,7 @@ std::optional<std::string> TestDesktop::startKeyring(const TestDesktopOptions& o
 }
 
 Result<ProcessRecord, std::string> TestDesktop::launch(const std::vector<std::string>& arguments,
-                                                      const EnvironmentChanges& extra) {
+                                                       const EnvironmentChanges& extra) {
   EnvironmentChanges changes = environment_;
   changes.insert(changes.end(), extra.begin(), extra.end());
   SpawnOptions spawnOptions;

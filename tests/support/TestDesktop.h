@@ -17,21 +17,21 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Result.h"
+#include "Platform/Base/Result.h"
 #include "support/Process.h"
 
 namespace morvelt::testing {
 
 struct TestDesktopOptions {
-  bool display = true;                   // Xvfb on a free display number
-  std::vector<std::string> layouts;      // setxkbmap -layout (none: the server's default)
-  std::vector<std::string> variants;     // setxkbmap -variant, one per layout ("" for none)
-  std::string xkbOptions;                // setxkbmap -option
-  bool windowManager = false;            // openbox (needs the display)
-  bool sessionBus = false;               // a private D-Bus session bus
-  bool accessibility = false;            // the AT-SPI bus, activated (implies the session bus)
+  bool display = true;                         // Xvfb on a free display number
+  std::vector<std::string> layouts;            // setxkbmap -layout (none: the server's default)
+  std::vector<std::string> variants;           // setxkbmap -variant, one per layout ("" for none)
+  std::string xkbOptions;                      // setxkbmap -option
+  bool windowManager = false;                  // openbox (needs the display)
+  bool sessionBus = false;                     // a private D-Bus session bus
+  bool accessibility = false;                  // the AT-SPI bus, activated (implies the session bus)
   std::optional<std::string> keyringPassword;  // gnome-keyring, unlocked with this password (implies the bus)
-  bool exportEnvironment = false;        // also set the variables in this process until stop
+  bool exportEnvironment = false;              // also set the variables in this process until stop
   std::chrono::milliseconds startTimeout{10000};
 
   // The keyboard of a user who types English, Ukrainian and Russian: us, ua(winkeys), ru.

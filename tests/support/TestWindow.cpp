@@ -11,9 +11,9 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <unistd.h>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -25,7 +25,10 @@ void say(const QString& line) {
 
 class Field : public QLineEdit {
  public:
-  explicit Field(const QString& name) { setObjectName(name); setAccessibleName(name); }
+  explicit Field(const QString& name) {
+    setObjectName(name);
+    setAccessibleName(name);
+  }
 
  protected:
   void focusInEvent(QFocusEvent* event) override {

@@ -7,9 +7,9 @@
 
 namespace morvelt::testing {
 
-Result<std::unique_ptr<TestWindowProcess>, std::string> TestWindowProcess::start(
-    const EnvironmentChanges& environment, const std::vector<std::string>& fields,
-    std::chrono::milliseconds timeout) {
+Result<std::unique_ptr<TestWindowProcess>, std::string> TestWindowProcess::start(const EnvironmentChanges& environment,
+                                                                                 const std::vector<std::string>& fields,
+                                                                                 std::chrono::milliseconds timeout) {
   EnvironmentChanges changes = environment;
   // Qt joins the accessibility bus only when accessibility is on as it starts.
   changes.emplace_back("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
@@ -27,7 +27,8 @@ Result<std::unique_ptr<TestWindowProcess>, std::string> TestWindowProcess::start
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   bool ready = false;
   while (std::chrono::steady_clock::now() < deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     auto line = readLine(window->process_.outputFd, left);
     if (!line) break;
     if (line->rfind("ready ", 0) == 0) ready = true;
@@ -95,7 +96,8 @@ bool readUntil(TestWindowProcess& window, Done done, std::chrono::milliseconds t
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   window.poll();
   while (!done()) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     window.poll(std::min(left, std::chrono::milliseconds(50)));
   }
@@ -106,11 +108,13 @@ bool readUntil(TestWindowProcess& window, Done done, std::chrono::milliseconds t
 
 bool TestWindowProcess::waitForText(const std::string& field, const std::string& text,
                                     std::chrono::milliseconds timeout) {
-  return readUntil(*this, [&] { return this->text(field) == text; }, timeout);
+  return readUntil(
+      *this, [&] { return this->text(field) == text; }, timeout);
 }
 
 bool TestWindowProcess::waitForFocus(const std::string& field, std::chrono::milliseconds timeout) {
-  return readUntil(*this, [&] { return focused_ == field; }, timeout);
+  return readUntil(
+      *this, [&] { return focused_ == field; }, timeout);
 }
 
 }  // namespace morvelt::testing

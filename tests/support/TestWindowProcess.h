@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Result.h"
+#include "Platform/Base/Result.h"
 #include "support/Process.h"
 
 namespace morvelt::testing {

@@ -43,7 +43,11 @@ TEST(FrequencyList, ReadsWordCountPairs) {
 }
 
 TEST(FrequencyList, ReportsTheFaultyLine) {
-  struct Row { const char* content; std::size_t line; const char* message; };
+  struct Row {
+    const char* content;
+    std::size_t line;
+    const char* message;
+  };
   const Row rows[] = {
       {"a 1\nword\n", 2, "has no count after the word"},
       {"a 1\nb 2\nc x3\n", 3, "count \"x3\" is not a whole number"},
@@ -63,34 +67,36 @@ TEST(FrequencyList, ReportsTheFaultyLine) {
 }
 
 TEST(Words, NormaliseCaseCompositionAndApostrophes) {
-  struct Row { const char* raw; const char* normal; };
+  struct Row {
+    const char* raw;
+    const char* normal;
+  };
   const Row rows[] = {
-      {"П'ЯТЬ", "пʼять"},          {"п\u2019ять", "пʼять"}, {"п`ять", "пʼять"},
-      {"И\u0306ОГО", "його"},       {"Don't", "donʼt"},       {"ЇЖАК", "їжак"},
+      {"П'ЯТЬ", "пʼять"},     {"п\u2019ять", "пʼять"}, {"п`ять", "пʼять"},
+      {"И\u0306ОГО", "його"}, {"Don't", "donʼt"},      {"ЇЖАК", "їжак"},
   };
   for (const auto& row : rows) EXPECT_EQ(normalizedWord(row.raw), row.normal) << row.raw;
 }
 
 TEST(Words, BelongToTheirOwnLanguageOnly) {
-  struct Row { LanguageTag language; const char* word; bool belongs; };
+  struct Row {
+    LanguageTag language;
+    const char* word;
+    bool belongs;
+  };
   const Row rows[] = {
-      {LanguageTag::uk, "привіт", true},        {LanguageTag::uk, "пʼять", true},
-      {LanguageTag::uk, "будь-який", true},     {LanguageTag::uk, "ґанок", true},
-      {LanguageTag::uk, "что", true},  // no letter tells it apart; the lexicon does
-      {LanguageTag::uk, "ты", false},           {LanguageTag::uk, "это", false},
-      {LanguageTag::uk, "объект", false},       {LanguageTag::uk, "всё", false},
-      {LanguageTag::uk, "okей", false},         {LanguageTag::uk, "hello", false},
-      {LanguageTag::uk, "ʼять", false},         {LanguageTag::uk, "пам-", false},
-      {LanguageTag::uk, "п2ять", false},        {LanguageTag::uk, "", false},
-      {LanguageTag::ru, "привет", true},        {LanguageTag::ru, "всё", true},
-      {LanguageTag::ru, "что-то", true},        {LanguageTag::ru, "объект", true},
-      {LanguageTag::ru, "привіт", false},       {LanguageTag::ru, "їжак", false},
-      {LanguageTag::ru, "єнот", false},         {LanguageTag::ru, "ґанок", false},
-      {LanguageTag::ru, "пʼять", false},        {LanguageTag::ru, "ok", false},
-      {LanguageTag::en, "hello", true},         {LanguageTag::en, "donʼt", true},
-      {LanguageTag::en, "well-known", true},    {LanguageTag::en, "ʼs", false},
-      {LanguageTag::en, "привет", false},       {LanguageTag::en, "hellо", false},  // Cyrillic о
-      {LanguageTag::en, "café", false},         {LanguageTag::en, "--", false},
+      {LanguageTag::uk, "привіт", true},  {LanguageTag::uk, "пʼять", true},      {LanguageTag::uk, "будь-який", true},
+      {LanguageTag::uk, "ґанок", true},   {LanguageTag::uk, "что", true},  // no letter tells it apart; the lexicon does
+      {LanguageTag::uk, "ты", false},     {LanguageTag::uk, "это", false},       {LanguageTag::uk, "объект", false},
+      {LanguageTag::uk, "всё", false},    {LanguageTag::uk, "okей", false},      {LanguageTag::uk, "hello", false},
+      {LanguageTag::uk, "ʼять", false},   {LanguageTag::uk, "пам-", false},      {LanguageTag::uk, "п2ять", false},
+      {LanguageTag::uk, "", false},       {LanguageTag::ru, "привет", true},     {LanguageTag::ru, "всё", true},
+      {LanguageTag::ru, "что-то", true},  {LanguageTag::ru, "объект", true},     {LanguageTag::ru, "привіт", false},
+      {LanguageTag::ru, "їжак", false},   {LanguageTag::ru, "єнот", false},      {LanguageTag::ru, "ґанок", false},
+      {LanguageTag::ru, "пʼять", false},  {LanguageTag::ru, "ok", false},        {LanguageTag::en, "hello", true},
+      {LanguageTag::en, "donʼt", true},   {LanguageTag::en, "well-known", true}, {LanguageTag::en, "ʼs", false},
+      {LanguageTag::en, "привет", false}, {LanguageTag::en, "hellо", false},  // Cyrillic о
+      {LanguageTag::en, "café", false},   {LanguageTag::en, "--", false},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(belongsTo(row.language, row.word), row.belongs)
@@ -99,13 +105,12 @@ TEST(Words, BelongToTheirOwnLanguageOnly) {
 }
 
 TEST(Preparation, CleansMergesAndAddsWordForms) {
-  const std::vector<WeightedWord> list{
-      {"Привіт", 60}, {"привіт", 40}, {"что", 30}, {"ты", 20}, {"hello", 10}, {"п", 5}, {"сон", 50}};
+  const std::vector<WeightedWord> list{{"Привіт", 60}, {"привіт", 40}, {"что", 30}, {"ты", 20},
+                                       {"hello", 10},  {"п", 5},       {"сон", 50}};
   const std::vector<std::string> lexiconForms{"привіт", "сон", "п'ять", "ы"};
   const WordSetLexicon lexicon(lexiconForms);
   const std::vector<std::string> forms{"п'ять", "сон", "ПРИВІТ", "объект"};
-  const auto prepared =
-      prepare(LanguageTag::uk, list, {.lexicon = &lexicon, .forms = &forms, .formsShare = 0.1});
+  const auto prepared = prepare(LanguageTag::uk, list, {.lexicon = &lexicon, .forms = &forms, .formsShare = 0.1});
 
   // Kept: привіт (60 + 40) and сон (50), mass 150; forms (пʼять, сон, привіт; объект is
   // not Ukrainian) share 15, so 5 each.
@@ -134,7 +139,10 @@ TEST(Preparation, WithoutLexiconKeepsEveryWordOfTheLanguage) {
 TEST(HunspellLexicon, KnowsInflectedFormsAndLowerCasedNames) {
   auto lexicon = HunspellLexicon::open("/usr/share/hunspell/ru_RU");
   ASSERT_TRUE(lexicon.ok()) << lexicon.error().describe();
-  struct Row { const char* word; bool known; };
+  struct Row {
+    const char* word;
+    bool known;
+  };
   const Row rows[] = {{"кажется", true}, {"здравствуйте", true}, {"москва", true},
                       {"еще", true},     {"мэм", false},         {"пам", false}};
   for (const auto& row : rows) EXPECT_EQ((*lexicon)->knows(row.word), row.known) << row.word;

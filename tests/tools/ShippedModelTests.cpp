@@ -14,8 +14,9 @@
 #include "LayoutCore/InputSourceID.h"
 #include "LayoutCore/LayoutDetector.h"
 #include "LayoutCore/NGramModelSet.h"
+#include "LayoutXkb/XkbLayoutDecoder.h"
 #include "ModelTraining/Evaluation.h"
-#include "Platform/XkbLayoutDecoder.h"
+#include "ModelTraining/SentenceEvaluation.h"
 #include "support/FileText.h"
 
 namespace fs = std::filesystem;
@@ -33,8 +34,9 @@ class ShippedModel : public ::testing::Test {
     ASSERT_TRUE(set.ok()) << set.error().describe();
     models_ = new layout::NGramModelSet(std::move(*set));
     tables_ = new std::map<std::string, layout::LayoutTable, std::less<>>();
-    for (auto id : {layout::InputSourceID::us, layout::InputSourceID::ukrainianModern, layout::InputSourceID::russianPC}) {
-      auto table = keyboard::decodeInputSource(id);
+    for (auto id :
+         {layout::InputSourceID::us, layout::InputSourceID::ukrainianModern, layout::InputSourceID::russianPC}) {
+      auto table = xkb::decodeInputSource(id);
       ASSERT_TRUE(table.ok()) << table.error().describe();
       tables_->emplace(std::string(id), std::move(*table));
     }
@@ -71,7 +73,8 @@ constexpr std::string_view ru = layout::InputSourceID::russianPC;
 
 TEST_F(ShippedModel, IsTheFileItsManifestDescribes) {
   const std::string bytes = morvelt::testing::fileText(modelsFolder / "morvelt-models.mvtm");
-  const auto manifest = nlohmann::json::parse(morvelt::testing::fileText(modelsFolder / "morvelt-models.manifest.json"));
+  const auto manifest =
+      nlohmann::json::parse(morvelt::testing::fileText(modelsFolder / "morvelt-models.manifest.json"));
   EXPECT_EQ(manifest.at("bytes").get<std::size_t>(), bytes.size());
   EXPECT_EQ(manifest.at("sha256").get<std::string>(), layout::SHA256::hexDigest(bytes));
 
@@ -91,7 +94,11 @@ TEST_F(ShippedModel, IsTheFileItsManifestDescribes) {
 
 TEST_F(ShippedModel, EachLanguageKeepsToItsOwnAlphabet) {
   // English: a to z and the apostrophe; Ukrainian: 33 letters and the apostrophe; Russian: 33 letters.
-  struct Row { LanguageTag language; std::int64_t alphabet; std::vector<std::string> absent; };
+  struct Row {
+    LanguageTag language;
+    std::int64_t alphabet;
+    std::vector<std::string> absent;
+  };
   const Row rows[] = {
       {LanguageTag::en, 27, {"а", "о", "é"}},
       {LanguageTag::uk, 34, {"ы", "э", "ъ", "ё", "a"}},
@@ -109,18 +116,35 @@ TEST_F(ShippedModel, EachLanguageKeepsToItsOwnAlphabet) {
 }
 
 TEST_F(ShippedModel, RestoresWordsTypedInTheWrongLayout) {
-  struct Row { const char* word; std::string_view home; std::string_view active; std::string_view target; };
+  struct Row {
+    const char* word;
+    std::string_view home;
+    std::string_view active;
+    std::string_view target;
+  };
   const Row rows[] = {
       // US keys "ghbdsn", "ghbdtn" and ";jdnbq".
-      {"привіт", ua, us, ua},       {"привет", ru, us, ru},      {"жовтий", ua, us, ua},
+      {"привіт", ua, us, ua},
+      {"привет", ru, us, ru},
+      {"жовтий", ua, us, ua},
       // Ukrainian and Russian part on і, ї, є against ы, ъ, э, ё.
-      {"сьогодні", ua, us, ua},     {"єдиний", ua, us, ua},      {"українська", ua, us, ua},
-      {"пʼять", ua, us, ua},        {"дякую", ua, us, ua},
-      {"объект", ru, us, ru},       {"этот", ru, us, ru},        {"всё", ru, us, ru},
-      {"язык", ru, us, ru},         {"спасибо", ru, us, ru},
+      {"сьогодні", ua, us, ua},
+      {"єдиний", ua, us, ua},
+      {"українська", ua, us, ua},
+      {"пʼять", ua, us, ua},
+      {"дякую", ua, us, ua},
+      {"объект", ru, us, ru},
+      {"этот", ru, us, ru},
+      {"всё", ru, us, ru},
+      {"язык", ru, us, ru},
+      {"спасибо", ru, us, ru},
       // English typed in either Cyrillic layout.
-      {"hello", us, ua, us},        {"world", us, ru, us},       {"people", us, ua, us},
-      {"language", us, ru, us},     {"the", us, ua, us},         {"because", us, ru, us},
+      {"hello", us, ua, us},
+      {"world", us, ru, us},
+      {"people", us, ua, us},
+      {"language", us, ru, us},
+      {"the", us, ua, us},
+      {"because", us, ru, us},
   };
   for (const auto& row : rows) {
     const auto detection = detect(row.word, row.home, row.active);
@@ -133,13 +157,15 @@ TEST_F(ShippedModel, RestoresWordsTypedInTheWrongLayout) {
 }
 
 TEST_F(ShippedModel, LeavesCorrectlyTypedWordsAlone) {
-  struct Row { const char* word; std::string_view layout; };
+  struct Row {
+    const char* word;
+    std::string_view layout;
+  };
   const Row rows[] = {
-      {"the", us},     {"and", us},      {"you", us},        {"that", us},      {"have", us},
-      {"with", us},    {"this", us},     {"from", us},       {"would", us},     {"about", us},
-      {"there", us},   {"where", us},    {"people", us},     {"hello", us},     {"keyboard", us},
-      {"привіт", ua},  {"жовтий", ua},   {"сьогодні", ua},   {"пʼять", ua},     {"місто", ua},
-      {"привет", ru},  {"спасибо", ru},  {"быстро", ru},     {"объект", ru},    {"сегодня", ru},
+      {"the", us},      {"and", us},    {"you", us},    {"that", us},     {"have", us},  {"with", us},   {"this", us},
+      {"from", us},     {"would", us},  {"about", us},  {"there", us},    {"where", us}, {"people", us}, {"hello", us},
+      {"keyboard", us}, {"привіт", ua}, {"жовтий", ua}, {"сьогодні", ua}, {"пʼять", ua}, {"місто", ua},  {"привет", ru},
+      {"спасибо", ru},  {"быстро", ru}, {"объект", ru}, {"сегодня", ru},
   };
   for (const auto& row : rows) {
     const auto detection = detect(row.word, row.layout, row.layout);
@@ -151,7 +177,10 @@ TEST(RunningWords, KeepPlainWordsOfTheLanguageWithoutSurroundingPunctuation) {
   const char* text =
       "Привіт, світе! (дивіться http://x.y/a.txt) ABC-нотацію п'ять 2024 будь-який «слово» What? "
       "это\tкраще... abc2ly — don't";
-  struct Row { LanguageTag language; std::vector<std::string> words; };
+  struct Row {
+    LanguageTag language;
+    std::vector<std::string> words;
+  };
   const Row rows[] = {
       {LanguageTag::uk, {"Привіт", "світе", "дивіться", "п'ять", "будь-який", "слово", "краще"}},
       {LanguageTag::ru, {"будь-який", "слово", "это", "краще"}},
@@ -203,4 +232,43 @@ TEST_F(ShippedModel, TrialsCountRestorationsAndFalseCorrections) {
   EXPECT_TRUE(typedRight.trial.typedRight());
   EXPECT_EQ(typedRight.tally.words, 5u);
   EXPECT_EQ(typedRight.tally.miscorrected.at(1.0), 0u);
+}
+
+TEST(SentenceMeasure, RunningLinesAreTheLinesWithLetters) {
+  EXPECT_EQ(modeltools::runningLines("  НАЗВА\n\n       bash — оболонка  \n  -- 12 --\r\nкінець"),
+            (std::vector<std::string>{"НАЗВА", "bash — оболонка", "кінець"}));
+}
+
+TEST_F(ShippedModel, SentenceTrialsCorrectWholeLinesAndJudgeEveryWord) {
+  const std::vector<layout::LayoutTable> pool{table(us), table(ua), table(ru)};
+  const auto corrector = modeltools::sentenceCorrector(*models_, pool);
+  // Every character on its Ukrainian key read in the US layout, the comma and the capital Б
+  // included; a Latin word has no Ukrainian key and was typed in its own layout, with its
+  // punctuation.
+  EXPECT_EQ(modeltools::typedLine("Бабця пише: «привіт», а bash мовчить.", table(ua), table(us)),
+            "<f,wz gbit^ «ghbdsn»? f bash vjdxbnm/");
+  EXPECT_EQ(modeltools::typedLine("див. https://kernel.org/, bash.", table(ua), table(us)),
+            "lbd/ https://kernel.org/, bash.");
+
+  const std::vector<std::string> lines{
+      "Бабця пише листа онукам.",
+      "Київ — столиця України, а Львів — місто на заході.",
+      "Население составляет 798 человек (2008 г.), плотность",
+  };
+  const auto inUS = modeltools::runSentenceTrial(corrector, {LanguageTag::uk, std::string(ua), std::string(us)},
+                                                 std::span(lines).first(2), pool, 10);
+  EXPECT_EQ(inUS.tally.lines, 2u);
+  EXPECT_EQ(inUS.tally.words, 11u);  // "а" has one letter and is not judged
+  EXPECT_EQ(inUS.tally.differing, 11u);
+  EXPECT_EQ(inUS.tally.restored, 11u);
+  EXPECT_EQ(inUS.tally.linesRestored, 2u);
+  EXPECT_TRUE(inUS.examples.empty());
+
+  // Typed right, nothing changes: no edit at all, punctuation included.
+  const auto typedRight = modeltools::runSentenceTrial(corrector, {LanguageTag::ru, std::string(ru), std::string(ru)},
+                                                       std::span(lines).last(1), pool, 10);
+  EXPECT_EQ(typedRight.tally.words, 4u);  // "г" has one letter
+  EXPECT_EQ(typedRight.tally.edits, 0u);
+  EXPECT_EQ(typedRight.tally.linesChanged, 0u);
+  EXPECT_EQ(typedRight.tally.spoiled, 0u);
 }

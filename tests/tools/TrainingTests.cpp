@@ -46,7 +46,11 @@ TEST(Training, NothingLeftIsUntrained) {
 
 TEST(Recipe, ExpandsVariables) {
   const std::map<std::string, std::string, std::less<>> values{{"CORPORA", "/srv/c"}, {"WORK", "build/w"}};
-  struct Row { const char* text; const char* expanded; const char* error; };
+  struct Row {
+    const char* text;
+    const char* expanded;
+    const char* error;
+  };
   const Row rows[] = {
       {"${CORPORA}/frequency-words/uk_50k.txt", "/srv/c/frequency-words/uk_50k.txt", ""},
       {"${WORK}/${CORPORA}", "build/w//srv/c", ""},
@@ -97,7 +101,10 @@ TEST(Recipe, ParsesTheShippedRecipe) {
 TEST(Recipe, RejectsMalformedRecipes) {
   const std::string source =
       R"("sources": {"s": {"title": "t", "origin": "o", "licence": "l", "acknowledgement": "s.txt"}})";
-  struct Row { std::string json; const char* error; };
+  struct Row {
+    std::string json;
+    const char* error;
+  };
   const Row rows[] = {
       {"[]", "the recipe is not an object"},
       {R"({"languages": {}})", "\"sources\" is missing"},

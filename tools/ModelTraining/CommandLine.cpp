@@ -22,7 +22,8 @@ void CommandLine::parse(int argc, char** argv,
 }
 
 void CommandLine::usage(std::string_view problem) const {
-  std::cerr << program_ << ": " << problem << "\n" << "usage: " << usageLine_ << "\n";
+  std::cerr << program_ << ": " << problem << "\n"
+            << "usage: " << usageLine_ << "\n";
   std::exit(2);
 }
 

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "LayoutCore/Apostrophe.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::modeltools {
 namespace {

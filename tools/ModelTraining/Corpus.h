@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "LayoutCore/LanguageTag.h"
-#include "Platform/Result.h"
+#include "Platform/Base/Result.h"
 
 namespace morvelt::modeltools {
 

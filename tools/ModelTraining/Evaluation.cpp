@@ -9,7 +9,7 @@
 #include "LayoutCore/InputSourceID.h"
 #include "LayoutCore/Transposer.h"
 #include "ModelTraining/Corpus.h"
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::modeltools {
 namespace {
@@ -17,17 +17,6 @@ namespace {
 bool isLetterOrDigit(std::string_view character) {
   const auto scalar = unicode::firstScalar(character);
   return scalar && (unicode::isAlphabetic(*scalar) || unicode::isDigit(*scalar));
-}
-
-std::optional<layout::KeyStroke> apostropheKey(const layout::LayoutTable& table) {
-  std::optional<layout::KeyStroke> shifted;
-  for (std::string_view variant : layout::Apostrophe::ordered) {
-    const auto stroke = table.stroke(variant);
-    if (!stroke) continue;
-    if (!stroke->isShifted()) return stroke;
-    if (!shifted) shifted = stroke;
-  }
-  return shifted;
 }
 
 std::string_view shortName(std::string_view sourceID) {
@@ -71,6 +60,17 @@ std::vector<std::string> runningWords(std::string_view text, layout::LanguageTag
   return words;
 }
 
+std::optional<layout::KeyStroke> apostropheKey(const layout::LayoutTable& table) {
+  std::optional<layout::KeyStroke> shifted;
+  for (std::string_view variant : layout::Apostrophe::ordered) {
+    const auto stroke = table.stroke(variant);
+    if (!stroke) continue;
+    if (!stroke->isShifted()) return stroke;
+    if (!shifted) shifted = stroke;
+  }
+  return shifted;
+}
+
 std::optional<std::vector<layout::KeyStroke>> typedKeys(std::string_view word, const layout::LayoutTable& table) {
   // Every apostrophe is typed as the layout's own apostrophe; the rest key by key.
   const auto apostrophe = apostropheKey(table);
@@ -107,13 +107,11 @@ Outcome judge(const layout::LayoutDetector& detector, std::string_view word, con
   return outcome;
 }
 
-std::string Trial::name() const {
-  return fmt::format("{} in {}", layout::rawValue(language), shortName(active));
-}
+std::string Trial::name() const { return fmt::format("{} in {}", layout::rawValue(language), shortName(active)); }
 
-TrialResult runTrial(const layout::LayoutDetector& detector, const Trial& trial,
-                     const std::vector<std::string>& words, std::span<const layout::LayoutTable> pool,
-                     const std::vector<double>& margins, std::size_t exampleCount, double exampleMargin) {
+TrialResult runTrial(const layout::LayoutDetector& detector, const Trial& trial, const std::vector<std::string>& words,
+                     std::span<const layout::LayoutTable> pool, const std::vector<double>& margins,
+                     std::size_t exampleCount, double exampleMargin) {
   TrialResult result{trial, {}, {}};
   const auto table = [&](std::string_view id) -> const layout::LayoutTable& {
     for (const auto& t : pool) {
@@ -145,8 +143,8 @@ TrialResult runTrial(const layout::LayoutDetector& detector, const Trial& trial,
     const Outcome outcome = judge(detector, word, home, active, pool, wordCharacters);
     if (outcome.kind == Outcome::Kind::untypable) continue;
     tally.words += count;
-    const bool nothingToRestore =
-        !trial.typedRight() && layout::LayoutDetector::normalised(outcome.observed) == layout::LayoutDetector::normalised(word);
+    const bool nothingToRestore = !trial.typedRight() && layout::LayoutDetector::normalised(outcome.observed) ==
+                                                             layout::LayoutDetector::normalised(word);
     if (nothingToRestore) {
       tally.unchanged += count;
       continue;

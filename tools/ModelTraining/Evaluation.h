@@ -24,6 +24,10 @@ namespace morvelt::modeltools {
 // inner punctuation are no words.
 std::vector<std::string> runningWords(std::string_view text, layout::LanguageTag language);
 
+// The layout's own apostrophe key: the first of the apostrophe variants the layout types
+// unshifted, else shifted; nothing when it types none.
+std::optional<layout::KeyStroke> apostropheKey(const layout::LayoutTable& table);
+
 // The keys that type a word in a layout. An apostrophe is typed with the layout's own
 // apostrophe key (the first of the apostrophe variants the layout types unshifted, else
 // shifted), whichever variant the text uses.
@@ -83,8 +87,8 @@ struct TrialResult {
 
 // Runs a trial over a text's words; `margins` are the correction margins to count at
 // (ascending), `exampleCount` how many failures to keep, judged at `exampleMargin`.
-TrialResult runTrial(const layout::LayoutDetector& detector, const Trial& trial,
-                     const std::vector<std::string>& words, std::span<const layout::LayoutTable> pool,
-                     const std::vector<double>& margins, std::size_t exampleCount, double exampleMargin);
+TrialResult runTrial(const layout::LayoutDetector& detector, const Trial& trial, const std::vector<std::string>& words,
+                     std::span<const layout::LayoutTable> pool, const std::vector<double>& margins,
+                     std::size_t exampleCount, double exampleMargin);
 
 }  // namespace morvelt::modeltools

@@ -4,7 +4,7 @@
 
 #include <hunspell/hunspell.hxx>
 
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::modeltools {
 

@@ -49,8 +49,10 @@ Result<Recipe, RecipeError> Recipe::fromJson(const json& root) {
   for (const auto& [id, value] : sources->items()) {
     if (!value.is_object()) return fail(RecipeError{fmt::format("source {} is not an object", id)});
     SourceInfo info{id, {}, {}, {}, {}, {}, {}};
-    for (auto [field, key, required] : {std::tuple{&info.title, "title", true}, {&info.origin, "origin", true},
-                                        {&info.licence, "licence", true}, {&info.attribution, "attribution", false},
+    for (auto [field, key, required] : {std::tuple{&info.title, "title", true},
+                                        {&info.origin, "origin", true},
+                                        {&info.licence, "licence", true},
+                                        {&info.attribution, "attribution", false},
                                         {&info.debianPackage, "debianPackage", false},
                                         {&info.acknowledgement, "acknowledgement", true}}) {
       auto text = stringAt(value, key, required);
@@ -74,8 +76,8 @@ Result<Recipe, RecipeError> Recipe::fromJson(const json& root) {
     auto list = sourceFile(value, "list", ids);
     if (!list.ok()) return fail(fail_(list.error()));
     lr.list = *list;
-    for (auto [slot, key] : {std::pair{&lr.cleanWords, "cleanWords"}, {&lr.cleanHunspell, "cleanHunspell"},
-                             {&lr.forms, "forms"}}) {
+    for (auto [slot, key] :
+         {std::pair{&lr.cleanWords, "cleanWords"}, {&lr.cleanHunspell, "cleanHunspell"}, {&lr.forms, "forms"}}) {
       if (!value.contains(key)) continue;
       auto file = sourceFile(value, key, ids);
       if (!file.ok()) return fail(fail_(file.error()));

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "LayoutCore/LanguageTag.h"
-#include "Platform/Result.h"
+#include "Platform/Base/Result.h"
 
 namespace morvelt::modeltools {
 
@@ -24,10 +24,10 @@ struct RecipeError {
 struct SourceInfo {
   std::string id;
   std::string title;
-  std::string origin;       // where it comes from (a repository and commit, or a Debian package)
+  std::string origin;  // where it comes from (a repository and commit, or a Debian package)
   std::string licence;
-  std::string attribution;  // may be empty
-  std::string debianPackage;  // empty when the source is no Debian package
+  std::string attribution;      // may be empty
+  std::string debianPackage;    // empty when the source is no Debian package
   std::string acknowledgement;  // its notice file in the program's "Acknowledgements" folder
 };
 
@@ -39,10 +39,10 @@ struct SourceFile {
 
 struct LanguageRecipe {
   layout::LanguageTag language = layout::LanguageTag::en;
-  SourceFile list;                       // "word count" frequency list
-  std::optional<SourceFile> cleanWords;  // one word a line: keep only list words it holds
+  SourceFile list;                          // "word count" frequency list
+  std::optional<SourceFile> cleanWords;     // one word a line: keep only list words it holds
   std::optional<SourceFile> cleanHunspell;  // <path>.aff/.dic: keep only words Hunspell knows
-  std::optional<SourceFile> forms;       // one word a line, added at `formsShare` of the list's mass
+  std::optional<SourceFile> forms;          // one word a line, added at `formsShare` of the list's mass
   double formsShare = 0;
 };
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "Platform/Unicode.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::modeltools {
 

@@ -6,7 +6,7 @@
 #include "LayoutCore/NGramModel.h"
 #include "LayoutCore/NGramModelSet.h"
 #include "ModelTraining/Preparation.h"
-#include "Platform/Result.h"
+#include "Platform/Base/Result.h"
 
 namespace morvelt::modeltools {
 

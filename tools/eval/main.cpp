@@ -3,12 +3,18 @@
 //
 //   morvelt-eval-models [--models FILE] --text uk=FILE --text ru=FILE --text en=FILE
 //                       [--margins 1.0,1.5,2.0] [--min-length 2] [--examples N]
+//                       [--sentences all|N]
 //
 // For each language it reports the share of words restored when typed in the other
 // script's layout (and, for Ukrainian and Russian, in each other's layout), and the share of
 // correctly typed words that would be changed (false corrections), at each margin.
+//
+// With --sentences it also corrects whole lines of the text (all of them, or N spread evenly
+// over the text) with the selection corrector at the production level, typed in each wrong
+// layout with that layout active and typed right, and reports per word of two or more letters.
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <iostream>
 #include <map>
@@ -18,12 +24,14 @@
 
 #include <fmt/format.h>
 
+#include "LayoutCore/CorrectionPolicy.h"
 #include "LayoutCore/InputSourceID.h"
 #include "LayoutCore/NGramModelSet.h"
+#include "LayoutXkb/XkbLayoutDecoder.h"
 #include "ModelTraining/CommandLine.h"
 #include "ModelTraining/Evaluation.h"
-#include "Platform/Paths.h"
-#include "Platform/XkbLayoutDecoder.h"
+#include "ModelTraining/SentenceEvaluation.h"
+#include "Platform/Base/Paths.h"
 
 namespace fs = std::filesystem;
 using namespace morvelt;
@@ -39,11 +47,12 @@ struct Options {
   std::int64_t minimumLength = 2;
   std::size_t examples = 0;
   std::vector<std::pair<LanguageTag, std::string>> explain;
+  std::size_t sentenceLines = 0;  // lines per language for the sentence measure; 0 none
 };
 
 const CommandLine cli("morvelt-eval-models",
                       "morvelt-eval-models [--models FILE] --text LANG=FILE... [--margins A,B,...] "
-                      "[--min-length N] [--examples N]");
+                      "[--min-length N] [--examples N] [--sentences all|N]");
 
 double number(std::string_view text, std::string_view option) {
   try {
@@ -81,6 +90,8 @@ Options parse(int argc, char** argv) {
       options.explain.emplace_back(*tag, value.substr(colon + 1));
     } else if (arg == "--examples") {
       options.examples = static_cast<std::size_t>(number(value, arg));
+    } else if (arg == "--sentences") {
+      options.sentenceLines = value == "all" ? SIZE_MAX : static_cast<std::size_t>(number(value, arg));
     } else {
       cli.usage(fmt::format("unknown option {}", arg));
     }
@@ -107,6 +118,65 @@ std::string perMargin(const std::map<double, std::size_t>& counts, std::size_t w
   return out;
 }
 
+// The sentence measure of one language: its lines typed in each wrong layout, then typed right.
+void reportSentences(const layout::SelectionCorrector& corrector, LanguageTag language, std::string_view text,
+                     const std::map<LanguageTag, std::string>& home,
+                     const std::map<LanguageTag, std::vector<std::string>>& wrong,
+                     std::span<const layout::LayoutTable> pool, const Options& options) {
+  std::vector<std::string> lines = runningLines(text);
+  const std::size_t all = lines.size();
+  if (options.sentenceLines < lines.size()) {
+    // Spread evenly over the text, so that every page has its share.
+    std::vector<std::string> taken;
+    taken.reserve(options.sentenceLines);
+    for (std::size_t i = 0; i < options.sentenceLines; ++i) {
+      taken.push_back(std::move(lines[i * all / options.sentenceLines]));
+    }
+    lines = std::move(taken);
+  }
+  std::cout << fmt::format(
+      "  sentences: {} of {} lines corrected whole by the selection corrector (margin {:.2f}, "
+      "context margin {:.2f}), judged per word of two or more letters\n",
+      lines.size(), all, layout::CorrectionPolicy::production.margin,
+      layout::CorrectionPolicy::production.contextMargin);
+  std::cout << fmt::format("  {:<28} {:>7} {:>8}   {:>8}  {:>8}  {:>8}\n", "typed in", "lines", "words", "restored",
+                           "spoiled", "lines ok");
+  std::vector<SentenceResult> results;
+  for (const auto& active : wrong.at(language)) {
+    results.push_back(
+        runSentenceTrial(corrector, {language, home.at(language), active}, lines, pool, options.examples));
+  }
+  results.push_back(
+      runSentenceTrial(corrector, {language, home.at(language), home.at(language)}, lines, pool, options.examples));
+  for (const auto& r : results) {
+    const auto& t = r.tally;
+    const auto name = std::string(r.trial.active.substr(r.trial.active.rfind('.') + 1));
+    if (r.trial.typedRight()) {
+      std::cout << fmt::format(
+          "  {:<28} {:>7} {:>8}   false corrections {} of the words ({} edits), lines changed {}\n",
+          name + " (its own layout)", t.lines, t.words, percent(t.edits, t.words, 2), t.edits,
+          percent(t.linesChanged, t.lines, 2));
+      continue;
+    }
+    std::cout << fmt::format("  {:<28} {:>7} {:>8}   {:>8}  {:>8}  {:>8}\n", name, t.lines, t.differing,
+                             percent(t.restored, t.differing), percent(t.spoiled, t.words - t.differing, 2),
+                             percent(t.linesRestored, t.lines));
+    std::string kinds;
+    for (const auto& [kind, count] : t.failures) {
+      kinds += fmt::format("{}{}: {}", kinds.empty() ? "" : "; ", modeltools::name(kind), percent(count, t.differing));
+    }
+    if (!kinds.empty()) std::cout << fmt::format("  {:<28} not restored: {}\n", "", kinds);
+  }
+  for (const auto& r : results) {
+    if (r.examples.empty()) continue;
+    std::cout << fmt::format("  most frequent words {} in whole lines, {}:\n",
+                             r.trial.typedRight() ? "changed" : "not restored or spoiled", r.trial.name());
+    for (const auto& e : r.examples) {
+      std::cout << fmt::format("    {:>6}  {:<20} {}\n", e.occurrences, e.word, e.outcome);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) try {
@@ -120,7 +190,7 @@ int main(int argc, char** argv) try {
   const std::string ru(layout::InputSourceID::russianPC);
   std::vector<layout::LayoutTable> pool;
   for (const auto& id : {us, ua, ru}) {
-    auto table = keyboard::decodeInputSource(id);
+    auto table = xkb::decodeInputSource(id);
     if (!table.ok()) cli.die(fmt::format("the layout {} did not decode: {}", id, table.error().describe()));
     pool.push_back(std::move(*table));
   }
@@ -134,7 +204,8 @@ int main(int argc, char** argv) try {
 
   // How one word fares: its keys read in every layout, with each reading's score.
   for (const auto& [language, word] : options.explain) {
-    const auto& own = *std::find_if(pool.begin(), pool.end(), [&](const auto& t) { return t.sourceID() == home.at(language); });
+    const auto& own = *std::find_if(pool.begin(), pool.end(),
+                                    [&](const auto& t) { return t.sourceID() == home.at(language); });
     const auto keys = typedKeys(word, own);
     if (!keys) {
       std::cout << fmt::format("{}: no keys in {}\n", word, own.sourceID());
@@ -157,12 +228,15 @@ int main(int argc, char** argv) try {
   }
 
   std::string marginHeader;
-  for (double m : options.margins) marginHeader += fmt::format("{}{:>6}", marginHeader.empty() ? "" : "  ", fmt::format("{:.2f}", m));
+  for (double m : options.margins)
+    marginHeader += fmt::format("{}{:>6}", marginHeader.empty() ? "" : "  ", fmt::format("{:.2f}", m));
   std::cout << fmt::format("models: {}\nlayouts: US, Ukrainian-PC, RussianWin; minimum length {}\n",
                            options.models.string(), options.minimumLength);
 
+  const auto sentences = sentenceCorrector(*models, pool);
   for (const auto& [language, path] : options.texts) {
-    const auto words = runningWords(cli.readAll(path), language);
+    const std::string text = cli.readAll(path);
+    const auto words = runningWords(text, language);
     std::cout << fmt::format("\n{}: {} running words from {}\n", layout::rawValue(language), words.size(),
                              path.string());
     std::cout << fmt::format("  {:<28} {:>7}   {}\n", "typed in", "words", "margin " + marginHeader);
@@ -171,8 +245,8 @@ int main(int argc, char** argv) try {
       results.push_back(runTrial(detector, {language, home.at(language), active}, words, pool, options.margins,
                                  options.examples, 1.5));
     }
-    results.push_back(runTrial(detector, {language, home.at(language), home.at(language)}, words, pool,
-                               options.margins, options.examples, 1.5));
+    results.push_back(runTrial(detector, {language, home.at(language), home.at(language)}, words, pool, options.margins,
+                               options.examples, 1.5));
     for (const auto& r : results) {
       const auto& t = r.tally;
       const auto name = std::string(r.trial.active.substr(r.trial.active.rfind('.') + 1));
@@ -188,14 +262,16 @@ int main(int argc, char** argv) try {
       std::cout << fmt::format("  {:<28} {:>7}   restored of the {} words the guards let through: {}\n", "", "",
                                differing - t.guarded, perMargin(t.restored, differing - t.guarded));
     }
-    if (options.examples == 0) continue;
-    for (const auto& r : results) {
-      std::cout << fmt::format("  most frequent {} at margin 1.50, {}:\n",
-                               r.trial.typedRight() ? "false corrections" : "words not restored", r.trial.name());
-      for (const auto& e : r.examples) {
-        std::cout << fmt::format("    {:>6}  {:<20} {}\n", e.occurrences, e.word, e.outcome);
+    if (options.examples > 0) {
+      for (const auto& r : results) {
+        std::cout << fmt::format("  most frequent {} at margin 1.50, {}:\n",
+                                 r.trial.typedRight() ? "false corrections" : "words not restored", r.trial.name());
+        for (const auto& e : r.examples) {
+          std::cout << fmt::format("    {:>6}  {:<20} {}\n", e.occurrences, e.word, e.outcome);
+        }
       }
     }
+    if (options.sentenceLines > 0) reportSentences(sentences, language, text, home, wrong, pool, options);
   }
   return 0;
 } catch (const std::exception& e) {

@@ -24,7 +24,7 @@
 #include "ModelTraining/Preparation.h"
 #include "ModelTraining/Recipe.h"
 #include "ModelTraining/Training.h"
-#include "Platform/TextFile.h"
+#include "Platform/Base/TextFile.h"
 
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
@@ -142,16 +142,15 @@ int main(int argc, char** argv) try {
       entry["formsShare"] = lr.formsShare;
     }
 
-    const auto prepared = prepare(lr.language, *list,
-                                  {.lexicon = lexicon.get(), .forms = lr.forms ? &forms : nullptr,
-                                   .formsShare = lr.formsShare});
+    const auto prepared = prepare(
+        lr.language, *list,
+        {.lexicon = lexicon.get(), .forms = lr.forms ? &forms : nullptr, .formsShare = lr.formsShare});
     auto model = trainModel(prepared);
     if (!model.ok()) cli.die(fmt::format("{}: {}", tag, model.error().describe()));
     const auto shape = model->shape();
     entry["words"] = statsJson(prepared.stats);
-    entry["model"] = {{"trigrams", shape.trigramCount},
-                      {"contexts", shape.contextCount},
-                      {"alphabetSize", shape.alphabetSize}};
+    entry["model"] = {
+        {"trigrams", shape.trigramCount}, {"contexts", shape.contextCount}, {"alphabetSize", shape.alphabetSize}};
     std::cout << fmt::format(
         "{}: {} of {} list words kept ({:.1f}% of the mass), {} word forms added; {} words, {} trigrams, "
         "alphabet {}\n",
@@ -172,7 +171,10 @@ int main(int argc, char** argv) try {
 
   ordered_json sources = ordered_json::array();
   for (const auto& s : recipe->sources) {
-    ordered_json source{{"id", s.id}, {"title", s.title}, {"origin", s.origin}, {"licence", s.licence},
+    ordered_json source{{"id", s.id},
+                        {"title", s.title},
+                        {"origin", s.origin},
+                        {"licence", s.licence},
                         {"acknowledgement", "Acknowledgements/" + s.acknowledgement}};
     if (!s.attribution.empty()) source["attribution"] = s.attribution;
     if (!s.debianPackage.empty()) {

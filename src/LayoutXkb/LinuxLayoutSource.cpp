@@ -1,0 +1,120 @@
+#include "LayoutXkb/LinuxLayoutSource.h"
+
+#include "LayoutCore/KeyLayoutDecoder.h"
+#include "LayoutXkb/XkbLayoutDecoder.h"
+#include "Platform/Base/TextFile.h"
+#include "Platform/Linux/X11/XcbKeyboard.h"
+
+namespace morvelt::xkb {
+namespace {
+
+bool typesAllLatinLetters(const layout::LayoutTable& table) {
+  for (char c = 'a'; c <= 'z'; ++c) {
+    if (!table.stroke(std::string_view(&c, 1))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<layout::InstalledLayout> installedLayouts(const XkbKeymap& keymap,
+                                                      const KeyboardConfiguration& configuration) {
+  const std::uint32_t groups = keymap.groupCount();
+  std::vector<XkbLayoutName> names = configuration.layouts;
+  // Groups the rules names do not cover (a keymap loaded by other means) get a name of their own.
+  for (std::uint32_t g = static_cast<std::uint32_t>(names.size()); g < groups; ++g) {
+    names.push_back({"group" + std::to_string(g + 1), ""});
+  }
+  names.resize(groups);
+  const std::vector<std::string> ids = groupInputSourceIDs(names);
+  const std::uint32_t keyboardType = keyboard::keyboardTypeForModel(configuration.model);
+
+  std::vector<layout::InstalledLayout> layouts;
+  layouts.reserve(groups);
+  for (std::uint32_t g = 0; g < groups; ++g) {
+    const layout::LayoutTable table = decodeGroup(keymap, g, ids[g], keyboardType);
+    layout::InstalledLayout l;
+    l.sourceID = ids[g];
+    l.localizedName = keymap.groupName(g);
+    if (l.localizedName.empty()) l.localizedName = ids[g];
+    l.keyLayoutData = layout::KeyLayoutDecoder::encode(table);
+    l.isASCIICapable = typesAllLatinLetters(table);
+    l.isEnabled = true;  // every configured group can be switched to
+    layouts.push_back(std::move(l));
+  }
+  return layouts;
+}
+
+LinuxLayoutSource::LinuxLayoutSource() : LinuxLayoutSource(Options{}) {}
+
+LinuxLayoutSource::LinuxLayoutSource(Options options) : options_(std::move(options)) {
+  options_.display = x11::displayName(options_.display);
+}
+
+LinuxLayoutSource::~LinuxLayoutSource() = default;
+
+x11::XcbKeyboard* LinuxLayoutSource::keyboard() {
+  if (keyboard_ && keyboard_->broken()) keyboard_.reset();  // the server went away: try again
+  if (!keyboard_) keyboard_ = x11::XcbKeyboard::connect(*options_.display);
+  return keyboard_.get();
+}
+
+KeyboardConfiguration LinuxLayoutSource::fileConfiguration() const {
+  // A missing or unreadable file means the XKB default.
+  const auto text = files::readIfPresent(options_.keyboardConfiguration);
+  return KeyboardConfiguration::fromDefaultKeyboard(text && *text ? std::string_view(**text) : std::string_view());
+}
+
+KeyboardConfiguration LinuxLayoutSource::configurationLocked() {
+  if (x11::XcbKeyboard* kb = keyboard()) {
+    if (auto names = kb->rulesNames()) return KeyboardConfiguration::fromRulesNames(*names);
+    return KeyboardConfiguration{};
+  }
+  return fileConfiguration();
+}
+
+KeyboardConfiguration LinuxLayoutSource::configuration() {
+  std::lock_guard lock(mutex_);
+  return configurationLocked();
+}
+
+bool LinuxLayoutSource::readsDisplay() {
+  std::lock_guard lock(mutex_);
+  return keyboard() != nullptr;
+}
+
+std::vector<layout::InstalledLayout> LinuxLayoutSource::installedKeyboardLayouts() {
+  std::lock_guard lock(mutex_);
+  const KeyboardConfiguration configuration = configurationLocked();
+  if (x11::XcbKeyboard* kb = keyboard()) {
+    // The server's own keymap: what the keys really type, even for a keymap loaded by hand.
+    if (auto keymap = kb->keymap()) return installedLayouts(XkbKeymap::adopt(std::move(keymap)), configuration);
+  }
+  auto keymap = XkbKeymap::compile(configuration.layouts, configuration.model, configuration.options);
+  if (!keymap) keymap = XkbKeymap::compile(configuration.layouts, configuration.model);  // unknown options
+  if (!keymap) return {};
+  return installedLayouts(*keymap, configuration);
+}
+
+std::optional<std::string> LinuxLayoutSource::currentKeyboardLayoutSourceID() {
+  std::lock_guard lock(mutex_);
+  const KeyboardConfiguration configuration = configurationLocked();
+  std::uint32_t group = 0;
+  if (x11::XcbKeyboard* kb = keyboard()) {
+    const auto current = kb->currentGroup();
+    if (!current) return std::nullopt;
+    group = *current;
+  }
+  if (configuration.layouts.empty()) return "xkb:group" + std::to_string(group + 1);
+  // A group past the last wraps into range, as XKB wraps it for the keys (a keymap with fewer
+  // groups can leave a higher group locked).
+  const std::vector<std::string> ids = groupInputSourceIDs(configuration.layouts);
+  return ids[group % ids.size()];
+}
+
+std::uint32_t LinuxLayoutSource::currentKeyboardType() {
+  std::lock_guard lock(mutex_);
+  return keyboard::keyboardTypeForModel(configurationLocked().model);
+}
+
+}  // namespace morvelt::xkb

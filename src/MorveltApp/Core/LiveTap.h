@@ -1,0 +1,44 @@
+#pragma once
+// The application's handle on the live keyboard tap. The executable implements it (the tap
+// itself lives outside the application module) and hands it to the module's entry
+// (entry::main) at start; every member is called on the main thread.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "Platform/Base/Result.h"
+
+namespace morvelt::app {
+
+// What the application hands to LiveTap::start: the tables it publishes for the tap thread
+// and the closures through which the tap reports back. Defined with the live tap.
+struct LiveTapContext;
+
+class LiveTap {
+ public:
+  // Present while the tap cannot run for want of a permission: a menu title and the action
+  // that asks the system for it (run on the main thread).
+  struct PermissionRequest {
+    std::string title;
+    std::function<void()> request;
+  };
+
+  // Why start failed; the application shows the description.
+  struct StartFailure {
+    std::string description;
+    [[nodiscard]] const std::string& describe() const noexcept { return description; }
+  };
+
+  virtual ~LiveTap() = default;
+
+  [[nodiscard]] virtual std::optional<PermissionRequest> missingPermission() = 0;
+  // Starts listening; the short status text for the status menu, or why it did not start.
+  [[nodiscard]] virtual Result<std::string, StartFailure> start(const LiveTapContext& context) = 0;
+  // Stops listening and drops the keyboard monitor.
+  virtual void stop() = 0;
+  // The candidate layouts or the correction level changed: take a new live session.
+  virtual void poolChanged() = 0;
+};
+
+}  // namespace morvelt::app

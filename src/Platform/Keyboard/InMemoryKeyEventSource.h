@@ -1,0 +1,67 @@
+#pragma once
+// In-memory listening, for tests and console modes: one tap at a time; the test delivers
+// scripted events with deliver(), which runs the tap's callback on the calling thread
+// (standing in for the tap thread) when the tap is enabled. The system's switching off of a
+// tap is simulated with disableBySystem(). Timers run when runDueTimers() finds them due on the
+// clock.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "Platform/Base/Clock.h"
+#include "Platform/Base/TimerList.h"
+#include "Platform/Keyboard/KeyEventSource.h"
+
+namespace morvelt {
+
+class InMemoryKeyEventSource final : public KeyEventSource {
+ public:
+  explicit InMemoryKeyEventSource(const Clock& clock) : clock_(clock) {}
+  ~InMemoryKeyEventSource() override;
+
+  // Scripting.
+  bool refuseCreate = false;  // the system refuses to create a tap
+  bool refuseEnable = false;  // enabling leaves the tap disabled
+  // The mask the system reports for the tap: the requested one unless overridden; an
+  // override of nothing means no mask is reported.
+  std::optional<std::optional<std::uint64_t>> reportedMaskOverride;
+
+  std::unique_ptr<KeyEventTap> createListenOnlyTap(std::uint64_t eventMask, const std::string& threadName,
+                                                   Callback onEvent) override;
+
+  // Delivers one event to the tap when a tap exists and is enabled; whether it was delivered.
+  bool deliver(const TapEvent& event);
+  // Switches the tap off as the system does (time-out or user input) and sends the tap its
+  // notification, which is delivered even though the tap is now off.
+  void disableBySystem(bool byTimeout);
+  // Switches the tap off silently (found later by the watchdog).
+  void disableSilently();
+  // Runs every timer that is due on the clock (repeating ones are rescheduled), in due order.
+  void runDueTimers();
+
+  [[nodiscard]] bool hasTap() const;
+  [[nodiscard]] bool tapEnabled() const;
+  [[nodiscard]] int enableCalls() const;
+  [[nodiscard]] std::uint64_t requestedMask() const;
+  [[nodiscard]] std::string threadName() const;
+  [[nodiscard]] std::size_t pendingTimers() const;
+
+ private:
+  class Tap;
+  friend class Tap;
+
+  const Clock& clock_;
+  mutable std::recursive_mutex mutex_;
+  Tap* tap_ = nullptr;
+  Callback callback_;
+  bool enabled_ = false;
+  int enableCalls_ = 0;
+  std::uint64_t mask_ = 0;
+  std::string threadName_;
+  TimerList timers_;
+};
+
+}  // namespace morvelt

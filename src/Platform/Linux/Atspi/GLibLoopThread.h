@@ -1,0 +1,30 @@
+#pragma once
+// A GLib main loop on a thread of its own (internal to the Linux desktop classes): the D-Bus
+// signals a watcher subscribes to while setting up are dispatched on that thread until the
+// object goes.
+
+#include <functional>
+#include <thread>
+
+typedef struct _GMainContext GMainContext;
+typedef struct _GMainLoop GMainLoop;
+
+namespace morvelt::atspi {
+
+class GLibLoopThread {
+ public:
+  // Starts the thread: `setUp` runs there with a new context as the thread's default, then
+  // the loop runs until the object goes, then `tearDown` runs, still on that thread.
+  GLibLoopThread(std::function<void()> setUp, std::function<void()> tearDown);
+  // Quits the loop (also one that has not started yet) and waits for the thread.
+  ~GLibLoopThread();
+  GLibLoopThread(const GLibLoopThread&) = delete;
+  GLibLoopThread& operator=(const GLibLoopThread&) = delete;
+
+ private:
+  GMainContext* context_;
+  GMainLoop* loop_;
+  std::thread thread_;
+};
+
+}  // namespace morvelt::atspi

@@ -1,0 +1,277 @@
+#include "Platform/Linux/Atspi/LinuxAccessibilityReader.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <atspi/atspi-constants.h>
+#include <gio/gio.h>
+
+#include "Platform/Base/SystemClock.h"
+#include "Platform/Base/Unicode.h"
+
+namespace morvelt::atspi {
+namespace {
+
+constexpr const char* kText = "org.a11y.atspi.Text";
+constexpr float kDefaultTimeout = 0.25f;
+
+std::uint64_t now() { return SystemClock::shared().uptimeNanoseconds(); }
+
+std::uint64_t deadlineAfter(float seconds) {
+  const double ns = static_cast<double>(seconds > 0.0f ? seconds : 0.0f) * 1e9;
+  return now() + static_cast<std::uint64_t>(ns);
+}
+
+// UTF-16 length of the first `characters` scalars of a text (all of it when it has fewer).
+std::int64_t utf16Prefix(std::string_view text, std::int64_t characters) {
+  std::int64_t units = 0;
+  std::size_t pos = 0;
+  for (std::int64_t i = 0; i < characters && pos < text.size(); ++i) {
+    const char32_t c = unicode::decodeNext(text, pos);
+    units += c > 0xFFFF ? 2 : 1;
+  }
+  return units;
+}
+
+// The byte offset in a text where `units` UTF-16 units have passed (the end when fewer).
+std::size_t bytesForUTF16(std::string_view text, std::int64_t units) {
+  return units <= 0 ? 0 : unicode::utf8Offset(text, static_cast<std::size_t>(units));
+}
+
+}  // namespace
+
+std::string macRole(std::uint32_t role, const AtspiStates& states) {
+  switch (role) {
+    case ATSPI_ROLE_PASSWORD_TEXT: return "AXSecureTextField";
+    case ATSPI_ROLE_TEXT:
+    case ATSPI_ROLE_ENTRY: return states.has(ATSPI_STATE_MULTI_LINE) ? "AXTextArea" : "AXTextField";
+    case ATSPI_ROLE_DOCUMENT_TEXT: return "AXTextArea";
+    case ATSPI_ROLE_PARAGRAPH: return states.has(ATSPI_STATE_EDITABLE) ? "AXTextArea" : "AXStaticText";
+    case ATSPI_ROLE_COMBO_BOX: return "AXComboBox";
+    case ATSPI_ROLE_DOCUMENT_WEB: return "AXWebArea";
+    case ATSPI_ROLE_PUSH_BUTTON: return "AXButton";
+    case ATSPI_ROLE_SPIN_BUTTON: return "AXIncrementor";
+    case ATSPI_ROLE_FRAME:
+    case ATSPI_ROLE_WINDOW:
+    case ATSPI_ROLE_DIALOG: return "AXWindow";
+    case ATSPI_ROLE_LABEL: return "AXStaticText";
+    default: return "AXUnknown";
+  }
+}
+
+LinuxAccessibilityReader::LinuxAccessibilityReader() : LinuxAccessibilityReader(Options{}) {}
+
+LinuxAccessibilityReader::LinuxAccessibilityReader(Options options) : options_(std::move(options)) {
+  bus_ = options_.bus;
+  if (!bus_ && options_.focus) bus_ = options_.focus->bus();
+}
+
+std::shared_ptr<AtspiBus> LinuxAccessibilityReader::bus() const {
+  std::lock_guard lock(mutex_);
+  if (bus_ && !bus_->closed()) return bus_;
+  // Try again at most every 2 seconds: the accessibility bus may come up later.
+  const std::uint64_t t = now();
+  if (lastAttemptNS_ != 0 && t - lastAttemptNS_ < 2'000'000'000) return nullptr;
+  lastAttemptNS_ = t;
+  bus_ = AtspiBus::connect(250);
+  return bus_;
+}
+
+bool LinuxAccessibilityReader::isProcessTrusted() const { return bus() != nullptr; }
+
+AXResult<AXElement> LinuxAccessibilityReader::focusedElement(std::optional<std::int32_t> applicationPID,
+                                                             float timeout) {
+  const std::uint64_t deadline = deadlineAfter(timeout);
+  auto b = bus();
+  if (!b) return fail(AXError::apiDisabled);
+  if (options_.focus) {
+    if (auto f = options_.focus->current(); f && (!applicationPID || f->pid == *applicationPID)) {
+      auto ms = remainingMilliseconds(deadline);
+      if (!ms) return fail(AXError::cannotComplete);
+      auto st = b->states(f->object, *ms);
+      if (!st && st.error() == AXError::cannotComplete) return fail(st.error());
+      if (st && st.value().has(ATSPI_STATE_FOCUSED)) return AXElement{f->object.identity()};
+    }
+  }
+  auto ms = remainingMilliseconds(deadline);
+  if (!ms) return fail(AXError::cannotComplete);
+  auto apps = b->applications(*ms);
+  if (!apps) return fail(apps.error());
+  std::optional<std::int32_t> preferred = applicationPID;
+  if (!preferred && options_.activeWindowPID) preferred = options_.activeWindowPID();
+  std::vector<AtspiObject> order;
+  for (const auto& app : apps.value()) {
+    ms = remainingMilliseconds(deadline);
+    if (!ms) return fail(AXError::cannotComplete);
+    auto p = b->pid(app.bus, *ms);
+    const bool match = p && preferred && p.value() == *preferred;
+    if (applicationPID && !match) continue;
+    if (match) {
+      order.insert(order.begin(), app);
+    } else {
+      order.push_back(app);
+    }
+  }
+  for (const auto& app : order) {
+    auto found = findFocused(*b, app, deadline);
+    if (!found) {
+      if (found.error() == AXError::cannotComplete) return fail(found.error());
+      continue;
+    }
+    if (found.value()) return AXElement{found.value()->identity()};
+  }
+  return fail(AXError::noValue);
+}
+
+AXResult<std::int32_t> LinuxAccessibilityReader::focusedApplicationPID(float timeout) {
+  // The keyboard goes to the active window: its process is the focused application.
+  if (options_.activeWindowPID) {
+    if (auto p = options_.activeWindowPID(); p && *p > 0) return *p;
+  }
+  auto element = focusedElement(std::nullopt, timeout);
+  if (!element) return fail(element.error());
+  return pid(element.value());
+}
+
+AXResult<std::int32_t> LinuxAccessibilityReader::pid(const AXElement& element) {
+  auto object = AtspiObject::fromIdentity(element.identity);
+  if (!object) return fail(AXError::invalidUIElement);
+  auto b = bus();
+  if (!b) return fail(AXError::apiDisabled);
+  return b->pid(object->bus, timeoutMilliseconds(kDefaultTimeout));
+}
+
+AXResult<std::string> LinuxAccessibilityReader::role(const AXElement& element, float timeout) {
+  const std::uint64_t deadline = deadlineAfter(timeout);
+  auto object = AtspiObject::fromIdentity(element.identity);
+  if (!object) return fail(AXError::invalidUIElement);
+  auto b = bus();
+  if (!b) return fail(AXError::apiDisabled);
+  auto ms = remainingMilliseconds(deadline);
+  if (!ms) return fail(AXError::cannotComplete);
+  auto r = b->role(*object, *ms);
+  if (!r) return fail(r.error());
+  ms = remainingMilliseconds(deadline);
+  if (!ms) return fail(AXError::cannotComplete);
+  auto st = b->states(*object, *ms);
+  if (!st) return fail(st.error());
+  return macRole(r.value(), st.value());
+}
+
+AXResult<AtspiObject> LinuxAccessibilityReader::readable(AtspiBus& bus, const AXElement& element,
+                                                         std::uint64_t deadlineNS) {
+  auto object = AtspiObject::fromIdentity(element.identity);
+  if (!object) return fail(AXError::invalidUIElement);
+  auto ms = remainingMilliseconds(deadlineNS);
+  if (!ms) return fail(AXError::cannotComplete);
+  auto r = bus.role(*object, *ms);
+  if (!r) return fail(r.error());
+  // A password field's text is never read, not even its length.
+  if (r.value() == ATSPI_ROLE_PASSWORD_TEXT) return fail(AXError::attributeUnsupported);
+  return *object;
+}
+
+AXResult<std::pair<std::int32_t, std::int32_t>> LinuxAccessibilityReader::selection(AtspiBus& bus,
+                                                                                    const AtspiObject& object,
+                                                                                    std::uint64_t deadlineNS) {
+  auto ms = remainingMilliseconds(deadlineNS);
+  if (!ms) return fail(AXError::cannotComplete);
+  auto n = bus.call(object, kText, "GetNSelections", nullptr, G_VARIANT_TYPE("(i)"), *ms);
+  if (!n) return fail(n.error());
+  gint32 count = 0;
+  g_variant_get(n.value(), "(i)", &count);
+  g_variant_unref(n.value());
+  if (count > 0) {
+    ms = remainingMilliseconds(deadlineNS);
+    if (!ms) return fail(AXError::cannotComplete);
+    auto s = bus.call(object, kText, "GetSelection", g_variant_new("(i)", 0), G_VARIANT_TYPE("(ii)"), *ms);
+    if (!s) return fail(s.error());
+    gint32 start = 0;
+    gint32 end = 0;
+    g_variant_get(s.value(), "(ii)", &start, &end);
+    g_variant_unref(s.value());
+    if (start > end) std::swap(start, end);
+    if (start != end) return std::pair{start, end};
+  }
+  ms = remainingMilliseconds(deadlineNS);
+  if (!ms) return fail(AXError::cannotComplete);
+  auto caret = bus.call(object, "org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", kText, "CaretOffset"),
+                        G_VARIANT_TYPE("(v)"), *ms);
+  if (!caret) return fail(caret.error());
+  GVariant* value = nullptr;
+  g_variant_get(caret.value(), "(v)", &value);
+  g_variant_unref(caret.value());
+  const bool isInt = value != nullptr && g_variant_is_of_type(value, G_VARIANT_TYPE_INT32);
+  const gint32 offset = isInt ? g_variant_get_int32(value) : -1;
+  if (value != nullptr) g_variant_unref(value);
+  if (offset < 0) return fail(AXError::noValue);
+  return std::pair{offset, offset};
+}
+
+AXResult<std::string> LinuxAccessibilityReader::text(AtspiBus& bus, const AtspiObject& object, std::int32_t start,
+                                                     std::int32_t end, std::uint64_t deadlineNS) {
+  auto ms = remainingMilliseconds(deadlineNS);
+  if (!ms) return fail(AXError::cannotComplete);
+  auto t = bus.call(object, kText, "GetText", g_variant_new("(ii)", start, end), G_VARIANT_TYPE("(s)"), *ms);
+  if (!t) return fail(t.error());
+  const gchar* s = nullptr;
+  g_variant_get(t.value(), "(&s)", &s);
+  std::string out = s != nullptr ? s : "";
+  g_variant_unref(t.value());
+  return out;
+}
+
+AXResult<AXRange> LinuxAccessibilityReader::selectedRange(const AXElement& element, float timeout) {
+  const std::uint64_t deadline = deadlineAfter(timeout);
+  auto b = bus();
+  if (!b) return fail(AXError::apiDisabled);
+  auto object = readable(*b, element, deadline);
+  if (!object) return fail(object.error());
+  auto sel = selection(*b, object.value(), deadline);
+  if (!sel) return fail(sel.error());
+  const auto [start, end] = sel.value();
+  auto ms = remainingMilliseconds(deadline);
+  if (!ms) return fail(AXError::cannotComplete);
+  if (b->countsUTF16(object.value().bus, *ms)) return AXRange{start, end - start};
+  auto prefix = text(*b, object.value(), 0, end, deadline);
+  if (!prefix) return fail(prefix.error());
+  const std::int64_t location = utf16Prefix(prefix.value(), start);
+  return AXRange{location, utf16Prefix(prefix.value(), end) - location};
+}
+
+AXResult<std::string> LinuxAccessibilityReader::selectedText(const AXElement& element, float timeout) {
+  const std::uint64_t deadline = deadlineAfter(timeout);
+  auto b = bus();
+  if (!b) return fail(AXError::apiDisabled);
+  auto object = readable(*b, element, deadline);
+  if (!object) return fail(object.error());
+  auto sel = selection(*b, object.value(), deadline);
+  if (!sel) return fail(sel.error());
+  if (sel.value().first == sel.value().second) return std::string();
+  return text(*b, object.value(), sel.value().first, sel.value().second, deadline);
+}
+
+AXResult<std::string> LinuxAccessibilityReader::stringForRange(const AXElement& element, AXRange range, float timeout) {
+  const std::uint64_t deadline = deadlineAfter(timeout);
+  if (range.location < 0 || range.length < 0 || range.location + range.length > INT32_MAX) {
+    return fail(AXError::illegalArgument);
+  }
+  auto b = bus();
+  if (!b) return fail(AXError::apiDisabled);
+  auto object = readable(*b, element, deadline);
+  if (!object) return fail(object.error());
+  const auto start = static_cast<std::int32_t>(range.location);
+  const auto end = static_cast<std::int32_t>(range.location + range.length);
+  auto ms = remainingMilliseconds(deadline);
+  if (!ms) return fail(AXError::cannotComplete);
+  if (b->countsUTF16(object.value().bus, *ms)) return text(*b, object.value(), start, end, deadline);
+  // Characters never outnumber UTF-16 units: the first `end` characters cover the range.
+  auto prefix = text(*b, object.value(), 0, end, deadline);
+  if (!prefix) return fail(prefix.error());
+  const std::string& p = prefix.value();
+  const std::size_t from = bytesForUTF16(p, range.location);
+  const std::size_t to = bytesForUTF16(p, range.location + range.length);
+  return p.substr(from, to - from);
+}
+
+}  // namespace morvelt::atspi

@@ -1,0 +1,67 @@
+#pragma once
+// The Accessibility requests of AccessibilityReader answered from AT-SPI2: the focused
+// element (the focus watcher's, confirmed by its state, else a bounded walk of the active
+// windows), its process, its role in the Mac vocabulary, its selection and text. Every request
+// carries its own time-out; a time-out is cannotComplete (-25204). Offsets are converted
+// between the toolkit's units (characters, or UTF-16 units for Qt) and UTF-16. Password fields
+// are never read: every text request on one fails.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "Platform/Accessibility/AccessibilityReader.h"
+#include "Platform/Linux/Atspi/AtspiBus.h"
+#include "Platform/Linux/Atspi/AtspiFocusWatcher.h"
+
+namespace morvelt::atspi {
+
+// The Mac role name of an AT-SPI role and state: text fields and areas, secure text fields
+// for password text, combo boxes, web areas, and "AXUnknown" for the rest.
+std::string macRole(std::uint32_t role, const AtspiStates& states);
+
+class LinuxAccessibilityReader final : public AccessibilityReader {
+ public:
+  struct Options {
+    // The bus and focus watcher to use; connected on first use when absent.
+    std::shared_ptr<AtspiBus> bus;
+    std::shared_ptr<AtspiFocusWatcher> focus;
+    // The process of the window that has the keyboard (the desktop's active window), used for
+    // "AXFocusedApplication" and to search that application first; nothing when unknown.
+    std::function<std::optional<std::int32_t>()> activeWindowPID;
+  };
+
+  LinuxAccessibilityReader();
+  explicit LinuxAccessibilityReader(Options options);
+
+  [[nodiscard]] bool isProcessTrusted() const override;
+  AXResult<AXElement> focusedElement(std::optional<std::int32_t> applicationPID, float timeout) override;
+  AXResult<std::int32_t> focusedApplicationPID(float timeout) override;
+  AXResult<std::int32_t> pid(const AXElement& element) override;
+  AXResult<std::string> role(const AXElement& element, float timeout) override;
+  AXResult<AXRange> selectedRange(const AXElement& element, float timeout) override;
+  AXResult<std::string> selectedText(const AXElement& element, float timeout) override;
+  AXResult<std::string> stringForRange(const AXElement& element, AXRange range, float timeout) override;
+
+ private:
+  // The bus a request uses from start to end (the one held may close and be replaced meanwhile).
+  std::shared_ptr<AtspiBus> bus() const;
+  // A text object that may be read: not a password field.
+  static AXResult<AtspiObject> readable(AtspiBus& bus, const AXElement& element, std::uint64_t deadlineNS);
+  // The selection (or the caret as an empty one) in the toolkit's offsets.
+  static AXResult<std::pair<std::int32_t, std::int32_t>> selection(AtspiBus& bus, const AtspiObject& object,
+                                                                   std::uint64_t deadlineNS);
+  // The text between two toolkit offsets.
+  static AXResult<std::string> text(AtspiBus& bus, const AtspiObject& object, std::int32_t start, std::int32_t end,
+                                    std::uint64_t deadlineNS);
+
+  Options options_;
+  mutable std::mutex mutex_;
+  mutable std::shared_ptr<AtspiBus> bus_;
+  mutable std::uint64_t lastAttemptNS_ = 0;
+};
+
+}  // namespace morvelt::atspi

@@ -1,0 +1,67 @@
+#pragma once
+// The X11 clipboard (the CLIPBOARD selection) as a pasteboard.
+//
+// The change count is our own counter: it moves on every XFixes selection-owner notification
+// from another client and on each of our own writes. Listing and reading run on a connection
+// of their own (TARGETS, then each target, INCR transfers, at most one second per reply: an
+// owner can hang); a listing is kept until the count moves, so an idle poll costs no X
+// traffic. An owner that leaves TARGETS unanswered is asked again on the next few listings of
+// the same change, so a copy from a busy application is not lost to one slow reply. Writing
+// takes ownership of the selection; a thread of its own serves other clients' requests
+// (TARGETS, TIMESTAMP, MULTIPLE and every offered target, INCR for large data) until another
+// client takes the selection. Targets and type identifiers map to each other as X11Clipboard
+// says.
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Platform/Clipboard/Pasteboard.h"
+
+namespace morvelt::linux_clipboard {
+
+class LinuxPasteboard final : public PasteboardReading {
+ public:
+  struct Options {
+    std::string display;  // empty: $DISPLAY
+    std::string selection = "CLIPBOARD";
+    std::chrono::milliseconds replyTimeout{1000};
+    std::size_t maxBytes = std::size_t{256} << 20;  // larger data reads as absent
+  };
+
+  // Nothing when the display cannot be opened or lacks XFixes.
+  static std::unique_ptr<LinuxPasteboard> open(const Options& options);
+  static std::unique_ptr<LinuxPasteboard> open() { return open(Options{}); }
+  ~LinuxPasteboard() override;
+  LinuxPasteboard(const LinuxPasteboard&) = delete;
+  LinuxPasteboard& operator=(const LinuxPasteboard&) = delete;
+
+  // The selection's name ("CLIPBOARD").
+  [[nodiscard]] const std::string& name() const noexcept;
+  // Whether this process owns the selection now.
+  [[nodiscard]] bool ownsSelection() const;
+
+  [[nodiscard]] std::int64_t changeCount() const override;
+  // X11 declares nothing for the clipboard as a whole: always empty.
+  [[nodiscard]] std::set<std::string> boardTypes() const override;
+  [[nodiscard]] PasteboardItemList items() const override;
+  // Desktops have no pasteboard privacy setting: always `default`.
+  [[nodiscard]] PasteboardAccess accessBehavior() const override;
+  std::int64_t prepareForNewContents(bool currentHostOnly) override;
+  std::int64_t write(const std::vector<PasteboardWriteItem>& items, std::string_view marker) override;
+
+  struct Impl;
+
+ private:
+  explicit LinuxPasteboard(std::shared_ptr<Impl> impl);
+  std::shared_ptr<Impl> impl_;
+};
+
+// The name the clipboard code uses for the desktop's pasteboard.
+using SystemPasteboard = LinuxPasteboard;
+
+}  // namespace morvelt::linux_clipboard

@@ -1,0 +1,59 @@
+#pragma once
+// The Linux implementations of the desktop facilities, made once per process and shared by
+// whoever needs them (the live keyboard tap, the text applier, the application): the keyboard
+// tap and poster over X11, the front application, the accessibility reader and its focus
+// watcher over AT-SPI, secure input and the permissions. Built on first use from $DISPLAY and
+// the session bus; every part copes with their absence (no tap, no reader, nothing granted).
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Platform/Linux/Atspi/AtspiFocusWatcher.h"
+#include "Platform/Linux/Atspi/LinuxAccessibilityReader.h"
+#include "Platform/Linux/Desktop/LinuxFrontApplication.h"
+#include "Platform/Linux/Desktop/LinuxInputPermissions.h"
+#include "Platform/Linux/Desktop/LinuxKeyEventPoster.h"
+#include "Platform/Linux/Desktop/LinuxKeyEventSource.h"
+#include "Platform/Linux/Desktop/LinuxSecureInput.h"
+
+namespace morvelt::linux_desktop {
+
+class LinuxDesktop {
+ public:
+  struct Options {
+    std::optional<std::string> display;  // $DISPLAY when absent
+    // Runs front-application observer calls (for example on the main thread); inline on the
+    // watcher's thread by default.
+    std::function<void(std::function<void()>)> deliver;
+  };
+
+  explicit LinuxDesktop(Options options = {});
+  ~LinuxDesktop();
+  LinuxDesktop(const LinuxDesktop&) = delete;
+  LinuxDesktop& operator=(const LinuxDesktop&) = delete;
+
+  // The process's desktop, made on first use with the default options.
+  static LinuxDesktop& shared();
+
+  LinuxKeyEventSource& keyEvents() noexcept { return *keyEvents_; }
+  LinuxKeyEventPoster& poster() noexcept { return *poster_; }
+  LinuxFrontApplication& front() noexcept { return *front_; }
+  atspi::LinuxAccessibilityReader& accessibility() noexcept { return *reader_; }
+  LinuxSecureInput& secureInput() noexcept { return *secure_; }
+  LinuxInputPermissions& permissions() noexcept { return *permissions_; }
+  // The focus watcher, when the session has an accessibility bus.
+  [[nodiscard]] const std::shared_ptr<atspi::AtspiFocusWatcher>& focus() const noexcept { return focus_; }
+
+ private:
+  std::unique_ptr<LinuxKeyEventSource> keyEvents_;
+  std::unique_ptr<LinuxKeyEventPoster> poster_;
+  std::unique_ptr<LinuxFrontApplication> front_;
+  std::shared_ptr<atspi::AtspiBus> bus_;
+  std::shared_ptr<atspi::AtspiFocusWatcher> focus_;
+  std::unique_ptr<atspi::LinuxAccessibilityReader> reader_;
+  std::unique_ptr<LinuxSecureInput> secure_;
+  std::unique_ptr<LinuxInputPermissions> permissions_;
+};
+
+}  // namespace morvelt::linux_desktop

@@ -1,0 +1,161 @@
+#include "Platform/Linux/Desktop/LinuxFrontApplication.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include <xcb/res.h>
+
+#include "Platform/Base/SystemClock.h"
+#include "Platform/Linux/X11/X11Connection.h"
+
+namespace morvelt::linux_desktop {
+namespace {
+
+std::optional<std::int32_t> pidFromResource(xcb_connection_t* c, xcb_window_t window) {
+  xcb_res_client_id_spec_t wanted{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+  const auto reply =
+      makeUniqueCPtr(xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &wanted), nullptr));
+  if (!reply) return std::nullopt;
+  for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem > 0; xcb_res_client_id_value_next(&it)) {
+    const auto& [client, valueBytes] = *it.data;
+    if ((client.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 && valueBytes >= sizeof(std::uint32_t)) {
+      return static_cast<std::int32_t>(*xcb_res_client_id_value_value(it.data));
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+LinuxFrontApplication::LinuxFrontApplication() : LinuxFrontApplication(Options{}) {}
+
+LinuxFrontApplication::LinuxFrontApplication(Options options) : options_(std::move(options)) {
+  connection_ = x11::X11Connection::open(x11::displayName(options_.display));
+  if (!connection_) return;
+  activeAtom_ = connection_->atom("_NET_ACTIVE_WINDOW");
+  pidAtom_ = connection_->atom("_NET_WM_PID");
+  gtkAppAtom_ = connection_->atom("_GTK_APPLICATION_ID");
+  kdeDesktopAtom_ = connection_->atom("_KDE_NET_WM_DESKTOP_FILE");
+  netNameAtom_ = connection_->atom("_NET_WM_NAME");
+  const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  xcb_change_window_attributes(connection_->get(), connection_->root(), XCB_CW_EVENT_MASK, &mask);
+  front_ = resolveActive();
+  if (!wake_.open()) return;
+  watcher_ = std::thread([this] { watch(); });
+}
+
+LinuxFrontApplication::~LinuxFrontApplication() {
+  if (watcher_.joinable()) {
+    wake_.wake();
+    watcher_.join();
+  }
+}
+
+std::optional<RunningApplication> LinuxFrontApplication::frontmost() const {
+  std::lock_guard lock(mutex_);
+  return front_;
+}
+
+std::int32_t LinuxFrontApplication::frontmostPID() const {
+  std::lock_guard lock(mutex_);
+  return front_ ? front_->pid : -1;
+}
+
+Registration LinuxFrontApplication::observeActivations(Observer observer) {
+  return observers_.add(std::move(observer));
+}
+
+std::optional<RunningApplication> LinuxFrontApplication::resolveActive() {
+  auto window = connection_->cardinal(connection_->root(), activeAtom_);
+  if (!window || *window == XCB_WINDOW_NONE) return std::nullopt;
+  const xcb_window_t w = *window;
+  RunningApplication app;
+  if (auto pid = connection_->cardinal(w, pidAtom_)) {
+    app.pid = static_cast<std::int32_t>(*pid);
+  } else if (auto resourcePID = pidFromResource(connection_->get(), w)) {
+    app.pid = *resourcePID;
+  }
+  const auto windowClass = connection_->windowClass(w);
+  if (auto id = connection_->text(w, gtkAppAtom_); id && !id->empty()) {
+    app.bundleID = *id;
+  } else if (auto desktop = connection_->text(w, kdeDesktopAtom_); desktop && !desktop->empty()) {
+    app.bundleID = *desktop;
+  } else if (windowClass && !windowClass->second.empty()) {
+    app.bundleID = windowClass->second;
+  } else if (windowClass && !windowClass->first.empty()) {
+    app.bundleID = windowClass->first;
+  }
+  if (windowClass && !windowClass->second.empty()) {
+    app.name = windowClass->second;
+  } else if (auto name = connection_->text(w, netNameAtom_)) {
+    app.name = *name;
+  } else if (auto legacy = connection_->text(w, XCB_ATOM_WM_NAME)) {
+    app.name = *legacy;
+  }
+  return app;
+}
+
+void LinuxFrontApplication::adopt(std::optional<RunningApplication> app) {
+  {
+    std::lock_guard lock(mutex_);
+    if (front_ == app) return;
+    front_ = app;
+  }
+  for (auto& call : observers_.calls(app)) {
+    if (options_.deliver) {
+      options_.deliver(std::move(call));
+    } else {
+      call();
+    }
+  }
+}
+
+void LinuxFrontApplication::watch() {
+  xcb_connection_t* c = connection_->get();
+  // When the active window became None (0: it is not None).
+  std::uint64_t emptySince = 0;
+  // An event read off the socket while waiting for a reply sits in xcb's queue, where poll()
+  // cannot see it: take it before sleeping.
+  UniqueCPtr<xcb_generic_event_t> queued;
+  for (;;) {
+    if (!queued) {
+      int timeout = -1;
+      if (emptySince != 0) {
+        const std::uint64_t now = SystemClock::shared().uptimeNanoseconds();
+        const std::uint64_t until = emptySince + options_.settleNS;
+        timeout = until > now ? static_cast<int>((until - now + 999'999) / 1'000'000) : 0;
+      }
+      pollfd fds[2] = {{connection_->fileDescriptor(), POLLIN, 0}, {wake_.fd(), POLLIN, 0}};
+      if (poll(fds, 2, timeout) < 0 && errno != EINTR) return;
+      if ((fds[1].revents & POLLIN) != 0) return;
+    }
+    bool changed = false;
+    for (auto event = queued ? std::move(queued) : makeUniqueCPtr(xcb_poll_for_event(c)); event;
+         event = makeUniqueCPtr(xcb_poll_for_event(c))) {
+      if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY &&
+          reinterpret_cast<const xcb_property_notify_event_t*>(event.get())->atom == activeAtom_) {
+        changed = true;
+      }
+    }
+    if (connection_->broken()) return;
+    if (changed) {
+      auto app = resolveActive();
+      if (app) {
+        emptySince = 0;
+        adopt(std::move(app));
+      } else if (emptySince == 0) {
+        emptySince = SystemClock::shared().uptimeNanoseconds();
+      }
+    }
+    if (emptySince != 0 && SystemClock::shared().uptimeNanoseconds() - emptySince >= options_.settleNS) {
+      emptySince = 0;
+      adopt(std::nullopt);
+    }
+    queued = makeUniqueCPtr(xcb_poll_for_queued_event(c));
+  }
+}
+
+}  // namespace morvelt::linux_desktop

@@ -1,0 +1,69 @@
+#pragma once
+// The application in front on an X11 desktop: the window manager's active window
+// (_NET_ACTIVE_WINDOW), its process (_NET_WM_PID, else the X-Resource client id) and its
+// application id (the desktop id a toolkit publishes, else the WM_CLASS class). The active
+// window passes through None for a moment on every switch: an empty front is reported only
+// when it lasts. Watched on its own thread and X connection.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "Platform/Base/ObserverList.h"
+#include "Platform/Base/WakeSignal.h"
+#include "Platform/Session/FrontApplication.h"
+
+namespace morvelt::x11 {
+class X11Connection;
+}
+
+namespace morvelt::linux_desktop {
+
+class LinuxFrontApplication final : public FrontApplication {
+ public:
+  struct Options {
+    std::optional<std::string> display;  // $DISPLAY when absent
+    // Runs each observer call (for example on the main thread); inline on the watcher's
+    // thread by default.
+    std::function<void(std::function<void()>)> deliver;
+    // How long the active window may be None before the front is reported empty.
+    std::uint64_t settleNS = 150'000'000;
+  };
+
+  LinuxFrontApplication();
+  explicit LinuxFrontApplication(Options options);
+  ~LinuxFrontApplication() override;
+  LinuxFrontApplication(const LinuxFrontApplication&) = delete;
+  LinuxFrontApplication& operator=(const LinuxFrontApplication&) = delete;
+
+  [[nodiscard]] std::optional<RunningApplication> frontmost() const override;
+  Registration observeActivations(Observer observer) override;
+  // The front process id, -1 when none; cheap (no request to the server).
+  [[nodiscard]] std::int32_t frontmostPID() const;
+  // Whether a window manager publishes the active window.
+  [[nodiscard]] bool watching() const noexcept { return watcher_.joinable(); }
+
+ private:
+  void watch();
+  std::optional<RunningApplication> resolveActive();
+  void adopt(std::optional<RunningApplication> app);
+
+  Options options_;
+  std::unique_ptr<x11::X11Connection> connection_;
+  std::uint32_t activeAtom_ = 0;
+  std::uint32_t pidAtom_ = 0;
+  std::uint32_t gtkAppAtom_ = 0;
+  std::uint32_t kdeDesktopAtom_ = 0;
+  std::uint32_t netNameAtom_ = 0;
+  WakeSignal wake_;
+  mutable std::mutex mutex_;
+  std::optional<RunningApplication> front_;
+  ObserverList<std::optional<RunningApplication>> observers_;
+  std::thread watcher_;
+};
+
+}  // namespace morvelt::linux_desktop

@@ -1,0 +1,53 @@
+#pragma once
+// The keyboard permissions on a Linux desktop. Nothing is granted by the user on X11: the
+// program may listen when it reaches an X11 display with XInput 2.2, may post when that
+// display has XTEST, and is "trusted" for Accessibility when the session's accessibility bus
+// answers. Under Wayland without an X11 display nothing of this is possible, and the reason
+// says so. Answers are kept for two seconds.
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "Platform/Session/InputPermissions.h"
+
+namespace morvelt::linux_desktop {
+
+class LinuxInputPermissions final : public InputPermissions {
+ public:
+  struct Options {
+    std::optional<std::string> display;  // $DISPLAY when absent
+  };
+
+  LinuxInputPermissions();
+  explicit LinuxInputPermissions(Options options);
+
+  [[nodiscard]] bool listenEventGranted() const override;
+  bool requestListenEvent() override;
+  [[nodiscard]] bool postEventGranted() const override;
+  bool requestPostEvent() override;
+  [[nodiscard]] bool accessibilityTrusted() const override;
+  // Switches the desktop's accessibility on (the session setting toolkits follow) at the
+  // user's request; whether the accessibility bus answers now.
+  bool promptForAccessibility() override;
+  [[nodiscard]] std::optional<std::string> listenEventObstacle() const override;
+
+ private:
+  struct Display {
+    bool reachable = false;
+    bool xinput = false;
+    bool xtest = false;
+    bool wayland = false;
+  };
+  Display display() const;
+
+  Options options_;
+  mutable std::mutex mutex_;
+  mutable std::uint64_t displayCheckedNS_ = 0;
+  mutable Display display_;
+  mutable std::uint64_t busCheckedNS_ = 0;
+  mutable bool bus_ = false;
+};
+
+}  // namespace morvelt::linux_desktop

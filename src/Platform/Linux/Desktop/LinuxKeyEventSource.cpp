@@ -1,0 +1,368 @@
+#include <poll.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <xcb/xinput.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+#include "Platform/Base/SystemClock.h"
+#include "Platform/Base/TimerList.h"
+#include "Platform/Base/WakeSignal.h"
+#include "Platform/Keyboard/KeyCodes.h"
+#include "Platform/Linux/Desktop/LinuxKeyEventSource.h"
+#include "Platform/Linux/Desktop/OwnEventRecord.h"
+#include "Platform/Linux/Desktop/XInput.h"
+#include "Platform/Linux/X11/ModifierKeys.h"
+#include "Platform/Linux/X11/X11Connection.h"
+#include "Platform/Linux/X11/XcbKeyboard.h"
+#include "Platform/Linux/X11/XkbRulesNames.h"
+
+namespace morvelt::linux_desktop {
+namespace {
+
+constexpr std::uint64_t keyboardEvents = EventType::maskBit(EventType::keyDown) | EventType::maskBit(EventType::keyUp) |
+                                         EventType::maskBit(EventType::flagsChanged);
+constexpr std::uint64_t mouseEvents = EventType::maskBit(EventType::leftMouseDown) |
+                                      EventType::maskBit(EventType::rightMouseDown) |
+                                      EventType::maskBit(EventType::otherMouseDown);
+
+// The OS thread name holds 15 characters: keep the end of a dotted name.
+std::string shortThreadName(const std::string& name) {
+  std::string s = name;
+  while (s.size() > 15) {
+    const auto dot = s.find('.');
+    if (dot == std::string::npos) return s.substr(0, 15);
+    s.erase(0, dot + 1);
+  }
+  return s;
+}
+
+// Everything the tap thread works with. Shared by the tap object and its thread, so that a
+// tap destroyed on its own thread can let the thread finish on its own.
+struct TapState {
+  // Set up before the thread starts, then owned by it.
+  std::unique_ptr<x11::X11Connection> connection;
+  std::uint8_t xinputOpcode = 0;
+  std::uint8_t xkbFirstEvent = 0;
+  std::vector<std::uint16_t> xtestDevices;
+  x11::ModifierKeys modifiers;
+  std::array<bool, 256> pressed{};
+  std::uint32_t keyboardType = 0;
+
+  // Fixed at creation.
+  std::uint64_t requestedMask = 0;
+  std::uint64_t deliveredMask = 0;
+  KeyEventSource::Callback callback;
+  std::shared_ptr<OwnEventRecord> ownEvents;
+  const Clock* clock = nullptr;
+  std::int64_t ownPID = 0;
+  std::string threadName;
+
+  // Shared with other threads.
+  std::atomic<bool> enabled{false};
+  std::atomic<bool> stopping{false};
+  std::atomic<bool> broken{false};
+  WakeSignal wakeSignal;
+  std::atomic<std::thread::id> threadID{};
+  TimerList timers;
+  std::mutex doneMutex;
+  std::condition_variable doneSignal;
+  bool done = false;
+
+  void wake() const { wakeSignal.wake(); }
+
+  void run();
+  void handle(xcb_generic_event_t* event);
+  void handleRawKey(const xcb_input_raw_key_press_event_t& raw, bool press);
+  void handleRawButton(const xcb_input_raw_button_press_event_t& raw);
+  void deliver(const TapEvent& event) const {
+    if (!enabled.load(std::memory_order_acquire)) return;
+    if ((deliveredMask & EventType::maskBit(event.type)) == 0) return;
+    callback(event);
+  }
+  [[nodiscard]] bool isXTest(std::uint16_t device) const noexcept {
+    return std::find(xtestDevices.begin(), xtestDevices.end(), device) != xtestDevices.end();
+  }
+  [[nodiscard]] int msUntilNextTimer() const;
+};
+
+void TapState::run() {
+  const std::string osName = shortThreadName(threadName);
+  pthread_setname_np(pthread_self(), osName.c_str());
+  threadID.store(std::this_thread::get_id());
+  xcb_connection_t* c = connection->get();
+  // An event read off the socket while waiting for a reply sits in xcb's queue, where poll()
+  // cannot see it: take it before sleeping.
+  UniqueCPtr<xcb_generic_event_t> queued;
+  while (!stopping.load(std::memory_order_acquire)) {
+    if (!queued) {
+      pollfd fds[2] = {{broken ? -1 : connection->fileDescriptor(), POLLIN, 0}, {wakeSignal.fd(), POLLIN, 0}};
+      const int ready = poll(fds, 2, msUntilNextTimer());
+      if (ready < 0 && errno != EINTR) break;
+      if ((fds[1].revents & POLLIN) != 0) wakeSignal.drain();
+    }
+    if (stopping.load(std::memory_order_acquire)) break;
+    if (!broken) {
+      for (auto event = queued ? std::move(queued) : makeUniqueCPtr(xcb_poll_for_event(c)); event;
+           event = makeUniqueCPtr(xcb_poll_for_event(c))) {
+        handle(event.get());
+      }
+      if (connection->broken()) {
+        // The server went away: the tap stays, switched off, until it is removed.
+        broken = true;
+        enabled = false;
+      }
+    }
+    timers.runDue(*clock);
+    if (!broken) queued = makeUniqueCPtr(xcb_poll_for_queued_event(c));
+  }
+  std::lock_guard lock(doneMutex);
+  done = true;
+  doneSignal.notify_all();
+}
+
+int TapState::msUntilNextTimer() const {
+  const auto due = timers.nextDue();
+  if (!due) return -1;
+  const std::uint64_t now = clock->uptimeNanoseconds();
+  const std::uint64_t next = *due;
+  if (next <= now) return 0;
+  // Round up so that a timer is never woken for early.
+  const std::uint64_t ms = (next - now + 999'999) / 1'000'000;
+  return static_cast<int>(std::min<std::uint64_t>(ms, 60'000));
+}
+
+void TapState::handle(xcb_generic_event_t* event) {
+  const std::uint8_t type = event->response_type & 0x7F;
+  if (type == XCB_GE_GENERIC) {
+    const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+    if (ge->extension != xinputOpcode) return;
+    switch (ge->event_type) {
+      case XCB_INPUT_RAW_KEY_PRESS:
+        handleRawKey(*reinterpret_cast<const xcb_input_raw_key_press_event_t*>(event), true);
+        break;
+      case XCB_INPUT_RAW_KEY_RELEASE:
+        handleRawKey(*reinterpret_cast<const xcb_input_raw_key_press_event_t*>(event), false);
+        break;
+      case XCB_INPUT_RAW_BUTTON_PRESS:
+        handleRawButton(*reinterpret_cast<const xcb_input_raw_button_press_event_t*>(event));
+        break;
+      default: break;
+    }
+    return;
+  }
+  if (type == xkbFirstEvent && xkbFirstEvent != 0) {
+    const std::uint8_t xkbType = reinterpret_cast<const xcb_xkb_state_notify_event_t*>(event)->xkbType;
+    if (xkbType == XCB_XKB_STATE_NOTIFY) {
+      const auto* s = reinterpret_cast<const xcb_xkb_state_notify_event_t*>(event);
+      modifiers.resynchronise(s->baseMods, s->latchedMods, s->lockedMods, s->group, pressed);
+    } else if (xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY) {
+      modifiers.load(connection->get());
+    } else if (xkbType == XCB_XKB_MAP_NOTIFY) {
+      const auto* m = reinterpret_cast<const xcb_xkb_map_notify_event_t*>(event);
+      // Spare keys that a poster gives a character for a moment do not change what any key
+      // of the keyboard means: only reload when a key with a position or a modifier changed.
+      if (modifiers.concerns(m->firstKeySym, m->nKeySyms) || modifiers.concerns(m->firstModMapKey, m->nModMapKeys)) {
+        modifiers.load(connection->get());
+      }
+    }
+  }
+}
+
+void TapState::handleRawKey(const xcb_input_raw_key_press_event_t& raw, bool press) {
+  const std::uint64_t now = clock->uptimeNanoseconds();
+  const std::uint32_t keycode = raw.detail;
+  if (keycode >= pressed.size()) return;
+  const auto key = static_cast<std::uint8_t>(keycode);
+  const bool repeat = press && (pressed[keycode] || (raw.flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT) != 0);
+  const std::uint64_t flagsBefore = modifiers.flags();
+  if (!repeat) modifiers.key(key, press, pressed);
+  pressed[keycode] = press;
+
+  const bool modifierKey = modifiers.isModifierKey(key);
+  TapEvent e;
+  e.type = modifierKey ? EventType::flagsChanged : (press ? EventType::keyDown : EventType::keyUp);
+  // A modifier change reports the flags it leaves; a key reports the flags it was typed with.
+  e.flags = modifierKey ? modifiers.flags() : flagsBefore;
+  e.keyboardType = keyboardType;
+  e.timestampNS = now;
+  const auto virtualKey = keyboard::virtualKeyCode(keyboard::XKeycode{keycode});
+  const auto userData = isXTest(raw.sourceid)
+                            ? ownEvents->claim(key, press ? OwnEventRecord::Kind::keyDown : OwnEventRecord::Kind::keyUp,
+                                               now)
+                            : std::nullopt;
+  if (userData) {
+    // One of ours: reported with this process and its tag (a spare key, which has no Mac
+    // position, as key code 0), so that the tap ignores it and the self-test sees it.
+    e.keyCode = virtualKey.value_or(0);
+    e.sourcePID = ownPID;
+    e.sourceUserData = *userData;
+  } else {
+    if (!virtualKey) return;
+    e.keyCode = *virtualKey;
+    e.autorepeat = repeat;
+  }
+  deliver(e);
+}
+
+void TapState::handleRawButton(const xcb_input_raw_button_press_event_t& raw) {
+  TapEvent e;
+  switch (raw.detail) {
+    case 1: e.type = EventType::leftMouseDown; break;
+    case 3: e.type = EventType::rightMouseDown; break;
+    case 4:
+    case 5:
+    case 6:
+    case 7: return;  // wheel steps are scrolling, not presses
+    default: e.type = EventType::otherMouseDown; break;
+  }
+  e.flags = modifiers.flags();
+  e.keyboardType = keyboardType;
+  e.timestampNS = clock->uptimeNanoseconds();
+  deliver(e);
+}
+
+class XInputTap final : public KeyEventTap {
+ public:
+  explicit XInputTap(std::shared_ptr<TapState> state) : state_(std::move(state)) {
+    thread_ = std::thread([s = state_] { s->run(); });
+  }
+
+  ~XInputTap() override {
+    state_->stopping = true;
+    state_->enabled = false;
+    if (isTapThread()) {
+      // Torn down from its own thread: the thread ends when the current event returns.
+      thread_.detach();
+      return;
+    }
+    state_->wake();
+    std::unique_lock lock(state_->doneMutex);
+    const bool finished = state_->doneSignal.wait_for(lock, std::chrono::seconds(2), [this] { return state_->done; });
+    lock.unlock();
+    if (finished) {
+      thread_.join();
+    } else {
+      thread_.detach();  // stuck in a callback; it ends on its own and frees the state
+    }
+  }
+
+  void setEnabled(bool enabled) override {
+    state_->enabled.store(enabled && !state_->broken.load(), std::memory_order_release);
+  }
+  [[nodiscard]] bool isEnabled() const override { return state_->enabled.load(std::memory_order_acquire); }
+  [[nodiscard]] std::optional<std::uint64_t> reportedMask() const override {
+    if (state_->broken.load()) return 0;
+    return state_->requestedMask & state_->deliveredMask;
+  }
+  Registration schedule(std::uint64_t firstAfterNS, std::uint64_t repeatNS, std::function<void()> work) override {
+    const int id = state_->timers.add(state_->clock->uptimeNanoseconds() + firstAfterNS, repeatNS, std::move(work));
+    state_->wake();
+    return Registration([s = state_, id] { s->timers.remove(id); });
+  }
+  [[nodiscard]] bool isTapThread() const override { return std::this_thread::get_id() == state_->threadID.load(); }
+
+ private:
+  std::shared_ptr<TapState> state_;
+  std::thread thread_;
+};
+
+// The slave devices through which XTest input arrives.
+std::vector<std::uint16_t> xtestDevices(xcb_connection_t* c) {
+  std::vector<std::uint16_t> ids;
+  const auto reply =
+      makeUniqueCPtr(xcb_input_xi_query_device_reply(c, xcb_input_xi_query_device(c, XCB_INPUT_DEVICE_ALL), nullptr));
+  if (!reply) return ids;
+  for (auto it = xcb_input_xi_query_device_infos_iterator(reply.get()); it.rem > 0;
+       xcb_input_xi_device_info_next(&it)) {
+    const std::string_view name(xcb_input_xi_device_info_name(it.data),
+                                static_cast<std::size_t>(xcb_input_xi_device_info_name_length(it.data)));
+    if (name.find("XTEST") != std::string_view::npos) ids.push_back(it.data->deviceid);
+  }
+  return ids;
+}
+
+}  // namespace
+
+LinuxKeyEventSource::LinuxKeyEventSource() : LinuxKeyEventSource(Options{}) {}
+
+LinuxKeyEventSource::LinuxKeyEventSource(Options options) : options_(std::move(options)) {
+  if (!options_.ownEvents) options_.ownEvents = sharedOwnEventRecord();
+  if (options_.clock == nullptr) options_.clock = &SystemClock::shared();
+  if (options_.ownPID == 0) options_.ownPID = static_cast<std::int64_t>(getpid());
+}
+
+std::unique_ptr<KeyEventTap> LinuxKeyEventSource::createListenOnlyTap(std::uint64_t eventMask,
+                                                                      const std::string& threadName, Callback onEvent) {
+  auto state = std::make_shared<TapState>();
+  state->connection = x11::X11Connection::open(x11::displayName(options_.display));
+  if (!state->connection) return nullptr;
+  xcb_connection_t* c = state->connection->get();
+
+  // XInput 2.2: raw events on the root window, delivered whatever grabs other clients hold.
+  const auto opcode = state->connection->extensionOpcode("XInputExtension");
+  if (!opcode) return nullptr;
+  state->xinputOpcode = *opcode;
+  if (!hasXInput22(*state->connection)) return nullptr;
+
+  struct {
+    xcb_input_event_mask_t head;
+    std::uint32_t bits;
+  } mask{};
+  mask.head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
+  mask.head.mask_len = 1;
+  std::uint64_t delivered = 0;
+  if ((eventMask & keyboardEvents) != 0) {
+    mask.bits |= XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE;
+    delivered |= keyboardEvents;
+  }
+  if ((eventMask & mouseEvents) != 0) {
+    mask.bits |= XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS;
+    delivered |= mouseEvents;
+  }
+  if (makeUniqueCPtr(
+          xcb_request_check(c, xcb_input_xi_select_events_checked(c, state->connection->root(), 1, &mask.head)))) {
+    return nullptr;
+  }
+
+  // XKB: the modifier and group state, and keymap changes.
+  const auto xkb = makeUniqueCPtr(xcb_xkb_use_extension_reply(c, xcb_xkb_use_extension(c, 1, 0), nullptr));
+  if (xkb && xkb->supported != 0) {
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_xkb_id);
+    if (ext != nullptr && ext->present != 0) state->xkbFirstEvent = ext->first_event;
+    constexpr std::uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY |
+                                     XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
+    constexpr std::uint16_t mapParts = XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP;
+    constexpr std::uint16_t stateParts = XCB_XKB_STATE_PART_MODIFIER_BASE | XCB_XKB_STATE_PART_MODIFIER_LATCH |
+                                         XCB_XKB_STATE_PART_MODIFIER_LOCK | XCB_XKB_STATE_PART_GROUP_STATE;
+    x11::selectXkbEvents(c, XCB_XKB_ID_USE_CORE_KBD, events, mapParts, stateParts);
+  }
+
+  state->modifiers.load(c);
+  state->modifiers.synchronise(c, state->pressed);
+  state->keyboardType = x11::keyboardTypeOf(*state->connection);
+  state->xtestDevices = xtestDevices(c);
+  xcb_flush(c);
+
+  if (!state->wakeSignal.open()) return nullptr;
+  state->requestedMask = eventMask;
+  state->deliveredMask = delivered;
+  state->callback = std::move(onEvent);
+  state->ownEvents = options_.ownEvents;
+  state->clock = options_.clock;
+  state->ownPID = options_.ownPID;
+  state->threadName = threadName;
+  return std::make_unique<XInputTap>(std::move(state));
+}
+
+}  // namespace morvelt::linux_desktop

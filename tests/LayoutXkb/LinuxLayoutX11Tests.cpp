@@ -1,0 +1,144 @@
+// The Linux layout source and layout notifications against a real X server (Xvfb).
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+#include "LayoutCore/KeyLayoutDecoder.h"
+#include "LayoutCore/LayoutChangeObserver.h"
+#include "LayoutXkb/LinuxLayoutSource.h"
+#include "LayoutXkb/XkbLayoutDecoder.h"
+#include "LayoutXkb/XkbLayoutNotificationCenter.h"
+#include "Platform/Linux/X11/XcbKeyboard.h"
+#include "support/Process.h"
+#include "support/TestDesktop.h"
+
+using namespace morvelt;
+using namespace morvelt::keyboard;
+using namespace morvelt::xkb;
+using morvelt::testing::TestDesktop;
+
+namespace {
+
+constexpr const char* kUS = "com.apple.keylayout.US";
+constexpr const char* kUkrainianPC = "com.apple.keylayout.Ukrainian-PC";
+constexpr const char* kRussianWin = "com.apple.keylayout.RussianWin";
+
+std::unique_ptr<TestDesktop> desktopWithUsUaRu() {
+  auto started = TestDesktop::start(morvelt::testing::TestDesktopOptions::threeLanguageKeyboard());
+  EXPECT_TRUE(started) << started.error();
+  return started ? std::move(started.value()) : nullptr;
+}
+
+void setLayouts(const TestDesktop& desktop, const std::vector<std::string>& arguments) {
+  const auto run = morvelt::testing::runProgram("/usr/bin/setxkbmap", arguments, desktop.environment());
+  ASSERT_EQ(run.exitStatus, 0) << run.errors;
+}
+
+// Waits for a reported snapshot that satisfies a condition.
+struct Reports {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<layout::LayoutSnapshot> seen;
+
+  layout::LayoutChangeObserver::OnChange callback() {
+    return [this](const layout::LayoutSnapshot& s) {
+      std::lock_guard lock(mutex);
+      seen.push_back(s);
+      changed.notify_all();
+    };
+  }
+  std::optional<layout::LayoutSnapshot> waitFor(const std::function<bool(const layout::LayoutSnapshot&)>& wanted) {
+    std::unique_lock lock(mutex);
+    std::optional<layout::LayoutSnapshot> found;
+    changed.wait_for(lock, std::chrono::seconds(10), [&] {
+      for (const auto& s : seen) {
+        if (wanted(s)) found = s;
+      }
+      return found.has_value();
+    });
+    return found;
+  }
+};
+
+std::string shiftedBackquote(const layout::LayoutSnapshot& s) {
+  const layout::LayoutTable* ua = s.table(kUkrainianPC);
+  return ua ? std::string(ua->character({50, 2}).value_or("")) : "";
+}
+
+}  // namespace
+
+TEST(LinuxLayoutSourceX11, ServerGroupsAreTheInstalledLayouts) {
+  const auto desktop = desktopWithUsUaRu();
+  ASSERT_TRUE(desktop);
+  LinuxLayoutSource source({.display = desktop->display(), .keyboardConfiguration = "/nonexistent"});
+  ASSERT_TRUE(source.readsDisplay());
+
+  const auto layouts = source.installedKeyboardLayouts();
+  ASSERT_EQ(layouts.size(), 3u);
+  const char* ids[] = {kUS, kUkrainianPC, kRussianWin};
+  const char* layoutTexts[] = {"us", "ua(winkeys)", "ru"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(layouts[i].sourceID, ids[i]);
+    EXPECT_TRUE(layouts[i].isEnabled);
+    const auto table = layout::KeyLayoutDecoder::decode(layouts[i].keyLayoutData, ids[i], isoKeyboardType);
+    ASSERT_TRUE(table.ok());
+    EXPECT_EQ(*table, *decodeLayout(*XkbLayoutName::parse(layoutTexts[i]), ids[i])) << ids[i];
+  }
+  EXPECT_EQ(layouts[1].localizedName, "Ukrainian (Windows)");
+  EXPECT_EQ(source.currentKeyboardType(), isoKeyboardType);
+
+  // The current group is the current input source.
+  const auto keyboard = x11::XcbKeyboard::connect(desktop->display());
+  ASSERT_TRUE(keyboard);
+  EXPECT_EQ(source.currentKeyboardLayoutSourceID(), kUS);
+  for (std::uint32_t group : {1u, 2u, 0u}) {
+    ASSERT_TRUE(keyboard->lockGroup(group));
+    EXPECT_EQ(source.currentKeyboardLayoutSourceID(), ids[group]) << group;
+  }
+}
+
+TEST(LinuxLayoutChangesX11, ObserverFollowsGroupAndKeymapChanges) {
+  const auto desktop = desktopWithUsUaRu();
+  ASSERT_TRUE(desktop);
+  auto source = std::make_shared<LinuxLayoutSource>(LinuxLayoutSource::Options{desktop->display(), "/nonexistent"});
+  auto catalog = std::make_shared<layout::LayoutCatalog>(source);
+  const layout::LayoutSnapshot first = catalog->rebuild();
+  ASSERT_EQ(first.candidates.size(), 3u);
+  auto center = std::make_shared<XkbLayoutNotificationCenter>(desktop->display());
+  ASSERT_TRUE(center->watching());
+  Reports reports;
+  auto observer = layout::LayoutChangeObserver::create(catalog, center, layout::LayoutChangeObserver::Names::carbon(),
+                                                       reports.callback());
+  observer->start();
+
+  // A layout switch: the active layout only.
+  const auto keyboard = x11::XcbKeyboard::connect(desktop->display());
+  ASSERT_TRUE(keyboard && keyboard->lockGroup(1));
+  const auto switched = reports.waitFor([](const auto& s) { return s.activeID == kUkrainianPC; });
+  ASSERT_TRUE(switched);
+  EXPECT_EQ(switched->tables, first.tables);
+
+  // A new configuration: Russian gone, Ukrainian without the Windows variant.
+  setLayouts(*desktop, {"-layout", "us,ua", "-variant", ","});
+  const auto reconfigured = reports.waitFor([](const auto& s) { return !s.table(kRussianWin); });
+  ASSERT_TRUE(reconfigured);
+  EXPECT_EQ(reconfigured->tables.size(), 2u);
+  EXPECT_EQ(shiftedBackquote(*reconfigured), "\u02BC");
+
+  // The same identifiers with another key map: still a change the correctors must see.
+  setLayouts(*desktop, {"-layout", "us,ua", "-variant", ",winkeys"});
+  const auto edited =
+      reports.waitFor([](const auto& s) { return !s.table(kRussianWin) && shiftedBackquote(s) == "~"; });
+  ASSERT_TRUE(edited);
+  EXPECT_GT(edited->generation, reconfigured->generation);
+  observer->stop();
+
+  std::lock_guard lock(reports.mutex);
+  for (std::size_t i = 1; i < reports.seen.size(); ++i) {
+    EXPECT_GT(reports.seen[i].generation, reports.seen[i - 1].generation);
+  }
+}

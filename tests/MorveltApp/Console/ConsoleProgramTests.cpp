@@ -1,0 +1,170 @@
+// The built program as a user runs it: console modes print on standard output only and end
+// with their status; the engine modes read the desktop's layouts (or, without a display, the
+// keyboard configuration file) and the shipped model.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "Platform/Linux/X11/XcbKeyboard.h"
+#include "support/Process.h"
+#include "support/TestDesktop.h"
+
+namespace morvelt::console {
+namespace {
+
+using morvelt::testing::EnvironmentChanges;
+using morvelt::testing::morveltExecutable;
+using morvelt::testing::runProgram;
+using morvelt::testing::TestDesktop;
+using morvelt::testing::TestDesktopOptions;
+
+const std::string kKeyboardFile = std::string(MORVELT_TEST_FIXTURES) + "/keyboard/default-keyboard";
+const std::filesystem::path kShippedModel = std::filesystem::path(MORVELT_SOURCE_DIR) /
+                                            "resources/Models/morvelt-models.mvtm";
+
+const std::string kSimulated =
+    "✓  привіт\n   набрано:  ghbdsn\n"
+    "✓  слово\n   набрано:  ckjdj\n"
+    "✓  hello\n   набрано:  руддщ\n"
+    "✓  жовтий\n   набрано:  ;jdnbq\n"
+    "\n4/4 відновлено\n";
+const std::string kHeader = "моделі: en, ru, uk\nрозкладки: US, RussianWin, Ukrainian-PC\nактивна: US\nпоріг: 1.5\n\n";
+
+testing::ProgramRun morvelt(const std::vector<std::string>& args, const EnvironmentChanges& env = {}) {
+  return runProgram(morveltExecutable(), args, env);
+}
+
+// The engine modes as the done-when of the layout work states them, on any environment that
+// names us, ua and ru.
+void expectEngineModes(const EnvironmentChanges& env) {
+  const auto simulated = morvelt({"--simulate", "привіт", "слово", "hello", "жовтий"}, env);
+  EXPECT_EQ(simulated.output, kSimulated);
+  EXPECT_EQ(simulated.exitStatus, 0);
+  EXPECT_EQ(simulated.errors, "");
+
+  const auto checked = morvelt({"--check", "--active", "US", "ghbdsn"}, env);
+  EXPECT_EQ(checked.exitStatus, 0);
+  EXPECT_EQ(checked.errors, "");
+  EXPECT_TRUE(std::regex_match(
+      checked.output,
+      std::regex(kHeader + "«ghbdsn» → «привіт»\n    ghbdsn → привіт  Δ [0-9]+\\.[0-9]{2}  \\[Ukrainian-PC\\]\n")))
+      << checked.output;
+
+  const auto laddered = morvelt({"--check", "--ladder", "ghbdsn"}, env);
+  EXPECT_EQ(laddered.exitStatus, 0);
+  EXPECT_TRUE(std::regex_match(laddered.output,
+                               std::regex(kHeader + "драбина «ghbdsn»:\n    → ghbdsn  привіт  Δ [0-9]+\\.[0-9]{2}\n"
+                                                    "«ghbdsn» → «привіт»\n.*\n")))
+      << laddered.output;
+}
+
+TEST(ConsoleProgram, TierPrintsTheBuildLabel) {
+  const auto run = morvelt({"--tier"});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.output, "Zyn\n");
+  EXPECT_EQ(run.errors, "");
+}
+
+TEST(ConsoleProgram, AModeNotInThisBuildSaysSoOnOneLine) {
+  const auto run = morvelt({"--chord-probe", "--trials", "3"});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.output, "--chord-probe: цей режим у цій збірці ще не реалізовано\n");
+  EXPECT_EQ(run.errors, "");
+}
+
+TEST(ConsoleProgram, WithoutAnOptionTheMissingApplicationIsReported) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--TIER"}, {"x", "--tier"}}) {
+    const auto run = morvelt(args, {{"LANGUAGE", "en"}});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.output, "");
+    EXPECT_NE(run.errors.find("not available in this build"), std::string::npos) << run.errors;
+  }
+}
+
+TEST(EngineModes, OnADesktopWithUsUaRu) {
+  TestDesktopOptions options;
+  options.layouts = {"us", "ua", "ru"};
+  auto desktop = TestDesktop::start(options);
+  ASSERT_TRUE(desktop) << desktop.error();
+  // The X server's layouts win over the keyboard file.
+  auto env = desktop.value()->environment();
+  env.emplace_back("MORVELT_KEYBOARD_CONFIG", "/nonexistent");
+  expectEngineModes(env);
+}
+
+TEST(EngineModes, TheActiveGroupIsFoundAsItselfAndByItsXkbName) {
+  // us,ua,ua(winkeys): the third group goes by "xkb:ua(winkeys)", a layout the engine does
+  // not model, but the text was typed in it all the same.
+  TestDesktopOptions options;
+  options.layouts = {"us", "ua", "ua"};
+  options.variants = {"", "", "winkeys"};
+  auto desktop = TestDesktop::start(options);
+  ASSERT_TRUE(desktop) << desktop.error();
+  const auto keyboard = x11::XcbKeyboard::connect(desktop.value()->display());
+  ASSERT_TRUE(keyboard && keyboard->lockGroup(2));
+  auto env = desktop.value()->environment();
+  env.emplace_back("MORVELT_KEYBOARD_CONFIG", "/nonexistent");
+  const std::string layouts = "моделі: en, ru, uk\nрозкладки: US, Ukrainian-PC\n";
+  const std::string corrected = "поріг: 1\\.5\n\n«руддщ» → «hello»\n    руддщ → hello  Δ [0-9]+\\.[0-9]{2}  \\[US\\]\n";
+
+  const auto checked = morvelt({"--check", "руддщ"}, env);
+  EXPECT_EQ(checked.exitStatus, 0);
+  EXPECT_TRUE(std::regex_match(checked.output, std::regex(layouts + "активна: xkb:ua\\(winkeys\\)\n" + corrected)))
+      << checked.output;
+  const auto named = morvelt({"--check", "--active", "ua", "руддщ"}, env);
+  EXPECT_TRUE(std::regex_match(named.output, std::regex(layouts + "активна: Ukrainian-PC\n" + corrected)))
+      << named.output;
+}
+
+TEST(EngineModes, WithoutADisplayFromTheKeyboardFile) {
+  expectEngineModes({{"DISPLAY", std::nullopt}, {"MORVELT_KEYBOARD_CONFIG", kKeyboardFile}});
+}
+
+TEST(EngineModes, ApostropheVariantsAreRestored) {
+  const auto run = morvelt({"--simulate", "п\u2019ять", "м'ята", "сім\u02BCя"},
+                           {{"DISPLAY", std::nullopt}, {"MORVELT_KEYBOARD_CONFIG", kKeyboardFile}});
+  EXPECT_EQ(run.exitStatus, 0) << run.output;
+  EXPECT_TRUE(run.output.ends_with("\n3/3 відновлено\n")) << run.output;
+}
+
+TEST(EngineModes, ModelLookupAndItsFailures) {
+  const auto folder = std::filesystem::temp_directory_path() / ("morvelt-models-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder / "data/Models");
+  std::filesystem::create_directories(folder / "work");
+  const EnvironmentChanges env{{"DISPLAY", std::nullopt},
+                               {"MORVELT_KEYBOARD_CONFIG", kKeyboardFile},
+                               {"MORVELT_DATA_DIR", (folder / "data").string()}};
+  auto simulate = [&] {
+    return runProgram(morveltExecutable(), {"--simulate"}, env, std::chrono::milliseconds(60000), std::nullopt,
+                      folder / "work");
+  };
+
+  // Nowhere to be found: the read error of the last place looked.
+  auto run = simulate();
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_TRUE(run.output.starts_with("помилка: ")) << run.output;
+  EXPECT_NE(run.output.find("Resources/Models/morvelt-models.mvtm"), std::string::npos) << run.output;
+  EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1);
+  EXPECT_EQ(run.errors, "");
+
+  // Beside the working folder, as a developer runs it from a source tree.
+  std::filesystem::create_directories(folder / "work/Resources/Models");
+  std::filesystem::copy_file(kShippedModel, folder / "work/Resources/Models/morvelt-models.mvtm");
+  run = simulate();
+  EXPECT_EQ(run.output, "\n0/0 відновлено\n");
+  EXPECT_EQ(run.exitStatus, 0);
+
+  // The data folder's file comes first, and a file that is no model says so.
+  std::ofstream(folder / "data/Models/morvelt-models.mvtm") << "not a model";
+  run = simulate();
+  EXPECT_EQ(run.output, "помилка: notAModelFile\n");
+  EXPECT_EQ(run.exitStatus, 1);
+
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace morvelt::console

@@ -1,0 +1,292 @@
+// The X11 clipboard as a pasteboard, against a real X server (Xvfb) and xclip as the other
+// client.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string_view>
+#include <thread>
+
+#include "Platform/Linux/Clipboard/LinuxPasteboard.h"
+#include "Platform/Linux/X11/X11Connection.h"
+#include "support/Eventually.h"
+#include "support/Process.h"
+#include "support/TestDesktop.h"
+
+using namespace morvelt;
+using morvelt::testing::TestDesktop;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string text(const std::optional<PasteboardBytes>& bytes) {
+  return bytes ? std::string(bytes->begin(), bytes->end()) : "<none>";
+}
+PasteboardBytes bytes(std::string_view s) { return {s.begin(), s.end()}; }
+
+class LinuxPasteboardX11 : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    auto started = TestDesktop::start({});
+    ASSERT_TRUE(started) << started.error();
+    desktop = std::move(started.value()).release();
+  }
+  static void TearDownTestSuite() {
+    delete desktop;
+    desktop = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_NE(desktop, nullptr);
+    linux_clipboard::LinuxPasteboard::Options options;
+    options.display = desktop->display();
+    board = linux_clipboard::LinuxPasteboard::open(options);
+    ASSERT_NE(board, nullptr);
+  }
+  void TearDown() override {
+    for (auto& owner : owners) morvelt::testing::terminate(owner);
+    owners.clear();
+    board.reset();
+  }
+
+  // xclip owns the clipboard with one target until it is ended.
+  void xclipCopy(const std::string& target, const std::string& data) {
+    morvelt::testing::SpawnOptions spawn;
+    spawn.arguments = {"xclip", "-quiet", "-selection", "clipboard", "-t", target, "-i"};
+    spawn.environment = morvelt::testing::environmentWith(desktop->environment());
+    spawn.standardInput = data;
+    std::string failure;
+    auto started = morvelt::testing::spawn(spawn, &failure);
+    ASSERT_TRUE(started) << failure;
+    owners.push_back(started->record);
+  }
+
+  std::string xclipPaste(const std::string& target) {
+    const auto run = morvelt::testing::runProgram("/usr/bin/xclip", {"-o", "-selection", "clipboard", "-t", target},
+                                                  desktop->environment(), std::chrono::seconds(10));
+    return run.output;
+  }
+
+  // Waits until the change count passes `than`.
+  bool countMovesPast(std::int64_t than, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    return morvelt::testing::eventually([&] { return board->changeCount() > than; }, limit,
+                                        std::chrono::milliseconds(5));
+  }
+
+  // The board's items once it lists any (xclip may still be starting to serve), for about a
+  // second at most.
+  PasteboardItemList listedItems() {
+    PasteboardItemList items;
+    (void)morvelt::testing::eventually([&] { return !(items = board->items()).empty(); }, std::chrono::seconds(1),
+                                       std::chrono::milliseconds(20));
+    return items;
+  }
+
+  static TestDesktop* desktop;
+  std::unique_ptr<linux_clipboard::LinuxPasteboard> board;
+  std::vector<morvelt::testing::ProcessRecord> owners;
+};
+
+TestDesktop* LinuxPasteboardX11::desktop = nullptr;
+
+TEST_F(LinuxPasteboardX11, ReadsAnotherClientsCopyByType) {
+  struct Case {
+    std::string target;
+    std::string data;
+    std::string type;
+    std::string read;
+  };
+  const Case cases[] = {
+      {"UTF8_STRING", "привіт", "public.utf8-plain-text", "привіт"},
+      {"text/plain;charset=utf-8", "hello", "public.utf8-plain-text", "hello"},
+      {"STRING", "caf\xe9", "public.plain-text", "café"},
+      {"text/html", "<b>x</b>", "public.html", "<b>x</b>"},
+      {"x-kde-passwordManagerHint", "secret", "org.nspasteboard.ConcealedType", "secret"},
+      {"application/x-morvelt-item", "0190c0de", "com.morvelt.fromMorvelt", "0190c0de"},
+  };
+  for (const auto& c : cases) {
+    const auto before = board->changeCount();
+    xclipCopy(c.target, c.data);
+    ASSERT_TRUE(countMovesPast(before)) << c.target;
+    const PasteboardItemList items = listedItems();
+    ASSERT_EQ(items.size(), 1u) << c.target;
+    EXPECT_EQ(items[0]->types(), std::vector<std::string>{c.type}) << c.target;
+    EXPECT_EQ(text(items[0]->data(c.type)), c.read) << c.target;
+    EXPECT_EQ(items[0]->availableType({"public.png", c.type}), c.type) << c.target;
+    EXPECT_FALSE(board->ownsSelection());
+    for (auto& owner : owners) morvelt::testing::terminate(owner);
+    owners.clear();
+  }
+}
+
+TEST_F(LinuxPasteboardX11, AFileListIsOneItemPerAddress) {
+  const auto before = board->changeCount();
+  xclipCopy("text/uri-list", "# comment\r\nfile:///tmp/a%20b.txt\r\nfile:///etc/hosts\r\nhttps://example.org/\r\n");
+  ASSERT_TRUE(countMovesPast(before));
+  const PasteboardItemList items = listedItems();
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0]->types(), std::vector<std::string>{"public.file-url"});
+  EXPECT_EQ(items[2]->types(), std::vector<std::string>{"public.url"});
+  EXPECT_EQ(text(items[1]->data("public.file-url")), "file:///etc/hosts");
+  EXPECT_EQ(text(items[2]->data("public.url")), "https://example.org/");
+}
+
+TEST_F(LinuxPasteboardX11, OwnWritesAreServedToOtherClients) {
+  const auto before = board->changeCount();
+  std::string large(3'000'000, 'x');
+  for (std::size_t i = 0; i < large.size(); i += 7) large[i] = static_cast<char>('a' + i % 26);
+  const auto count = board->write(
+      {{{"public.utf8-plain-text", bytes("привіт світ")}, {"public.html", bytes("<p>hi</p>")}},
+       {{"public.png", bytes(large)}}},
+      "item-1");
+  EXPECT_EQ(count, before + 1);
+  EXPECT_TRUE(board->ownsSelection());
+
+  EXPECT_EQ(xclipPaste("UTF8_STRING"), "привіт світ");
+  EXPECT_EQ(xclipPaste("text/html"), "<p>hi</p>");
+  EXPECT_EQ(xclipPaste("application/x-morvelt-item"), "item-1");
+  EXPECT_EQ(xclipPaste("image/png"), large);  // several incremental chunks
+  const std::string targets = xclipPaste("TARGETS");
+  for (const char* target :
+       {"TARGETS", "UTF8_STRING", "text/plain", "text/html", "image/png", "application/x-morvelt-item"}) {
+    EXPECT_NE(targets.find(target), std::string::npos) << target;
+  }
+
+  // The owner's own notification does not move the count again; reading its own contents
+  // gives the items as written, marker included.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(board->changeCount(), count);
+  const auto items = board->items();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0]->types(),
+            (std::vector<std::string>{"public.utf8-plain-text", "public.html", "com.morvelt.fromMorvelt"}));
+  EXPECT_EQ(text(items[1]->data("com.morvelt.fromMorvelt")), "item-1");
+
+  // Another client takes the clipboard: the count moves, ownership is gone.
+  xclipCopy("UTF8_STRING", "theirs");
+  ASSERT_TRUE(countMovesPast(count));
+  EXPECT_FALSE(board->ownsSelection());
+}
+
+TEST_F(LinuxPasteboardX11, AnotherPasteboardReadsLargeDataIncrementally) {
+  linux_clipboard::LinuxPasteboard::Options options;
+  options.display = desktop->display();
+  auto other = linux_clipboard::LinuxPasteboard::open(options);
+  ASSERT_NE(other, nullptr);
+  std::string large(2'000'000, 'q');
+  large[1'234'567] = 'Z';
+  const auto before = board->changeCount();
+  other->write({{{"public.tiff", bytes(large)}}}, "m");
+  ASSERT_TRUE(countMovesPast(before));
+  const auto items = board->items();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0]->types(), (std::vector<std::string>{"public.tiff", "com.morvelt.fromMorvelt"}));
+  EXPECT_EQ(text(items[0]->data("public.tiff")), large);
+}
+
+// A client that takes the clipboard and answers nothing until `serve` is called; then it
+// offers one UTF-8 text.
+class RawOwner {
+ public:
+  explicit RawOwner(const std::string& display) : connection_(x11::X11Connection::open(display)) {}
+  ~RawOwner() { disconnect(); }
+  RawOwner(const RawOwner&) = delete;
+  RawOwner& operator=(const RawOwner&) = delete;
+
+  [[nodiscard]] bool broken() const { return !connection_ || connection_->broken(); }
+
+  void takeClipboard() {
+    window_ = connection_->createInputWindow(0);
+    clipboard_ = connection_->atom("CLIPBOARD");
+    targets_ = connection_->atom("TARGETS");
+    utf8_ = connection_->atom("UTF8_STRING");
+    xcb_set_selection_owner(connection_->get(), window_, clipboard_, XCB_CURRENT_TIME);
+    xcb_flush(connection_->get());
+  }
+
+  // Answers the requests queued so far and every later one, from a thread of its own.
+  void serve(std::string text) {
+    text_ = std::move(text);
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        const auto ev = makeUniqueCPtr(xcb_poll_for_event(connection_->get()));
+        if (!ev) {
+          if (broken()) return;
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          continue;
+        }
+        if ((ev->response_type & 0x7F) == XCB_SELECTION_REQUEST) {
+          answer(*reinterpret_cast<xcb_selection_request_event_t*>(ev.get()));
+        }
+      }
+    });
+  }
+
+  void disconnect() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    connection_.reset();
+  }
+
+ private:
+  void answer(const xcb_selection_request_event_t& request) {
+    xcb_connection_t* c = connection_->get();
+    xcb_atom_t property = request.property;
+    if (request.target == targets_) {
+      const xcb_atom_t offered[] = {targets_, utf8_};
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32, 2, offered);
+    } else if (request.target == utf8_) {
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, utf8_, 8,
+                          static_cast<std::uint32_t>(text_.size()), text_.data());
+    } else {
+      property = XCB_ATOM_NONE;
+    }
+    connection_->answerSelectionRequest(request, property);
+  }
+
+  std::unique_ptr<x11::X11Connection> connection_;
+  xcb_window_t window_ = 0;
+  xcb_atom_t clipboard_ = 0, targets_ = 0, utf8_ = 0;
+  std::string text_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+TEST_F(LinuxPasteboardX11, AHangingOwnerDoesNotHangTheReader) {
+  RawOwner owner(desktop->display());
+  ASSERT_FALSE(owner.broken());
+  const auto before = board->changeCount();
+  owner.takeClipboard();
+  ASSERT_TRUE(countMovesPast(before));
+
+  // The listing gives up on the silent owner instead of hanging.
+  const auto started = Clock::now();
+  EXPECT_TRUE(board->items().empty());
+  EXPECT_LT(Clock::now() - started, std::chrono::seconds(5));
+
+  // The owner going away is a change of its own.
+  const auto count = board->changeCount();
+  owner.disconnect();
+  EXPECT_TRUE(countMovesPast(count));
+}
+
+TEST_F(LinuxPasteboardX11, AnOwnerThatAnswersLateIsListedOnALaterRead) {
+  RawOwner owner(desktop->display());
+  ASSERT_FALSE(owner.broken());
+  const auto before = board->changeCount();
+  owner.takeClipboard();
+  ASSERT_TRUE(countMovesPast(before));
+  const auto count = board->changeCount();
+  ASSERT_TRUE(board->items().empty());  // busy: its TARGETS reply does not come in time
+
+  // Still the same change, but the owner answers now: the copy is not lost.
+  owner.serve("late but here");
+  const auto items = board->items();
+  EXPECT_EQ(board->changeCount(), count);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0]->types(), std::vector<std::string>{"public.utf8-plain-text"});
+  EXPECT_EQ(text(items[0]->data("public.utf8-plain-text")), "late but here");
+}
+
+}  // namespace

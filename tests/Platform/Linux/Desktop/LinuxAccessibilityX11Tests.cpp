@@ -1,0 +1,218 @@
+// Accessibility over AT-SPI, the front application and secure input on a headless desktop
+// with a Qt window.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include "Platform/Linux/Atspi/AtspiFocusWatcher.h"
+#include "Platform/Linux/Atspi/LinuxAccessibilityReader.h"
+#include "Platform/Linux/Desktop/LinuxFrontApplication.h"
+#include "Platform/Linux/Desktop/LinuxInputPermissions.h"
+#include "Platform/Linux/Desktop/LinuxKeyEventPoster.h"
+#include "Platform/Linux/Desktop/LinuxSecureInput.h"
+#include "support/Eventually.h"
+#include "support/Process.h"
+#include "support/TestDesktop.h"
+#include "support/TestWindowProcess.h"
+
+namespace morvelt::linux_desktop {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::eventually;
+using testing::TestDesktop;
+using testing::TestDesktopOptions;
+using testing::TestWindowProcess;
+
+// The value, or a failure that names the error.
+template <class T>
+T valueOf(const AXResult<T>& r) {
+  if (!r) {
+    ADD_FAILURE() << "accessibility error " << static_cast<int>(r.error());
+    return T{};
+  }
+  return r.value();
+}
+
+class LinuxAccessibilityX11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestDesktopOptions options;
+    options.layouts = {"us"};
+    options.windowManager = true;
+    options.accessibility = true;
+    options.exportEnvironment = true;  // the bus classes read the session's variables
+    auto started = TestDesktop::start(options);
+    ASSERT_TRUE(started) << started.error();
+    desktop_ = std::move(started.value());
+    auto window = TestWindowProcess::start(desktop_->environment(), {"plain", "secret=password"});
+    ASSERT_TRUE(window) << window.error();
+    window_ = std::move(window.value());
+    bus_ = atspi::AtspiBus::connect();
+    ASSERT_TRUE(bus_);
+  }
+  void TearDown() override {
+    window_.reset();
+    bus_.reset();
+  }
+
+  std::unique_ptr<TestDesktop> desktop_;
+  std::unique_ptr<TestWindowProcess> window_;
+  std::shared_ptr<atspi::AtspiBus> bus_;
+};
+
+TEST_F(LinuxAccessibilityX11, ReadsTheFocusedFieldInUTF16Units) {
+  LinuxFrontApplication front(LinuxFrontApplication::Options{desktop_->display(), {}, 150'000'000});
+  atspi::LinuxAccessibilityReader reader(
+      {bus_, nullptr, [&] { return std::optional<std::int32_t>(front.frontmostPID()); }});
+  ASSERT_TRUE(reader.isProcessTrusted());
+  ASSERT_EQ(desktop_->xdotool({"type", "--delay", "5", "ab"}).exitStatus, 0);
+  ASSERT_TRUE(window_->waitForText("plain", "ab", 10s));
+  // A character outside the Basic Multilingual Plane counts two UTF-16 units. (Typed with our
+  // poster: xdotool remaps a key for it without waiting for the window to read the mapping.)
+  LinuxKeyEventPoster::Options posterOptions;
+  posterOptions.display = desktop_->display();
+  LinuxKeyEventPoster poster(posterOptions);
+  auto source = poster.createSource(0);
+  ASSERT_TRUE(source);
+  ASSERT_TRUE(source->post(SyntheticKeyEvent{SyntheticKeyEvent::Kind::keyDown, 0, 0, "😀c", 0}, EventTapLocation::hid));
+  ASSERT_TRUE(window_->waitForText("plain", "ab😀c", 10s));
+
+  auto element = reader.focusedElement(std::nullopt, 0.25f);
+  ASSERT_TRUE(element) << static_cast<int>(element.error());
+  EXPECT_EQ(valueOf(reader.pid(element.value())), window_->pid());
+  EXPECT_EQ(valueOf(reader.focusedApplicationPID(0.05f)), window_->pid());
+  EXPECT_EQ(valueOf(reader.role(element.value(), 0.25f)), "AXTextField");
+  EXPECT_EQ(valueOf(reader.selectedRange(element.value(), 0.25f)), (AXRange{5, 0}));
+  EXPECT_EQ(valueOf(reader.selectedText(element.value(), 0.25f)), "");
+  EXPECT_EQ(valueOf(reader.stringForRange(element.value(), AXRange{1, 3}, 0.25f)), "b😀");
+  // Per application, with that application's process.
+  EXPECT_EQ(valueOf(reader.focusedElement(window_->pid(), 0.25f)), element.value());
+
+  // Shift and Left select backwards from the caret.
+  ASSERT_EQ(desktop_->xdotool({"key", "shift+Left", "shift+Left"}).exitStatus, 0);
+  ASSERT_TRUE(eventually([&] { return valueOf(reader.selectedRange(element.value(), 0.25f)) == AXRange{2, 3}; }));
+  EXPECT_EQ(valueOf(reader.selectedText(element.value(), 0.25f)), "😀c");
+}
+
+TEST_F(LinuxAccessibilityX11, PasswordFieldsAreNeverReadAndTurnSecureInputOn) {
+  auto watcher = atspi::AtspiFocusWatcher::start(bus_);
+  ASSERT_TRUE(watcher);
+  LinuxFrontApplication front(LinuxFrontApplication::Options{desktop_->display(), {}, 150'000'000});
+  LinuxSecureInput secure({watcher, &front, true});
+  atspi::LinuxAccessibilityReader reader({bus_, watcher, {}});
+  ASSERT_TRUE(eventually([&] { return watcher->current().has_value(); }));
+  EXPECT_FALSE(secure.isEnabled());
+
+  ASSERT_EQ(desktop_->xdotool({"key", "Tab"}).exitStatus, 0);
+  ASSERT_TRUE(window_->waitForFocus("secret", 10s));
+  ASSERT_TRUE(eventually([&] { return secure.isEnabled(); }));
+  EXPECT_TRUE(secure.reasons().passwordField);
+  EXPECT_EQ(secure.holder()->pid, window_->pid());
+
+  auto element = reader.focusedElement(std::nullopt, 0.25f);
+  ASSERT_TRUE(element);
+  EXPECT_EQ(valueOf(reader.role(element.value(), 0.25f)), "AXSecureTextField");
+  ASSERT_EQ(desktop_->xdotool({"type", "--delay", "5", "hunter2"}).exitStatus, 0);
+  ASSERT_TRUE(eventually([&] { return window_->poll(), window_->text("secret") == "hunter2"; }));
+  EXPECT_EQ(reader.selectedText(element.value(), 0.25f).error(), AXError::attributeUnsupported);
+  EXPECT_EQ(reader.stringForRange(element.value(), AXRange{0, 3}, 0.25f).error(), AXError::attributeUnsupported);
+  EXPECT_EQ(reader.selectedRange(element.value(), 0.25f).error(), AXError::attributeUnsupported);
+
+  ASSERT_EQ(desktop_->xdotool({"key", "shift+Tab"}).exitStatus, 0);
+  ASSERT_TRUE(eventually([&] { return !secure.isEnabled(); }));
+}
+
+TEST_F(LinuxAccessibilityX11, AnApplicationThatDoesNotAnswerTimesOut) {
+  atspi::LinuxAccessibilityReader reader({bus_, nullptr, {}});
+  auto element = reader.focusedElement(std::nullopt, 0.25f);
+  ASSERT_TRUE(element);
+  ASSERT_EQ(kill(window_->pid(), SIGSTOP), 0);
+  const auto start = std::chrono::steady_clock::now();
+  const auto role = reader.role(element.value(), 0.05f);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  kill(window_->pid(), SIGCONT);
+  ASSERT_FALSE(role);
+  EXPECT_EQ(role.error(), AXError::cannotComplete);
+  EXPECT_LT(elapsed, 1s);
+  // A request whose time is already up is not sent.
+  EXPECT_EQ(reader.focusedElement(std::nullopt, 0.0f).error(), AXError::cannotComplete);
+}
+
+TEST_F(LinuxAccessibilityX11, FrontApplicationFollowsTheActiveWindow) {
+  std::mutex mutex;
+  std::vector<std::optional<RunningApplication>> seen;
+  LinuxFrontApplication front(LinuxFrontApplication::Options{desktop_->display(), {}, 150'000'000});
+  auto registration = front.observeActivations([&](const std::optional<RunningApplication>& app) {
+    std::lock_guard lock(mutex);
+    seen.push_back(app);
+  });
+  ASSERT_TRUE(eventually([&] { return front.frontmostPID() == window_->pid(); }));
+  const auto app = front.frontmost();
+  ASSERT_TRUE(app);
+  EXPECT_EQ(app->bundleID.value_or(""), "morvelt_test_window");
+  const auto firstWindow = desktop_->xdotool({"getactivewindow"});
+  ASSERT_EQ(firstWindow.exitStatus, 0) << firstWindow.errors;
+  const std::string firstID = firstWindow.output.substr(0, firstWindow.output.find('\n'));
+
+  auto second = TestWindowProcess::start(desktop_->environment(), {"other"});
+  ASSERT_TRUE(second) << second.error();
+  ASSERT_TRUE(eventually([&] { return front.frontmostPID() == second.value()->pid(); }));
+  // Behind the second window, the first one loses _NET_WM_PID: when it comes back, its process is
+  // found through the X-Resource extension.
+  const auto removed = testing::runProgram("/usr/bin/xprop", {"-id", firstID, "-remove", "_NET_WM_PID"},
+                                           desktop_->environment(), std::chrono::seconds(20));
+  ASSERT_EQ(removed.exitStatus, 0) << removed.errors << removed.failure;
+  second.value().reset();
+  // The window went away; bring the first one back.
+  desktop_->xdotool({"windowactivate", "--sync", firstID});
+  ASSERT_TRUE(eventually([&] { return front.frontmostPID() == window_->pid(); }));
+  std::lock_guard lock(mutex);
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen.back()->pid, window_->pid());
+}
+
+TEST_F(LinuxAccessibilityX11, PermissionsOnAnX11Desktop) {
+  LinuxInputPermissions permissions({desktop_->display()});
+  EXPECT_TRUE(permissions.listenEventGranted());
+  EXPECT_TRUE(permissions.postEventGranted());
+  EXPECT_TRUE(permissions.accessibilityTrusted());
+  EXPECT_FALSE(permissions.listenEventObstacle());
+  LinuxInputPermissions noDisplay({std::string()});
+  EXPECT_FALSE(noDisplay.listenEventGranted());
+  EXPECT_FALSE(noDisplay.postEventGranted());
+  EXPECT_TRUE(noDisplay.listenEventObstacle());
+}
+
+TEST(LinuxSecureInput, KnowsThePasswordPrompts) {
+  struct Row {
+    std::optional<std::string> id;
+    std::string name;
+    bool prompt;
+  };
+  const Row rows[] = {
+      {"Pinentry-gtk-2", "Pinentry-gtk-2", true},
+      {"pinentry-qt", "", true},
+      {"X11-ssh-askpass", "", true},
+      {"ksshaskpass", "", true},
+      {"polkit-gnome-authentication-agent-1", "", true},
+      {"lxqt-policykit-agent", "", true},
+      {"Gcr-prompter", "", true},
+      {"org.kde.kwalletd5", "", true},
+      {std::nullopt, "gnome-keyring-prompt", true},
+      {"org.gnome.gedit", "Gedit", false},
+      {"firefox", "Firefox", false},
+      {"XTerm", "XTerm", false},
+  };
+  for (const Row& row : rows) {
+    RunningApplication app{row.id, 1, row.name};
+    EXPECT_EQ(LinuxSecureInput::isPasswordPrompt(app), row.prompt) << row.id.value_or("-") << " " << row.name;
+  }
+}
+
+}  // namespace
+}  // namespace morvelt::linux_desktop

@@ -1,0 +1,287 @@
+// Listening with XInput2 and posting with XTest on a headless desktop.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <vector>
+
+#include "Platform/Base/InMemoryClock.h"
+#include "Platform/Keyboard/KeyCodes.h"
+#include "Platform/Linux/Desktop/LinuxKeyEventPoster.h"
+#include "Platform/Linux/Desktop/LinuxKeyEventSource.h"
+#include "Platform/Linux/Desktop/OwnEventRecord.h"
+#include "Platform/Linux/X11/XcbKeyboard.h"
+#include "support/Process.h"
+#include "support/TestDesktop.h"
+#include "support/TestWindowProcess.h"
+
+namespace morvelt::linux_desktop {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TestDesktop;
+using testing::TestDesktopOptions;
+using testing::TestWindowProcess;
+
+constexpr std::uint64_t kEverything = 0x2001C0A;
+
+// Collects what a tap reports.
+class Collector {
+ public:
+  void operator()(const TapEvent& e) {
+    std::lock_guard lock(mutex_);
+    events_.push_back(e);
+    changed_.notify_all();
+  }
+  bool waitFor(const std::function<bool(const std::vector<TapEvent>&)>& done, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return done(events_); });
+  }
+  std::vector<TapEvent> events() {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    events_.clear();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<TapEvent> events_;
+};
+
+bool hasKey(const std::vector<TapEvent>& events, std::uint32_t type, std::uint16_t keyCode) {
+  return std::any_of(events.begin(), events.end(),
+                     [&](const TapEvent& e) { return e.type == type && e.keyCode == keyCode; });
+}
+
+class LinuxKeyEventsX11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto options = TestDesktopOptions::threeLanguageKeyboard();
+    options.windowManager = true;
+    auto started = TestDesktop::start(options);
+    ASSERT_TRUE(started) << started.error();
+    desktop_ = std::move(started.value());
+    record_ = std::make_shared<OwnEventRecord>();
+  }
+
+  std::unique_ptr<KeyEventTap> tap(Collector& into) {
+    LinuxKeyEventSource source({desktop_->display(), record_, nullptr, 0});
+    auto t = source.createListenOnlyTap(kEverything, "com.morvelt.keytap", [&into](const TapEvent& e) { into(e); });
+    if (t) t->setEnabled(true);
+    return t;
+  }
+  LinuxKeyEventPoster::Options posterOptions() const {
+    LinuxKeyEventPoster::Options o;
+    o.display = desktop_->display();
+    o.ownEvents = record_;
+    return o;
+  }
+
+  std::unique_ptr<TestDesktop> desktop_;
+  std::shared_ptr<OwnEventRecord> record_;
+};
+
+TEST_F(LinuxKeyEventsX11, AnotherClientsTypingIsInputWithKeyCodesAndFlags) {
+  Collector seen;
+  auto t = tap(seen);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->reportedMask(), kEverything);
+  ASSERT_EQ(desktop_->xdotool({"type", "--delay", "5", "Ab "}).exitStatus, 0);
+  ASSERT_TRUE(seen.waitFor([](const auto& ev) { return hasKey(ev, EventType::keyUp, 0x31); }, 10s));
+
+  const auto events = seen.events();
+  std::vector<TapEvent> downs;
+  for (const auto& e : events) {
+    EXPECT_EQ(e.sourcePID, 0);
+    EXPECT_EQ(e.sourceUserData, 0);
+    EXPECT_GT(e.timestampNS, 0u);
+    if (e.type == EventType::keyDown) downs.push_back(e);
+  }
+  ASSERT_EQ(downs.size(), 3u);
+  EXPECT_EQ(downs[0].keyCode, 0x00);  // A, typed with Shift
+  EXPECT_EQ(downs[0].flags & EventFlags::shift, EventFlags::shift);
+  EXPECT_EQ(downs[1].keyCode, 0x0B);  // b, without
+  EXPECT_EQ(downs[1].flags & EventFlags::shift, 0u);
+  EXPECT_EQ(downs[2].keyCode, 0x31);  // space
+  EXPECT_LE(downs[0].timestampNS, downs[1].timestampNS);
+  // Shift itself is a modifier change on the left Shift key, first down then up.
+  EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const TapEvent& e) {
+    return e.type == EventType::flagsChanged && e.keyCode == 0x38 && (e.flags & EventFlags::shift) != 0;
+  }));
+}
+
+TEST_F(LinuxKeyEventsX11, CapsLockAndMouseButtonsAreReported) {
+  Collector seen;
+  auto t = tap(seen);
+  ASSERT_TRUE(t);
+  ASSERT_EQ(desktop_->xdotool({"key", "Caps_Lock", "a", "Caps_Lock"}).exitStatus, 0);
+  ASSERT_EQ(desktop_->xdotool({"click", "1", "click", "3", "click", "2", "click", "4"}).exitStatus, 0);
+  ASSERT_TRUE(seen.waitFor(
+      [](const auto& ev) {
+        return std::any_of(ev.begin(), ev.end(), [](const TapEvent& e) { return e.type == EventType::otherMouseDown; });
+      },
+      10s));
+  const auto events = seen.events();
+  const auto a = std::find_if(events.begin(), events.end(),
+                              [](const TapEvent& e) { return e.type == EventType::keyDown && e.keyCode == 0x00; });
+  ASSERT_NE(a, events.end());
+  EXPECT_EQ(a->flags & EventFlags::capsLock, EventFlags::capsLock);
+  std::vector<std::uint32_t> mouse;
+  for (const auto& e : events) {
+    if (e.type == EventType::leftMouseDown || e.type == EventType::rightMouseDown ||
+        e.type == EventType::otherMouseDown) {
+      mouse.push_back(e.type);
+    }
+  }
+  // The wheel step (button 4) is not a press.
+  EXPECT_EQ(mouse, (std::vector<std::uint32_t>{EventType::leftMouseDown, EventType::rightMouseDown,
+                                               EventType::otherMouseDown}));
+}
+
+TEST_F(LinuxKeyEventsX11, OwnPostsComeBackWithTheirTagAndOthersDoNot) {
+  Collector seen;
+  auto t = tap(seen);
+  ASSERT_TRUE(t);
+  LinuxKeyEventPoster poster(posterOptions());
+  ASSERT_TRUE(poster.available());
+  auto source = poster.createSource(0x4D56000000000000LL);
+  ASSERT_TRUE(source);
+
+  // A modifier change that changes nothing (the tap's start-up probe) is still seen.
+  SyntheticKeyEvent probe{SyntheticKeyEvent::Kind::flagsChanged, 0, 0, "", 0x4D56000004000000LL};
+  ASSERT_TRUE(source->post(probe, EventTapLocation::hid));
+  SyntheticKeyEvent down{SyntheticKeyEvent::Kind::keyDown, 0x0B, 0, "", 0};
+  SyntheticKeyEvent up{SyntheticKeyEvent::Kind::keyUp, 0x0B, 0, "", 0};
+  ASSERT_TRUE(source->post(down, EventTapLocation::hid));
+  ASSERT_TRUE(source->post(up, EventTapLocation::hid));
+  ASSERT_TRUE(seen.waitFor([](const auto& ev) { return hasKey(ev, EventType::keyUp, 0x0B); }, 10s));
+
+  auto events = seen.events();
+  ASSERT_GE(events.size(), 3u);
+  for (const auto& e : events) EXPECT_EQ(e.sourcePID, static_cast<std::int64_t>(getpid()));
+  EXPECT_EQ(events.front().sourceUserData, 0x4D56000004000000LL);
+  // Events without a tag of their own carry the source's.
+  EXPECT_EQ(events.back().sourceUserData, 0x4D56000000000000LL);
+
+  // The same key typed by another client is input.
+  seen.clear();
+  ASSERT_EQ(desktop_->xdotool({"key", "b"}).exitStatus, 0);
+  ASSERT_TRUE(seen.waitFor([](const auto& ev) { return hasKey(ev, EventType::keyUp, 0x0B); }, 10s));
+  for (const auto& e : seen.events()) {
+    EXPECT_EQ(e.sourcePID, 0);
+    EXPECT_EQ(e.sourceUserData, 0);
+  }
+}
+
+TEST_F(LinuxKeyEventsX11, TextIsTypedInAnyGroupAndControlCharactersAreRefused) {
+  auto window = TestWindowProcess::start(desktop_->environment(), {"plain"});
+  ASSERT_TRUE(window) << window.error();
+  Collector seen;
+  auto t = tap(seen);
+  ASSERT_TRUE(t);
+  LinuxKeyEventPoster poster(posterOptions());
+  auto source = poster.createSource(0x4D56000000000000LL);
+  ASSERT_TRUE(source);
+  EXPECT_GE(poster.spareKeycodeCount(), 4u);
+
+  const auto type = [&](const std::string& text) {
+    SyntheticKeyEvent e{SyntheticKeyEvent::Kind::keyDown, 0, 0, text, 0};
+    const bool made = source->post(e, EventTapLocation::hid);
+    SyntheticKeyEvent up{SyntheticKeyEvent::Kind::keyUp, 0, 0, "", 0};
+    source->post(up, EventTapLocation::hid);
+    return made;
+  };
+  // On the US group: Latin letters on their keys, Cyrillic and an emoji on remapped keys.
+  ASSERT_TRUE(type("Hi, "));
+  ASSERT_TRUE(type("привіт ї😀"));
+  EXPECT_TRUE(window.value()->waitForText("plain", "Hi, привіт ї😀", 10s)) << window.value()->text("plain");
+
+  // With the Ukrainian group locked the same text comes out.
+  auto keyboard = x11::XcbKeyboard::connect(desktop_->display());
+  ASSERT_TRUE(keyboard);
+  ASSERT_TRUE(keyboard->lockGroup(1));
+  ASSERT_TRUE(type(" Ok ґ"));
+  EXPECT_TRUE(window.value()->waitForText("plain", "Hi, привіт ї😀 Ok ґ", 10s)) << window.value()->text("plain");
+  ASSERT_TRUE(keyboard->lockGroup(0));
+
+  // A tab (or any control character) is not typed at all.
+  EXPECT_FALSE(type("a\tb"));
+  window.value()->poll(300ms);
+  EXPECT_EQ(window.value()->text("plain"), "Hi, привіт ї😀 Ok ґ");
+
+  // Every key it took to type the texts is the program's own.
+  for (const auto& e : seen.events()) {
+    EXPECT_EQ(e.sourcePID, static_cast<std::int64_t>(getpid())) << e.keyCode;
+    EXPECT_EQ(e.sourceUserData, 0x4D56000000000000LL);
+  }
+
+  // The spare keys get their symbols back.
+  poster.restoreRemappedKeys();
+  const auto map = testing::runProgram("/usr/bin/xkbcomp", {"-xkb", desktop_->display(), "-"}, desktop_->environment());
+  ASSERT_EQ(map.exitStatus, 0) << map.errors;
+  EXPECT_EQ(map.output.find("U1F600"), std::string::npos);
+}
+
+TEST_F(LinuxKeyEventsX11, ShiftAndLeftSelectWhatTheTextReplaces) {
+  auto window = TestWindowProcess::start(desktop_->environment(), {"plain"});
+  ASSERT_TRUE(window) << window.error();
+  LinuxKeyEventPoster poster(posterOptions());
+  auto source = poster.createSource(0x4D56000000000000LL);
+  ASSERT_TRUE(source);
+  ASSERT_EQ(desktop_->xdotool({"type", "--delay", "5", "ghbdsn"}).exitStatus, 0);
+  ASSERT_TRUE(window.value()->waitForText("plain", "ghbdsn", 10s));
+
+  const auto send = [&](SyntheticKeyEvent::Kind kind, std::uint16_t key, std::uint64_t flags, std::string text = {}) {
+    return source->post(SyntheticKeyEvent{kind, key, flags, std::move(text), 0}, EventTapLocation::hid);
+  };
+  using K = SyntheticKeyEvent::Kind;
+  ASSERT_TRUE(send(K::flagsChanged, 105, EventFlags::shift));
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_TRUE(send(K::keyDown, 123, EventFlags::shift));
+    ASSERT_TRUE(send(K::keyUp, 123, EventFlags::shift));
+  }
+  ASSERT_TRUE(send(K::flagsChanged, 105, 0));
+  ASSERT_TRUE(send(K::keyDown, 0, 0, "привіт"));
+  ASSERT_TRUE(send(K::keyUp, 0, 0));
+  EXPECT_TRUE(window.value()->waitForText("plain", "привіт", 10s)) << window.value()->text("plain");
+  // Shift is not left down.
+  EXPECT_EQ(poster.currentModifierFlags() & EventFlags::shift, 0u);
+}
+
+TEST_F(LinuxKeyEventsX11, ARepeatingTimerThatFellBehindFiresOnceAndKeepsItsPace) {
+  InMemoryClock clock;
+  LinuxKeyEventSource source({desktop_->display(), record_, &clock, 0});
+  auto t = source.createListenOnlyTap(kEverything, "com.morvelt.keytap", [](const TapEvent&) {});
+  ASSERT_TRUE(t);
+  std::atomic<int> firings{0};
+  const Registration watchdog = t->schedule(2'000'000'000, 2'000'000'000, [&] { ++firings; });
+  // Runs on the tap thread after every timer that is due by now.
+  const auto settle = [&] {
+    std::promise<void> reached;
+    const Registration barrier = t->schedule(0, 0, [&] { reached.set_value(); });
+    return reached.get_future().wait_for(10s) == std::future_status::ready;
+  };
+
+  clock.advanceNanoseconds(10'000'000'000);  // five intervals went by without the thread
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(firings.load(), 1);
+  clock.advanceNanoseconds(1'999'999'999);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(firings.load(), 1);
+  clock.advanceNanoseconds(1);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(firings.load(), 2);
+}
+
+}  // namespace
+}  // namespace morvelt::linux_desktop

@@ -1,0 +1,275 @@
+#include "ModelTraining/SentenceEvaluation.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "LayoutCore/Apostrophe.h"
+#include "LayoutCore/CorrectionPolicy.h"
+#include "LayoutCore/GuardList.h"
+#include "LayoutCore/LayoutDetector.h"
+#include "Platform/Base/Unicode.h"
+
+namespace morvelt::modeltools {
+namespace {
+
+using Characters = std::vector<std::string_view>;
+
+bool isBlank(std::string_view character) {
+  const auto scalar = unicode::firstScalar(character);
+  return scalar && unicode::isWhitespace(*scalar);
+}
+
+// The blank-separated pieces of a text.
+std::vector<std::string_view> pieces(std::string_view text) {
+  std::vector<std::string_view> out;
+  const char* start = nullptr;
+  const char* end = nullptr;
+  unicode::forEachGrapheme(text, [&](std::string_view c) {
+    if (isBlank(c)) {
+      if (start != nullptr) out.emplace_back(start, static_cast<std::size_t>(end - start));
+      start = nullptr;
+    } else {
+      if (start == nullptr) start = c.data();
+      end = c.data() + c.size();
+    }
+    return true;
+  });
+  if (start != nullptr) out.emplace_back(start, static_cast<std::size_t>(end - start));
+  return out;
+}
+
+std::string joined(const Characters& characters, std::size_t from, std::size_t to) {
+  std::string out;
+  for (std::size_t i = from; i < to; ++i) out += characters[i];
+  return out;
+}
+
+bool same(std::string_view a, std::string_view b) {
+  return layout::Apostrophe::normalise(a) == layout::Apostrophe::normalise(b);
+}
+
+// The words of a piece: runs of letters with apostrophes between them, of two or more
+// letters, as [first, last) character positions.
+std::vector<std::pair<std::size_t, std::size_t>> wordsOf(const Characters& characters) {
+  std::vector<std::pair<std::size_t, std::size_t>> words;
+  std::size_t i = 0;
+  while (i < characters.size()) {
+    if (!unicode::isLetter(characters[i])) {
+      ++i;
+      continue;
+    }
+    const std::size_t first = i;
+    std::size_t last = i;
+    std::size_t letters = 0;
+    while (i < characters.size()) {
+      if (unicode::isLetter(characters[i])) {
+        ++letters;
+        last = ++i;
+      } else if (layout::Apostrophe::isVariant(characters[i]) && i + 1 < characters.size() &&
+                 unicode::isLetter(characters[i + 1])) {
+        ++i;
+      } else {
+        break;
+      }
+    }
+    if (letters >= 2) words.emplace_back(first, last);
+  }
+  return words;
+}
+
+bool holdsNonLetter(std::string_view text) {
+  bool found = false;
+  unicode::forEachGrapheme(text, [&](std::string_view c) {
+    found = !unicode::isLetter(c) && !layout::Apostrophe::isVariant(c);
+    return !found;
+  });
+  return found;
+}
+
+SentenceFailure failureOf(std::string_view typedPiece, std::string_view typedWord, std::size_t letters,
+                          const layout::CharacterSet& wordCharacters) {
+  if (layout::GuardList::checkSpan(typedPiece, wordCharacters)) return SentenceFailure::guardedSpan;
+  if (holdsNonLetter(typedWord)) return SentenceFailure::punctuationKey;
+  if (layout::GuardList::checkToken(typedWord, layout::GuardList::defaultMinimumLength, wordCharacters)) {
+    return SentenceFailure::acronymOrMixed;
+  }
+  if (letters <= 3) return SentenceFailure::shortWord;
+  return SentenceFailure::other;
+}
+
+const layout::LayoutTable& tableOf(std::span<const layout::LayoutTable> pool, std::string_view id) {
+  for (const auto& t : pool) {
+    if (t.sourceID() == id) return t;
+  }
+  throw std::invalid_argument(fmt::format("{} is not among the layouts", id));
+}
+
+}  // namespace
+
+std::string_view name(SentenceFailure failure) noexcept {
+  switch (failure) {
+    case SentenceFailure::guardedSpan: return "in a guarded span (digits, paths, addresses)";
+    case SentenceFailure::shortWord: return "short word (2-3 letters)";
+    case SentenceFailure::punctuationKey: return "letter on a punctuation key of the active layout";
+    case SentenceFailure::acronymOrMixed: return "refused by the word guards (capitals, mixed script)";
+    case SentenceFailure::other: return "other";
+  }
+  return "other";
+}
+
+std::vector<std::string> runningLines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    const std::vector<std::string_view> parts = pieces(text.substr(pos, end - pos));
+    if (!parts.empty()) {
+      const char* first = parts.front().data();
+      const char* last = parts.back().data() + parts.back().size();
+      const std::string_view line(first, static_cast<std::size_t>(last - first));
+      bool letter = false;
+      unicode::forEachGrapheme(line, [&](std::string_view c) {
+        letter = unicode::isLetter(c);
+        return !letter;
+      });
+      if (letter) lines.push_back(unicode::nfc(line));
+    }
+    pos = end + 1;
+  }
+  return lines;
+}
+
+std::string typedLine(std::string_view line, const layout::LayoutTable& home, const layout::LayoutTable& active) {
+  const auto apostrophe = apostropheKey(home);
+  const auto keyOf = [&](std::string_view c) {
+    return apostrophe && layout::Apostrophe::isVariant(c) ? apostrophe : home.stroke(c);
+  };
+  std::string typed;
+  typed.reserve(line.size() * 2);
+  std::size_t done = 0;
+  for (const std::string_view piece : pieces(line)) {
+    const auto start = static_cast<std::size_t>(piece.data() - line.data());
+    typed += line.substr(done, start - done);  // the blanks before it
+    done = start + piece.size();
+    bool foreign = false;
+    unicode::forEachGrapheme(piece, [&](std::string_view c) {
+      foreign = unicode::isLetter(c) && !keyOf(c);
+      return !foreign;
+    });
+    if (foreign) {
+      typed += piece;
+      continue;
+    }
+    unicode::forEachGrapheme(piece, [&](std::string_view c) {
+      const auto stroke = keyOf(c);
+      const auto text = stroke ? active.character(*stroke) : std::nullopt;
+      typed += text ? *text : c;
+      return true;
+    });
+  }
+  typed += line.substr(done);
+  return typed;
+}
+
+layout::SelectionCorrector sentenceCorrector(const layout::NGramModelSet& models,
+                                             std::vector<layout::LayoutTable> layouts) {
+  layout::GuardList guards;
+  guards.minimumLength = layout::CorrectionPolicy::production.minimumLength;
+  layout::LayoutDetector detector(models.models, layout::CorrectionPolicy::production.margin, guards);
+  return layout::SelectionCorrector(std::move(detector), std::move(layouts),
+                                    layout::CorrectionPolicy::production.contextMargin, nullptr,
+                                    layout::LexiconVeto::off, nullptr);
+}
+
+SentenceResult runSentenceTrial(const layout::SelectionCorrector& corrector, const Trial& trial,
+                                std::span<const std::string> lines, std::span<const layout::LayoutTable> pool,
+                                std::size_t exampleCount) {
+  SentenceResult result{trial, {}, {}};
+  SentenceTally& tally = result.tally;
+  const layout::LayoutTable& home = tableOf(pool, trial.home);
+  const layout::LayoutTable& active = tableOf(pool, trial.active);
+  struct Seen {
+    std::size_t occurrences = 0;
+    std::string outcome;
+  };
+  std::unordered_map<std::string, Seen> failed;
+
+  for (const std::string& line : lines) {
+    const std::string typed = trial.typedRight() ? line : typedLine(line, home, active);
+    const layout::SelectionCorrection correction = corrector.correct(typed, active, "");
+    tally.edits += correction.edits.size();
+
+    const auto original = pieces(line);
+    const auto typedPieces = pieces(typed);
+    const auto corrected = pieces(correction.corrected);
+    // Blanks are typed on the same key in every layout and the corrector never edits them,
+    // so the pieces line up; should they not, the line is judged as a whole.
+    const bool aligned = original.size() == typedPieces.size() && original.size() == corrected.size();
+    std::size_t judged = 0;
+    for (std::size_t p = 0; p < original.size(); ++p) {
+      const Characters o = unicode::graphemes(original[p]);
+      const auto words = wordsOf(o);
+      if (words.empty()) continue;
+      const Characters t = aligned ? unicode::graphemes(typedPieces[p]) : Characters{};
+      const Characters c = aligned ? unicode::graphemes(corrected[p]) : Characters{};
+      for (const auto& [first, last] : words) {
+        ++judged;
+        ++tally.words;
+        const std::string word = joined(o, first, last);
+        std::string typedWord;
+        bool differing = false;
+        bool back = false;
+        std::string became;
+        if (aligned && t.size() == o.size()) {
+          typedWord = joined(t, first, last);
+          differing = !same(typedWord, word);
+        } else {
+          typedWord = aligned ? std::string(typedPieces[p]) : typed;
+          differing = !same(typedWord, aligned ? std::string(original[p]) : line);
+        }
+        if (aligned && c.size() == o.size()) {
+          became = joined(c, first, last);
+          back = same(became, word);
+        } else {
+          became = aligned ? std::string(corrected[p]) : correction.corrected;
+          back = same(became, aligned ? std::string(original[p]) : line);
+        }
+        if (differing) {
+          ++tally.differing;
+          if (back) {
+            ++tally.restored;
+            continue;
+          }
+          const std::string_view typedPiece = aligned ? typedPieces[p] : std::string_view(typed);
+          ++tally.failures[failureOf(typedPiece, typedWord, last - first, corrector.wordCharacters())];
+        } else {
+          if (back) continue;
+          ++tally.spoiled;
+        }
+        Seen& seen = failed[word];
+        ++seen.occurrences;
+        if (seen.outcome.empty()) seen.outcome = fmt::format("{} -> {}", typedWord, became);
+      }
+    }
+    if (judged == 0) continue;
+    ++tally.lines;
+    if (same(correction.corrected, line)) ++tally.linesRestored;
+    if (!correction.edits.empty()) ++tally.linesChanged;
+  }
+
+  std::vector<TrialResult::Example> examples;
+  examples.reserve(failed.size());
+  for (auto& [word, seen] : failed) examples.push_back({word, seen.occurrences, std::move(seen.outcome)});
+  std::sort(examples.begin(), examples.end(), [](const auto& a, const auto& b) {
+    return a.occurrences != b.occurrences ? a.occurrences > b.occurrences : a.word < b.word;
+  });
+  if (examples.size() > exampleCount) examples.resize(exampleCount);
+  result.examples = std::move(examples);
+  return result;
+}
+
+}  // namespace morvelt::modeltools

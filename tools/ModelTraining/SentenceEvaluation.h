@@ -1,0 +1,71 @@
+#pragma once
+// Measures layout correction the way users live with it: whole lines of running text typed
+// with the wrong layout active and corrected by the selection corrector (as the correct hot
+// key corrects a selection), judged per word; and correctly typed lines, where every edit is
+// a false correction.
+
+#include <cstddef>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "LayoutCore/LayoutTable.h"
+#include "LayoutCore/NGramModelSet.h"
+#include "LayoutCore/SelectionCorrector.h"
+#include "ModelTraining/Evaluation.h"
+
+namespace morvelt::modeltools {
+
+// The lines of running text worth correcting: every line that holds a letter, without its
+// leading and trailing blanks.
+std::vector<std::string> runningLines(std::string_view text);
+
+// A line as typed with `active` active by someone who meant it in `home`: every character
+// typed on its key in `home` (an apostrophe on the layout's own apostrophe key) and read in
+// `active`. A blank-separated piece holding a letter that `home` has no key for (a Latin
+// word or address in a Cyrillic line) was typed in another layout and stays as it is, and
+// so do other characters `home` has no key for.
+std::string typedLine(std::string_view line, const layout::LayoutTable& home, const layout::LayoutTable& active);
+
+// The corrector of the correct hot key at the production level, with the console's guards
+// (minimum length 2), no learned exceptions and no lexicon veto.
+layout::SelectionCorrector sentenceCorrector(const layout::NGramModelSet& models,
+                                             std::vector<layout::LayoutTable> layouts);
+
+// Why a word of a line typed in the wrong layout did not come back.
+enum class SentenceFailure : std::uint8_t {
+  guardedSpan,     // its blank-separated piece is no plain text (digits, a path, an address, ...)
+  shortWord,       // two or three letters
+  punctuationKey,  // one of its letters is typed on a key that gives a non-letter in the active layout
+  acronymOrMixed,  // its typed form is refused by the word guards (capitals, mixed scripts, ...)
+  other,
+};
+std::string_view name(SentenceFailure failure) noexcept;
+
+struct SentenceTally {
+  std::size_t lines = 0;                            // lines with at least one judged word
+  std::size_t linesRestored = 0;                    // lines whose corrected text equals the line (apostrophes unified)
+  std::size_t linesChanged = 0;                     // lines the corrector changed at all
+  std::size_t words = 0;                            // words of two or more letters
+  std::size_t differing = 0;                        // of them, typed differently in the active layout
+  std::size_t restored = 0;                         // differing words that came back as they were
+  std::size_t spoiled = 0;                          // words typed as they were that the corrector changed
+  std::size_t edits = 0;                            // every edit the corrector made
+  std::map<SentenceFailure, std::size_t> failures;  // differing words not restored, by kind
+};
+
+struct SentenceResult {
+  Trial trial;
+  SentenceTally tally;
+  // The most frequent words not restored (or, typed right, changed), with what they became.
+  std::vector<TrialResult::Example> examples;
+};
+
+// Corrects every line typed in the trial's active layout and judges its words.
+SentenceResult runSentenceTrial(const layout::SelectionCorrector& corrector, const Trial& trial,
+                                std::span<const std::string> lines, std::span<const layout::LayoutTable> pool,
+                                std::size_t exampleCount);
+
+}  // namespace morvelt::modeltools
