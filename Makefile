@@ -6,7 +6,7 @@ BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: all bootstrap configure build program run test bench models install clean
+.PHONY: all bootstrap configure build program run test bench models fuzz install clean
 
 all: build
 
@@ -46,6 +46,19 @@ models:
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target morvelt-train morvelt-eval-models >&2
 	@tools/train-models.sh $(BUILD_DIR) $(CORPORA)
 	@tools/eval-models.sh $(BUILD_DIR)
+
+# Builds the fuzz targets with clang, AddressSanitizer and UndefinedBehaviorSanitizer in their
+# own build folder and runs each for FUZZ_SECONDS, FUZZ_JOBS at a time (FUZZ_TARGETS: only
+# these); a crash, a 5 s time-out or a 2 GB out-of-memory fails it (see scripts/fuzz).
+FUZZ_BUILD_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
+fuzz:
+	@scripts/bootstrap --fuzz >&2
+	@cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVELT_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >&2
+	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzz_all >&2
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) $(if $(FUZZ_JOBS),FUZZ_JOBS=$(FUZZ_JOBS)) scripts/fuzz $(FUZZ_BUILD_DIR) $(FUZZ_TARGETS)
 
 install: program
 	@cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix $(PREFIX),) >&2
