@@ -119,6 +119,8 @@ QWidget* AboutWindow::build() {
   text->document()->setDocumentMargin(6);
   text->setPlainText(QString::fromStdString(notices.text));
   text->setMinimumSize(460, 320);
+  // Licence texts keep the lines they were written with; only the defect sentence wraps.
+  text->setLineWrapMode(notices.isDefect ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
   text->setProperty("buildDefect", notices.isDefect);
   if (notices.isDefect) {
     QPalette red = text->palette();
