@@ -1,8 +1,8 @@
 #pragma once
-// Wake notices in memory, for tests and console modes: `wake()` tells every observer.
+// Wake notices in memory, for tests and console modes: `wake()` calls the observers at once.
 
-#include <functional>
-#include <mutex>
+#include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -12,35 +12,28 @@ namespace morvelt {
 
 class InMemoryWakeNotices final : public WakeNotices {
  public:
-  Registration observeWake(std::function<void()> observer) override {
-    std::lock_guard lock(mutex_);
-    const int id = nextID_++;
-    observers_.emplace_back(id, std::move(observer));
-    return Registration([this, id] {
-      std::lock_guard undoLock(mutex_);
-      std::erase_if(observers_, [id](const auto& entry) { return entry.first == id; });
+  Registration observe(std::function<void()> onWake) override {
+    const auto id = nextID_++;
+    (*observers_)[id] = std::move(onWake);
+    std::weak_ptr<Observers> weak = observers_;
+    return Registration([weak, id] {
+      if (auto observers = weak.lock()) observers->erase(id);
     });
   }
 
-  // The computer woke: every observer is called on this thread.
+  // One wake, seen by every observer registered now.
   void wake() {
-    std::vector<std::function<void()>> observers;
-    {
-      std::lock_guard lock(mutex_);
-      for (auto& [id, o] : observers_) observers.push_back(o);
-    }
-    for (auto& o : observers) o();
+    std::vector<std::function<void()>> calls;
+    for (const auto& [id, call] : *observers_) calls.push_back(call);
+    for (const auto& call : calls) call();
   }
 
-  [[nodiscard]] std::size_t observerCount() const {
-    std::lock_guard lock(mutex_);
-    return observers_.size();
-  }
+  [[nodiscard]] std::size_t observerCount() const { return observers_->size(); }
 
  private:
-  mutable std::mutex mutex_;
-  std::vector<std::pair<int, std::function<void()>>> observers_;
-  int nextID_ = 0;
+  using Observers = std::map<std::size_t, std::function<void()>>;
+  std::shared_ptr<Observers> observers_ = std::make_shared<Observers>();
+  std::size_t nextID_ = 0;
 };
 
 }  // namespace morvelt

@@ -1,7 +1,7 @@
 #pragma once
-// The computer waking from sleep, as the application hears of it. On Linux logind says so
-// (PrepareForSleep(false) on the system bus); without a system bus nothing is ever heard.
-// `InMemoryWakeNotices` serves tests and console modes.
+// The computer waking from sleep: the application polls what may have changed while it slept
+// (secure input) and redraws its menu. On Linux the notice is logind's PrepareForSleep(false)
+// on the system bus; without a system bus there are no notices.
 
 #include <functional>
 
@@ -12,8 +12,9 @@ namespace morvelt {
 class WakeNotices {
  public:
   virtual ~WakeNotices() = default;
-  // Calls `observer` after every wake, on any thread, until the handle is dropped.
-  [[nodiscard]] virtual Registration observeWake(std::function<void()> observer) = 0;
+  // Calls `onWake` on the main thread after each wake until the handle is dropped. Main
+  // thread only.
+  virtual Registration observe(std::function<void()> onWake) = 0;
 };
 
 }  // namespace morvelt

@@ -13,7 +13,7 @@ void AppDelegate::observeActivation() {
           if (auto delegate = self.lock()) delegate->activated(app);
         });
       });
-  wakeObserver_ = env_.wake.observeWake([hop = hop_, self = weak()] {
+  wakeObserver_ = env_.wake.observe([hop = hop_, self = weak()] {
     hop.post([self] {
       if (auto delegate = self.lock()) delegate->woke();
     });

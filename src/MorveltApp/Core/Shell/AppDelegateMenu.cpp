@@ -104,10 +104,11 @@ std::vector<MenuRow> AppDelegate::statusRows() {
   addSeparator(rows);
   std::ranges::move(levelAndExceptionsMenus(), std::back_inserter(rows));
   std::ranges::move(windowRows(), std::back_inserter(rows));
-  rows.push_back(MenuRow::item(text("Check for Updates…"), [self = weak()] {
-    auto app = self.lock();
-    if (app && app->updates_ != nullptr) app->updates_->checkForUpdates();
-  }));
+  if (updates_ != nullptr) {
+    rows.push_back(updates_->menuRow());
+  } else {
+    rows.push_back(MenuRow::item(text("Check for Updates…"), {}));
+  }
   rows.push_back(MenuRow::item(text("About Morvelt"), [self = weak()] {
     if (auto app = self.lock()) app->env_.views.showAbout(app->tier());
   }));

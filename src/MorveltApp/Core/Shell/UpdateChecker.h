@@ -3,6 +3,8 @@
 // The Qt application implements it (a fetch of the configured feed over HTTPS that shows a
 // link; it never downloads or runs anything).
 
+#include "MorveltApp/Core/Menu/MenuRow.h"
+
 namespace morvelt::app {
 
 class UpdateChecker {
@@ -12,6 +14,9 @@ class UpdateChecker {
   virtual void start() = 0;
   // A check the user asked for. Main thread.
   virtual void checkForUpdates() = 0;
+  // The status menu's row: "Check for Updates…" running checkForUpdates, or a greyed row
+  // that says where updates come from when this build has no feed of its own.
+  [[nodiscard]] virtual MenuRow menuRow() = 0;
 };
 
 }  // namespace morvelt::app

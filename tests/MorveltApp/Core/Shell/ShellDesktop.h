@@ -18,6 +18,8 @@
 #include "MorveltApp/Core/Settings/InMemorySettings.h"
 #include "MorveltApp/Core/Shell/AppDelegate.h"
 #include "MorveltApp/Core/Shell/AppEnvironment.h"
+#include "MorveltApp/Core/TextDomain.h"
+#include "Platform/Base/Localization.h"
 #include "Platform/Base/InMemoryMainLoop.h"
 #include "Platform/Base/InMemoryNotificationCenter.h"
 #include "Platform/Session/InMemoryFrontApplication.h"
@@ -107,6 +109,9 @@ class FakeUpdates final : public UpdateChecker {
   explicit FakeUpdates(std::vector<std::string>& journal) : journal_(journal) {}
   void start() override { journal_.push_back("updater"); }
   void checkForUpdates() override { ++checks; }
+  MenuRow menuRow() override {
+    return MenuRow::item(l10n::localized(textDomain, "Check for Updates…"), [this] { checkForUpdates(); });
+  }
   int checks = 0;
 
  private:
@@ -178,9 +183,9 @@ class JournalFront final : public FrontApplication {
 class JournalWake final : public WakeNotices {
  public:
   JournalWake(InMemoryWakeNotices& inner, std::vector<std::string>& journal) : inner_(inner), journal_(journal) {}
-  Registration observeWake(std::function<void()> observer) override {
+  Registration observe(std::function<void()> observer) override {
     journal_.push_back("wake");
-    return inner_.observeWake(std::move(observer));
+    return inner_.observe(std::move(observer));
   }
 
  private:
