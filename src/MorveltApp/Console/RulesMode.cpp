@@ -8,8 +8,8 @@
 #include "ClipCore/DatabaseKey.h"
 #include "ClipRules/RulesDatabase.h"
 #include "LayoutCore/CorrectionJournal.h"
-#include "MorveltApp/Core/AppDelegate.h"
 #include "MorveltApp/Core/Log/TextShape.h"
+#include "MorveltApp/Core/Shell/AppDelegate.h"
 
 namespace morvelt::console {
 

@@ -12,7 +12,7 @@
 #include "KeyTapCore/ApplyPlan.h"
 #include "KeyTapCore/CGEventPoster.h"
 #include "LayoutCore/LastWord.h"
-#include "MorveltApp/Core/AppDelegate.h"
+#include "MorveltApp/Core/Shell/AppDelegate.h"
 #include "Platform/Base/Paths.h"
 #include "Platform/Base/SystemClock.h"
 #include "Platform/Base/TextFile.h"

@@ -77,12 +77,12 @@ TEST(ConsoleProgram, AModeNotInThisBuildSaysSoOnOneLine) {
   }
 }
 
-TEST(ConsoleProgram, WithoutAnOptionTheMissingApplicationIsReported) {
+TEST(ConsoleProgram, WithoutAnOptionTheApplicationStartsAndNeedsADisplay) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--TIER"}, {"x", "--tier"}}) {
-    const auto run = morvelt(args, {{"LANGUAGE", "en"}});
+    const auto run = morvelt(args, {{"LANGUAGE", "en"}, {"DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", std::nullopt}});
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.output, "");
-    EXPECT_NE(run.errors.find("not available in this build"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("Morvelt needs an X11 display: DISPLAY is not set."), std::string::npos) << run.errors;
   }
 }
 
