@@ -372,6 +372,7 @@ void ClipboardMonitor::capture(const PasteboardItemList& items, std::int64_t at,
 
   if (content->canonicalText) {
     const SecretVerdict verdict = filter_.scan(*content->canonicalText);
+    for (const std::size_t position : verdict.newlyTimedOut) reportPatternTimeOut(position);
     if (verdict.isReject()) {
       const DetectorID detector = *verdict.rejectedBy;
       if (source.primary && source.primary->bundleID) {
@@ -416,6 +417,19 @@ void ClipboardMonitor::reportStoreFailure(StoreOperation operation, const std::s
   }
   if (log) log(record);
   publish(ClipCoreEvent::storeFailed(operation, itemID, failure.what()));
+}
+
+void ClipboardMonitor::reportPatternTimeOut(std::size_t position) {
+  ClipLogRecord record;
+  record.event = "clipboard.patternTimedOut";
+  record.level = ClipLogRecord::Level::error;
+  record.fields.emplace_back("pattern", std::to_string(position));
+  ClipLog log;
+  {
+    std::lock_guard lock(mutex_);
+    log = log_;
+  }
+  if (log) log(record);
 }
 
 std::optional<std::string> ClipboardMonitor::acceptedItemID() {

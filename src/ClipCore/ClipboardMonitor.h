@@ -79,7 +79,8 @@ class ClipboardMonitor {
   CaptureDecision tick(bool userInitiated);
 
   ClipEventStream& events() noexcept { return events_; }
-  // Failures of the store are recorded here too.
+  // Failures of the store, and user patterns of the secret filter that run out of time, are
+  // recorded here too.
   void setLog(ClipLog log);
 
   // The item identifier the own marker of the first item carrying it holds.
@@ -94,6 +95,9 @@ class ClipboardMonitor {
   void publish(ClipCoreEvent event);
   void reportStoreFailure(StoreOperation operation, const std::string& itemID, std::string_view kindText,
                           const std::exception& failure);
+  // A user pattern of the secret filter ran out of time for the first time: logged by its
+  // position, never by its text.
+  void reportPatternTimeOut(std::size_t position);
   std::optional<std::string> deniedCandidate(const SourceAttribution& attribution) const;
   void runTimer();
   void stopTimer();

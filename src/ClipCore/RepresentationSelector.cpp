@@ -24,9 +24,15 @@ const Bytes* find(const ReadMap& read, std::string_view type) {
   return nullptr;
 }
 
+// Text fit for the content hash, the preview, the search text and the secret scan: valid
+// UTF-8 without NUL, which would cut it short in C strings and the database's text functions.
+bool isStorableText(std::string_view text) noexcept {
+  return text.find('\0') == std::string_view::npos && unicode::isValidUtf8(text);
+}
+
 std::optional<std::string> utf8(const Bytes& bytes) {
   std::string text(bytes.begin(), bytes.end());
-  if (!unicode::isValidUtf8(text)) return std::nullopt;
+  if (!isStorableText(text)) return std::nullopt;
   return text;
 }
 
@@ -143,6 +149,8 @@ std::optional<Bytes> RepresentationSelector::fileReference(std::string_view file
   std::string path;
   for (const auto& component : url->components) path += "/" + component;
   if (path.empty()) path = "/";
+  // A NUL would name another file; a path that is not UTF-8 cannot be written as JSON.
+  if (!isStorableText(path)) return std::nullopt;
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return std::nullopt;
   const nlohmann::json reference{{"path", path},
@@ -156,6 +164,10 @@ std::optional<std::string> RepresentationSelector::fileText(std::string_view fil
   auto url = parseURL(fileURL);
   if (!url) return std::nullopt;
   const auto& parts = url->components;
+  // Percent escapes may spell any bytes: an address whose names are not text gives none.
+  if (!std::all_of(parts.begin(), parts.end(), [](const std::string& part) { return isStorableText(part); })) {
+    return std::nullopt;
+  }
   if (parts.empty()) return std::string("/");
   std::string text = parts.back();
   // The parent of a top-level entry is the root, named "/".
@@ -166,19 +178,23 @@ std::optional<std::string> RepresentationSelector::fileText(std::string_view fil
 
 std::optional<std::string> RepresentationSelector::canonicalText(const ReadMap& read,
                                                                  const std::optional<std::string>& plain) const {
+  // Every source's text is checked alike: a decoder's too.
+  const auto usable = [](const std::optional<std::string>& text) {
+    return text && !text->empty() && isStorableText(*text);
+  };
   if (plain) {
     if (const Bytes* bytes = find(read, *plain)) {
-      if (auto text = utf8(*bytes); text && !text->empty()) return text;
+      if (auto text = utf8(*bytes); usable(text)) return text;
     }
   }
   if (const Bytes* rtf = find(read, "public.rtf")) {
-    if (auto text = decoder_.plainText(*rtf, false); text && !text->empty()) return text;
+    if (auto text = decoder_.plainText(*rtf, false); usable(text)) return text;
   }
   if (const Bytes* rtfd = find(read, "com.apple.flat-rtfd")) {
-    if (auto text = decoder_.plainText(*rtfd, true); text && !text->empty()) return text;
+    if (auto text = decoder_.plainText(*rtfd, true); usable(text)) return text;
   }
   if (const Bytes* html = find(read, "public.html"); html && static_cast<std::int64_t>(html->size()) <= htmlLimit) {
-    if (auto text = decoder_.plainTextOfHTML(*html); text && !text->empty()) return text;
+    if (auto text = decoder_.plainTextOfHTML(*html); usable(text)) return text;
   }
   if (const Bytes* file = find(read, "public.file-url")) {
     if (auto address = utf8(*file)) {

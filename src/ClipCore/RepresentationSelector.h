@@ -53,7 +53,8 @@ class RepresentationSelector {
   explicit RepresentationSelector(const RichTextDecoding& decoder, Bookmarker bookmark = {});
 
   // One capture from the pasteboard's items, or nothing when no item offered anything worth
-  // storing. Never fails: a failing step only drops its own contribution.
+  // storing. Never fails: a failing step only drops its own contribution. The text, when
+  // there is one, is valid UTF-8 without NUL: a source whose text is not is passed over.
   [[nodiscard]] std::optional<CapturedContent> select(const PasteboardItemList& items) const;
 
   // The types of one item that take part in selection, in the item's order.
@@ -65,9 +66,11 @@ class RepresentationSelector {
                                            std::optional<std::string_view> conformingTo);
 
   // A file reference of a local file address: its path, device and inode as JSON; nothing
-  // when the address is not a "file:" URL or the file cannot be examined.
+  // when the address is not a "file:" URL, its path is not UTF-8 text without NUL, or the
+  // file cannot be examined.
   static std::optional<Bytes> fileReference(std::string_view fileURL);
-  // The file's name, a space and its folder's name ("notes.txt Documents").
+  // The file's name, a space and its folder's name ("notes.txt Documents"); nothing when the
+  // address's names do not decode to UTF-8 text without NUL.
   static std::optional<std::string> fileText(std::string_view fileURL);
 
  private:

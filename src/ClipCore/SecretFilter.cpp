@@ -6,9 +6,11 @@
 
 #include <fmt/format.h>
 #include <cmath>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
+#include "Platform/Base/RegexGuard.h"
 #include "Platform/Base/Unicode.h"
 
 namespace morvelt::clip {
@@ -16,6 +18,17 @@ namespace morvelt::clip {
 struct SecretPattern::Impl {
   std::unique_ptr<icu::RegexPattern> pattern;
   int32_t groupCount = 0;
+};
+
+struct SecretFilter::TimeOuts {
+  std::mutex lock;
+  std::set<std::size_t> positions;
+
+  // True the first time a position is recorded.
+  bool record(std::size_t position) {
+    const std::lock_guard guard(lock);
+    return positions.insert(position).second;
+  }
 };
 
 namespace {
@@ -158,10 +171,12 @@ std::string SecretVerdict::description() const {
   return fmt::format("reject({}, {}..{})", rawValue(*rejectedBy), range->lowerBound, range->upperBound);
 }
 
-SecretFilter::SecretFilter(const DetectorSet& detectors, const std::set<DetectorID>& enabled) {
+SecretFilter::SecretFilter(const DetectorSet& detectors, const std::set<DetectorID>& enabled)
+    : timeOuts_(std::make_shared<TimeOuts>()) {
   for (const auto& detector : detectors.detectors) {
     if (enabled.contains(detector.id)) detectors_.push_back(detector);
   }
+  firstUserPattern_ = detectors_.size();
 }
 
 Result<SecretFilter, std::string> SecretFilter::withUserPatterns(const DetectorSet& detectors,
@@ -183,14 +198,21 @@ SecretVerdict SecretFilter::scan(std::string_view text) const {
   unicode::forEachGrapheme(text, [&](std::string_view) { return ++characters < 8; });
   if (characters < 8) return SecretVerdict::clean();
 
+  SecretVerdict verdict;
   std::optional<icu::UnicodeString> utf16;
-  for (const auto& detector : detectors_) {
+  for (std::size_t index = 0; index < detectors_.size(); ++index) {
+    const Detector& detector = detectors_[index];
     if (!containsAnyAnchor(text, detector.anchors)) continue;
     if (!utf16) utf16 = toUtf16(text);
     const auto& impl = detector.regex.impl();
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> matcher(impl.pattern->matcher(*utf16, status));
     if (U_FAILURE(status) || !matcher) continue;
+    const bool userPattern = index >= firstUserPattern_;
+    const regex::RegexGuard guard(nullptr, userPattern ? regex::RegexGuard::Clock::now() + userPatternTimeLimit
+                                                       : regex::RegexGuard::Clock::time_point::max());
+    if (!guard.install(*matcher)) continue;
+    bool found = false;
     while (matcher->find(status) && U_SUCCESS(status)) {
       const int32_t start = matcher->start(status);
       const int32_t end = matcher->end(status);
@@ -207,10 +229,25 @@ SecretVerdict SecretFilter::scan(std::string_view text) const {
       const auto [lower, upper] = byteOffsets(text, start, end);
       std::optional<TextRange> range;
       if (onCharacterBoundary(text, lower) && onCharacterBoundary(text, upper)) range = TextRange{lower, upper};
-      return SecretVerdict::reject(detector.id, range);
+      verdict.rejectedBy = detector.id;
+      verdict.range = range;
+      found = true;
+      break;
+    }
+    if (found) return verdict;
+    // A detector stopped by its limit has found nothing; a user pattern is remembered, and
+    // reported the first time.
+    if (regex::RegexGuard::stoppedByLimit(status) && userPattern) {
+      const std::size_t position = index - firstUserPattern_;
+      if (timeOuts_->record(position)) verdict.newlyTimedOut.push_back(position);
     }
   }
-  return SecretVerdict::clean();
+  return verdict;
+}
+
+std::set<std::size_t> SecretFilter::timedOutPatterns() const {
+  const std::lock_guard guard(timeOuts_->lock);
+  return timeOuts_->positions;
 }
 
 double SecretFilter::shannonEntropy(std::string_view text) {

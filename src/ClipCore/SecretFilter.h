@@ -4,6 +4,7 @@
 // stored in the history.
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -115,8 +116,13 @@ struct SecretVerdict {
   // character boundaries of the text.
   std::optional<TextRange> range;
 
+  // The user patterns (by position in the list the filter was made with) that ran out of
+  // time in this scan for the first time since the filter was made; the caller reports each
+  // once. Not part of the verdict's equality.
+  std::vector<std::size_t> newlyTimedOut;
+
   static SecretVerdict clean() { return {}; }
-  static SecretVerdict reject(DetectorID id, std::optional<TextRange> range) { return {id, range}; }
+  static SecretVerdict reject(DetectorID id, std::optional<TextRange> range) { return {id, range, {}}; }
   [[nodiscard]] bool isClean() const noexcept { return !rejectedBy.has_value(); }
   [[nodiscard]] bool isReject() const noexcept { return rejectedBy.has_value(); }
 
@@ -130,6 +136,13 @@ struct SecretVerdict {
 
 class SecretFilter {
  public:
+  // How long a user pattern may search one text. One that runs out of time (or out of
+  // backtracking room) finds nothing in that text, so a pathological pattern never holds up
+  // capture. The built-in detectors, fixed patterns that search in time linear in the text,
+  // keep only ICU's own step limit as a backstop: a deadline could let a secret through in a
+  // long text on a slow machine.
+  static constexpr std::chrono::milliseconds userPatternTimeLimit{50};
+
   // Keeps, in the set's order, the detectors whose id is enabled.
   SecretFilter(const DetectorSet& detectors, const std::set<DetectorID>& enabled);
 
@@ -143,7 +156,13 @@ class SecretFilter {
 
   // Scans the whole text (UTF-8). Texts of fewer than 8 characters are clean. Every match
   // of a detector is tried in turn, so a failing first candidate does not hide a later one.
+  // Each user pattern searches for at most `userPatternTimeLimit`.
   [[nodiscard]] SecretVerdict scan(std::string_view text) const;
+
+  // The user patterns, by position in the list the filter was made with, that ran out of
+  // time on some text since the filter was made (for their rows in the settings). Shared by
+  // the filter's copies; safe from any thread.
+  [[nodiscard]] std::set<std::size_t> timedOutPatterns() const;
 
   static double shannonEntropy(std::string_view text);
   static bool luhn(std::span<const std::uint8_t> digits);
@@ -153,8 +172,12 @@ class SecretFilter {
   static bool cardCheck(std::string_view candidate);
 
  private:
+  struct TimeOuts;
   SecretFilter() = default;
   std::vector<Detector> detectors_;
+  // Where the user patterns begin in `detectors_`.
+  std::size_t firstUserPattern_ = 0;
+  std::shared_ptr<TimeOuts> timeOuts_;
 };
 
 }  // namespace morvelt::clip

@@ -3,11 +3,21 @@
 namespace morvelt::layout {
 
 std::string SelectionCorrection::apply(const std::vector<Edit>& edits, std::string_view text) {
-  std::string out(text);
-  for (auto edit = edits.rbegin(); edit != edits.rend(); ++edit) {
-    if (edit->range.upperBound > out.size() || edit->range.lowerBound > edit->range.upperBound) continue;
-    out.replace(edit->range.lowerBound, edit->range.length(), edit->replacement);
+  // Built front to back in one pass: replacing in place from the back would move the rest of
+  // the text once per edit.
+  std::string out;
+  out.reserve(text.size());
+  std::size_t copied = 0;
+  for (const Edit& edit : edits) {
+    if (edit.range.lowerBound < copied || edit.range.upperBound > text.size() ||
+        edit.range.lowerBound > edit.range.upperBound) {
+      continue;
+    }
+    out.append(text.substr(copied, edit.range.lowerBound - copied));
+    out.append(edit.replacement);
+    copied = edit.range.upperBound;
   }
+  out.append(text.substr(copied));
   return out;
 }
 

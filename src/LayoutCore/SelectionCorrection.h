@@ -73,8 +73,9 @@ struct SelectionCorrection {
   // tail, and every range keeps covering the same characters.
   [[nodiscard]] SelectionCorrection appendingTail(std::string_view tail) const;
 
-  // `text` with each edit's range replaced by its replacement, from the last edit to the
-  // first so that earlier positions stay valid.
+  // `text` with each edit's range replaced by its replacement. The edits are in text order and
+  // apart, as a pass gives them; one that overlaps an earlier one or lies outside the text is
+  // left out.
   [[nodiscard]] static std::string apply(const std::vector<Edit>& edits, std::string_view text);
 
   friend bool operator==(const SelectionCorrection&, const SelectionCorrection&) = default;

@@ -72,13 +72,16 @@ std::optional<ScriptGate::Script> leadingScript(std::string_view text) {
 }
 
 // The word, then the word without its last character for as long as that character is a
-// word character and something is left: "ghbdsn," gives "ghbdsn," and "ghbdsn".
+// word character and something is left: "ghbdsn," gives "ghbdsn," and "ghbdsn". At most
+// `maximumTrimmedCharacters` are taken off, so that a long run of such characters costs no
+// more scoring than a short one.
 std::vector<Span> trimmings(const Span& word, const CharacterSet& wordCharacters) {
   std::vector<Span> out{word};
   const std::vector<std::string_view> characters = unicode::graphemes(word.text);
   std::size_t kept = characters.size();
   std::size_t bytes = word.text.size();
-  while (kept > 1 && wordCharacters.contains(characters[kept - 1])) {
+  while (kept > 1 && out.size() <= SelectionCorrector::maximumTrimmedCharacters &&
+         wordCharacters.contains(characters[kept - 1])) {
     bytes -= characters[kept - 1].size();
     --kept;
     out.push_back({{word.range.lowerBound, word.range.lowerBound + bytes}, word.text.substr(0, bytes)});
@@ -295,15 +298,18 @@ void SelectionCorrector::punctuationEdits(std::string_view text, const Run& run,
                                           std::vector<Edit>& edits) const {
   if (run.empty()) return;
   const LayoutTable& typed = run.front().typed;
-  std::vector<TextRange> spansSeen;
+  // The tokens are in text order, so the tokens of one span are neighbours and one index,
+  // moving forward with the characters, finds the token that may hold a character.
+  std::optional<TextRange> lastSpan;
+  std::size_t next = 0;
   for (const Token& t : run) {
-    if (std::find(spansSeen.begin(), spansSeen.end(), t.span) != spansSeen.end()) continue;
-    spansSeen.push_back(t.span);
+    if (lastSpan == t.span) continue;
+    lastSpan = t.span;
     const std::string_view span = t.span.of(text);
     unicode::forEachGrapheme(span, [&](std::string_view c) {
       const std::size_t position = t.span.lowerBound + static_cast<std::size_t>(c.data() - span.data());
-      const bool inToken = std::any_of(run.begin(), run.end(),
-                                       [&](const Token& other) { return other.range.contains(position); });
+      while (next < run.size() && run[next].range.upperBound <= position) ++next;
+      const bool inToken = next < run.size() && run[next].range.contains(position);
       if (inToken) return true;
       const auto stroke = typed.stroke(c);
       if (!stroke) return true;
@@ -502,8 +508,10 @@ SelectionCorrection SelectionCorrector::pass(std::string_view text, const Layout
     result.edits.push_back(edit);
   }
   for (Skip& skip : skipped) {
-    const bool edited = std::any_of(result.edits.begin(), result.edits.end(),
-                                    [&](const Edit& e) { return e.range == skip.range; });
+    // The edits are sorted and apart: at most one begins where the skip does.
+    const auto at = std::lower_bound(result.edits.begin(), result.edits.end(), skip.range.lowerBound,
+                                     [](const Edit& e, std::size_t lower) { return e.range.lowerBound < lower; });
+    const bool edited = at != result.edits.end() && at->range == skip.range;
     if (!edited) result.skipped.push_back(std::move(skip));
   }
   result.corrected = SelectionCorrection::apply(result.edits, text);

@@ -52,6 +52,10 @@ class SelectionCorrector {
     friend bool operator==(const LadderWord&, const LadderWord&) = default;
   };
 
+  // The most trailing word characters taken off a word to make its shorter candidates ("ghbdsn,"
+  // and "ghbdsn"): a word ending in a long run of them is scored as often as one ending in a few.
+  static constexpr std::size_t maximumTrimmedCharacters = 8;
+
   // The layouts are put into preference order and the word characters computed from them.
   // No lexicon means the empty lexicon, which knows no word.
   SelectionCorrector(LayoutDetector detector, std::vector<LayoutTable> layouts, double contextMargin,

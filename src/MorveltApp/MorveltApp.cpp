@@ -11,8 +11,8 @@
 namespace morvelt::entry {
 namespace {
 
-// The desktop application (tray, menus, windows) is not part of this build yet.
-int startApplication() {
+// A build without the desktop application (no runner was handed in).
+int noApplication() {
   const std::string text = l10n::localized(
       domain, "The Morvelt desktop application is not available in this build yet; run a console mode such as --tier.");
   std::fprintf(stderr, "%s\n", text.c_str());
@@ -22,20 +22,23 @@ int startApplication() {
 }  // namespace
 
 int run(std::span<const std::string> arguments, std::optional<std::string> tier, std::shared_ptr<app::LiveTap> liveTap,
-        console::ConsoleOutput& out) {
+        console::ConsoleOutput& out, const ApplicationRunner& runner) {
   app::ProcessValues values;
   if (tier) values.tier = std::move(*tier);
   values.liveTap = std::move(liveTap);
   if (const auto mode = console::consoleMode(arguments)) {
     return console::runConsoleMode(*mode, arguments.subspan(1), values, out);
   }
-  return startApplication();
+  // Anything else, the system's own launch arguments included, starts the application.
+  if (!runner) return noApplication();
+  return runner(values);
 }
 
-void main(std::vector<std::string> arguments, std::optional<std::string> tier, std::shared_ptr<app::LiveTap> liveTap) {
+void main(std::vector<std::string> arguments, std::optional<std::string> tier, std::shared_ptr<app::LiveTap> liveTap,
+          ApplicationRunner runner) {
   std::setlocale(LC_ALL, "");
   console::StandardOutput out;
-  const int status = run(arguments, std::move(tier), std::move(liveTap), out);
+  const int status = run(arguments, std::move(tier), std::move(liveTap), out, runner);
   std::exit(status);
 }
 

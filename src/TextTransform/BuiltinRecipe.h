@@ -3,12 +3,15 @@
 // its stored and exchanged form; `allBuiltinRecipes` is the order the settings window lists.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
+
+#include "Platform/Base/Result.h"
 
 namespace morvelt::transform {
 
@@ -64,11 +67,20 @@ std::string_view rawValue(BuiltinRecipe recipe) noexcept;
 // The recipe of exactly this name (case-sensitive), or nothing.
 std::optional<BuiltinRecipe> builtinRecipe(std::string_view rawValue) noexcept;
 
+// Why a recipe gave no text: it cannot handle this one, its result would pass the limit it
+// was given, or it parses its text (jsonPretty, sqlFormat) and the text is longer than a
+// chain's input may be.
+enum class RecipeFailure : std::uint8_t { noResult, tooLong, tooLongToParse };
+
 // Runs the recipe on a text: the new text, or nothing when the recipe cannot handle it
 // (every recipe gives nothing for an empty text). Pure; safe on any thread.
 // A function object, so that a call with a std::string never reaches std::apply through ADL.
 struct ApplyRecipe {
+  // Within the chain runner's result limit.
   std::optional<std::string> operator()(BuiltinRecipe recipe, std::string_view text) const;
+  // Stops as soon as the result passes `limitBytes` UTF-8 bytes.
+  Result<std::string, RecipeFailure> operator()(BuiltinRecipe recipe, std::string_view text,
+                                                std::size_t limitBytes) const;
 };
 inline constexpr ApplyRecipe apply{};
 

@@ -1,6 +1,7 @@
 #include "TextTransform/JSONValue.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 #include <ostream>
 
@@ -317,7 +318,11 @@ namespace {
 
 class Writer {
  public:
-  Writer(JSONValue::WriteOptions options, bool lenient) : options_(options), lenient_(lenient) {}
+  Writer(JSONValue::WriteOptions options, bool lenient, std::size_t limit = SIZE_MAX)
+      : options_(options), lenient_(lenient), limit_(limit) {}
+
+  // Set once the text passed the limit; writing then stops.
+  bool tooLong = false;
 
   bool write(const JSONValue& value, std::size_t depth) {
     switch (value.kind()) {
@@ -349,6 +354,13 @@ class Writer {
     out.append(depth * 2, ' ');
   }
 
+  // Checked before every member and element, so the text passes the limit by at most one
+  // scalar, key or indentation.
+  bool withinLimit() {
+    if (out.size() > limit_) tooLong = true;
+    return !tooLong;
+  }
+
   bool writeArray(const JSONValue::Array& elements, std::size_t depth) {
     if (tooDeep(depth)) return lenient_;
     out.push_back('[');
@@ -357,7 +369,7 @@ class Writer {
       if (!first) out.push_back(',');
       first = false;
       newline(depth);
-      if (!write(element, depth)) return false;
+      if (!withinLimit() || !write(element, depth)) return false;
     }
     if (!elements.empty()) newline(depth - 1);
     out.push_back(']');
@@ -384,7 +396,7 @@ class Writer {
       if (!first) out.push_back(',');
       first = false;
       newline(depth);
-      if (!writeString(member->first)) return false;
+      if (!withinLimit() || !writeString(member->first)) return false;
       out.append(options_.prettyPrinted ? ": " : ":");
       if (!write(member->second, depth)) return false;
     }
@@ -430,6 +442,7 @@ class Writer {
 
   JSONValue::WriteOptions options_;
   bool lenient_;
+  std::size_t limit_;
 };
 
 }  // namespace
@@ -437,6 +450,14 @@ class Writer {
 std::optional<std::string> JSONValue::write(WriteOptions options) const {
   Writer writer(options, /*lenient=*/false);
   if (!writer.write(*this, 0)) return std::nullopt;
+  return std::move(writer.out);
+}
+
+Result<std::string, JSONValue::WriteFailure> JSONValue::write(WriteOptions options, std::size_t limitBytes) const {
+  Writer writer(options, /*lenient=*/false, limitBytes);
+  if (!writer.write(*this, 0) || writer.out.size() > limitBytes) {
+    return fail(writer.tooLong || writer.out.size() > limitBytes ? WriteFailure::tooLong : WriteFailure::invalid);
+  }
   return std::move(writer.out);
 }
 

@@ -18,6 +18,8 @@
 #include <variant>
 #include <vector>
 
+#include "Platform/Base/Result.h"
+
 namespace morvelt::transform {
 
 // How `JSONValue::write` lays the text out.
@@ -58,6 +60,10 @@ class JSONValue {
   // The JSON text of the value; nothing when a number's text is not a JSON number, a string
   // is not valid UTF-8, or the nesting is deeper than `maximumDepth`.
   [[nodiscard]] std::optional<std::string> write(WriteOptions options = {}) const;
+  // As above, but gives up with `tooLong` as soon as the text passes `limitBytes` (a deep
+  // document pretty-printed grows with its indentation far beyond its own size).
+  enum class WriteFailure : std::uint8_t { invalid, tooLong };
+  [[nodiscard]] Result<std::string, WriteFailure> write(WriteOptions options, std::size_t limitBytes) const;
 
   // A compact, sorted rendering that never fails: for messages and test output.
   [[nodiscard]] std::string description() const;

@@ -12,26 +12,33 @@
 #include "TextTransform/JSONExtractor.h"
 #include "TextTransform/SQLFormatter.h"
 #include "TextTransform/TextScan.h"
+#include "TextTransform/TextTransform.h"
 
 namespace morvelt::transform {
 namespace {
 
-using detail::cutAt;
-using detail::cutAtLiteral;
+using detail::BoundedJoin;
+using detail::forEachLiteralPiece;
+using detail::forEachPiece;
 using detail::isHorizontalSpace;
 using detail::isSpaceOrLineBreak;
-using detail::joined;
 using detail::trim;
 
-using Output = std::optional<std::string>;
+// A recipe's text, no result, or a text that would pass the limit it was given.
+using Output = Result<std::string, RecipeFailure>;
 
-Output nonEmpty(std::string text) {
-  if (text.empty()) return std::nullopt;
-  return text;
+Output none() { return fail(RecipeFailure::noResult); }
+Output tooLong() { return fail(RecipeFailure::tooLong); }
+
+// Nothing for a text that passed the limit, no result for an empty one.
+Output nonEmpty(std::optional<std::string> text) {
+  if (!text) return tooLong();
+  if (text->empty()) return none();
+  return std::move(*text);
 }
 
 Output nonBlank(std::string text) {
-  if (trim(text, isSpaceOrLineBreak).empty()) return std::nullopt;
+  if (trim(text, isSpaceOrLineBreak).empty()) return none();
   return text;
 }
 
@@ -56,7 +63,7 @@ Output base64Decode(std::string_view text) {
   for (char c : text) {
     if (base64Value(c) >= 0 || c == '=') kept.push_back(c);
   }
-  if (kept.empty() || kept.size() % 4 != 0) return std::nullopt;
+  if (kept.empty() || kept.size() % 4 != 0) return none();
   std::size_t padding = 0;
   if (kept.back() == '=') padding = kept[kept.size() - 2] == '=' ? 2 : 1;
   std::string bytes;
@@ -67,18 +74,19 @@ Output base64Decode(std::string_view text) {
     std::uint32_t group = 0;
     for (std::size_t k = 0; k < 4; ++k) {
       const int v = k < data ? base64Value(kept[i + k]) : 0;
-      if (v < 0) return std::nullopt;  // "=" anywhere but the final padding
+      if (v < 0) return none();  // "=" anywhere but the final padding
       group = group << 6 | static_cast<std::uint32_t>(v);
     }
     bytes.push_back(static_cast<char>(group >> 16));
     if (data > 2) bytes.push_back(static_cast<char>(group >> 8 & 0xFF));
     if (data > 3) bytes.push_back(static_cast<char>(group & 0xFF));
   }
-  if (bytes.empty() || !unicode::isValidUtf8(bytes)) return std::nullopt;
+  if (bytes.empty() || !unicode::isValidUtf8(bytes)) return none();
   return bytes;
 }
 
-std::string base64Encode(std::string_view text) {
+Output base64Encode(std::string_view text, std::size_t limit) {
+  if ((text.size() + 2) / 3 * 4 > limit) return tooLong();
   std::string out;
   out.reserve((text.size() + 2) / 3 * 4);
   std::size_t i = 0;
@@ -115,23 +123,30 @@ Output urlDecode(std::string_view text) {
       out.push_back(text[i]);
       continue;
     }
-    if (i + 2 >= text.size()) return std::nullopt;
+    if (i + 2 >= text.size()) return none();
     const int hi = hexValue(text[i + 1]);
     const int lo = hexValue(text[i + 2]);
-    if (hi < 0 || lo < 0) return std::nullopt;
+    if (hi < 0 || lo < 0) return none();
     out.push_back(static_cast<char>(hi << 4 | lo));
     i += 2;
   }
-  if (!unicode::isValidUtf8(out)) return std::nullopt;
+  if (!unicode::isValidUtf8(out)) return none();
   return out;
 }
 
-std::string urlEncode(std::string_view text) {
+bool keptByURLEncoding(char c) noexcept {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+Output urlEncode(std::string_view text, std::size_t limit) {
   static constexpr char hex[] = "0123456789ABCDEF";
+  std::size_t size = 0;
+  for (char c : text) size += keptByURLEncoding(c) ? 1 : 3;
+  if (size > limit) return tooLong();
   std::string out;
-  out.reserve(text.size() * 3);
+  out.reserve(size);
   for (char c : text) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+    if (keptByURLEncoding(c)) {
       out.push_back(c);
     } else {
       const auto b = static_cast<unsigned char>(c);
@@ -145,26 +160,40 @@ std::string urlEncode(std::string_view text) {
 
 // --- JSON and time ----------------------------------------------------------------------------
 
-Output jsonPretty(std::string_view text) {
+// The recipes that parse their text build a structure many times its size: they take no
+// more than a chain's own input, however far earlier steps grew it.
+bool tooLongToParse(std::string_view text) noexcept { return text.size() > TextTransform::inputLimit; }
+
+Output jsonPretty(std::string_view text, std::size_t limit) {
+  if (tooLongToParse(text)) return fail(RecipeFailure::tooLongToParse);
   const auto value = JSONExtractor::value(text);
-  if (!value) return std::nullopt;
-  return value->write({.prettyPrinted = true, .sortedKeys = true, .escapeSlashes = false});
+  if (!value) return none();
+  auto written = value->write({.prettyPrinted = true, .sortedKeys = true, .escapeSlashes = false}, limit);
+  if (!written) return written.error() == JSONValue::WriteFailure::tooLong ? tooLong() : none();
+  return std::move(written).value();
+}
+
+Output sqlFormat(std::string_view text) {
+  if (tooLongToParse(text)) return fail(RecipeFailure::tooLongToParse);
+  auto formatted = SQLFormatter::format(text);
+  if (!formatted) return none();
+  return std::move(*formatted);
 }
 
 Output unixTime(std::string_view text) {
   const std::string_view number = trim(text, isSpaceOrLineBreak);
-  if (number.empty()) return std::nullopt;
+  if (number.empty()) return none();
   std::string_view digits = number;
   if (digits.front() == '+' || digits.front() == '-') digits.remove_prefix(1);
-  if (digits.empty()) return std::nullopt;
+  if (digits.empty()) return none();
   for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
+    if (c < '0' || c > '9') return none();
   }
   std::int64_t value = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (error != std::errc() || end != digits.data() + digits.size()) {
     // Only "-9223372036854775808" overflows the positive parse and still fits.
-    if (number != "-9223372036854775808") return std::nullopt;
+    if (number != "-9223372036854775808") return none();
     value = INT64_MIN;
   } else if (number.front() == '-') {
     value = -value;
@@ -174,25 +203,25 @@ Output unixTime(std::string_view text) {
 
   std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
       icu::DateFormat::kMedium, icu::DateFormat::kMedium, icu::Locale::getDefault()));
-  if (!format) return std::nullopt;
+  if (!format) return none();
   format->adoptTimeZone(icu::TimeZone::createDefault());
   icu::UnicodeString written;
   format->format(milliseconds, written);
   std::string out;
   written.toUTF8String(out);
-  if (out.empty()) return std::nullopt;
+  if (out.empty()) return none();
   return out;
 }
 
 // --- Lines and words --------------------------------------------------------------------------
 
-Output wordsToLines(std::string_view text) {
-  std::vector<std::string_view> kept;
-  for (std::string_view word : cutAt(text, unicode::isWhitespace)) {
-    if (!word.empty()) kept.push_back(word);
-  }
-  if (kept.empty()) return std::nullopt;
-  return joined(kept, "\n");
+Output wordsToLines(std::string_view text, std::size_t limit) {
+  BoundedJoin out("\n", limit);
+  forEachPiece(text, unicode::isWhitespace, [&](std::string_view word) {
+    if (!word.empty()) out.add(word);
+  });
+  if (out.empty()) return none();
+  return nonEmpty(std::move(out).take());
 }
 
 bool isSpaceOrTab(char c) noexcept { return c == ' ' || c == '\t'; }
@@ -224,14 +253,14 @@ Output collapseSpaces(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   bool first = true;
-  for (std::string_view line : cutAtLiteral(text, "\n")) {
+  forEachLiteralPiece(text, "\n", [&](std::string_view line) {
     if (!first) out.push_back('\n');
     first = false;
     const bool carriageReturn = !line.empty() && line.back() == '\r';
     if (carriageReturn) line.remove_suffix(1);
     collapseLine(line, out);
     if (carriageReturn) out.push_back('\r');
-  }
+  });
   return nonBlank(std::move(out));
 }
 
@@ -252,62 +281,68 @@ bool letterEndsAt(std::string_view text, std::size_t end) {
 }
 
 Output unwrapPDF(std::string_view text) {
+  // Paragraphs are built in place at the end of the output: the text never grows, since a
+  // joining space or the two line feeds between paragraphs take the place of line breaks.
   const std::string unified = detail::crlfToLf(text);
-  std::vector<std::string> paragraphs;
-  std::optional<std::string> current;
-  for (std::string_view line : cutAtLiteral(unified, "\n")) {
+  std::string out;
+  out.reserve(unified.size());
+  bool inParagraph = false;
+  bool any = false;
+  std::size_t paragraphStart = 0;
+  forEachLiteralPiece(unified, "\n", [&](std::string_view line) {
     line = trim(line, isHorizontalSpace);
     if (line.empty()) {
-      if (current) paragraphs.push_back(std::move(*current));
-      current.reset();
-      continue;
+      inParagraph = false;
+      return;
     }
-    if (!current) {
-      current = std::string(line);
-      continue;
+    if (!inParagraph) {
+      if (any) out.append("\n\n");
+      any = true;
+      inParagraph = true;
+      paragraphStart = out.size();
+      out.append(line);
+      return;
     }
-    std::string& p = *current;
     static constexpr std::string_view softHyphen = "\xC2\xAD";
+    const std::string_view p = std::string_view(out).substr(paragraphStart);
     if (p.ends_with(softHyphen)) {
-      p.resize(p.size() - softHyphen.size());
-      p.append(line);
+      out.resize(out.size() - softHyphen.size());
+      out.append(line);
     } else if (p.ends_with('-') && letterEndsAt(p, p.size() - 1) && unicode::isLowercase(*unicode::firstScalar(line)) &&
                unicode::isAlphabetic(*unicode::firstScalar(line))) {
-      p.pop_back();
-      p.append(line);
+      out.pop_back();
+      out.append(line);
     } else {
-      p.push_back(' ');
-      p.append(line);
+      out.push_back(' ');
+      out.append(line);
     }
-  }
-  if (current) paragraphs.push_back(std::move(*current));
-  if (paragraphs.empty()) return std::nullopt;
-  return nonBlank(joined(paragraphs, "\n\n"));
+  });
+  if (!any) return none();
+  return nonBlank(std::move(out));
 }
 
 Output dedent(std::string_view text) {
-  const auto lines = cutAtLiteral(text, "\n");
   const auto isBlank = [](std::string_view line) { return trim(line, isSpaceOrLineBreak).empty(); };
   std::optional<std::string_view> common;
-  for (std::string_view line : lines) {
-    if (isBlank(line)) continue;
+  forEachLiteralPiece(text, "\n", [&](std::string_view line) {
+    if (isBlank(line)) return;
     std::size_t indent = 0;
     while (indent < line.size() && isSpaceOrTab(line[indent])) ++indent;
     const std::string_view own = line.substr(0, indent);
     if (!common) {
       common = own;
-      continue;
+      return;
     }
     std::size_t shared = 0;
     while (shared < common->size() && shared < own.size() && (*common)[shared] == own[shared]) ++shared;
     common = common->substr(0, shared);
-  }
-  if (!common) return std::nullopt;
+  });
+  if (!common) return none();
   if (common->empty()) return std::string(text);
   std::string out;
   out.reserve(text.size());
   bool first = true;
-  for (std::string_view line : lines) {
+  forEachLiteralPiece(text, "\n", [&](std::string_view line) {
     if (!first) out.push_back('\n');
     first = false;
     if (isBlank(line)) {
@@ -315,37 +350,51 @@ Output dedent(std::string_view text) {
     } else {
       out.append(line.substr(common->size()));
     }
-  }
+  });
   return out;
+}
+
+Output bounded(BuiltinRecipe recipe, std::string_view text, std::size_t limit) {
+  if (text.empty()) return none();
+  switch (recipe) {
+    case BuiltinRecipe::base64Decode: return base64Decode(text);
+    case BuiltinRecipe::base64Encode: return base64Encode(text, limit);
+    case BuiltinRecipe::urlDecode: return urlDecode(text);
+    case BuiltinRecipe::urlEncode: return urlEncode(text, limit);
+    case BuiltinRecipe::jsonPretty: return jsonPretty(text, limit);
+    case BuiltinRecipe::unixTime: return unixTime(text);
+    case BuiltinRecipe::linesToCommaList: return nonEmpty(detail::joinedLines(text, ", ", limit));
+    case BuiltinRecipe::wordsToLines: return wordsToLines(text, limit);
+    case BuiltinRecipe::collapseSpaces: return collapseSpaces(text);
+    case BuiltinRecipe::unwrapPDF: return unwrapPDF(text);
+    case BuiltinRecipe::joinLines: return nonEmpty(detail::joinedLines(text, " ", limit));
+    case BuiltinRecipe::dedent: return dedent(text);
+    case BuiltinRecipe::linesJoinedBySemicolon: return nonEmpty(detail::joinedLines(text, "; ", limit));
+    case BuiltinRecipe::linesJoinedBySpace: return nonEmpty(detail::joinedLines(text, " ", limit));
+    case BuiltinRecipe::linesJoinedByTab: return nonEmpty(detail::joinedLines(text, "\t", limit));
+    case BuiltinRecipe::linesJoinedByBlankLine: return nonEmpty(detail::joinedLines(text, "\n\n", limit));
+    case BuiltinRecipe::splitByComma: return nonEmpty(detail::splitIntoLines(text, ",", limit));
+    case BuiltinRecipe::splitBySemicolon: return nonEmpty(detail::splitIntoLines(text, ";", limit));
+    case BuiltinRecipe::splitByTab: return nonEmpty(detail::splitIntoLines(text, "\t", limit));
+    case BuiltinRecipe::sqlFormat: return sqlFormat(text);
+  }
+  return none();
 }
 
 }  // namespace
 
+Result<std::string, RecipeFailure> ApplyRecipe::operator()(BuiltinRecipe recipe, std::string_view text,
+                                                           std::size_t limitBytes) const {
+  auto out = bounded(recipe, text, limitBytes);
+  // The recipes that never grow their text need no checks of their own.
+  if (out && out->size() > limitBytes) return tooLong();
+  return out;
+}
+
 std::optional<std::string> ApplyRecipe::operator()(BuiltinRecipe recipe, std::string_view text) const {
-  if (text.empty()) return std::nullopt;
-  switch (recipe) {
-    case BuiltinRecipe::base64Decode: return base64Decode(text);
-    case BuiltinRecipe::base64Encode: return base64Encode(text);
-    case BuiltinRecipe::urlDecode: return urlDecode(text);
-    case BuiltinRecipe::urlEncode: return urlEncode(text);
-    case BuiltinRecipe::jsonPretty: return jsonPretty(text);
-    case BuiltinRecipe::unixTime: return unixTime(text);
-    case BuiltinRecipe::linesToCommaList: return nonEmpty(detail::joinedLines(text, ", "));
-    case BuiltinRecipe::wordsToLines: return wordsToLines(text);
-    case BuiltinRecipe::collapseSpaces: return collapseSpaces(text);
-    case BuiltinRecipe::unwrapPDF: return unwrapPDF(text);
-    case BuiltinRecipe::joinLines: return nonEmpty(detail::joinedLines(text, " "));
-    case BuiltinRecipe::dedent: return dedent(text);
-    case BuiltinRecipe::linesJoinedBySemicolon: return nonEmpty(detail::joinedLines(text, "; "));
-    case BuiltinRecipe::linesJoinedBySpace: return nonEmpty(detail::joinedLines(text, " "));
-    case BuiltinRecipe::linesJoinedByTab: return nonEmpty(detail::joinedLines(text, "\t"));
-    case BuiltinRecipe::linesJoinedByBlankLine: return nonEmpty(detail::joinedLines(text, "\n\n"));
-    case BuiltinRecipe::splitByComma: return nonEmpty(detail::splitIntoLines(text, ","));
-    case BuiltinRecipe::splitBySemicolon: return nonEmpty(detail::splitIntoLines(text, ";"));
-    case BuiltinRecipe::splitByTab: return nonEmpty(detail::splitIntoLines(text, "\t"));
-    case BuiltinRecipe::sqlFormat: return SQLFormatter::format(text);
-  }
-  return std::nullopt;
+  auto out = (*this)(recipe, text, TextTransform::resultLimit);
+  if (!out) return std::nullopt;
+  return std::move(out).value();
 }
 
 }  // namespace morvelt::transform

@@ -2,6 +2,8 @@
 
 #include <unicode/uchar.h>
 
+#include "Platform/Base/RegexGuard.h"
+
 namespace morvelt::transform::detail {
 namespace {
 
@@ -69,22 +71,6 @@ std::optional<std::vector<TemplatePiece>> parseTemplate(const icu::RegexPattern&
   return pieces;
 }
 
-struct Stop {
-  const std::atomic<bool>* cancel;
-};
-
-UBool U_CALLCONV keepMatching(const void* context, int32_t) {
-  return !static_cast<const Stop*>(context)->cancel->load(std::memory_order_relaxed);
-}
-
-UBool U_CALLCONV keepFinding(const void* context, int64_t) {
-  return !static_cast<const Stop*>(context)->cancel->load(std::memory_order_relaxed);
-}
-
-// ICU's own limit on one match attempt, in its engine steps (each some tenths of a millisecond):
-// a backstop in case the cancel flag were never seen.
-constexpr int32_t kTimeLimitSteps = 5000;
-
 }  // namespace
 
 std::optional<CompiledReplace> compileReplace(std::string_view pattern, std::string_view with, bool caseInsensitive,
@@ -110,31 +96,32 @@ ReplaceStatus replaceAll(const CompiledReplace& replace, const icu::UnicodeStrin
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::RegexMatcher> matcher(replace.pattern->matcher(text, status));
   if (U_FAILURE(status) || !matcher) return ReplaceStatus::stopped;
-  Stop stop{&cancel};
-  matcher->setMatchCallback(keepMatching, &stop, status);
-  matcher->setFindProgressCallback(keepFinding, &stop, status);
-  matcher->setTimeLimit(kTimeLimitSteps, status);
-  if (U_FAILURE(status)) return ReplaceStatus::stopped;
+  // The waiting caller sets `cancel` when it gives up; ICU's own limit is the backstop.
+  const regex::RegexGuard guard(&cancel);
+  if (!guard.install(*matcher)) return ReplaceStatus::stopped;
 
   // A find loop rather than replaceAll: replaceAll hands back the input unchanged, and reports
   // success, when a limit stops it.
   icu::UnicodeString result;
   int32_t copied = 0;
   while (matcher->find(status)) {
+    // UTF-16 units never outnumber UTF-8 bytes, so this stops runaway output early: after
+    // every piece, since one match of a template that repeats a long group can multiply the
+    // text on its own.
+    const auto overLimit = [&] { return static_cast<std::size_t>(result.length()) > limitBytes; };
     const int32_t start = matcher->start(status);
     result.append(text, copied, start - copied);
+    if (overLimit()) return ReplaceStatus::tooLong;
     for (const TemplatePiece& piece : replace.replacement) {
       if (piece.group < 0) {
         result.append(piece.literal);
-        continue;
+      } else if (const int32_t from = matcher->start(piece.group, status); from >= 0) {
+        result.append(text, from, matcher->end(piece.group, status) - from);
       }
-      const int32_t from = matcher->start(piece.group, status);
-      if (from >= 0) result.append(text, from, matcher->end(piece.group, status) - from);
+      if (overLimit()) return ReplaceStatus::tooLong;
     }
     copied = matcher->end(status);
     if (U_FAILURE(status)) return ReplaceStatus::stopped;
-    // UTF-16 units never outnumber UTF-8 bytes, so this stops runaway output early.
-    if (static_cast<std::size_t>(result.length()) > limitBytes) return ReplaceStatus::tooLong;
   }
   if (U_FAILURE(status)) return ReplaceStatus::stopped;
   if (cancel.load()) return ReplaceStatus::stopped;

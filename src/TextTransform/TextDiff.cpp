@@ -353,10 +353,38 @@ bool TextDiff::isIdentifier(std::string_view key) {
   return ok;
 }
 
-void TextDiff::compare(const JSONValue& older, const JSONValue& newer, const std::string& path,
-                       std::vector<JSONChange>& into, std::size_t depth) {
+struct TextDiff::JSONWalk {
+  JSONComparison result;
+  std::size_t budget = 0;
+
+  // Keeps a change while the budget allows it; false (and the change dropped) once it does not.
+  bool add(JSONChange change) {
+    std::size_t bytes = sizeof(JSONChange);
+    std::visit([&](const auto& c) { bytes += c.path.size(); }, change.value());
+    if (const auto* a = change.as<JSONChange::Added>()) bytes += a->value.size();
+    if (const auto* r = change.as<JSONChange::Removed>()) bytes += r->value.size();
+    if (const auto* c = change.as<JSONChange::Changed>()) bytes += c->old.size() + c->new_.size();
+    if (result.bytes + bytes > budget) {
+      result.complete = false;
+      return false;
+    }
+    result.bytes += bytes;
+    result.changes.push_back(std::move(change));
+    return true;
+  }
+};
+
+bool TextDiff::compare(const JSONValue& older, const JSONValue& newer, std::string& path, JSONWalk& walk,
+                       std::size_t depth) {
   // The parser refuses deeper documents; the guard keeps the recursion bounded for any caller.
   const bool tooDeep = depth >= JSONValue::maximumDepth;
+  const std::size_t base = path.size();
+  // Restores the path when a member or element is done.
+  struct Restore {
+    std::string& path;
+    std::size_t size;
+    ~Restore() { path.resize(size); }
+  } restore{path, base};
   if (!tooDeep && older.isObject() && newer.isObject()) {
     using Entry = std::pair<std::string_view, const JSONValue*>;
     auto sorted = [](const JSONValue::Object& members) {
@@ -368,68 +396,84 @@ void TextDiff::compare(const JSONValue& older, const JSONValue& newer, const std
     };
     const auto a = sorted(older.asObject());
     const auto b = sorted(newer.asObject());
-    auto memberPath = [&](std::string_view key) {
-      std::string out;
+    auto enter = [&](std::string_view key) {
+      path.resize(base);
       if (isIdentifier(key)) {
-        out.reserve(path.size() + key.size() + 1);
-        out = path;
-        if (!path.empty()) out += '.';
-        out.append(key);
+        if (base > 0) path += '.';
+        path.append(key);
       } else {
-        out = path;
-        out += '[';
-        out += render(JSONValue::string(std::string(key)));
-        out += ']';
+        path += '[';
+        path += render(JSONValue::string(std::string(key)));
+        path += ']';
       }
-      return out;
     };
     std::size_t i = 0;
     std::size_t j = 0;
     while (i < a.size() || j < b.size()) {
+      bool going = true;
       if (j >= b.size() || (i < a.size() && a[i].first < b[j].first)) {
-        into.push_back(JSONChange::removed(memberPath(a[i].first), render(*a[i].second)));
+        enter(a[i].first);
+        going = walk.add(JSONChange::removed(path, render(*a[i].second)));
         ++i;
       } else if (i >= a.size() || b[j].first < a[i].first) {
-        into.push_back(JSONChange::added(memberPath(b[j].first), render(*b[j].second)));
+        enter(b[j].first);
+        going = walk.add(JSONChange::added(path, render(*b[j].second)));
         ++j;
       } else {
         // A key repeated within one object counts once: the value type keeps the last one.
-        compare(*a[i].second, *b[j].second, memberPath(a[i].first), into, depth + 1);
+        enter(a[i].first);
+        going = compare(*a[i].second, *b[j].second, path, walk, depth + 1);
         ++i;
         ++j;
       }
+      if (!going) return false;
     }
-    return;
+    return true;
   }
   if (!tooDeep && older.isArray() && newer.isArray()) {
     const auto& a = older.asArray();
     const auto& b = newer.asArray();
     const std::size_t count = std::max(a.size(), b.size());
     for (std::size_t k = 0; k < count; ++k) {
-      std::string elementPath = path + "[" + std::to_string(k) + "]";
+      path.resize(base);
+      path += '[';
+      path += std::to_string(k);
+      path += ']';
+      bool going = true;
       if (k < a.size() && k < b.size()) {
-        compare(a[k], b[k], elementPath, into, depth + 1);
+        going = compare(a[k], b[k], path, walk, depth + 1);
       } else if (k < b.size()) {
-        into.push_back(JSONChange::added(std::move(elementPath), render(b[k])));
+        going = walk.add(JSONChange::added(path, render(b[k])));
       } else {
-        into.push_back(JSONChange::removed(std::move(elementPath), render(a[k])));
+        going = walk.add(JSONChange::removed(path, render(a[k])));
       }
+      if (!going) return false;
     }
-    return;
+    return true;
   }
   // Two containers of one kind were compared member by member above (unless too deep); here the
   // values are leaves or of different kinds, which the value type's equality decides.
-  if (!(older == newer)) into.push_back(JSONChange::changed(path.empty() ? "$" : path, render(older), render(newer)));
+  if (older == newer) return true;
+  return walk.add(JSONChange::changed(path.empty() ? "$" : path, render(older), render(newer)));
 }
 
-std::optional<std::vector<JSONChange>> TextDiff::json(std::string_view older, std::string_view newer) {
+std::optional<TextDiff::JSONComparison> TextDiff::jsonComparison(std::string_view older, std::string_view newer,
+                                                                 std::size_t budget) {
   auto a = JSONValue::parse(older);
   if (!a) return std::nullopt;
   auto b = JSONValue::parse(newer);
   if (!b) return std::nullopt;
-  std::vector<JSONChange> changes;
-  compare(*a, *b, std::string(), changes, 0);
-  return changes;
+  JSONWalk walk;
+  walk.budget = budget;
+  std::string path;
+  compare(*a, *b, path, walk, 0);
+  return std::move(walk.result);
+}
+
+std::optional<std::vector<JSONChange>> TextDiff::json(std::string_view older, std::string_view newer) {
+  auto comparison = jsonComparison(older, newer);
+  if (!comparison) return std::nullopt;
+  return std::move(comparison->changes);
 }
 
 // MARK: test output

@@ -175,8 +175,25 @@ class TextDiff {
                                           std::span<const std::string_view> newer);
   static std::vector<LineChange> fold(std::vector<LineChange> changes);
 
-  // The value-by-value comparison of two JSON documents, or nothing when either text is not JSON.
+  // The bytes a JSON comparison may build: the changes' paths and rendered values and the
+  // changes themselves. Two documents of 262,144 bytes each with a difference at every value
+  // fit easily; documents whose long paths would repeat with every change do not.
+  static constexpr std::size_t jsonBudget = 32 * 1024 * 1024;
+
+  // What a JSON comparison found. When the budget stopped it, `complete` is false and
+  // `changes` holds the changes met before the first one that would have passed the budget.
+  struct JSONComparison {
+    std::vector<JSONChange> changes;
+    bool complete = true;
+    // What the changes held (paths, values and the changes themselves), in bytes.
+    std::size_t bytes = 0;
+  };
+
+  // The value-by-value comparison of two JSON documents, or nothing when either text is not
+  // JSON; within `jsonBudget`, the changes found before it ran out.
   static std::optional<std::vector<JSONChange>> json(std::string_view older, std::string_view newer);
+  static std::optional<JSONComparison> jsonComparison(std::string_view older, std::string_view newer,
+                                                      std::size_t budget = jsonBudget);
 
  private:
   struct Pass {
@@ -195,8 +212,11 @@ class TextDiff {
                                     Workspace& work);
   static LineChange pair(std::string_view older, std::string_view newer);
 
-  static void compare(const JSONValue& older, const JSONValue& newer, const std::string& path,
-                      std::vector<JSONChange>& into, std::size_t depth);
+  struct JSONWalk;
+  // False once the budget is spent. `path` is the place of the two values; it is extended and
+  // restored on the way down, so that no level copies it.
+  static bool compare(const JSONValue& older, const JSONValue& newer, std::string& path, JSONWalk& walk,
+                      std::size_t depth);
   static std::string render(const JSONValue& value);
   static bool isIdentifier(std::string_view key);
 };

@@ -30,46 +30,21 @@ char32_t decodePrevious(std::string_view text, std::size_t& end) noexcept {
   return c;
 }
 
-std::vector<std::string_view> cutAtLiteral(std::string_view text, std::string_view separator) {
-  std::vector<std::string_view> pieces;
-  if (separator.empty()) {
-    pieces.push_back(text);
-    return pieces;
+bool BoundedJoin::add(std::string_view part) {
+  if (tooLong_) return false;
+  if (parts_ > 0) text_.append(separator_);
+  text_.append(part);
+  ++parts_;
+  if (text_.size() > limit_) {
+    tooLong_ = true;
+    text_ = std::string();
   }
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t found = text.find(separator, start);
-    if (found == std::string_view::npos) break;
-    pieces.push_back(text.substr(start, found - start));
-    start = found + separator.size();
-  }
-  pieces.push_back(text.substr(start));
-  return pieces;
+  return !tooLong_;
 }
 
-namespace {
-template <class Parts>
-std::string joinParts(const Parts& parts, std::string_view separator) {
-  std::size_t size = 0;
-  for (const auto& part : parts) size += part.size() + separator.size();
-  std::string out;
-  out.reserve(size);
-  bool first = true;
-  for (const auto& part : parts) {
-    if (!first) out.append(separator);
-    first = false;
-    out.append(part);
-  }
-  return out;
-}
-}  // namespace
-
-std::string joined(const std::vector<std::string_view>& parts, std::string_view separator) {
-  return joinParts(parts, separator);
-}
-
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-  return joinParts(parts, separator);
+std::optional<std::string> BoundedJoin::take() && {
+  if (tooLong_) return std::nullopt;
+  return std::move(text_);
 }
 
 std::string crlfToLf(std::string_view text) {
@@ -82,23 +57,23 @@ std::string crlfToLf(std::string_view text) {
   return out;
 }
 
-std::string joinedLines(std::string_view text, std::string_view separator) {
-  std::vector<std::string_view> kept;
-  for (std::string_view line : cutAt(text, isLineBreak)) {
+std::optional<std::string> joinedLines(std::string_view text, std::string_view separator, std::size_t limitBytes) {
+  BoundedJoin out(separator, limitBytes);
+  forEachPiece(text, isLineBreak, [&](std::string_view line) {
     line = trim(line, isHorizontalSpace);
-    if (!line.empty()) kept.push_back(line);
-  }
-  return joined(kept, separator);
+    if (!line.empty()) out.add(line);
+  });
+  return std::move(out).take();
 }
 
-std::string splitIntoLines(std::string_view text, std::string_view separator) {
+std::optional<std::string> splitIntoLines(std::string_view text, std::string_view separator, std::size_t limitBytes) {
   const std::string unified = crlfToLf(text);
-  std::vector<std::string_view> kept;
-  for (std::string_view piece : cutAtLiteral(unified, separator)) {
+  BoundedJoin out("\n", limitBytes);
+  forEachLiteralPiece(unified, separator, [&](std::string_view piece) {
     piece = trim(piece, isSpaceOrLineBreak);
-    if (!piece.empty()) kept.push_back(piece);
-  }
-  return joined(kept, "\n");
+    if (!piece.empty()) out.add(piece);
+  });
+  return std::move(out).take();
 }
 
 }  // namespace morvelt::transform::detail

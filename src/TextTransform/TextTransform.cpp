@@ -98,6 +98,9 @@ Result<std::string, TransformFailure> TextTransform::apply(const TransformChain&
   if (text.empty()) return fail(TransformFailure::empty());
   if (text.size() > inputLimit) return fail(TransformFailure::tooLong(static_cast<std::int64_t>(inputLimit)));
 
+  // Every step stops as soon as its text passes the result limit, so a chain never holds more
+  // than a few texts of about that size at once.
+  const TransformFailure tooLongResult = TransformFailure::tooLong(static_cast<std::int64_t>(resultLimit));
   std::string current(text);
   for (std::size_t index = 0; index < chain.steps.size(); ++index) {
     const auto i = static_cast<std::int64_t>(index);
@@ -105,9 +108,16 @@ Result<std::string, TransformFailure> TextTransform::apply(const TransformChain&
     switch (step.stepCase()) {
       case TransformStep::Case::builtin: {
         const BuiltinRecipe recipe = std::get<TransformStep::Builtin>(step.payload).recipe;
-        auto result = transform::apply(recipe, current);
-        if (!result) return fail(TransformFailure::badInput(recipe));
-        current = std::move(*result);
+        auto result = transform::apply(recipe, current, resultLimit);
+        if (!result) {
+          switch (result.error()) {
+            case RecipeFailure::noResult: return fail(TransformFailure::badInput(recipe));
+            case RecipeFailure::tooLong: return fail(tooLongResult);
+            case RecipeFailure::tooLongToParse:
+              return fail(TransformFailure::tooLong(static_cast<std::int64_t>(inputLimit)));
+          }
+        }
+        current = std::move(result).value();
         break;
       }
       case TransformStep::Case::replace: {
@@ -118,26 +128,30 @@ Result<std::string, TransformFailure> TextTransform::apply(const TransformChain&
         switch (outcome.status) {
           case ReplaceStatus::done: current = std::move(outcome.text); break;
           case ReplaceStatus::stopped: return fail(TransformFailure::timedOut(i));
-          case ReplaceStatus::tooLong: return fail(TransformFailure::tooLong(static_cast<std::int64_t>(resultLimit)));
+          case ReplaceStatus::tooLong: return fail(tooLongResult);
         }
         break;
       }
       case TransformStep::Case::split: {
         const std::string separator = unescape(std::get<TransformStep::Split>(step.payload).by);
         if (separator.empty()) return fail(TransformFailure::badSeparator(i));
-        current = detail::splitIntoLines(current, separator);
+        auto lines = detail::splitIntoLines(current, separator, resultLimit);
+        if (!lines) return fail(tooLongResult);
+        current = std::move(*lines);
         if (current.empty()) return fail(TransformFailure::empty());
         break;
       }
       case TransformStep::Case::join: {
         const std::string separator = unescape(std::get<TransformStep::Join>(step.payload).with);
         if (separator.empty()) return fail(TransformFailure::badSeparator(i));
-        current = detail::joinedLines(current, separator);
+        auto joined = detail::joinedLines(current, separator, resultLimit);
+        if (!joined) return fail(tooLongResult);
+        current = std::move(*joined);
         if (current.empty()) return fail(TransformFailure::empty());
         break;
       }
     }
-    if (current.size() > resultLimit) return fail(TransformFailure::tooLong(static_cast<std::int64_t>(resultLimit)));
+    if (current.size() > resultLimit) return fail(tooLongResult);
   }
   if (current.empty()) return fail(TransformFailure::empty());
   if (unicode::canonicallyEqual(current, text)) return fail(TransformFailure::unchanged());

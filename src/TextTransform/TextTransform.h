@@ -19,7 +19,8 @@ class TextTransform final {
   // The largest input, in UTF-8 bytes, a chain accepts.
   static constexpr std::size_t inputLimit = 262'144;
   // The largest text one step may hand to the next (and the largest result), in UTF-8 bytes,
-  // so a chain of growing steps cannot exhaust memory.
+  // so a chain of growing steps cannot exhaust memory: each step stops as soon as its text
+  // passes it (`tooLong`), and the recipes that parse their text take at most `inputLimit`.
   static constexpr std::size_t resultLimit = 16 * 1024 * 1024;
   // How long the caller waits for one `replace` step.
   static constexpr std::chrono::milliseconds stepDeadline{250};

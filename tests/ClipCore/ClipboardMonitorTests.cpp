@@ -28,10 +28,10 @@ class Monitor : public ClipStoreTest {
     monitor.reset();
     ClipStoreTest::TearDown();
   }
-  void makeMonitor() {
+  void makeMonitor(SecretFilter filter = SecretFilter(DetectorSet::bundled(), allDetectorIDSet())) {
+    monitor.reset();
     monitor = std::make_unique<ClipboardMonitor>(
-        board, *store, RepresentationSelector(decoder), CaptureGate(),
-        SecretFilter(DetectorSet::bundled(), allDetectorIDSet()), CapturePolicy(),
+        board, *store, RepresentationSelector(decoder), CaptureGate(), std::move(filter), CapturePolicy(),
         [this](double, double) { return source; }, [this] { return ++nowMs; }, [this] { return clock += 0.3; });
     monitor->setLog([this](const ClipLogRecord& r) { logged.push_back(r.rendered()); });
   }
@@ -184,6 +184,20 @@ TEST_F(Monitor, Secrets) {
   copy("ghp_012");  // seven characters are never a secret
   monitor->tick(false);
   EXPECT_EQ(drain().at(0).kind, Event::Case::captured);
+}
+
+TEST_F(Monitor, AUserPatternThatRunsOutOfTimeIsLoggedOnceAndCaptureGoesOn) {
+  auto filter = SecretFilter::withUserPatterns(DetectorSet::bundled(), {"()+?ab", "card-[0-9]{4}"}, allDetectorIDSet());
+  ASSERT_TRUE(filter.ok());
+  makeMonitor(*filter);
+  copy("aaaaaaaaaa");
+  monitor->tick(false);
+  EXPECT_EQ(drain().at(0).kind, Event::Case::captured);
+  copy("aaaaaaaaaa card-1234");
+  monitor->tick(false);
+  EXPECT_EQ(drain(), std::vector<Event>{Event::blocked(DetectorID::userPattern, true)});
+  EXPECT_EQ(logged, std::vector<std::string>{"clipboard.patternTimedOut pattern=0"});
+  EXPECT_EQ(filter->timedOutPatterns(), std::set<std::size_t>{0});
 }
 
 TEST_F(Monitor, OwnWritesRaiseTheItemInsteadOfCapturingIt) {

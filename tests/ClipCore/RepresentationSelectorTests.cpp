@@ -158,6 +158,40 @@ TEST_F(Selector, Files) {
   EXPECT_EQ(c->canonicalText, "file.txt such");
 }
 
+TEST_F(Selector, TextIsAlwaysValidUTF8WithoutNUL) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* name;
+    std::vector<PasteboardWriteItem> items;
+    ClipKind kind;
+    std::optional<std::string> text;
+  };
+  const Case cases[] = {
+      // A file address whose names percent-decode to bytes that are no text gives none, and
+      // the next source of the item gives it instead.
+      {"undecodable name", {{pair("public.file-url", "r:%ed")}}, ClipKind::fileURL, std::nullopt},
+      {"NUL in a name", {{pair("public.file-url", "file:///tmp/a%00b")}}, ClipKind::fileURL, std::nullopt},
+      {"address after an undecodable file",
+       {{pair("public.file-url", "file:///tmp/%ff"), pair("public.url", "https://example.org")}},
+       ClipKind::fileURL,
+       "https://example.org"},
+      {"plain text with NUL", {{pair("public.utf8-plain-text", "a\0b"s)}}, ClipKind::text, std::nullopt},
+      {"plain text with NUL, then HTML",
+       {{pair("public.html", "<p>shown</p>"), pair("public.utf8-plain-text", "a\0b"s)}},
+       ClipKind::html,
+       "shown"},
+      {"an address with NUL", {{pair("public.url", "https://a\0b"s)}}, ClipKind::url, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto content = select(c.items);
+    ASSERT_TRUE(content) << c.name;
+    EXPECT_EQ(content->kind, c.kind) << c.name;
+    EXPECT_EQ(content->canonicalText, c.text) << c.name;
+    EXPECT_EQ(content->previewText.has_value(), c.text.has_value()) << c.name;
+  }
+  EXPECT_EQ(RepresentationSelector::fileReference("file:///etc%00/passwd"), std::nullopt);
+}
+
 TEST_F(Selector, KindsOfTheRemainingTypes) {
   struct Case {
     const char* name;

@@ -84,6 +84,16 @@ TEST(SecretFilter, WholeTextIsScannedWhateverItsLength) {
   EXPECT_EQ(verdictName(bundledFilter().scan(text)), "pan");
 }
 
+TEST(SecretFilter, BuiltInDetectorsSearchLongTextsToTheEnd) {
+  // Prose full of the keywords makes the assignment detector try nearly every position of a
+  // text as long as a capture keeps; it still reaches the assignment at the end, however long
+  // that takes: only user patterns run against a clock.
+  std::string text;
+  while (text.size() < 262'000) text += "the password, the token and the secret of 12345 things; ";
+  text += "db_password = \"Xk9#mQ2$vL7pR4wZ\"";
+  EXPECT_EQ(verdictName(bundledFilter().scan(text)), "genericAssign");
+}
+
 TEST(SecretFilter, RangeCoversTheWholeMatch) {
   const std::string text = R"(x db_password = "Xk9#mQ2$vL7pR4wZ")";
   const auto verdict = bundledFilter().scan(text);
@@ -116,6 +126,33 @@ TEST(SecretFilter, ShortTextsAreCleanAndUserPatternsCompile) {
   EXPECT_EQ(split, SecretVerdict::reject(DetectorID::userPattern, std::nullopt));
 
   EXPECT_TRUE(SecretFilter(DetectorSet::bundled(), {}).scan("4111 1111 1111 1111").isClean());
+}
+
+TEST(SecretFilter, UserPatternsThatRunAwayFindNothingAndAreReportedOnce) {
+  // The first pattern backtracks for minutes on any run of "a" without "ab", the second for
+  // hours on forty "a" and a "!"; each is stopped by the time limit and finds nothing, and
+  // the detectors after it still run.
+  const std::string text = std::string(40, 'a') + "! card-1234";
+  auto filter = SecretFilter::withUserPatterns(DetectorSet::bundled(), {"()+?ab", "(a+)+$", "card-[0-9]{4}"},
+                                               {DetectorID::pan, DetectorID::userPattern});
+  ASSERT_TRUE(filter.ok());
+  const SecretFilter copy = *filter;
+
+  const auto first = filter->scan(text);
+  EXPECT_EQ(first, SecretVerdict::reject(DetectorID::userPattern, TextRange{42, 51}));
+  EXPECT_EQ(first.newlyTimedOut, (std::vector<std::size_t>{0, 1}));
+  // Reported once: the next scan finds the same without reporting them again.
+  const auto again = copy.scan(text);
+  EXPECT_EQ(again, first);
+  EXPECT_TRUE(again.newlyTimedOut.empty());
+  EXPECT_EQ(filter->timedOutPatterns(), (std::set<std::size_t>{0, 1}));
+
+  const auto alone = SecretFilter::withUserPatterns(DetectorSet::bundled(), {"()+?ab"}, {DetectorID::userPattern});
+  ASSERT_TRUE(alone.ok());
+  const auto verdict = alone->scan("aaaaaaaa");
+  EXPECT_TRUE(verdict.isClean());
+  EXPECT_EQ(verdict.newlyTimedOut, std::vector<std::size_t>{0});
+  EXPECT_TRUE(bundledFilter().timedOutPatterns().empty());
 }
 
 TEST(SecretFilter, CheckFunctions) {

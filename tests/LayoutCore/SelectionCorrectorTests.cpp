@@ -371,3 +371,38 @@ TEST(SelectionCorrector, TheLadderShowsEveryCandidateOfEveryWord) {
   EXPECT_EQ(right[0].steps.at(0).delta, 0);
   EXPECT_FALSE(right[0].steps.at(0).chosen);
 }
+
+TEST(SelectionCorrector, LongRunsOfWordCharactersCostNoMoreThanShortOnes) {
+  // Every character here types a letter in another layout, so each is a word character that
+  // a shorter candidate could drop: at most maximumTrimmedCharacters are dropped, in every mode.
+  const SelectionCorrector c = corrector();
+  const std::size_t candidates = SelectionCorrector::maximumTrimmedCharacters + 1;
+  for (const std::string unit : {"[", ".,", "[];'"}) {
+    std::string text;
+    while (text.size() < 16'384) text += unit;
+    const auto ladder = c.ladder(text, us());
+    ASSERT_EQ(ladder.size(), 1u) << unit;
+    ASSERT_EQ(ladder[0].steps.size(), candidates) << unit;
+    EXPECT_EQ(ladder[0].steps.back().text.size(), text.size() - SelectionCorrector::maximumTrimmedCharacters) << unit;
+    expectConsistent(c.correct(text, us(), ""));
+    const SelectionCorrection forced = c.force(text, us(), "");
+    expectConsistent(forced);
+    EXPECT_LE(forced.edits.size(), 1u + text.size() / unit.size()) << unit;
+  }
+  // The trimmed candidates of a short word are all there.
+  const auto dots = c.ladder("ghbdsn...", us());
+  ASSERT_EQ(dots.size(), 1u);
+  EXPECT_EQ(dots[0].steps.size(), 4u);
+}
+
+TEST(SelectionCorrector, ManyWordsInOneSpanAreRetypedInOnePass) {
+  // Thousands of words and punctuation marks in one span and one run: every mark is retyped
+  // once, the edits stay in order and apart.
+  const SelectionCorrector c = corrector();
+  std::string text;
+  while (text.size() < 16'384) text += "ghbdsn?";
+  const SelectionCorrection forced = c.force(text, us(), "");
+  expectConsistent(forced);
+  EXPECT_EQ(forced.edits.size(), 2 * (text.size() / 7));
+  EXPECT_EQ(forced.corrected.substr(0, 26), "привіт,привіт,");
+}

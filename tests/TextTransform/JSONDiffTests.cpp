@@ -81,4 +81,39 @@ TEST(JSONDiff, DeepButAllowedDocumentsCompare) {
   EXPECT_EQ((*got)[0], changed(path.c_str(), "1", "2"));
 }
 
+TEST(JSONDiff, ABudgetBoundsWhatTheComparisonBuilds) {
+  // Documents nested 500 deep under a 60-byte key: each change at the bottom carries a path of
+  // some 30,000 bytes. Thousands of them would take hundreds of megabytes; the budget stops
+  // the comparison with the changes found so far.
+  const std::string key(60, 'k');
+  std::string open;
+  std::string close;
+  for (int level = 0; level < 500; ++level) {
+    open += "{\"" + key + "\":";
+    close += "}";
+  }
+  std::string numbers = "[";
+  for (int k = 0; k < 3000; ++k) numbers += (k > 0 ? "," : "") + std::to_string(k);
+  numbers += "]";
+  const auto got = TextDiff::jsonComparison(open + numbers + close, open + "[]" + close);
+  ASSERT_TRUE(got);
+  EXPECT_FALSE(got->complete);
+  EXPECT_LE(got->bytes, TextDiff::jsonBudget);
+  ASSERT_GT(got->changes.size(), 100u);
+  EXPECT_LT(got->changes.size(), 3000u);
+  EXPECT_EQ(got->changes[1].as<JSONChange::Removed>()->value, "1");
+  EXPECT_EQ(got->changes[1].path().size(), 500 * 61 - 1 + 3);
+  EXPECT_TRUE(got->changes[1].path().ends_with(key + "[1]"));
+
+  // The rule on a small budget: the changes before the first one that does not fit.
+  const auto two = TextDiff::jsonComparison("[1, 2, 3]", "[4, 5, 6]", 2 * (sizeof(JSONChange) + 5));
+  ASSERT_TRUE(two);
+  EXPECT_EQ(two->changes, (std::vector<JSONChange>{changed("[0]", "1", "4"), changed("[1]", "2", "5")}));
+  EXPECT_FALSE(two->complete);
+  const auto all = TextDiff::jsonComparison("[1, 2, 3]", "[4, 5, 6]");
+  ASSERT_TRUE(all);
+  EXPECT_TRUE(all->complete);
+  EXPECT_EQ(all->changes.size(), 3u);
+}
+
 }  // namespace

@@ -126,6 +126,63 @@ TEST(TextTransform, GrowingChainStopsAtTheResultLimit) {
   EXPECT_EQ(out.size(), 100u);
 }
 
+TEST(TextTransform, EveryStepStopsAsSoonAsItsTextPassesTheLimit) {
+  const F pastResultLimit = F::tooLong(16 * 1024 * 1024);
+  // 511 levels of arrays around numbers: pretty-printed, every number's line is indented by
+  // 1,022 spaces, some 130 MB in all.
+  std::string deep = std::string(511, '[');
+  while (deep.size() + 514 < TextTransform::inputLimit) deep += "1,";
+  deep += "1" + std::string(511, ']');
+  // 131,072 short lines joined by 8,000 bytes would make a gigabyte.
+  std::string lines;
+  for (int k = 0; k < 131'072; ++k) lines += "a\n";
+  struct Row {
+    const char* name;
+    std::vector<Step> steps;
+    const std::string& text;
+    F expected;
+  };
+  const std::string ones = "[" + std::string(1000, '1') + "]";
+  const std::string manyOnes = "1," + std::string(299, '1');
+  const Row rows[] = {
+      {"jsonPretty of a deep document", {Step::builtin(BuiltinRecipe::jsonPretty)}, deep, pastResultLimit},
+      {"join with a long separator", {Step::join(std::string(8000, 'x'))}, lines, pastResultLimit},
+      // A recipe that parses takes no more than a chain's input, however an earlier step grew it.
+      {"jsonPretty after a replace that grew the text",
+       {Step::replace("1", manyOnes, false), Step::builtin(BuiltinRecipe::jsonPretty)},
+       ones,
+       F::tooLong(262'144)},
+      {"sqlFormat after a replace that grew the text",
+       {Step::replace("1", "select 1;" + std::string(300, ' '), false), Step::builtin(BuiltinRecipe::sqlFormat)},
+       ones,
+       F::tooLong(262'144)},
+  };
+  for (const auto& row : rows) {
+    const auto result = TextTransform::apply(chain(row.steps), row.text);
+    ASSERT_FALSE(result.ok()) << row.name;
+    EXPECT_EQ(result.error(), row.expected) << row.name;
+  }
+
+  // A template that repeats the whole match multiplies the text within one match: the
+  // replacement stops at the piece that passes the limit.
+  std::string hundredTimes;
+  for (int k = 0; k < 100; ++k) hundredTimes += "$0";
+  const auto compiled = detail::compileReplace("(?s).+", hundredTimes, false);
+  ASSERT_TRUE(compiled);
+  std::atomic<bool> cancel{false};
+  std::string out;
+  EXPECT_EQ(detail::replaceAll(*compiled, icu::UnicodeString(u"0123456789"), cancel, 500, out),
+            detail::ReplaceStatus::tooLong);
+  EXPECT_EQ(detail::replaceAll(*compiled, icu::UnicodeString(u"0123456789"), cancel, 1000, out),
+            detail::ReplaceStatus::done);
+
+  // A recipe stops at the limit it is given.
+  EXPECT_EQ(apply(BuiltinRecipe::linesJoinedBySemicolon, "a\nb\nc", 7).value(), "a; b; c");
+  EXPECT_EQ(apply(BuiltinRecipe::linesJoinedBySemicolon, "a\nb\nc", 6).error(), RecipeFailure::tooLong);
+  EXPECT_EQ(apply(BuiltinRecipe::jsonPretty, "[[1]]", 8).error(), RecipeFailure::tooLong);
+  EXPECT_EQ(apply(BuiltinRecipe::urlEncode, "a b", 4).error(), RecipeFailure::tooLong);
+}
+
 TEST(TextTransform, CatastrophicPatternTimesOutAtItsStep) {
   // Nested quantifiers on a long run that cannot match backtrack without end.
   const std::string text = std::string(200'000, 'a') + "!";

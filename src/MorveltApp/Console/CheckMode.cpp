@@ -38,6 +38,7 @@ int runCheck(std::span<const std::string> arguments, ConsoleOutput& out, const E
   const LayoutTable* active = unmodelled ? &*unmodelled : lease.activeID ? snapshot.table(*lease.activeID) : nullptr;
   if (active == nullptr) {
     out.line("немає розкладок");
+    out.line(originLine(environment));
     return kFailed;
   }
 
@@ -48,6 +49,8 @@ int runCheck(std::span<const std::string> arguments, ConsoleOutput& out, const E
   std::vector<std::string> ids;
   for (const auto& t : layouts.tables) ids.push_back(shown(t.sourceID()));
   out.line("розкладки: " + joined(ids, ", "));
+  // One layout converts nothing: say where it came from, so "без змін" is not taken for a verdict.
+  if (layouts.tables.size() < 2) out.line("  лише одна розкладка — звідки: " + layoutOrigin(environment));
   std::string activeLine = "активна: " + shown(active->sourceID());
   if (activeID && *activeID != active->sourceID()) {
     // An alias of a merged layout is the same layout; a name of no installed layout is none.

@@ -17,6 +17,9 @@
 
 namespace morvelt::console {
 
+// This program's application id (the name of its desktop entry).
+inline constexpr std::string_view ownApplicationID = "com.hollowmarsh.morvelt";
+
 // How a console mode ends.
 enum class ConsoleStatus : int {
   ranToEnd = 0,  // the mode ran to its end

@@ -1,7 +1,13 @@
 #include "MorveltApp/Console/ConsoleDispatch.h"
 
 #include "MorveltApp/Console/CheckMode.h"
+#include "MorveltApp/Console/ClipCheckMode.h"
+#include "MorveltApp/Console/LocalisationCheckMode.h"
+#include "MorveltApp/Console/LoginCheckMode.h"
+#include "MorveltApp/Console/RulesMode.h"
+#include "MorveltApp/Console/SelectionCheckMode.h"
 #include "MorveltApp/Console/SimulateMode.h"
+#include "MorveltApp/Console/TapCheckMode.h"
 #include "MorveltApp/Console/TierMode.h"
 
 namespace morvelt::console {
@@ -36,16 +42,17 @@ int runConsoleMode(ConsoleMode mode, std::span<const std::string> rest, const ap
     case ConsoleMode::simulate: return runSimulate(rest, out, EngineConsoleEnvironment::system());
     case ConsoleMode::check: return runCheck(rest, out, EngineConsoleEnvironment::system());
     case ConsoleMode::tier: return runTier(values, out);
-    case ConsoleMode::rules:
+    case ConsoleMode::rules: return runRules(rest, out, RulesEnvironment::system());
+    case ConsoleMode::clipCheck: return runClipCheck(rest, out, ClipCheckEnvironment::system());
+    case ConsoleMode::loginCheck: return runLoginCheck(rest, out, LoginCheckEnvironment::system());
+    case ConsoleMode::tapCheck: return runTapCheck(values, out, TapCheckEnvironment::system());
+    case ConsoleMode::l10nCheck: return runLocalisationCheck(out, LocalisationEnvironment::system());
+    case ConsoleMode::selectionCheck: return runSelectionCheck(rest, out, SelectionCheckEnvironment::system());
+    // These need the application's windows and hot keys.
     case ConsoleMode::chordProbe:
-    case ConsoleMode::clipCheck:
-    case ConsoleMode::loginCheck:
-    case ConsoleMode::tapCheck:
     case ConsoleMode::a11yCheck:
-    case ConsoleMode::l10nCheck:
     case ConsoleMode::renderScreens:
-    case ConsoleMode::caretCheck:
-    case ConsoleMode::selectionCheck: return notBuilt(mode, out);
+    case ConsoleMode::caretCheck: return notBuilt(mode, out);
   }
   return notBuilt(mode, out);
 }

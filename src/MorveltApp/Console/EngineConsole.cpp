@@ -15,6 +15,7 @@
 #include "LayoutXkb/LinuxLayoutSource.h"
 #include "LayoutXkb/XkbLayoutName.h"
 #include "Platform/Base/Paths.h"
+#include "Platform/Base/TextFile.h"
 
 namespace morvelt::console {
 
@@ -33,11 +34,36 @@ EngineConsoleEnvironment EngineConsoleEnvironment::system() {
   if (const char* file = std::getenv(EngineConsole::keyboardConfigurationVariable); file != nullptr && *file != '\0') {
     options.keyboardConfiguration = file;
   }
-  environment.layouts = std::make_shared<xkb::LinuxLayoutSource>(std::move(options));
+  const std::filesystem::path file = options.keyboardConfiguration;
+  auto source = std::make_shared<xkb::LinuxLayoutSource>(std::move(options));
+  environment.layouts = source;
+  environment.layoutOrigin = [source, file] {
+    EngineConsole::LayoutOrigin origin;
+    if (const char* display = std::getenv("DISPLAY"); display != nullptr) origin.display = display;
+    origin.displayAnswered = source->readsDisplay();
+    origin.file = file;
+    const auto text = files::readIfPresent(file);
+    origin.fileRead = text.ok() && text.value().has_value();
+    return origin.describe();
+  };
   return environment;
 }
 
 namespace EngineConsole {
+
+std::string LayoutOrigin::describe() const {
+  const bool hasDisplay = display && !display->empty();
+  if (hasDisplay && displayAnswered) return "X-сервер " + *display;
+  const std::string why = hasDisplay ? "за DISPLAY=" + *display + " немає X-сервера" : "DISPLAY не задано";
+  if (fileRead) return why + ", тож файл " + file.string();
+  return why + ", тож файла " + file.string() + " немає — типова розкладка XKB (us)";
+}
+
+std::string layoutOrigin(const EngineConsoleEnvironment& environment) {
+  return environment.layoutOrigin ? environment.layoutOrigin() : std::string("?");
+}
+
+std::string originLine(const EngineConsoleEnvironment& environment) { return "  звідки: " + layoutOrigin(environment); }
 
 std::filesystem::path modelFile() {
   const auto data = paths::dataDirectory();
@@ -111,12 +137,14 @@ std::optional<LayoutTable> unmodelledTable(std::string_view sourceID, const Cons
 }
 
 layout::SelectionCorrector consoleCorrector(const layout::NGramModelSet& models,
-                                            const std::vector<LayoutTable>& layouts) {
+                                            const std::vector<LayoutTable>& layouts,
+                                            std::shared_ptr<layout::ExceptionIndex> exceptions) {
   layout::GuardList guards;
   guards.minimumLength = 2;
   layout::LayoutDetector detector(models.models, layout::CorrectionPolicy::production.margin, guards);
   return layout::SelectionCorrector(std::move(detector), layouts, layout::CorrectionPolicy::production.contextMargin,
-                                    nullptr, layout::LexiconVeto::off, std::make_shared<layout::EmptyLexicon>());
+                                    std::move(exceptions), layout::LexiconVeto::off,
+                                    std::make_shared<layout::EmptyLexicon>());
 }
 
 std::string shown(std::string_view sourceID) {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "LayoutCore/ExceptionIndex.h"
 #include "LayoutCore/LayoutResolver.h"
 #include "LayoutCore/LayoutSource.h"
 #include "LayoutCore/LayoutTable.h"
@@ -29,6 +30,9 @@ struct EngineConsoleEnvironment {
   // The decoded models, or the printable description of why they could not be had.
   std::function<Result<layout::NGramModelSet, std::string>()> models;
   std::shared_ptr<layout::LayoutSource> layouts;
+  // Where the layouts came from, said when fewer than two were found (a result over one
+  // layout means nothing without it): see EngineConsole::LayoutOrigin.
+  std::function<std::string()> layoutOrigin;
 
   // The shipped model file (see EngineConsole::modelFile) and the desktop's layouts: the X
   // server's keyboard groups, or without a display the system keyboard file
@@ -48,6 +52,19 @@ inline constexpr const char* keyboardConfigurationVariable = "MORVELT_KEYBOARD_C
 [[nodiscard]] std::filesystem::path modelFile();
 // Reads and decodes a model file; a read or decoding failure as its description.
 [[nodiscard]] Result<layout::NGramModelSet, std::string> loadModels(const std::filesystem::path& file);
+
+// Where a Linux layout source found its layouts: the X server the display names, or the
+// keyboard configuration file when there is no display or no server behind it (a missing
+// file means the XKB default, us).
+struct LayoutOrigin {
+  std::optional<std::string> display;  // $DISPLAY; nothing or empty when not set
+  bool displayAnswered = false;        // an X server answered on it
+  std::filesystem::path file;          // the keyboard configuration file
+  bool fileRead = false;               // the file exists and was read
+
+  // "X-сервер :1", or why the file was read and what it gave.
+  [[nodiscard]] std::string describe() const;
+};
 
 // The installed layouts the modes work with.
 struct ConsoleLayouts {
@@ -72,10 +89,11 @@ struct ConsoleLayouts {
 [[nodiscard]] std::optional<layout::LayoutTable> unmodelledTable(std::string_view sourceID,
                                                                  const ConsoleLayouts& layouts);
 
-// The corrector both modes use: production margin and context margin, minimum length 2,
-// no exceptions, no lexicon veto.
+// The corrector the engine modes use: production margin and context margin, minimum length 2,
+// no lexicon veto; no learned exceptions but the index given (the rules drill's scratch one).
 [[nodiscard]] layout::SelectionCorrector consoleCorrector(const layout::NGramModelSet& models,
-                                                          const std::vector<layout::LayoutTable>& layouts);
+                                                          const std::vector<layout::LayoutTable>& layouts,
+                                                          std::shared_ptr<layout::ExceptionIndex> exceptions = nullptr);
 
 // A source identifier as the console shows it: every "com.apple.keylayout." removed.
 [[nodiscard]] std::string shown(std::string_view sourceID);
@@ -85,6 +103,11 @@ struct ConsoleLayouts {
 [[nodiscard]] std::string joined(const std::vector<std::string>& parts, std::string_view separator);
 // "text=reason" of every skip, joined with single spaces.
 [[nodiscard]] std::string skipsText(const std::vector<layout::Skip>& skips);
+
+// Where the layouts came from ("?" when the environment cannot say).
+[[nodiscard]] std::string layoutOrigin(const EngineConsoleEnvironment& environment);
+// The line that says it: two spaces, "звідки: " and the origin.
+[[nodiscard]] std::string originLine(const EngineConsoleEnvironment& environment);
 
 // What both engine modes run on: the models and the layouts in use.
 struct ConsoleEngine {

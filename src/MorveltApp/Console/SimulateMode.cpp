@@ -89,9 +89,17 @@ int runSimulate(std::span<const std::string> arguments, ConsoleOutput& out,
   if (!engine) return kFailed;
   const ConsoleLayouts& layouts = engine->layouts;
   const auto corrector = consoleCorrector(engine->models, layouts.tables);
+  // With one layout there is no other to type the words in: every word would come back as
+  // typed and count as restored.
+  if (layouts.tables.size() == 1) {
+    out.line("нічого симулювати: знайдено лише одну розкладку, " + shown(layouts.tables.front().sourceID()));
+    out.line(originLine(environment));
+    return kFailed;
+  }
   const LayoutTable* us = Simulate::table(layout::InputSourceID::us, layouts.tables);
   if (us == nullptr) {
     out.line("немає US");
+    if (layouts.tables.empty()) out.line(originLine(environment));
     return kFailed;
   }
 

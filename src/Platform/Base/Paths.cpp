@@ -16,14 +16,19 @@ std::filesystem::path home() {
   return h.empty() ? std::filesystem::path("/tmp") : h;
 }
 
+// The folder `relative` to the program's prefix (<program>/../<relative>). A program of the build
+// tree falls back to the build tree's staged folder; an installed one never does, so a folder
+// missing from an installation shows as missing instead of being read from where it was built.
 std::filesystem::path besideProgram(const char* relative, const char* buildFallback) {
   const auto exe = executablePath();
-  if (!exe.empty()) {
-    auto candidate = exe.parent_path().parent_path() / relative;
-    std::error_code ec;
-    if (std::filesystem::is_directory(candidate, ec)) return candidate;
-  }
-  return std::filesystem::path(buildFallback);
+  if (exe.empty()) return std::filesystem::path(buildFallback);
+  auto candidate = exe.parent_path().parent_path() / relative;
+  std::error_code ec;
+  if (std::filesystem::is_directory(candidate, ec)) return candidate;
+  const auto stage = std::filesystem::path(MORVELT_BUILD_STAGE_DIR).lexically_normal();
+  const auto relation = exe.lexically_normal().lexically_relative(stage);
+  const bool inBuildTree = !relation.empty() && *relation.begin() != "..";
+  return inBuildTree ? std::filesystem::path(buildFallback) : candidate;
 }
 
 }  // namespace

@@ -6,10 +6,12 @@
 namespace morvelt::paths {
 
 // The program's data folder: "Models", the icon and "Acknowledgements".
-// MORVELT_DATA_DIR overrides; otherwise <program>/../share/morvelt, then the build tree.
+// MORVELT_DATA_DIR overrides; otherwise <program>/../share/morvelt. A program of the build tree
+// falls back to the build tree's folder; an installed program reads its own install tree only.
 std::filesystem::path dataDirectory();
 // The compiled message catalogs (<dir>/<lang>/LC_MESSAGES/<Domain>.mo).
-// MORVELT_LOCALE_DIR overrides; otherwise <program>/../share/locale, then the build tree.
+// MORVELT_LOCALE_DIR overrides; otherwise <program>/../share/locale (the build tree's folder
+// only for a program of the build tree).
 std::filesystem::path localeDirectory();
 // $XDG_DATA_HOME, else ~/.local/share.
 std::filesystem::path xdgDataHome();

@@ -69,18 +69,20 @@ TEST(ConsoleProgram, TierPrintsTheBuildLabel) {
 }
 
 TEST(ConsoleProgram, AModeNotInThisBuildSaysSoOnOneLine) {
-  const auto run = morvelt({"--chord-probe", "--trials", "3"});
-  EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.output, "--chord-probe: цей режим у цій збірці ще не реалізовано\n");
-  EXPECT_EQ(run.errors, "");
+  for (const std::string mode : {"--chord-probe", "--caret-check", "--a11y-check", "--render-screens"}) {
+    const auto run = morvelt({mode, "--trials", "3"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.output, mode + ": цей режим у цій збірці ще не реалізовано\n");
+    EXPECT_EQ(run.errors, "");
+  }
 }
 
-TEST(ConsoleProgram, WithoutAnOptionTheMissingApplicationIsReported) {
+TEST(ConsoleProgram, WithoutAnOptionTheApplicationStartsAndNeedsADisplay) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--TIER"}, {"x", "--tier"}}) {
-    const auto run = morvelt(args, {{"LANGUAGE", "en"}});
+    const auto run = morvelt(args, {{"LANGUAGE", "en"}, {"DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", std::nullopt}});
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.output, "");
-    EXPECT_NE(run.errors.find("not available in this build"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("Morvelt needs an X11 display: DISPLAY is not set."), std::string::npos) << run.errors;
   }
 }
 
@@ -121,6 +123,32 @@ TEST(EngineModes, TheActiveGroupIsFoundAsItselfAndByItsXkbName) {
 
 TEST(EngineModes, WithoutADisplayFromTheKeyboardFile) {
   expectEngineModes({{"DISPLAY", std::nullopt}, {"MORVELT_KEYBOARD_CONFIG", kKeyboardFile}});
+}
+
+TEST(EngineModes, ASingleLayoutSaysWhereItCameFrom) {
+  // A display that names no server: the keyboard file is read, and it names one layout.
+  std::string display = ":1999";
+  for (int n = 1999; std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++n) {
+    display = ":" + std::to_string(n + 1);
+  }
+  const auto file = std::filesystem::temp_directory_path() / ("morvelt-keyboard-" + std::to_string(::getpid()));
+  std::ofstream(file) << "XKBLAYOUT=\"ua\"\n";
+  auto run = morvelt({"--simulate", "привіт", "hello"},
+                     {{"DISPLAY", display}, {"MORVELT_KEYBOARD_CONFIG", file.string()}});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.output, "нічого симулювати: знайдено лише одну розкладку, Ukrainian-PC\n  звідки: за DISPLAY=" +
+                            display + " немає X-сервера, тож файл " + file.string() + "\n");
+  EXPECT_EQ(run.errors, "");
+  std::filesystem::remove(file);
+
+  // No display and no file: the XKB default, which "--check" names before its verdicts.
+  run = morvelt({"--check", "ghbdsn"},
+                {{"DISPLAY", std::nullopt}, {"MORVELT_KEYBOARD_CONFIG", "/nonexistent/keyboard"}});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(
+      run.output,
+      "моделі: en, ru, uk\nрозкладки: US\n  лише одна розкладка — звідки: DISPLAY не задано, тож файла "
+      "/nonexistent/keyboard немає — типова розкладка XKB (us)\nактивна: US\nпоріг: 1.5\n\n«ghbdsn» → без змін\n");
 }
 
 TEST(EngineModes, ApostropheVariantsAreRestored) {

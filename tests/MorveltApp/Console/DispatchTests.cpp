@@ -75,6 +75,30 @@ TEST(ConsoleDispatch, TierPrintsTheLabelTheProcessStartedWith) {
   EXPECT_EQ(direct.text(), "Zyn\n");
 }
 
+TEST(ConsoleDispatch, AnythingButAnOptionWordRunsTheApplication) {
+  struct Row {
+    Args arguments;
+    bool application;
+  };
+  const Row rows[] = {{{}, true}, {{"-psn_0_12345"}, true}, {{"--TIER"}, true}, {{"--tier"}, false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.arguments));
+    std::optional<app::ProcessValues> given;
+    const entry::ApplicationRunner runner = [&](const app::ProcessValues& values) {
+      given = values;
+      return 7;
+    };
+    CapturedOutput out;
+    const int status = entry::run(row.arguments, std::string("Zyn"), nullptr, out, runner);
+    EXPECT_EQ(given.has_value(), row.application);
+    if (row.application) {
+      EXPECT_EQ(status, 7);
+      EXPECT_EQ(given->tier, "Zyn");
+      EXPECT_EQ(out.text(), "");
+    }
+  }
+}
+
 TEST(ConsoleArguments, OptionsValuesAndWords) {
   ConsoleArguments args(Args{"слово", "--active", "US", "--ladder", "--active", "RU"});
   EXPECT_TRUE(args.has("--ladder"));

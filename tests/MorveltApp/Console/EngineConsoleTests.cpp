@@ -6,90 +6,22 @@
 
 #include "LayoutCore/Apostrophe.h"
 #include "LayoutCore/InputSourceID.h"
-#include "LayoutCore/NGramModel.h"
-#include "LayoutXkb/InMemoryLayoutSource.h"
 #include "LayoutXkb/XkbLayoutDecoder.h"
 #include "MorveltApp/Console/CheckMode.h"
+#include "MorveltApp/Console/ConsoleFixtures.h"
 #include "MorveltApp/Console/EngineConsole.h"
 #include "MorveltApp/Console/SimulateMode.h"
 
 namespace morvelt::console {
 namespace {
 
-using layout::LanguageTag;
+using fixtures::abc;
+using fixtures::Desk;
+using fixtures::Lines;
+using fixtures::russian;
+using fixtures::ukrainian;
+using fixtures::us;
 using layout::LayoutTable;
-using Lines = std::vector<std::string>;
-
-const LayoutTable& table(std::string_view id) {
-  static std::map<std::string, LayoutTable, std::less<>> cache;
-  if (auto it = cache.find(id); it != cache.end()) return it->second;
-  auto decoded = xkb::decodeInputSource(id);
-  if (!decoded) throw std::runtime_error("no XKB layout for " + std::string(id));
-  return cache.emplace(std::string(id), std::move(decoded).value()).first->second;
-}
-const LayoutTable& us() { return table(layout::InputSourceID::us); }
-const LayoutTable& abc() { return table(layout::InputSourceID::abc); }  // us(mac)
-const LayoutTable& ukrainian() { return table(layout::InputSourceID::ukrainianModern); }
-const LayoutTable& russian() { return table(layout::InputSourceID::russianPC); }
-
-const layout::NGramModelSet& tinyModels() {
-  static const layout::NGramModelSet models{{
-      {LanguageTag::uk, layout::NGramModel::train("привіт як справи привіт друже привітання жовтий колір жовті листя "
-                                                  "мій рідний край пʼять слів вітаю тебе дякую будь ласка добрий день "
-                                                  "вечір тиждень слово слова прийти побачити зробити",
-                                                  LanguageTag::uk)},
-      {LanguageTag::ru, layout::NGramModel::train("привет как дела привет друг приветствие желтый цвет мир мой родной "
-                                                  "край пять слов спасибо пожалуйста добрый день вечер неделя слово "
-                                                  "прийти увидеть сделать здравствуйте хорошо",
-                                                  LanguageTag::ru)},
-      {LanguageTag::en,
-       layout::NGramModel::train("hello how are you hello friend the yellow colour of leaves the world "
-                                 "is mine thank you please good day evening week come see make there "
-                                 "where when what this that with have from they will would people",
-                                 LanguageTag::en)},
-  }};
-  return models;
-}
-
-struct Desk {
-  std::shared_ptr<xkb::InMemoryLayoutSource> source = std::make_shared<xkb::InMemoryLayoutSource>();
-  std::optional<std::string> modelFailure;
-
-  explicit Desk(std::vector<const LayoutTable*> tables,
-                std::optional<std::string> current = std::string(layout::InputSourceID::us), bool enabled = true) {
-    std::vector<layout::InstalledLayout> installed;
-    for (const auto* t : tables) installed.push_back(xkb::InMemoryLayoutSource::installed(*t, enabled));
-    source->setLayouts(std::move(installed));
-    source->setCurrent(std::move(current));
-  }
-  Desk() : Desk({&us(), &ukrainian(), &russian()}) {}
-
-  [[nodiscard]] EngineConsoleEnvironment environment() const {
-    EngineConsoleEnvironment e;
-    e.layouts = source;
-    auto failure = modelFailure;
-    e.models = [failure]() -> Result<layout::NGramModelSet, std::string> {
-      if (failure) return fail(*failure);
-      return tinyModels();
-    };
-    return e;
-  }
-
-  struct Run {
-    int status;
-    Lines lines;
-  };
-  [[nodiscard]] Run check(Lines args) const {
-    CapturedOutput out;
-    const int status = runCheck(args, out, environment());
-    return {status, out.lines()};
-  }
-  [[nodiscard]] Run simulate(Lines args) const {
-    CapturedOutput out;
-    const int status = runSimulate(args, out, environment());
-    return {status, out.lines()};
-  }
-};
 
 const Lines kHeader{"моделі: en, ru, uk", "розкладки: US, RussianWin, Ukrainian-PC", "активна: US", "поріг: 1.5", ""};
 
@@ -207,15 +139,54 @@ TEST(EngineCheck, FailuresEndWithStatusOne) {
   EXPECT_EQ(broken.simulate({"x"}).lines, Lines{"помилка: notAModelFile"});
   EXPECT_EQ(broken.check({}).status, 1);
 
-  const Desk empty({}, std::nullopt);
+  // No layout at all: where the layouts were looked for is said.
+  Desk empty({}, std::nullopt);
+  empty.origin = "DISPLAY не задано, тож файла /nowhere немає — типова розкладка XKB (us)";
   const auto run = empty.check({"ghbdsn"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.lines, Lines{"немає розкладок"});
+  EXPECT_EQ(run.lines, (Lines{"немає розкладок", "  звідки: " + empty.origin}));
+  EXPECT_EQ(empty.simulate({"привіт"}).lines, (Lines{"немає US", "  звідки: " + empty.origin}));
 
   const Desk cyrillicOnly({&ukrainian(), &russian()});
   const auto sim = cyrillicOnly.simulate({"привіт"});
   EXPECT_EQ(sim.status, 1);
   EXPECT_EQ(sim.lines, Lines{"немає US"});
+}
+
+TEST(EngineModes, ASingleLayoutIsNoResultAndSaysWhereItCameFrom) {
+  // One layout types every word as itself: "--simulate" would count each as restored.
+  for (const auto* only : {&us(), &ukrainian()}) {
+    Desk one({only}, std::string(only->sourceID()));
+    one.origin = "за DISPLAY=:77 немає X-сервера, тож файл /etc/default/keyboard";
+    const std::string shortID = EngineConsole::shown(only->sourceID());
+    const auto sim = one.simulate({"привіт", "hello"});
+    EXPECT_EQ(sim.status, 1);
+    EXPECT_EQ(sim.lines, (Lines{"нічого симулювати: знайдено лише одну розкладку, " + shortID,
+                                "  звідки: за DISPLAY=:77 немає X-сервера, тож файл /etc/default/keyboard"}));
+
+    // "--check" still checks, but the header says why nothing can change.
+    const auto checked = one.check({"ghbdsn"});
+    EXPECT_EQ(checked.status, 0);
+    EXPECT_EQ(checked.lines,
+              (Lines{"моделі: en, ru, uk", "розкладки: " + shortID,
+                     "  лише одна розкладка — звідки: за DISPLAY=:77 немає X-сервера, тож файл /etc/default/keyboard",
+                     "активна: " + shortID, "поріг: 1.5", "", "«ghbdsn» → без змін"}));
+  }
+}
+
+TEST(EngineModes, WhereTheLayoutsCameFrom) {
+  using Origin = EngineConsole::LayoutOrigin;
+  const struct {
+    Origin origin;
+    std::string text;
+  } rows[] = {
+      {{":5", true, "/etc/default/keyboard", true}, "X-сервер :5"},
+      {{":5", false, "/etc/default/keyboard", true}, "за DISPLAY=:5 немає X-сервера, тож файл /etc/default/keyboard"},
+      {{std::nullopt, false, "/k", true}, "DISPLAY не задано, тож файл /k"},
+      {{"", false, "/k", false}, "DISPLAY не задано, тож файла /k немає — типова розкладка XKB (us)"},
+      {{":9", false, "/k", false}, "за DISPLAY=:9 немає X-сервера, тож файла /k немає — типова розкладка XKB (us)"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(row.origin.describe(), row.text);
 }
 
 TEST(EngineCheck, LayoutsSwitchedOffInTheSystemStillServe) {

@@ -230,4 +230,10 @@ void AtspiBus::registerEvent(const char* event, int timeoutMs) {
   if (older) g_variant_unref(older.value());
 }
 
+void AtspiBus::deregisterEvent(const char* event, int timeoutMs) {
+  auto reply = call(AtspiObject{kRegistry, "/org/a11y/atspi/registry"}, "org.a11y.atspi.Registry", "DeregisterEvent",
+                    g_variant_new("(s)", event), nullptr, timeoutMs);
+  if (reply) g_variant_unref(reply.value());
+}
+
 }  // namespace morvelt::atspi

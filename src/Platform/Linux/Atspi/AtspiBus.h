@@ -69,6 +69,8 @@ class AtspiBus {
   bool countsUTF16(const std::string& bus, int timeoutMs);
   // Registers interest in an event with the registry, so that toolkits send it.
   void registerEvent(const char* event, int timeoutMs);
+  // Withdraws that interest again.
+  void deregisterEvent(const char* event, int timeoutMs);
 
  private:
   AtspiBus() = default;

@@ -15,6 +15,17 @@ GLibLoopThread::GLibLoopThread(std::function<void()> setUp, std::function<void()
   });
 }
 
+void GLibLoopThread::invoke(std::function<void()> task) {
+  auto* boxed = new std::function<void()>(std::move(task));
+  g_main_context_invoke_full(
+      context_, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
 GLibLoopThread::~GLibLoopThread() {
   // Quitting from here is safe once the loop runs; an idle on its context covers the moment
   // before it starts.

@@ -19,6 +19,9 @@ class GLibLoopThread {
   // Quits the loop (also one that has not started yet) and waits for the thread.
   ~GLibLoopThread();
   GLibLoopThread(const GLibLoopThread&) = delete;
+  // Runs `task` on the loop's thread, after the set-up and in the order of the calls; a task
+  // still waiting when the object goes does not run.
+  void invoke(std::function<void()> task);
   GLibLoopThread& operator=(const GLibLoopThread&) = delete;
 
  private:

@@ -8,11 +8,11 @@
 
 #include "Platform/Base/SystemClock.h"
 #include "Platform/Base/Unicode.h"
+#include "Platform/Linux/Atspi/AtspiText.h"
 
 namespace morvelt::atspi {
 namespace {
 
-constexpr const char* kText = "org.a11y.atspi.Text";
 constexpr float kDefaultTimeout = 0.25f;
 
 std::uint64_t now() { return SystemClock::shared().uptimeNanoseconds(); }
@@ -171,69 +171,19 @@ AXResult<AtspiObject> LinuxAccessibilityReader::readable(AtspiBus& bus, const AX
   return *object;
 }
 
-AXResult<std::pair<std::int32_t, std::int32_t>> LinuxAccessibilityReader::selection(AtspiBus& bus,
-                                                                                    const AtspiObject& object,
-                                                                                    std::uint64_t deadlineNS) {
-  auto ms = remainingMilliseconds(deadlineNS);
-  if (!ms) return fail(AXError::cannotComplete);
-  auto n = bus.call(object, kText, "GetNSelections", nullptr, G_VARIANT_TYPE("(i)"), *ms);
-  if (!n) return fail(n.error());
-  gint32 count = 0;
-  g_variant_get(n.value(), "(i)", &count);
-  g_variant_unref(n.value());
-  if (count > 0) {
-    ms = remainingMilliseconds(deadlineNS);
-    if (!ms) return fail(AXError::cannotComplete);
-    auto s = bus.call(object, kText, "GetSelection", g_variant_new("(i)", 0), G_VARIANT_TYPE("(ii)"), *ms);
-    if (!s) return fail(s.error());
-    gint32 start = 0;
-    gint32 end = 0;
-    g_variant_get(s.value(), "(ii)", &start, &end);
-    g_variant_unref(s.value());
-    if (start > end) std::swap(start, end);
-    if (start != end) return std::pair{start, end};
-  }
-  ms = remainingMilliseconds(deadlineNS);
-  if (!ms) return fail(AXError::cannotComplete);
-  auto caret = bus.call(object, "org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", kText, "CaretOffset"),
-                        G_VARIANT_TYPE("(v)"), *ms);
-  if (!caret) return fail(caret.error());
-  GVariant* value = nullptr;
-  g_variant_get(caret.value(), "(v)", &value);
-  g_variant_unref(caret.value());
-  const bool isInt = value != nullptr && g_variant_is_of_type(value, G_VARIANT_TYPE_INT32);
-  const gint32 offset = isInt ? g_variant_get_int32(value) : -1;
-  if (value != nullptr) g_variant_unref(value);
-  if (offset < 0) return fail(AXError::noValue);
-  return std::pair{offset, offset};
-}
-
-AXResult<std::string> LinuxAccessibilityReader::text(AtspiBus& bus, const AtspiObject& object, std::int32_t start,
-                                                     std::int32_t end, std::uint64_t deadlineNS) {
-  auto ms = remainingMilliseconds(deadlineNS);
-  if (!ms) return fail(AXError::cannotComplete);
-  auto t = bus.call(object, kText, "GetText", g_variant_new("(ii)", start, end), G_VARIANT_TYPE("(s)"), *ms);
-  if (!t) return fail(t.error());
-  const gchar* s = nullptr;
-  g_variant_get(t.value(), "(&s)", &s);
-  std::string out = s != nullptr ? s : "";
-  g_variant_unref(t.value());
-  return out;
-}
-
 AXResult<AXRange> LinuxAccessibilityReader::selectedRange(const AXElement& element, float timeout) {
   const std::uint64_t deadline = deadlineAfter(timeout);
   auto b = bus();
   if (!b) return fail(AXError::apiDisabled);
   auto object = readable(*b, element, deadline);
   if (!object) return fail(object.error());
-  auto sel = selection(*b, object.value(), deadline);
+  auto sel = AtspiText::selection(*b, object.value(), deadline);
   if (!sel) return fail(sel.error());
   const auto [start, end] = sel.value();
   auto ms = remainingMilliseconds(deadline);
   if (!ms) return fail(AXError::cannotComplete);
   if (b->countsUTF16(object.value().bus, *ms)) return AXRange{start, end - start};
-  auto prefix = text(*b, object.value(), 0, end, deadline);
+  auto prefix = AtspiText::text(*b, object.value(), 0, end, deadline);
   if (!prefix) return fail(prefix.error());
   const std::int64_t location = utf16Prefix(prefix.value(), start);
   return AXRange{location, utf16Prefix(prefix.value(), end) - location};
@@ -245,10 +195,10 @@ AXResult<std::string> LinuxAccessibilityReader::selectedText(const AXElement& el
   if (!b) return fail(AXError::apiDisabled);
   auto object = readable(*b, element, deadline);
   if (!object) return fail(object.error());
-  auto sel = selection(*b, object.value(), deadline);
+  auto sel = AtspiText::selection(*b, object.value(), deadline);
   if (!sel) return fail(sel.error());
   if (sel.value().first == sel.value().second) return std::string();
-  return text(*b, object.value(), sel.value().first, sel.value().second, deadline);
+  return AtspiText::text(*b, object.value(), sel.value().first, sel.value().second, deadline);
 }
 
 AXResult<std::string> LinuxAccessibilityReader::stringForRange(const AXElement& element, AXRange range, float timeout) {
@@ -264,9 +214,9 @@ AXResult<std::string> LinuxAccessibilityReader::stringForRange(const AXElement& 
   const auto end = static_cast<std::int32_t>(range.location + range.length);
   auto ms = remainingMilliseconds(deadline);
   if (!ms) return fail(AXError::cannotComplete);
-  if (b->countsUTF16(object.value().bus, *ms)) return text(*b, object.value(), start, end, deadline);
+  if (b->countsUTF16(object.value().bus, *ms)) return AtspiText::text(*b, object.value(), start, end, deadline);
   // Characters never outnumber UTF-16 units: the first `end` characters cover the range.
-  auto prefix = text(*b, object.value(), 0, end, deadline);
+  auto prefix = AtspiText::text(*b, object.value(), 0, end, deadline);
   if (!prefix) return fail(prefix.error());
   const std::string& p = prefix.value();
   const std::size_t from = bytesForUTF16(p, range.location);

@@ -46,17 +46,13 @@ class LinuxAccessibilityReader final : public AccessibilityReader {
   AXResult<std::string> selectedText(const AXElement& element, float timeout) override;
   AXResult<std::string> stringForRange(const AXElement& element, AXRange range, float timeout) override;
 
- private:
-  // The bus a request uses from start to end (the one held may close and be replaced meanwhile).
+  // The bus a request uses from start to end (the one held may close and be replaced meanwhile):
+  // the one given, else connected on first use and again at most every 2 seconds; null without.
   std::shared_ptr<AtspiBus> bus() const;
+
+ private:
   // A text object that may be read: not a password field.
   static AXResult<AtspiObject> readable(AtspiBus& bus, const AXElement& element, std::uint64_t deadlineNS);
-  // The selection (or the caret as an empty one) in the toolkit's offsets.
-  static AXResult<std::pair<std::int32_t, std::int32_t>> selection(AtspiBus& bus, const AtspiObject& object,
-                                                                   std::uint64_t deadlineNS);
-  // The text between two toolkit offsets.
-  static AXResult<std::string> text(AtspiBus& bus, const AtspiObject& object, std::int32_t start, std::int32_t end,
-                                    std::uint64_t deadlineNS);
 
   Options options_;
   mutable std::mutex mutex_;

@@ -1,5 +1,11 @@
 #include "Platform/Linux/Desktop/LinuxDesktop.h"
 
+#include "Platform/Linux/Atspi/AtspiCaretEvents.h"
+#include "Platform/Linux/Atspi/AtspiCaretReader.h"
+#include "Platform/Linux/Atspi/AtspiScreenReaderStatus.h"
+#include "Platform/Linux/Desktop/LinuxAppearanceSource.h"
+#include "Platform/Linux/Desktop/SpeechDispatcherOutput.h"
+
 namespace morvelt::linux_desktop {
 
 LinuxDesktop::LinuxDesktop(Options options) {
@@ -27,9 +33,47 @@ LinuxDesktop::LinuxDesktop(Options options) {
 
 LinuxDesktop::~LinuxDesktop() {
   // Observers first: secure input watches the focus and the front application.
+  appearance_.reset();
+  screenReader_.reset();
+  caretEvents_.reset();
+  caretReader_.reset();
   secure_.reset();
   reader_.reset();
   focus_.reset();
+}
+
+CaretReading& LinuxDesktop::caretReader() {
+  if (!caretReader_) {
+    caretReader_ =
+        std::make_unique<atspi::AtspiCaretReader>(atspi::LinuxAccessibilityReader::Options{bus_, focus_, {}});
+  }
+  return *caretReader_;
+}
+
+CaretEventSource* LinuxDesktop::caretEvents() {
+  if (!caretEventsTried_) {
+    caretEventsTried_ = true;
+    caretEvents_ = atspi::AtspiCaretEvents::start(bus_);
+  }
+  return caretEvents_.get();
+}
+
+ScreenReaderStatus& LinuxDesktop::screenReader() {
+  if (!screenReader_) screenReader_ = atspi::AtspiScreenReaderStatus::start();
+  return *screenReader_;
+}
+
+const std::shared_ptr<AppearanceSource>& LinuxDesktop::appearance() {
+  if (!appearance_) {
+    screenReader();
+    appearance_ = LinuxAppearanceSource::start(screenReader_);
+  }
+  return appearance_;
+}
+
+SpeechOutput& LinuxDesktop::speech() {
+  if (!speech_) speech_ = std::make_unique<SpeechDispatcherOutput>();
+  return *speech_;
 }
 
 LinuxDesktop& LinuxDesktop::shared() {

@@ -9,6 +9,10 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Accessibility/CaretEventSource.h"
+#include "Platform/Accessibility/CaretReading.h"
+#include "Platform/Accessibility/ScreenReaderStatus.h"
+#include "Platform/Accessibility/SpeechOutput.h"
 #include "Platform/Linux/Atspi/AtspiFocusWatcher.h"
 #include "Platform/Linux/Atspi/LinuxAccessibilityReader.h"
 #include "Platform/Linux/Desktop/LinuxFrontApplication.h"
@@ -16,6 +20,7 @@
 #include "Platform/Linux/Desktop/LinuxKeyEventPoster.h"
 #include "Platform/Linux/Desktop/LinuxKeyEventSource.h"
 #include "Platform/Linux/Desktop/LinuxSecureInput.h"
+#include "Platform/Session/AppearanceSource.h"
 
 namespace morvelt::linux_desktop {
 
@@ -45,6 +50,16 @@ class LinuxDesktop {
   // The focus watcher, when the session has an accessibility bus.
   [[nodiscard]] const std::shared_ptr<atspi::AtspiFocusWatcher>& focus() const noexcept { return focus_; }
 
+  // The feedback at the caret, each made on first use (main thread): the caret reader and the
+  // caret events over the same bus and focus watcher, the screen-reader flag, the desktop's
+  // appearance settings (with that flag) and speech.
+  CaretReading& caretReader();
+  // Null without an accessibility bus.
+  CaretEventSource* caretEvents();
+  ScreenReaderStatus& screenReader();
+  const std::shared_ptr<AppearanceSource>& appearance();
+  SpeechOutput& speech();
+
  private:
   std::unique_ptr<LinuxKeyEventSource> keyEvents_;
   std::unique_ptr<LinuxKeyEventPoster> poster_;
@@ -54,6 +69,12 @@ class LinuxDesktop {
   std::unique_ptr<atspi::LinuxAccessibilityReader> reader_;
   std::unique_ptr<LinuxSecureInput> secure_;
   std::unique_ptr<LinuxInputPermissions> permissions_;
+  std::unique_ptr<CaretReading> caretReader_;
+  std::shared_ptr<CaretEventSource> caretEvents_;
+  bool caretEventsTried_ = false;
+  std::shared_ptr<ScreenReaderStatus> screenReader_;
+  std::shared_ptr<AppearanceSource> appearance_;
+  std::unique_ptr<SpeechOutput> speech_;
 };
 
 }  // namespace morvelt::linux_desktop

@@ -1,0 +1,1 @@
+select a, b, count(*) from t join u on t.id = u.id where x in (select y from z where q between 1 and 2) group by a order by b desc limit 10;

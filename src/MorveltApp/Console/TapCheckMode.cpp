@@ -1,0 +1,73 @@
+#include "MorveltApp/Console/TapCheckMode.h"
+
+#include <optional>
+#include <string>
+
+#include "Platform/Base/Paths.h"
+#include "Platform/Linux/Desktop/LinuxInputPermissions.h"
+
+namespace morvelt::console {
+namespace {
+
+constexpr int kRan = exitCode(ConsoleStatus::ranToEnd);
+constexpr int kFailed = exitCode(ConsoleStatus::failed);
+
+const char* granted(bool yes) { return yes ? "надано" : "НЕ НАДАНО"; }
+
+// Where a user gets keyboard listening on a Linux desktop: there is no switch to grant, only a
+// session on an X server with XInput 2.2.
+constexpr const char* kListenGuidance =
+    "\n"
+    "  Надати можна двома шляхами:\n"
+    "    · меню Morvelt → рядок «Input Monitoring» (перевірить ще раз), або\n"
+    "    · екран входу › вибір сеансу ›\n"
+    "      сеанс X11 (Xorg) → увійти знову.\n"
+    "\n"
+    "  Окремого дозволу на Linux немає: клавіатуру чує програма в сеансі X11\n"
+    "  з XInput 2.2. У сеансі Wayland її не чує жодна програма, тож повторна\n"
+    "  перевірка нічого не змінить — лишиться тільки сеанс X11.";
+
+}  // namespace
+
+TapCheckEnvironment TapCheckEnvironment::system() {
+  return TapCheckEnvironment{std::make_shared<linux_desktop::LinuxInputPermissions>(), paths::executablePath()};
+}
+
+int runTapCheck(const app::ProcessValues& values, ConsoleOutput& out, const TapCheckEnvironment& environment) {
+  out.line("рівень: " + values.tier);
+  out.line("бандл: " + environment.program.string());
+  const bool accessibility = environment.permissions->accessibilityTrusted();
+  const bool post = environment.permissions->postEventGranted();
+  out.line(std::string("\nAccessibility (читати й друкувати): ") + granted(accessibility));
+  out.line(std::string("PostEvent (надсилати події): ") + granted(post));
+
+  std::optional<app::LiveTap::PermissionRequest> missing;
+  if (values.liveTap) {
+    missing = values.liveTap->missingPermission();
+  } else if (!environment.permissions->listenEventGranted()) {
+    missing = app::LiveTap::PermissionRequest{"Input Monitoring: немає живого перехоплення", {}};
+  }
+  if (missing) {
+    // The request that comes with the title is never run here.
+    out.line("\nInput Monitoring: НЕ НАДАНО");
+    out.line("  " + missing->title);
+    out.line(kListenGuidance);
+    return kFailed;
+  }
+  out.line("\nInput Monitoring: надано");
+  if (accessibility && post) {
+    out.line("\nУсе на місці: живе виправлення запуститься при наступному старті.");
+    return kRan;
+  }
+  // The tap starts on Input Monitoring alone, but what it corrects cannot be read or replaced.
+  out.line("\nНе все на місці: живе виправлення запуститься при наступному старті, але");
+  if (!accessibility) {
+    out.line("  без Accessibility не прочитає поле й не перевірить заміну — на Linux");
+    out.line("  це шина доступності AT-SPI: її дає пакет at-spi2-core у сеансі D-Bus;");
+  }
+  if (!post) out.line("  без PostEvent не надрукує заміну — X-серверу бракує розширення XTEST;");
+  out.line("  перевірка нічого з цього не вмикає.");
+  return kFailed;
+}
+
+}  // namespace morvelt::console

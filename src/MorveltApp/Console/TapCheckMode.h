@@ -1,0 +1,28 @@
+#pragma once
+// "--tap-check": the build's label, where the program lives, and whether the three things the
+// live correction needs are in place: reading other applications (Accessibility: the
+// desktop's AT-SPI bus answers), sending keys (PostEvent: the X server has XTEST) and
+// listening to the keyboard (Input Monitoring, as the live tap itself judges it: an X11
+// display with XInput 2.2). It asks for nothing and switches nothing on.
+
+#include <filesystem>
+#include <memory>
+
+#include "MorveltApp/Console/Console.h"
+#include "MorveltApp/Core/ProcessValues.h"
+#include "Platform/Session/InputPermissions.h"
+
+namespace morvelt::console {
+
+struct TapCheckEnvironment {
+  std::shared_ptr<InputPermissions> permissions;
+  std::filesystem::path program;  // the running executable
+
+  // The desktop's permissions ($DISPLAY, the session bus) and the running executable.
+  static TapCheckEnvironment system();
+};
+
+// "--tap-check"; gives the exit status: 1 while anything the live correction needs is missing.
+int runTapCheck(const app::ProcessValues& values, ConsoleOutput& out, const TapCheckEnvironment& environment);
+
+}  // namespace morvelt::console

@@ -1,0 +1,104 @@
+#include "MorveltApp/Core/Caret/CaretLocator.h"
+
+#include <algorithm>
+#include <array>
+
+namespace morvelt::app {
+namespace {
+
+// Applications that report text geometry only once an accessibility switch of their own is on
+// (Chromium and Electron), by their macOS and Linux ids; the locator never turns it on.
+constexpr std::array<std::string_view, 21> needsEnhancedFlag{
+    "com.google.Chrome", "com.microsoft.edgemac", "com.brave.Browser", "com.vivaldi.Vivaldi",
+    "company.thebrowser.Browser", "com.microsoft.VSCode", "com.tinyspeck.slackmacgap", "com.hnc.Discord", "notion.id",
+    "com.figma.Desktop",
+    // Linux desktop ids and window classes of the same applications.
+    "google-chrome", "Google-chrome", "microsoft-edge", "brave-browser", "vivaldi-stable", "code", "Code", "slack",
+    "Slack", "discord", "chromium"};
+
+// Terminals: their "text" is a screen of cells.
+constexpr std::array<std::string_view, 16> unsupported{
+    "com.apple.Terminal", "com.googlecode.iterm2", "net.kovidgoyal.kitty", "com.github.wez.wezterm",
+    "dev.warp.Warp-Stable",
+    // Linux desktop ids and window classes.
+    "org.gnome.Terminal", "Gnome-terminal", "org.kde.konsole", "konsole", "xterm", "XTerm", "kitty", "Alacritty",
+    "org.wezfurlong.wezterm", "dev.warp.Warp", "org.gnome.Console"};
+
+// Failures of the character at the caret that say the element has no text geometry at all.
+bool endsTextRungs(AXError error) noexcept {
+  switch (error) {
+    case AXError::parameterizedAttributeUnsupported:
+    case AXError::apiDisabled:
+    case AXError::notImplemented:
+    case AXError::attributeUnsupported:
+    case AXError::cannotComplete:
+    case AXError::invalidUIElement: return true;
+    default: return false;
+  }
+}
+
+bool usable(const CaretRead<AXRect>& read) { return read && !read.value().isEmpty(); }
+
+}  // namespace
+
+CaretLocator::CaretLocator(CaretReading& reader, std::function<double()> primaryMaxY)
+    : reader_(reader), primaryMaxY_(std::move(primaryMaxY)) {}
+
+CaretLocator::Tier CaretLocator::tier(std::string_view bundleID) noexcept {
+  if (std::find(needsEnhancedFlag.begin(), needsEnhancedFlag.end(), bundleID) != needsEnhancedFlag.end()) {
+    return Tier::needsEnhancedFlag;
+  }
+  if (std::find(unsupported.begin(), unsupported.end(), bundleID) != unsupported.end()) return Tier::unsupported;
+  return Tier::native;
+}
+
+ScreenRect CaretLocator::converted(const AXRect& rect, double primaryMaxY) noexcept {
+  return ScreenRect{rect.x, primaryMaxY - (rect.y + rect.height), rect.width, rect.height};
+}
+
+CaretAnchor CaretLocator::locate(std::int32_t pid, std::string_view bundleID, const ScreenRect& statusItemAnchor) {
+  if (auto text = textRungs(pid, bundleID)) return *text;
+  if (auto geometric = geometricRungs(pid)) return *geometric;
+  if (lastMouseUp_)
+    return CaretAnchor{ScreenRect{lastMouseUp_->x, lastMouseUp_->y, 0, 0}, CaretAnchor::Source::lastMouseUp};
+  return CaretAnchor{statusItemAnchor, CaretAnchor::Source::statusItem};
+}
+
+std::optional<CaretAnchor> CaretLocator::textRungs(std::int32_t pid, std::string_view bundleID) {
+  if (tier(bundleID) != Tier::native) return std::nullopt;
+  const auto range = reader_.selectedRange(pid);
+  if (!range) return std::nullopt;
+  // With a selection the anchor is its start.
+  const std::int64_t location = range.value().location;
+
+  const auto ahead = reader_.boundsForRange(pid, location, 1);
+  if (usable(ahead)) {
+    return CaretAnchor{converted(ahead.value(), primaryMaxY_()), CaretAnchor::Source::boundsForRangeAhead};
+  }
+  if (!ahead && endsTextRungs(ahead.error())) return std::nullopt;
+
+  if (location >= 1) {
+    const auto behind = reader_.boundsForRange(pid, location - 1, 1);
+    if (usable(behind)) {
+      const AXRect& r = behind.value();
+      const ScreenRect c = converted(r, primaryMaxY_());
+      return CaretAnchor{ScreenRect{r.x + r.width, c.y, 0, r.height}, CaretAnchor::Source::boundsForRangeBehind};
+    }
+  }
+
+  const auto line = reader_.lineBounds(pid);
+  if (usable(line)) return CaretAnchor{converted(line.value(), primaryMaxY_()), CaretAnchor::Source::lineBounds};
+  return std::nullopt;
+}
+
+std::optional<CaretAnchor> CaretLocator::geometricRungs(std::int32_t pid) {
+  const auto element = reader_.focusedElementFrame(pid);
+  if (usable(element)) {
+    return CaretAnchor{converted(element.value(), primaryMaxY_()), CaretAnchor::Source::elementFrame};
+  }
+  const auto window = reader_.focusedWindowFrame(pid);
+  if (usable(window)) return CaretAnchor{converted(window.value(), primaryMaxY_()), CaretAnchor::Source::windowFrame};
+  return std::nullopt;
+}
+
+}  // namespace morvelt::app

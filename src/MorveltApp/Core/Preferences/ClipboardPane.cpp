@@ -1,0 +1,121 @@
+#include "MorveltApp/Core/Preferences/ClipboardPane.h"
+
+#include <charconv>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "MorveltApp/Core/TextDomain.h"
+#include "Platform/Base/Localization.h"
+
+namespace morvelt::app {
+namespace {
+
+std::array<std::int64_t, ClipboardPane::fieldCount> shown(const clip::RetentionPolicy& policy) {
+  return {policy.maxAgeDays, policy.maxItems, policy.maxBytes / ClipboardPane::bytesPerMegabyte,
+          policy.maxImageAgeDays};
+}
+
+}  // namespace
+
+ClipboardPane::ClipboardPane(Settings settings, std::function<void(const clip::RetentionPolicy&)> applyRetention,
+                             std::function<std::optional<ClipboardUsage>()> usage, std::function<void()> onChange)
+    : settings_(std::move(settings)),
+      applyRetention_(std::move(applyRetention)),
+      usage_(std::move(usage)),
+      onChange_(std::move(onChange)) {}
+
+std::string ClipboardPane::label(Field field) {
+  switch (field) {
+    case Field::days: return l10n::localized(textDomain, "Days to keep");
+    case Field::entries: return l10n::localized(textDomain, "Maximum entries");
+    case Field::megabytes: return l10n::localized(textDomain, "Maximum MB");
+    case Field::imageDays: return l10n::localized(textDomain, "Days to keep images");
+  }
+  return {};
+}
+
+std::array<std::string, ClipboardPane::fieldCount> ClipboardPane::fieldTexts() const {
+  std::array<std::string, fieldCount> texts;
+  const auto values = shown(settings_.retention());
+  for (std::size_t i = 0; i < fieldCount; ++i) texts[i] = std::to_string(values[i]);
+  return texts;
+}
+
+std::array<std::string, ClipboardPane::fieldCount> ClipboardPane::ceilingNotes() const {
+  std::array<std::string, fieldCount> notes;
+  const auto values = shown(settings_.retentionLimit());
+  for (std::size_t i = 0; i < fieldCount; ++i) {
+    notes[i] = l10n::localizedFormat(textDomain, "at most %lld", {static_cast<long long>(values[i])});
+  }
+  return notes;
+}
+
+std::string ClipboardPane::usageLine() const {
+  const auto now = usage_ ? usage_() : std::nullopt;
+  if (!now) return l10n::localized(textDomain, "history unavailable");
+  const auto megabytes = static_cast<double>(now->bytes) / static_cast<double>(bytesPerMegabyte);
+  return l10n::localizedFormat(textDomain, "now: %lld entries, %@ MB",
+                               {static_cast<long long>(now->items), fmt::format("{:.1f}", megabytes)});
+}
+
+std::array<std::string, ClipboardPane::fieldCount> ClipboardPane::apply(
+    const std::array<std::optional<std::string>, fieldCount>& edited) {
+  auto policy = settings_.retention();
+  const auto value = [&](Field field) -> std::optional<std::int64_t> {
+    const auto& text = edited[static_cast<std::size_t>(field)];
+    if (!text) return std::nullopt;
+    return parseInteger(*text);
+  };
+  if (const auto days = value(Field::days)) policy.maxAgeDays = *days;
+  if (const auto entries = value(Field::entries)) policy.maxItems = *entries;
+  if (const auto megabytes = value(Field::megabytes)) policy.maxBytes = bytes(*megabytes);
+  if (const auto days = value(Field::imageDays)) policy.maxImageAgeDays = *days;
+  policy.tombstoneTTLDays = settings_.retentionLimit().tombstoneTTLDays;
+  settings_.setRetention(policy);
+  if (applyRetention_) applyRetention_(settings_.retention());
+  if (onChange_) onChange_();
+  return fieldTexts();
+}
+
+void ClipboardPane::chooseEngine(std::string_view raw) {
+  const auto engine = searchEngine(raw);
+  if (!engine) return;
+  settings_.setSearchEngine(*engine);
+  if (onChange_) onChange_();
+}
+
+std::optional<std::int64_t> ClipboardPane::parseInteger(std::string_view text) noexcept {
+  if (text.empty()) return std::nullopt;
+  bool negative = false;
+  if (text.front() == '+' || text.front() == '-') {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return std::nullopt;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  // Parse the magnitude unsigned so that the most negative value fits too.
+  std::uint64_t magnitude = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  constexpr auto maximum = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  if (negative) {
+    if (magnitude > maximum + 1) return std::nullopt;
+    if (magnitude == maximum + 1) return std::numeric_limits<std::int64_t>::min();
+    return -static_cast<std::int64_t>(magnitude);
+  }
+  if (magnitude > maximum) return std::nullopt;
+  return static_cast<std::int64_t>(magnitude);
+}
+
+std::int64_t ClipboardPane::bytes(std::int64_t megabytes) noexcept {
+  constexpr auto maximum = std::numeric_limits<std::int64_t>::max();
+  constexpr auto minimum = std::numeric_limits<std::int64_t>::min();
+  if (megabytes > maximum / bytesPerMegabyte) return maximum;
+  if (megabytes < minimum / bytesPerMegabyte) return minimum;
+  return megabytes * bytesPerMegabyte;
+}
+
+}  // namespace morvelt::app

@@ -1,0 +1,69 @@
+#pragma once
+// The Clipboard tab: how long and how much clipboard history is kept ("retention.v1", stored
+// when the user presses Apply), how much it holds now, and the history panel's web search
+// engine ("search-engine.v1", stored when chosen). Main thread.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ClipCore/RetentionPolicy.h"
+#include "MorveltApp/Core/History/SearchEngine.h"
+#include "MorveltApp/Core/Settings/Settings.h"
+
+namespace morvelt::app {
+
+// The history's size now: its live entries and the bytes of its database files.
+struct ClipboardUsage {
+  std::int64_t items = 0;
+  std::int64_t bytes = 0;
+  friend bool operator==(const ClipboardUsage&, const ClipboardUsage&) = default;
+};
+
+class ClipboardPane {
+ public:
+  // The four retention fields, in display order (their tags).
+  enum class Field : std::uint8_t { days = 0, entries = 1, megabytes = 2, imageDays = 3 };
+  static constexpr std::size_t fieldCount = 4;
+  // A megabyte here is 1,000,000 bytes.
+  static constexpr std::int64_t bytesPerMegabyte = 1'000'000;
+
+  ClipboardPane(Settings settings, std::function<void(const clip::RetentionPolicy&)> applyRetention,
+                std::function<std::optional<ClipboardUsage>()> usage, std::function<void()> onChange);
+
+  // "Days to keep", "Maximum entries", "Maximum MB", "Days to keep images".
+  [[nodiscard]] static std::string label(Field field);
+  // The stored values as the fields show them (bytes as whole megabytes, rounded down).
+  [[nodiscard]] std::array<std::string, fieldCount> fieldTexts() const;
+  // "at most N" with each ceiling.
+  [[nodiscard]] std::array<std::string, fieldCount> ceilingNotes() const;
+  // "now: N entries, X.Y MB", or "history unavailable" while the clipboard service does not run.
+  [[nodiscard]] std::string usageLine() const;
+
+  // Stores the fields the user edited (nothing for a field left alone): each parsed as a whole
+  // number; text that is no number keeps the stored value; the settings model clamps. A field
+  // left alone keeps its stored value exactly, so an untouched "Maximum MB" never rounds the
+  // byte limit down. The stored policy then goes to `applyRetention`, and `onChange` follows.
+  // Answers the texts the fields show afterwards.
+  std::array<std::string, fieldCount> apply(const std::array<std::optional<std::string>, fieldCount>& edited);
+
+  [[nodiscard]] SearchEngine engine() const { return settings_.searchEngine(); }
+  // Stores the engine named by its raw value; any other text changes nothing.
+  void chooseEngine(std::string_view raw);
+
+  // A whole decimal number: an optional sign and digits only, within 64 bits.
+  [[nodiscard]] static std::optional<std::int64_t> parseInteger(std::string_view text) noexcept;
+  // Megabytes to bytes, saturating at the 64-bit limits instead of overflowing.
+  [[nodiscard]] static std::int64_t bytes(std::int64_t megabytes) noexcept;
+
+ private:
+  Settings settings_;
+  std::function<void(const clip::RetentionPolicy&)> applyRetention_;
+  std::function<std::optional<ClipboardUsage>()> usage_;
+  std::function<void()> onChange_;
+};
+
+}  // namespace morvelt::app

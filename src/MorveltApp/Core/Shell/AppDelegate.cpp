@@ -1,0 +1,160 @@
+// The application object's fields: what it makes at creation, what it makes on first use,
+// and the process-wide values it shows.
+
+#include "MorveltApp/Core/Shell/AppDelegate.h"
+
+#include <sys/stat.h>
+
+#include <ctime>
+
+#include "MorveltApp/Core/TextDomain.h"
+#include "Platform/Base/Localization.h"
+#include "Platform/Base/Paths.h"
+
+namespace morvelt::app {
+namespace {
+
+std::optional<std::string> stampedCommit() {
+#ifdef MORVELT_BUILD_COMMIT
+  return std::string(MORVELT_BUILD_COMMIT);
+#else
+  return std::nullopt;
+#endif
+}
+
+}  // namespace
+
+std::shared_ptr<AppDelegate> AppDelegate::make(AppEnvironment environment, ProcessValues values) {
+  return std::shared_ptr<AppDelegate>(new AppDelegate(std::move(environment), std::move(values)));
+}
+
+AppDelegate::AppDelegate(AppEnvironment environment, ProcessValues values)
+    : env_(std::move(environment)),
+      values_(std::move(values)),
+      hop_(env_.mainLoop),
+      level_(layout::AggressivenessLevel::defaultLevel()),
+      userKeyDowns_(std::make_shared<keytap::UserKeyDowns>()),
+      lastResult_(l10n::localized(textDomain, "starting…")),
+      exceptions_(std::make_shared<layout::ExceptionIndex>()),
+      tracker_(env_.bundleID),
+      profiles_(keytap::ProfileTable::shippedDefaults(), {}),
+      recentApps_(env_.bundleID),
+      secureInput_(env_.secureInput),
+      frontmostSlot_(std::make_shared<keytap::FrontmostSlot>()),
+      inputSourceSlots_(std::make_shared<keytap::InputSourceSlots>()),
+      scopeTable_(std::make_shared<keytap::ScopeTable>()) {}
+
+AppDelegate::~AppDelegate() {
+  // Results still on their way from other threads are dropped from here on.
+  hop_.close();
+  if (layoutObserver_) layoutObserver_->stop();
+}
+
+// MARK: Process values
+
+std::string AppDelegate::buildStamp(const std::optional<std::string>& commit, const std::filesystem::path& executable) {
+  if (commit && !commit->empty()) return *commit;
+  struct stat info {};
+  if (executable.empty() || ::stat(executable.c_str(), &info) != 0) return "?";
+  const std::time_t modified = info.st_mtim.tv_sec;
+  std::tm local{};
+  if (::localtime_r(&modified, &local) == nullptr) return "?";
+  // Day of the month without a leading zero, abbreviated month, 24-hour time.
+  char text[64];
+  const std::size_t n = std::strftime(text, sizeof text, "%e %b %H:%M", &local);
+  if (n == 0) return "?";
+  std::string out(text, n);
+  if (!out.empty() && out.front() == ' ') out.erase(0, 1);
+  return out;
+}
+
+const std::string& AppDelegate::buildStamp() {
+  static const std::string stamp = buildStamp(stampedCommit(), paths::executablePath());
+  return stamp;
+}
+
+std::string AppDelegate::appBuild() {
+#ifdef MORVELT_APP_BUILD
+  return MORVELT_APP_BUILD;
+#else
+  return "?";
+#endif
+}
+
+// MARK: Objects made on first use
+
+Settings& AppDelegate::settings() {
+  if (!settings_) {
+    settings_ = std::make_unique<Settings>(env_.settings, layout::AggressivenessLevel::balanced(),
+                                           Settings::standardRetentionCeiling());
+  }
+  return *settings_;
+}
+
+TransformLibrary& AppDelegate::transformLibrary() {
+  if (!transformLibrary_) {
+    auto self = weak();
+    transformLibrary_ = std::make_unique<TransformLibrary>(
+        [self](TransformLibrary::Work work) {
+          if (auto app = self.lock()) app->enqueue(std::move(work));
+        },
+        [self](const std::string& text) {
+          if (auto app = self.lock()) app->setLastResult(text);
+        },
+        [this](TransformLibrary::Work work) { engineWork_.async(std::move(work)); },
+        [hop = hop_](TransformLibrary::Work work) { hop.post(std::move(work)); });
+    // The settings window, once it exists, refreshes its chain list here too.
+    transformLibrary_->onLoad = [self](const std::vector<transform::TransformChain>&) {
+      if (auto app = self.lock()) app->transformsSettled();
+    };
+    transformLibrary_->onUnreadable = [self] {
+      if (auto app = self.lock()) app->transformsSettled();
+    };
+  }
+  return *transformLibrary_;
+}
+
+SnippetLibrary& AppDelegate::snippetLibrary() {
+  if (!snippetLibrary_) {
+    auto self = weak();
+    snippetLibrary_ = std::make_unique<SnippetLibrary>(
+        [self](SnippetLibrary::Work work) {
+          if (auto app = self.lock()) app->enqueue(std::move(work));
+        },
+        [self](const std::string& text) {
+          if (auto app = self.lock()) app->setLastResult(text);
+        },
+        [this](SnippetLibrary::Work work) { engineWork_.async(std::move(work)); },
+        [hop = hop_](SnippetLibrary::Work work) { hop.post(std::move(work)); });
+    // The settings window's snippet editor and the history panel, once they exist, take the
+    // loaded snippets here too.
+    snippetLibrary_->onLoad = [self](const std::vector<transform::Snippet>&) {
+      if (auto app = self.lock()) app->snippetsSettled();
+    };
+    snippetLibrary_->onUnreadable = [self] {
+      if (auto app = self.lock()) app->snippetsSettled();
+    };
+  }
+  return *snippetLibrary_;
+}
+
+// MARK: Corrections the menu shows
+
+void AppDelegate::setPending(std::optional<layout::AppliedCorrection> correction) {
+  pending_ = std::move(correction);
+  pendingChanged();
+}
+
+void AppDelegate::pendingChanged() {
+  // The never-correct chord closes its open offer here once it exists.
+}
+
+void AppDelegate::setRejected(std::optional<layout::AppliedCorrection> correction,
+                              std::optional<layout::CorrectionJournal::Rule> rule,
+                              std::vector<layout::Escalation> offered) {
+  rejected_ = std::move(correction);
+  rejectedRule_ = std::move(rule);
+  offered_ = std::move(offered);
+}
+
+}  // namespace morvelt::app

@@ -1,0 +1,402 @@
+#pragma once
+// The application object: the one owner of every service for the life of the process. When
+// launching has finished it brings the services up in a fixed order, loads the correction
+// engine and opens the rules database off the main thread, keeps the status menu and icon in
+// step with its state, follows the front application, queues every rules write on one chain,
+// and stops in order when the application ends.
+//
+// Everything here runs on the main thread. Work done on other threads (the keychain, the
+// databases, the layout catalog, the spell lexicon) hands its result back through the main
+// loop. Closures handed to services hold the application weakly and do nothing once it is
+// gone.
+//
+// Later features plug in by adding their own fields, filling their factory in
+// `AppEnvironment::services`, and giving rows to the status menu's sections (see the hooks
+// under "Status menu sections" below).
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ClipCore/ClipDatabase.h"
+#include "KeyTapCore/FrontmostAppTracker.h"
+#include "KeyTapCore/FrontmostSlot.h"
+#include "KeyTapCore/InputSourceSlots.h"
+#include "KeyTapCore/LiveSession.h"
+#include "KeyTapCore/MenubarState.h"
+#include "KeyTapCore/ProfileTable.h"
+#include "KeyTapCore/ScopeTable.h"
+#include "KeyTapCore/SecureInputMonitor.h"
+#include "KeyTapCore/TextApplier.h"
+#include "KeyTapCore/UserKeyDowns.h"
+#include "LayoutCore/AggressivenessLevel.h"
+#include "LayoutCore/CorrectionJournal.h"
+#include "LayoutCore/ExceptionIndex.h"
+#include "LayoutCore/ExceptionStore.h"
+#include "LayoutCore/LayoutCatalog.h"
+#include "LayoutCore/LayoutChangeObserver.h"
+#include "LayoutCore/LayoutSnapshot.h"
+#include "LayoutCore/NGramModelSet.h"
+#include "LayoutCore/SelectionCorrector.h"
+#include "MorveltApp/Core/HotKeys/HotkeyBinding.h"
+#include "MorveltApp/Core/HotKeys/HotkeyID.h"
+#include "MorveltApp/Core/Libraries/SnippetLibrary.h"
+#include "MorveltApp/Core/Libraries/TransformLibrary.h"
+#include "MorveltApp/Core/LiveTap.h"
+#include "MorveltApp/Core/LiveTapContext.h"
+#include "MorveltApp/Core/Menu/MenuRow.h"
+#include "MorveltApp/Core/Menu/StatusItem.h"
+#include "MorveltApp/Core/ProcessValues.h"
+#include "MorveltApp/Core/Settings/Settings.h"
+#include "MorveltApp/Core/Shell/AppEnvironment.h"
+#include "MorveltApp/Core/Shell/ClipboardControl.h"
+#include "MorveltApp/Core/Shell/CorrectorRecipe.h"
+#include "MorveltApp/Core/Shell/MainThreadHop.h"
+#include "MorveltApp/Core/Shell/RecentApps.h"
+#include "MorveltApp/Core/Shell/WorkerQueue.h"
+#include "Platform/Base/Registration.h"
+#include "Platform/Session/FrontApplication.h"
+
+namespace morvelt::app {
+
+class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
+ public:
+  // The longest shutdown waits for the clipboard service to stop, and again for the rules
+  // write chain to drain and the database to close.
+  static constexpr std::chrono::milliseconds shutdownWait{2000};
+  // How often secure keyboard entry is polled.
+  static constexpr std::chrono::milliseconds secureInputPoll{2000};
+  // The timed pause.
+  static constexpr std::int64_t pauseMinutes = 15;
+
+  // How the load of a stored rule set ended. A whole-set save replaces every stored row, so
+  // it goes out only after the set it replaces has loaded.
+  enum class SetLoad : std::uint8_t { notYet, loaded, failed };
+
+  // Creates the application object and its field values; reads no file, setting or key and
+  // registers nothing. Main thread.
+  static std::shared_ptr<AppDelegate> make(AppEnvironment environment, ProcessValues values);
+  ~AppDelegate();
+  AppDelegate(const AppDelegate&) = delete;
+  AppDelegate& operator=(const AppDelegate&) = delete;
+
+  // MARK: Process values
+
+  // The build label ("Zyn").
+  [[nodiscard]] const std::string& tier() const noexcept { return values_.tier; }
+  // The live keyboard tap, or none.
+  [[nodiscard]] const std::shared_ptr<LiveTap>& liveTap() const noexcept { return values_.liveTap; }
+  // The build's commit when one was stamped in at build time, else the executable's
+  // modification time as "d MMM HH:mm" in the current locale, else "?"; computed once.
+  [[nodiscard]] static const std::string& buildStamp();
+  // The application's build version, or "?"; read on every use.
+  [[nodiscard]] static std::string appBuild();
+  // The stamp rule itself, over an explicit commit text and executable path.
+  [[nodiscard]] static std::string buildStamp(const std::optional<std::string>& commit,
+                                              const std::filesystem::path& executable);
+
+  // MARK: Life cycle
+
+  // Start-up, once, in this order: the stored level, the front-application, wake and secure
+  // input observers, the update checker, the status item and its icon, the engine (which goes
+  // on loading after this returns), the clipboard service when its module is on, the text
+  // applier, the paste queue, the hot keys, the spell lexicon's warm-up, the secure-input
+  // poll, the menu, and the first-run window when it was never completed.
+  void applicationDidFinishLaunching();
+  // Shutdown, once: stops the live tap and the clipboard service (waiting at most
+  // `shutdownWait`), accepts the pending correction, flushes pending edits, then waits at most
+  // `shutdownWait` for the rules write chain to drain and the database to close. The main
+  // loop keeps running its queued work during both waits.
+  void applicationWillTerminate();
+  // The menu's "Quit" and the signals that end the process: shutdown, then the main loop ends.
+  void quit();
+
+  // MARK: Engine
+
+  // Asks the layout catalog for a fresh snapshot (a rebuild, or only the active layout) and
+  // adopts it when newer; returns at once.
+  void catchUpLayouts(bool rebuild);
+  // The snapshot adoption rule: an incoming snapshot replaces the held one only when its
+  // generation is greater; with none held, only when it is greater than 0.
+  [[nodiscard]] static bool adopts(const layout::LayoutSnapshot* held, const layout::LayoutSnapshot& incoming);
+
+  // MARK: Front application
+
+  // Publishes the front application for the tap thread and moves the slot's generation.
+  void publishFrontmost();
+
+  // MARK: Rules write chain
+
+  // Queues a write after every write queued before it; it runs off the main thread and hands
+  // its outcome back through the main loop itself.
+  void enqueue(std::function<void()> work);
+  // Queues a save of every exception row, taken now; nothing without a database, and refused
+  // (said in the status line) after the stored rows failed to load.
+  void saveRules();
+  // Queues a save of the user's profile entries, taken now; the same conditions.
+  void saveProfiles();
+  // Hands the snippets to the snippet library, which queues its own write; its answer.
+  LibrarySaveOutcome saveSnippets(std::vector<transform::Snippet> snippets);
+  // Records the pending correction as kept (its learned penalties decay) and saves the rules.
+  void acceptPending();
+
+  // MARK: Status menu and icon
+
+  // Redraws the icon, republishes the front-application slot, then builds every row of the
+  // status menu again from the current state and hands them to the status item.
+  void refreshMenu();
+  // Draws the status icon for the current state and the correction flash.
+  void applyIcon();
+  [[nodiscard]] keytap::MenubarState menubarState();
+  // The symbol for a state and whether the flash is lit.
+  [[nodiscard]] static StatusSymbol symbolFor(const keytap::MenubarState& state, bool lit) noexcept;
+  // The 0.7-second check mark after an applied correction.
+  void flashCorrection();
+  // The chord the status menu shows for an action: the registered one, else its default.
+  [[nodiscard]] HotkeyBinding chordFor(HotkeyID id) const;
+
+  // Menu commands.
+  void openAccessibility();
+  void requestPostEvents();
+  void turnOnLiveCorrection();
+  void pauseForAWhile();
+  void pauseIndefinitely();
+  void resumeNow();
+  // The correction commands of the menu; the hot-key actions fill them in.
+  void correctFromMenu();
+  void revertFromMenu();
+  void neverCorrectHere();
+  void neverCorrectAnywhere();
+
+  // MARK: Live correction
+
+  // Writes the front-application word the tap thread reads; the generation stays.
+  void republishSlot();
+  // Rebuilds the selection corrector when what it was built from changed, tells the live tap,
+  // writes the "ready" status line and tries to start the live tap; rebuilds the menu.
+  void rebuildCorrector();
+  // Starts the live tap once, when every condition of its ladder holds.
+  void startLiveTapIfPossible();
+  // The user switched live correction on ("live-correction-opt-in.v1").
+  [[nodiscard]] bool liveCorrectionConsented();
+  // What the live tap is started with: the shared tables and the closures back into here.
+  [[nodiscard]] LiveTapContext liveTapContext();
+  // A live session over the current candidates and level; nothing without candidates or a
+  // layout snapshot.
+  [[nodiscard]] std::optional<keytap::LiveSession> makeLiveSession();
+  // A live correction the tap handed over; the live injection path completes it.
+  void injectLive(const layout::Correction& correction, const std::string& typedSourceID, std::int32_t pid,
+                  std::chrono::nanoseconds age, keytap::AppPolicyBits policy, bool force);
+
+  // MARK: State
+
+  // The settings model, made on first use (balanced default level, the standard retention
+  // ceiling).
+  Settings& settings();
+  TransformLibrary& transformLibrary();
+  SnippetLibrary& snippetLibrary();
+
+  // The status line: the outcome of the last action, failures included.
+  [[nodiscard]] const std::string& lastResult() const noexcept { return lastResult_; }
+  // Writes the status line; the menu shows it at its next rebuild.
+  void setLastResult(std::string text) { lastResult_ = std::move(text); }
+
+  // The last applied correction not yet accepted, the unit of undo.
+  [[nodiscard]] const std::optional<layout::AppliedCorrection>& pending() const noexcept { return pending_; }
+  void setPending(std::optional<layout::AppliedCorrection> correction);
+  // The correction the user just undid and the rule it may become; the undo sets them.
+  void setRejected(std::optional<layout::AppliedCorrection> correction,
+                   std::optional<layout::CorrectionJournal::Rule> rule, std::vector<layout::Escalation> offered);
+
+  [[nodiscard]] const layout::AggressivenessLevel& level() const noexcept { return level_; }
+  [[nodiscard]] const std::optional<layout::SelectionCorrector>& corrector() const noexcept { return corrector_; }
+  [[nodiscard]] const std::vector<layout::LayoutTable>& candidates() const noexcept { return candidates_; }
+  [[nodiscard]] const std::shared_ptr<const layout::LayoutSnapshot>& snapshot() const noexcept { return snapshot_; }
+  [[nodiscard]] const std::map<layout::LanguageTag, layout::NGramModel>& models() const noexcept { return models_; }
+  [[nodiscard]] const std::shared_ptr<const layout::LexiconOracle>& spellLexicon() const noexcept {
+    return spellLexicon_;
+  }
+  [[nodiscard]] const std::shared_ptr<layout::ExceptionIndex>& exceptions() const noexcept { return exceptions_; }
+  [[nodiscard]] const std::shared_ptr<clip::ClipDatabase>& rules() const noexcept { return rules_; }
+  [[nodiscard]] bool hasRulesStore() const noexcept { return static_cast<bool>(store_); }
+  [[nodiscard]] bool hasProfileStore() const noexcept { return static_cast<bool>(profileStore_); }
+  [[nodiscard]] SetLoad rulesLoad() const noexcept { return rulesLoad_; }
+  [[nodiscard]] SetLoad profilesLoad() const noexcept { return profilesLoad_; }
+  [[nodiscard]] const keytap::ProfileTable& profiles() const noexcept { return profiles_; }
+  [[nodiscard]] const keytap::FrontmostAppTracker& tracker() const noexcept { return tracker_; }
+  [[nodiscard]] const RecentApps& recentApps() const noexcept { return recentApps_; }
+  [[nodiscard]] const std::optional<std::string>& secureHolder() const noexcept { return secureHolder_; }
+  [[nodiscard]] const keytap::PauseState& pauseState() const noexcept { return pauseState_; }
+  [[nodiscard]] bool liveTapStarted() const noexcept { return liveTapStarted_; }
+  [[nodiscard]] const std::optional<std::string>& liveTapStatus() const noexcept { return liveTapStatus_; }
+  [[nodiscard]] const std::shared_ptr<ClipboardControl>& clipboard() const noexcept { return clipboard_; }
+  [[nodiscard]] keytap::TextApplier* applier() const noexcept { return applier_.get(); }
+  [[nodiscard]] const std::shared_ptr<keytap::FrontmostSlot>& frontmostSlot() const noexcept { return frontmostSlot_; }
+  [[nodiscard]] const std::shared_ptr<keytap::InputSourceSlots>& inputSourceSlots() const noexcept {
+    return inputSourceSlots_;
+  }
+  [[nodiscard]] const std::shared_ptr<keytap::ScopeTable>& scopeTable() const noexcept { return scopeTable_; }
+  [[nodiscard]] const std::shared_ptr<keytap::UserKeyDowns>& userKeyDowns() const noexcept { return userKeyDowns_; }
+  [[nodiscard]] const AppEnvironment& environment() const noexcept { return env_; }
+  // Whether the engine chain has run to its end: the first layout snapshot landed (or, without
+  // models, the libraries settled).
+  [[nodiscard]] bool engineSettled() const noexcept { return engineSettled_; }
+
+ private:
+  AppDelegate(AppEnvironment environment, ProcessValues values);
+
+  // Runs `work` on the engine's worker, then `apply` with its result on the main thread
+  // while the application lives.
+  template <class Work, class Apply>
+  void offMain(Work work, Apply apply);
+  [[nodiscard]] std::weak_ptr<AppDelegate> weak() { return weak_from_this(); }
+  [[nodiscard]] std::int64_t nowMilliseconds() const { return env_.clock.wallMilliseconds(); }
+
+  // Start-up steps.
+  void observeActivation();
+  void startUpdater();
+  void startClipboard();
+  void makeTextApplier();
+  void wirePasteQueue();
+  void registerHotKey();
+  void startSecureInputPoll();
+  void startOnboardingIfNeeded();
+
+  // Engine loading chain.
+  void loadEngine();
+  void runEngineChain(std::map<layout::LanguageTag, layout::NGramModel> models);
+  void openRules(std::function<void()> next);
+  void loadRules(std::function<void()> next);
+  void loadProfiles(std::function<void()> next);
+  void loadLibraries(std::function<void()> next);
+  void rebuildLayouts();
+  void adopt(const layout::LayoutSnapshot& snapshot);
+  void startLayoutObserver();
+  void settleLibrariesWithoutStore();
+  void warmSpellLexicon();
+  void transformsSettled();
+  void snippetsSettled();
+
+  // Front application and wake.
+  void activated(const std::optional<RunningApplication>& app);
+  void woke();
+  void secureInputEdge(bool on, std::optional<std::string> holder);
+
+  // Icon and pause.
+  [[nodiscard]] bool userPaused() const;
+  void schedulePauseExpiry();
+
+  // Shutdown.
+  void stopClipboard();
+  void drainWrites();
+  void flushPendingEdits();
+
+  // Live tap closures.
+  void liveWordStarted();
+  void liveWordLeft(keytap::LiveSession::Reason reason, const std::string& text, std::uint8_t slot);
+  void liveTapReported(const keytap::TapDiagnosis& diagnosis);
+  void liveWordDropped(const keytap::InvalidationReason& reason);
+  void pendingChanged();
+
+  // Status menu rows.
+  std::vector<MenuRow> statusRows();
+  void appendPauseRows(std::vector<MenuRow>& rows);
+  void appendPermissionRows(std::vector<MenuRow>& rows);
+  void appendLiveCorrectionRows(std::vector<MenuRow>& rows);
+  [[nodiscard]] MenuRow commandRow(std::string title, HotkeyID chord, void (AppDelegate::*command)());
+  [[nodiscard]] std::function<void()> command(void (AppDelegate::*method)());
+
+  // Status menu sections that later features fill; each gives no rows until then.
+  // The front application's rule rows and the readiness warnings.
+  std::vector<MenuRow> exclusionSection();
+  std::vector<MenuRow> readinessSection();
+  // The clipboard section: the recent items, the queue, the history commands.
+  std::vector<MenuRow> clipboardSection();
+  // The "Eagerness" and "Exceptions" submenus.
+  std::vector<MenuRow> levelAndExceptionsMenus();
+  // "App Rules…" and "Settings…".
+  std::vector<MenuRow> windowRows();
+
+  AppEnvironment env_;
+  ProcessValues values_;
+  MainThreadHop hop_;
+
+  // The application's fields, in the order the services come up.
+  StatusItem* statusItem_ = nullptr;
+  UpdateChecker* updates_ = nullptr;
+  std::shared_ptr<ClipboardControl> clipboard_;
+  std::optional<layout::SelectionCorrector> corrector_;
+  std::shared_ptr<const layout::LexiconOracle> spellLexicon_;
+  layout::AggressivenessLevel level_;
+  std::unique_ptr<Settings> settings_;
+  std::shared_ptr<layout::LayoutCatalog> catalog_;
+  std::shared_ptr<const layout::LayoutSnapshot> snapshot_;
+  std::shared_ptr<layout::LayoutChangeObserver> layoutObserver_;
+  bool liveTapStarted_ = false;
+  std::optional<std::string> liveTapStatus_;
+  std::shared_ptr<keytap::UserKeyDowns> userKeyDowns_;
+  std::unique_ptr<keytap::TextApplier> applier_;
+  std::string lastResult_;
+  std::shared_ptr<layout::ExceptionIndex> exceptions_;
+  std::shared_ptr<layout::ExceptionStore> store_;
+  SetLoad rulesLoad_ = SetLoad::notYet;
+  std::shared_ptr<clip::ClipDatabase> rules_;
+  keytap::FrontmostAppTracker tracker_;
+  keytap::ProfileTable profiles_;
+  std::shared_ptr<keytap::ProfileStore> profileStore_;
+  SetLoad profilesLoad_ = SetLoad::notYet;
+  RecentApps recentApps_;
+  std::unique_ptr<TransformLibrary> transformLibrary_;
+  std::unique_ptr<SnippetLibrary> snippetLibrary_;
+  keytap::SecureInputMonitor secureInput_;
+  std::shared_ptr<keytap::FrontmostSlot> frontmostSlot_;
+  std::shared_ptr<keytap::InputSourceSlots> inputSourceSlots_;
+  std::shared_ptr<keytap::ScopeTable> scopeTable_;
+  std::optional<std::string> secureHolder_;
+  std::optional<CorrectorRecipe> builtFrom_;
+  std::optional<layout::AppliedCorrection> pending_;
+  std::optional<layout::AppliedCorrection> rejected_;
+  std::optional<layout::CorrectionJournal::Rule> rejectedRule_;
+  std::vector<layout::Escalation> offered_;
+  std::map<layout::LanguageTag, layout::NGramModel> models_;
+  std::vector<layout::LayoutTable> candidates_;
+  keytap::CorrectionFlash flash_;
+  Registration flashTimer_;
+  keytap::PauseState pauseState_;
+
+  // Observers and timers that live as long as the application.
+  Registration activationObserver_;
+  Registration wakeObserver_;
+  Registration secureInputTimer_;
+  // End-of-pause timers: each fires once, a later pause does not cancel an earlier one.
+  std::vector<Registration> pauseTimers_;
+  // The engine chain waits for each library to settle (loaded or unreadable).
+  std::function<void()> afterTransforms_;
+  std::function<void()> afterSnippets_;
+  bool engineSettled_ = false;
+  bool launched_ = false;
+  bool terminated_ = false;
+
+  // Background work: the engine chain's steps, and the rules write chain. Last, so that they
+  // end before the state their work reports to.
+  WorkerQueue engineWork_{"com.morvelt.app.engine"};
+  WorkerQueue writes_{"com.morvelt.rules.writes"};
+};
+
+template <class Work, class Apply>
+void AppDelegate::offMain(Work work, Apply apply) {
+  engineWork_.async([work = std::move(work), apply = std::move(apply), hop = hop_, self = weak()]() mutable {
+    auto result = std::make_shared<decltype(work())>(work());
+    hop.post([apply, result, self] {
+      if (auto app = self.lock()) apply(*app, std::move(*result));
+    });
+  });
+}
+
+}  // namespace morvelt::app

@@ -1,0 +1,313 @@
+// The engine loading chain: the language models, the layout catalog, the rules database with
+// its key from the keychain (and the one-time move of the legacy rule files), the learned
+// exceptions and the profiles, the transform and snippet libraries, the first layout snapshot
+// and the observer that keeps it current, and the spell lexicon's warm-up. Each step's slow
+// part runs off the main thread; its outcome lands on the main thread, where it is written to
+// the status line and the menu is rebuilt.
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <system_error>
+#include <thread>
+
+#include "ClipCore/DatabaseKey.h"
+#include "ClipRules/RulesDatabase.h"
+#include "ClipRules/RulesMigration.h"
+#include "MorveltApp/Core/Shell/AppDelegate.h"
+#include "MorveltApp/Core/TextDomain.h"
+#include "Platform/Base/Localization.h"
+#include "SpellLexicon/SystemSpellLexicon.h"
+
+namespace morvelt::app {
+namespace {
+
+std::string notOpened(const std::string& description) {
+  return l10n::localizedFormat(textDomain, "the rules database did not open: %@", {description});
+}
+
+// What opening the rules database came to: the open database and the device identifier, or
+// the status text of the failure; and the status text of a legacy file that did not parse.
+struct RulesOpening {
+  std::shared_ptr<clip::ClipDatabase> database;
+  std::string deviceID;
+  std::optional<std::string> failure;
+  std::optional<std::string> legacyFailure;
+};
+
+// Everything of the opening that touches the keychain, the disk and the database; off the
+// main thread.
+RulesOpening openRulesDatabase(clip::KeychainStore& keychain, const AppEnvironment::Folders& folders,
+                               const std::string& bundleID) {
+  RulesOpening out;
+  std::string key;
+  try {
+    key = clip::DatabaseKey::loadOrCreate(keychain, clip::SystemKeychain::service, folders.keychainLock);
+    out.deviceID = clip::DeviceIdentity::current(keychain, clip::SystemKeychain::service, folders.keychainLock);
+  } catch (const clip::KeychainFailure& e) {
+    out.failure = notOpened(e.describe());
+    return out;
+  } catch (const clip::DatabaseKey::Failure& e) {
+    out.failure = notOpened(e.describe());
+    return out;
+  } catch (const clip::RandomSourceFailure& e) {
+    out.failure = notOpened(e.describe());
+    return out;
+  }
+  try {
+    out.database = rules::RulesDatabase::open(folders.rulesDatabase(), key, AppDelegate::appBuild());
+  } catch (const clip::ClipDatabase::Failure& e) {
+    out.failure = notOpened(e.describe());
+    return out;
+  } catch (const std::filesystem::filesystem_error& e) {
+    out.failure = notOpened(e.code().message());
+    return out;
+  }
+  // The legacy rule files move into an empty database once.
+  const auto legacy = folders.legacyRules(bundleID);
+  try {
+    const auto moved = rules::RulesMigration::run(legacy / "exceptions.json", legacy / "profiles.json", *out.database,
+                                                  out.deviceID);
+    if (moved.kind == rules::RulesMigration::Outcome::Kind::unreadable) {
+      out.legacyFailure = l10n::localizedFormat(textDomain, "the old rules file did not parse: %@",
+                                                {moved.description});
+    }
+  } catch (const clip::ClipDatabase::Failure& e) {
+    out.failure = notOpened(e.describe());
+  } catch (const std::filesystem::filesystem_error& e) {
+    out.failure = notOpened(e.code().message());
+  }
+  if (out.failure) {
+    // The application runs without a rules database until it is launched again.
+    out.database->close();
+    out.database.reset();
+  }
+  return out;
+}
+
+std::optional<std::filesystem::path> modelFile(const std::filesystem::path& data) {
+  for (const auto& candidate : {data / "Models" / "morvelt-models.mvtm", data / "morvelt-models.mvtm"}) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(candidate, error)) return candidate;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void AppDelegate::loadEngine() {
+  const auto file = modelFile(env_.folders.data);
+  if (!file) {
+    lastResult_ = l10n::localized(textDomain, "no models in the bundle");
+    settleLibrariesWithoutStore();
+    return;
+  }
+  std::optional<std::string> failure;
+  std::optional<layout::NGramModelSet> set;
+  try {
+    auto loaded = layout::NGramModelSet::load(*file);
+    if (loaded) {
+      set = std::move(loaded).value();
+    } else {
+      failure = loaded.error().describe();
+    }
+  } catch (const std::filesystem::filesystem_error& e) {
+    failure = e.code().message();
+  }
+  if (!set) {
+    lastResult_ = l10n::localizedFormat(textDomain, "models did not load: %@", {failure.value_or("?")});
+    settleLibrariesWithoutStore();
+    return;
+  }
+  const auto languages = static_cast<long long>(set->models.size());
+  catalog_ = std::make_shared<layout::LayoutCatalog>(env_.layoutSource);
+  // The chain runs after start-up has returned.
+  env_.mainLoop.post([self = weak(), models = std::move(set->models)]() mutable {
+    if (auto app = self.lock()) app->runEngineChain(std::move(models));
+  });
+  lastResult_ = l10n::localizedFormat(textDomain, "models loaded · %lld languages", {languages});
+}
+
+void AppDelegate::runEngineChain(std::map<layout::LanguageTag, layout::NGramModel> models) {
+  auto self = weak();
+  // Each step runs while the application lives and hands over to the next when it has landed.
+  using Step = void (AppDelegate::*)(std::function<void()>);
+  auto then = [self](Step step, std::function<void()> next) -> std::function<void()> {
+    return [self, step, next = std::move(next)] {
+      if (auto app = self.lock()) (app.get()->*step)(next);
+    };
+  };
+  auto last = [self, shared = std::make_shared<decltype(models)>(std::move(models))] {
+    auto app = self.lock();
+    if (!app) return;
+    app->models_ = std::move(*shared);
+    app->rebuildLayouts();
+  };
+  then(&AppDelegate::openRules,
+       then(&AppDelegate::loadRules,
+            then(&AppDelegate::loadProfiles, then(&AppDelegate::loadLibraries, std::move(last)))))();
+}
+
+void AppDelegate::openRules(std::function<void()> next) {
+  offMain([&keychain = env_.keychain, folders = env_.folders,
+           bundleID = env_.bundleID] { return openRulesDatabase(keychain, folders, bundleID); },
+          [next](AppDelegate& app, RulesOpening opened) {
+            if (opened.failure) {
+              app.lastResult_ = *opened.failure;
+            } else {
+              if (opened.legacyFailure) app.lastResult_ = *opened.legacyFailure;
+              app.rules_ = opened.database;
+              app.store_ = std::make_shared<rules::SQLiteExceptionStore>(opened.database, opened.deviceID);
+              app.profileStore_ = std::make_shared<rules::SQLiteProfileStore>(opened.database, opened.deviceID);
+              app.transformLibrary().store.emplace(opened.database, opened.deviceID, rules::wallMilliseconds);
+              app.snippetLibrary().store.emplace(opened.database, opened.deviceID, rules::wallMilliseconds);
+            }
+            app.refreshMenu();
+            next();
+          });
+}
+
+void AppDelegate::loadRules(std::function<void()> next) {
+  if (!store_) {
+    next();
+    return;
+  }
+  offMain([store = store_] { return store->load(); },
+          [next](AppDelegate& app, Result<std::vector<layout::ExceptionRow>, layout::ExceptionStoreFailure> loaded) {
+            if (loaded) {
+              app.exceptions_->reload(std::move(loaded).value());
+              app.rulesLoad_ = SetLoad::loaded;
+            } else {
+              app.rulesLoad_ = SetLoad::failed;
+              app.lastResult_ = l10n::localizedFormat(textDomain, "rules did not load: %@",
+                                                      {loaded.error().describe()});
+            }
+            app.refreshMenu();
+            next();
+          });
+}
+
+void AppDelegate::loadProfiles(std::function<void()> next) {
+  if (!profileStore_) {
+    next();
+    return;
+  }
+  offMain([store = profileStore_] { return store->load(); },
+          [next](AppDelegate& app, Result<std::vector<keytap::AppProfile>, keytap::ProfileStoreFailure> loaded) {
+            if (loaded) {
+              app.profiles_ = keytap::ProfileTable(keytap::ProfileTable::shippedDefaults(), loaded.value());
+              app.profilesLoad_ = SetLoad::loaded;
+            } else {
+              app.profilesLoad_ = SetLoad::failed;
+              app.lastResult_ = l10n::localizedFormat(textDomain, "profiles did not load: %@",
+                                                      {loaded.error().describe()});
+            }
+            app.refreshMenu();
+            next();
+          });
+}
+
+void AppDelegate::loadLibraries(std::function<void()> next) {
+  // Each library settles (loaded, or unreadable without a store or after a failed load)
+  // before the next step.
+  afterTransforms_ = [self = weak(), next] {
+    auto app = self.lock();
+    if (!app) return;
+    app->afterSnippets_ = next;
+    app->snippetLibrary().load();
+  };
+  transformLibrary().load();
+}
+
+void AppDelegate::transformsSettled() {
+  if (auto next = std::exchange(afterTransforms_, nullptr)) next();
+  refreshMenu();
+}
+
+void AppDelegate::snippetsSettled() {
+  if (auto next = std::exchange(afterSnippets_, nullptr)) next();
+  refreshMenu();
+}
+
+void AppDelegate::settleLibrariesWithoutStore() {
+  env_.mainLoop.post([self = weak()] {
+    auto app = self.lock();
+    if (!app) return;
+    app->loadLibraries([self] {
+      if (auto again = self.lock()) again->engineSettled_ = true;
+    });
+  });
+}
+
+void AppDelegate::rebuildLayouts() {
+  catalog_->rebuildAsync([hop = hop_, self = weak()](const layout::LayoutSnapshot& snapshot) {
+    hop.post([self, snapshot] {
+      auto app = self.lock();
+      if (!app) return;
+      app->adopt(snapshot);
+      app->startLayoutObserver();
+      app->engineSettled_ = true;
+    });
+  });
+}
+
+bool AppDelegate::adopts(const layout::LayoutSnapshot* held, const layout::LayoutSnapshot& incoming) {
+  if (held == nullptr) return incoming.generation > 0;
+  return incoming.generation > held->generation;
+}
+
+void AppDelegate::adopt(const layout::LayoutSnapshot& snapshot) {
+  if (!adopts(snapshot_.get(), snapshot)) return;
+  snapshot_ = std::make_shared<const layout::LayoutSnapshot>(snapshot);
+  republishSlot();
+  rebuildCorrector();
+}
+
+void AppDelegate::startLayoutObserver() {
+  if (layoutObserver_ || !catalog_ || !env_.layoutNotifications) return;
+  layoutObserver_ = layout::LayoutChangeObserver::create(
+      catalog_, env_.layoutNotifications, layout::LayoutChangeObserver::Names::carbon(),
+      [hop = hop_, self = weak()](const layout::LayoutSnapshot& snapshot) {
+        hop.post([self, snapshot] {
+          if (auto app = self.lock()) app->adopt(snapshot);
+        });
+      });
+  layoutObserver_->start();
+}
+
+void AppDelegate::catchUpLayouts(bool rebuild) {
+  if (!catalog_) return;
+  auto landed = [hop = hop_, self = weak()](const layout::LayoutSnapshot& snapshot) {
+    hop.post([self, snapshot] {
+      if (auto app = self.lock()) app->adopt(snapshot);
+    });
+  };
+  if (rebuild) {
+    catalog_->rebuildAsync(std::move(landed));
+  } else {
+    catalog_->refreshActiveLayoutAsync(std::move(landed));
+  }
+}
+
+void AppDelegate::warmSpellLexicon() {
+  auto make = env_.services.spellLexicon;
+  if (!make) make = [] { return std::make_shared<const spell::SystemSpellLexicon>(); };
+  // A detached worker at a lower priority: the dictionaries take seconds to load, and nothing
+  // waits for them.
+  std::thread([make = std::move(make), hop = hop_, self = weak()] {
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
+    auto lexicon = make();
+    hop.post([self, lexicon = std::move(lexicon)] {
+      auto app = self.lock();
+      if (!app || !lexicon) return;
+      app->spellLexicon_ = lexicon;
+      if (lexicon->availableLanguages().empty()) {
+        app->lastResult_ = l10n::localized(textDomain, "no spelling dictionaries — the veto is inactive");
+        app->refreshMenu();
+      }
+    });
+  }).detach();
+}
+
+}  // namespace morvelt::app

@@ -1,0 +1,63 @@
+// Following the front application, wake from sleep and secure keyboard entry, and publishing
+// what the keyboard tap needs to know about the front application.
+
+#include "MorveltApp/Core/Shell/AppDelegate.h"
+
+namespace morvelt::app {
+
+void AppDelegate::observeActivation() {
+  // The desktop may report from a watcher thread: every notice hops to the main thread.
+  activationObserver_ =
+      env_.front.observeActivations([hop = hop_, self = weak()](const std::optional<RunningApplication>& app) {
+        hop.post([self, app] {
+          if (auto delegate = self.lock()) delegate->activated(app);
+        });
+      });
+  wakeObserver_ = env_.wake.observe([hop = hop_, self = weak()] {
+    hop.post([self] {
+      if (auto delegate = self.lock()) delegate->woke();
+    });
+  });
+  const auto front = env_.front.frontmost();
+  tracker_.activated(front ? front->bundleID : std::nullopt,
+                     front ? std::optional<std::int32_t>(front->pid) : std::nullopt);
+  recentApps_.activated(front && front->bundleID ? *front->bundleID : std::string());
+  secureInput_.setOnEdge([hop = hop_, self = weak()](bool on, std::optional<std::string> holder) {
+    hop.post([self, on, holder = std::move(holder)] {
+      if (auto delegate = self.lock()) delegate->secureInputEdge(on, holder);
+    });
+  });
+}
+
+void AppDelegate::activated(const std::optional<RunningApplication>& app) {
+  tracker_.activated(app ? app->bundleID : std::nullopt, app ? std::optional<std::int32_t>(app->pid) : std::nullopt);
+  // The never-correct chord drops an offer made in another application here once it exists.
+  recentApps_.activated(app && app->bundleID ? *app->bundleID : std::string());
+  publishFrontmost();
+  secureInput_.poll();
+  refreshMenu();
+}
+
+void AppDelegate::woke() {
+  secureInput_.poll();
+  refreshMenu();
+}
+
+void AppDelegate::secureInputEdge(bool on, std::optional<std::string> holder) {
+  if (on) {
+    secureHolder_ = holder.value_or(std::string());
+  } else {
+    secureHolder_.reset();
+  }
+  refreshMenu();
+}
+
+void AppDelegate::publishFrontmost() {
+  if (tracker_.currentPID) scopeTable_->publish(*tracker_.currentPID, tracker_.current);
+  const auto policy = profiles_.policy(tracker_.current);
+  const std::uint8_t slot = snapshot_ && snapshot_->activeID ? inputSourceSlots_->slot(*snapshot_->activeID) : 0;
+  frontmostSlot_->publish(tracker_.currentPID.value_or(-1), policy, slot, userPaused());
+  frontmostSlot_->bumpGeneration();
+}
+
+}  // namespace morvelt::app

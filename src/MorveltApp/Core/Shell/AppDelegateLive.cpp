@@ -1,0 +1,241 @@
+// Keeping the correction machinery in step with the layouts, the level, the settings and the
+// front application, and starting the live keyboard tap when its conditions hold.
+
+#include <algorithm>
+
+#include "LayoutCore/CorrectionPolicy.h"
+#include "LayoutCore/LayoutDetector.h"
+#include "LayoutCore/StreamCorrector.h"
+#include "MorveltApp/Core/Log/DiagnosticLog.h"
+#include "MorveltApp/Core/Shell/AppDelegate.h"
+#include "MorveltApp/Core/TextDomain.h"
+#include "Platform/Base/Localization.h"
+
+namespace morvelt::app {
+namespace {
+
+void logCorrection(const LogLine& line) { DiagnosticLog::write(line, DiagnosticLog::Channel::correction); }
+
+LogLiteral word(keytap::LiveSession::Reason reason) {
+  switch (reason) {
+    case keytap::LiveSession::Reason::excluded: return "excluded";
+    case keytap::LiveSession::Reason::hintOnly: return "hintOnly";
+    case keytap::LiveSession::Reason::secureInput: return "secureInput";
+    case keytap::LiveSession::Reason::unknownLayout: return "unknownLayout";
+    case keytap::LiveSession::Reason::nothing: return "nothing";
+  }
+  return "nothing";
+}
+
+LogLiteral word(keytap::TapDiagnosis::Kind kind) {
+  switch (kind) {
+    case keytap::TapDiagnosis::Kind::maskStripped: return "maskStripped";
+    case keytap::TapDiagnosis::Kind::healthy: return "healthy";
+    case keytap::TapDiagnosis::Kind::notEnabled: return "notEnabled";
+    case keytap::TapDiagnosis::Kind::createFailed: return "createFailed";
+    case keytap::TapDiagnosis::Kind::probeUnanswered: return "probeUnanswered";
+  }
+  return "healthy";
+}
+
+// The case name of a dropped word's reason; nothing for the reasons too frequent to log.
+std::optional<LogLiteral> loggedWord(const keytap::InvalidationReason& reason) {
+  using Kind = keytap::InvalidationReason::Kind;
+  switch (reason.kind()) {
+    case Kind::caretKey:
+    case Kind::structuralKey:
+    case Kind::mouseDown:
+    case Kind::commandKey:
+    case Kind::corrected:
+    case Kind::wordBoundary: return std::nullopt;
+    case Kind::tapDisabled: return LogLiteral("tapDisabled");
+    case Kind::appSwitch: return LogLiteral("appSwitch");
+    case Kind::focusChange: return LogLiteral("focusChange");
+    case Kind::secureInput: return LogLiteral("secureInput");
+    case Kind::appExcluded: return LogLiteral("appExcluded");
+    case Kind::idleExpiry: return LogLiteral("idleExpiry");
+    case Kind::overflow: return LogLiteral("overflow");
+    case Kind::paused: return LogLiteral("paused");
+    case Kind::screenLock: return LogLiteral("screenLock");
+    case Kind::inputSourceChanged: return LogLiteral("inputSourceChanged");
+    case Kind::deletedBeyondBuffer: return LogLiteral("deletedBeyondBuffer");
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void AppDelegate::republishSlot() {
+  const auto policy = profiles_.policy(tracker_.current);
+  const std::uint8_t slot = snapshot_ && snapshot_->activeID ? inputSourceSlots_->slot(*snapshot_->activeID) : 0;
+  frontmostSlot_->publish(tracker_.currentPID.value_or(-1), policy, slot, userPaused());
+}
+
+void AppDelegate::rebuildCorrector() {
+  if (!snapshot_) return;
+  std::vector<layout::LayoutTable> pool = snapshot_->candidates;
+  if (pool.empty()) {
+    // The snapshot's tables, by ascending identifier (the map's order).
+    for (const auto& [id, table] : snapshot_->tables) pool.push_back(table);
+  }
+  if (pool.empty()) {
+    lastResult_ = l10n::localized(textDomain, "no modelled layouts");
+    refreshMenu();
+    return;
+  }
+  const auto excludedSetting = settings().excludedLayouts();
+  const std::set<std::string, std::less<>> excluded(excludedSetting.begin(), excludedSetting.end());
+  auto layouts = layout::LayoutSelection::candidates(pool, excluded);
+  if (layouts.empty()) {
+    lastResult_ = l10n::localized(textDomain, "every layout is switched off in Settings");
+    corrector_.reset();
+    candidates_.clear();
+    refreshMenu();
+    return;
+  }
+  CorrectorRecipe recipe;
+  for (const auto& table : layouts) recipe.ids.push_back(table.sourceID());
+  recipe.keyboardType = snapshot_->keyboardType;
+  recipe.level = level_.id;
+  recipe.excluded = excludedSetting;
+  if (!corrector_ || builtFrom_ != recipe) {
+    layout::LayoutDetector detector(models_, level_);
+    std::shared_ptr<const layout::LexiconOracle> lexicon = spellLexicon_;
+    const auto veto = lexicon ? level_.lexiconVeto : layout::LexiconVeto::off;
+    if (!lexicon) lexicon = std::make_shared<const layout::EmptyLexicon>();
+    corrector_.emplace(std::move(detector), layouts, layout::CorrectionPolicy::production.contextMargin, exceptions_,
+                       veto, std::move(lexicon));
+    candidates_ = std::move(layouts);
+    builtFrom_ = std::move(recipe);
+    if (values_.liveTap) values_.liveTap->poolChanged();
+  }
+  lastResult_ = l10n::localizedFormat(
+      textDomain, "ready · %lld languages · %lld layouts",
+      {static_cast<long long>(models_.size()), static_cast<long long>(candidates_.size())});
+  startLiveTapIfPossible();
+  refreshMenu();
+}
+
+bool AppDelegate::liveCorrectionConsented() { return settings().liveCorrectionOptedIn(); }
+
+void AppDelegate::startLiveTapIfPossible() {
+  const auto& tap = values_.liveTap;
+  if (!tap) {
+    logCorrection(LogLine("tap.refused", {LogField("reason", LogLiteral("notLinked"))}));
+    return;
+  }
+  if (liveTapStarted_) return;
+  if (!corrector_) {
+    logCorrection(LogLine("tap.deferred", {LogField("reason", LogLiteral("engineNotReady"))}));
+    return;
+  }
+  if (!settings().modules().contains(ModuleChoice::layout)) {
+    liveTapStatus_ = l10n::localized(textDomain, "live correction: the layout module is off");
+    logCorrection(LogLine("tap.refused", {LogField("reason", LogLiteral("layoutModuleOff"))}));
+    return;
+  }
+  if (!liveCorrectionConsented()) {
+    liveTapStatus_ = l10n::localized(textDomain, "live correction is off — turn it on in the menu");
+    logCorrection(LogLine("tap.refused", {LogField("reason", LogLiteral("noConsent"))}));
+    return;
+  }
+  if (tap->missingPermission()) {
+    liveTapStatus_ = l10n::localized(textDomain, "live correction: waiting for permission");
+    logCorrection(LogLine("tap.refused", {LogField("reason", LogLiteral("inputMonitoring"))}));
+    return;
+  }
+  auto started = tap->start(liveTapContext());
+  if (!started) {
+    liveTapStatus_ = l10n::localizedFormat(textDomain, "live correction did not start: %@",
+                                           {started.error().describe()});
+    // The failure by its kind only: its description may quote the system's words.
+    logCorrection(LogLine("tap.failed", {LogField::failure("error", started.error())}));
+    return;
+  }
+  liveTapStatus_ = started.value();
+  liveTapStarted_ = true;
+  logCorrection(LogLine("tap.started"));
+}
+
+LiveTapContext AppDelegate::liveTapContext() {
+  LiveTapContext context;
+  context.environment = frontmostSlot_;
+  context.slots = inputSourceSlots_;
+  context.scopes = scopeTable_;
+  auto self = weak();
+  context.makeSession = [self]() -> std::optional<keytap::LiveSession> {
+    if (auto app = self.lock()) return app->makeLiveSession();
+    return std::nullopt;
+  };
+  context.wordStarted = [self] {
+    if (auto app = self.lock()) app->liveWordStarted();
+  };
+  context.secureInputNow = [&secure = env_.secureInput] { return secure.isEnabled(); };
+  context.inject = [self](const layout::Correction& correction, const std::string& typedSourceID, std::int32_t pid,
+                          std::chrono::nanoseconds age, keytap::AppPolicyBits policy) {
+    if (auto app = self.lock()) app->injectLive(correction, typedSourceID, pid, age, policy, false);
+  };
+  context.left = [self](keytap::LiveSession::Reason reason, const std::string& text, std::uint8_t slot) {
+    if (auto app = self.lock()) app->liveWordLeft(reason, text, slot);
+  };
+  context.report = [self](const keytap::TapDiagnosis& diagnosis) {
+    if (auto app = self.lock()) app->liveTapReported(diagnosis);
+  };
+  context.invalidated = [self](const keytap::InvalidationReason& reason) {
+    if (auto app = self.lock()) app->liveWordDropped(reason);
+  };
+  context.userKeyDowns = userKeyDowns_;
+  context.runOnMain = [hop = hop_](std::function<void()> task) { hop.post(std::move(task)); };
+  return context;
+}
+
+std::optional<keytap::LiveSession> AppDelegate::makeLiveSession() {
+  if (candidates_.empty() || !snapshot_) return std::nullopt;
+  layout::StreamCorrector corrector(layout::LayoutDetector(models_, level_), candidates_, level_, exceptions_);
+  // The session reads the snapshot as it was when the session was made.
+  return keytap::LiveSession(std::move(corrector),
+                             [snapshot = snapshot_, slots = inputSourceSlots_](std::uint8_t slot) {
+                               const auto id = slots->identifier(slot);
+                               return id ? snapshot->tableForActive(*id) : nullptr;
+                             });
+}
+
+void AppDelegate::turnOnLiveCorrection() {
+  settings().setLiveCorrectionOptedIn(true);
+  startLiveTapIfPossible();
+  refreshMenu();
+}
+
+void AppDelegate::injectLive(const layout::Correction& /*correction*/, const std::string& /*typedSourceID*/,
+                             std::int32_t /*pid*/, std::chrono::nanoseconds /*age*/, keytap::AppPolicyBits /*policy*/,
+                             bool /*force*/) {
+  // The live injection path (the caret check, applying or offering in the heads-up display,
+  // the pending correction, the flash) lands here.
+}
+
+void AppDelegate::liveWordStarted() {
+  // The caret probe anchors on the focused element here, and an open live offer is dropped,
+  // once the live injection path exists.
+}
+
+void AppDelegate::liveWordLeft(keytap::LiveSession::Reason reason, const std::string& text, std::uint8_t slot) {
+  logCorrection(LogLine("live.left", {LogField("reason", word(reason)), LogField::shape("word", text),
+                                      LogField("slot", static_cast<int>(slot))}));
+  refreshMenu();
+}
+
+void AppDelegate::liveTapReported(const keytap::TapDiagnosis& diagnosis) {
+  liveTapStatus_ = l10n::localizedFormat(textDomain, "tap: %@", {diagnosis.describe()});
+  logCorrection(LogLine("tap.health", {LogField("diagnosis", word(diagnosis.kind))}));
+  refreshMenu();
+}
+
+void AppDelegate::liveWordDropped(const keytap::InvalidationReason& reason) {
+  // The caret probe forgets its anchor here (except after a word boundary or a correction)
+  // once the live injection path exists.
+  if (const auto logged = loggedWord(reason)) {
+    logCorrection(LogLine("live.invalidated", {LogField("reason", *logged)}));
+  }
+}
+
+}  // namespace morvelt::app

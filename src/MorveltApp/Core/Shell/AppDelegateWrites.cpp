@@ -1,0 +1,65 @@
+// The rules write chain: every write the running application makes to the rules database
+// (learned exceptions, profiles, transform chains, snippets) runs on one worker, in call
+// order, each after the previous one has finished. Saves are whole-set: each writes the
+// complete set of its kind as it was when the save was asked for.
+
+#include "MorveltApp/Core/Shell/AppDelegate.h"
+#include "MorveltApp/Core/TextDomain.h"
+#include "Platform/Base/Localization.h"
+
+namespace morvelt::app {
+namespace {
+
+// Why a whole-set save is not even queued: the stored set did not load, and writing the set
+// held in memory would erase it.
+std::string notOverwritten() {
+  return l10n::localized(textDomain, "the saved rules did not load, so they are not overwritten");
+}
+
+}  // namespace
+
+void AppDelegate::enqueue(std::function<void()> work) { writes_.async(std::move(work)); }
+
+void AppDelegate::saveRules() {
+  if (!store_) return;
+  if (rulesLoad_ == SetLoad::failed) {
+    lastResult_ = l10n::localizedFormat(textDomain, "rules were not saved: %@", {notOverwritten()});
+    return;
+  }
+  // Before the stored rows have loaded, the rows in memory are not the whole set yet.
+  if (rulesLoad_ != SetLoad::loaded) return;
+  enqueue([store = store_, rows = exceptions_->rows(), hop = hop_, self = weak()] {
+    auto saved = store->save(rows);
+    if (saved) return;
+    hop.post([self, description = saved.error().describe()] {
+      if (auto app = self.lock()) {
+        app->lastResult_ = l10n::localizedFormat(textDomain, "rules were not saved: %@", {description});
+      }
+    });
+  });
+}
+
+void AppDelegate::saveProfiles() {
+  if (!profileStore_) return;
+  if (profilesLoad_ == SetLoad::failed) {
+    lastResult_ = l10n::localizedFormat(textDomain, "profiles were not saved: %@", {notOverwritten()});
+    return;
+  }
+  if (profilesLoad_ != SetLoad::loaded) return;
+  enqueue([store = profileStore_, entries = profiles_.overrides(), hop = hop_, self = weak()] {
+    auto saved = store->save(entries);
+    if (saved) return;
+    hop.post([self, description = saved.error().describe()] {
+      if (auto app = self.lock()) {
+        app->lastResult_ = l10n::localizedFormat(textDomain, "profiles were not saved: %@", {description});
+      }
+    });
+  });
+}
+
+LibrarySaveOutcome AppDelegate::saveSnippets(std::vector<transform::Snippet> snippets) {
+  // The history panel reloads its snippets here once it exists.
+  return snippetLibrary().save(std::move(snippets));
+}
+
+}  // namespace morvelt::app

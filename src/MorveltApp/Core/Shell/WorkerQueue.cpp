@@ -1,0 +1,75 @@
+#include "MorveltApp/Core/Shell/WorkerQueue.h"
+
+#include <pthread.h>
+
+#include <utility>
+
+namespace morvelt::app {
+
+WorkerQueue::WorkerQueue(std::string label) : label_(std::move(label)), state_(std::make_shared<State>()) {
+  worker_ = std::thread([state = state_, name = label_] { run(state, name); });
+}
+
+WorkerQueue::~WorkerQueue() {
+  bool idle = false;
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->stopping = true;
+    idle = state_->work.empty() && state_->running == 0;
+  }
+  state_->ready.notify_all();
+  if (!worker_.joinable()) return;
+  // Work still queued or running may be stuck (a database that does not answer): the worker
+  // holds its own share of the state and ends once the queue is empty.
+  if (idle) {
+    worker_.join();
+  } else {
+    worker_.detach();
+  }
+}
+
+void WorkerQueue::async(Work work) {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->work.push_back(std::move(work));
+  }
+  state_->ready.notify_one();
+}
+
+std::shared_ptr<const std::atomic<bool>> WorkerQueue::drain(Work last) {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  async([done, last = std::move(last)] {
+    if (last) last();
+    done->store(true);
+  });
+  return done;
+}
+
+std::size_t WorkerQueue::pending() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->work.size() + state_->running;
+}
+
+void WorkerQueue::run(const std::shared_ptr<State>& state, const std::string& label) {
+  // Thread names are limited to 15 bytes; the end of the label is the distinctive part.
+  const std::string name = label.size() > 15 ? label.substr(label.size() - 15) : label;
+  pthread_setname_np(pthread_self(), name.c_str());
+  for (;;) {
+    Work next;
+    {
+      std::unique_lock lock(state->mutex);
+      state->ready.wait(lock, [&] { return state->stopping || !state->work.empty(); });
+      if (state->work.empty()) return;
+      next = std::move(state->work.front());
+      state->work.pop_front();
+      ++state->running;
+    }
+    if (next) next();
+    {
+      std::lock_guard lock(state->mutex);
+      --state->running;
+    }
+  }
+}
+
+}  // namespace morvelt::app

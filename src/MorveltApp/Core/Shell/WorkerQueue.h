@@ -1,0 +1,54 @@
+#pragma once
+// A named serial queue for the application's background work: the rules write chain and the
+// engine's loading steps. Work runs on one worker thread in the order it was queued, each
+// piece after the previous one has finished. Unlike a plain serial queue its owner never
+// waits for work that got stuck: when it goes away with work still queued or running, the
+// worker is left to finish on its own (the process is usually ending by then), so shutdown
+// keeps its bounded waits.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace morvelt::app {
+
+class WorkerQueue {
+ public:
+  using Work = std::function<void()>;
+
+  explicit WorkerQueue(std::string label);
+  ~WorkerQueue();
+  WorkerQueue(const WorkerQueue&) = delete;
+  WorkerQueue& operator=(const WorkerQueue&) = delete;
+
+  [[nodiscard]] const std::string& label() const noexcept { return label_; }
+
+  // Queues work after everything queued before it; any thread, never blocks.
+  void async(Work work);
+  // A flag that turns true once everything queued so far, and then `last`, has run.
+  [[nodiscard]] std::shared_ptr<const std::atomic<bool>> drain(Work last = {});
+  // Pieces of work queued or running.
+  [[nodiscard]] std::size_t pending() const;
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<Work> work;
+    std::size_t running = 0;
+    bool stopping = false;
+  };
+  static void run(const std::shared_ptr<State>& state, const std::string& label);
+
+  std::string label_;
+  std::shared_ptr<State> state_;
+  std::thread worker_;
+};
+
+}  // namespace morvelt::app

@@ -1,0 +1,42 @@
+#pragma once
+// The Clipboard tab: the four retention fields with their ceilings, "Apply" and the usage line
+// under it, and the web search engine, through the Clipboard pane.
+
+#include <array>
+#include <vector>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+
+#include "MorveltApp/Core/Preferences/ClipboardPane.h"
+
+namespace morvelt::ui {
+
+class ClipboardPaneView final : public QWidget {
+ public:
+  ClipboardPaneView(app::ClipboardPane& pane, QWidget* parent = nullptr);
+
+  // Stores what the user edited and shows what was stored.
+  void apply();
+
+  // The retention fields, "Apply", then the engine pop-up.
+  [[nodiscard]] std::vector<QWidget*> keyboardOrder() const;
+  [[nodiscard]] QLineEdit* field(app::ClipboardPane::Field field) const {
+    return fields_[static_cast<std::size_t>(field)];
+  }
+  [[nodiscard]] QPushButton* applyButton() const noexcept { return apply_; }
+  [[nodiscard]] QLabel* usageLabel() const noexcept { return usage_; }
+  [[nodiscard]] QComboBox* engines() const noexcept { return engines_; }
+
+ private:
+  app::ClipboardPane& pane_;
+  std::array<QLineEdit*, app::ClipboardPane::fieldCount> fields_{};
+  QPushButton* apply_ = nullptr;
+  QLabel* usage_ = nullptr;
+  QComboBox* engines_ = nullptr;
+};
+
+}  // namespace morvelt::ui

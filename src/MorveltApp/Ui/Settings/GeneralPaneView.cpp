@@ -1,0 +1,100 @@
+#include "MorveltApp/Ui/Settings/GeneralPaneView.h"
+
+#include <QVBoxLayout>
+
+#include "MorveltApp/Core/TextDomain.h"
+#include "MorveltApp/Ui/Settings/PaneStyle.h"
+#include "Platform/Base/Localization.h"
+
+namespace morvelt::ui {
+
+using app::ModuleChoice;
+
+GeneralPaneView::GeneralPaneView(app::GeneralPane& pane, QWidget* parent) : QWidget(parent), pane_(pane) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(20, 20, 20, 20);
+  layout->setSpacing(14);
+
+  // Layouts.
+  layout->addWidget(PaneStyle::header(localized("Layouts"), this));
+  auto* layouts = new QVBoxLayout;
+  layouts->setSpacing(6);
+  const auto rows = pane_.layoutRows();
+  for (const auto& row : rows) {
+    auto* box = new QCheckBox(qt(row.title), this);
+    box->setToolTip(qt(row.sourceID));
+    box->setChecked(row.on);
+    connect(box, &QCheckBox::clicked, this, [this, box, id = row.sourceID](bool on) {
+      const bool shown = pane_.toggleLayout(id, on);
+      if (shown != box->isChecked()) box->setChecked(shown);
+    });
+    layoutBoxes_[row.sourceID] = box;
+    layouts->addWidget(box);
+  }
+  if (rows.empty()) layouts->addWidget(PaneStyle::note(localized("no modelled layouts"), false, this));
+  if (const auto note = pane_.unmodelledNote()) layouts->addWidget(PaneStyle::note(qt(*note), true, this));
+  layout->addLayout(layouts);
+  layout->addWidget(PaneStyle::separator(this));
+
+  // Modules.
+  layout->addWidget(PaneStyle::header(localized("Modules"), this));
+  auto* modules = new QVBoxLayout;
+  modules->setSpacing(6);
+  for (const auto& [module, title] : {std::pair{ModuleChoice::layout, "Layout correction"},
+                                      std::pair{ModuleChoice::clipboard, "Clipboard history"}}) {
+    auto* box = new QCheckBox(localized(title), this);
+    connect(box, &QCheckBox::clicked, this,
+            [this, module = module](bool on) { showModules(pane_.toggleModule(module, on)); });
+    moduleBoxes_[module.rawValue] = box;
+    modules->addWidget(box);
+  }
+  showModules(pane_.modules());
+  modules->addWidget(PaneStyle::note(localized("The change takes effect after Morvelt restarts."), true, this));
+  layout->addLayout(modules);
+  layout->addWidget(PaneStyle::separator(this));
+
+  // Startup.
+  layout->addWidget(PaneStyle::header(localized("Startup"), this));
+  loginBox_ = new QCheckBox(localized("Open at login"), this);
+  loginNote_ = PaneStyle::note({}, true, this);
+  connect(loginBox_, &QCheckBox::clicked, this, [this](bool on) { showLogin(pane_.toggleLogin(on)); });
+  layout->addWidget(loginBox_);
+  layout->addWidget(loginNote_);
+  showLogin(pane_.login());
+
+  // Tab order as the pane lists its controls.
+  const auto order = keyboardOrder();
+  for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+}
+
+void GeneralPaneView::showModules(ModuleChoice stored) {
+  for (const auto& [bit, box] : moduleBoxes_) box->setChecked(stored.contains(ModuleChoice(bit)));
+}
+
+void GeneralPaneView::showLogin(const app::GeneralPane::Login& login) {
+  loginBox_->setChecked(login.on);
+  loginNote_->setText(login.note ? qt(*login.note) : QString());
+  PaneStyle::paint(loginNote_,
+                   login.noteIsFailure ? PaneStyle::failureText(palette()) : PaneStyle::secondaryText(palette()));
+  loginNote_->setVisible(login.note.has_value());
+}
+
+std::vector<QWidget*> GeneralPaneView::keyboardOrder() const {
+  std::vector<QWidget*> order;
+  for (const auto& [id, box] : layoutBoxes_) order.push_back(box);  // the map is in identifier order
+  for (const auto& [bit, box] : moduleBoxes_) order.push_back(box);
+  order.push_back(loginBox_);
+  return order;
+}
+
+QCheckBox* GeneralPaneView::layoutBox(const std::string& sourceID) const {
+  const auto it = layoutBoxes_.find(sourceID);
+  return it == layoutBoxes_.end() ? nullptr : it->second;
+}
+
+QCheckBox* GeneralPaneView::moduleBox(ModuleChoice module) const {
+  const auto it = moduleBoxes_.find(module.rawValue);
+  return it == moduleBoxes_.end() ? nullptr : it->second;
+}
+
+}  // namespace morvelt::ui

@@ -1,0 +1,105 @@
+#include "MorveltApp/Ui/Shell/DesktopApplication.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "ClipCore/Keychain.h"
+#include "KeyTapCore/TextApplier.h"
+#include "LayoutXkb/LinuxLayoutSource.h"
+#include "LayoutXkb/XkbLayoutNotificationCenter.h"
+#include "MorveltApp/Core/About/AboutInfo.h"
+#include "MorveltApp/Core/Login/XdgAutostartLoginItem.h"
+#include "MorveltApp/Core/Settings/JsonFileSettings.h"
+#include "MorveltApp/Core/Shell/AppDelegate.h"
+#include "MorveltApp/Core/Shell/AppEnvironment.h"
+#include "MorveltApp/Core/Updates/UpdateCoordinator.h"
+#include "MorveltApp/Core/Updates/UpdateFeed.h"
+#include "MorveltApp/Ui/Shell/QtApplication.h"
+#include "MorveltApp/Ui/Shell/QtViews.h"
+#include "Platform/Base/SystemClock.h"
+#include "Platform/Linux/Desktop/LinuxDesktop.h"
+
+namespace morvelt::ui {
+namespace {
+
+// The Linux facilities the application object is handed and that nobody else owns; they live
+// until the application object is gone.
+struct LinuxServices {
+  std::shared_ptr<xkb::LinuxLayoutSource> layouts = std::make_shared<xkb::LinuxLayoutSource>();
+  std::shared_ptr<xkb::XkbLayoutNotificationCenter> layoutNotices =
+      std::make_shared<xkb::XkbLayoutNotificationCenter>();
+  clip::SystemKeychain keychain;
+  app::XdgAutostartLoginItem loginItem;
+  std::shared_ptr<app::JsonFileSettings> settings = std::make_shared<app::JsonFileSettings>();
+  std::unique_ptr<app::UpdateCoordinator> updates;
+};
+
+}  // namespace
+
+int DesktopApplication::run(const app::ProcessValues& values,
+                            const std::function<linux_desktop::LinuxDesktop&()>& desktopProvider) {
+  std::unique_ptr<LinuxServices> services;
+  std::shared_ptr<app::AppDelegate> delegate;
+  QtViews* shownViews = nullptr;
+
+  ApplicationHooks hooks;
+  hooks.launched = [&](ApplicationContext& context) {
+    auto& desktop = desktopProvider();
+    services = std::make_unique<LinuxServices>();
+    services->updates = std::make_unique<app::UpdateCoordinator>(
+        std::string(app::UpdateFeed::address()), std::string(app::AboutInfo::appVersion()),
+        context.views.updateFetcher(), context.views.updateView());
+    shownViews = &context.views;
+
+    app::ServiceFactories factories;
+    factories.textApplier = [&desktop](std::function<std::uint64_t()> userKeyDowns) {
+      keytap::TextApplier::System system{desktop.poster(),
+                                         desktop.secureInput(),
+                                         desktop.permissions(),
+                                         desktop.front(),
+                                         desktop.accessibility(),
+                                         SystemClock::shared(),
+                                         {}};
+      return keytap::TextApplier::make(system, keytap::Gaps::defaults(), std::move(userKeyDowns));
+    };
+
+    app::AppEnvironment environment{context.mainLoop,
+                                    SystemClock::shared(),
+                                    desktop.front(),
+                                    desktop.secureInput(),
+                                    desktop.permissions(),
+                                    context.wakeNotices,
+                                    services->layouts,
+                                    services->layoutNotices,
+                                    services->keychain,
+                                    services->loginItem,
+                                    services->settings,
+                                    context.views,
+                                    app::AppEnvironment::Folders::standard(),
+                                    services->updates.get(),
+                                    context.quit,
+                                    std::move(factories)};
+    delegate = app::AppDelegate::make(std::move(environment), context.values);
+    delegate->applicationDidFinishLaunching();
+  };
+  // The application object stops in order, then goes while the main loop, the views and the
+  // wake notices it was handed still exist: its workers' late results are dropped, never
+  // posted to a loop that is gone.
+  hooks.willTerminate = [&] {
+    if (!delegate) return;
+    delegate->applicationWillTerminate();
+    delegate.reset();
+  };
+  // A second start asks for the program's window.
+  hooks.reopen = [&] {
+    if (shownViews != nullptr) shownViews->showAbout(values.tier);
+  };
+
+  const int status = QtApplication::run(values, std::move(hooks));
+  delegate.reset();
+  services.reset();
+  return status;
+}
+
+}  // namespace morvelt::ui

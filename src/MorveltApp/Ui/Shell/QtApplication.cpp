@@ -1,0 +1,136 @@
+#include "MorveltApp/Ui/Shell/QtApplication.h"
+
+#include <QApplication>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "MorveltApp/Core/About/AboutInfo.h"
+#include "MorveltApp/Core/Log/DiagnosticLog.h"
+#include "MorveltApp/Core/Menu/MenuRow.h"
+#include "MorveltApp/Core/TextDomain.h"
+#include "MorveltApp/Core/Updates/UpdateCoordinator.h"
+#include "MorveltApp/Ui/Common/AppIcons.h"
+#include "MorveltApp/Ui/Shell/QtViews.h"
+#include "MorveltApp/Ui/Shell/SingleInstance.h"
+#include "Platform/Base/Localization.h"
+#include "Platform/Linux/Desktop/LinuxWakeNotices.h"
+#include "Platform/Linux/Qt/QtMainLoop.h"
+#include "Platform/Linux/Qt/TerminationSignals.h"
+
+namespace morvelt::ui {
+namespace {
+
+using app::DiagnosticLog;
+using app::LogField;
+using app::LogLine;
+
+void say(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
+
+// The tray's own menu while no application core drives it.
+std::vector<app::MenuRow> standaloneRows(const app::ProcessValues& values, QtViews& views,
+                                         app::UpdateCoordinator& updates, const std::function<void()>& quit) {
+  std::vector<app::MenuRow> rows;
+  rows.push_back(app::MenuRow::info(app::AboutInfo::versionLine()));
+  rows.push_back(app::MenuRow::separator());
+  rows.push_back(updates.menuRow());
+  rows.push_back(app::MenuRow::item(l10n::localized(app::textDomain, "About Morvelt"),
+                                    [&views, tier = values.tier] { views.showAbout(tier); }));
+  rows.push_back(app::MenuRow::separator());
+  rows.push_back(app::MenuRow::item(l10n::localized(app::textDomain, "Quit"), quit));
+  return rows;
+}
+
+}  // namespace
+
+int QtApplication::run(const app::ProcessValues& values, ApplicationHooks hooks) {
+  // The program speaks X11; under Wayland it runs through XWayland.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+      say(l10n::localized(app::textDomain, "Morvelt needs an X11 display: DISPLAY is not set."));
+      return EXIT_FAILURE;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+  }
+  static int argc = 1;
+  static char programName[] = "morvelt";
+  static char* argv[] = {programName, nullptr};
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Morvelt"));
+  QApplication::setApplicationVersion(QString::fromUtf8(app::AboutInfo::appVersion().data(),
+                                                        static_cast<qsizetype>(app::AboutInfo::appVersion().size())));
+  QApplication::setDesktopFileName(QString::fromLatin1(AppIcons::applicationID));
+  QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setWindowIcon(AppIcons::applicationIcon());
+
+  std::unique_ptr<QtViews> views;
+  std::function<void()> reopen = [&] {
+    DiagnosticLog::write(LogLine("app.reopened"), DiagnosticLog::Channel::correction);
+    if (hooks.reopen) hooks.reopen();
+    else if (views) views->showAbout(values.tier);
+  };
+  const auto instance = SingleInstance::claim(SingleInstance::defaultFolder(), reopen);
+  if (instance->role() == SingleInstance::Role::secondary) {
+    DiagnosticLog::write(LogLine("app.secondInstance", {LogField("told", instance->told())}),
+                         DiagnosticLog::Channel::correction);
+    return EXIT_SUCCESS;
+  }
+  if (instance->role() == SingleInstance::Role::failed) {
+    DiagnosticLog::write(LogLine("app.singleInstanceUnavailable"), DiagnosticLog::Channel::correction,
+                         DiagnosticLog::Level::error);
+  }
+
+  linux_qt::QtMainLoop mainLoop;
+  views = std::make_unique<QtViews>();
+  linux_desktop::LinuxWakeNotices wakeNotices(mainLoop);
+
+  bool terminated = false;
+  const auto terminate = [&] {
+    if (terminated) return;
+    terminated = true;
+    if (hooks.willTerminate) hooks.willTerminate();
+  };
+  bool quitting = false;
+  const std::function<void()> quit = [&] {
+    if (quitting) return;
+    quitting = true;
+    // From the loop, after the menu or the signal's notifier has returned.
+    mainLoop.post([&] {
+      terminate();
+      QApplication::quit();
+    });
+  };
+  linux_qt::TerminationSignals termination([&](int number) {
+    const LogField name = number == SIGTERM ? LogField::word("name", "SIGTERM") : LogField::word("name", "SIGINT");
+    DiagnosticLog::write(LogLine("app.signal", {name}), DiagnosticLog::Channel::correction);
+    quit();
+  });
+  // A session that ends the loop some other way still stops the core in order.
+  QObject::connect(&application, &QApplication::aboutToQuit, &application, terminate);
+
+  ApplicationContext context{mainLoop, *views, wakeNotices, values, quit};
+  std::unique_ptr<app::UpdateCoordinator> updates;
+  if (hooks.launched) {
+    hooks.launched(context);
+  } else {
+    updates = std::make_unique<app::UpdateCoordinator>(std::string(app::UpdateFeed::address()),
+                                                       std::string(app::AboutInfo::appVersion()),
+                                                       views->updateFetcher(), views->updateView());
+    views->statusItem().setIcon(app::StatusSymbol::menubar, l10n::localized(app::textDomain, "Mv"));
+    views->statusItem().setMenu(standaloneRows(values, *views, *updates, quit));
+  }
+  views->tray().show();
+  DiagnosticLog::write(LogLine("app.launched", {LogField("tray", views->tray().trayAvailable())}),
+                       DiagnosticLog::Channel::correction);
+
+  const int status = QApplication::exec();
+  terminate();
+  updates.reset();
+  views.reset();
+  return status;
+}
+
+}  // namespace morvelt::ui

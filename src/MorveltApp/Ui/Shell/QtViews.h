@@ -1,0 +1,42 @@
+#pragma once
+// The application's views on Qt: the tray's status item, the About window (made on first use and
+// kept) and the update check's window and fetcher. The application core asks for its windows
+// through this object. Main thread only; made after the QApplication, gone before it.
+
+#include <memory>
+#include <string>
+
+#include "MorveltApp/Core/Menu/StatusItem.h"
+#include "MorveltApp/Core/Shell/AppViews.h"
+#include "MorveltApp/Core/Updates/UpdateCoordinator.h"
+#include "MorveltApp/Ui/About/AboutWindow.h"
+#include "MorveltApp/Ui/Tray/TrayStatusItem.h"
+#include "MorveltApp/Ui/Updates/QtUpdateFetcher.h"
+#include "MorveltApp/Ui/Updates/UpdateDialog.h"
+
+namespace morvelt::ui {
+
+class QtViews final : public app::AppViews {
+ public:
+  QtViews();
+  ~QtViews() override;
+  QtViews(const QtViews&) = delete;
+  QtViews& operator=(const QtViews&) = delete;
+
+  [[nodiscard]] app::StatusItem& statusItem() noexcept override { return tray_; }
+  [[nodiscard]] TrayStatusItem& tray() noexcept { return tray_; }
+  // Shows the About window with the build label, building it on first use.
+  void showAbout(const std::string& tier) override;
+  [[nodiscard]] AboutWindow* about() const noexcept { return about_.get(); }
+
+  [[nodiscard]] app::UpdateFetcher& updateFetcher() noexcept { return fetcher_; }
+  [[nodiscard]] app::UpdateView& updateView() noexcept { return updateDialog_; }
+
+ private:
+  TrayStatusItem tray_;
+  std::unique_ptr<AboutWindow> about_;
+  QtUpdateFetcher fetcher_;
+  UpdateDialog updateDialog_;
+};
+
+}  // namespace morvelt::ui

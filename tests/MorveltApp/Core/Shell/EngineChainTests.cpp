@@ -1,0 +1,212 @@
+// The engine loading chain: what each failure shows and what survives it, the legacy rule
+// files, and which layout snapshots are adopted.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "ClipRules/RulesDatabase.h"
+#include "LayoutCore/LayoutCatalog.h"
+#include "ShellDesktop.h"
+
+namespace morvelt::app::shelltest {
+namespace {
+
+void write(const std::filesystem::path& file, const std::string& text) {
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+layout::ExceptionRow neverCorrect(const std::string& word) {
+  return layout::ExceptionRow::hardSkip(layout::ExceptionKey{std::nullopt, word}, "", word, 1'700'000'000'000);
+}
+
+bool showed(const std::vector<std::string>& lines, const std::string& start) {
+  return std::ranges::any_of(lines, [&](const std::string& line) { return line.starts_with(start); });
+}
+
+TEST(EngineChain, EachFailureShowsInTheStatusLineAndTheRestGoesOn) {
+  struct Case {
+    const char* name;
+    std::function<void(ShellDesktop&)> setUp;
+    const char* shown;  // the start of a status line the menu showed
+    bool engine;        // a corrector was built
+    bool database;      // the rules database is open
+  };
+  const Case cases[] = {
+      {"no model file", [](ShellDesktop& d) { d.dataFolder = d.folder.path() / "empty"; }, "no models in the bundle",
+       false, false},
+      {"a model file that is none",
+       [](ShellDesktop& d) {
+         d.dataFolder = d.folder.path() / "junk";
+         write(d.dataFolder / "Models" / "morvelt-models.mvtm", "not a model");
+       },
+       "models did not load: notAModelFile", false, false},
+      {"the keychain refuses", [](ShellDesktop& d) { d.keychain.failReads(-25308); },
+       "the rules database did not open: ", true, false},
+      {"a rules file that is no database",
+       [](ShellDesktop& d) { write(d.folder.path() / "data" / "Morvelt" / "rules.db", "SQLite format 3\nplain"); },
+       "the rules database did not open: ", true, false},
+      {"an unreadable legacy rules file",
+       [](ShellDesktop& d) { write(d.legacyFolder() / "profiles.json", "{not json"); },
+       "the old rules file did not parse: ", true, true},
+      {"stored rules that do not load",
+       [](ShellDesktop& d) {
+         d.prepareRulesDatabase([](clip::ClipDatabase& db) {
+           db.execute("ALTER TABLE word_exception RENAME COLUMN sample_text TO sample;");
+         });
+       },
+       "rules did not load: ", true, true},
+      {"stored profiles that do not load",
+       [](ShellDesktop& d) {
+         d.prepareRulesDatabase(
+             [](clip::ClipDatabase& db) { db.execute("ALTER TABLE app_profile RENAME COLUMN policy TO bits;"); });
+       },
+       "profiles did not load: ", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShellDesktop desktop;
+    c.setUp(desktop);
+    auto app = desktop.launch();
+    ASSERT_TRUE(app->engineSettled());
+    const auto& lines = desktop.views.status.statusLines;
+    EXPECT_TRUE(showed(lines, c.shown)) << ::testing::PrintToString(lines);
+    EXPECT_EQ(app->corrector().has_value(), c.engine);
+    EXPECT_EQ(static_cast<bool>(app->rules()), c.database);
+    EXPECT_EQ(app->hasRulesStore(), c.database);
+    // Without a database the libraries end as unreadable instead of loading forever.
+    EXPECT_EQ(app->transformLibrary().isLoaded(), c.database);
+    EXPECT_EQ(app->snippetLibrary().isLoaded(), c.database);
+    if (c.engine) {
+      // A later adoption writes "ready" over the failure, as the chain goes on.
+      EXPECT_EQ(app->lastResult(), "ready · 3 languages · 3 layouts");
+      EXPECT_EQ(desktop.views.status.icon(), StatusSymbol::menubar);
+    } else {
+      EXPECT_EQ(lines.back(), std::string(c.shown).substr(0, lines.back().size()));
+      EXPECT_EQ(desktop.views.status.icon(), StatusSymbol::exclamationTriangle);
+    }
+  }
+}
+
+TEST(EngineChain, TheModelFileIsFoundAtTheTopOfTheDataFolderToo) {
+  ShellDesktop desktop;
+  const auto top = desktop.folder.path() / "top";
+  std::filesystem::create_directories(top);
+  std::filesystem::copy_file(desktop.dataFolder / "Models" / "morvelt-models.mvtm", top / "morvelt-models.mvtm");
+  desktop.dataFolder = top;
+  auto app = desktop.launch();
+  EXPECT_EQ(app->lastResult(), "ready · 3 languages · 3 layouts");
+}
+
+TEST(EngineChain, LegacyRuleFilesMoveIntoAnEmptyDatabaseOnce) {
+  const std::vector<layout::ExceptionRow> legacy{neverCorrect("ghbdsn")};
+  {
+    ShellDesktop desktop;
+    write(desktop.legacyFolder() / "exceptions.json", nlohmann::json(legacy).dump());
+    auto app = desktop.launch();
+    ASSERT_EQ(app->exceptions()->rows().size(), 1u);
+    EXPECT_EQ(app->exceptions()->rows().front().id, legacy.front().id);
+    EXPECT_FALSE(std::filesystem::exists(desktop.legacyFolder() / "exceptions.json"));
+    EXPECT_TRUE(std::filesystem::exists(desktop.legacyFolder() / "exceptions.json.migrated"));
+  }
+  {
+    // A database that already holds rules keeps them, and the file keeps its name.
+    ShellDesktop desktop;
+    desktop.prepareRulesDatabase([](clip::ClipDatabase& database) {
+      auto shared = std::shared_ptr<clip::ClipDatabase>(&database, [](clip::ClipDatabase*) {});
+      ASSERT_TRUE(rules::SQLiteExceptionStore(shared, "device").save({neverCorrect("ckjdj")}));
+    });
+    write(desktop.legacyFolder() / "exceptions.json", nlohmann::json(legacy).dump());
+    auto app = desktop.launch();
+    ASSERT_EQ(app->exceptions()->rows().size(), 1u);
+    EXPECT_EQ(app->exceptions()->rows().front().sampleText, "ckjdj");
+    EXPECT_TRUE(std::filesystem::exists(desktop.legacyFolder() / "exceptions.json"));
+  }
+}
+
+TEST(EngineChain, NoSpellingDictionariesSaySoOnce) {
+  ShellDesktop desktop;
+  desktop.dictionaries = false;
+  auto app = desktop.launch();
+  ASSERT_TRUE(desktop.runUntil([&] { return app->spellLexicon() != nullptr; }));
+  desktop.loop.runPending();
+  // The lexicon lands whenever it is built: the status line holds it until a later text.
+  EXPECT_TRUE(showed(desktop.views.status.statusLines, "no spelling dictionaries — the veto is inactive"));
+  EXPECT_EQ(app->spellLexicon()->availableLanguages().size(), 0u);
+}
+
+TEST(SnapshotAdoption, OnlyANewerGenerationReplacesTheHeldSnapshot) {
+  struct Case {
+    std::optional<std::uint64_t> held;
+    std::uint64_t incoming;
+    bool adopted;
+  };
+  const Case cases[] = {
+      {std::nullopt, 0, false}, {std::nullopt, 1, true}, {5, 4, false}, {5, 5, false}, {5, 6, true}, {0, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.held) + " <- " + std::to_string(c.incoming));
+    layout::LayoutSnapshot held;
+    held.generation = c.held.value_or(0);
+    layout::LayoutSnapshot incoming;
+    incoming.generation = c.incoming;
+    EXPECT_EQ(AppDelegate::adopts(c.held ? &held : nullptr, incoming), c.adopted);
+  }
+}
+
+TEST(SnapshotAdoption, ALayoutChangeRebuildsTheCorrectorAndAnUnchangedOneDoesNot) {
+  ShellDesktop desktop;
+  auto tap = std::make_shared<FakeLiveTap>();
+  auto app = desktop.launch(tap);
+  ASSERT_EQ(app->snapshot()->generation, 1u);
+  EXPECT_EQ(tap->poolChanges, 1);
+  // One observer per notification, however often the chain asks for it.
+  EXPECT_EQ(desktop.layoutNotices->observerCount(layout::LayoutCatalog::enabledSourcesChangedNotification), 1u);
+
+  // The same layouts again: no new generation, nothing rebuilt (the catalog answers in order,
+  // so this has landed by the time the change below has).
+  app->catchUpLayouts(true);
+  app->catchUpLayouts(false);
+
+  // The user removes a layout: the observer's snapshot is adopted and the corrector rebuilt.
+  auto layouts = desktop.layouts->installedKeyboardLayouts();
+  layouts.pop_back();
+  desktop.layouts->setLayouts(layouts);
+  desktop.layoutNotices->post(layout::LayoutCatalog::enabledSourcesChangedNotification);
+  ASSERT_TRUE(desktop.runUntil([&] { return app->snapshot()->generation == 2; }));
+  EXPECT_EQ(app->lastResult(), "ready · 3 languages · 2 layouts");
+  EXPECT_EQ(tap->poolChanges, 2);
+  EXPECT_EQ(app->candidates().size(), 2u);
+}
+
+TEST(CorrectorUpkeep, TheUsersExcludedLayoutsAndAnEmptyPool) {
+  {
+    ShellDesktop desktop;
+    desktop.settings->set("[\"com.apple.keylayout.RussianWin\"]", Settings::Key::excludedLayouts);
+    auto app = desktop.launch();
+    EXPECT_EQ(app->lastResult(), "ready · 3 languages · 2 layouts");
+  }
+  {
+    ShellDesktop desktop;
+    desktop.settings->set(
+        "[\"com.apple.keylayout.RussianWin\",\"com.apple.keylayout.US\",\"com.apple.keylayout.Ukrainian-PC\"]",
+        Settings::Key::excludedLayouts);
+    auto app = desktop.launch();
+    EXPECT_EQ(app->lastResult(), "every layout is switched off in Settings");
+    EXPECT_FALSE(app->corrector());
+    EXPECT_EQ(desktop.views.status.icon(), StatusSymbol::exclamationTriangle);
+  }
+  {
+    ShellDesktop desktop;
+    desktop.layouts->setLayouts({});
+    auto app = desktop.launch();
+    EXPECT_EQ(app->lastResult(), "no modelled layouts");
+    EXPECT_FALSE(app->corrector());
+  }
+}
+
+}  // namespace
+}  // namespace morvelt::app::shelltest

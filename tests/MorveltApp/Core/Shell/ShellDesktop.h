@@ -1,0 +1,246 @@
+#pragma once
+// The application object on an in-memory desktop: a main loop run by hand (its clock is the
+// application's clock too), the in-memory desktop facilities, the keyboard layouts us,
+// ua(winkeys) and ru, an in-memory keychain and settings, the shipped language models, a rules
+// database in a throw-away folder, and views that record every menu and icon they are given.
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ClipCore/Keychain.h"
+#include "LayoutCore/LexiconOracle.h"
+#include "LayoutXkb/InMemoryLayoutSource.h"
+#include "MorveltApp/Core/Login/InMemoryLoginItem.h"
+#include "MorveltApp/Core/Settings/InMemorySettings.h"
+#include "MorveltApp/Core/Shell/AppDelegate.h"
+#include "MorveltApp/Core/Shell/AppEnvironment.h"
+#include "MorveltApp/Core/TextDomain.h"
+#include "Platform/Base/Localization.h"
+#include "Platform/Base/InMemoryMainLoop.h"
+#include "Platform/Base/InMemoryNotificationCenter.h"
+#include "Platform/Session/InMemoryFrontApplication.h"
+#include "Platform/Session/InMemoryInputPermissions.h"
+#include "Platform/Session/InMemorySecureInput.h"
+#include "Platform/Session/InMemoryWakeNotices.h"
+#include "support/TempFolder.h"
+
+namespace morvelt::app::shelltest {
+
+inline constexpr const char* kUS = "com.apple.keylayout.US";
+inline constexpr const char* kUkrainian = "com.apple.keylayout.Ukrainian-PC";
+inline constexpr const char* kRussian = "com.apple.keylayout.RussianWin";
+
+// The main loop's time as the application's clocks: uptime and wall clock move together with
+// the loop's timers.
+class LoopClock final : public Clock {
+ public:
+  explicit LoopClock(const InMemoryMainLoop& loop) : loop_(loop) {}
+  [[nodiscard]] std::uint64_t uptimeNanoseconds() const override {
+    return 1'000'000'000ULL + static_cast<std::uint64_t>(loop_.now().count()) * 1'000'000ULL;
+  }
+  [[nodiscard]] std::int64_t wallMilliseconds() const override { return 1'700'000'000'000LL + loop_.now().count(); }
+
+ private:
+  const InMemoryMainLoop& loop_;
+};
+
+// A status item that keeps every menu and icon it was given.
+class RecordingStatusItem final : public StatusItem {
+ public:
+  explicit RecordingStatusItem(std::vector<std::string>& journal) : journal_(journal) {}
+  void setIcon(StatusSymbol symbol, const std::string& fallbackTitle) override {
+    icons.push_back(symbol);
+    fallback = fallbackTitle;
+    if (icons.size() == 1) journal_.push_back("icon");
+  }
+  void setMenu(std::vector<MenuRow> rows) override {
+    if (menus.empty()) journal_.push_back("menu");
+    statusLines.push_back(rows.empty() ? std::string() : statusLineOf(rows));
+    menu = std::move(rows);
+    menus.push_back(titles(menu));
+  }
+  [[nodiscard]] std::optional<ScreenRect> frame() const override { return std::nullopt; }
+
+  // Runs the action of the row with this title; whether one ran.
+  bool choose(const std::string& title) {
+    const MenuRow* row = findRow(menu, title);
+    if (row == nullptr || !row->enabled || !row->action) return false;
+    auto action = row->action;
+    action();
+    return true;
+  }
+  [[nodiscard]] StatusSymbol icon() const { return icons.back(); }
+
+  std::vector<StatusSymbol> icons;
+  std::string fallback;
+  std::vector<MenuRow> menu;
+  std::vector<std::vector<std::string>> menus;
+  // The status line of every menu, in order.
+  std::vector<std::string> statusLines;
+
+ private:
+  // The first information row that is not the secure-input notice.
+  static std::string statusLineOf(const std::vector<MenuRow>& rows);
+  std::vector<std::string>& journal_;
+};
+
+class RecordingViews final : public AppViews {
+ public:
+  explicit RecordingViews(std::vector<std::string>& journal) : status(journal), journal_(journal) {}
+  StatusItem& statusItem() override {
+    journal_.push_back("statusItem");
+    return status;
+  }
+  void showAbout(const std::string& tier) override { about.push_back(tier); }
+
+  RecordingStatusItem status;
+  std::vector<std::string> about;
+
+ private:
+  std::vector<std::string>& journal_;
+};
+
+class FakeUpdates final : public UpdateChecker {
+ public:
+  explicit FakeUpdates(std::vector<std::string>& journal) : journal_(journal) {}
+  void start() override { journal_.push_back("updater"); }
+  void checkForUpdates() override { ++checks; }
+  MenuRow menuRow() override {
+    return MenuRow::item(l10n::localized(textDomain, "Check for Updates…"), [this] { checkForUpdates(); });
+  }
+  int checks = 0;
+
+ private:
+  std::vector<std::string>& journal_;
+};
+
+// A live tap that records what the application asks of it.
+class FakeLiveTap final : public LiveTap {
+ public:
+  std::optional<PermissionRequest> missingPermission() override {
+    if (!permissionMissing) return std::nullopt;
+    return PermissionRequest{"Input Monitoring: NOT granted — ask…", [this] {
+                               ++permissionRequests;
+                               if (grantOnRequest) permissionMissing = false;
+                             }};
+  }
+  Result<std::string, StartFailure> start(const LiveTapContext& given) override {
+    ++starts;
+    context = given;
+    if (failure) return fail(StartFailure{*failure});
+    return std::string("live correction: tap healthy");
+  }
+  void stop() override { ++stops; }
+  void poolChanged() override { ++poolChanges; }
+
+  bool permissionMissing = false;
+  bool grantOnRequest = false;
+  std::optional<std::string> failure;
+  int starts = 0;
+  int stops = 0;
+  int poolChanges = 0;
+  int permissionRequests = 0;
+  std::optional<LiveTapContext> context;
+};
+
+// A clipboard service that stops when told to, or never.
+class FakeClipboard final : public ClipboardControl {
+ public:
+  explicit FakeClipboard(MainLoop& loop, bool answersStop = true) : loop_(loop), answersStop_(answersStop) {}
+  void start() override { ++starts; }
+  void stop(std::function<void()> stopped) override {
+    ++stops;
+    // The stop itself needs the main thread, as the service's does.
+    if (answersStop_) loop_.post(std::move(stopped));
+  }
+  int starts = 0;
+  int stops = 0;
+
+ private:
+  MainLoop& loop_;
+  bool answersStop_;
+};
+
+// The front application and the wake notices, noting in the journal when they are observed.
+class JournalFront final : public FrontApplication {
+ public:
+  JournalFront(InMemoryFrontApplication& inner, std::vector<std::string>& journal) : inner_(inner), journal_(journal) {}
+  [[nodiscard]] std::optional<RunningApplication> frontmost() const override { return inner_.frontmost(); }
+  Registration observeActivations(Observer observer) override {
+    journal_.push_back("front");
+    return inner_.observeActivations(std::move(observer));
+  }
+
+ private:
+  InMemoryFrontApplication& inner_;
+  std::vector<std::string>& journal_;
+};
+
+class JournalWake final : public WakeNotices {
+ public:
+  JournalWake(InMemoryWakeNotices& inner, std::vector<std::string>& journal) : inner_(inner), journal_(journal) {}
+  Registration observe(std::function<void()> observer) override {
+    journal_.push_back("wake");
+    return inner_.observe(std::move(observer));
+  }
+
+ private:
+  InMemoryWakeNotices& inner_;
+  std::vector<std::string>& journal_;
+};
+
+class ShellDesktop {
+ public:
+  ShellDesktop();
+  ~ShellDesktop();
+
+  // The environment over this desktop, with these views instead of the recording ones.
+  [[nodiscard]] AppEnvironment environment(AppViews* otherViews = nullptr);
+  // Makes the application object.
+  std::shared_ptr<AppDelegate> make(std::shared_ptr<LiveTap> liveTap = nullptr);
+  // Makes it, finishes launching and runs the main loop until the engine chain has settled.
+  std::shared_ptr<AppDelegate> launch(std::shared_ptr<LiveTap> liveTap = nullptr);
+  // Runs the main loop until the engine chain has settled; whether it did within 10 s.
+  bool settle(const std::shared_ptr<AppDelegate>& app);
+  // Runs the main loop until `done` answers true or 10 s have passed.
+  bool runUntil(const std::function<bool()>& done);
+
+  // A rules database in the user data folder with this key, holding these tables as the
+  // database schema makes them; the key goes into the keychain.
+  void prepareRulesDatabase(const std::function<void(clip::ClipDatabase&)>& change = {});
+  // The exception rows stored in the rules database now.
+  [[nodiscard]] std::vector<layout::ExceptionRow> storedRules();
+  [[nodiscard]] std::filesystem::path legacyFolder() const;
+
+  morvelt::testing::TempFolder folder{"morvelt-shell-"};
+  std::vector<std::string> journal;
+  InMemoryMainLoop loop;
+  LoopClock clock{loop};
+  InMemoryFrontApplication front;
+  InMemorySecureInput secure;
+  InMemoryInputPermissions permissions;
+  InMemoryWakeNotices wake;
+  JournalFront journalFront{front, journal};
+  JournalWake journalWake{wake, journal};
+  std::shared_ptr<xkb::InMemoryLayoutSource> layouts;
+  std::shared_ptr<InMemoryNotificationCenter> layoutNotices = std::make_shared<InMemoryNotificationCenter>();
+  clip::InMemoryKeychain keychain;
+  InMemoryLoginItem login;
+  std::shared_ptr<InMemorySettings> settings = std::make_shared<InMemorySettings>();
+  RecordingViews views{journal};
+  FakeUpdates updates{journal};
+  std::filesystem::path dataFolder;
+  ServiceFactories services;
+  // Whether the spell lexicon finds dictionaries.
+  bool dictionaries = true;
+  // The clipboard services made, in order.
+  std::vector<std::shared_ptr<FakeClipboard>> clipboards;
+  // Whether a made clipboard service answers its stop.
+  bool clipboardAnswersStop = true;
+};
+
+}  // namespace morvelt::app::shelltest

@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+#include "MorveltApp/Core/Settings/JsonFileSettings.h"
+#include "UiFixtures.h"
+#include "support/FileText.h"
+#include "support/TempFolder.h"
+
+namespace morvelt::ui {
+namespace {
+
+using app::HotkeyBinding;
+using app::HotkeyID;
+using app::SettingsTab;
+using testing::SettingsScene;
+
+// A shown push button with that title (lists drawn again show their buttons at the next turn
+// of the event loop).
+QPushButton* button(QWidget* in, const QString& text) {
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  for (auto* b : in->findChildren<QPushButton*>()) {
+    if (b->text() == text && b->isVisible()) return b;
+  }
+  ADD_FAILURE() << "no button " << text.toStdString();
+  static QPushButton none;
+  return &none;
+}
+
+class SettingsWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::application();
+    testing::useLanguage("en");
+    testing::useTheme(false);
+  }
+  // Lets the windows lay themselves out (a wrapped label's height follows its width a pass later).
+  static void settle() { QTest::qWait(20); }
+};
+
+TEST_F(SettingsWindow, OpensOnTheRememberedTabAndRemembersAChoiceOnly) {
+  SettingsScene scene;
+  scene.world.store->set("\"transforms\"", "settings.tab.v1");
+  auto& window = scene.window();
+  window.present();
+  QApplication::setActiveWindow(&window);
+  settle();
+  EXPECT_EQ(window.currentTab(), SettingsTab::transforms);
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Morvelt Settings"));
+  EXPECT_GE(window.width(), 520);
+  EXPECT_EQ(window.minimumHeight(), 300);
+  EXPECT_EQ(scene.world.store->data("settings.tab.v1"), "\"transforms\"");
+
+  window.tabButton(SettingsTab::snippets)->click();
+  EXPECT_EQ(window.currentTab(), SettingsTab::snippets);
+  EXPECT_EQ(scene.world.store->data("settings.tab.v1"), "\"snippets\"");
+  QTest::keyClick(&window, Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(window.currentTab(), SettingsTab::general);
+}
+
+TEST_F(SettingsWindow, EveryPaneStoresInSettingsJsonAtOnceAndReportsIt) {
+  morvelt::testing::TempFolder folder;
+  const auto path = folder.path() / "settings.json";
+  testing::SettingsScene scene;
+  // The scene's settings, kept in a real settings file this time.
+  app::testing::PreferencesWorld world(std::make_shared<app::JsonFileSettings>(path));
+  world.chains = scene.world.chains;
+  auto controller = world.controller();
+  controller->snippetSchedule = qtAfter;
+  controller->makeView = PreferencesWindow::factory(StandInChordField::factory());
+  world.settings.setRetention({30, 100, 1'500'000, 7, 30});
+  auto& window = static_cast<PreferencesWindow&>(controller->makeWindow());
+  window.present();
+  settle();
+  const app::Settings reader(std::make_shared<app::JsonFileSettings>(path), layout::AggressivenessLevel::balanced(),
+                             app::Settings::standardRetentionCeiling());
+
+  // General.
+  window.general()->layoutBox(std::string(layout::InputSourceID::us))->click();
+  EXPECT_EQ(reader.excludedLayouts(), std::set<std::string>{std::string(layout::InputSourceID::us)});
+  window.general()->layoutBox(std::string(layout::InputSourceID::ukrainianModern))->click();
+  EXPECT_TRUE(window.general()->layoutBox(std::string(layout::InputSourceID::ukrainianModern))->isChecked());
+  window.general()->moduleBox(app::ModuleChoice::clipboard)->click();
+  EXPECT_EQ(reader.modules(), app::ModuleChoice::layout);
+  window.general()->moduleBox(app::ModuleChoice::layout)->click();
+  EXPECT_TRUE(window.general()->moduleBox(app::ModuleChoice::layout)->isChecked());
+  EXPECT_EQ(world.changes, 3);  // a refused module still reports; a refused layout does not
+  // A login change that fails says why under the checkbox.
+  world.login.failNextCall({app::LoginItemService::Failure::Case::cannotWrite, "No space left on device"});
+  window.general()->loginBox()->click();
+  settle();
+  EXPECT_FALSE(window.general()->loginBox()->isChecked());
+  EXPECT_FALSE(window.general()->loginNote()->isHidden());
+  EXPECT_TRUE(window.general()->loginNote()->text().contains("No space left on device"));
+  world.changes -= 1;
+
+  // Shortcuts: a chord recorded with the keyboard is stored and registered.
+  window.selectTab(SettingsTab::shortcuts);
+  auto* field = window.shortcuts()->recorder(HotkeyID::correct)->widget();
+  QTest::mouseClick(field, Qt::LeftButton);
+  QTest::keyClick(field, Qt::Key_J);
+  EXPECT_EQ(window.shortcuts()->note(HotkeyID::correct)->text(), QStringLiteral("At least one modifier is needed"));
+  EXPECT_FALSE(window.shortcuts()->note(HotkeyID::correct)->isHidden());
+  QTest::keyClick(field, Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
+  const HotkeyBinding ctrlAltJ{38, HotkeyBinding::control | HotkeyBinding::option};
+  EXPECT_EQ(reader.binding(HotkeyID::correct), ctrlAltJ);
+  EXPECT_EQ(world.registrar.registered().at(HotkeyID::correct), ctrlAltJ);
+  EXPECT_TRUE(window.shortcuts()->note(HotkeyID::correct)->isHidden());
+  EXPECT_EQ(world.changes, 4);
+  // A chord another program holds is refused and the old one stays, with the reason in red.
+  world.registrar.holdElsewhere({40, HotkeyBinding::control | HotkeyBinding::shift});
+  QTest::mouseClick(field, Qt::LeftButton);
+  QTest::keyClick(field, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(reader.binding(HotkeyID::correct), ctrlAltJ);
+  EXPECT_TRUE(window.shortcuts()->note(HotkeyID::correct)->text().startsWith("The system refused to register it"));
+  EXPECT_EQ(static_cast<QLabel*>(field->findChild<QLabel*>())->text(), QStringLiteral("Ctrl+Alt+J"));
+
+  // Clipboard: only the edited field changes; the untouched megabytes keep every byte.
+  window.selectTab(SettingsTab::clipboard);
+  auto* days = window.clipboard()->field(app::ClipboardPane::Field::days);
+  days->selectAll();
+  QTest::keyClicks(days, "45");
+  window.clipboard()->applyButton()->click();
+  EXPECT_EQ(reader.retention(), (clip::RetentionPolicy{45, 100, 1'500'000, 7, 30}));
+  EXPECT_EQ(world.applied.back(), reader.retention());
+  EXPECT_EQ(window.clipboard()->usageLabel()->text(), QStringLiteral("history unavailable"));
+  window.clipboard()->engines()->setCurrentIndex(2);
+  emit window.clipboard()->engines()->activated(2);
+  EXPECT_EQ(reader.searchEngine(), app::SearchEngine::bing);
+
+  // Exceptions.
+  window.selectTab(SettingsTab::exceptions);
+  QTest::keyClicks(window.exceptions()->wordField(), "ghbdsn");
+  QTest::keyClick(window.exceptions()->wordField(), Qt::Key_Return);
+  EXPECT_EQ(world.saveRulesCalls, 1);
+  EXPECT_TRUE(window.exceptions()->wordField()->text().isEmpty());
+  QTest::keyClicks(window.exceptions()->wordField(), "ghbdsn");
+  button(window.exceptions(), "Add")->click();
+  EXPECT_EQ(window.exceptions()->addError()->text(), QStringLiteral("that word is already an exception"));
+  EXPECT_FALSE(window.exceptions()->addError()->isHidden());
+  button(window.exceptions()->rules(), "Remove")->click();
+  settle();
+  EXPECT_EQ(world.saveRulesCalls, 2);
+  EXPECT_TRUE(world.exceptions.rows().empty());
+
+  // Transforms: a new chain opens; its step kind and the preview follow.
+  window.selectTab(SettingsTab::transforms);
+  button(window.transforms()->rows(), "New chain")->click();
+  ASSERT_EQ(world.chains.size(), 4u);
+  settle();
+  button(window.transforms()->rows(), "Add step")->click();
+  settle();
+  auto* kind = window.transforms()->rows()->findChild<QComboBox*>();
+  ASSERT_NE(kind, nullptr);
+  kind->setCurrentIndex(app::TransformsPane::splitKind);
+  emit kind->activated(app::TransformsPane::splitKind);
+  EXPECT_EQ(world.chains[3].steps, std::vector{transform::TransformStep::split(",")});
+  window.transforms()->previewInput()->setPlainText(QStringLiteral("a,b"));
+  window.transforms()->refreshPreview();
+  EXPECT_EQ(window.transforms()->previewOutput()->toPlainText(), QStringLiteral("a\nb"));
+  const int before = world.changes;
+
+  // Snippets: "+" saves at once; typing is saved half a second later.
+  window.selectTab(SettingsTab::snippets);
+  window.snippets()->addButton()->click();
+  EXPECT_EQ(world.snippets.size(), 1u);
+  QTest::keyClicks(window.snippets()->nameField(), "Hi");
+  EXPECT_EQ(world.snippets[0].name, "");
+  QTest::qWait(700);
+  EXPECT_EQ(world.snippets[0].name, "Hi");
+  EXPECT_EQ(world.changes, before);
+
+  EXPECT_EQ(nlohmann::json::parse(morvelt::testing::fileText(path))["settings.tab.v1"], "snippets");
+}
+
+TEST_F(SettingsWindow, ClosingWithRefusedSnippetEditsWarnsAndKeepsThem) {
+  SettingsScene scene;
+  scene.world.snippetOutcome = app::LibrarySaveOutcome::notLoadedYet();
+  auto& window = scene.window();
+  window.present();
+  window.selectTab(SettingsTab::snippets);
+  window.snippets()->addButton()->click();
+  EXPECT_FALSE(window.snippets()->saveNote()->isHidden());
+
+  QString asked;
+  bool answer = false;
+  window.confirmClose = [&](const QString& warning) {
+    asked = warning;
+    return answer;
+  };
+  window.close();
+  EXPECT_TRUE(asked.contains("snippets are still loading"));
+  EXPECT_EQ(scene.controller->window(), &window);  // kept open
+  EXPECT_FALSE(scene.controller->pendingSnippetEdits());
+
+  answer = true;
+  window.close();
+  EXPECT_EQ(scene.controller->window(), nullptr);
+  ASSERT_TRUE(scene.controller->pendingSnippetEdits());
+  EXPECT_EQ(scene.controller->pendingSnippetEdits()->size(), 4u);
+
+  // Reopened: the kept edits are back and saved as soon as the library takes them.
+  scene.world.snippetOutcome = app::LibrarySaveOutcome::accepted();
+  scene.controller->adoptStoredSnippets(scene.world.snippets);
+  EXPECT_EQ(scene.world.snippets.size(), 4u);
+  EXPECT_FALSE(scene.controller->pendingSnippetEdits());
+}
+
+TEST_F(SettingsWindow, ARowDraggedInTheSnippetListMovesTheSnippet) {
+  SettingsScene scene;
+  auto& window = scene.window();
+  window.present();
+  window.selectTab(SettingsTab::snippets);
+  auto* list = window.snippets()->list();
+  ASSERT_EQ(list->count(), 3);
+  // A drop moves the row in the list's own model first, as a drag does.
+  ASSERT_TRUE(list->model()->moveRow(QModelIndex(), 0, QModelIndex(), 3));
+  settle();
+  ASSERT_EQ(scene.world.snippets.size(), 3u);
+  EXPECT_EQ(scene.world.snippets[2].name, "Greeting");
+  EXPECT_EQ(list->item(2)->text(), QStringLiteral("Greeting"));
+  EXPECT_EQ(list->currentRow(), 2);
+}
+
+TEST_F(SettingsWindow, TabWalksEveryControlOfATabInItsOrder) {
+  SettingsScene scene;
+  auto& window = scene.window();
+  window.present();
+  QApplication::setActiveWindow(&window);
+  settle();
+  for (const auto tab : app::allSettingsTabs) {
+    window.selectTab(tab);
+    settle();
+    const auto order = window.keyboardControls(tab);
+    ASSERT_GE(order.size(), 1u) << app::rawValue(tab);
+    order.front()->setFocus(Qt::TabFocusReason);
+    settle();
+    for (std::size_t i = 1; i < order.size(); ++i) {
+      if (!order[i]->isVisible() || !order[i]->isEnabled()) continue;
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      EXPECT_EQ(QApplication::focusWidget(), order[i])
+          << app::rawValue(tab) << " step " << i << ": " << QApplication::focusWidget()->metaObject()->className()
+          << " " << QApplication::focusWidget()->objectName().toStdString() << " instead of "
+          << order[i]->metaObject()->className();
+    }
+  }
+}
+
+// Every text on screen fits its control, in both languages: nothing is cut off.
+TEST_F(SettingsWindow, NoTextIsCutInEitherLanguage) {
+  for (const std::string language : {"en", "uk"}) {
+    testing::useLanguage(language);
+    SettingsScene scene;
+    scene.controller->shortcuts().record(HotkeyID::clipboardPanel.defaultBinding(), HotkeyID::pasteNext);
+    auto& window = scene.window();
+    window.present();
+    for (const auto tab : app::allSettingsTabs) {
+      window.selectTab(tab);
+      settle();
+      for (auto* widget : window.findChildren<QWidget*>()) {
+        if (!widget->isVisible()) continue;
+        const auto where = language + " " + std::string(app::rawValue(tab)) + ": ";
+        if (auto* label = qobject_cast<QLabel*>(widget); label && !label->text().isEmpty()) {
+          if (label->wordWrap()) {
+            EXPECT_LE(label->heightForWidth(label->width()), label->height())
+                << where << utf8(label->text()) << " width " << label->width();
+          } else {
+            EXPECT_LE(label->sizeHint().width(), label->width()) << where << utf8(label->text());
+          }
+        }
+        if (auto* b = qobject_cast<QPushButton*>(widget); b && !b->text().isEmpty()) {
+          // A push button's size hint has a minimum width of its own: its text is what must fit.
+          EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()) + 8, b->width()) << where << utf8(b->text());
+        } else if (auto* other = qobject_cast<QAbstractButton*>(widget); other && !other->text().isEmpty()) {
+          EXPECT_LE(other->sizeHint().width(), other->width()) << where << utf8(other->text());
+        }
+      }
+    }
+    window.close();
+  }
+  testing::useLanguage("en");
+}
+
+}  // namespace
+}  // namespace morvelt::ui

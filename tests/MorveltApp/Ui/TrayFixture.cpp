@@ -1,0 +1,85 @@
+// A tray icon with a fixed status menu, for the desktop tests: prints "docked <x> <y> <w> <h>"
+// (top-left screen coordinates) once a tray host holds it, "menu shown" whenever its menu
+// opens, "chose <row>" for a chosen row and "icon <symbol>" for each icon it sets.
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QTimer>
+#include <cstdio>
+#include <filesystem>
+
+#include "MorveltApp/Core/Menu/MenuRow.h"
+#include "MorveltApp/Ui/Tray/TrayStatusItem.h"
+
+namespace {
+
+using morvelt::app::HotkeyBinding;
+using morvelt::app::MenuRow;
+using morvelt::app::StatusSymbol;
+
+void say(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+void setIcon(morvelt::ui::TrayStatusItem& tray, StatusSymbol symbol) {
+  tray.setIcon(symbol, "Mv");
+  say("icon " + std::string(morvelt::app::resourceName(symbol)));
+}
+
+std::vector<MenuRow> rows(morvelt::ui::TrayStatusItem& tray, bool paused) {
+  MenuRow correct = MenuRow::item("Correct the selection", [] { say("chose correct"); });
+  correct.chord = HotkeyBinding(0x28, HotkeyBinding::control | HotkeyBinding::option);
+  std::vector<MenuRow> out = {MenuRow::info("ready · 3 languages · 3 layouts"), MenuRow::separator(), correct,
+                              MenuRow::separator()};
+  if (paused) {
+    MenuRow resume = MenuRow::item("Resume (15 min left)", [&tray] {
+      say("chose resume");
+      setIcon(tray, StatusSymbol::menubar);
+      tray.setMenu(rows(tray, false));
+    });
+    resume.checked = true;
+    out.push_back(resume);
+  } else {
+    out.push_back(MenuRow::item("Pause for 15 min", [&tray] {
+      say("chose pause");
+      setIcon(tray, StatusSymbol::pauseCircle);
+      tray.setMenu(rows(tray, true));
+    }));
+  }
+  MenuRow level = MenuRow::menu("Eagerness", {MenuRow::item("Cautious", [] {}), MenuRow::item("Balanced", [] {})});
+  level.submenu[1].checked = true;
+  out.push_back(level);
+  out.push_back(MenuRow::separator());
+  out.push_back(MenuRow::item("Quit", [] {
+    say("chose quit");
+    QApplication::quit();
+  }));
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  morvelt::ui::TrayStatusItem tray(std::filesystem::path(MORVELT_SOURCE_DIR) / "resources" / "icon");
+  setIcon(tray, StatusSymbol::menubar);
+  tray.setMenu(rows(tray, false));
+  QObject::connect(&tray.menu(), &QMenu::aboutToShow, [] { say("menu shown"); });
+  tray.show();
+  QTimer docking;
+  QObject::connect(&docking, &QTimer::timeout, [&] {
+    const auto frame = tray.frame();
+    if (!frame) return;
+    docking.stop();
+    const int height = QGuiApplication::primaryScreen()->geometry().height();
+    say("docked " + std::to_string(static_cast<int>(frame->x)) + " " +
+        std::to_string(height - static_cast<int>(frame->y + frame->height)) + " " +
+        std::to_string(static_cast<int>(frame->width)) + " " + std::to_string(static_cast<int>(frame->height)));
+  });
+  docking.start(50);
+  return QApplication::exec();
+}

@@ -1,0 +1,178 @@
+// The tray on a headless desktop with a tray host (trayer): the icon docks, its menu opens on
+// the right and on the left button, a row chosen from the keyboard runs and rebuilds the menu.
+// With MORVELT_SCREENSHOT_DIR set, the real program's menu is also photographed in English and
+// Ukrainian (tray-menu-en.png, tray-menu-uk.png).
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "support/Eventually.h"
+#include "support/Process.h"
+#include "support/TestDesktop.h"
+
+namespace morvelt::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::EnvironmentChanges;
+using testing::TestDesktop;
+using testing::TestDesktopOptions;
+
+struct Icon {
+  int x = 0, y = 0, width = 0, height = 0;
+  [[nodiscard]] std::string centreX() const { return std::to_string(x + width / 2); }
+  [[nodiscard]] std::string centreY() const { return std::to_string(y + height / 2); }
+};
+
+class TrayX11Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestDesktopOptions options;
+    options.windowManager = true;
+    auto started = TestDesktop::start(options);
+    ASSERT_TRUE(started) << started.error();
+    desktop_ = std::move(started.value());
+    auto trayer = desktop_->launch({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height",
+                                    "24", "--SetDockType", "true"});
+    ASSERT_TRUE(trayer) << trayer.error();
+    ASSERT_TRUE(testing::eventually(
+        [&] {
+          return run("/usr/bin/xwininfo", {"-root", "-tree"}).output.find("\"panel\": (\"panel\" \"trayer\")") !=
+                 std::string::npos;
+        },
+        10s));
+  }
+  void TearDown() override {
+    for (auto& record : children_) testing::terminate(record);
+    for (const int fd : outputs_) ::close(fd);
+  }
+
+  testing::ProgramRun run(const std::string& program, const std::vector<std::string>& args,
+                          const EnvironmentChanges& extra = {}) const {
+    EnvironmentChanges env = desktop_->environment();
+    env.insert(env.end(), extra.begin(), extra.end());
+    return testing::runProgram(program, args, env, 20s);
+  }
+
+  // Starts a program on the desktop with its standard output readable; the read end.
+  int start(const std::vector<std::string>& arguments, const EnvironmentChanges& extra = {}) {
+    EnvironmentChanges env = desktop_->environment();
+    env.insert(env.end(), extra.begin(), extra.end());
+    testing::SpawnOptions options;
+    options.arguments = arguments;
+    options.environment = testing::environmentWith(env);
+    options.captureOutput = true;
+    std::string failure;
+    auto spawned = testing::spawn(options, &failure);
+    EXPECT_TRUE(spawned) << failure;
+    if (!spawned) return -1;
+    children_.push_back(spawned->record);
+    outputs_.push_back(spawned->outputFd);
+    return spawned->outputFd;
+  }
+
+  // Reads lines until one starts with `prefix`; that line, or nothing.
+  static std::optional<std::string> awaitLine(int fd, const std::string& prefix,
+                                              std::chrono::milliseconds timeout = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto line = testing::readLine(fd, left);
+      if (!line) return std::nullopt;
+      if (line->rfind(prefix, 0) == 0) return line;
+    }
+    return std::nullopt;
+  }
+
+  // The docked icon of a program whose windows have the class `className`, from the window tree.
+  std::optional<Icon> dockedIcon(const std::string& className) const {
+    const auto tree = run("/usr/bin/xwininfo", {"-root", "-tree"}).output;
+    const std::regex line("\\(\"" + className +
+                          "\" \"[^\"]*\"\\)\\s+(\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+\\s+\\+(-?\\d+)\\+(-?\\d+)");
+    for (auto it = std::sregex_iterator(tree.begin(), tree.end(), line); it != std::sregex_iterator(); ++it) {
+      Icon icon{std::stoi((*it)[3]), std::stoi((*it)[4]), std::stoi((*it)[1]), std::stoi((*it)[2])};
+      if (icon.width > 1 && icon.width <= 64 && icon.y >= 0 && icon.y < 24) return icon;
+    }
+    return std::nullopt;
+  }
+
+  std::size_t visibleWindows(pid_t pid) const {
+    const auto found = run("/usr/bin/xdotool", {"search", "--onlyvisible", "--pid", std::to_string(pid)}).output;
+    return static_cast<std::size_t>(std::count(found.begin(), found.end(), '\n'));
+  }
+
+  void screenshot(const std::string& name) const {
+    const char* folder = std::getenv("MORVELT_SCREENSHOT_DIR");
+    if (folder == nullptr || *folder == '\0') return;
+    const std::string raw = (desktop_->home() / "screen.xwd").string();
+    ASSERT_EQ(run("/usr/bin/xwd", {"-root", "-silent", "-out", raw}).exitStatus, 0);
+    const auto converted = run("/usr/bin/convert",
+                               {raw, "-crop", "520x320+760+0", "+repage", std::string(folder) + "/" + name});
+    EXPECT_EQ(converted.exitStatus, 0) << converted.errors;
+  }
+
+  std::unique_ptr<TestDesktop> desktop_;
+  std::vector<testing::ProcessRecord> children_;
+  std::vector<int> outputs_;
+};
+
+TEST_F(TrayX11Test, TheIconDocksAndItsMenuOpensAndRuns) {
+  const int out = start({MORVELT_TRAY_FIXTURE});
+  ASSERT_GE(out, 0);
+  const auto docked = awaitLine(out, "docked ");
+  ASSERT_TRUE(docked) << "the icon never docked";
+  Icon icon;
+  std::istringstream(docked->substr(7)) >> icon.x >> icon.y >> icon.width >> icon.height;
+  EXPECT_GT(icon.width, 0);
+  EXPECT_LT(icon.y, 24);  // in the panel along the top edge
+  // The window tree agrees: the icon's window sits in the tray host.
+  const auto found = dockedIcon("morvelt_tray_fixture");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->x, icon.x);
+
+  ASSERT_EQ(desktop_->xdotool({"mousemove", icon.centreX(), icon.centreY(), "click", "3"}).exitStatus, 0);
+  ASSERT_TRUE(awaitLine(out, "menu shown"));
+  // Down to the first row that can be chosen, then the next: "Pause for 15 min".
+  std::this_thread::sleep_for(300ms);
+  ASSERT_EQ(desktop_->xdotool({"key", "Down", "Down", "Return"}).exitStatus, 0);
+  ASSERT_TRUE(awaitLine(out, "chose pause"));
+  EXPECT_TRUE(awaitLine(out, "icon pause.circle"));
+
+  // The left button opens the same, rebuilt menu.
+  ASSERT_EQ(desktop_->xdotool({"mousemove", icon.centreX(), icon.centreY(), "click", "1"}).exitStatus, 0);
+  ASSERT_TRUE(awaitLine(out, "menu shown"));
+  std::this_thread::sleep_for(300ms);
+  screenshot("tray-rows-paused.png");
+  ASSERT_EQ(desktop_->xdotool({"key", "Down", "Down", "Return"}).exitStatus, 0);
+  EXPECT_TRUE(awaitLine(out, "chose resume"));
+}
+
+TEST_F(TrayX11Test, TheProgramsMenuInEnglishAndUkrainian) {
+  for (const std::string language : {"en", "uk"}) {
+    const EnvironmentChanges env = {{"LANG", std::string("C.UTF-8")},
+                                    {"LANGUAGE", language},
+                                    {"DBUS_SYSTEM_BUS_ADDRESS", std::string("disabled:")}};
+    const int out = start({testing::morveltExecutable().string()}, env);
+    ASSERT_GE(out, 0);
+    const auto program = children_.back();
+    std::optional<Icon> icon;
+    ASSERT_TRUE(testing::eventually([&] { return (icon = dockedIcon("morvelt")).has_value(); }, 15s));
+    const auto before = visibleWindows(program.pid);
+    ASSERT_EQ(desktop_->xdotool({"mousemove", icon->centreX(), icon->centreY(), "click", "3"}).exitStatus, 0);
+    EXPECT_TRUE(testing::eventually([&] { return visibleWindows(program.pid) > before; }, 5s)) << language;
+    std::this_thread::sleep_for(300ms);
+    screenshot("tray-menu-" + language + ".png");
+    desktop_->xdotool({"key", "Escape"});
+    testing::terminate(children_.back());
+    children_.pop_back();
+  }
+}
+
+}  // namespace
+}  // namespace morvelt::ui
