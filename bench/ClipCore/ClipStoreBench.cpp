@@ -198,6 +198,48 @@ BENCHMARK(BM_Search)
     ->Iterations(200)
     ->UseRealTime();
 
+// The first page (20 rows) of the history panel's list over `range(0)` items; range(1): 0
+// selective, 1 two-letter prefix, 2 no query; then the page after it.
+void BM_ListFirstPage(benchmark::State& state) {
+  const auto items = static_cast<int>(state.range(0));
+  const auto shape = state.range(1);
+  Bench bench;
+  if (items <= 5000) bench.fill(items);
+  else bench.bulkFill(items);
+  const ClipSearch planner(std::make_shared<IdentityQueryExpander>(), ClipSearch::maxVariants, ClipSearch::maxTerms);
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> pick(0, items - 1);
+  std::vector<double> ms;
+  std::vector<double> nextMs;
+  std::size_t found = 0;
+  for (auto _ : state) {
+    const std::string query = shape == 1 ? "th" : (shape == 2 ? "" : "ticket-" + std::to_string(100000 + pick(rng)));
+    const auto plan = planner.matchPlan(query);
+    ClipListPage page;
+    ms.push_back(timedMs([&] { page = bench.store->listPage(plan, 20); }));
+    found += page.rows.size();
+    if (page.next) {
+      nextMs.push_back(
+          timedMs([&] { benchmark::DoNotOptimize(bench.store->listPage(plan, 200, {}, std::nullopt, page.next)); }));
+    }
+  }
+  reportPercentiles(state, ms);
+  if (!nextMs.empty()) {
+    std::sort(nextMs.begin(), nextMs.end());
+    state.counters["next200_p95_ms"] = nextMs[static_cast<std::size_t>(0.95 * static_cast<double>(nextMs.size() - 1))];
+  }
+  state.counters["rows"] = static_cast<double>(found) / static_cast<double>(std::max<std::size_t>(1, ms.size()));
+}
+BENCHMARK(BM_ListFirstPage)
+    ->Args({5000, 0})
+    ->Args({5000, 1})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Args({100000, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200)
+    ->UseRealTime();
+
 // The newest 60 rows with their sources (target: under 1 ms).
 void BM_Recent60(benchmark::State& state) {
   Bench bench;

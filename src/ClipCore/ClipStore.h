@@ -21,6 +21,8 @@
 #include "ClipCore/ClipDatabase.h"
 #include "ClipCore/ClipItem.h"
 #include "ClipCore/ClipKindFilter.h"
+#include "ClipCore/ClipListCursor.h"
+#include "ClipCore/ClipListPage.h"
 #include "ClipCore/ClipSearch.h"
 #include "ClipCore/RetentionPolicy.h"
 #include "ClipCore/SecretFilter.h"
@@ -141,6 +143,19 @@ class ClipStore {
   std::vector<KnownSource> knownSources(std::int64_t limit);
   std::optional<std::string> mostRecentSourceBundle(std::string_view id);
 
+  // --- Long lists (the history panel) -----------------------------------------------------
+  // One page of the list a search plan makes (with an empty plan: every live item), optionally
+  // of some kinds and one source application: at most `limit` rows after `after` (from the
+  // start without it), ordered by tier, then newest first. The page's `next` is where the
+  // following page starts, none when the list ended.
+  ClipListPage listPage(const std::vector<MatchExpr>& plan, std::int64_t limit, const ClipKindFilter& kinds = {},
+                        const std::optional<std::string>& bundleID = std::nullopt,
+                        const std::optional<ClipListCursor>& after = std::nullopt);
+  // An item's stored thumbnail (PNG), nothing without one.
+  std::optional<Bytes> thumbnail(std::string_view id);
+  // An application's stored icon (PNG), nothing without one.
+  std::optional<Bytes> icon(std::string_view bundleID);
+
  private:
   void bump(std::string_view id, std::int64_t at, ClipDatabase::Session& session);
   void writeSources(std::string_view id, const SourceAttribution& source, std::int64_t at,
@@ -151,6 +166,10 @@ class ClipStore {
   std::vector<ClipItemRow> attachingSources(std::vector<ClipItemRow> rows, const std::optional<std::string>& filter,
                                             ClipDatabase::Session& session);
   std::vector<ClipItemRow> namingMostRecentSources(std::vector<ClipItemRow> rows, ClipDatabase::Session& session);
+  struct ListTier;
+  // Names each list row's most recent source application (the filter's, when one is given).
+  static void nameListSources(std::vector<ClipListRow>& rows, const std::optional<std::string>& filter,
+                              ClipDatabase::Session& session);
   InsertOutcome insertLocked(const CapturedContent& content, const SourceAttribution& source, std::int64_t at);
 
   std::shared_ptr<ClipDatabase> database_;

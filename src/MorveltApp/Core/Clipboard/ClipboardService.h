@@ -20,6 +20,7 @@
 // Stopping closes the database only after the work queued before it has run, and drops the
 // machinery at once, so nothing queued later reaches the closed file.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -36,6 +37,8 @@
 #include "ClipCore/ClipCoreEvent.h"
 #include "ClipCore/ClipDatabase.h"
 #include "ClipCore/ClipItem.h"
+#include "ClipCore/ClipListCursor.h"
+#include "ClipCore/ClipListRow.h"
 #include "ClipCore/ClipSearch.h"
 #include "ClipCore/ClipStore.h"
 #include "ClipCore/ClipboardMonitor.h"
@@ -49,11 +52,15 @@
 #include "LayoutCore/LayoutTable.h"
 #include "MorveltApp/Core/Clipboard/ClipboardEnvironment.h"
 #include "MorveltApp/Core/Clipboard/ClipboardFailure.h"
+#include "MorveltApp/Core/History/PanelRow.h"
+#include "MorveltApp/Core/History/PanelRowPage.h"
 #include "MorveltApp/Core/History/PanelTypeFilter.h"
 #include "Platform/Base/Result.h"
 #include "Platform/Base/SerialQueue.h"
 
 namespace morvelt::app {
+
+class RowTimeFormatter;
 
 class ClipboardService {
  public:
@@ -203,6 +210,35 @@ class ClipboardService {
   // Whether the item is in the history and not deleted; nothing when that cannot be told (the
   // service is not running, or the store could not be read).
   void exists(const std::string& itemID, Reply<std::optional<bool>> reply);
+
+  // --- The history panel's long list -------------------------------------------------------
+  // What one page of the panel's rows asks for.
+  struct RowPageRequest {
+    std::string query;
+    PanelTypeFilter filter = PanelTypeFilter::all;
+    std::optional<std::string> source;
+    std::optional<clip::ClipListCursor> after;  // from the start without one
+    std::int64_t limit = 20;
+    std::int64_t nowMS = 0;  // the moment the rows' times are phrased at
+    // The panel's latest request: a page whose `generation` is no longer the latest when the
+    // store gets to it is skipped (answered with nothing), so a burst of keystrokes costs one
+    // query, not one per key.
+    std::shared_ptr<const std::atomic<std::uint64_t>> latest;
+    std::uint64_t generation = 0;
+  };
+  // One page of the panel's rows: the plan of the query, the filter's kinds and the source, in
+  // tier order, newest first. An empty page when the service is not running or the store
+  // failed; nothing when the request was retired before it ran.
+  void rowPage(const RowPageRequest& request, Reply<std::optional<PanelRowPage>> reply);
+  // The panel's row of one item (the paste queue's view); nothing when it is gone or deleted.
+  void panelRow(const std::string& itemID, std::int64_t nowMS, Reply<std::optional<PanelRow>> reply);
+  // An item's stored thumbnail, an application's stored icon (PNG); nothing without one.
+  void thumbnail(const std::string& itemID, Reply<std::optional<clip::Bytes>> reply);
+  void sourceIcon(const std::string& bundleID, Reply<std::optional<clip::Bytes>> reply);
+  // The panel's row of a list row or of an item, its time phrased by `times`.
+  [[nodiscard]] static PanelRow panelRowOf(const clip::ClipListRow& row, const RowTimeFormatter& times,
+                                           std::shared_ptr<const PanelRow::Source> source);
+  [[nodiscard]] static PanelRow panelRowOf(const clip::ClipItemRow& row, const RowTimeFormatter& times);
 
   // --- Retention, capture rules, usage ------------------------------------------------------
   // One retention pass with the sweeper's policy; a pass that removed items is followed by a

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "MorveltApp/Core/Clipboard/ClipboardService.h"
+#include "MorveltApp/Core/Clipboard/RowTimeFormatter.h"
 #include "MorveltApp/Core/TextDomain.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/Unicode.h"
@@ -25,29 +26,6 @@ std::string utf8(const icu::UnicodeString& text) {
   std::string out;
   text.toUTF8String(out);
   return out;
-}
-
-std::unique_ptr<icu::TimeZone> timeZoneNamed(const std::string& name) {
-  if (name.empty()) return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createDefault());
-  return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(name)));
-}
-
-// The calendar day of a moment: era, extended year and day of the year.
-struct Day {
-  std::int32_t era = 0;
-  std::int32_t year = 0;
-  std::int32_t day = 0;
-  friend bool operator==(const Day&, const Day&) = default;
-};
-
-std::optional<Day> dayOf(icu::Calendar& calendar, UDate moment, std::int32_t shiftDays = 0) {
-  UErrorCode status = U_ZERO_ERROR;
-  calendar.setTime(moment, status);
-  if (shiftDays != 0) calendar.add(UCAL_DATE, shiftDays, status);
-  Day d{calendar.get(UCAL_ERA, status), calendar.get(UCAL_EXTENDED_YEAR, status),
-        calendar.get(UCAL_DAY_OF_YEAR, status)};
-  if (U_FAILURE(status)) return std::nullopt;
-  return d;
 }
 
 }  // namespace
@@ -76,43 +54,7 @@ std::string ClipboardService::rowTime(const clip::ClipItemRow& row, std::int64_t
 
 std::string ClipboardService::rowTime(const clip::ClipItemRow& row, std::int64_t nowMS, const std::string& locale,
                                       const std::string& timeZone) {
-  const icu::Locale language(locale.c_str());
-  const auto zone = timeZoneNamed(timeZone);
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(zone->clone(), language, status));
-  if (U_FAILURE(status) || !calendar) return {};
-  const auto created = static_cast<UDate>(row.createdAt);
-  const auto moment = static_cast<UDate>(nowMS);
-  const auto rowDay = dayOf(*calendar, created);
-
-  icu::UnicodeString out;
-  if (rowDay && rowDay == dayOf(*calendar, moment)) {
-    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, language));
-    if (!format) return {};
-    format->setTimeZone(*zone);
-    format->format(created, out);
-    return utf8(out);
-  }
-  if (rowDay && rowDay == dayOf(*calendar, moment, -1)) {
-    status = U_ZERO_ERROR;
-    icu::RelativeDateTimeFormatter relative(language, nullptr, UDAT_STYLE_LONG,
-                                            UDISPCTX_CAPITALIZATION_FOR_BEGINNING_OF_SENTENCE, status);
-    if (U_SUCCESS(status)) {
-      relative.format(UDAT_DIRECTION_LAST, UDAT_ABSOLUTE_DAY, out, status);
-      if (U_SUCCESS(status)) return utf8(out);
-    }
-    out.remove();
-  }
-  status = U_ZERO_ERROR;
-  std::unique_ptr<icu::DateTimePatternGenerator> patterns(
-      icu::DateTimePatternGenerator::createInstance(language, status));
-  if (U_FAILURE(status) || !patterns) return {};
-  const icu::UnicodeString pattern = patterns->getBestPattern(icu::UnicodeString("dMMM"), status);
-  icu::SimpleDateFormat format(pattern, language, status);
-  if (U_FAILURE(status)) return {};
-  format.setTimeZone(*zone);
-  format.format(created, out);
-  return utf8(out);
+  return RowTimeFormatter(locale, timeZone, nowMS).format(row.createdAt);
 }
 
 std::string ClipboardService::relativeString(std::int64_t dateMS, std::int64_t nowMS, const std::string& locale) {

@@ -13,7 +13,6 @@
 namespace morvelt::app {
 namespace {
 
-using clip::ClipItemRow;
 using transform::Snippet;
 using Case = PanelCommand::Case;
 using Effect = PanelEffect::Case;
@@ -228,7 +227,7 @@ std::optional<PanelEffect> PanelModel::snippetRules(const PanelCommand& command)
 
 PanelEffect PanelModel::historyRules(const PanelCommand& command) {
   const int count = countOf(rows);
-  const ClipItemRow* row = selected();
+  const PanelRow* row = selected();
   const bool isMarked = !marks.empty();
   const auto refused = PanelEffect::plainCase(Effect::refusedWhileMarked);
 
@@ -419,7 +418,7 @@ bool PanelModel::isCurrent(const Request& request) const noexcept {
   return request.generation == generation && request.view == view();
 }
 
-bool PanelModel::show(std::vector<ClipItemRow> newRows, const Request& request) {
+bool PanelModel::show(std::vector<PanelRow> newRows, const Request& request) {
   if (!isCurrent(request) || request.view != View::history) return false;
   rows = std::move(newRows);
   if (rows.empty()) {
@@ -432,8 +431,14 @@ bool PanelModel::show(std::vector<ClipItemRow> newRows, const Request& request) 
   return true;
 }
 
-bool PanelModel::showQueue(std::vector<ClipItemRow> newRows, std::vector<int> indices, int next,
-                           const Request& request) {
+bool PanelModel::appendPage(std::vector<PanelRow> more, const Request& request) {
+  if (!isCurrent(request) || request.view != View::history) return false;
+  if (rows.empty()) return show(std::move(more), request);
+  rows.insert(rows.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+  return true;
+}
+
+bool PanelModel::showQueue(std::vector<PanelRow> newRows, std::vector<int> indices, int next, const Request& request) {
   if (!showingQueue || !isCurrent(request) || newRows.size() != indices.size()) return false;
   rows = std::move(newRows);
   queueIndices = std::move(indices);
@@ -500,7 +505,7 @@ void PanelModel::toggleMark(int index) {
   if (showingQueue || index < 0 || index >= countOf(rows)) return;
   std::set<std::string> working = marks;
   if (working.empty()) {
-    if (const ClipItemRow* row = selected()) working.insert(row->id);
+    if (const PanelRow* row = selected()) working.insert(row->id);
   }
   const std::string& clicked = rows[static_cast<std::size_t>(index)].id;
   if (working.erase(clicked) == 0) {
@@ -597,7 +602,7 @@ std::optional<int> PanelModel::rowOf(const std::string& itemID) const noexcept {
 
 // ---- Questions -----------------------------------------------------------------------------
 
-const ClipItemRow* PanelModel::selected() const noexcept {
+const PanelRow* PanelModel::selected() const noexcept {
   if (!within(selection, countOf(rows))) return nullptr;
   return &rows[static_cast<std::size_t>(*selection)];
 }
@@ -621,7 +626,7 @@ std::vector<std::string> PanelModel::markedIDs() const {
   return out;
 }
 
-std::vector<ClipItemRow> PanelModel::markedInCopyOrder() const {
+std::vector<PanelRow> PanelModel::markedInCopyOrder() const {
   std::vector<int> order = marked();
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
     const auto ta = rows[static_cast<std::size_t>(a)].createdAt;
@@ -629,7 +634,7 @@ std::vector<ClipItemRow> PanelModel::markedInCopyOrder() const {
     if (ta != tb) return ta < tb;
     return a > b;
   });
-  std::vector<ClipItemRow> out;
+  std::vector<PanelRow> out;
   out.reserve(order.size());
   for (const int i : order) out.push_back(rows[static_cast<std::size_t>(i)]);
   return out;
@@ -640,7 +645,7 @@ std::optional<PasteQueueItemState> PanelModel::queueState(int row) const noexcep
   return pasteQueueItemState(queueIndices[static_cast<std::size_t>(row)], queueNext);
 }
 
-bool PanelModel::isSearchable(const ClipItemRow& row) noexcept { return isTextLike(row.kind) && row.redaction == 0; }
+bool PanelModel::isSearchable(const PanelRow& row) noexcept { return isTextLike(row.kind) && row.redaction == 0; }
 
 std::vector<Snippet> PanelModel::snippets(const std::vector<Snippet>& library, const std::string& query) {
   const std::string_view needle = trimmed(query);

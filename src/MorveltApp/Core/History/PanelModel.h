@@ -20,6 +20,7 @@
 #include "ClipCore/ClipItem.h"
 #include "MorveltApp/Core/History/PanelCommand.h"
 #include "MorveltApp/Core/History/PanelEffect.h"
+#include "MorveltApp/Core/History/PanelRow.h"
 #include "MorveltApp/Core/History/PanelTypeFilter.h"
 #include "MorveltApp/Core/Queue/PasteQueueItemState.h"
 #include "TextTransform/SnippetTemplate.h"
@@ -46,9 +47,9 @@ struct PanelModel {
     friend bool operator==(const Request&, const Request&) = default;
   };
 
-  std::vector<clip::ClipItemRow> rows;  // history rows, or the queue's rows in the queue view; empty for snippets
-  std::optional<int> selection;         // into rows, or into snippetRows in the snippet view
-  std::string query;                    // the search field's text
+  std::vector<PanelRow> rows;    // history rows, or the queue's rows in the queue view; empty for snippets
+  std::optional<int> selection;  // into rows, or into snippetRows in the snippet view
+  std::string query;             // the search field's text
   PanelTypeFilter filter = PanelTypeFilter::all;
   std::optional<std::string> source;       // bundle identifier of the source filter
   std::vector<KnownSource> knownSources;   // in pill order
@@ -63,6 +64,10 @@ struct PanelModel {
   std::uint64_t generation = 0;                 // the latest request; answers of older ones are dropped
 
   friend bool operator==(const PanelModel&, const PanelModel&) = default;
+
+  // Whether an answer to the request may still be shown: it is the latest one and its view
+  // still shows.
+  [[nodiscard]] bool isCurrent(const Request& request) const noexcept;
 
   // A fresh model for a new opening of the panel, retiring every request of this one.
   [[nodiscard]] PanelModel reopened() const;
@@ -85,9 +90,12 @@ struct PanelModel {
   // Starts a fetch: retires the requests in flight and gives what the rows are to match.
   Request beginRequest();
   // The history rows a request answered; false (and no change) for a stale answer.
-  bool show(std::vector<clip::ClipItemRow> newRows, const Request& request);
+  bool show(std::vector<PanelRow> newRows, const Request& request);
+  // The next page of the rows a request answered, after those shown; false (and no change)
+  // for a stale answer. The selection and the marks stay.
+  bool appendPage(std::vector<PanelRow> more, const Request& request);
   // The queue view's rows, their queue positions and the queue's next position.
-  bool showQueue(std::vector<clip::ClipItemRow> newRows, std::vector<int> indices, int next, const Request& request);
+  bool showQueue(std::vector<PanelRow> newRows, std::vector<int> indices, int next, const Request& request);
   // The paste queue has ended: leaves the queue view.
   void queueEnded();
   // The whole snippet library; shown filtered by the query while the snippet view shows.
@@ -107,19 +115,19 @@ struct PanelModel {
 
   // ---- Questions -----------------------------------------------------------------------
 
-  [[nodiscard]] const clip::ClipItemRow* selected() const noexcept;
+  [[nodiscard]] const PanelRow* selected() const noexcept;
   [[nodiscard]] const transform::Snippet* selectedSnippet() const noexcept;
   // Indices of the marked rows, ascending.
   [[nodiscard]] std::vector<int> marked() const;
   // Identifiers of the marked rows, in row order.
   [[nodiscard]] std::vector<std::string> markedIDs() const;
   // The marked rows, oldest copy first; of two equal times the row further down comes first.
-  [[nodiscard]] std::vector<clip::ClipItemRow> markedInCopyOrder() const;
+  [[nodiscard]] std::vector<PanelRow> markedInCopyOrder() const;
   // A queue-view row's state; nothing outside the queue view or its rows.
   [[nodiscard]] std::optional<PasteQueueItemState> queueState(int row) const noexcept;
 
   // Text-like and not blocked: the item's text can go to the web search.
-  static bool isSearchable(const clip::ClipItemRow& row) noexcept;
+  static bool isSearchable(const PanelRow& row) noexcept;
   // The snippets whose display name or body contains the trimmed query, ignoring case and
   // accents the way the current language compares them; all of them for a blank query.
   static std::vector<transform::Snippet> snippets(const std::vector<transform::Snippet>& library,
@@ -143,7 +151,6 @@ struct PanelModel {
   void extendSelection(int step);
   void settleMarks(const std::set<std::string>& proposed);
   [[nodiscard]] std::optional<int> rowOf(const std::string& itemID) const noexcept;
-  [[nodiscard]] bool isCurrent(const Request& request) const noexcept;
 };
 
 }  // namespace morvelt::app

@@ -7,7 +7,6 @@
 
 using namespace morvelt;
 using namespace morvelt::app;
-using clip::ClipItemRow;
 using clip::ClipKind;
 using transform::Snippet;
 using C = PanelCommand;
@@ -16,9 +15,8 @@ using View = PanelModel::View;
 
 namespace {
 
-ClipItemRow item(std::string id, ClipKind kind = ClipKind::text, std::int64_t createdAt = 0,
-                 std::int64_t redaction = 0) {
-  ClipItemRow row;
+PanelRow item(std::string id, ClipKind kind = ClipKind::text, std::int64_t createdAt = 0, std::int64_t redaction = 0) {
+  PanelRow row;
   row.id = std::move(id);
   row.kind = kind;
   row.createdAt = createdAt;
@@ -28,13 +26,13 @@ ClipItemRow item(std::string id, ClipKind kind = ClipKind::text, std::int64_t cr
 
 // The history as the store gives it, newest first: a, b text; c an image; d a blocked text;
 // e a file.
-std::vector<ClipItemRow> fiveRows() {
+std::vector<PanelRow> fiveRows() {
   return {item("a", ClipKind::text, 50), item("b", ClipKind::html, 40), item("c", ClipKind::image, 30),
           item("d", ClipKind::text, 20, 1), item("e", ClipKind::fileURL, 10)};
 }
 
-std::vector<ClipItemRow> rowsWithIDs(std::initializer_list<const char*> ids) {
-  std::vector<ClipItemRow> rows;
+std::vector<PanelRow> rowsWithIDs(std::initializer_list<const char*> ids) {
+  std::vector<PanelRow> rows;
   std::int64_t time = 1000;
   for (const char* id : ids) rows.push_back(item(id, ClipKind::text, time--));
   return rows;
@@ -396,8 +394,8 @@ TEST(PanelModelMarks, ShiftRanges) {
 
 TEST(PanelModelMarks, CopyOrderAndMerge) {
   PanelModel m;
-  std::vector<ClipItemRow> rows = {item("new", ClipKind::text, 30), item("img", ClipKind::image, 20),
-                                   item("same1", ClipKind::text, 10), item("same2", ClipKind::url, 10)};
+  std::vector<PanelRow> rows = {item("new", ClipKind::text, 30), item("img", ClipKind::image, 20),
+                                item("same1", ClipKind::text, 10), item("same2", ClipKind::url, 10)};
   ASSERT_TRUE(m.show(rows, m.beginRequest()));
   m.marks = {"new", "img", "same1", "same2"};
   std::vector<std::string> order;

@@ -1,0 +1,388 @@
+// The clip store's long lists: a history list read page by page (every live item, or the
+// matches of a search plan, optionally of some kinds and one source application), and the
+// thumbnails and icons its rows show once they come into view.
+//
+// A page is read from where the previous one ended (a cursor on tier, creation time and row
+// id), so reading page 500 costs what reading page 1 does. Within a tier the rows are found
+// one of two ways:
+// - walking the index of live items newest first and testing each row (its kind, its source,
+//   whether the tier's expressions match it), which stops as soon as the page is full: the
+//   cheap way when most rows pass, as for every live item or a common prefix;
+// - reading every candidate (the tier's full-text matches, the source's items or the kinds'
+//   items) and sorting them: the cheap way when few rows pass.
+// A walk that examines a few thousand rows without filling its page hands over to reading the
+// candidates, so neither way can run away on a list that does not suit it.
+
+#include <algorithm>
+#include <limits>
+#include <set>
+#include <unordered_map>
+
+#include "ClipCore/ClipSchema.h"
+#include "ClipCore/ClipStore.h"
+
+namespace morvelt::clip {
+namespace {
+
+// A tier with up to this many full-text matches reads them; more are found by walking.
+constexpr std::int64_t kFewMatches = 2000;
+// Rows a walk examines per step, and in all before it hands over to reading the candidates.
+constexpr std::int64_t kWalkWindow = 1000;
+constexpr std::int64_t kWalkBudget = 4000;
+
+// One row of the list's order: tier, then newest first (creation time down, row id up).
+struct Place {
+  std::int64_t rowid = 0;
+  std::int64_t createdAt = 0;
+};
+
+// " AND (<created> < ? OR (<created> = ? AND <rowid> > ?))" for the rows after a place, with
+// the creation time also as a range the index can use.
+std::string afterSQL(std::string_view alias, const std::optional<Place>& after, std::vector<SQLValue>& params) {
+  if (!after) return {};
+  const std::string created = std::string(alias) + ".created_at";
+  const std::string rowid = std::string(alias) + ".rowid_";
+  params.emplace_back(after->createdAt);
+  params.emplace_back(after->createdAt);
+  params.emplace_back(after->rowid);
+  return " AND " + created + " <= ? AND (" + created + " < ? OR " + rowid + " > ?)";
+}
+
+// The tier's expressions as one test of a row: "(EXISTS (...) OR EXISTS (...))".
+std::string matchesSQL(const std::vector<MatchExpr>& plan, const std::function<bool(std::int64_t)>& keep,
+                       std::string_view rowid, std::vector<SQLValue>& params) {
+  std::string sql;
+  for (const auto& entry : plan) {
+    if (!keep(entry.tier)) continue;
+    sql += sql.empty() ? "(" : " OR ";
+    sql += "EXISTS (SELECT 1 FROM item_fts WHERE item_fts MATCH ? AND rowid = ";
+    sql += rowid;
+    sql += ")";
+    params.emplace_back(entry.expr);
+  }
+  if (!sql.empty()) sql += ")";
+  return sql;
+}
+
+// The tier's expressions as one set of row ids: "SELECT rowid ... UNION SELECT rowid ...".
+std::string matchSetSQL(const std::vector<MatchExpr>& plan, const std::function<bool(std::int64_t)>& keep,
+                        std::vector<SQLValue>& params) {
+  std::string sql;
+  for (const auto& entry : plan) {
+    if (!keep(entry.tier)) continue;
+    if (!sql.empty()) sql += " UNION ";
+    sql += "SELECT rowid FROM item_fts WHERE item_fts MATCH ?";
+    params.emplace_back(entry.expr);
+  }
+  return sql;
+}
+
+std::vector<Place> places(const std::vector<SQLRow>& rows) {
+  std::vector<Place> out;
+  out.reserve(rows.size());
+  for (const auto& row : rows) {
+    if (row.size() < 2) continue;
+    const auto rowid = row[0].intValue();
+    const auto created = row[1].intValue();
+    if (rowid && created) out.push_back(Place{*rowid, *created});
+  }
+  return out;
+}
+
+std::optional<ClipListRow> listRow(const SQLRow& row) {
+  if (row.size() != 11) return std::nullopt;
+  ClipListRow r;
+  const auto rowid = row[0].intValue();
+  const auto* id = row[1].textIf();
+  const auto kind = row[2].textIf() != nullptr ? clipKind(*row[2].textIf()) : std::nullopt;
+  const auto created = row[5].intValue();
+  if (!rowid || id == nullptr || !kind || !created) return std::nullopt;
+  r.rowid = *rowid;
+  r.id = *id;
+  r.kind = *kind;
+  if (const auto* preview = row[3].textIf()) r.previewText = *preview;
+  r.byteSize = row[4].intValue().value_or(0);
+  r.createdAt = *created;
+  r.useCount = row[6].intValue().value_or(0);
+  r.pinned = row[7].intValue().value_or(0) != 0;
+  r.redaction = row[8].intValue().value_or(0);
+  if (const auto* reason = row[9].textIf()) r.redactionReason = *reason;
+  r.hasThumbnail = row[10].intValue().value_or(0) != 0;
+  return r;
+}
+
+}  // namespace
+
+// What one tier of a list keeps, and the two ways of finding its rows.
+struct ClipStore::ListTier {
+  const std::vector<MatchExpr>& plan;
+  std::int64_t tier = 0;
+  std::int64_t lowestTier = 0;
+  const ClipKindFilter& kinds;
+  const std::optional<std::string>& bundleID;
+
+  [[nodiscard]] bool searching() const { return !plan.empty(); }
+
+  // The tests every row of the tier passes, on the alias "i".
+  std::string tests(std::vector<SQLValue>& params) const {
+    std::string sql = kinds.sql("i.kind", params);
+    if (bundleID) {
+      sql += " AND EXISTS (SELECT 1 FROM item_source s WHERE s.item_id = i.id AND s.bundle_id = ?)";
+      params.emplace_back(*bundleID);
+    }
+    if (searching()) {
+      sql += " AND " + matchesSQL(
+                           plan, [&](std::int64_t t) { return t == tier; }, "i.rowid_", params);
+      if (lowestTier < tier) {
+        sql += " AND NOT " + matchesSQL(
+                                 plan, [&](std::int64_t t) { return t < tier; }, "i.rowid_", params);
+      }
+    }
+    return sql;
+  }
+
+  // Whether every live row passes: a walk then never examines a row it does not keep.
+  [[nodiscard]] bool keepsEverything() const { return !searching() && !bundleID && !kinds.restricts(); }
+
+  // Walks the live items newest first from `after`, testing each, a window at a time; stops
+  // when `limit` rows passed, the items ran out (`exhausted`) or `budget` rows were examined.
+  // `examinedTo` is then the last row examined. Each window is bounded by its last row (found
+  // through the index alone), so its test stops at the page's end or at the window's.
+  std::vector<Place> walk(ClipDatabase::Session& s, std::optional<Place> after, std::int64_t limit, std::int64_t budget,
+                          std::optional<Place>& examinedTo, bool& exhausted) const {
+    std::vector<Place> found;
+    exhausted = false;
+    std::int64_t examined = 0;
+    while (static_cast<std::int64_t>(found.size()) < limit && examined < budget) {
+      const std::int64_t wanted = limit - static_cast<std::int64_t>(found.size());
+      std::optional<Place> bound;
+      if (!keepsEverything()) {
+        std::vector<SQLValue> boundParams;
+        const std::string boundSQL =
+            "SELECT i.rowid_, i.created_at FROM item i INDEXED BY idx_item_recent\nWHERE i.deleted = 0" +
+            afterSQL("i", after, boundParams) + "\nORDER BY i.created_at DESC, i.rowid_ ASC LIMIT 1 OFFSET ?;";
+        boundParams.emplace_back(kWalkWindow - 1);
+        const auto boundRow = places(s.query(boundSQL, boundParams));
+        if (!boundRow.empty()) bound = boundRow.front();
+      }
+      std::vector<SQLValue> params;
+      std::string sql = "SELECT i.rowid_, i.created_at FROM item i INDEXED BY idx_item_recent\nWHERE i.deleted = 0" +
+                        afterSQL("i", after, params);
+      if (bound) {
+        sql += " AND i.created_at >= ? AND (i.created_at > ? OR i.rowid_ <= ?)";
+        params.emplace_back(bound->createdAt);
+        params.emplace_back(bound->createdAt);
+        params.emplace_back(bound->rowid);
+      }
+      sql += tests(params) + "\nORDER BY i.created_at DESC, i.rowid_ ASC LIMIT ?;";
+      params.emplace_back(wanted);
+      const auto passed = places(s.query(sql, params));
+      found.insert(found.end(), passed.begin(), passed.end());
+      if (!passed.empty()) examinedTo = passed.back();
+      if (static_cast<std::int64_t>(passed.size()) == wanted) break;  // the page is full
+      if (!bound) {
+        exhausted = true;  // the last window ran to the end of the items
+        break;
+      }
+      examined += kWalkWindow;
+      after = bound;
+      examinedTo = bound;
+    }
+    return found;
+  }
+
+  // Reads every candidate of the tier after `after` and keeps the newest `limit`.
+  std::vector<Place> read(ClipDatabase::Session& s, const std::optional<Place>& after, std::int64_t limit) const {
+    std::vector<SQLValue> params;
+    std::string sql;
+    if (searching()) {
+      sql = "SELECT i.rowid_, i.created_at FROM item i NOT INDEXED\nWHERE i.deleted = 0 AND i.rowid_ IN (" +
+            matchSetSQL(
+                plan, [&](std::int64_t t) { return t == tier; }, params) +
+            ")";
+      if (lowestTier < tier) {
+        sql += " AND i.rowid_ NOT IN (" +
+               matchSetSQL(
+                   plan, [&](std::int64_t t) { return t < tier; }, params) +
+               ")";
+      }
+      sql += kinds.sql("i.kind", params);
+      if (bundleID) {
+        sql += " AND EXISTS (SELECT 1 FROM item_source s WHERE s.item_id = i.id AND s.bundle_id = ?)";
+        params.emplace_back(*bundleID);
+      }
+    } else if (bundleID) {
+      // The source's items, found through its own index.
+      sql =
+          "SELECT i.rowid_, i.created_at FROM item_source s INDEXED BY idx_src_bundle\n"
+          "CROSS JOIN item i ON i.id = s.item_id\nWHERE s.bundle_id = ? AND i.deleted = 0";
+      params.emplace_back(*bundleID);
+      sql += kinds.sql("i.kind", params);
+    } else {
+      sql = "SELECT i.rowid_, i.created_at FROM item i WHERE i.deleted = 0" + kinds.sql("i.kind", params);
+    }
+    sql += afterSQL("i", after, params);
+    sql += "\nORDER BY i.created_at DESC, i.rowid_ ASC LIMIT ?;";
+    params.emplace_back(limit);
+    return places(s.query(sql, params));
+  }
+};
+
+ClipListPage ClipStore::listPage(const std::vector<MatchExpr>& plan, std::int64_t limit, const ClipKindFilter& kinds,
+                                 const std::optional<std::string>& bundleID,
+                                 const std::optional<ClipListCursor>& after) {
+  ClipListPage page;
+  if (limit <= 0) {
+    page.next = after;
+    return page;
+  }
+  std::set<std::int64_t> tiers;
+  for (const auto& entry : plan) tiers.insert(entry.tier);
+  if (plan.empty()) tiers.insert(0);
+  const std::int64_t lowest = *tiers.begin();
+
+  return database_->withConnection([&](ClipDatabase::Session& s) {
+    std::vector<std::pair<std::int64_t, Place>> picked;  // tier, place
+    bool ended = true;
+    for (const std::int64_t tier : tiers) {
+      if (after && tier < after->tier) continue;
+      const std::int64_t remaining = limit - static_cast<std::int64_t>(picked.size());
+      if (remaining <= 0) {
+        ended = false;
+        break;
+      }
+      const ListTier list{plan, tier, lowest, kinds, bundleID};
+      std::optional<Place> from;
+      if (after && after->tier == tier) from = Place{after->rowid, after->createdAt};
+
+      bool few = false;
+      if (list.searching()) {
+        std::int64_t matches = 0;
+        for (const auto& entry : plan) {
+          if (entry.tier != tier) continue;
+          const auto counted = s.scalar(
+              "SELECT count(*) FROM (SELECT rowid FROM item_fts WHERE item_fts MATCH ? LIMIT ?);",
+              {entry.expr, kFewMatches + 1});
+          matches += counted ? counted->intValue().value_or(0) : 0;
+        }
+        few = matches <= kFewMatches;
+      }
+      std::vector<Place> found;
+      bool tierEnded = false;
+      if (few) {
+        found = list.read(s, from, remaining);
+      } else {
+        std::optional<Place> examinedTo = from;
+        bool exhausted = false;
+        found = list.walk(s, from, remaining,
+                          list.keepsEverything() ? std::numeric_limits<std::int64_t>::max() : kWalkBudget, examinedTo,
+                          exhausted);
+        tierEnded = exhausted;
+        const auto short_ = remaining - static_cast<std::int64_t>(found.size());
+        if (short_ > 0 && !exhausted) {
+          // The walk found too few: the rest of the tier, read whole, from where it stopped.
+          auto rest = list.read(s, examinedTo, short_);
+          found.insert(found.end(), rest.begin(), rest.end());
+        }
+      }
+      if (few || !tierEnded) tierEnded = static_cast<std::int64_t>(found.size()) < remaining;
+      for (const auto& place : found) picked.emplace_back(tier, place);
+      if (!tierEnded) {
+        ended = false;
+        break;
+      }
+    }
+    if (!ended && !picked.empty()) {
+      const auto& [tier, place] = picked.back();
+      page.next = ClipListCursor{tier, place.createdAt, place.rowid};
+    }
+    if (picked.empty()) return page;
+
+    // The rows themselves, in one statement (or as few as the parameter limit allows).
+    std::unordered_map<std::int64_t, ClipListRow> byRowid;
+    const std::size_t perStatement = static_cast<std::size_t>(std::max(2, s.variableLimit() - 2));
+    for (std::size_t start = 0; start < picked.size(); start += perStatement) {
+      const std::size_t end = std::min(picked.size(), start + perStatement);
+      std::vector<SQLValue> params;
+      std::string sql =
+          "SELECT i.rowid_, i.id, i.kind, substr(i.preview_text, 1, ?), i.byte_size, i.created_at,\n"
+          "    i.use_count, i.pinned, i.redaction, i.redaction_reason, i.thumb_blob IS NOT NULL\n"
+          "FROM item i WHERE i.rowid_ IN (";
+      params.emplace_back(ClipListRow::previewLimit);
+      for (std::size_t i = start; i < end; ++i) {
+        sql += i > start ? ", ?" : "?";
+        params.emplace_back(picked[i].second.rowid);
+      }
+      sql += ");";
+      for (const auto& row : s.query(sql, params)) {
+        if (auto decoded = listRow(row)) {
+          const auto key = decoded->rowid;
+          byRowid.emplace(key, std::move(*decoded));
+        }
+      }
+    }
+    page.rows.reserve(picked.size());
+    for (const auto& [tier, place] : picked) {
+      const auto it = byRowid.find(place.rowid);
+      if (it != byRowid.end()) page.rows.push_back(std::move(it->second));
+    }
+    nameListSources(page.rows, bundleID, s);
+    return page;
+  });
+}
+
+void ClipStore::nameListSources(std::vector<ClipListRow>& rows, const std::optional<std::string>& filter,
+                                ClipDatabase::Session& session) {
+  if (rows.empty()) return;
+  std::unordered_map<std::string, std::pair<std::string, std::optional<std::string>>> decided;
+  const std::size_t perStatement = static_cast<std::size_t>(std::max(1, session.variableLimit() - 1));
+  for (std::size_t start = 0; start < rows.size(); start += perStatement) {
+    const std::size_t end = std::min(rows.size(), start + perStatement);
+    std::vector<SQLValue> params;
+    std::string sql = "SELECT s.item_id, s.bundle_id, s.app_name FROM item_source s\nWHERE ";
+    if (filter) {
+      sql += "s.bundle_id = ?";
+      params.emplace_back(*filter);
+    } else {
+      sql += "s.bundle_id <> ?";
+      params.emplace_back(std::string(ClipSchema::unknownBundleID));
+    }
+    sql += " AND s.item_id IN (";
+    for (std::size_t i = start; i < end; ++i) {
+      sql += i > start ? ", ?" : "?";
+      params.emplace_back(rows[i].id);
+    }
+    sql += ")\nORDER BY s.item_id, s.last_at DESC, s.bundle_id;";
+    for (const auto& result : session.query(sql, params)) {
+      if (result.size() != 3) continue;
+      auto itemID = result[0].textValue();
+      auto bundleID = result[1].textValue();
+      if (!itemID || !bundleID || decided.contains(*itemID)) continue;
+      decided.emplace(std::move(*itemID), std::make_pair(std::move(*bundleID), result[2].textValue()));
+    }
+  }
+  for (auto& row : rows) {
+    const auto it = decided.find(row.id);
+    if (it == decided.end()) continue;
+    row.sourceBundleID = it->second.first;
+    row.sourceAppName = it->second.second;
+  }
+}
+
+std::optional<Bytes> ClipStore::thumbnail(std::string_view id) {
+  return database_->withConnection([&](ClipDatabase::Session& s) -> std::optional<Bytes> {
+    const auto value = s.scalar("SELECT thumb_blob FROM item WHERE id = ?;", {std::string(id)});
+    if (!value || value->blobIf() == nullptr) return std::nullopt;
+    return *value->blobIf();
+  });
+}
+
+std::optional<Bytes> ClipStore::icon(std::string_view bundleID) {
+  return database_->withConnection([&](ClipDatabase::Session& s) -> std::optional<Bytes> {
+    const auto value = s.scalar("SELECT png FROM app_icon WHERE bundle_id = ?;", {std::string(bundleID)});
+    if (!value || value->blobIf() == nullptr) return std::nullopt;
+    return *value->blobIf();
+  });
+}
+
+}  // namespace morvelt::clip
