@@ -62,6 +62,11 @@
 #include "MorveltApp/Core/Shell/WorkerQueue.h"
 #include "Platform/Base/Registration.h"
 #include "Platform/Session/FrontApplication.h"
+// Clipboard history in the application.
+#include "MorveltApp/Core/Clipboard/ClipboardEnvironment.h"
+#include "MorveltApp/Core/Clipboard/ClipboardService.h"
+#include "MorveltApp/Core/History/ClipboardPanelController.h"
+#include "MorveltApp/Core/Queue/PasteQueueController.h"
 
 namespace morvelt::app {
 
@@ -248,6 +253,36 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // models, the libraries settled).
   [[nodiscard]] bool engineSettled() const noexcept { return engineSettled_; }
 
+  // MARK: Clipboard history in the application (AppDelegateClipboard.cpp)
+
+  // Makes the clipboard service over the desktop facilities of `environment`, its hooks set
+  // into the application (the menu, the retention setting, the active layout, the paste
+  // queue). A `ServiceFactories::clipboard` calls it; start-up then starts the service.
+  // `keepAlive` holds what the environment refers to for as long as the service lives.
+  std::shared_ptr<ClipboardControl> makeClipboardService(ClipboardEnvironment environment,
+                                                         std::shared_ptr<void> keepAlive = {});
+  // The clipboard service start-up made, or none.
+  [[nodiscard]] const std::shared_ptr<ClipboardService>& clipboardService() const noexcept { return clipboardService_; }
+  [[nodiscard]] PasteQueueController& pasteQueue() noexcept { return *pasteQueue_; }
+  // The panel hot key (and the menu's "Show History…"): opens the history panel, or closes it.
+  void toggleClipboardPanel();
+  // The paste-next hot key: with rows marked in the visible panel, a queue of them (the first
+  // pasted at once); otherwise the queue's next entry, the visible panel closed first; without
+  // a queue, recording begins.
+  void pasteNext();
+  // The history panel's controller, made on first use while the clipboard service runs, the
+  // application's providers installed on every call; none without a running service (the
+  // status line then says the clipboard does not work).
+  ClipboardPanelController* preparedPanelController();
+  // The controller once made, or none.
+  [[nodiscard]] ClipboardPanelController* clipboardPanel() const noexcept { return panel_.get(); }
+  // A queue of the items (the panel's marked rows, oldest copy first), the first pasted at once.
+  void startQueue(std::vector<std::string> itemIDs);
+  // After every change of the paste queue: the end of a queue logged, the menu, the panel.
+  void pasteQueueChanged();
+  // The paste queue's short note to the user.
+  void showQueuePlate(const std::string& text);
+
  private:
   AppDelegate(AppEnvironment environment, ProcessValues values);
 
@@ -382,6 +417,16 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   bool engineSettled_ = false;
   bool launched_ = false;
   bool terminated_ = false;
+
+  // Clipboard history in the application (AppDelegateClipboard.cpp).
+  void installPanelProviders();
+  void closeClipboardPanel();
+  [[nodiscard]] std::optional<layout::LayoutTable> activeLayoutTable();
+  std::shared_ptr<ClipboardService> clipboardService_;
+  std::shared_ptr<PasteQueueController> pasteQueue_ = std::make_shared<PasteQueueController>();
+  bool pasteQueueWasOpen_ = false;
+  ServiceFactories::ClipboardPanelParts panelParts_;
+  std::unique_ptr<ClipboardPanelController> panel_;
 
   // Background work: the engine chain's steps, and the rules write chain. Last, so that they
   // end before the state their work reports to.

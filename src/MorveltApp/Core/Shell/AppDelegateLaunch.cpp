@@ -57,11 +57,6 @@ void AppDelegate::makeTextApplier() {
   applier_ = env_.services.textApplier([keys = userKeyDowns_] { return keys->count(); });
 }
 
-void AppDelegate::wirePasteQueue() {
-  // The paste queue's hooks (paste, exists, excerpt, plate, changed, chord) are installed
-  // here once the clipboard service can answer them.
-}
-
 void AppDelegate::registerHotKey() {
   if (!env_.services.hotKeys) return;
   const auto failures = env_.services.hotKeys(*this);

@@ -18,7 +18,8 @@ void AppDelegate::applicationWillTerminate() {
   terminated_ = true;
   // 1. No new words from the tap.
   if (values_.liveTap) values_.liveTap->stop();
-  // 2. No new captures.
+  // 2. No new captures; the history panel closes first, its timed work told to stop.
+  closeClipboardPanel();
   stopClipboard();
   // 3. The user kept the pending correction.
   acceptPending();

@@ -14,6 +14,10 @@
 #include "LayoutCore/LexiconOracle.h"
 #include "MorveltApp/Core/HotKeys/HotkeyID.h"
 #include "MorveltApp/Core/Shell/ClipboardControl.h"
+// The history panel's window.
+#include "MorveltApp/Core/Announcements/AccessibilityAnnouncer.h"
+#include "MorveltApp/Core/Appearance/AppearanceTraits.h"
+#include "MorveltApp/Core/History/ClipboardPanelView.h"
 
 namespace morvelt::app {
 
@@ -35,6 +39,17 @@ struct ServiceFactories {
   // Builds the spell-checker lexicon; called once, off the main thread. Empty: the system's
   // Hunspell dictionaries.
   std::function<std::shared_ptr<const layout::LexiconOracle>()> spellLexicon;
+
+  // MARK: The history panel's window
+  // The history panel's window, and the screen reader and display options it follows (either
+  // may be null: nothing is spoken, cards take the plain style).
+  struct ClipboardPanelParts {
+    std::unique_ptr<ClipboardPanelView> view;
+    std::shared_ptr<AccessibilityAnnouncer> announcer;
+    std::shared_ptr<AppearanceTraits> traits;
+  };
+  // Makes them on the panel's first opening; none without windows (the panel then stays shut).
+  std::function<ClipboardPanelParts()> clipboardPanel;
 };
 
 }  // namespace morvelt::app

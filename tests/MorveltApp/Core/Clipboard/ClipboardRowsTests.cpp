@@ -226,5 +226,81 @@ TEST_F(ClipboardServiceTest, RowsFilterKindsBeforeTheLimit) {
   EXPECT_EQ(sources[0].hits, 72);
 }
 
+// The panel's long list: small rows titled and timed for the panel, page after page, the queue
+// view's rows, thumbnails and icons; a page retired before the store got to it is not read.
+TEST_F(ClipboardServiceTest, PanelPagesRowsAndTheirPictures) {
+  std::vector<std::string> made;
+  std::string picture;
+  seed([&](clip::ClipStore& store) {
+    for (int i = 0; i < 30; ++i) {
+      made.push_back(
+          store.insert(text("note " + std::to_string(i)), from(i % 2 == 0 ? kEditor : kTerminal), kNow - 1000 + i)
+              .id());
+    }
+    picture = store
+                  .insert(clip::CapturedContent(ClipKind::image, {{"public.png", 0, {'p'}}}, std::nullopt, std::nullopt,
+                                                clip::Bytes{'t'}),
+                          from(kEditor), kNow - 10)
+                  .id();
+    store.storeIcon(clip::Bytes{'i'}, *kEditor.bundleID, kNow - kDayMS);
+  });
+  start();
+  auto latest = std::make_shared<std::atomic<std::uint64_t>>(1);
+  auto page = [&](std::string query, std::optional<clip::ClipListCursor> after, std::int64_t limit,
+                  std::uint64_t generation = 1) {
+    ClipboardService::RowPageRequest request;
+    request.query = std::move(query);
+    request.after = after;
+    request.limit = limit;
+    request.nowMS = kNow;
+    request.latest = latest;
+    request.generation = generation;
+    return answer<std::optional<PanelRowPage>>([&](auto reply) { service->rowPage(request, reply); });
+  };
+  const auto first = page("", std::nullopt, 20);
+  ASSERT_TRUE(first);
+  ASSERT_EQ(first->rows.size(), 20u);
+  ASSERT_TRUE(first->next);
+  const PanelRow& image = first->rows[0];
+  EXPECT_EQ(image.id, picture);
+  EXPECT_TRUE(image.hasThumbnail);
+  EXPECT_EQ(image.title, "image 0 KB");
+  EXPECT_EQ(image.sourceBundleID(), kEditor.bundleID);
+  EXPECT_EQ(image.sourceName(), kEditor.name);
+  EXPECT_FALSE(image.time.empty());
+  EXPECT_EQ(first->rows[1].title, "note 29");
+  EXPECT_EQ(first->rows[1].sourceBundleID(), kTerminal.bundleID);
+  // The rows of one page share their sources.
+  EXPECT_EQ(first->rows[1].source.get(), first->rows[3].source.get());
+
+  const auto rest = page("", first->next, 200);
+  ASSERT_TRUE(rest);
+  EXPECT_EQ(rest->rows.size(), 11u);
+  EXPECT_FALSE(rest->next);
+  EXPECT_EQ(rest->rows.back().id, made.front());
+  const auto found = page("note 1", std::nullopt, 20);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->rows.size(), 11u);  // 1 and 10 to 19
+
+  // A request a newer one retired is skipped, not read.
+  latest->store(2);
+  EXPECT_FALSE(page("", std::nullopt, 20, 1));
+
+  const auto queued = answer<std::optional<PanelRow>>([&](auto reply) { service->panelRow(made[4], kNow, reply); });
+  ASSERT_TRUE(queued);
+  EXPECT_EQ(queued->title, "note 4");
+  EXPECT_EQ(queued->sourceBundleID(), kEditor.bundleID);
+  EXPECT_FALSE(answer<std::optional<PanelRow>>([&](auto reply) { service->panelRow("no-such-item", kNow, reply); }));
+  EXPECT_EQ(answer<std::optional<clip::Bytes>>([&](auto reply) { service->thumbnail(picture, reply); }),
+            clip::Bytes{'t'});
+  EXPECT_EQ(answer<std::optional<clip::Bytes>>([&](auto reply) { service->sourceIcon(*kEditor.bundleID, reply); }),
+            clip::Bytes{'i'});
+
+  stop();
+  const auto stopped = page("", std::nullopt, 20, 2);
+  ASSERT_TRUE(stopped);
+  EXPECT_TRUE(stopped->rows.empty());
+}
+
 }  // namespace
 }  // namespace morvelt::app::test
