@@ -86,6 +86,9 @@ ClipboardPanelController::Providers ClipboardPanelController::forService(
 void ClipboardPanelController::build() {
   if (view_.isBuilt()) return;
   ClipboardPanelView::Events events;
+  events.key = [this, alive = std::weak_ptr<bool>(alive_)](std::uint16_t keyCode, std::uint64_t flags) {
+    return !alive.expired() && handleKey(keyCode, flags);
+  };
   events.command = [this, alive = std::weak_ptr<bool>(alive_)](const PanelCommand& command) {
     return !alive.expired() && handle(command);
   };
@@ -182,6 +185,13 @@ void ClipboardPanelController::dismiss(DismissReason reason) {
 }
 
 // MARK: Commands
+
+bool ClipboardPanelController::handleKey(std::uint16_t keyCode, std::uint64_t modifierFlags) {
+  const auto route = PanelKeyRouter::route(keyCode, modifierFlags, model_.showingQueue);
+  if (!route) return false;
+  const bool handled = handle(route->command);
+  return handled || route->alwaysTaken;
+}
 
 bool ClipboardPanelController::handle(const PanelCommand& command) {
   if (openOverlay_) return overlayCommand(command);

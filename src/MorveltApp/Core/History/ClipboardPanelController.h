@@ -140,7 +140,10 @@ class ClipboardPanelController {
   [[nodiscard]] bool isVisible() const;
 
   // --- Commands --------------------------------------------------------------------------
-  // A key, click or row action; whether it was handled.
+  // A key press in the panel by position and modifier flags (the queue view's own keys, then
+  // the keyboard map); whether the panel took it.
+  bool handleKey(std::uint16_t keyCode, std::uint64_t modifierFlags);
+  // A key's, click's or row action's command; whether it was handled.
   bool handle(const PanelCommand& command);
   // Carries out an effect of the model.
   void perform(const PanelEffect& effect);

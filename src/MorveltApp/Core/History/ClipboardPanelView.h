@@ -34,8 +34,11 @@ class ClipboardPanelView {
 
   // What the window reports and asks; set once by the controller before `build`.
   struct Events {
-    // A key or a row action the window turned into a command; whether it was handled (a key
-    // that was not goes on to the search field).
+    // A key press in the search field or the list, by position (a virtual key code) and with
+    // the panel's modifier flags; whether it was taken (a key that was not goes on to the
+    // search field or the list as usual).
+    std::function<bool(std::uint16_t keyCode, std::uint64_t modifierFlags)> key;
+    // A command the window made itself (a double click, a row's accessibility action).
     std::function<bool(const PanelCommand&)> command;
     // The search field's text after the user changed it.
     std::function<void(const std::string&)> query;

@@ -54,7 +54,9 @@ class InMemoryClipboardPanelView final : public ClipboardPanelView {
     search = text;
     if (events_.query) events_.query(text);
   }
-  // A key the keyboard map turned into a command; whether it was handled.
+  // A key press by position and the panel's modifier flags; whether the panel took it.
+  bool pressKey(std::uint16_t keyCode, std::uint64_t flags) { return events_.key && events_.key(keyCode, flags); }
+  // A command the window made itself; whether it was handled.
   bool press(const PanelCommand& command) { return events_.command && events_.command(command); }
   void click(int row) {
     if (events_.select) events_.select(row);

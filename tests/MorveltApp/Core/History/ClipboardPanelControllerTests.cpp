@@ -9,6 +9,8 @@
 
 #include "MorveltApp/Core/History/PanelHelp.h"
 #include "MorveltApp/Core/History/PanelKeyRouter.h"
+#include "MorveltApp/Core/History/PanelPlacement.h"
+#include "MorveltApp/Core/History/SourceStrip.h"
 #include "MorveltApp/Core/UkrainianMessages.h"
 #include "PanelControllerFixture.h"
 #include "Platform/Keyboard/KeyEvents.h"
@@ -58,14 +60,12 @@ class KeyTableTest : public PanelControllerTest {
     view.status.clear();
   }
 
-  // A key press as the window hands it on: the router's command, offered to the controller.
+  // A key press as the window hands it on.
   bool press(std::uint16_t keyCode, std::uint64_t flags) {
-    const auto route = PanelKeyRouter::route(keyCode, flags, controller->model().showingQueue);
-    if (!route) return false;
-    const bool handled = view.press(route->command);
+    const bool taken = view.pressKey(keyCode, flags);
     loop.runPending();
     deliverAll();
-    return handled || route->alwaysTaken;
+    return taken;
   }
 };
 
@@ -241,6 +241,30 @@ TEST(PanelKeyRouterTest, QueueKeysAndSpace) {
   EXPECT_EQ(PanelKeyRouter::route(49, shf, false), std::nullopt);
   EXPECT_TRUE(PanelKeyRouter::opensQuickLook(" "));
   EXPECT_FALSE(PanelKeyRouter::opensQuickLook("a "));
+}
+
+// Where the panel opens, and which source pills fit.
+TEST(PanelGeometryTest, PlacementAndFittedPills) {
+  struct Place {
+    ScreenRect visible;
+    ScreenRect expected;
+  };
+  const std::vector<Place> places = {
+      {{0, 0, 1000, 1000}, {320, 300, 360, 480}},        // centred, its top 22 % below the top
+      {{0, 0, 300, 1000}, {8, 300, 284, 480}},           // narrower than the panel: shrunk, kept inside
+      {{1280, 100, 1920, 1000}, {2060, 400, 360, 480}},  // a second screen above a dock
+      {{0, 0, 1000, 400}, {320, 8, 360, 384}},           // lower than the panel: shrunk to the margins
+  };
+  for (const auto& p : places) EXPECT_EQ(PanelPlacement::frame(360, 480, p.visible), p.expected);
+
+  const std::vector<double> widths{70, 60, 90, 50};
+  EXPECT_EQ(SourceStrip::shownSources(widths, std::nullopt, 80, 296), (std::vector<int>{0, 1}));
+  EXPECT_EQ(SourceStrip::shownSources(widths, 3, 80, 296), (std::vector<int>{0, 1, 3}));
+  EXPECT_EQ(SourceStrip::shownSources(widths, 2, 80, 500), (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(SourceStrip::shownSources(widths, 2, 80, 160), (std::vector<int>{0}));  // the selected one does not fit
+  EXPECT_DOUBLE_EQ(SourceStrip::available(std::nullopt), 296);
+  EXPECT_DOUBLE_EQ(SourceStrip::available(200.0), 296);
+  EXPECT_DOUBLE_EQ(SourceStrip::available(500.0), 476);
 }
 
 // MARK: Opening and closing
