@@ -14,14 +14,20 @@ namespace morvelt::linux_desktop {
 class LinuxDesktop;
 }
 
+namespace morvelt::app {
+class AppDelegate;
+}
+
 namespace morvelt::ui {
 
 struct DesktopApplication {
   DesktopApplication() = delete;
 
   // Runs the program until it quits; its exit status. `desktop` is asked for the Linux desktop
-  // once, after the display connection exists.
-  static int run(const app::ProcessValues& values, const std::function<linux_desktop::LinuxDesktop&()>& desktop);
+  // once, after the display connection exists. `launched`, when given, is handed the
+  // application object once it has finished launching (a test program drives it through it).
+  static int run(const app::ProcessValues& values, const std::function<linux_desktop::LinuxDesktop&()>& desktop,
+                 const std::function<void(app::AppDelegate&)>& launched = {});
 };
 
 }  // namespace morvelt::ui

@@ -1,0 +1,55 @@
+#include "MorveltApp/Ui/History/PanelListView.h"
+
+#include <QMouseEvent>
+#include <QScrollBar>
+
+#include "MorveltApp/Ui/History/PanelRowDelegate.h"
+
+namespace morvelt::ui {
+
+PanelListView::PanelListView(QWidget* parent) : QListView(parent) {
+  setUniformItemSizes(true);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setFrameShape(QFrame::NoFrame);
+  setMouseTracking(false);
+  viewport()->setAutoFillBackground(false);
+  setAutoFillBackground(false);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) { scrolled(value); });
+  connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
+          [this](int, int) { scrolled(verticalScrollBar()->value()); });
+}
+
+void PanelListView::scrolled(int value) {
+  const QScrollBar* bar = verticalScrollBar();
+  if (bar->maximum() - value <= nearEndRows * PanelRowDelegate::rowHeight && onNearEnd && model() != nullptr &&
+      model()->rowCount() > 0 && isVisible()) {
+    onNearEnd();
+  }
+}
+
+void PanelListView::mousePressEvent(QMouseEvent* event) {
+  const QModelIndex index = indexAt(event->position().toPoint());
+  if (event->modifiers().testFlag(Qt::ControlModifier)) {
+    // A mark: the list's own selection stays as the panel shows it.
+    if (index.isValid() && onCommandClick) onCommandClick(index.row());
+    event->accept();
+    return;
+  }
+  QListView::mousePressEvent(event);
+  if (index.isValid() && event->button() == Qt::LeftButton && onClick) onClick(index.row());
+}
+
+void PanelListView::mouseDoubleClickEvent(QMouseEvent* event) {
+  const QModelIndex index = indexAt(event->position().toPoint());
+  if (index.isValid() && event->button() == Qt::LeftButton && onDoubleClick) {
+    onDoubleClick(index.row());
+    event->accept();
+    return;
+  }
+  QListView::mouseDoubleClickEvent(event);
+}
+
+}  // namespace morvelt::ui
