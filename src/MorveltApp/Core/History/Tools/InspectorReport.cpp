@@ -89,12 +89,12 @@ std::optional<InspectorReport> InspectorReport::of(std::string text, const std::
   std::array<std::future<bool>, singles.size()> checks;
   for (std::size_t i = 0; i < singles.size(); ++i) {
     checks[i] = std::async(std::launch::async, [fix = singles[i], &text, &cancelled] {
-      return !cancelled.load() && TextInspector::changes(fix, text);
+      return !cancelled.load() && TextInspector::changes(fix, text, &cancelled);
     });
   }
 
   InspectorReport report;
-  report.findings = TextInspector::findings(text);
+  report.findings = TextInspector::findings(text, &cancelled);
   auto shown = InspectorReport::shown(text, report.findings, &cancelled);
   if (shown) {
     report.display = std::move(shown->display);
