@@ -50,7 +50,9 @@ ToolStep<InspectorReport> InspectorTool::end(std::optional<InspectorReport> repo
 std::string InspectorTool::title() { return l10n::localized(textDomain, "What is in this text"); }
 
 std::string InspectorTool::hint() {
-  return l10n::localizedFormat(textDomain, "%@…%@ — fix · Esc — close", {fixKey(Fix::oneScript), fixKey(Fix::all)});
+  // "Ctrl+1…6": the first fix's chord and the last fix's key.
+  const std::string keys = fixKey(Fix::oneScript) + "…" + PanelHelp::keyName(digitKeys[position(Fix::all)]);
+  return l10n::localizedFormat(textDomain, "%@ — fix · Esc — close", {keys});
 }
 
 std::string InspectorTool::announcement(const InspectorReport& report) { return title() + ". " + report.summary(); }

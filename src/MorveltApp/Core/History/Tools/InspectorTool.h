@@ -36,7 +36,8 @@ class InspectorTool final {
   // After the inspection answered (nothing: the deadline came first): the report to show.
   static ToolStep<InspectorReport> end(std::optional<InspectorReport> report, bool dismissed);
 
-  // The card: title "What is in this text", its hint, and the sentence spoken when it opens.
+  // The card: title "What is in this text", its hint ("Ctrl+1…6 — fix · Esc — close"), and
+  // the sentence spoken when it opens.
   static std::string title();
   static std::string hint();
   static std::string announcement(const InspectorReport& report);

@@ -122,7 +122,7 @@ TEST(InspectorTool, RunsOnlyForTextWithinItsLimitAndDropsLateAnswers) {
 TEST(InspectorTool, TheCardOffersTheFixesThatChangeTheText) {
   const auto report = InspectorReport::of("cafe\u0301");
   EXPECT_EQ(InspectorTool::title(), "What is in this text");
-  EXPECT_EQ(InspectorTool::hint(), "Ctrl+1…Ctrl+6 — fix · Esc — close");
+  EXPECT_EQ(InspectorTool::hint(), "Ctrl+1…6 — fix · Esc — close");
   EXPECT_EQ(InspectorTool::announcement(report), "What is in this text. 1 decomposed characters");
   std::vector<std::string> names;
   std::vector<bool> offered;
@@ -525,9 +525,9 @@ TEST(PanelToolCall, EachToolEffectStartsItsTool) {
 TEST(PanelTools, TextsInUkrainian) {
   const test::UkrainianMessages ukrainian;
   ASSERT_TRUE(ukrainian.ok());
-  EXPECT_EQ(InspectorTool::title(), "Що в цьому тексті");
-  EXPECT_EQ(InspectorTool::hint(), "Ctrl+1…Ctrl+6 — виправити · Esc — закрити");
-  EXPECT_EQ(CompareTool::title(), "Порівняння: старіший → новіший");
+  EXPECT_EQ(InspectorTool::title(), "Що в тексті");
+  EXPECT_EQ(InspectorTool::hint(), "Ctrl+1…6 — виправити · Esc — закрити");
+  EXPECT_EQ(CompareTool::title(), "Порівняти: старе → нове");
   EXPECT_EQ(ResultCard::transformed("a\nb", "x").hint(), "рядків: 2 · ↩ вставити · Esc — назад");
   EXPECT_EQ(describe(InspectorTool::begin(std::nullopt, false)), "notice: Перевірити можна лише текст");
 }

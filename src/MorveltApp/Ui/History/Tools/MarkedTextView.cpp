@@ -1,0 +1,272 @@
+#include "MorveltApp/Ui/History/Tools/MarkedTextView.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include <QAccessibleWidget>
+#include <QSyntaxHighlighter>
+#include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+#include "MorveltApp/Core/Appearance/Ink.h"
+#include "MorveltApp/Ui/Common/LayerPaint.h"
+#include "MorveltApp/Ui/Common/QtInk.h"
+#include "MorveltApp/Ui/History/Tools/InspectorFindingElement.h"
+
+namespace morvelt::ui {
+namespace {
+
+using app::Ink;
+using app::InkAppearance;
+
+// What a screen reader sees of the view: the text itself, then one element per spoken range.
+class MarkedTextAccessible final : public QAccessibleWidget {
+ public:
+  explicit MarkedTextAccessible(MarkedTextView* view) : QAccessibleWidget(view, QAccessible::Grouping) {}
+
+  [[nodiscard]] int childCount() const override { return 1 + static_cast<int>(view()->spoken().size()); }
+  [[nodiscard]] QAccessibleInterface* child(int index) const override {
+    if (index == 0) return QAccessible::queryAccessibleInterface(view()->editor());
+    if (index < 1 || index >= childCount()) return nullptr;
+    return view()->element(index - 1);
+  }
+  [[nodiscard]] int indexOfChild(const QAccessibleInterface* child) const override {
+    if (child == nullptr) return -1;
+    if (child->object() == view()->editor()) return 0;
+    if (const auto* element = dynamic_cast<const InspectorFindingElement*>(child)) {
+      const auto& spoken = view()->spoken();
+      for (std::size_t i = 0; i < spoken.size(); ++i) {
+        if (spoken[i].span == element->range()) return static_cast<int>(i) + 1;
+      }
+    }
+    return -1;
+  }
+
+ private:
+  [[nodiscard]] MarkedTextView* view() const { return static_cast<MarkedTextView*>(widget()); }
+};
+
+QAccessibleInterface* accessibleOf(const QString& className, QObject* object) {
+  if (className == QLatin1String("morvelt::ui::MarkedTextView") && object != nullptr && object->isWidgetType()) {
+    return new MarkedTextAccessible(static_cast<MarkedTextView*>(object));
+  }
+  return nullptr;
+}
+
+// The text with every line longer than `limit` units cut into pieces, each ended by a line
+// feed after its last space in the second half of the piece (else at the limit, never inside a
+// surrogate pair); `breaks` gets the text offsets of the inserted feeds.
+QString inPieces(const QString& text, int limit, std::vector<int>& breaks) {
+  QString out;
+  out.reserve(text.size() + text.size() / limit + 1);
+  int lineStart = 0;
+  const int size = static_cast<int>(text.size());
+  while (lineStart <= size) {
+    int lineEnd = static_cast<int>(text.indexOf(QLatin1Char('\n'), lineStart));
+    if (lineEnd < 0) lineEnd = size;
+    int pieceStart = lineStart;
+    while (lineEnd - pieceStart > limit) {
+      int cut = pieceStart + limit;
+      for (int i = cut; i > pieceStart + limit / 2; --i) {
+        if (text.at(i - 1).isSpace()) {
+          cut = i;
+          break;
+        }
+      }
+      if (text.at(cut - 1).isHighSurrogate()) --cut;
+      out += QStringView(text).mid(pieceStart, cut - pieceStart);
+      out += QLatin1Char('\n');
+      breaks.push_back(cut);
+      pieceStart = cut;
+    }
+    out += QStringView(text).mid(pieceStart, lineEnd - pieceStart);
+    if (lineEnd < size) out += QLatin1Char('\n');
+    lineStart = lineEnd + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+// Paints the marks block by block as the document lays them out.
+class MarkedTextView::Highlighter final : public QSyntaxHighlighter {
+ public:
+  struct Painted {
+    int start = 0;
+    int end = 0;
+    int order = 0;
+    QTextCharFormat format;
+  };
+
+  using QSyntaxHighlighter::QSyntaxHighlighter;
+
+  void set(std::vector<Painted> painted) {
+    std::stable_sort(painted.begin(), painted.end(),
+                     [](const Painted& a, const Painted& b) { return a.start < b.start; });
+    longest_ = 0;
+    for (const auto& p : painted) longest_ = std::max(longest_, p.end - p.start);
+    painted_ = std::move(painted);
+    rehighlight();
+  }
+
+ protected:
+  void highlightBlock(const QString& text) override {
+    const int from = currentBlock().position();
+    const int to = from + static_cast<int>(text.size());
+    auto it = std::lower_bound(painted_.begin(), painted_.end(), from - longest_,
+                               [](const Painted& p, int start) { return p.start < start; });
+    std::vector<const Painted*> here;
+    for (; it != painted_.end() && it->start < to + 1; ++it) {
+      if (it->end > from && it->start < to) here.push_back(&*it);
+    }
+    std::sort(here.begin(), here.end(), [](const Painted* a, const Painted* b) { return a->order < b->order; });
+    for (const Painted* p : here) {
+      const int start = std::max(p->start, from);
+      const int end = std::min(p->end, to);
+      if (end > start) setFormat(start - from, end - start, p->format);
+    }
+  }
+
+ private:
+  std::vector<Painted> painted_;
+  int longest_ = 0;
+};
+
+MarkedTextView::MarkedTextView(const std::string& text, const QFont& font, QWidget* parent) : QWidget(parent) {
+  static std::once_flag installed;
+  std::call_once(installed, [] { QAccessible::installFactory(accessibleOf); });
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  editor_ = new QPlainTextEdit(this);
+  editor_->setObjectName(QStringLiteral("markedText"));
+  editor_->setReadOnly(true);
+  // Selectable with the pointer; the keys stay with the panel, which routes them to the card.
+  editor_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  editor_->setFocusPolicy(Qt::NoFocus);
+  editor_->setFrameShape(QFrame::NoFrame);
+  editor_->setFont(font);
+  editor_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  editor_->viewport()->setAutoFillBackground(false);
+  editor_->document()->setDocumentMargin(0);
+  editor_->setPlainText(inPieces(QString::fromStdString(text), blockLimit, breaks_));
+  layout->addWidget(editor_);
+  highlighter_ = new Highlighter(editor_->document());
+  LayerPaint::keep(this, [](QWidget* w, InkAppearance a) { static_cast<MarkedTextView*>(w)->paint(a); });
+}
+
+MarkedTextView::~MarkedTextView() { dropElements(); }
+
+void MarkedTextView::setMarks(std::vector<Mark> marks) {
+  marks_ = std::move(marks);
+  paint(QtInk::current());
+}
+
+void MarkedTextView::setSpoken(std::vector<Spoken> spoken, const std::optional<std::string>& more) {
+  dropElements();
+  spoken_ = std::move(spoken);
+  editor_->setAccessibleName(more ? QString::fromStdString(*more) : QString());
+}
+
+void MarkedTextView::paint(InkAppearance appearance) {
+  QPalette p = editor_->palette();
+  const QColor text = QtInk::color(Ink::over(Ink::text(appearance), Ink::surface(appearance)));
+  p.setColor(QPalette::Text, text);
+  p.setColor(QPalette::WindowText, text);
+  p.setColor(QPalette::Base, Qt::transparent);
+  editor_->setPalette(p);
+  std::vector<Highlighter::Painted> painted;
+  painted.reserve(marks_.size());
+  for (std::size_t i = 0; i < marks_.size(); ++i) {
+    const auto& mark = marks_[i];
+    if (mark.span.length == 0) continue;
+    QTextCharFormat format;
+    if (mark.background) format.setBackground(QtInk::color(mark.background(appearance)));
+    if (mark.foreground) {
+      format.setForeground(QtInk::color(Ink::over(mark.foreground(appearance), Ink::surface(appearance))));
+    }
+    painted.push_back(
+        {static_cast<int>(mark.span.location), static_cast<int>(mark.span.end()), static_cast<int>(i), format});
+  }
+  highlighter_->set(std::move(painted));
+}
+
+int MarkedTextView::startPosition(std::size_t offset) const {
+  const auto at = static_cast<int>(offset);
+  return at + static_cast<int>(std::upper_bound(breaks_.begin(), breaks_.end(), at) - breaks_.begin());
+}
+
+int MarkedTextView::endPosition(std::size_t offset) const {
+  const auto at = static_cast<int>(offset);
+  return at + static_cast<int>(std::lower_bound(breaks_.begin(), breaks_.end(), at) - breaks_.begin());
+}
+
+std::optional<QColor> MarkedTextView::backgroundAt(int offset) const {
+  const int position = startPosition(static_cast<std::size_t>(offset));
+  const QTextBlock block = editor_->document()->findBlock(position);
+  if (!block.isValid()) return std::nullopt;
+  const int inBlock = position - block.position();
+  for (const auto& range : block.layout()->formats()) {
+    if (inBlock >= range.start && inBlock < range.start + range.length &&
+        range.format.hasProperty(QTextFormat::BackgroundBrush)) {
+      return range.format.background().color();
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<QColor> MarkedTextView::foregroundAt(int offset) const {
+  const int position = startPosition(static_cast<std::size_t>(offset));
+  const QTextBlock block = editor_->document()->findBlock(position);
+  if (!block.isValid()) return std::nullopt;
+  const int inBlock = position - block.position();
+  for (const auto& range : block.layout()->formats()) {
+    if (inBlock >= range.start && inBlock < range.start + range.length &&
+        range.format.hasProperty(QTextFormat::ForegroundBrush)) {
+      return range.format.foreground().color();
+    }
+  }
+  return std::nullopt;
+}
+
+QRect MarkedTextView::screenRect(app::TextSpan span) const {
+  const int lastPosition = editor_->document()->characterCount() - 1;
+  QTextCursor start(editor_->document());
+  start.setPosition(std::min(startPosition(span.location), lastPosition));
+  QTextCursor end(editor_->document());
+  end.setPosition(std::min(endPosition(span.end()), lastPosition));
+  QRect first = editor_->cursorRect(start);
+  const QRect last = editor_->cursorRect(end);
+  if (last.top() == first.top()) {
+    first = first.united(last);
+  } else {
+    first.setRight(editor_->viewport()->width());
+  }
+  return QRect(editor_->viewport()->mapToGlobal(first.topLeft()), first.size());
+}
+
+QAccessibleInterface* MarkedTextView::element(int index) {
+  if (index < 0 || index >= static_cast<int>(spoken_.size())) return nullptr;
+  if (elements_.size() != spoken_.size()) elements_.assign(spoken_.size(), 0);
+  auto& id = elements_[static_cast<std::size_t>(index)];
+  if (id == 0) {
+    const auto& range = spoken_[static_cast<std::size_t>(index)];
+    id = QAccessible::registerAccessibleInterface(
+        new InspectorFindingElement(this, range.span, QString::fromStdString(range.label)));
+  }
+  return QAccessible::accessibleInterface(id);
+}
+
+void MarkedTextView::dropElements() {
+  for (const auto id : elements_) {
+    if (id != 0) QAccessible::deleteAccessibleInterface(id);
+  }
+  elements_.clear();
+}
+
+}  // namespace morvelt::ui
