@@ -9,8 +9,14 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "MorveltApp/Core/History/Tools/ToolWork.h"
 #include "MorveltApp/Core/UkrainianMessages.h"
 #include "PanelToolsScene.h"
+#include "Platform/Linux/Qt/QtMainLoop.h"
 #include "UiFixtures.h"
 
 namespace morvelt::ui {
@@ -260,6 +266,38 @@ TEST_F(PanelToolsViewTest, NoTextIsCutAtThePanelsWidthInEitherLanguage) {
               compare.summaryLabel()->heightForWidth(compare.summaryLabel()->width()));
   }
   testing::useLanguage("en");
+}
+
+// On Qt's event loop, as in the application: an inspection answers on the GUI thread; a job
+// that outlives the panel's deadline answers nothing at 0.25 s and is stopped.
+TEST_F(PanelToolsViewTest, HeavyWorkAnswersOnQtsLoopWithinTheDeadline) {
+  linux_qt::QtMainLoop loop;
+  app::ToolWork work(loop);
+  std::optional<std::optional<app::InspectorReport>> report;
+  auto inspection = work.start<app::InspectorReport>(*app::InspectorTool::begin(testing::inspectedText(), false).next,
+                                                     [&](std::optional<app::InspectorReport> answer) {
+                                                       EXPECT_TRUE(loop.isMainThread());
+                                                       report = std::move(answer);
+                                                     });
+  ASSERT_TRUE(loop.runUntil([&] { return report.has_value(); }, std::chrono::seconds(5)));
+  ASSERT_TRUE(report->has_value());
+  EXPECT_EQ((*report)->text, testing::inspectedText());
+
+  std::atomic<bool> stopped{false};
+  app::ToolJob<int> slow;
+  slow.work = [&](const std::atomic<bool>& cancelled) -> std::optional<int> {
+    while (!cancelled.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stopped = true;
+    return std::nullopt;
+  };
+  std::optional<std::optional<int>> late;
+  const auto started = std::chrono::steady_clock::now();
+  auto wait = work.start<int>(slow, [&](std::optional<int> answer) { late = answer; });
+  ASSERT_TRUE(loop.runUntil([&] { return late.has_value(); }, std::chrono::seconds(5)));
+  const auto waited = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(*late, std::nullopt);
+  EXPECT_GE(waited, std::chrono::milliseconds(240));
+  EXPECT_TRUE(loop.runUntil([&] { return stopped.load(); }, std::chrono::seconds(5)));
 }
 
 }  // namespace

@@ -405,6 +405,26 @@ TEST(PanelSnippets, CellsStatusAndWhatPickingASnippetComesTo) {
   EXPECT_FALSE(PanelSnippets::mayOpenAfterClipboard(false, false, false));
 }
 
+// Return in the snippet view: the model's effect starts the snippet tool at once, which pastes
+// a snippet of literal text or opens the fields card for one with fields.
+TEST(PanelSnippets, ReturnPastesTheSelectedSnippet) {
+  const std::vector<Snippet> library = {snippet("00000000-0000-4000-8000-000000000001", "Plain", "just text"),
+                                        snippet("00000000-0000-4000-8000-000000000002", "Letter", "Dear {name}")};
+  PanelModel model;
+  model.enterSnippets();
+  model.showSnippets(library);
+  model.selection = 1;
+  const auto call = PanelToolCall::of(model.apply(PanelCommand::pasteSelected()));
+  ASSERT_TRUE(call);
+  EXPECT_EQ(call->tool, PanelToolCall::Tool::pasteSnippet);
+  EXPECT_TRUE(call->atOnce);
+  EXPECT_EQ(PanelSnippets::pick(model, call->snippetID)->road, PanelSnippets::Pick::Road::fields);
+  const auto first = PanelToolCall::of(model.apply(PanelCommand::pasteIndex(1)));
+  const auto plain = PanelSnippets::pick(model, first->snippetID);
+  EXPECT_EQ(plain->road, PanelSnippets::Pick::Road::pasteNow);
+  EXPECT_EQ(plain->text, "just text");
+}
+
 TEST(PanelSnippets, KeepsAHistoryTextAsASnippetUpTo64KiB) {
   struct Row {
     const char* name;
