@@ -21,14 +21,15 @@ CompareBody::CompareBody(const CompareTool::Card& card, std::function<void()> on
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(8);
 
-  auto* top = new QHBoxLayout();
-  top->setSpacing(8);
   summary_ = ToolText::label(qt(card.report.summary(card.mode)), SystemFont::of(12), false, this);
   summary_->setObjectName(QStringLiteral("summary"));
   summary_->setWordWrap(true);
-  summary_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  top->addWidget(summary_, 1, Qt::AlignVCenter);
+  summary_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   if (const auto title = CompareTool::toggleTitle(card)) {
+    // The switch at the top right; the summary beside it, centred on it.
+    auto* top = new QHBoxLayout();
+    top->setSpacing(8);
+    top->addWidget(summary_, 1, Qt::AlignVCenter);
     toggle_ = new QPushButton(qt(*title), this);
     toggle_->setObjectName(QStringLiteral("toggle"));
     toggle_->setFont(SystemFont::of(11));
@@ -39,8 +40,10 @@ CompareBody::CompareBody(const CompareTool::Card& card, std::function<void()> on
       if (onToggle) onToggle();
     });
     top->addWidget(toggle_, 0, Qt::AlignTop);
+    layout->addLayout(top);
+  } else {
+    layout->addWidget(summary_);
   }
-  layout->addLayout(top);
 
   const CompareReport::Rendered& rendered = card.report.rendered(card.mode);
   text_ = new MarkedTextView(rendered.display, ToolText::monospaced(12), this);

@@ -22,6 +22,7 @@ InspectorBody::InspectorBody(const app::InspectorReport& report, OnFix onFix, QW
   summary_ = ToolText::label(qt(report.summary()), SystemFont::of(12), false, this);
   summary_->setObjectName(QStringLiteral("summary"));
   summary_->setWordWrap(true);
+  summary_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   layout->addWidget(summary_);
 
   text_ = new MarkedTextView(report.display, SystemFont::of(12), this);
