@@ -15,6 +15,7 @@
 
 #include "MorveltApp/Core/History/Tools/ToolWork.h"
 #include "MorveltApp/Core/UkrainianMessages.h"
+#include "MorveltApp/Ui/History/Tools/DesktopUrlOpener.h"
 #include "PanelToolsScene.h"
 #include "Platform/Linux/Qt/QtMainLoop.h"
 #include "UiFixtures.h"
@@ -266,6 +267,20 @@ TEST_F(PanelToolsViewTest, NoTextIsCutAtThePanelsWidthInEitherLanguage) {
               compare.summaryLabel()->heightForWidth(compare.summaryLabel()->width()));
   }
   testing::useLanguage("en");
+}
+
+// The browser gets only http and https addresses that parse strictly, as the search built them.
+TEST_F(PanelToolsViewTest, TheDesktopOpenerTakesOnlyWebAddresses) {
+  const auto search = app::WebSearch::url("a b+c", app::SearchEngine::google);
+  ASSERT_TRUE(search);
+  const auto url = DesktopUrlOpener::accepted(*search);
+  ASSERT_TRUE(url);
+  EXPECT_EQ(url->toString(QUrl::FullyEncoded).toStdString(), "https://www.google.com/search?q=a%20b%2Bc");
+  EXPECT_TRUE(DesktopUrlOpener::accepted("HTTP://example.com/a?b=c"));
+  for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "mailto:a@example.com", "https://",
+                              "https://exa mple.com/", "ftp://example.com/", ""}) {
+    EXPECT_FALSE(DesktopUrlOpener::accepted(address)) << address;
+  }
 }
 
 // On Qt's event loop, as in the application: an inspection answers on the GUI thread; a job

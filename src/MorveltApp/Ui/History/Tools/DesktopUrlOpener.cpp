@@ -1,19 +1,22 @@
 #include "MorveltApp/Ui/History/Tools/DesktopUrlOpener.h"
 
 #include <QDesktopServices>
-#include <QUrl>
 
 namespace morvelt::ui {
 
+std::optional<QUrl> DesktopUrlOpener::accepted(const std::string& address) {
+  const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  if (!url.isValid() || (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")) ||
+      url.host().isEmpty()) {
+    return std::nullopt;
+  }
+  return url;
+}
+
 app::UrlOpener DesktopUrlOpener::make() {
   return [](const std::string& address) {
-    const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")) ||
-        url.host().isEmpty()) {
-      return;
-    }
-    QDesktopServices::openUrl(url);
+    if (const auto url = accepted(address)) QDesktopServices::openUrl(*url);
   };
 }
 
