@@ -58,6 +58,14 @@ void BM_InspectorShown256KiB(benchmark::State& state) {
 }
 BENCHMARK(BM_InspectorShown256KiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The card alone, from a report made beforehand (the report comes from the worker).
+void BM_InspectorCardFromReport256KiB(benchmark::State& state) {
+  ui::testing::application();
+  const auto report = app::InspectorReport::of(inspectorSample());
+  for (auto _ : state) paint(new ui::InspectorBody(report, {}), app::InspectorTool::title());
+}
+BENCHMARK(BM_InspectorCardFromReport256KiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // One line of 256 KiB (minified JSON, a Base64 blob): a single paragraph to lay out.
 void BM_InspectorShown256KiBOneLine(benchmark::State& state) {
   ui::testing::application();

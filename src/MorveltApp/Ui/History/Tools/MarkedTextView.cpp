@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <mutex>
+#include <tuple>
 
 #include <QAccessibleWidget>
-#include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -92,48 +92,12 @@ QString inPieces(const QString& text, int limit, std::vector<int>& breaks) {
 
 }  // namespace
 
-// Paints the marks block by block as the document lays them out.
-class MarkedTextView::Highlighter final : public QSyntaxHighlighter {
- public:
-  struct Painted {
-    int start = 0;
-    int end = 0;
-    int order = 0;
-    QTextCharFormat format;
-  };
-
-  using QSyntaxHighlighter::QSyntaxHighlighter;
-
-  void set(std::vector<Painted> painted) {
-    std::stable_sort(painted.begin(), painted.end(),
-                     [](const Painted& a, const Painted& b) { return a.start < b.start; });
-    longest_ = 0;
-    for (const auto& p : painted) longest_ = std::max(longest_, p.end - p.start);
-    painted_ = std::move(painted);
-    rehighlight();
-  }
-
- protected:
-  void highlightBlock(const QString& text) override {
-    const int from = currentBlock().position();
-    const int to = from + static_cast<int>(text.size());
-    auto it = std::lower_bound(painted_.begin(), painted_.end(), from - longest_,
-                               [](const Painted& p, int start) { return p.start < start; });
-    std::vector<const Painted*> here;
-    for (; it != painted_.end() && it->start < to + 1; ++it) {
-      if (it->end > from && it->start < to) here.push_back(&*it);
-    }
-    std::sort(here.begin(), here.end(), [](const Painted* a, const Painted* b) { return a->order < b->order; });
-    for (const Painted* p : here) {
-      const int start = std::max(p->start, from);
-      const int end = std::min(p->end, to);
-      if (end > start) setFormat(start - from, end - start, p->format);
-    }
-  }
-
- private:
-  std::vector<Painted> painted_;
-  int longest_ = 0;
+// One mark as the text document paints it: its document positions and format.
+struct MarkedTextView::Painted {
+  int start = 0;
+  int end = 0;
+  std::size_t order = 0;  // the mark's place in the list
+  QTextCharFormat format;
 };
 
 MarkedTextView::MarkedTextView(const std::string& text, const QFont& font, QWidget* parent) : QWidget(parent) {
@@ -156,7 +120,6 @@ MarkedTextView::MarkedTextView(const std::string& text, const QFont& font, QWidg
   editor_->document()->setDocumentMargin(0);
   editor_->setPlainText(inPieces(QString::fromStdString(text), blockLimit, breaks_));
   layout->addWidget(editor_);
-  highlighter_ = new Highlighter(editor_->document());
   LayerPaint::keep(this, [](QWidget* w, InkAppearance a) { static_cast<MarkedTextView*>(w)->paint(a); });
 }
 
@@ -180,20 +143,68 @@ void MarkedTextView::paint(InkAppearance appearance) {
   p.setColor(QPalette::WindowText, text);
   p.setColor(QPalette::Base, Qt::transparent);
   editor_->setPalette(p);
-  std::vector<Highlighter::Painted> painted;
+  std::vector<Painted> painted;
   painted.reserve(marks_.size());
+  std::vector<std::tuple<std::optional<QColor>, std::optional<QColor>, QTextCharFormat>> formats;
   for (std::size_t i = 0; i < marks_.size(); ++i) {
     const auto& mark = marks_[i];
     if (mark.span.length == 0) continue;
-    QTextCharFormat format;
-    if (mark.background) format.setBackground(QtInk::color(mark.background(appearance)));
-    if (mark.foreground) {
-      format.setForeground(QtInk::color(Ink::over(mark.foreground(appearance), Ink::surface(appearance))));
+    const std::optional<QColor> background = mark.background
+                                                 ? std::optional<QColor>(QtInk::color(mark.background(appearance)))
+                                                 : std::nullopt;
+    const std::optional<QColor> foreground =
+        mark.foreground
+            ? std::optional<QColor>(QtInk::color(Ink::over(mark.foreground(appearance), Ink::surface(appearance))))
+            : std::nullopt;
+    // One format per pair of colours, shared by every mark that paints with it.
+    auto known = std::find_if(formats.begin(), formats.end(), [&](const auto& f) {
+      return std::get<0>(f) == background && std::get<1>(f) == foreground;
+    });
+    if (known == formats.end()) {
+      QTextCharFormat format;
+      if (background) format.setBackground(*background);
+      if (foreground) format.setForeground(*foreground);
+      known = formats.insert(formats.end(), {background, foreground, format});
     }
-    painted.push_back(
-        {static_cast<int>(mark.span.location), static_cast<int>(mark.span.end()), static_cast<int>(i), format});
+    painted.push_back({startPosition(mark.span.location), endPosition(mark.span.end()), i, std::get<2>(*known)});
   }
-  highlighter_->set(std::move(painted));
+  apply(std::move(painted));
+}
+
+void MarkedTextView::apply(std::vector<Painted> painted) {
+  // Nothing painted before or now: the blocks need no pass.
+  if (painted.empty() && !painted_) return;
+  painted_ = !painted.empty();
+  std::stable_sort(painted.begin(), painted.end(),
+                   [](const Painted& a, const Painted& b) { return a.start < b.start; });
+  int longest = 0;
+  for (const auto& p : painted) longest = std::max(longest, p.end - p.start);
+  // Each block gets the formats of the marks over it, in the marks' order (a later one paints
+  // over an earlier one); the layouts are made when the blocks first show.
+  std::vector<std::size_t> here;
+  for (QTextBlock block = editor_->document()->begin(); block.isValid(); block = block.next()) {
+    const int from = block.position();
+    const int to = from + block.length() - 1;
+    auto it = std::lower_bound(painted.begin(), painted.end(), from - longest,
+                               [](const Painted& p, int start) { return p.start < start; });
+    here.clear();
+    for (; it != painted.end() && it->start < to; ++it) {
+      if (it->end > from) here.push_back(static_cast<std::size_t>(it - painted.begin()));
+    }
+    QList<QTextLayout::FormatRange> ranges;
+    if (!here.empty()) {
+      std::sort(here.begin(), here.end(),
+                [&](std::size_t a, std::size_t b) { return painted[a].order < painted[b].order; });
+      ranges.reserve(static_cast<qsizetype>(here.size()));
+      for (const std::size_t i : here) {
+        const int start = std::max(painted[i].start, from);
+        const int end = std::min(painted[i].end, to);
+        if (end > start) ranges.push_back({start - from, end - start, painted[i].format});
+      }
+    }
+    if (!ranges.isEmpty() || !block.layout()->formats().isEmpty()) block.layout()->setFormats(ranges);
+  }
+  editor_->viewport()->update();
 }
 
 int MarkedTextView::startPosition(std::size_t offset) const {
@@ -211,13 +222,14 @@ std::optional<QColor> MarkedTextView::backgroundAt(int offset) const {
   const QTextBlock block = editor_->document()->findBlock(position);
   if (!block.isValid()) return std::nullopt;
   const int inBlock = position - block.position();
+  std::optional<QColor> found;  // the last range over it paints on top
   for (const auto& range : block.layout()->formats()) {
     if (inBlock >= range.start && inBlock < range.start + range.length &&
         range.format.hasProperty(QTextFormat::BackgroundBrush)) {
-      return range.format.background().color();
+      found = range.format.background().color();
     }
   }
-  return std::nullopt;
+  return found;
 }
 
 std::optional<QColor> MarkedTextView::foregroundAt(int offset) const {
@@ -225,13 +237,14 @@ std::optional<QColor> MarkedTextView::foregroundAt(int offset) const {
   const QTextBlock block = editor_->document()->findBlock(position);
   if (!block.isValid()) return std::nullopt;
   const int inBlock = position - block.position();
+  std::optional<QColor> found;  // the last range over it paints on top
   for (const auto& range : block.layout()->formats()) {
     if (inBlock >= range.start && inBlock < range.start + range.length &&
         range.format.hasProperty(QTextFormat::ForegroundBrush)) {
-      return range.format.foreground().color();
+      found = range.format.foreground().color();
     }
   }
-  return std::nullopt;
+  return found;
 }
 
 QRect MarkedTextView::screenRect(app::TextSpan span) const {

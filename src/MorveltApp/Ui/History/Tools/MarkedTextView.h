@@ -22,8 +22,6 @@
 #include "MorveltApp/Core/Appearance/InkColor.h"
 #include "MorveltApp/Core/History/Tools/TextSpan.h"
 
-class QSyntaxHighlighter;
-
 namespace morvelt::ui {
 
 class MarkedTextView final : public QWidget {
@@ -64,15 +62,17 @@ class MarkedTextView final : public QWidget {
   [[nodiscard]] QAccessibleInterface* element(int index);
 
  private:
-  class Highlighter;
+  struct Painted;
   void paint(app::InkAppearance appearance);
+  // Hands each block the formats of the marks over it.
+  void apply(std::vector<Painted> painted);
   // The document position of a text offset where a range starts, and where one ends.
   [[nodiscard]] int startPosition(std::size_t offset) const;
   [[nodiscard]] int endPosition(std::size_t offset) const;
   void dropElements();
 
   QPlainTextEdit* editor_ = nullptr;
-  Highlighter* highlighter_ = nullptr;
+  bool painted_ = false;     // some block has formats
   std::vector<int> breaks_;  // text offsets before which a piece of a long line ends
   std::vector<Mark> marks_;
   std::vector<Spoken> spoken_;
