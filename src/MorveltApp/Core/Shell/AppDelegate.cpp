@@ -145,10 +145,6 @@ void AppDelegate::setPending(std::optional<layout::AppliedCorrection> correction
   pendingChanged();
 }
 
-void AppDelegate::pendingChanged() {
-  // The never-correct chord closes its open offer here once it exists.
-}
-
 void AppDelegate::setRejected(std::optional<layout::AppliedCorrection> correction,
                               std::optional<layout::CorrectionJournal::Rule> rule,
                               std::vector<layout::Escalation> offered) {

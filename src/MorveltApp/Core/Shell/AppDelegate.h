@@ -60,6 +60,22 @@
 #include "MorveltApp/Core/Shell/MainThreadHop.h"
 #include "MorveltApp/Core/Shell/RecentApps.h"
 #include "MorveltApp/Core/Shell/WorkerQueue.h"
+// Corrections, feedback at the caret, global hot keys.
+#include "KeyTapCore/CaretProbe.h"
+#include "KeyTapCore/SelectionReader.h"
+#include "MorveltApp/Core/Announcements/AccessibilityAnnouncer.h"
+#include "MorveltApp/Core/Appearance/AppearanceTraits.h"
+#include "MorveltApp/Core/Caret/CaretLocator.h"
+#include "MorveltApp/Core/Caret/CaretObserver.h"
+#include "MorveltApp/Core/HotKeys/ChordRelease.h"
+#include "MorveltApp/Core/HotKeys/HotkeyCenter.h"
+#include "MorveltApp/Core/HotKeys/HotkeyDispatch.h"
+#include "MorveltApp/Core/HotKeys/NeverCorrectChord.h"
+#include "MorveltApp/Core/Hud/CorrectionHUDController.h"
+#include "MorveltApp/Core/Hud/HUDPresenter.h"
+#include "MorveltApp/Core/Live/CaretNotices.h"
+#include "MorveltApp/Core/Live/PendingHint.h"
+#include "MorveltApp/Core/Log/LogField.h"
 #include "Platform/Base/Registration.h"
 #include "Platform/Session/FrontApplication.h"
 
@@ -248,6 +264,69 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // models, the libraries settled).
   [[nodiscard]] bool engineSettled() const noexcept { return engineSettled_; }
 
+  // MARK: Corrections, feedback at the caret, global hot keys
+  // (AppDelegateLiveInjection.cpp, AppDelegateFeedback.cpp, AppDelegateHotKeys.cpp,
+  // AppDelegateCorrections.cpp, AppDelegateTransform.cpp, AppDelegateUndo.cpp)
+
+  // The layout module or its layouts were switched on or off (the settings window, the
+  // first-run window): the live tap and the correction chords follow at once.
+  void modulesChanged();
+
+  // Shows a plate at the target's caret: the one way the actions give feedback there.
+  void showHUD(CorrectionHUDModel::Kind kind, std::string_view before, std::string_view after,
+               const std::string& message, std::int32_t pid, std::string_view bundleID);
+  // The status item's rectangle, the caret ladder's last rung (bottom-left screen coordinates).
+  [[nodiscard]] ScreenRect statusItemAnchor() const;
+  // An application's display name ("this application" for the empty id).
+  [[nodiscard]] std::string appName(std::string_view bundleID) const;
+  // The log fields every applied or unchanged selection, word or line correction ends with.
+  [[nodiscard]] static std::vector<LogField> verdict(const layout::SelectionCorrection& correction);
+
+  // A pressed global chord by its registration number (1 to 7; others are ignored).
+  void hotKeyFired(std::uint32_t carbonID);
+  // Runs `action` once the modifiers of `id`'s chord are up; nothing once the application is
+  // gone.
+  void whenReleased(HotkeyID id, std::function<void(AppDelegate&)> action);
+  // A chord's keys were still held when its wait ran out.
+  void chordStillHeld();
+  // The paste-next chord.
+  void pasteNextFired();
+
+  // Corrects the selection (or, with nothing selected, the last word; `forced`: converts the
+  // selection, or the line up to the caret). An open live offer is applied instead when not
+  // forced.
+  void runSelection(bool forced);
+  void correctLastWord(const std::optional<std::string>& bundleID, std::int32_t pid, keytap::AppPolicyBits policy);
+  void convertLineToCaret(const std::optional<std::string>& bundleID, std::int32_t pid, keytap::AppPolicyBits policy);
+  // The snapshot's table of the layout active now, or nothing; asks the catalog to catch up when
+  // the snapshot lags behind the desktop.
+  [[nodiscard]] const layout::LayoutTable* freshActiveLayout(const layout::LayoutSnapshot& snapshot);
+  // Offers the transform menu for the selection and types the chosen result over it.
+  void transformSelection();
+  // Puts back the text the pending correction replaced.
+  void revertLast();
+  // The never-correct chord: writes the offered word's rule for its application.
+  void neverCorrectThisWord();
+  // Appends a never-correct rule for the scope (an application, or "" for every one) and saves.
+  void writeHardSkip(layout::CorrectionJournal::Rule rule, std::string scope);
+
+  [[nodiscard]] const std::optional<PendingHint>& hint() const noexcept { return hint_; }
+  [[nodiscard]] const std::optional<layout::AppliedCorrection>& rejected() const noexcept { return rejected_; }
+  [[nodiscard]] const std::optional<layout::CorrectionJournal::Rule>& rejectedRule() const noexcept {
+    return rejectedRule_;
+  }
+  [[nodiscard]] const std::vector<layout::Escalation>& offered() const noexcept { return offered_; }
+  [[nodiscard]] const CaretNotices& caretNotices() const noexcept { return caretNotices_; }
+  // The hot-key centre, the never-correct chord, the heads-up display: made when the hot keys
+  // are registered at launch; null before.
+  [[nodiscard]] HotkeyCenter* hotkeyCenter() const noexcept { return hotkeys_.get(); }
+  [[nodiscard]] NeverCorrectChord* neverCorrect() const noexcept { return neverCorrect_.get(); }
+  [[nodiscard]] CorrectionHUDController* hud() const noexcept { return hud_.get(); }
+  [[nodiscard]] ChordRelease& chordRelease();
+  // The chords that did not register, each "title: message"; shown in the menu while any is
+  // missing.
+  [[nodiscard]] const std::map<HotkeyID, std::string>& hotkeyFailures() const noexcept { return hotkeyFailures_; }
+
  private:
   AppDelegate(AppEnvironment environment, ProcessValues values);
 
@@ -323,6 +402,28 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // "App Rules…" and "Settings…".
   std::vector<MenuRow> windowRows();
 
+  // Corrections, feedback at the caret, global hot keys.
+  void makeFeedback();
+  void stopLiveTap(std::string status);
+  void registerModuleChords();
+  void hudDismissed();
+  void hotkeyPressed(HotkeyID id);
+  [[nodiscard]] keytap::SelectionReader* selectionReader();
+  [[nodiscard]] keytap::CaretProbe* caretProbe();
+  [[nodiscard]] std::string undoChordText() const;
+  // Which application a process is (its id, or the tracked front application's).
+  [[nodiscard]] std::string scopeOf(std::int32_t pid) const;
+  // Waits (a little) until the text before the caret reads as `typed`, so that the caret is
+  // read where the typing left it and the target's own echo of it does not end the display.
+  void awaitTyped(std::string_view typed);
+  // The refusal shown at the caret when it may have left part of the text selected.
+  void noteRefusal(const keytap::RefusalReason& reason, const std::string& text, std::int32_t pid,
+                   std::string_view bundleID);
+  // Records an applied hot-key correction as the pending one.
+  void correctionApplied(layout::AppliedCorrection applied);
+  void offerThirdUndo(const layout::AppliedCorrection& undone);
+  void appendHotKeyRows(std::vector<MenuRow>& rows);
+
   AppEnvironment env_;
   ProcessValues values_;
   MainThreadHop hop_;
@@ -382,6 +483,28 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   bool engineSettled_ = false;
   bool launched_ = false;
   bool terminated_ = false;
+
+  // Corrections, feedback at the caret, global hot keys, in the order they depend on each
+  // other (each goes before what it uses).
+  std::optional<PendingHint> hint_;
+  CaretNotices caretNotices_;
+  std::map<std::string, std::string, std::less<>> appNames_;
+  std::map<HotkeyID, std::string> hotkeyFailures_;
+  std::unique_ptr<keytap::SelectionReader> selectionReader_;
+  std::unique_ptr<keytap::CaretProbe> caretProbe_;
+  std::unique_ptr<CaretReading> noCaretReader_;
+  std::unique_ptr<CaretEventSource> noCaretEvents_;
+  std::unique_ptr<AppearanceSource> noAppearance_;
+  std::unique_ptr<AppearanceTraits> appearance_;
+  std::unique_ptr<CaretLocator> caret_;
+  std::unique_ptr<CaretObserver> caretObserver_;
+  std::unique_ptr<AccessibilityAnnouncer> announcer_;
+  std::unique_ptr<CorrectionHUDController> hud_;
+  std::unique_ptr<HotkeyCenter> hotkeys_;
+  std::unique_ptr<NeverCorrectChord> neverCorrect_;
+  std::unique_ptr<HUDPresenter> presenter_;
+  std::unique_ptr<ChordRelease> chordRelease_;
+  std::unique_ptr<HotkeyDispatch> dispatch_;
 
   // Background work: the engine chain's steps, and the rules write chain. Last, so that they
   // end before the state their work reports to.

@@ -31,7 +31,11 @@ void AppDelegate::observeActivation() {
 
 void AppDelegate::activated(const std::optional<RunningApplication>& app) {
   tracker_.activated(app ? app->bundleID : std::nullopt, app ? std::optional<std::int32_t>(app->pid) : std::nullopt);
-  // The never-correct chord drops an offer made in another application here once it exists.
+  if (app && app->bundleID && !app->name.empty()) appNames_.insert_or_assign(*app->bundleID, app->name);
+  // An offer to never correct a word made in another application ends with it.
+  if (neverCorrect_ && neverCorrect_->activated(app ? std::optional<std::int32_t>(app->pid) : std::nullopt) && hud_) {
+    hud_->dismiss(CorrectionHUDController::DismissReason::appSwitched);
+  }
   recentApps_.activated(app && app->bundleID ? *app->bundleID : std::string());
   publishFrontmost();
   secureInput_.poll();

@@ -62,22 +62,6 @@ void AppDelegate::wirePasteQueue() {
   // here once the clipboard service can answer them.
 }
 
-void AppDelegate::registerHotKey() {
-  if (!env_.services.hotKeys) return;
-  const auto failures = env_.services.hotKeys(*this);
-  if (failures.empty()) return;
-  // Sorted by the actions' raw names, each "title: message", joined with "; ".
-  std::vector<std::pair<std::string_view, std::string>> entries;
-  for (const auto& [id, message] : failures) entries.emplace_back(id.rawValue(), id.title() + ": " + message);
-  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::string joined;
-  for (const auto& [raw, entry] : entries) {
-    if (!joined.empty()) joined += "; ";
-    joined += entry;
-  }
-  lastResult_ = l10n::localizedFormat(textDomain, "shortcuts did not register: %@", {joined});
-}
-
 void AppDelegate::startSecureInputPoll() {
   secureInputTimer_ = env_.mainLoop.every(secureInputPoll, [self = weak()] {
     if (auto app = self.lock()) app->secureInput_.poll();

@@ -16,6 +16,7 @@
 #include "MorveltApp/Core/Login/LoginItemService.h"
 #include "MorveltApp/Core/Settings/SettingsStore.h"
 #include "MorveltApp/Core/Shell/AppViews.h"
+#include "MorveltApp/Core/Shell/CorrectionDesktop.h"
 #include "MorveltApp/Core/Shell/MVT.h"
 #include "MorveltApp/Core/Shell/ServiceFactories.h"
 #include "MorveltApp/Core/Shell/UpdateChecker.h"
@@ -77,6 +78,9 @@ struct AppEnvironment {
   ServiceFactories services;
   // The application's id.
   std::string bundleID = std::string(MVT::bundleID);
+
+  // MARK: Corrections, feedback at the caret, global hot keys
+  CorrectionDesktop corrections;
 };
 
 }  // namespace morvelt::app

@@ -9,6 +9,9 @@
 
 namespace morvelt::app {
 
+class CorrectionHUDView;
+class TransformMenuView;
+
 class AppViews {
  public:
   virtual ~AppViews() = default;
@@ -16,6 +19,15 @@ class AppViews {
   virtual StatusItem& statusItem() = 0;
   // Shows the About window (made on first use) for the build label and brings it to the front.
   virtual void showAbout(const std::string& tier) = 0;
+
+  // MARK: Feedback at the caret and the transform menu
+  // The heads-up display's window; null where there is none to show.
+  virtual CorrectionHUDView* hudView() { return nullptr; }
+  // The transform menu's pop-up; null where there is none.
+  virtual TransformMenuView* transformMenuView() { return nullptr; }
+  // The primary screen's top edge as accessibility rectangles measure from it (the y they
+  // are flipped against); 0 without a screen.
+  [[nodiscard]] virtual double primaryScreenMaxY() const { return 0; }
 };
 
 }  // namespace morvelt::app

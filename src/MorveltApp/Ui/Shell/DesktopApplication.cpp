@@ -15,10 +15,14 @@
 #include "MorveltApp/Core/Shell/AppEnvironment.h"
 #include "MorveltApp/Core/Updates/UpdateCoordinator.h"
 #include "MorveltApp/Core/Updates/UpdateFeed.h"
+#include "MorveltApp/Ui/Common/QtAppearanceSource.h"
 #include "MorveltApp/Ui/Shell/QtApplication.h"
 #include "MorveltApp/Ui/Shell/QtViews.h"
 #include "Platform/Base/SystemClock.h"
+#include "Platform/Linux/Desktop/GnomeShortcutSource.h"
 #include "Platform/Linux/Desktop/LinuxDesktop.h"
+#include "Platform/Linux/Desktop/LinuxHotkeyRegistrar.h"
+#include "Platform/Linux/Desktop/LinuxModifierState.h"
 
 namespace morvelt::ui {
 namespace {
@@ -35,11 +39,40 @@ struct LinuxServices {
   std::unique_ptr<app::UpdateCoordinator> updates;
 };
 
+// What the correction actions, their feedback and the global hot keys use beside the shared
+// desktop: the chord grabs on a connection of their own (presses come to the main loop), the
+// modifier keys, the desktop's shortcuts and the appearance as the toolkit completes it. Made
+// when launching has finished and gone with the application object, while the main loop and
+// the QApplication still exist.
+struct CorrectionServices {
+  CorrectionServices(MainLoop& loop, linux_desktop::LinuxDesktop& desktop)
+      : hotkeys({std::nullopt, [&loop](std::function<void()> task) { loop.post(std::move(task)); }}),
+        appearance(desktop.appearance()) {}
+
+  [[nodiscard]] app::CorrectionDesktop facilities(linux_desktop::LinuxDesktop& desktop) {
+    return app::CorrectionDesktop{&desktop.accessibility(),
+                                  &desktop.caretReader(),
+                                  desktop.caretEvents(),
+                                  &desktop.screenReader(),
+                                  &desktop.speech(),
+                                  &appearance,
+                                  &hotkeys,
+                                  &modifiers,
+                                  &shortcuts};
+  }
+
+  linux_desktop::LinuxHotkeyRegistrar hotkeys;
+  linux_desktop::LinuxModifierState modifiers;
+  linux_desktop::GnomeShortcutSource shortcuts;
+  QtAppearanceSource appearance;
+};
+
 }  // namespace
 
 int DesktopApplication::run(const app::ProcessValues& values,
                             const std::function<linux_desktop::LinuxDesktop&()>& desktopProvider) {
   std::unique_ptr<LinuxServices> services;
+  std::unique_ptr<CorrectionServices> corrections;
   std::shared_ptr<app::AppDelegate> delegate;
   QtViews* shownViews = nullptr;
 
@@ -47,6 +80,7 @@ int DesktopApplication::run(const app::ProcessValues& values,
   hooks.launched = [&](ApplicationContext& context) {
     auto& desktop = desktopProvider();
     services = std::make_unique<LinuxServices>();
+    corrections = std::make_unique<CorrectionServices>(context.mainLoop, desktop);
     services->updates = std::make_unique<app::UpdateCoordinator>(
         std::string(app::UpdateFeed::address()), std::string(app::AboutInfo::appVersion()),
         context.views.updateFetcher(), context.views.updateView());
@@ -79,7 +113,9 @@ int DesktopApplication::run(const app::ProcessValues& values,
                                     app::AppEnvironment::Folders::standard(),
                                     services->updates.get(),
                                     context.quit,
-                                    std::move(factories)};
+                                    std::move(factories),
+                                    std::string(app::MVT::bundleID),
+                                    corrections->facilities(desktop)};
     delegate = app::AppDelegate::make(std::move(environment), context.values);
     delegate->applicationDidFinishLaunching();
   };
@@ -90,6 +126,7 @@ int DesktopApplication::run(const app::ProcessValues& values,
     if (!delegate) return;
     delegate->applicationWillTerminate();
     delegate.reset();
+    corrections.reset();
   };
   // A second start asks for the program's window.
   hooks.reopen = [&] {
@@ -98,6 +135,7 @@ int DesktopApplication::run(const app::ProcessValues& values,
 
   const int status = QtApplication::run(values, std::move(hooks));
   delegate.reset();
+  corrections.reset();
   services.reset();
   return status;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The application's views on Qt: the tray's status item, the About window (made on first use and
-// kept) and the update check's window and fetcher. The application core asks for its windows
-// through this object. Main thread only; made after the QApplication, gone before it.
+// kept), the update check's window and fetcher, the heads-up display and the transform menu. The
+// application core asks for its windows through this object. Main thread only; made after the
+// QApplication, gone before it.
 
 #include <memory>
 #include <string>
@@ -10,6 +11,8 @@
 #include "MorveltApp/Core/Shell/AppViews.h"
 #include "MorveltApp/Core/Updates/UpdateCoordinator.h"
 #include "MorveltApp/Ui/About/AboutWindow.h"
+#include "MorveltApp/Ui/Common/QtTransformMenuView.h"
+#include "MorveltApp/Ui/Hud/QtCorrectionHUDView.h"
 #include "MorveltApp/Ui/Tray/TrayStatusItem.h"
 #include "MorveltApp/Ui/Updates/QtUpdateFetcher.h"
 #include "MorveltApp/Ui/Updates/UpdateDialog.h"
@@ -32,11 +35,19 @@ class QtViews final : public app::AppViews {
   [[nodiscard]] app::UpdateFetcher& updateFetcher() noexcept { return fetcher_; }
   [[nodiscard]] app::UpdateView& updateView() noexcept { return updateDialog_; }
 
+  // The heads-up display's window and the transform menu.
+  [[nodiscard]] app::CorrectionHUDView* hudView() override { return &hud_; }
+  [[nodiscard]] app::TransformMenuView* transformMenuView() override { return &transformMenu_; }
+  [[nodiscard]] double primaryScreenMaxY() const override { return QtCorrectionHUDView::primaryMaxY(); }
+  [[nodiscard]] QtCorrectionHUDView& hud() noexcept { return hud_; }
+
  private:
   TrayStatusItem tray_;
   std::unique_ptr<AboutWindow> about_;
   QtUpdateFetcher fetcher_;
   UpdateDialog updateDialog_;
+  QtCorrectionHUDView hud_;
+  QtTransformMenuView transformMenu_;
 };
 
 }  // namespace morvelt::ui

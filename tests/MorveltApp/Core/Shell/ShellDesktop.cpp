@@ -41,10 +41,6 @@ ShellDesktop::ShellDesktop() {
     journal.push_back("applier");
     return nullptr;
   };
-  services.hotKeys = [this](AppDelegate&) {
-    journal.push_back("hotKeys");
-    return std::map<HotkeyID, std::string>{};
-  };
   services.clipboard = [this](AppDelegate&) -> std::shared_ptr<ClipboardControl> {
     journal.push_back("clipboard");
     clipboards.push_back(std::make_shared<FakeClipboard>(loop, clipboardAnswersStop));
@@ -73,6 +69,7 @@ AppEnvironment ShellDesktop::environment(AppViews* otherViews) {
       .updates = &updates,
       .exitMainLoop = {},
       .services = services,
+      .corrections = corrections,
   };
 }
 

@@ -19,9 +19,10 @@
 #include "MorveltApp/Core/Shell/AppDelegate.h"
 #include "MorveltApp/Core/Shell/AppEnvironment.h"
 #include "MorveltApp/Core/TextDomain.h"
-#include "Platform/Base/Localization.h"
 #include "Platform/Base/InMemoryMainLoop.h"
 #include "Platform/Base/InMemoryNotificationCenter.h"
+#include "Platform/Base/Localization.h"
+#include "Platform/Keyboard/InMemoryHotkeyRegistrar.h"
 #include "Platform/Session/InMemoryFrontApplication.h"
 #include "Platform/Session/InMemoryInputPermissions.h"
 #include "Platform/Session/InMemorySecureInput.h"
@@ -147,6 +148,32 @@ class FakeLiveTap final : public LiveTap {
   std::optional<LiveTapContext> context;
 };
 
+// Global chords in memory, noting in the journal when the application first takes presses.
+class JournalHotkeys final : public HotkeyRegistrar {
+ public:
+  JournalHotkeys(InMemoryHotkeyRegistrar& inner, std::vector<std::string>& journal)
+      : inner_(inner), journal_(journal) {}
+  Result<HotkeyToken, CarbonFailure> registerHotkey(std::uint16_t keyCode, std::uint32_t carbonModifiers,
+                                                    std::uint32_t carbonID) override {
+    return inner_.registerHotkey(keyCode, carbonModifiers, carbonID);
+  }
+  void unregister(const HotkeyToken& token) override { inner_.unregister(token); }
+  [[nodiscard]] std::int32_t probe(std::uint16_t keyCode, std::uint32_t carbonModifiers) override {
+    return inner_.probe(keyCode, carbonModifiers);
+  }
+  void setPressHandler(PressHandler handler) override {
+    if (handler && !taken_) journal_.push_back("hotKeys");
+    taken_ = taken_ || static_cast<bool>(handler);
+    inner_.setPressHandler(std::move(handler));
+  }
+  void setSuspended(bool suspended) override { inner_.setSuspended(suspended); }
+
+ private:
+  InMemoryHotkeyRegistrar& inner_;
+  std::vector<std::string>& journal_;
+  bool taken_ = false;
+};
+
 // A clipboard service that stops when told to, or never.
 class FakeClipboard final : public ClipboardControl {
  public:
@@ -226,6 +253,10 @@ class ShellDesktop {
   InMemoryWakeNotices wake;
   JournalFront journalFront{front, journal};
   JournalWake journalWake{wake, journal};
+  InMemoryHotkeyRegistrar hotkeys;
+  JournalHotkeys journalHotkeys{hotkeys, journal};
+  // The facilities of the corrections; the chords by default, tests add what they need.
+  CorrectionDesktop corrections{.hotkeys = &journalHotkeys};
   std::shared_ptr<xkb::InMemoryLayoutSource> layouts;
   std::shared_ptr<InMemoryNotificationCenter> layoutNotices = std::make_shared<InMemoryNotificationCenter>();
   clip::InMemoryKeychain keychain;
