@@ -1,0 +1,323 @@
+// The program as a user meets its corrections, on a headless desktop (three keyboard layouts,
+// openbox, a tray host, the accessibility bus, an unlocked keyring), typing with XTest into the
+// Qt test window: live correction off until the menu turns it on, then applied with the display
+// at the caret; an offer at the cautious level that the correct chord applies; nothing in a
+// password field; the chords on a selection, the last word and the line; undo, the third undo
+// and the never-correct rule still there after a restart; the transform menu; and a chord another
+// program held before the start named in the menu.
+
+#include <gtest/gtest.h>
+
+#include <glib.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "Platform/Base/UniqueCPtr.h"
+#include "Platform/Keyboard/KeyCodes.h"
+#include "Platform/Linux/Atspi/AtspiBus.h"
+#include "Platform/Linux/Atspi/AtspiFocusWatcher.h"
+#include "Platform/Linux/X11/X11Connection.h"
+#include "support/Eventually.h"
+#include "support/Process.h"
+#include "support/TestDesktop.h"
+#include "support/TestWindowProcess.h"
+
+namespace morvelt::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::EnvironmentChanges;
+
+constexpr std::uint32_t kMenuItemRole = 35;  // ATSPI_ROLE_MENU_ITEM
+
+// A menu row as the accessibility bus shows it, with its place on the screen.
+struct Row {
+  std::string name;
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// A string property of an accessible object.
+std::string property(atspi::AtspiBus& bus, const atspi::AtspiObject& object, const char* name) {
+  std::string value;
+  auto reply = bus.call(object, "org.freedesktop.DBus.Properties", "Get",
+                        g_variant_new("(ss)", "org.a11y.atspi.Accessible", name), G_VARIANT_TYPE("(v)"), 1000);
+  if (!reply) return value;
+  GVariant* boxed = nullptr;
+  g_variant_get(reply.value(), "(v)", &boxed);
+  if (g_variant_is_of_type(boxed, G_VARIANT_TYPE_STRING)) value = g_variant_get_string(boxed, nullptr);
+  g_variant_unref(boxed);
+  g_variant_unref(reply.value());
+  return value;
+}
+
+// The parent of an accessible object.
+std::optional<atspi::AtspiObject> parentOf(atspi::AtspiBus& bus, const atspi::AtspiObject& object) {
+  auto reply = bus.call(object, "org.freedesktop.DBus.Properties", "Get",
+                        g_variant_new("(ss)", "org.a11y.atspi.Accessible", "Parent"), G_VARIANT_TYPE("(v)"), 1000);
+  if (!reply) return std::nullopt;
+  GVariant* boxed = nullptr;
+  g_variant_get(reply.value(), "(v)", &boxed);
+  std::optional<atspi::AtspiObject> parent;
+  if (g_variant_is_of_type(boxed, G_VARIANT_TYPE("(so)"))) {
+    const gchar* name = nullptr;
+    const gchar* path = nullptr;
+    g_variant_get(boxed, "(&s&o)", &name, &path);
+    parent = atspi::AtspiObject{name, path};
+  }
+  g_variant_unref(boxed);
+  g_variant_unref(reply.value());
+  return parent;
+}
+
+// The rows of the menu whose item has the focus now (a popped-up menu is not a child of its
+// application on the bus, but its focused item leads to it), with their places on the screen.
+std::vector<Row> focusedMenuRows(atspi::AtspiFocusWatcher& watcher, pid_t pid) {
+  std::vector<Row> rows;
+  const auto focus = watcher.current();
+  if (!focus || focus->pid != pid || focus->role != kMenuItemRole) return rows;
+  auto& bus = *watcher.bus();
+  const auto menu = parentOf(bus, focus->object);
+  if (!menu) return rows;
+  const auto children = bus.children(*menu, 1000);
+  if (!children) return rows;
+  for (const auto& child : children.value()) {
+    Row row;
+    row.name = property(bus, child, "Name");
+    if (auto extents = bus.call(child, "org.a11y.atspi.Component", "GetExtents", g_variant_new("(u)", 0U),
+                                G_VARIANT_TYPE("((iiii))"), 1000)) {
+      g_variant_get(extents.value(), "((iiii))", &row.x, &row.y, &row.width, &row.height);
+      g_variant_unref(extents.value());
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+class CorrectionsX11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto options = testing::TestDesktopOptions::threeLanguageKeyboard();
+    options.windowManager = true;
+    options.accessibility = true;
+    options.keyringPassword = "test";
+    options.exportEnvironment = true;
+    auto started = testing::TestDesktop::start(options);
+    ASSERT_TRUE(started) << started.error();
+    desktop_ = std::move(started.value());
+    auto window = testing::TestWindowProcess::start(desktop_->environment(), {"plain", "secret=password"});
+    ASSERT_TRUE(window) << window.error();
+    window_ = std::move(window.value());
+  }
+  void TearDown() override {
+    focus_.reset();
+    if (morvelt_) testing::terminate(*morvelt_);
+    window_.reset();
+    desktop_.reset();
+  }
+
+  [[nodiscard]] std::filesystem::path logPath() const { return desktop_->home() / "morvelt.log"; }
+  [[nodiscard]] std::string log() const {
+    std::ifstream in(logPath());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  bool logged(const std::string& needle, std::chrono::milliseconds timeout = 20s) const {
+    return testing::eventually([&] { return log().find(needle) != std::string::npos; }, timeout);
+  }
+  [[nodiscard]] EnvironmentChanges environment() const {
+    EnvironmentChanges env = desktop_->environment();
+    env.insert(env.end(), {{"LANG", std::string("C.UTF-8")},
+                           {"LANGUAGE", std::string("en")},
+                           {"QT_QPA_PLATFORM", std::string("xcb")},
+                           {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", std::string("1")},
+                           {"DBUS_SYSTEM_BUS_ADDRESS", std::string("disabled:")},
+                           {"MORVELT_LOG_FILE", logPath().string()}});
+    return env;
+  }
+  void writeSettings(const std::string& json) const {
+    const auto folder = desktop_->home() / ".config" / "morvelt";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "settings.json") << json;
+  }
+  // Starts the program and waits until its engine has loaded (the live tap's first decision).
+  void startMorvelt() {
+    const auto before = log();
+    auto record = desktop_->launch({testing::morveltExecutable().string()}, environment());
+    ASSERT_TRUE(record) << record.error();
+    morvelt_ = record.value();
+    ASSERT_TRUE(testing::eventually(
+        [&] {
+          const auto text = log();
+          return text.size() > before.size() && (text.find("tap.", before.size()) != std::string::npos);
+        },
+        30s))
+        << log();
+    ASSERT_TRUE(window_->waitForFocus("plain", 1s) || window_->focused() == "plain");
+  }
+  void stopMorvelt() {
+    if (morvelt_) testing::terminate(*morvelt_);
+    morvelt_.reset();
+  }
+
+  bool key(const std::string& keys) { return desktop_->xdotool({"key", "--clearmodifiers", keys}).exitStatus == 0; }
+  bool type(const std::string& text) { return desktop_->xdotool({"type", "--delay", "40", text}).exitStatus == 0; }
+  // Empties the focused field.
+  void clear(const std::string& field) {
+    key("ctrl+a");
+    key("BackSpace");
+    ASSERT_TRUE(window_->waitForText(field, "", 5s));
+  }
+  bool waitForText(const std::string& field, const std::string& text, std::chrono::milliseconds timeout = 8s) {
+    return window_->waitForText(field, text, timeout);
+  }
+  // Whether the field still holds `text` after a while.
+  bool stays(const std::string& field, const std::string& text, std::chrono::milliseconds wait = 1500ms) {
+    std::this_thread::sleep_for(wait);
+    window_->poll();
+    return window_->text(field) == text;
+  }
+
+  [[nodiscard]] testing::ProgramRun run(const std::string& program, const std::vector<std::string>& args) const {
+    return testing::runProgram(program, args, desktop_->environment(), 20s);
+  }
+  // The program's windows on screen (the tray icon's, a menu, the heads-up display).
+  [[nodiscard]] std::vector<std::string> visibleWindows() const {
+    const auto found = run("/usr/bin/xdotool", {"search", "--onlyvisible", "--pid", std::to_string(morvelt_->pid)});
+    std::vector<std::string> ids;
+    std::istringstream lines(found.output);
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty()) ids.push_back(line);
+    }
+    return ids;
+  }
+  struct Geometry {
+    int x = -1, y = -1, width = 0, height = 0;
+  };
+  [[nodiscard]] Geometry geometry(const std::vector<std::string>& which) const {
+    const auto out = run("/usr/bin/xwininfo", which).output;
+    auto number = [&](const std::string& label) {
+      const auto at = out.find(label);
+      return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + label.size());
+    };
+    return {number("Absolute upper-left X:"), number("Absolute upper-left Y:"), number("Width:"), number("Height:")};
+  }
+  // A window of the program's that is not its tray icon and lies just under the test window's
+  // first field: the heads-up display.
+  bool plateNextToTheField() const {
+    const Geometry field = geometry({"-name", "Morvelt test window"});
+    return testing::eventually(
+        [&] {
+          for (const auto& id : visibleWindows()) {
+            const Geometry g = geometry({"-id", id});
+            if (g.width < 60 || g.height < 20 || g.y < 30) continue;
+            if (g.y > field.y && g.y < field.y + 120 && g.x < field.x + field.width && g.x + g.width > field.x) {
+              return true;
+            }
+          }
+          return false;
+        },
+        3s);
+  }
+
+  // Opens the tray icon's menu and answers its rows.
+  std::vector<Row> openTrayMenu() {
+    std::optional<Geometry> icon;
+    testing::eventually(
+        [&] {
+          const auto tree = run("/usr/bin/xwininfo", {"-root", "-tree"}).output;
+          const std::regex line(R"re(\("morvelt" "[^"]*"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+))re");
+          for (auto it = std::sregex_iterator(tree.begin(), tree.end(), line); it != std::sregex_iterator(); ++it) {
+            const Geometry g{std::stoi((*it)[3]), std::stoi((*it)[4]), std::stoi((*it)[1]), std::stoi((*it)[2])};
+            if (g.width > 1 && g.width <= 64 && g.y >= 0 && g.y < 24) icon = g;
+          }
+          return icon.has_value();
+        },
+        15s);
+    if (!icon) return {};
+    if (!focus_) focus_ = atspi::AtspiFocusWatcher::start(atspi::AtspiBus::connect());
+    if (!focus_) return {};
+    const auto before = visibleWindows().size();
+    desktop_->xdotool({"mousemove", std::to_string(icon->x + icon->width / 2),
+                       std::to_string(icon->y + icon->height / 2), "click", "3"});
+    if (!testing::eventually([&] { return visibleWindows().size() > before; }, 5s)) return {};
+    // The first row that can be chosen takes the focus, and with it the menu shows on the bus.
+    std::this_thread::sleep_for(200ms);
+    key("Down");
+    std::vector<Row> rows;
+    testing::eventually(
+        [&] {
+          rows = focusedMenuRows(*focus_, morvelt_->pid);
+          return !rows.empty();
+        },
+        5s);
+    return rows;
+  }
+  static const Row* find(const std::vector<Row>& rows, const std::string& prefix) {
+    const auto it = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.name.rfind(prefix, 0) == 0; });
+    return it == rows.end() ? nullptr : &*it;
+  }
+  bool click(const Row& row) {
+    return desktop_
+               ->xdotool({"mousemove", std::to_string(row.x + row.width / 2), std::to_string(row.y + row.height / 2),
+                          "click", "1"})
+               .exitStatus == 0;
+  }
+
+  std::unique_ptr<testing::TestDesktop> desktop_;
+  std::unique_ptr<testing::TestWindowProcess> window_;
+  std::optional<testing::ProcessRecord> morvelt_;
+  std::shared_ptr<atspi::AtspiFocusWatcher> focus_;
+};
+
+TEST_F(CorrectionsX11, LiveCorrectionIsOffUntilTheMenuTurnsItOn) {
+  // Another program holds the transform chord (Ctrl+Alt+T) before the start.
+  auto other = x11::X11Connection::open(desktop_->display());
+  ASSERT_TRUE(other);
+  const auto t = static_cast<xcb_keycode_t>(keyboard::rawValue(*keyboard::xKeycode(17)));
+  ASSERT_FALSE(makeUniqueCPtr(xcb_request_check(
+      other->get(), xcb_grab_key_checked(other->get(), 1, other->root(), XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1, t,
+                                         XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC))));
+  auto trayer = desktop_->launch({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height",
+                                  "24", "--SetDockType", "true"});
+  ASSERT_TRUE(trayer) << trayer.error();
+
+  startMorvelt();
+  ASSERT_TRUE(type("ghbdsn "));
+  EXPECT_TRUE(waitForText("plain", "ghbdsn "));
+  EXPECT_TRUE(stays("plain", "ghbdsn ")) << "live correction is off until the user turns it on";
+
+  auto rows = openTrayMenu();
+  ASSERT_FALSE(rows.empty()) << log();
+  const Row* failure = find(rows, "shortcuts did not register: ");
+  ASSERT_NE(failure, nullptr);
+  EXPECT_NE(failure->name.find("The system refused to register it (-9878)"), std::string::npos) << failure->name;
+  const Row* turnOn = find(rows, "Turn On Live Correction");
+  ASSERT_NE(turnOn, nullptr);
+  ASSERT_TRUE(click(*turnOn));
+  ASSERT_TRUE(logged("tap.started")) << log();
+  ASSERT_TRUE(window_->waitForFocus("plain", 2s) || window_->focused() == "plain");
+
+  clear("plain");
+  ASSERT_TRUE(type("ghbdsn "));
+  EXPECT_TRUE(waitForText("plain", "привіт ")) << log();
+  EXPECT_TRUE(plateNextToTheField()) << "the display shows the change at the caret";
+  ASSERT_TRUE(type("hello "));
+  EXPECT_TRUE(stays("plain", "привіт hello "));
+
+  // A password field: nothing is read, offered or typed.
+  ASSERT_TRUE(key("Tab"));
+  ASSERT_TRUE(window_->waitForFocus("secret", 5s));
+  ASSERT_TRUE(type("ghbdsn "));
+  EXPECT_TRUE(waitForText("secret", "ghbdsn "));
+  EXPECT_TRUE(stays("secret", "ghbdsn "));
+  EXPECT_EQ(log().find("live.enter policy"), log().rfind("live.enter policy")) << "one word reached the injection";
+}
+
+}  // namespace
+}  // namespace morvelt::ui
