@@ -174,7 +174,11 @@ class CorrectionsX11 : public ::testing::Test {
     ASSERT_TRUE(window_->waitForText(field, "", 5s));
   }
   bool waitForText(const std::string& field, const std::string& text, std::chrono::milliseconds timeout = 8s) {
-    return window_->waitForText(field, text, timeout);
+    if (window_->waitForText(field, text, timeout)) return true;
+    std::string seen;
+    for (const auto& t : window_->history(field)) seen += "[" + t + "] ";
+    ADD_FAILURE() << "the field went through: " << seen;
+    return false;
   }
   // Whether the field still holds `text` after a while.
   bool stays(const std::string& field, const std::string& text, std::chrono::milliseconds wait = 1500ms) {
@@ -317,6 +321,88 @@ TEST_F(CorrectionsX11, LiveCorrectionIsOffUntilTheMenuTurnsItOn) {
   EXPECT_TRUE(waitForText("secret", "ghbdsn "));
   EXPECT_TRUE(stays("secret", "ghbdsn "));
   EXPECT_EQ(log().find("live.enter policy"), log().rfind("live.enter policy")) << "one word reached the injection";
+}
+
+TEST_F(CorrectionsX11, AtTheCautiousLevelAWordIsOfferedAndTheCorrectChordAppliesIt) {
+  writeSettings(R"({"live-correction-opt-in.v1": true, "aggressiveness.v1": "cautious"})");
+  startMorvelt();
+  ASSERT_TRUE(logged("tap.started")) << log();
+  ASSERT_TRUE(type("ghbdsn "));
+  EXPECT_TRUE(waitForText("plain", "ghbdsn "));
+  ASSERT_TRUE(logged("hint.offered")) << log();
+  EXPECT_TRUE(plateNextToTheField()) << "the offer shows at the caret";
+  EXPECT_TRUE(stays("plain", "ghbdsn ", 300ms));
+  ASSERT_TRUE(key("ctrl+alt+k"));
+  EXPECT_TRUE(waitForText("plain", "привіт ")) << log();
+
+  // An offer is good for the display's dwell only (12 s): later the chord says so and types
+  // nothing.
+  ASSERT_TRUE(type("ghbdsn "));
+  ASSERT_TRUE(waitForText("plain", "привіт ghbdsn "));
+  ASSERT_TRUE(testing::eventually([&] { return log().find("hint.offered") != log().rfind("hint.offered"); }, 5s));
+  std::this_thread::sleep_for(12500ms);
+  ASSERT_TRUE(key("ctrl+alt+k"));
+  ASSERT_TRUE(logged("hint.refused reason=expired")) << log();
+  EXPECT_TRUE(stays("plain", "привіт ghbdsn ", 500ms));
+}
+
+TEST_F(CorrectionsX11, TheChordsCorrectUndoConvertTransformAndKeepARuleAcrossARestart) {
+  startMorvelt();
+  // A selection.
+  ASSERT_TRUE(type("ghbdsn"));
+  ASSERT_TRUE(waitForText("plain", "ghbdsn"));
+  ASSERT_TRUE(key("ctrl+a"));
+  ASSERT_TRUE(key("ctrl+alt+k"));
+  EXPECT_TRUE(waitForText("plain", "привіт")) << log();
+
+  // Nothing selected: the last word; undone three times, then never corrected here.
+  clear("plain");
+  ASSERT_TRUE(type("ok ghbdsn "));
+  ASSERT_TRUE(waitForText("plain", "ok ghbdsn "));
+  for (int undo = 1; undo <= 3; ++undo) {
+    SCOPED_TRACE(undo);
+    ASSERT_TRUE(key("ctrl+alt+k"));
+    ASSERT_TRUE(waitForText("plain", "ok привіт ")) << log();
+    EXPECT_TRUE(plateNextToTheField());
+    ASSERT_TRUE(key("ctrl+alt+z"));
+    ASSERT_TRUE(waitForText("plain", "ok ghbdsn ")) << log();
+  }
+  ASSERT_TRUE(key("ctrl+alt+e"));
+  const auto rules = [&] { return run(testing::morveltExecutable().string(), {"--rules"}).output; };
+  ASSERT_TRUE(testing::eventually([&] { return rules().find("[morvelt_test_window]") != std::string::npos; }, 10s))
+      << rules();
+  ASSERT_TRUE(key("ctrl+alt+k"));
+  EXPECT_TRUE(stays("plain", "ok ghbdsn ")) << "never corrected here";
+
+  // The line up to the caret.
+  clear("plain");
+  ASSERT_TRUE(type("ntrcn ckjdj"));
+  ASSERT_TRUE(waitForText("plain", "ntrcn ckjdj"));
+  ASSERT_TRUE(key("ctrl+alt+l"));
+  EXPECT_TRUE(waitForText("plain", "текст слово")) << log();
+
+  // The transform menu: its first entry decodes Base64.
+  clear("plain");
+  ASSERT_TRUE(type("aGVsbG8="));
+  ASSERT_TRUE(waitForText("plain", "aGVsbG8="));
+  ASSERT_TRUE(key("ctrl+a"));
+  const auto before = visibleWindows().size();
+  ASSERT_TRUE(key("ctrl+alt+t"));
+  ASSERT_TRUE(testing::eventually([&] { return visibleWindows().size() > before; }, 5s)) << "the menu opens";
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(key("Down"));
+  ASSERT_TRUE(key("Return"));
+  EXPECT_TRUE(waitForText("plain", "hello")) << log();
+
+  // After a restart the rule is still kept.
+  stopMorvelt();
+  startMorvelt();
+  clear("plain");
+  ASSERT_TRUE(type("ghbdsn "));
+  ASSERT_TRUE(waitForText("plain", "ghbdsn "));
+  ASSERT_TRUE(key("ctrl+alt+k"));
+  ASSERT_TRUE(logged("lastWord.unchanged")) << log();
+  EXPECT_TRUE(stays("plain", "ghbdsn ", 300ms));
 }
 
 }  // namespace
