@@ -73,6 +73,7 @@
 #include "MorveltApp/Core/HotKeys/NeverCorrectChord.h"
 #include "MorveltApp/Core/Hud/CorrectionHUDController.h"
 #include "MorveltApp/Core/Hud/HUDPresenter.h"
+#include "MorveltApp/Core/Libraries/TransformOption.h"
 #include "MorveltApp/Core/Live/CaretNotices.h"
 #include "MorveltApp/Core/Live/PendingHint.h"
 #include "MorveltApp/Core/Log/LogField.h"
@@ -287,6 +288,10 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // Runs `action` once the modifiers of `id`'s chord are up; nothing once the application is
   // gone.
   void whenReleased(HotkeyID id, std::function<void(AppDelegate&)> action);
+  // How long after a chord's keys came up its typing action starts: an X server ends the chord's
+  // key grab with a focus change in the application in front, which must be through before
+  // keys are typed there.
+  static constexpr std::chrono::milliseconds chordSettle{50};
   // A chord's keys were still held when its wait ran out.
   void chordStillHeld();
   // The paste-next chord.
@@ -423,6 +428,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   void correctionApplied(layout::AppliedCorrection applied);
   void offerThirdUndo(const layout::AppliedCorrection& undone);
   void appendHotKeyRows(std::vector<MenuRow>& rows);
+  void typeTransform(const TransformOption& chosen, const keytap::SelectionSnapshot& selection, std::int32_t pid,
+                     const std::string& scope);
 
   AppEnvironment env_;
   ProcessValues values_;
@@ -505,6 +512,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   std::unique_ptr<HUDPresenter> presenter_;
   std::unique_ptr<ChordRelease> chordRelease_;
   std::unique_ptr<HotkeyDispatch> dispatch_;
+  Registration settleTimer_;
 
   // Background work: the engine chain's steps, and the rules write chain. Last, so that they
   // end before the state their work reports to.

@@ -126,20 +126,33 @@ ChordRelease& AppDelegate::chordRelease() {
       if (auto app = self.lock()) (app.get()->*method)();
     };
   };
+  // The actions that type go a moment after the chord's keys came up (see chordSettle).
+  auto settled = [self](HotkeyDispatch::Action action) -> HotkeyDispatch::Action {
+    return [self, action = std::move(action)] {
+      auto app = self.lock();
+      if (!app) return;
+      app->settleTimer_ = app->env_.mainLoop.after(chordSettle, action);
+    };
+  };
   HotkeyDispatch::Actions actions;
-  actions.correct = [self] {
+  actions.correct = settled([self] {
     if (auto app = self.lock()) app->runSelection(false);
-  };
-  actions.convertAll = [self] {
+  });
+  actions.convertAll = settled([self] {
     if (auto app = self.lock()) app->runSelection(true);
-  };
-  actions.undoCorrection = run(&AppDelegate::revertLast);
-  actions.pasteNext = run(&AppDelegate::pasteNextFired);
+  });
+  actions.undoCorrection = settled(run(&AppDelegate::revertLast));
+  actions.pasteNext = settled(run(&AppDelegate::pasteNextFired));
   actions.clipboardPanel = [self] {
     auto app = self.lock();
     if (app && app->env_.services.clipboardPanel) app->env_.services.clipboardPanel(*app);
   };
-  actions.transform = run(&AppDelegate::transformSelection);
+  // The menu pops up once the chord's keys are up: an X server keeps the keyboard with the
+  // chord's grab while its key is down, and a menu that cannot take the keyboard would leave
+  // the arrow keys to the application underneath.
+  actions.transform = [self] {
+    if (auto app = self.lock()) app->whenReleased(HotkeyID::transform, [](AppDelegate& a) { a.transformSelection(); });
+  };
   actions.neverCorrectWord = run(&AppDelegate::neverCorrectThisWord);
   dispatch_ = std::make_unique<HotkeyDispatch>(*chordRelease_, std::move(actions));
   return *chordRelease_;
@@ -148,7 +161,11 @@ ChordRelease& AppDelegate::chordRelease() {
 void AppDelegate::whenReleased(HotkeyID id, std::function<void(AppDelegate&)> action) {
   (void)chordRelease();
   dispatch_->whenReleased(id, [self = weak(), action = std::move(action)] {
-    if (auto app = self.lock()) action(*app);
+    auto app = self.lock();
+    if (!app) return;
+    app->settleTimer_ = app->env_.mainLoop.after(chordSettle, [self, action] {
+      if (auto again = self.lock()) action(*again);
+    });
   });
 }
 

@@ -95,9 +95,27 @@ void AppDelegate::transformSelection() {
     return;
   }
 
-  const TransformOutcome outcome = chosen->result ? *chosen->result
-                                                  : transform::TextTransform::apply(chosen->chain, text);
-  const auto steps = stepsOf(chosen->chain);
+  // The menu had the keyboard: the result is typed a moment after it let go, as after a chord.
+  settleTimer_ = env_.mainLoop.after(
+      chordSettle, [self = weak(), option = *chosen, selection = std::move(selection).value(), pid, scope] {
+        if (auto app = self.lock()) app->typeTransform(option, selection, pid, scope);
+      });
+}
+
+void AppDelegate::typeTransform(const TransformOption& chosen, const keytap::SelectionSnapshot& selection,
+                                std::int32_t pid, const std::string& scope) {
+  const auto refuse = [this](std::string status, const LogLine& line) {
+    lastResult_ = std::move(status);
+    CorrectionLog::write(line);
+    refreshMenu();
+  };
+  const std::string& text = selection.text;
+  if (!applier_) {
+    refuse(OutcomeText::engineNotReady(), LogLine("transform.refused", {LogField("reason", LogLiteral("noEngine"))}));
+    return;
+  }
+  const TransformOutcome outcome = chosen.result ? *chosen.result : transform::TextTransform::apply(chosen.chain, text);
+  const auto steps = stepsOf(chosen.chain);
   if (!outcome) {
     lastResult_ = OutcomeText::describe(outcome.error());
     showHUD(Kind::refused, "", "", lastResult_, pid, scope);
@@ -117,7 +135,7 @@ void AppDelegate::transformSelection() {
                                                       LogField("steps", steps), LogField::shape("result", result)}));
     return;
   }
-  const auto typed = applier_->replaceSelection(result, selection.value());
+  const auto typed = applier_->replaceSelection(result, selection);
   if (!typed.applied) {
     lastResult_ = OutcomeText::describe(typed.reason);
     showHUD(Kind::refused, "", "", lastResult_, pid, scope);
@@ -128,7 +146,7 @@ void AppDelegate::transformSelection() {
   }
   // Nothing to undo from here on, and no word to keep from correction.
   setPending(std::nullopt);
-  lastResult_ = OutcomeText::transformed(chosen->chain.name);
+  lastResult_ = OutcomeText::transformed(chosen.chain.name);
   CorrectionLog::write(LogLine("transform.applied", {LogField("steps", steps), LogField::shape("text", text),
                                                      LogField::shape("result", result)}));
   awaitTyped(result);

@@ -63,7 +63,8 @@ void CorrectionsDesktop::switchTo(const std::string& bundleID, std::int32_t pid)
 
 bool CorrectionsDesktop::pressChord(const HotkeyBinding& chord) {
   const bool fired = shell.hotkeys.press(chord.keyCode, chord.carbonModifiers);
-  run();
+  // The keys come up at once; the action follows a moment later.
+  run(AppDelegate::chordSettle.count() + 10);
   return fired;
 }
 

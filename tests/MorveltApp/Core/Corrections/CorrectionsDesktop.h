@@ -58,7 +58,8 @@ class CorrectionsDesktop {
   [[nodiscard]] std::string text() const;
   // Another application comes to the front (the editor loses it).
   void switchTo(const std::string& bundleID, std::int32_t pid);
-  // The user presses a chord and lets go: the registrar fires, the release wait runs.
+  // The user presses a chord and lets go: the registrar fires, the release wait runs, and the
+  // action a moment later.
   bool press(HotkeyID id);
   bool pressChord(const HotkeyBinding& chord);
   // Runs the main loop's queued work and its due timers for `ms`.

@@ -40,7 +40,7 @@ TEST(HotkeyActions, EachNumberRunsItsAction) {
     d.accessibility.elements.at("field").text = "\n";
     d.select(1, 0);
     d.app->hotKeyFired(c.carbonID);
-    d.run();
+    d.run(100);
     EXPECT_EQ(d.app->lastResult(), c.status);
     EXPECT_EQ(!d.views.menu.shown.empty(), c.menuShown);
     EXPECT_EQ(toggles, c.panelToggles);
@@ -75,7 +75,7 @@ TEST(HotkeyActions, ATransformChordWhileAnotherWaitsIsIgnored) {
   ASSERT_TRUE(d.press(HotkeyID::transform));
   EXPECT_TRUE(d.views.menu.shown.empty());
   d.modifiers.set(0);
-  d.run(20);
+  d.run(100);
   ASSERT_TRUE(d.press(HotkeyID::transform));
   EXPECT_EQ(d.views.menu.shown.size(), 1u);
 }
@@ -86,10 +86,10 @@ TEST(HotkeyActions, TheMenuRowsRunTheirActionsAfterTheMenuCloses) {
   d.setText("ghbdsn ");
   ASSERT_TRUE(d.views.status.choose("Correct the selection"));
   EXPECT_EQ(d.text(), "ghbdsn ") << "not while the menu's own handler runs";
-  d.run();
+  d.run(100);
   EXPECT_EQ(d.text(), "привіт ");
   ASSERT_TRUE(d.views.status.choose("Undo the correction"));
-  d.run();
+  d.run(100);
   EXPECT_EQ(d.text(), "ghbdsn ");
 }
 

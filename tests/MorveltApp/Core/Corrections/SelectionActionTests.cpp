@@ -155,6 +155,8 @@ TEST_F(SelectionActions, TheCorrectChordWaitsForItsKeysAndGivesUpAfterTwoSeconds
   EXPECT_EQ(d.text(), "ghbdsn ") << "nothing typed while Ctrl+Alt are down";
   d.modifiers.set(0);
   d.run(10);
+  EXPECT_EQ(d.text(), "ghbdsn ") << "a moment after the keys came up";
+  d.run(AppDelegate::chordSettle.count());
   EXPECT_EQ(d.text(), "привіт ");
 
   d.setText("ghbdsn ");

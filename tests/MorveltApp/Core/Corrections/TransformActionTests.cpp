@@ -39,6 +39,8 @@ class TransformAction : public ::testing::Test {
     d.views.menu.pick = title ? optionIndex(nodes, *title) : std::nullopt;
     ASSERT_TRUE(!title || d.views.menu.pick) << *title;
     ASSERT_TRUE(d.press(HotkeyID::transform));
+    // The result is typed a moment after the menu closed.
+    d.run(AppDelegate::chordSettle.count() + 10);
   }
   CorrectionsDesktop d;
 };
@@ -82,6 +84,7 @@ TEST_F(TransformAction, ResultsThatCannotBeTypedAreRefusedAndDismissingChangesNo
   const auto nodes = TransformMenuModel::build(json, {}, TransformPath::selection("Shift+Super+V"));
   d.views.menu.pick = optionIndex(nodes, TransformMenu::title(transform::BuiltinRecipe::jsonPretty));
   ASSERT_TRUE(d.press(HotkeyID::transform));
+  d.run(100);
   EXPECT_EQ(d.app->lastResult(), status) << "a result that cannot be typed is not chosen";
   // A chain of the user's is run only when chosen; its line break is refused then.
   ASSERT_TRUE(d.app->transformLibrary().save({transform::TransformChain{
