@@ -205,10 +205,6 @@ std::string OutcomeText::undone(bool forced, bool hasRule, bool offered) {
                  : l10n::localized(textDomain, "undone · remembered · rule in the menu");
 }
 
-std::string OutcomeText::undoneThreeTimes(std::string_view sample) {
-  return l10n::localizedFormat(textDomain, "“%@” was undone three times", {std::string(sample)});
-}
-
 std::string OutcomeText::unknownApplication() {
   return l10n::localized(textDomain, "I do not know which application this is — no rule was written");
 }

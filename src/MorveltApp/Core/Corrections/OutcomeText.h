@@ -84,8 +84,6 @@ class OutcomeText final {
   // After a successful undo: forced, a third undo of a word with a rule, another undo of a word
   // with a rule, a correction without a single rule.
   [[nodiscard]] static std::string undone(bool forced, bool hasRule, bool offered);
-  // The third undo's note in the heads-up display, with the never-correct chord.
-  [[nodiscard]] static std::string undoneThreeTimes(std::string_view sample);
   [[nodiscard]] static std::string unknownApplication();
   // "«ghbdsn» — never correct here" (`here`), or "… — never correct anywhere".
   [[nodiscard]] static std::string neverCorrect(std::string_view sample, bool here);

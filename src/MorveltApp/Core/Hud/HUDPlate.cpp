@@ -20,6 +20,10 @@ HUDPlate HUDPlate::of(const CorrectionHUDModel& m) {
     case Kind::applied:
       plate.title = change(m);
       if (m.undoChord) pieces.push_back(l10n::localizedFormat(textDomain, "%@ — undo", {m.undoChord->globalDisplay()}));
+      if (m.exceptionChord) {
+        pieces.push_back(
+            l10n::localizedFormat(textDomain, "%@ — never correct this word", {m.exceptionChord->globalDisplay()}));
+      }
       break;
     case Kind::hint:
       plate.title = l10n::localizedFormat(textDomain, "correct %@ to %@?", {m.before, m.after});
@@ -28,12 +32,6 @@ HUDPlate HUDPlate::of(const CorrectionHUDModel& m) {
       break;
     case Kind::appliedNoUndo: plate.title = m.message.empty() ? change(m) : m.message; break;
     case Kind::refused: plate.title = m.message; break;
-  }
-  // The never-correct chord, while one is armed: after an applied correction, and on the note
-  // of a word undone a third time.
-  if (m.exceptionChord && (m.kind == Kind::applied || m.kind == Kind::appliedNoUndo)) {
-    pieces.push_back(
-        l10n::localizedFormat(textDomain, "%@ — never correct this word", {m.exceptionChord->globalDisplay()}));
   }
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     if (i > 0) plate.chords += chordSeparator;

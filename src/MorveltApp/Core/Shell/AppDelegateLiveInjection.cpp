@@ -60,6 +60,9 @@ void AppDelegate::injectLive(const layout::Correction& correction, const std::st
     return;
   }
 
+  // The word's last key may still be on its way into the application: the caret is read once it
+  // has landed (or the user typed on, or a short while passed).
+  awaitTyped(trailing);
   const auto reading = probe->read(static_cast<std::int64_t>(unicode::utf16Length(trailing)), pid);
   facts.confidence = keytap::InjectionConfidence::judge(reading.caret, reading.trailing, trailing, reading.sameElement,
                                                         age, false,

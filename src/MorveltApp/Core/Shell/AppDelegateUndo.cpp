@@ -6,6 +6,7 @@
 
 #include "MorveltApp/Core/Corrections/CorrectionLog.h"
 #include "MorveltApp/Core/Corrections/OutcomeText.h"
+#include "MorveltApp/Core/Hud/DisplayExcerpt.h"
 #include "MorveltApp/Core/Shell/AppDelegate.h"
 #include "Platform/Base/Unicode.h"
 
@@ -14,6 +15,12 @@ namespace morvelt::app {
 namespace {
 // How long after a correction an undo may be typed without reading the text it replaces.
 constexpr std::int64_t undoWindowMilliseconds = 15'000;
+
+// The text without the blanks it ends with (a last word's trailing space).
+std::string_view trimmed(std::string_view text) {
+  const auto end = text.find_last_not_of(" \t");
+  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
 }  // namespace
 
 void AppDelegate::revertLast() {
@@ -86,9 +93,11 @@ void AppDelegate::offerThirdUndo(const layout::AppliedCorrection& undone) {
     neverCorrect_->release();
     return;
   }
+  // The plate shows what the undo put back, with the chord that keeps it from now on.
   CorrectionHUDModel model;
-  model.kind = CorrectionHUDModel::Kind::appliedNoUndo;
-  model.message = OutcomeText::undoneThreeTimes(rejectedRule_->sample);
+  model.kind = CorrectionHUDModel::Kind::applied;
+  model.before = DisplayExcerpt::of(trimmed(undone.corrected()));
+  model.after = DisplayExcerpt::of(trimmed(undone.original()));
   model.exceptionChord = chord;
   presenter_->present(model, undone.pid, undone.scope);
 }

@@ -162,8 +162,6 @@ const std::vector<Row>& rows() {
        "скасовано втретє · правило в меню"},
       {[] { return OutcomeText::undone(false, true, false); }, "undone · remembered · rule in the menu",
        "скасовано · запам’ятано · правило в меню"},
-      {[] { return OutcomeText::undoneThreeTimes("ghbdsn"); }, "“ghbdsn” was undone three times",
-       "«ghbdsn» скасовано тричі"},
       {[] { return OutcomeText::unknownApplication(); },
        "I do not know which application this is — no rule was written",
        "Не знаю, що це за програма, — правило не записано"},

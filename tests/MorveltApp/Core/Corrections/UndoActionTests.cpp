@@ -90,7 +90,7 @@ TEST(Undo, TheThirdUndoOffersNeverCorrectAndTheChordWritesTheRule) {
   EXPECT_TRUE(findRow(d.views.status.menu, "Undone three times. Never correct “ghbdsn” again…"));
   EXPECT_TRUE(findRow(d.views.status.menu, "    …everywhere"));
   // A note at the caret arms the never-correct chord for the word.
-  EXPECT_EQ(d.plateTitle(), "“ghbdsn” was undone three times");
+  EXPECT_EQ(d.plateTitle(), "привіт → ghbdsn");
   EXPECT_EQ(d.plateChords(), "Ctrl+Alt+E — never correct this word");
   ASSERT_TRUE(d.press(HotkeyID::neverCorrectWord));
   EXPECT_EQ(d.app->lastResult(), "«ghbdsn» — never correct here");
