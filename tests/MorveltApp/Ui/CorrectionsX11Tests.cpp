@@ -147,6 +147,8 @@ class CorrectionsX11 : public ::testing::Test {
   }
   // Starts the program and waits until its engine has loaded (the live tap's first decision).
   void startMorvelt() {
+    // The pointer rests away from the field, where a menu at the pointer would open.
+    desktop_->xdotool({"mousemove", "1", "1"});
     const auto before = log();
     auto record = desktop_->launch({testing::morveltExecutable().string()}, environment());
     ASSERT_TRUE(record) << record.error();
@@ -389,6 +391,17 @@ TEST_F(CorrectionsX11, TheChordsCorrectUndoConvertTransformAndKeepARuleAcrossARe
   const auto before = visibleWindows().size();
   ASSERT_TRUE(key("ctrl+alt+t"));
   ASSERT_TRUE(testing::eventually([&] { return visibleWindows().size() > before; }, 5s)) << "the menu opens";
+  // At the caret: its top left corner at the bottom of the field's text, not at the pointer
+  // (resting in the screen's top left corner).
+  const Geometry field = geometry({"-name", "Morvelt test window"});
+  bool atTheCaret = false;
+  for (const auto& id : visibleWindows()) {
+    const Geometry g = geometry({"-id", id});
+    if (g.height > 100 && g.x > field.x && g.x < field.x + field.width && g.y > field.y && g.y < field.y + 80) {
+      atTheCaret = true;
+    }
+  }
+  EXPECT_TRUE(atTheCaret);
   std::this_thread::sleep_for(300ms);
   ASSERT_TRUE(key("Down"));
   ASSERT_TRUE(key("Return"));

@@ -291,7 +291,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // How long after a chord's keys came up its typing action starts: an X server ends the chord's
   // key grab with a focus change in the application in front, which must be through before
   // keys are typed there.
-  static constexpr std::chrono::milliseconds chordSettle{50};
+  static constexpr std::chrono::milliseconds chordSettle{20};
   // A chord's keys were still held when its wait ran out.
   void chordStillHeld();
   // The paste-next chord.

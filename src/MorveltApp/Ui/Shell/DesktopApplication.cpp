@@ -39,6 +39,12 @@ struct LinuxServices {
   std::unique_ptr<app::UpdateCoordinator> updates;
 };
 
+// The pauses of the text applier's key events on X11: the server hands every client its key
+// events in order, each with the modifiers and the group it was made with, so a key's down and
+// up and the selecting arrows need no pause between them; a short one after the selection is
+// kept for applications that handle the selection apart from the keys.
+constexpr keytap::Gaps x11Gaps{0, 0, 0, 5'000'000};
+
 // What the correction actions, their feedback and the global hot keys use beside the shared
 // desktop: the chord grabs on a connection of their own (presses come to the main loop), the
 // modifier keys, the desktop's shortcuts and the appearance as the toolkit completes it. Made
@@ -95,7 +101,7 @@ int DesktopApplication::run(const app::ProcessValues& values,
                                          desktop.accessibility(),
                                          SystemClock::shared(),
                                          {}};
-      return keytap::TextApplier::make(system, keytap::Gaps::defaults(), std::move(userKeyDowns));
+      return keytap::TextApplier::make(system, x11Gaps, std::move(userKeyDowns));
     };
 
     app::AppEnvironment environment{context.mainLoop,
