@@ -138,6 +138,8 @@ class CorrectionsX11 : public ::testing::Test {
                            {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", std::string("1")},
                            {"DBUS_SYSTEM_BUS_ADDRESS", std::string("disabled:")},
                            {"MORVELT_LOG_FILE", logPath().string()}});
+    // Later entries win.
+    env.insert(env.end(), extra_.begin(), extra_.end());
     return env;
   }
   void writeSettings(const std::string& json) const {
@@ -279,6 +281,8 @@ class CorrectionsX11 : public ::testing::Test {
   std::unique_ptr<testing::TestWindowProcess> window_;
   std::optional<testing::ProcessRecord> morvelt_;
   std::shared_ptr<atspi::AtspiFocusWatcher> focus_;
+  // Variables the next start of the program is given besides the usual ones.
+  EnvironmentChanges extra_;
 };
 
 TEST_F(CorrectionsX11, LiveCorrectionIsOffUntilTheMenuTurnsItOn) {
@@ -416,6 +420,55 @@ TEST_F(CorrectionsX11, TheChordsCorrectUndoConvertTransformAndKeepARuleAcrossARe
   ASSERT_TRUE(key("ctrl+alt+k"));
   ASSERT_TRUE(logged("lastWord.unchanged")) << log();
   EXPECT_TRUE(stays("plain", "ghbdsn ", 300ms));
+}
+
+// Pictures of the display next to the caret from the running program, in English and
+// Ukrainian, light and dark, for a person to look at: MORVELT_SCREENSHOT_DIR names the folder.
+TEST_F(CorrectionsX11, Screenshots) {
+  const char* folder = std::getenv("MORVELT_SCREENSHOT_DIR");
+  if (folder == nullptr || *folder == '\0') GTEST_SKIP() << "MORVELT_SCREENSHOT_DIR is not set";
+  std::filesystem::create_directories(folder);
+  const auto settings = desktop_->home() / ".config" / "glib-2.0" / "settings";
+  std::filesystem::create_directories(settings);
+  struct Shot {
+    std::string language;
+    bool dark;
+    std::string level;
+    std::string name;
+  };
+  const Shot shots[] = {
+      {"en", false, "balanced", "hud-applied-en-light.png"}, {"en", true, "balanced", "hud-applied-en-dark.png"},
+      {"uk", false, "balanced", "hud-applied-uk-light.png"}, {"uk", true, "balanced", "hud-applied-uk-dark.png"},
+      {"en", false, "cautious", "hud-offer-en-light.png"},   {"uk", true, "cautious", "hud-offer-uk-dark.png"},
+  };
+  for (const Shot& shot : shots) {
+    SCOPED_TRACE(shot.name);
+    // The desktop's colour scheme, as GNOME's settings state it.
+    std::ofstream(settings / "keyfile") << "[org/gnome/desktop/interface]\ncolor-scheme='"
+                                        << (shot.dark ? "prefer-dark" : "default") << "'\n";
+    writeSettings(R"({"live-correction-opt-in.v1": true, "aggressiveness.v1": ")" + shot.level + R"("})");
+    extra_ = {{"LANGUAGE", shot.language}, {"GSETTINGS_BACKEND", std::string("keyfile")}};
+    startMorvelt();
+    ASSERT_TRUE(logged("tap.started")) << log();
+    clear("plain");
+    ASSERT_TRUE(type("ghbdsn "));
+    if (shot.level == "balanced") {
+      ASSERT_TRUE(waitForText("plain", "привіт "));
+    }
+    ASSERT_TRUE(plateNextToTheField());
+    std::this_thread::sleep_for(300ms);
+    const Geometry field = geometry({"-name", "Morvelt test window"});
+    const std::string raw = (desktop_->home() / "screen.xwd").string();
+    ASSERT_EQ(run("/usr/bin/xwd", {"-root", "-silent", "-out", raw}).exitStatus, 0);
+    const int left = std::max(0, field.x - 260);
+    const std::string crop = std::to_string(field.x + field.width + 40 - left) + "x" +
+                             std::to_string(field.height + 100) + "+" + std::to_string(left) + "+" +
+                             std::to_string(std::max(0, field.y - 20));
+    const auto converted = run("/usr/bin/convert",
+                               {raw, "-crop", crop, "+repage", (std::filesystem::path(folder) / shot.name).string()});
+    EXPECT_EQ(converted.exitStatus, 0) << converted.errors;
+    stopMorvelt();
+  }
 }
 
 }  // namespace
