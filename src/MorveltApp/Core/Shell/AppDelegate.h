@@ -67,10 +67,12 @@
 #include "MorveltApp/Core/Appearance/AppearanceTraits.h"
 #include "MorveltApp/Core/Caret/CaretLocator.h"
 #include "MorveltApp/Core/Caret/CaretObserver.h"
+#include "MorveltApp/Core/HotKeys/CenterChordRegistrar.h"
 #include "MorveltApp/Core/HotKeys/ChordRelease.h"
 #include "MorveltApp/Core/HotKeys/HotkeyCenter.h"
 #include "MorveltApp/Core/HotKeys/HotkeyDispatch.h"
 #include "MorveltApp/Core/HotKeys/NeverCorrectChord.h"
+#include "MorveltApp/Core/HotKeys/ScannerChordConflicts.h"
 #include "MorveltApp/Core/Hud/CorrectionHUDController.h"
 #include "MorveltApp/Core/Hud/HUDPresenter.h"
 #include "MorveltApp/Core/Libraries/TransformOption.h"
@@ -328,6 +330,11 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   [[nodiscard]] NeverCorrectChord* neverCorrect() const noexcept { return neverCorrect_.get(); }
   [[nodiscard]] CorrectionHUDController* hud() const noexcept { return hud_.get(); }
   [[nodiscard]] ChordRelease& chordRelease();
+  // The chords as the settings window and the first-run window reach them, made on first use:
+  // recording a chord through the hot-key centre (null without a centre), and the conflict
+  // check over our own chords, the desktop's shortcuts and other programs' grabs.
+  [[nodiscard]] ChordRegistrar* chordRegistrar();
+  [[nodiscard]] ChordConflicts& chordConflicts();
   // The chords that did not register, each "title: message"; shown in the menu while any is
   // missing.
   [[nodiscard]] const std::map<HotkeyID, std::string>& hotkeyFailures() const noexcept { return hotkeyFailures_; }
@@ -513,6 +520,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   std::unique_ptr<ChordRelease> chordRelease_;
   std::unique_ptr<HotkeyDispatch> dispatch_;
   Registration settleTimer_;
+  std::unique_ptr<CenterChordRegistrar> chordRegistrar_;
+  std::unique_ptr<ScannerChordConflicts> chordConflicts_;
 
   // Background work: the engine chain's steps, and the rules write chain. Last, so that they
   // end before the state their work reports to.

@@ -96,6 +96,19 @@ void AppDelegate::registerModuleChords() {
   }
 }
 
+ChordRegistrar* AppDelegate::chordRegistrar() {
+  if (!chordRegistrar_ && hotkeys_) chordRegistrar_ = std::make_unique<CenterChordRegistrar>(*hotkeys_);
+  return chordRegistrar_.get();
+}
+
+ChordConflicts& AppDelegate::chordConflicts() {
+  if (!chordConflicts_) {
+    chordConflicts_ = std::make_unique<ScannerChordConflicts>(env_.corrections.hotkeys, env_.corrections.shortcuts,
+                                                              env_.clock);
+  }
+  return *chordConflicts_;
+}
+
 void AppDelegate::hotKeyFired(std::uint32_t carbonID) {
   if (hotkeys_) hotkeys_->fired(carbonID);
 }
