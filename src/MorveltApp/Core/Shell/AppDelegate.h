@@ -62,6 +62,18 @@
 #include "MorveltApp/Core/Shell/WorkerQueue.h"
 #include "Platform/Base/Registration.h"
 #include "Platform/Session/FrontApplication.h"
+// Status menu sections, windows, the paste queue and the first run.
+#include "ClipRules/RulesModel.h"
+#include "MorveltApp/Core/AppRules/AppRulesController.h"
+#include "MorveltApp/Core/History/HistoryPanel.h"
+#include "MorveltApp/Core/HotKeys/HotkeyCenter.h"
+#include "MorveltApp/Core/Hud/CorrectionHUDModel.h"
+#include "MorveltApp/Core/Onboarding/OnboardingWindowController.h"
+#include "MorveltApp/Core/Preferences/PreferencesWindowController.h"
+#include "MorveltApp/Core/Queue/PasteQueueController.h"
+#include "MorveltApp/Core/Readiness/Readiness.h"
+#include "MorveltApp/Core/Shell/ClipboardHistory.h"
+#include "MorveltApp/Core/Shell/ExclusionRow.h"
 
 namespace morvelt::app {
 
@@ -248,6 +260,89 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // models, the libraries settled).
   [[nodiscard]] bool engineSettled() const noexcept { return engineSettled_; }
 
+  // MARK: Status menu sections, windows, the paste queue and the first run
+  // (AppDelegateSections.cpp, AppDelegateClipboardMenu.cpp, AppDelegateWindows.cpp,
+  // AppDelegateOnboarding.cpp, AppDelegateNotes.cpp)
+
+  // The never-correct rules the "Exceptions" submenu lists at most.
+  static constexpr std::int64_t exceptionsShown = 10;
+
+  // Excludes the front application from correction, or corrects it again; nothing without a
+  // front application.
+  void toggleExclusion();
+  // Makes a level the current one: stored, the corrector rebuilt, the status line, the menu.
+  // Nothing when it is the current one already.
+  void adoptLevel(const layout::AggressivenessLevel& level);
+  // The "Eagerness" row of a level, with the correction chord's text.
+  [[nodiscard]] static std::string describe(const layout::AggressivenessLevel& level, const std::string& chord);
+  // Removes a never-correct rule (the word is for the status line).
+  void dropRule(const Uuid& id, const std::string& word);
+  // Forgets what undos taught for one application ("" for every application); `place` names it
+  // in the status line.
+  void forgetPenalties(const std::string& scope, const std::string& place);
+  // An application's name: its desktop entry's, else the name its window gives, else its id.
+  [[nodiscard]] std::string appName(std::string_view bundleID) const;
+  // What keeps the program from working now, as the readiness section lists it.
+  [[nodiscard]] std::vector<Readiness::Blocker> readinessBlockers();
+  // Applications where live correction was skipped at an unverifiable caret.
+  [[nodiscard]] ExclusionRow::CaretNotices& caretNotices() noexcept { return caretNotices_; }
+  // The hot-key centre the windows register chords with; nothing before the hot keys are
+  // registered.
+  [[nodiscard]] HotkeyCenter* hotkeyCenter() const noexcept { return hotkeys_.get(); }
+
+  // The settings window's controller, made on first use with every closure it needs.
+  PreferencesWindowController& preparedPreferences();
+  [[nodiscard]] PreferencesWindowController* preferences() const noexcept { return preferences_.get(); }
+  // "Settings…", "Manage…" and a second start: the settings window in front.
+  void showSettings();
+  // "App Rules…": the App Rules window in front, its rows current.
+  void showAppRules();
+  [[nodiscard]] AppRulesController* appRules() const noexcept { return appRules_.get(); }
+  // The settings window over a new snippet made of the text (the history panel's "make snippet").
+  void makeSnippet(std::string text);
+  // Hands a web address to the desktop's browser: http and https links only, checked first;
+  // whether it went.
+  bool openURL(const std::string& address);
+  // A setting changed in a window: the modules follow at once, the corrector is rebuilt, the
+  // menu too.
+  void settingsChanged();
+  // Starts or stops clipboard history to match the stored module choice; waits while the
+  // first-run window has not been answered.
+  void applyModules();
+
+  // The history panel, made on first use while clipboard history runs; nothing otherwise (with
+  // the status line saying the clipboard does not work when its service exists but failed).
+  HistoryPanel* preparedPanel();
+  void toggleClipboardPanel();
+  // The running clipboard service's history, or nothing.
+  [[nodiscard]] ClipboardHistory* clipboardHistory() const noexcept;
+
+  // The paste queue, its cached excerpts, and what follows each of its changes.
+  [[nodiscard]] PasteQueueController& pasteQueue() noexcept { return *pasteQueue_; }
+  [[nodiscard]] const std::map<std::string, std::string>& queueExcerpts() const noexcept { return queueExcerpts_; }
+  void pasteQueueChanged();
+  void refreshQueueExcerpts();
+  // Starts a queue of the panel's marked rows (in copy order) and pastes the first.
+  void startQueue(std::vector<std::string> itemIDs);
+  // "Clear History…": asks with the number of entries that will really go, then clears and
+  // says how many went, or that the history could not be cleared.
+  void confirmClearHistory();
+  // Pastes a snippet into the front application and moves the caret back `caretOffset`
+  // characters from the end of the pasted text.
+  void pasteSnippet(std::string text, std::optional<std::int64_t> caretOffset);
+  // Short notes at the caret: the queue's plate, and "the cursor stayed at the end".
+  void showQueuePlate(const std::string& text);
+  void showCaretStayedNote(const std::optional<clip::RunningAppRef>& target);
+  // Shows a plate at the target's caret.
+  void showHUD(CorrectionHUDModel::Kind kind, std::string_view before, std::string_view after,
+               const std::string& message, std::int32_t pid, std::string_view bundleID);
+
+  // The first-run window's controller once start-up made it; the demonstration's correction.
+  [[nodiscard]] OnboardingWindowController* onboarding() const noexcept { return onboarding_.get(); }
+  [[nodiscard]] std::optional<std::string> demoCorrection(const std::string& text);
+  // Whether clipboard history waits for the first-run window's answer.
+  [[nodiscard]] bool clipboardAwaitsFirstRun() const noexcept { return clipboardAwaitsFirstRun_; }
+
  private:
   AppDelegate(AppEnvironment environment, ProcessValues values);
 
@@ -312,7 +407,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   [[nodiscard]] MenuRow commandRow(std::string title, HotkeyID chord, void (AppDelegate::*command)());
   [[nodiscard]] std::function<void()> command(void (AppDelegate::*method)());
 
-  // Status menu sections that later features fill; each gives no rows until then.
+  // Status menu sections (AppDelegateSections.cpp, AppDelegateClipboardMenu.cpp).
   // The front application's rule rows and the readiness warnings.
   std::vector<MenuRow> exclusionSection();
   std::vector<MenuRow> readinessSection();
@@ -322,6 +417,19 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   std::vector<MenuRow> levelAndExceptionsMenus();
   // "App Rules…" and "Settings…".
   std::vector<MenuRow> windowRows();
+
+  // Status menu sections, windows, the paste queue and the first run.
+  MenuRow levelRow();
+  std::optional<MenuRow> exceptionsRow();
+  void appendPasteQueueRows(std::vector<MenuRow>& rows);
+  [[nodiscard]] MenuRow showHistoryRow();
+  void clipboardItemsChosen(const std::string& itemID, bool search);
+  void clearHistory(std::int64_t count);
+  void stopClipboardNow();
+  void firstRunAnswered();
+  [[nodiscard]] bool firstRunPending();
+  [[nodiscard]] std::optional<std::vector<std::uint8_t>> applicationIcon(const std::string& bundleID);
+  [[nodiscard]] ChordRegistrar* chordRegistrar();
 
   AppEnvironment env_;
   ProcessValues values_;
@@ -382,6 +490,21 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   bool engineSettled_ = false;
   bool launched_ = false;
   bool terminated_ = false;
+
+  // Status menu sections, windows, the paste queue and the first run.
+  ExclusionRow::CaretNotices caretNotices_;
+  std::unique_ptr<HotkeyCenter> hotkeys_;
+  std::unique_ptr<ChordRegistrar> centerRegistrar_;
+  std::unique_ptr<PreferencesWindowController> preferences_;
+  std::unique_ptr<AppRulesController> appRules_;
+  std::unique_ptr<HistoryPanel> panel_;
+  std::unique_ptr<OnboardingWindowController> onboarding_;
+  std::shared_ptr<PasteQueueController> pasteQueue_ = std::make_shared<PasteQueueController>();
+  bool pasteQueueWasOpen_ = false;
+  std::map<std::string, std::string> queueExcerpts_;
+  bool clipboardAwaitsFirstRun_ = false;
+  // The application icons of the exclusion row, by id (no icon included).
+  std::map<std::string, std::shared_ptr<const std::vector<std::uint8_t>>, std::less<>> icons_;
 
   // Background work: the engine chain's steps, and the rules write chain. Last, so that they
   // end before the state their work reports to.

@@ -14,6 +14,8 @@
 #include "LayoutCore/LexiconOracle.h"
 #include "MorveltApp/Core/HotKeys/HotkeyID.h"
 #include "MorveltApp/Core/Shell/ClipboardControl.h"
+// The history panel.
+#include "MorveltApp/Core/History/HistoryPanel.h"
 
 namespace morvelt::app {
 
@@ -35,6 +37,10 @@ struct ServiceFactories {
   // Builds the spell-checker lexicon; called once, off the main thread. Empty: the system's
   // Hunspell dictionaries.
   std::function<std::shared_ptr<const layout::LexiconOracle>()> spellLexicon;
+
+  // MARK: The history panel
+  // The history panel over the running clipboard service, made on first use and kept.
+  std::function<std::unique_ptr<HistoryPanel>(AppDelegate&)> historyPanel;
 };
 
 }  // namespace morvelt::app

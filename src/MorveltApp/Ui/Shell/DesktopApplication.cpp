@@ -9,6 +9,7 @@
 #include "LayoutXkb/LinuxLayoutSource.h"
 #include "LayoutXkb/XkbLayoutNotificationCenter.h"
 #include "MorveltApp/Core/About/AboutInfo.h"
+#include "MorveltApp/Core/AppRules/XdgApplications.h"
 #include "MorveltApp/Core/Login/XdgAutostartLoginItem.h"
 #include "MorveltApp/Core/Settings/JsonFileSettings.h"
 #include "MorveltApp/Core/Shell/AppDelegate.h"
@@ -19,6 +20,8 @@
 #include "MorveltApp/Ui/Shell/QtViews.h"
 #include "Platform/Base/SystemClock.h"
 #include "Platform/Linux/Desktop/LinuxDesktop.h"
+// After the application core: Qt defines words the core uses as names.
+#include <QThreadPool>
 
 namespace morvelt::ui {
 namespace {
@@ -33,6 +36,8 @@ struct LinuxServices {
   app::XdgAutostartLoginItem loginItem;
   std::shared_ptr<app::JsonFileSettings> settings = std::make_shared<app::JsonFileSettings>();
   std::unique_ptr<app::UpdateCoordinator> updates;
+  // The desktop entries: application names and icons for the menu and the App Rules window.
+  std::shared_ptr<app::XdgApplications> applications = std::make_shared<app::XdgApplications>();
 };
 
 }  // namespace
@@ -51,6 +56,9 @@ int DesktopApplication::run(const app::ProcessValues& values,
         std::string(app::UpdateFeed::address()), std::string(app::AboutInfo::appVersion()),
         context.views.updateFetcher(), context.views.updateView());
     shownViews = &context.views;
+    context.views.setApplications(services->applications);
+    // The desktop entries are read once, off the main thread, before the menu needs a name.
+    QThreadPool::globalInstance()->start([applications = services->applications] { (void)applications->all(); });
 
     app::ServiceFactories factories;
     factories.textApplier = [&desktop](std::function<std::uint64_t()> userKeyDowns) {
@@ -79,7 +87,9 @@ int DesktopApplication::run(const app::ProcessValues& values,
                                     app::AppEnvironment::Folders::standard(),
                                     services->updates.get(),
                                     context.quit,
-                                    std::move(factories)};
+                                    std::move(factories),
+                                    std::string(app::MVT::bundleID),
+                                    services->applications};
     delegate = app::AppDelegate::make(std::move(environment), context.values);
     delegate->applicationDidFinishLaunching();
   };
@@ -91,9 +101,13 @@ int DesktopApplication::run(const app::ProcessValues& values,
     delegate->applicationWillTerminate();
     delegate.reset();
   };
-  // A second start asks for the program's window.
+  // A second start asks for the program's window: the settings.
   hooks.reopen = [&] {
-    if (shownViews != nullptr) shownViews->showAbout(values.tier);
+    if (delegate) {
+      delegate->showSettings();
+    } else if (shownViews != nullptr) {
+      shownViews->showAbout(values.tier);
+    }
   };
 
   const int status = QtApplication::run(values, std::move(hooks));

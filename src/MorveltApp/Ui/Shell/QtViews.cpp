@@ -1,5 +1,20 @@
 #include "MorveltApp/Ui/Shell/QtViews.h"
 
+#include <QApplication>
+#include <QBuffer>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QIcon>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+#include "MorveltApp/Core/AppRules/AppIdentifier.h"
+#include "MorveltApp/Ui/AppRules/AppRulesWindow.h"
+#include "MorveltApp/Ui/HotKeys/HotkeyChordRecorder.h"
+#include "MorveltApp/Ui/Onboarding/OnboardingWindow.h"
+#include "MorveltApp/Ui/Settings/PreferencesWindow.h"
+
 namespace morvelt::ui {
 
 QtViews::QtViews() = default;
@@ -8,6 +23,60 @@ QtViews::~QtViews() = default;
 void QtViews::showAbout(const std::string& tier) {
   if (!about_) about_ = std::make_unique<AboutWindow>(tier);
   about_->show();
+}
+
+std::unique_ptr<app::PreferencesView> QtViews::makePreferencesWindow(app::PreferencesWindowController& controller) {
+  return PreferencesWindow::factory(HotkeyChordRecorder::factory(suspend_))(controller);
+}
+
+std::unique_ptr<app::AppRulesView> QtViews::makeAppRulesWindow(app::AppRulesController& controller) {
+  return AppRulesWindow::factory()(controller);
+}
+
+std::unique_ptr<app::OnboardingView> QtViews::makeOnboardingWindow(app::OnboardingWindowController& controller) {
+  return std::make_unique<OnboardingWindow>(controller, suspend_);
+}
+
+std::optional<std::vector<std::uint8_t>> QtViews::applicationIcon(std::string_view appID, int side) {
+  if (!applications_ || !app::AppIdentifier::isSafe(appID)) return std::nullopt;
+  const auto name = applications_->iconName(appID);
+  if (!name || name->empty()) return std::nullopt;
+  const QString iconName = QString::fromStdString(*name);
+  // A desktop entry names a theme icon, or a file by its absolute path.
+  QIcon icon = QFileInfo(iconName).isAbsolute() ? QIcon(iconName) : QIcon::fromTheme(iconName);
+  if (icon.isNull()) return std::nullopt;
+  const QPixmap pixmap = icon.pixmap(side, side);
+  if (pixmap.isNull()) return std::nullopt;
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!pixmap.save(&buffer, "PNG")) return std::nullopt;
+  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+double QtViews::menuTextWidth(std::string_view text) {
+  if (!menuMetrics_) menuMetrics_.emplace(QApplication::font("QMenu"));
+  return menuMetrics_->horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void QtViews::ask(const Question& question, std::function<void(bool)> answer) {
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Morvelt"), QString::fromStdString(question.message));
+  box.setInformativeText(QString::fromStdString(question.details));
+  auto* confirm = box.addButton(QString::fromStdString(question.confirm), QMessageBox::DestructiveRole);
+  auto* cancel = box.addButton(QString::fromStdString(question.cancel), QMessageBox::RejectRole);
+  box.setDefaultButton(cancel);
+  box.setEscapeButton(cancel);
+  box.raise();
+  box.activateWindow();
+  box.exec();
+  answer(box.clickedButton() == confirm);
+}
+
+void QtViews::openURL(const std::string& address) {
+  const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
+  // Checked before it came here; checked again where it leaves the program.
+  if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) return;
+  QDesktopServices::openUrl(url);
 }
 
 }  // namespace morvelt::ui

@@ -50,7 +50,10 @@ ShellDesktop::ShellDesktop() {
     clipboards.push_back(std::make_shared<FakeClipboard>(loop, clipboardAnswersStop));
     return clipboards.back();
   };
-  services.onboarding = [this](AppDelegate&) { journal.push_back("onboarding"); };
+  services.onboarding = [this](AppDelegate& app) {
+    journal.push_back("onboarding");
+    if (auto* onboarding = app.onboarding()) onboarding->show();
+  };
 }
 
 ShellDesktop::~ShellDesktop() = default;
@@ -73,6 +76,8 @@ AppEnvironment ShellDesktop::environment(AppViews* otherViews) {
       .updates = &updates,
       .exitMainLoop = {},
       .services = services,
+      .bundleID = std::string(MVT::bundleID),
+      .applications = applications,
   };
 }
 
