@@ -1,6 +1,7 @@
 #include "MorveltApp/Core/Menu/ClipMenuItems.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "MorveltApp/Core/History/PanelModel.h"
 #include "MorveltApp/Core/TextDomain.h"
@@ -17,53 +18,95 @@ bool isBlank(std::string_view character) {
   return first && unicode::isWhitespace(*first);
 }
 
-// The text without its trailing blank characters.
-std::string_view trimmedEnd(std::string_view text, const std::vector<std::size_t>& ends, std::size_t count) {
+// The number of characters, among the first `count`, left when trailing blanks go.
+std::size_t withoutTrailingBlanks(std::string_view text, const std::vector<std::size_t>& ends, std::size_t count) {
   while (count > 0) {
     const std::size_t start = count > 1 ? ends[count - 2] : 0;
     if (!isBlank(text.substr(start, ends[count - 1] - start))) break;
     --count;
   }
-  return text.substr(0, count == 0 ? 0 : ends[count - 1]);
+  return count;
 }
 
-// The most whole characters of `text` whose width is within `width`: the break the menu's
-// typesetter would suggest. `ends[i]` is the byte offset after character i.
-std::size_t fittingCount(std::string_view text, const std::vector<std::size_t>& ends, double width,
-                         const TextWidth& measure) {
-  std::size_t low = 0;
-  std::size_t high = ends.size();
-  while (low < high) {
-    const std::size_t mid = (low + high + 1) / 2;
-    if (measure(text.substr(0, ends[mid - 1])) <= width) {
-      low = mid;
-    } else {
-      high = mid - 1;
+// The byte offset after each character.
+std::vector<std::size_t> characterEnds(std::string_view text) {
+  std::vector<std::size_t> ends;
+  for (const auto character : unicode::graphemes(text)) {
+    ends.push_back(static_cast<std::size_t>(character.data() - text.data()) + character.size());
+  }
+  return ends;
+}
+
+// A text's beginning with the width after each of its characters, measured once and cut to
+// several widths.
+struct Measured {
+  std::string_view text;  // the beginning measured (the whole text when `whole`)
+  bool whole = true;
+  std::vector<std::size_t> ends;
+  std::vector<double> advances;
+
+  Measured(std::string_view full, const TextMetrics& metrics, std::size_t limit) : text(full) {
+    const std::size_t beginning = unicode::graphemePrefixBytes(full, limit);
+    if (beginning < full.size()) {
+      text = full.substr(0, beginning);
+      whole = false;
+    }
+    ends = characterEnds(text);
+    if (metrics.advances) advances = metrics.advances(text);
+    if (advances.size() != ends.size()) advances = TextMetrics::summing(metrics.width).advances(text);
+  }
+
+  [[nodiscard]] double width() const { return advances.empty() ? 0 : advances.back(); }
+
+  // Cut to `width`, `offset` being the width of what stands before the text; nothing when the
+  // measured beginning fits (and so the cut cannot be told from it unless it is the whole text).
+  [[nodiscard]] std::optional<ClipMenuItems::Fitted> cut(double room, double ellipsisWidth, double offset = 0) const {
+    if (offset + width() <= room) {
+      if (!whole) return std::nullopt;
+      return ClipMenuItems::Fitted{std::string(text), false};
+    }
+    const double space = std::max(room - ellipsisWidth - offset, 0.0);
+    std::size_t count =
+        static_cast<std::size_t>(std::upper_bound(advances.begin(), advances.end(), space) - advances.begin());
+    for (;;) {
+      const std::size_t kept = withoutTrailingBlanks(text, ends, count);
+      const double candidate = offset + (kept == 0 ? 0 : advances[kept - 1]) + ellipsisWidth;
+      if (count == 0 || candidate <= room) {
+        std::string out(text.substr(0, kept == 0 ? 0 : ends[kept - 1]));
+        out += ellipsis;
+        return ClipMenuItems::Fitted{std::move(out), true};
+      }
+      --count;
     }
   }
-  return low;
-}
+};
 
 }  // namespace
 
-ClipMenuItems::Fitted ClipMenuItems::fitted(std::string_view text, double width, const TextWidth& measure) {
-  std::vector<std::size_t> ends;
-  std::size_t offset = 0;
-  unicode::forEachGrapheme(text, [&](std::string_view character) {
-    offset += character.size();
-    ends.push_back(offset);
-    return true;
-  });
-  if (measure(text) <= width) return {std::string(text), false};
-  std::size_t count = fittingCount(text, ends, std::max(width - measure(ellipsis), 0.0), measure);
-  std::string candidate;
-  for (;;) {
-    candidate = std::string(trimmedEnd(text, ends, count));
-    candidate += ellipsis;
-    if (count == 0 || measure(candidate) <= width) break;
-    --count;
-  }
-  return {std::move(candidate), true};
+TextMetrics TextMetrics::summing(std::function<double(std::string_view text)> width) {
+  TextMetrics metrics;
+  metrics.width = width;
+  metrics.advances = [width](std::string_view text) {
+    // The characters first: measuring one may walk characters too.
+    const auto characters = unicode::graphemes(text);
+    std::vector<double> advances;
+    advances.reserve(characters.size());
+    double sum = 0;
+    for (const auto character : characters) {
+      sum += width(character);
+      advances.push_back(sum);
+    }
+    return advances;
+  };
+  return metrics;
+}
+
+ClipMenuItems::Fitted ClipMenuItems::fitted(std::string_view text, double width, const TextMetrics& metrics) {
+  // The cut depends only on the characters before it: a beginning that does not fit is cut
+  // exactly as the whole text, and measuring it is cheaper.
+  const double ellipsisWidth = metrics.width(ellipsis);
+  if (auto cut = Measured(text, metrics, measuredCharacters).cut(width, ellipsisWidth)) return std::move(*cut);
+  return *Measured(text, metrics, std::numeric_limits<std::size_t>::max()).cut(width, ellipsisWidth);
 }
 
 std::string ClipMenuItems::title(const clip::ClipItemRow& item) {
@@ -88,8 +131,8 @@ std::string ClipMenuItems::title(const clip::ClipItemRow& item) {
                                {std::string(clip::rawValue(item.kind)), static_cast<long long>(item.byteSize)});
 }
 
-ClipMenuItems::Fitted ClipMenuItems::line(std::string_view title, std::string_view age, const TextWidth& measure) {
-  return fitted(title, titleWidth - measure(age), measure);
+ClipMenuItems::Fitted ClipMenuItems::line(std::string_view title, std::string_view age, const TextMetrics& metrics) {
+  return fitted(title, titleWidth - metrics.width(age), metrics);
 }
 
 std::optional<std::string> ClipMenuItems::toolTip(const clip::ClipItemRow& item, bool titleWasCut) {
@@ -123,22 +166,44 @@ bool ClipMenuItems::continues(std::string_view preview, std::string_view full) {
 
 std::vector<MenuRow> ClipMenuItems::rows(const std::vector<clip::ClipItemRow>& items,
                                          const std::function<std::string(const clip::ClipItemRow&)>& age,
-                                         const TextWidth& measure, const Actions& actions) {
+                                         const TextMetrics& metrics, const Actions& actions) {
   const auto run = [](const std::function<void(const std::string&)>& action, const std::string& id) {
     return std::function<void()>([action, id] {
       if (action) action(id);
     });
   };
+  const double ellipsisWidth = metrics.width(ellipsis);
+  // The alternates' titles: a text before the item's title, nothing after it.
+  const auto split = [](const std::string& localized) {
+    const auto at = localized.find("%@");
+    return at == std::string::npos ? std::pair<std::string, std::string>{localized, {}}
+                                   : std::pair{localized.substr(0, at), localized.substr(at + 2)};
+  };
+  const auto search = split(l10n::localized(textDomain, "Search: %@"));
+  const auto remove = split(l10n::localized(textDomain, "Delete: %@"));
+  const double searchWidth = metrics.width(search.first);
+  const double removeWidth = metrics.width(remove.first);
+  const auto alternate = [&](const std::pair<std::string, std::string>& parts, double partWidth,
+                             const std::string& title, const Measured& measured) {
+    if (parts.second.empty()) {
+      if (auto cut = measured.cut(layoutWidth, ellipsisWidth, partWidth)) return parts.first + cut->text;
+    }
+    return fitted(parts.first + title + parts.second, layoutWidth, metrics).text;
+  };
+
   std::vector<MenuRow> out;
   out.reserve(items.size());
   for (const auto& item : items) {
     const std::string title = ClipMenuItems::title(item);
     std::string time = age ? age(item) : std::string();
-    auto cut = line(title, time, measure);
-    auto row = MenuRow::item(std::move(cut.text), run(actions.paste, item.id));
+    // The title is measured once for its row and both alternates.
+    const Measured measured(title, metrics, measuredCharacters);
+    auto cut = measured.cut(titleWidth - metrics.width(time), ellipsisWidth);
+    if (!cut) cut = line(title, time, metrics);
+    auto row = MenuRow::item(std::move(cut->text), run(actions.paste, item.id));
     row.trailing = std::move(time);
     row.symbol = std::string(glyphSymbol);
-    if (auto tip = toolTip(item, cut.cut)) row.toolTip = std::move(*tip);
+    if (auto tip = toolTip(item, cut->cut)) row.toolTip = std::move(*tip);
 
     row.submenu.reserve(4);
     row.submenu.push_back(MenuRow::item(l10n::localized(textDomain, "Paste"), run(actions.paste, item.id)));
@@ -146,12 +211,9 @@ std::vector<MenuRow> ClipMenuItems::rows(const std::vector<clip::ClipItemRow>& i
         MenuRow::item(l10n::localized(textDomain, "View in Full…"), run(actions.viewInFull, item.id)));
     if (PanelModel::isSearchable(item)) {
       row.submenu.push_back(
-          MenuRow::item(fitted(l10n::localizedFormat(textDomain, "Search: %@", {title}), layoutWidth, measure).text,
-                        run(actions.search, item.id)));
+          MenuRow::item(alternate(search, searchWidth, title, measured), run(actions.search, item.id)));
     }
-    row.submenu.push_back(
-        MenuRow::item(fitted(l10n::localizedFormat(textDomain, "Delete: %@", {title}), layoutWidth, measure).text,
-                      run(actions.remove, item.id)));
+    row.submenu.push_back(MenuRow::item(alternate(remove, removeWidth, title, measured), run(actions.remove, item.id)));
     out.push_back(std::move(row));
   }
   return out;

@@ -18,8 +18,18 @@
 
 namespace morvelt::app {
 
-// The width of a text in the menu's font, in points (pixels at scale 1).
-using TextWidth = std::function<double(std::string_view text)>;
+// Widths of texts in the menu's font, in points (pixels at scale 1).
+struct TextMetrics {
+  // The width of a text.
+  std::function<double(std::string_view text)> width;
+  // The width of each of the text's beginnings: after its first character, its first two, ...
+  // (one entry per character, a character being a grapheme cluster). Without it the widths
+  // are summed character by character.
+  std::function<std::vector<double>(std::string_view text)> advances;
+
+  // Every character as wide as the text measured alone.
+  static TextMetrics summing(std::function<double(std::string_view text)> width);
+};
 
 struct ClipMenuItems {
   ClipMenuItems() = delete;
@@ -30,6 +40,9 @@ struct ClipMenuItems {
   static constexpr double titleWidth = 404;
   // A preview of this many characters may stand for a longer text.
   static constexpr std::size_t previewLimit = 511;
+  // Only this many characters are measured when more do not fit anyway (a menu row never shows
+  // them: each would have to be narrower than 3 points).
+  static constexpr std::size_t measuredCharacters = 140;
   // The program's symbol drawn before each item's title.
   static constexpr std::string_view glyphSymbol = "glyph.chip";
 
@@ -41,14 +54,14 @@ struct ClipMenuItems {
 
   // The text when it fits the width; otherwise as many whole characters as fit with "…" after
   // them (trailing blanks dropped), "…" alone when not even one character fits.
-  [[nodiscard]] static Fitted fitted(std::string_view text, double width, const TextWidth& measure);
+  [[nodiscard]] static Fitted fitted(std::string_view text, double width, const TextMetrics& metrics);
 
   // "blocked — looks like <reason>" (or "a secret"), else the preview, else by kind: "image 2
   // KB", "a file", "a colour", "a promised file", or the kind's name and "<bytes> B".
   [[nodiscard]] static std::string title(const clip::ClipItemRow& item);
 
   // The title cut to the room its age leaves.
-  [[nodiscard]] static Fitted line(std::string_view title, std::string_view age, const TextWidth& measure);
+  [[nodiscard]] static Fitted line(std::string_view title, std::string_view age, const TextMetrics& metrics);
 
   // The whole preview, with "…" when the text goes on past it; the preview alone when only
   // the title was cut; nothing for a blocked item, one without a preview, or a row that
@@ -72,7 +85,7 @@ struct ClipMenuItems {
   // an item whose text may go to the web) and "Delete: <title>".
   [[nodiscard]] static std::vector<MenuRow> rows(const std::vector<clip::ClipItemRow>& items,
                                                  const std::function<std::string(const clip::ClipItemRow&)>& age,
-                                                 const TextWidth& measure, const Actions& actions);
+                                                 const TextMetrics& metrics, const Actions& actions);
 };
 
 }  // namespace morvelt::app

@@ -503,6 +503,12 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   bool pasteQueueWasOpen_ = false;
   std::map<std::string, std::string> queueExcerpts_;
   bool clipboardAwaitsFirstRun_ = false;
+  // The clipboard items' rows as last made, by item id, with the title they were made from.
+  struct CachedClipRow {
+    std::string title;
+    MenuRow row;
+  };
+  std::map<std::string, CachedClipRow, std::less<>> clipRows_;
   // The application icons of the exclusion row, by id (no icon included).
   std::map<std::string, std::shared_ptr<const std::vector<std::uint8_t>>, std::less<>> icons_;
 

@@ -92,9 +92,33 @@ std::vector<MenuRow> AppDelegate::clipboardSection() {
   actions.remove = [self](const std::string& id) {
     if (auto app = self.lock()) app->clipboardItemsChosen(id, false);
   };
-  auto items = ClipMenuItems::rows(
-      recent, [history, now](const clip::ClipItemRow& item) { return history->age(item, now); },
-      [this](std::string_view text) { return env_.views.menuTextWidth(text); }, actions);
+  // An item's row is measured once: it is made again only when its title or its age changed.
+  std::vector<clip::ClipItemRow> changed;
+  for (const auto& item : recent) {
+    const auto cached = clipRows_.find(item.id);
+    if (cached == clipRows_.end() || cached->second.title != ClipMenuItems::title(item) ||
+        cached->second.row.trailing != history->age(item, now)) {
+      changed.push_back(item);
+    }
+  }
+  if (!changed.empty()) {
+    auto made = ClipMenuItems::rows(
+        changed, [history, now](const clip::ClipItemRow& item) { return history->age(item, now); },
+        TextMetrics{[this](std::string_view text) { return env_.views.menuTextWidth(text); },
+                    [this](std::string_view text) { return env_.views.menuTextAdvances(text); }},
+        actions);
+    for (std::size_t i = 0; i < changed.size(); ++i) {
+      clipRows_[changed[i].id] = CachedClipRow{ClipMenuItems::title(changed[i]), std::move(made[i])};
+    }
+  }
+  std::vector<MenuRow> items;
+  items.reserve(recent.size());
+  std::set<std::string, std::less<>> shown;
+  for (const auto& item : recent) {
+    items.push_back(clipRows_.at(item.id).row);
+    shown.insert(item.id);
+  }
+  std::erase_if(clipRows_, [&](const auto& entry) { return !shown.contains(entry.first); });
   std::ranges::move(items, std::back_inserter(rows));
   if (const auto event = history->lastEvent()) rows.push_back(MenuRow::info(*event));
   if (!recent.empty())

@@ -52,6 +52,9 @@ class AppViews {
   }
   // The width of a text in the menu's font, in pixels; by default an estimate of 7 per character.
   [[nodiscard]] virtual double menuTextWidth(std::string_view text);
+  // The width of each beginning of a text in the menu's font: after its first character
+  // (grapheme cluster), its first two, ...; by default the characters' widths summed.
+  [[nodiscard]] virtual std::vector<double> menuTextAdvances(std::string_view text);
 
   // A question with a destructive answer, asked in a modal window brought to the front.
   struct Question {

@@ -62,13 +62,13 @@ class InMemoryClipboardHistory final : public ClipboardHistory, public Clipboard
   }
   void clearAll(Reply<std::optional<std::int64_t>> reply) override {
     ++clears;
-    if (storeFails) {
+    if (storeFails || clearFails) {
       answer([reply] { reply(std::nullopt); });
       return;
     }
     const auto count = unpinned();
     std::erase_if(items, [](const auto& entry) { return !entry.second.pinned; });
-    std::erase_if(rows, [](const clip::ClipItemRow& row) { return !row.pinned; });
+    reload();
     answer([reply, count] { reply(count); });
   }
   void excerpt(const std::string& itemID, Reply<std::optional<std::string>> reply) override {
@@ -99,6 +99,13 @@ class InMemoryClipboardHistory final : public ClipboardHistory, public Clipboard
     rows.insert(rows.begin(), std::move(item));
     if (rows.size() > recentLimit) rows.resize(recentLimit);
   }
+  // The recent rows again from the items: the newest first.
+  void reload() {
+    rows.clear();
+    for (const auto& [id, item] : items) rows.push_back(item);
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.updatedAt > b.updatedAt; });
+    if (rows.size() > recentLimit) rows.resize(recentLimit);
+  }
   // Runs the replies held back so far, in order.
   void flush() {
     while (!held.empty()) {
@@ -118,7 +125,9 @@ class InMemoryClipboardHistory final : public ClipboardHistory, public Clipboard
   std::set<std::string> never;
   std::optional<clip::PasteOutcome> pasteOutcome = clip::PasteOutcome::pastedOutcome();
   std::optional<PasteReport> textPaste;
+  // Every store operation fails; or only clearing does.
   bool storeFails = false;
+  bool clearFails = false;
   bool deferReplies = false;
 
   int starts = 0;

@@ -7,13 +7,16 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QUrl>
+#include <cmath>
 
 #include "MorveltApp/Core/AppRules/AppIdentifier.h"
 #include "MorveltApp/Ui/AppRules/AppRulesWindow.h"
 #include "MorveltApp/Ui/HotKeys/HotkeyChordRecorder.h"
 #include "MorveltApp/Ui/Onboarding/OnboardingWindow.h"
 #include "MorveltApp/Ui/Settings/PreferencesWindow.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::ui {
 
@@ -57,6 +60,29 @@ std::optional<std::vector<std::uint8_t>> QtViews::applicationIcon(std::string_vi
 double QtViews::menuTextWidth(std::string_view text) {
   if (!menuMetrics_) menuMetrics_.emplace(QApplication::font("QMenu"));
   return menuMetrics_->horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+std::vector<double> QtViews::menuTextAdvances(std::string_view text) {
+  const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  // One layout of the whole text; the width of each beginning is where the caret would stand.
+  QTextLayout layout(shown, QApplication::font("QMenu"));
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  if (line.isValid()) line.setLineWidth(1e6);
+  layout.endLayout();
+  std::vector<double> advances;
+  if (!line.isValid()) return advances;
+  const double start = line.cursorToX(0);
+  int position = 0;
+  double widest = 0;
+  unicode::forEachGrapheme(text, [&](std::string_view character) {
+    position += static_cast<int>(unicode::utf16Length(character));
+    // Right-to-left runs move the caret back: a beginning is never narrower than a shorter one.
+    widest = std::max(widest, std::abs(line.cursorToX(position) - start));
+    advances.push_back(widest);
+    return true;
+  });
+  return advances;
 }
 
 void QtViews::ask(const Question& question, std::function<void(bool)> answer) {

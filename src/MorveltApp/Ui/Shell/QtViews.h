@@ -46,6 +46,7 @@ class QtViews final : public app::AppViews {
   [[nodiscard]] std::optional<std::vector<std::uint8_t>> applicationIcon(std::string_view appID, int side) override;
   // In the menus' font.
   [[nodiscard]] double menuTextWidth(std::string_view text) override;
+  [[nodiscard]] std::vector<double> menuTextAdvances(std::string_view text) override;
   // A warning box in front, its destructive button first.
   void ask(const Question& question, std::function<void(bool)> answer) override;
   // The desktop's opener (QDesktopServices), for http and https only.
