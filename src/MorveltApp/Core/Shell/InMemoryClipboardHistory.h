@@ -34,6 +34,7 @@ class InMemoryClipboardHistory final : public ClipboardHistory, public Clipboard
   [[nodiscard]] std::optional<std::string> lastEvent() const override { return event; }
   [[nodiscard]] std::set<std::string> neverCapture() const override { return never; }
   [[nodiscard]] std::string age(const clip::ClipItemRow& item, std::int64_t nowMS) const override {
+    if (ageText) return ageText(item, nowMS);
     const auto minutes = (nowMS - item.updatedAt) / 60'000;
     return minutes <= 0 ? std::string("now") : std::to_string(minutes) + " min";
   }
@@ -122,6 +123,8 @@ class InMemoryClipboardHistory final : public ClipboardHistory, public Clipboard
   std::map<std::string, clip::ClipItemRow> items;
   std::vector<clip::ClipItemRow> rows;
   std::optional<std::string> event;
+  // The ages the rows show; by default "now" or "<n> min".
+  std::function<std::string(const clip::ClipItemRow&, std::int64_t)> ageText;
   std::set<std::string> never;
   std::optional<clip::PasteOutcome> pasteOutcome = clip::PasteOutcome::pastedOutcome();
   std::optional<PasteReport> textPaste;

@@ -53,6 +53,7 @@ OnboardingWindow::OnboardingWindow(Controller& controller, HotkeyField::Suspend 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   setMinimumSize(standardWidth, standardHeight);
+  resize(standardWidth, standardHeight);
 }
 
 void OnboardingWindow::render() {
@@ -101,6 +102,7 @@ void OnboardingWindow::render() {
     buttons->addWidget(back_);
   }
   forward_ = new QPushButton(qt(controller_.forwardTitle()), page_);
+  forward_->setDefault(true);
   connect(forward_, &QPushButton::clicked, this, [this] { controller_.advance(); });
   buttons->addWidget(forward_);
   buttons->addStretch(1);
@@ -110,25 +112,32 @@ void OnboardingWindow::render() {
   page_->show();
   if (demoField_ != nullptr) demoField_->setFocus(Qt::OtherFocusReason);
   else forward_->setFocus(Qt::OtherFocusReason);
-  adjustSize();
+  // Grows for a page (or a language) that needs more room; never jumps smaller between pages.
+  resize(size().expandedTo(sizeHint()));
 }
 
 void OnboardingWindow::buildModules(QVBoxLayout* layout) {
   auto* group = new QButtonGroup(page_);
   const auto current = controller_.modules().sanitised();
   for (const auto& option : Controller::moduleOptions()) {
+    // Each choice with its description right under it.
+    auto* choice = new QVBoxLayout();
+    choice->setSpacing(2);
     auto* button = new QRadioButton(qt(option.title), page_);
     button->setChecked(option.choice == current);
     group->addButton(button, static_cast<int>(option.choice.rawValue));
     modules_[option.choice.rawValue] = button;
-    layout->addWidget(button);
-    auto* description = label(qt(option.description), SystemFont::of(14), page_);
+    choice->addWidget(button);
+    auto* description = label(qt(option.description), SystemFont::of(13), page_);
     description->setContentsMargins(26, 0, 0, 0);
     PaneStyle::paint(description, PaneStyle::secondaryText(palette()));
-    layout->addWidget(description);
+    choice->addWidget(description);
+    layout->addLayout(choice);
   }
-  connect(group, &QButtonGroup::idClicked, this,
-          [this](int id) { controller_.pickModules(app::ModuleChoice(static_cast<std::int64_t>(id))); });
+  // A choice made with the mouse, the arrow keys or an assistive technology's toggle.
+  connect(group, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+    if (checked) controller_.pickModules(app::ModuleChoice(static_cast<std::int64_t>(id)));
+  });
 }
 
 void OnboardingWindow::buildDemo(QVBoxLayout* layout) {
@@ -142,7 +151,8 @@ void OnboardingWindow::buildDemo(QVBoxLayout* layout) {
   demoField_->setAccessibleName(localized("Try it right here"));
   layout->addWidget(demoField_);
   demoResult_ = label(QStringLiteral(" "), SystemFont::of(26, QFont::Medium), page_);
-  demoResult_->setAccessibleName(localized("What Morvelt makes of it"));
+  // Its text is its accessible name: a screen reader reads the result.
+  demoResult_->setAccessibleDescription(localized("What Morvelt makes of it"));
   layout->addWidget(demoResult_);
   connect(demoField_, &QLineEdit::textChanged, this, [this](const QString& text) { showDemo(text); });
 }
@@ -222,7 +232,7 @@ void OnboardingWindow::buildDone(QVBoxLayout* layout) {
 void OnboardingWindow::present() {
   if (!placed_) {
     placed_ = true;
-    adjustSize();
+    resize(size().expandedTo(sizeHint()));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
       const QRect area = screen->availableGeometry();
       move(area.center() - QPoint(width() / 2, height() / 2));

@@ -57,6 +57,13 @@ class RowAction final : public QObject {
   std::function<void()> run_;
 };
 
+const RowAction* rowAction(const QAction& action) {
+  for (const QObject* child : action.children()) {
+    if (const auto* run = dynamic_cast<const RowAction*>(child)) return run;
+  }
+  return nullptr;
+}
+
 // A click on such a row runs its action (QMenu would only open the submenu); hovering still
 // opens the submenu, and the keyboard reaches the action as the submenu's first row.
 class RowClicks final : public QObject {
@@ -67,8 +74,7 @@ class RowClicks final : public QObject {
     auto* menu = qobject_cast<QMenu*>(watched);
     const auto* click = static_cast<QMouseEvent*>(event);
     QAction* action = menu != nullptr ? menu->actionAt(click->position().toPoint()) : nullptr;
-    const auto* run = action != nullptr ? action->findChild<RowAction*>(QString(), Qt::FindDirectChildrenOnly)
-                                        : nullptr;
+    const RowAction* run = action != nullptr ? rowAction(*action) : nullptr;
     if (run == nullptr || !action->isEnabled()) return false;
     // Closes the whole menu, up to the top.
     QMenu* top = menu;
@@ -80,7 +86,9 @@ class RowClicks final : public QObject {
 };
 
 void watchRowClicks(QMenu& menu) {
-  if (menu.findChild<RowClicks*>(QString(), Qt::FindDirectChildrenOnly) != nullptr) return;
+  for (QObject* child : menu.children()) {
+    if (dynamic_cast<RowClicks*>(child) != nullptr) return;
+  }
   menu.installEventFilter(new RowClicks(&menu));
 }
 

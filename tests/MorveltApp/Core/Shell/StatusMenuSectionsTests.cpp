@@ -3,6 +3,7 @@
 // rows that open the windows.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "ClipRules/RulesModel.h"
 #include "KeyTapCore/AppRules.h"
@@ -150,6 +151,18 @@ TEST(StatusMenuSections, ExcludingTheFrontApplicationStopsLiveCorrectionThere) {
   const auto rebuilds = desktop.views.status.menus.size();
   app->toggleExclusion();
   EXPECT_EQ(desktop.views.status.menus.size(), rebuilds);
+}
+
+TEST(StatusMenuSections, TheProgramsOwnWindowIsNeverTheFrontApplication) {
+  ShellDesktop desktop;
+  desktop.front.activate(application("org.gnome.TextEditor", 10, "Gnome-text-editor"));
+  auto app = desktop.launch();
+  // Its window class names it "Morvelt": the process tells it apart.
+  desktop.front.activate(application("Morvelt", static_cast<std::int32_t>(::getpid()), "Morvelt"));
+  desktop.loop.runPending();
+  EXPECT_EQ(app->tracker().current, "org.gnome.TextEditor");
+  EXPECT_EQ(frontRows(desktop.views.status.menu), Titles{"Correct in “Text Editor”"});
+  EXPECT_EQ(app->recentApps().ids(), std::vector<std::string>{"org.gnome.TextEditor"});
 }
 
 TEST(StatusMenuSections, AnApplicationThatHidesItsCaretGetsTheNotice) {
