@@ -422,6 +422,16 @@ TEST_F(FirstRunX11Test, AFreshProfileAnswersTheFirstRunWindowOnce) {
   ASSERT_GE(start({testing::morveltExecutable().string()}, program_), 0);
   std::this_thread::sleep_for(3s);
   EXPECT_TRUE(run("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", window_}).output.empty());
+
+  // Starting it again while it runs shows its settings.
+  EnvironmentChanges again = desktop_->environment();
+  again.insert(again.end(), program_.begin(), program_.end());
+  EXPECT_EQ(testing::runProgram(testing::morveltExecutable(), {}, again, 20s).exitStatus, 0);
+  EXPECT_TRUE(testing::eventually(
+      [&] {
+        return !run("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", "Morvelt Settings"}).output.empty();
+      },
+      10s));
 }
 
 TEST_F(FirstRunX11Test, TheFirstRunWindowInUkrainian) {
