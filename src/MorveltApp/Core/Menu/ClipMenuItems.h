@@ -41,8 +41,8 @@ struct ClipMenuItems {
   // A preview of this many characters may stand for a longer text.
   static constexpr std::size_t previewLimit = 511;
   // Only this many characters are measured when more do not fit anyway (a menu row never shows
-  // them: each would have to be narrower than 3 points).
-  static constexpr std::size_t measuredCharacters = 140;
+  // them: each would have to be narrower than 4.3 points).
+  static constexpr std::size_t measuredCharacters = 96;
   // The program's symbol drawn before each item's title.
   static constexpr std::string_view glyphSymbol = "glyph.chip";
 

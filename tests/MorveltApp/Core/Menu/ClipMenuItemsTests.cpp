@@ -76,6 +76,18 @@ TEST(ClipMenuItems, CutsByWholeCharactersToTheWidth) {
   for (const auto& c : cases) EXPECT_EQ(ClipMenuItems::fitted(c.text, c.width, tenEach), c.fitted) << c.name;
 }
 
+TEST(ClipMenuItems, AVeryNarrowTextIsMeasuredWhole) {
+  // One point per character: the measured beginning fits, so the whole text decides.
+  const auto onePoint =
+      TextMetrics::summing([](std::string_view text) { return static_cast<double>(unicode::graphemeCount(text)); });
+  EXPECT_EQ(ClipMenuItems::fitted(repeated("i", 500), 420, onePoint),
+            (ClipMenuItems::Fitted{repeated("i", 419) + "…", true}));
+  EXPECT_EQ(ClipMenuItems::fitted(repeated("i", 300), 420, onePoint),
+            (ClipMenuItems::Fitted{repeated("i", 300), false}));
+  // A long text that does not fit is cut from its beginning alone, with the same result.
+  EXPECT_EQ(ClipMenuItems::fitted(repeated("w", 500), 100, tenEach).text, repeated("w", 9) + "…");
+}
+
 TEST(ClipMenuItems, TheAgeTakesItsRoomFromTheTitle) {
   // 404 points less the age's 50 leave 35 characters.
   const auto line = ClipMenuItems::line(repeated("x", 60), "5 min", tenEach);
