@@ -1,6 +1,7 @@
 #include "MorveltApp/Console/ConsoleDispatch.h"
 
 #include "MorveltApp/Console/CheckMode.h"
+#include "MorveltApp/Console/ChordProbeMode.h"
 #include "MorveltApp/Console/ClipCheckMode.h"
 #include "MorveltApp/Console/LocalisationCheckMode.h"
 #include "MorveltApp/Console/LoginCheckMode.h"
@@ -48,8 +49,8 @@ int runConsoleMode(ConsoleMode mode, std::span<const std::string> rest, const ap
     case ConsoleMode::tapCheck: return runTapCheck(values, out, TapCheckEnvironment::system());
     case ConsoleMode::l10nCheck: return runLocalisationCheck(out, LocalisationEnvironment::system());
     case ConsoleMode::selectionCheck: return runSelectionCheck(rest, out, SelectionCheckEnvironment::system());
-    // These need the application's windows and hot keys.
-    case ConsoleMode::chordProbe:
+    case ConsoleMode::chordProbe: return runChordProbe(rest, out, ChordProbeEnvironment::system());
+    // These need the application's windows.
     case ConsoleMode::a11yCheck:
     case ConsoleMode::renderScreens:
     case ConsoleMode::caretCheck: return notBuilt(mode, out);
