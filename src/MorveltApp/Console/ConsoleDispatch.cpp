@@ -1,5 +1,6 @@
 #include "MorveltApp/Console/ConsoleDispatch.h"
 
+#include "MorveltApp/Console/CaretCheckMode.h"
 #include "MorveltApp/Console/CheckMode.h"
 #include "MorveltApp/Console/ChordProbeMode.h"
 #include "MorveltApp/Console/ClipCheckMode.h"
@@ -52,8 +53,8 @@ int runConsoleMode(ConsoleMode mode, std::span<const std::string> rest, const ap
     case ConsoleMode::chordProbe: return runChordProbe(rest, out, ChordProbeEnvironment::system());
     // These need the application's windows.
     case ConsoleMode::a11yCheck:
-    case ConsoleMode::renderScreens:
-    case ConsoleMode::caretCheck: return notBuilt(mode, out);
+    case ConsoleMode::renderScreens: return notBuilt(mode, out);
+    case ConsoleMode::caretCheck: return runCaretCheck(rest, out, CaretCheckEnvironment::system());
   }
   return notBuilt(mode, out);
 }
