@@ -6,6 +6,7 @@
 #include "MorveltApp/Console/ClipCheckMode.h"
 #include "MorveltApp/Console/LocalisationCheckMode.h"
 #include "MorveltApp/Console/LoginCheckMode.h"
+#include "MorveltApp/Console/RenderScreensMode.h"
 #include "MorveltApp/Console/RulesMode.h"
 #include "MorveltApp/Console/SelectionCheckMode.h"
 #include "MorveltApp/Console/SimulateMode.h"
@@ -53,7 +54,7 @@ int runConsoleMode(ConsoleMode mode, std::span<const std::string> rest, const ap
     case ConsoleMode::chordProbe: return runChordProbe(rest, out, ChordProbeEnvironment::system());
     // These need the application's windows.
     case ConsoleMode::a11yCheck:
-    case ConsoleMode::renderScreens: return notBuilt(mode, out);
+    case ConsoleMode::renderScreens: return runRenderScreens(rest, out);
     case ConsoleMode::caretCheck: return runCaretCheck(rest, out, CaretCheckEnvironment::system());
   }
   return notBuilt(mode, out);

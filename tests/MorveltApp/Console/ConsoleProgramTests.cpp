@@ -69,7 +69,7 @@ TEST(ConsoleProgram, TierPrintsTheBuildLabel) {
 }
 
 TEST(ConsoleProgram, AModeNotInThisBuildSaysSoOnOneLine) {
-  for (const std::string mode : {"--a11y-check", "--render-screens"}) {
+  for (const std::string mode : {"--a11y-check"}) {
     const auto run = morvelt({mode, "--trials", "3"});
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.output, mode + ": цей режим у цій збірці ще не реалізовано\n");
