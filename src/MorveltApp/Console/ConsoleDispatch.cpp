@@ -1,5 +1,6 @@
 #include "MorveltApp/Console/ConsoleDispatch.h"
 
+#include "MorveltApp/Console/AccessibilityCheckMode.h"
 #include "MorveltApp/Console/CaretCheckMode.h"
 #include "MorveltApp/Console/CheckMode.h"
 #include "MorveltApp/Console/ChordProbeMode.h"
@@ -53,7 +54,7 @@ int runConsoleMode(ConsoleMode mode, std::span<const std::string> rest, const ap
     case ConsoleMode::selectionCheck: return runSelectionCheck(rest, out, SelectionCheckEnvironment::system());
     case ConsoleMode::chordProbe: return runChordProbe(rest, out, ChordProbeEnvironment::system());
     // These need the application's windows.
-    case ConsoleMode::a11yCheck:
+    case ConsoleMode::a11yCheck: return runAccessibilityCheck(out, AccessibilityCheckEnvironment::system());
     case ConsoleMode::renderScreens: return runRenderScreens(rest, out);
     case ConsoleMode::caretCheck: return runCaretCheck(rest, out, CaretCheckEnvironment::system());
   }
