@@ -20,6 +20,7 @@
 #include "ClipCore/BlobStore.h"
 #include "ClipCore/ClipDatabase.h"
 #include "ClipCore/ClipItem.h"
+#include "ClipCore/ClipKindFilter.h"
 #include "ClipCore/ClipSearch.h"
 #include "ClipCore/RetentionPolicy.h"
 #include "ClipCore/SecretFilter.h"
@@ -123,15 +124,17 @@ class ClipStore {
   }
 
   // --- Queries --------------------------------------------------------------------------
-  std::vector<ClipItemRow> recent(std::int64_t limit, std::int64_t offset = 0,
-                                  std::optional<ClipKind> kind = std::nullopt,
+  // Live items newest first; the kind filter and the source are applied before the limit.
+  std::vector<ClipItemRow> recent(std::int64_t limit, std::int64_t offset = 0, const ClipKindFilter& kinds = {},
                                   const std::optional<std::string>& bundleID = std::nullopt);
   std::vector<ClipItemRow> search(const std::vector<MatchExpr>& plan, std::int64_t limit,
-                                  std::optional<ClipKind> kind = std::nullopt,
+                                  const ClipKindFilter& kinds = {},
                                   const std::optional<std::string>& bundleID = std::nullopt);
   std::vector<ClipItemRow> search(std::string_view query, const ClipSearch& using_, std::int64_t limit,
-                                  std::optional<ClipKind> kind = std::nullopt,
+                                  const ClipKindFilter& kinds = {},
                                   const std::optional<std::string>& bundleID = std::nullopt);
+  // The number of live items (tombstones not counted).
+  std::int64_t liveItemCount();
   std::optional<ClipItemRow> item(std::string_view id);
   std::vector<CapturedRep> payload(std::string_view id);
   std::vector<ItemSourceRow> sources(std::string_view id);

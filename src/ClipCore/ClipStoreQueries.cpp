@@ -30,10 +30,29 @@ const std::string& prefixedItemColumns() {
 
 }  // namespace
 
-std::vector<ClipItemRow> ClipStore::recent(std::int64_t limit, std::int64_t offset, std::optional<ClipKind> kind,
+std::vector<ClipItemRow> ClipStore::recent(std::int64_t limit, std::int64_t offset, const ClipKindFilter& kinds,
                                            const std::optional<std::string>& bundleID) {
   std::string sql;
   std::vector<SQLValue> params;
+  if (!bundleID && kinds.kinds.size() > 1) {
+    // Several kinds: the newest of each kind from its own index, then the newest of those, so
+    // no kind's rows are sorted whole.
+    std::string newest;
+    for (const ClipKind kind : kinds.kinds) {
+      if (!newest.empty()) newest += "\n    UNION ALL ";
+      newest +=
+          "SELECT * FROM (SELECT rowid_, created_at FROM item INDEXED BY idx_item_kind\n"
+          "    WHERE deleted = 0 AND kind = ? ORDER BY created_at DESC, rowid_ DESC LIMIT ?)";
+      params.emplace_back(std::string(rawValue(kind)));
+      params.emplace_back(limit < 0 ? std::int64_t{-1} : limit + std::max<std::int64_t>(offset, 0));
+    }
+    sql = "SELECT " + ClipItemRow::columns() + "\nFROM item i WHERE i.rowid_ IN (\n  SELECT rowid_ FROM (" + newest +
+          ")\n  ORDER BY created_at DESC, rowid_ DESC LIMIT ? OFFSET ?)\nORDER BY i.created_at DESC, i.rowid_ DESC;";
+    params.emplace_back(limit);
+    params.emplace_back(offset);
+    return database_->withConnection(
+        [&](ClipDatabase::Session& s) { return attachingSources(decodeRows(s.query(sql, params)), bundleID, s); });
+  }
   if (bundleID) {
     sql = "SELECT " + prefixedItemColumns() +
           ", s.app_name FROM item i\nJOIN item_source s ON s.item_id = i.id\nWHERE s.bundle_id = ? AND i.deleted = 0";
@@ -41,10 +60,7 @@ std::vector<ClipItemRow> ClipStore::recent(std::int64_t limit, std::int64_t offs
   } else {
     sql = "SELECT " + ClipItemRow::columns() + "\nFROM item i WHERE i.deleted = 0";
   }
-  if (kind) {
-    sql += " AND i.kind = ?";
-    params.emplace_back(std::string(rawValue(*kind)));
-  }
+  sql += kinds.sql("i.kind", params);
   sql += " ORDER BY i.created_at DESC, i.rowid_ DESC LIMIT ? OFFSET ?;";
   params.emplace_back(limit);
   params.emplace_back(offset);
@@ -58,8 +74,8 @@ std::vector<ClipItemRow> ClipStore::recent(std::int64_t limit, std::int64_t offs
 // instead of a sort of every match; a tier with few matches reads them by row and sorts them.
 // The page's rows are then read in one statement.
 std::vector<ClipItemRow> ClipStore::search(const std::vector<MatchExpr>& plan, std::int64_t limit,
-                                           std::optional<ClipKind> kind, const std::optional<std::string>& bundleID) {
-  if (plan.empty()) return recent(limit, 0, kind, bundleID);
+                                           const ClipKindFilter& kinds, const std::optional<std::string>& bundleID) {
+  if (plan.empty()) return recent(limit, 0, kinds, bundleID);
   std::set<std::int64_t> tiers;
   for (const auto& entry : plan) tiers.insert(entry.tier);
 
@@ -100,10 +116,7 @@ std::vector<ClipItemRow> ClipStore::search(const std::vector<MatchExpr>& plan, s
         sql += matching([&](std::int64_t t) { return t < tier; }, params);
         sql += ")";
       }
-      if (kind) {
-        sql += " AND i.kind = ?";
-        params.emplace_back(std::string(rawValue(*kind)));
-      }
+      sql += kinds.sql("i.kind", params);
       if (bundleID) {
         sql +=
             " AND EXISTS (SELECT 1 FROM item_source s\n"
@@ -150,8 +163,15 @@ std::vector<ClipItemRow> ClipStore::search(const std::vector<MatchExpr>& plan, s
 }
 
 std::vector<ClipItemRow> ClipStore::search(std::string_view query, const ClipSearch& using_, std::int64_t limit,
-                                           std::optional<ClipKind> kind, const std::optional<std::string>& bundleID) {
-  return search(using_.matchPlan(query), limit, kind, bundleID);
+                                           const ClipKindFilter& kinds, const std::optional<std::string>& bundleID) {
+  return search(using_.matchPlan(query), limit, kinds, bundleID);
+}
+
+std::int64_t ClipStore::liveItemCount() {
+  return database_->withConnection([](ClipDatabase::Session& s) -> std::int64_t {
+    const auto value = s.scalar("SELECT count(*) FROM item WHERE deleted = 0;");
+    return value ? value->intValue().value_or(0) : 0;
+  });
 }
 
 std::vector<ClipItemRow> ClipStore::attachingSources(std::vector<ClipItemRow> rows,
@@ -258,12 +278,14 @@ std::vector<ItemSourceRow> ClipStore::sources(std::string_view id) {
   return out;
 }
 
+// The live items drive the join (in creation order, each item's sources found by their key), so
+// the walk is one pass over the index of live items instead of a look-up of every source's item.
 std::vector<KnownSource> ClipStore::knownSources(std::int64_t limit) {
   const auto rows = database_->withConnection([&](ClipDatabase::Session& s) {
     return s.query(
         "SELECT s.bundle_id, COALESCE(MAX(s.app_name), s.bundle_id), SUM(s.hit_count) AS hits\n"
-        "FROM item_source s\n"
-        "JOIN item i ON i.id = s.item_id\n"
+        "FROM item i\n"
+        "CROSS JOIN item_source s ON s.item_id = i.id\n"
         "WHERE s.bundle_id <> ? AND i.deleted = 0\n"
         "GROUP BY s.bundle_id\n"
         "ORDER BY hits DESC, s.bundle_id\n"

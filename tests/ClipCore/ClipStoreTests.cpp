@@ -348,6 +348,31 @@ TEST_F(ClipStoreTest, RecentOrdersByCreationTimeThenRowid) {
   EXPECT_TRUE(store->item(gone)->deleted);
 }
 
+// Several kinds are kept by the query itself, so a page counts only the rows that pass: texts
+// older than a page of newer images are still found, by the newest-rows query and by search.
+TEST_F(ClipStoreTest, KindFiltersApplyBeforeTheLimit) {
+  const auto note = insertText("release note", kT0);
+  const CapturedContent link(ClipKind::url, {{"public.url", 0, bytesOf("https://example.org")}},
+                             "https://example.org release", "https://example.org");
+  const auto address = store->insert(link, fromApp("org.example.browser"), kT0 + 1).id();
+  std::vector<std::string> images;
+  for (int i = 0; i < 5; ++i) {
+    const CapturedContent picture(ClipKind::image, {{"public.png", 0, Bytes{1, 2, static_cast<std::uint8_t>(i)}}},
+                                  "release image " + std::to_string(i));
+    images.push_back(store->insert(picture, fromApp("org.example.paint"), kT0 + 10 + i).id());
+  }
+  const std::vector<ClipKind> textLike{ClipKind::text, ClipKind::rtf, ClipKind::html, ClipKind::url, ClipKind::snippet};
+  const ClipKindFilter texts{std::span<const ClipKind>(textLike)};
+  EXPECT_EQ(ids(store->recent(2, 0, texts)), (std::vector<std::string>{address, note}));
+  EXPECT_EQ(ids(store->recent(5, 1, texts)), (std::vector<std::string>{note}));
+  EXPECT_EQ(ids(store->search({{"\"release\"*", 0}}, 2, texts)), (std::vector<std::string>{address, note}));
+  EXPECT_EQ(ids(store->recent(1, 0, ClipKind::image)), (std::vector<std::string>{images.back()}));
+  EXPECT_EQ(store->recent(60, 0, std::nullopt).size(), 7u);
+
+  store->softDelete({images[0], note}, kT0 + 20);
+  EXPECT_EQ(store->liveItemCount(), 5);
+}
+
 TEST_F(ClipStoreTest, SearchRanksByTierThenNewest) {
   const auto both = insertText("ghbdsn and привіт", kT0);
   const auto retyped = insertText("привіт only", kT0 + 10);

@@ -54,7 +54,9 @@ class World {
     window = std::move(opened.value());
     const auto config = desktop->home() / ".config" / "morvelt";
     std::filesystem::create_directories(config);
-    std::ofstream(config / "settings.json") << (liveCorrection ? R"({"live-correction-opt-in.v1": true})" : "{}");
+    std::ofstream(config / "settings.json")
+        << (liveCorrection ? R"({"onboarding.v1": true, "live-correction-opt-in.v1": true})"
+                           : R"({"onboarding.v1": true})");
     log = desktop->home() / "morvelt.log";
     auto env = desktop->environment();
     env.insert(env.end(), {{"LANGUAGE", std::string("en")},

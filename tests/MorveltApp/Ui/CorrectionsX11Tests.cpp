@@ -142,13 +142,16 @@ class CorrectionsX11 : public ::testing::Test {
     env.insert(env.end(), extra_.begin(), extra_.end());
     return env;
   }
-  void writeSettings(const std::string& json) const {
+  // The settings of a user who has been through the first-run window, with `json`'s entries.
+  void writeSettings(const std::string& json = "{}") const {
     const auto folder = desktop_->home() / ".config" / "morvelt";
     std::filesystem::create_directories(folder);
-    std::ofstream(folder / "settings.json") << json;
+    const bool more = json.find(':') != std::string::npos;
+    std::ofstream(folder / "settings.json") << R"({"onboarding.v1": true)" << (more ? ", " : "") << json.substr(1);
   }
   // Starts the program and waits until its engine has loaded (the live tap's first decision).
   void startMorvelt() {
+    if (!std::filesystem::exists(desktop_->home() / ".config" / "morvelt" / "settings.json")) writeSettings();
     // The pointer rests away from the field, where a menu at the pointer would open.
     desktop_->xdotool({"mousemove", "1", "1"});
     const auto before = log();

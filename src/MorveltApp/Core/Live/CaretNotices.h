@@ -19,6 +19,10 @@ struct CaretNotices {
   // Notes a skipped correction in the application; whether the user is told for the first
   // time (never for the empty identifier, which changes nothing).
   bool refused(std::string_view bundleID);
+  // A live correction landed in the application.
+  void succeeded(std::string_view bundleID) {
+    if (const auto it = silent.find(bundleID); it != silent.end()) silent.erase(it);
+  }
 
   // "not correcting in “Text Editor” while you type: it does not report where the cursor is".
   [[nodiscard]] static std::string caretStatus(std::string_view app);

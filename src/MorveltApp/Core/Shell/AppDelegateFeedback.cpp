@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "MorveltApp/Core/AppRules/AppIdentifier.h"
 #include "MorveltApp/Core/Corrections/OutcomeText.h"
 #include "MorveltApp/Core/Hud/CorrectionHUDView.h"
 #include "MorveltApp/Core/Shell/AppDelegate.h"
@@ -61,8 +62,16 @@ void AppDelegate::hudDismissed() {
 
 void AppDelegate::showHUD(CorrectionHUDModel::Kind kind, std::string_view before, std::string_view after,
                           const std::string& message, std::int32_t pid, std::string_view bundleID) {
-  if (!presenter_) return;
-  presenter_->show(kind, before, after, message, pid, bundleID);
+  if (presenter_ && env_.views.hudView() != nullptr) {
+    presenter_->show(kind, before, after, message, pid, bundleID);
+    return;
+  }
+  // No display at the caret (yet): the status line carries the text, so no note is lost.
+  std::string line = message;
+  if (line.empty() && !after.empty()) line = std::string(before) + " → " + std::string(after);
+  if (line.empty()) return;
+  lastResult_ = std::move(line);
+  refreshMenu();
 }
 
 ScreenRect AppDelegate::statusItemAnchor() const {
@@ -80,6 +89,9 @@ ScreenRect AppDelegate::statusItemAnchor() const {
 
 std::string AppDelegate::appName(std::string_view bundleID) const {
   if (bundleID.empty()) return OutcomeText::thisApplication();
+  if (const std::string id(bundleID); env_.applications && AppIdentifier::isSafe(id)) {
+    if (auto name = env_.applications->name(id); name && !name->empty()) return *name;
+  }
   if (const auto it = appNames_.find(bundleID); it != appNames_.end() && !it->second.empty()) return it->second;
   if (const auto front = env_.front.frontmost(); front && front->bundleID == bundleID && !front->name.empty()) {
     return front->name;

@@ -103,7 +103,7 @@ ChordRegistrar* AppDelegate::chordRegistrar() {
 
 ChordConflicts& AppDelegate::chordConflicts() {
   if (!chordConflicts_) {
-    chordConflicts_ = std::make_unique<ScannerChordConflicts>(env_.corrections.hotkeys, env_.corrections.shortcuts,
+    chordConflicts_ = std::make_shared<ScannerChordConflicts>(env_.corrections.hotkeys, env_.corrections.shortcuts,
                                                               env_.clock);
   }
   return *chordConflicts_;
@@ -156,10 +156,7 @@ ChordRelease& AppDelegate::chordRelease() {
   });
   actions.undoCorrection = settled(run(&AppDelegate::revertLast));
   actions.pasteNext = settled(run(&AppDelegate::pasteNextFired));
-  actions.clipboardPanel = [self] {
-    auto app = self.lock();
-    if (app && app->env_.services.clipboardPanel) app->env_.services.clipboardPanel(*app);
-  };
+  actions.clipboardPanel = run(&AppDelegate::toggleClipboardPanel);
   // The menu pops up once the chord's keys are up: an X server keeps the keyboard with the
   // chord's grab while its key is down, and a menu that cannot take the keyboard would leave
   // the arrow keys to the application underneath.
@@ -190,8 +187,8 @@ void AppDelegate::chordStillHeld() {
 }
 
 void AppDelegate::pasteNextFired() {
-  if (env_.services.pasteNext) {
-    env_.services.pasteNext(*this);
+  if (auto* history = clipboardHistory(); history != nullptr && history->state().isRunning()) {
+    pasteQueue_->pasteNext();
     return;
   }
   lastResult_ = OutcomeText::clipboardNotWorking();

@@ -22,8 +22,12 @@ void AppDelegate::applicationDidFinishLaunching() {
   applyIcon();
   // 5. The engine; its chain goes on after start-up has returned.
   loadEngine();
-  // 6. The clipboard service, when its module is on (an unreadable or empty choice is both).
-  if (settings().modules().contains(ModuleChoice::clipboard)) startClipboard();
+  // 6. The clipboard service, when its module is on (an unreadable or empty choice is both); on
+  // a fresh profile only once the first-run window has been answered.
+  if (settings().modules().contains(ModuleChoice::clipboard)) {
+    clipboardAwaitsFirstRun_ = firstRunPending();
+    if (!clipboardAwaitsFirstRun_) startClipboard();
+  }
   // 7. The text applier.
   makeTextApplier();
   // 8. The paste queue.
@@ -57,21 +61,10 @@ void AppDelegate::makeTextApplier() {
   applier_ = env_.services.textApplier([keys = userKeyDowns_] { return keys->count(); });
 }
 
-void AppDelegate::wirePasteQueue() {
-  // The paste queue's hooks (paste, exists, excerpt, plate, changed, chord) are installed
-  // here once the clipboard service can answer them.
-}
-
 void AppDelegate::startSecureInputPoll() {
   secureInputTimer_ = env_.mainLoop.every(secureInputPoll, [self = weak()] {
     if (auto app = self.lock()) app->secureInput_.poll();
   });
-}
-
-void AppDelegate::startOnboardingIfNeeded() {
-  if (!env_.services.onboarding) return;
-  if (settings().onboardingCompleted() || settings().hasPriorState()) return;
-  env_.services.onboarding(*this);
 }
 
 }  // namespace morvelt::app

@@ -111,7 +111,7 @@ void AppDelegate::injectLive(const layout::Correction& correction, const std::st
       } else {
         acceptPending();
         const std::string scope = tracker_.current.value_or(std::string());
-        caretNotices_.silent.erase(scope);
+        caretNotices_.succeeded(scope);
         std::vector<layout::LayoutTable> layouts;
         for (const auto& [id, table] : snapshot_->tables) layouts.push_back(table);
         setPending(

@@ -171,14 +171,6 @@ void AppDelegate::appendLiveCorrectionRows(std::vector<MenuRow>& rows) {
   }
 }
 
-// MARK: Sections that later features fill
-
-std::vector<MenuRow> AppDelegate::exclusionSection() { return {}; }
-std::vector<MenuRow> AppDelegate::readinessSection() { return {}; }
-std::vector<MenuRow> AppDelegate::clipboardSection() { return {}; }
-std::vector<MenuRow> AppDelegate::levelAndExceptionsMenus() { return {}; }
-std::vector<MenuRow> AppDelegate::windowRows() { return {}; }
-
 // MARK: Commands
 
 void AppDelegate::openAccessibility() {

@@ -13,6 +13,7 @@
 #include "ClipCore/DatabaseKey.h"
 #include "ClipCore/Keychain.h"
 #include "LayoutCore/LayoutSource.h"
+#include "MorveltApp/Core/AppRules/InstalledApplications.h"
 #include "MorveltApp/Core/Login/LoginItemService.h"
 #include "MorveltApp/Core/Settings/SettingsStore.h"
 #include "MorveltApp/Core/Shell/AppViews.h"
@@ -81,6 +82,11 @@ struct AppEnvironment {
 
   // MARK: Corrections, feedback at the caret, global hot keys
   CorrectionDesktop corrections;
+
+  // MARK: Status menu sections and windows
+  // The installed applications (names for the menu's rows, the App Rules window's lists);
+  // without them an application goes by the name its window gives.
+  std::shared_ptr<InstalledApplications> applications;
 };
 
 }  // namespace morvelt::app

@@ -13,6 +13,8 @@
 #include "KeyTapCore/TextApplier.h"
 #include "LayoutCore/LexiconOracle.h"
 #include "MorveltApp/Core/Shell/ClipboardControl.h"
+// The history panel.
+#include "MorveltApp/Core/History/HistoryPanel.h"
 
 namespace morvelt::app {
 
@@ -31,11 +33,10 @@ struct ServiceFactories {
   // Builds the spell-checker lexicon; called once, off the main thread. Empty: the system's
   // Hunspell dictionaries.
   std::function<std::shared_ptr<const layout::LexiconOracle>()> spellLexicon;
-  // The paste-next chord's action (start or go on with the paste queue), once the clipboard
-  // service can answer it; without one the chord says the clipboard is not working.
-  std::function<void(AppDelegate&)> pasteNext;
-  // The clipboard-panel chord's action (show or hide the history panel).
-  std::function<void(AppDelegate&)> clipboardPanel;
+
+  // MARK: The history panel
+  // The history panel over the running clipboard service, made on first use and kept.
+  std::function<std::unique_ptr<HistoryPanel>(AppDelegate&)> historyPanel;
 };
 
 }  // namespace morvelt::app

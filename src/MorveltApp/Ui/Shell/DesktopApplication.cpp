@@ -9,6 +9,7 @@
 #include "LayoutXkb/LinuxLayoutSource.h"
 #include "LayoutXkb/XkbLayoutNotificationCenter.h"
 #include "MorveltApp/Core/About/AboutInfo.h"
+#include "MorveltApp/Core/AppRules/XdgApplications.h"
 #include "MorveltApp/Core/Login/XdgAutostartLoginItem.h"
 #include "MorveltApp/Core/Settings/JsonFileSettings.h"
 #include "MorveltApp/Core/Shell/AppDelegate.h"
@@ -23,6 +24,8 @@
 #include "Platform/Linux/Desktop/LinuxDesktop.h"
 #include "Platform/Linux/Desktop/LinuxHotkeyRegistrar.h"
 #include "Platform/Linux/Desktop/LinuxModifierState.h"
+// After the application core: Qt defines words the core uses as names.
+#include <QThreadPool>
 
 namespace morvelt::ui {
 namespace {
@@ -37,6 +40,8 @@ struct LinuxServices {
   app::XdgAutostartLoginItem loginItem;
   std::shared_ptr<app::JsonFileSettings> settings = std::make_shared<app::JsonFileSettings>();
   std::unique_ptr<app::UpdateCoordinator> updates;
+  // The desktop entries: application names and icons for the menu and the App Rules window.
+  std::shared_ptr<app::XdgApplications> applications = std::make_shared<app::XdgApplications>();
 };
 
 // The pauses of the text applier's key events on X11: the server hands every client its key
@@ -91,6 +96,9 @@ int DesktopApplication::run(const app::ProcessValues& values,
         std::string(app::UpdateFeed::address()), std::string(app::AboutInfo::appVersion()),
         context.views.updateFetcher(), context.views.updateView());
     shownViews = &context.views;
+    context.views.setApplications(services->applications);
+    // The desktop entries are read once, off the main thread, before the menu needs a name.
+    QThreadPool::globalInstance()->start([applications = services->applications] { (void)applications->all(); });
 
     app::ServiceFactories factories;
     factories.textApplier = [&desktop](std::function<std::uint64_t()> userKeyDowns) {
@@ -121,9 +129,16 @@ int DesktopApplication::run(const app::ProcessValues& values,
                                     context.quit,
                                     std::move(factories),
                                     std::string(app::MVT::bundleID),
-                                    corrections->facilities(desktop)};
+                                    corrections->facilities(desktop),
+                                    services->applications};
     delegate = app::AppDelegate::make(std::move(environment), context.values);
     delegate->applicationDidFinishLaunching();
+    // A chord field that records lets go of the global chords meanwhile.
+    context.views.setChordSuspend([weak = std::weak_ptr<app::AppDelegate>(delegate)]() -> Registration {
+      auto app = weak.lock();
+      auto* center = app ? app->hotkeyCenter() : nullptr;
+      return center != nullptr ? center->suspend() : Registration();
+    });
   };
   // The application object stops in order, then goes while the main loop, the views and the
   // wake notices it was handed still exist: its workers' late results are dropped, never
@@ -134,9 +149,13 @@ int DesktopApplication::run(const app::ProcessValues& values,
     delegate.reset();
     corrections.reset();
   };
-  // A second start asks for the program's window.
+  // A second start asks for the program's window: the settings.
   hooks.reopen = [&] {
-    if (shownViews != nullptr) shownViews->showAbout(values.tier);
+    if (delegate) {
+      delegate->showSettings();
+    } else if (shownViews != nullptr) {
+      shownViews->showAbout(values.tier);
+    }
   };
 
   const int status = QtApplication::run(values, std::move(hooks));

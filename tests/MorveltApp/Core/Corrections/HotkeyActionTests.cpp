@@ -14,27 +14,24 @@ TEST(HotkeyActions, EachNumberRunsItsAction) {
     const char* name;
     std::string status;  // the status line afterwards
     bool menuShown;
-    int panelToggles;
   };
   const std::string ready = "ready · 3 languages · 3 layouts";
   const Case cases[] = {
-      {1, "correct", "nothing is selected", false, 0},
-      {2, "undo", "nothing to undo", false, 0},
-      {3, "clipboard panel", ready, false, 1},
-      {4, "never correct, with no offer", ready, false, 0},
-      {5, "transform", "nothing is selected", false, 0},
-      {6, "convert", "nothing here to convert", false, 0},
-      {7, "paste next", "the clipboard is not working", false, 0},
-      {0, "nothing", ready, false, 0},
-      {8, "nothing", ready, false, 0},
-      {9, "nothing", ready, false, 0},
-      {0xFFFF, "the probe's number", ready, false, 0},
+      {1, "correct", "nothing is selected", false},
+      {2, "undo", "nothing to undo", false},
+      {3, "clipboard panel, with clipboard history off", ready, false},
+      {4, "never correct, with no offer", ready, false},
+      {5, "transform", "nothing is selected", false},
+      {6, "convert", "nothing here to convert", false},
+      {7, "paste next", "the clipboard is not working", false},
+      {0, "nothing", ready, false},
+      {8, "nothing", ready, false},
+      {9, "nothing", ready, false},
+      {0xFFFF, "the probe's number", ready, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CorrectionsDesktop d;
-    int toggles = 0;
-    d.shell.services.clipboardPanel = [&toggles](AppDelegate&) { ++toggles; };
     d.launch();
     d.setText("");
     d.accessibility.elements.at("field").text = "\n";
@@ -43,7 +40,6 @@ TEST(HotkeyActions, EachNumberRunsItsAction) {
     d.run(100);
     EXPECT_EQ(d.app->lastResult(), c.status);
     EXPECT_EQ(!d.views.menu.shown.empty(), c.menuShown);
-    EXPECT_EQ(toggles, c.panelToggles);
   }
 }
 

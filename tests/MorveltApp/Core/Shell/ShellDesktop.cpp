@@ -46,7 +46,10 @@ ShellDesktop::ShellDesktop() {
     clipboards.push_back(std::make_shared<FakeClipboard>(loop, clipboardAnswersStop));
     return clipboards.back();
   };
-  services.onboarding = [this](AppDelegate&) { journal.push_back("onboarding"); };
+  services.onboarding = [this](AppDelegate& app) {
+    journal.push_back("onboarding");
+    if (auto* onboarding = app.onboarding()) onboarding->show();
+  };
 }
 
 ShellDesktop::~ShellDesktop() = default;
@@ -69,7 +72,9 @@ AppEnvironment ShellDesktop::environment(AppViews* otherViews) {
       .updates = &updates,
       .exitMainLoop = {},
       .services = services,
+      .bundleID = std::string(MVT::bundleID),
       .corrections = corrections,
+      .applications = applications,
   };
 }
 

@@ -30,10 +30,11 @@ TEST(AppDelegate, AFreshObjectHasMadeNothingAndTouchedNothing) {
 
 TEST(AppDelegate, LaunchRunsItsStepsInOrder) {
   ShellDesktop desktop;
+  desktop.settings->set("true", Settings::Key::onboarding);
   auto app = desktop.make();
   app->applicationDidFinishLaunching();
   const std::vector<std::string> expected{"front",     "wake",    "updater", "statusItem", "icon",
-                                          "clipboard", "applier", "hotKeys", "menu",       "onboarding"};
+                                          "clipboard", "applier", "hotKeys", "menu"};
   EXPECT_EQ(desktop.journal, expected);
   // The stored level (balanced when none is stored) is in force before anything else.
   EXPECT_EQ(app->level().id, "balanced");

@@ -1,0 +1,78 @@
+#include "MorveltApp/Core/Clipboard/ClipboardFailure.h"
+
+#include <filesystem>
+
+#include "ClipCore/ClipDatabase.h"
+#include "ClipCore/ClipStore.h"
+#include "ClipCore/DatabaseKey.h"
+#include "ClipCore/Keychain.h"
+#include "MorveltApp/Core/TextDomain.h"
+#include "Platform/Base/Localization.h"
+
+namespace morvelt::app {
+
+ClipboardFailure ClipboardFailure::of(const std::exception& failure) {
+  using Kind = clip::ClipDatabase::Failure::Kind;
+  if (const auto* keychain = dynamic_cast<const clip::KeychainFailure*>(&failure)) {
+    return {keychain->kind() == clip::KeychainFailure::Kind::denied ? Case::keychainDenied : Case::keychainCannotWrite,
+            keychain->describe()};
+  }
+  if (const auto* key = dynamic_cast<const clip::DatabaseKey::Failure*>(&failure)) {
+    return {Case::storedKeyIsMalformed, key->describe()};
+  }
+  if (const auto* random = dynamic_cast<const clip::RandomSourceFailure*>(&failure)) {
+    return {Case::randomSource, random->describe()};
+  }
+  if (const auto* database = dynamic_cast<const clip::ClipDatabase::Failure*>(&failure)) {
+    Case kind = Case::other;
+    switch (database->kind()) {
+      case Kind::cannotOpen: kind = Case::cannotOpen; break;
+      case Kind::sql: kind = Case::sql; break;
+      case Kind::schemaTooNew: kind = Case::schemaTooNew; break;
+      case Kind::badKey: kind = Case::badKey; break;
+      case Kind::notEncrypted: kind = Case::notEncrypted; break;
+      case Kind::closed: kind = Case::closed; break;
+    }
+    return {kind, database->describe()};
+  }
+  if (const auto* blob = dynamic_cast<const clip::BlobException*>(&failure)) {
+    return {Case::blob, l10n::localizedFormat(textDomain, "a large item could not be read: %@", {blob->what()})};
+  }
+  if (const auto* files = dynamic_cast<const std::filesystem::filesystem_error*>(&failure)) {
+    return {Case::fileSystem, l10n::localizedFormat(textDomain, "a folder of the history could not be made: %@",
+                                                    {files->code().message()})};
+  }
+  return {Case::other, l10n::localized(textDomain, "the clipboard history failed unexpectedly")};
+}
+
+ClipboardFailure ClipboardFailure::blobFolder(const clip::BlobError& error) {
+  return {Case::blobFolder, l10n::localizedFormat(textDomain, "the folder of large items could not be made: %@",
+                                                  {clip::describe(error)})};
+}
+
+std::string_view caseName(ClipboardFailure::Case kind) noexcept {
+  using C = ClipboardFailure::Case;
+  switch (kind) {
+    case C::keychainDenied: return "keychainDenied";
+    case C::keychainCannotWrite: return "keychainCannotWrite";
+    case C::storedKeyIsMalformed: return "storedKeyIsMalformed";
+    case C::randomSource: return "randomSource";
+    case C::cannotOpen: return "cannotOpen";
+    case C::sql: return "sql";
+    case C::schemaTooNew: return "schemaTooNew";
+    case C::badKey: return "badKey";
+    case C::notEncrypted: return "notEncrypted";
+    case C::closed: return "closed";
+    case C::blobFolder: return "blobFolder";
+    case C::blob: return "blob";
+    case C::fileSystem: return "fileSystem";
+    case C::other: return "other";
+  }
+  return "other";
+}
+
+std::ostream& operator<<(std::ostream& os, const ClipboardFailure& failure) {
+  return os << caseName(failure.kind) << "(" << failure.text << ")";
+}
+
+}  // namespace morvelt::app

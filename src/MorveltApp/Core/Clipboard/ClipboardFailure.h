@@ -1,0 +1,49 @@
+#pragma once
+// Why the clipboard service could not do something with its store: the failure's case (for
+// the log, which never holds a failure's message) and the user's sentence (for the status
+// line).
+
+#include <cstdint>
+#include <exception>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "ClipCore/BlobStore.h"
+
+namespace morvelt::app {
+
+struct ClipboardFailure {
+  enum class Case : std::uint8_t {
+    keychainDenied,        // the keyring refused to read
+    keychainCannotWrite,   // the keyring refused to store the new key
+    storedKeyIsMalformed,  // the keyring holds something that is not a key
+    randomSource,          // no secure random bytes for a new key
+    cannotOpen,            // the database file did not open
+    sql,                   // a statement failed
+    schemaTooNew,          // the file comes from a newer program
+    badKey,                // the key is not 64 hexadecimal characters
+    notEncrypted,          // the file is plain SQLite
+    closed,                // the database was closed meanwhile
+    blobFolder,            // the folder of large items could not be made
+    blob,                  // a large item's file could not be read or written
+    fileSystem,            // a folder or file operation failed
+    other,
+  };
+
+  Case kind = Case::other;
+  std::string text;  // the user's sentence, localised
+
+  // A caught failure of the keychain, the key, the database, the blob store or the file system.
+  static ClipboardFailure of(const std::exception& failure);
+  // The blob store's folder did not open.
+  static ClipboardFailure blobFolder(const clip::BlobError& error);
+
+  [[nodiscard]] const std::string& describe() const noexcept { return text; }
+  friend bool operator==(const ClipboardFailure&, const ClipboardFailure&) = default;
+};
+
+[[nodiscard]] std::string_view caseName(ClipboardFailure::Case kind) noexcept;
+std::ostream& operator<<(std::ostream& os, const ClipboardFailure& failure);
+
+}  // namespace morvelt::app

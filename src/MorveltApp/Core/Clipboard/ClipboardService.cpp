@@ -1,0 +1,668 @@
+// The clipboard service's life cycle, its handling of the monitor's events, pasting and
+// editing. Its queries are in ClipboardServiceQueries.cpp, its upkeep (retention, capture rules,
+// icons, usage) in ClipboardServiceUpkeep.cpp, the texts of rows in ClipboardServiceRows.cpp.
+
+#include "MorveltApp/Core/Clipboard/ClipboardService.h"
+#include "MorveltApp/Core/Clipboard/ClipboardServiceMachinery.h"
+
+#include <unistd.h>
+
+#include <mutex>
+
+#include "ClipCore/CaptureGate.h"
+#include "ClipCore/RepresentationSelector.h"
+#include "ClipCore/SecretFilter.h"
+#include "KeyTapCore/EventTag.h"
+#include "MorveltApp/Core/Clipboard/PasteChord.h"
+#include "MorveltApp/Core/Log/DiagnosticLog.h"
+#include "MorveltApp/Core/TextDomain.h"
+#include "Platform/Base/Localization.h"
+#include "Platform/Base/Paths.h"
+
+namespace morvelt::app {
+
+using clip::ClipCoreEvent;
+
+// The handling of the monitor's events: one at a time, in the stream's order.
+struct ClipboardService::EventPump {
+  bool handling = false;
+};
+
+// The layout in use, as the main thread last saw it, for the paste-key look-up on the paste
+// queue.
+struct ClipboardService::LayoutSlot {
+  std::mutex mutex;
+  std::optional<layout::LayoutTable> table;
+
+  void set(std::optional<layout::LayoutTable> value) {
+    std::lock_guard lock(mutex);
+    table = std::move(value);
+  }
+  std::vector<layout::LayoutTable> tables() {
+    std::lock_guard lock(mutex);
+    if (!table) return {};
+    return {*table};
+  }
+};
+
+// What a start opens off the main thread.
+struct ClipboardService::Opened {
+  std::shared_ptr<clip::ClipDatabase> database;
+  std::shared_ptr<clip::BlobStore> blobs;
+  std::shared_ptr<clip::ClipStore> store;
+  std::set<std::string> neverCapture;
+};
+
+namespace {
+
+void call(const std::function<void()>& done) {
+  if (done) done();
+}
+
+std::string hostName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) == 0 && name[0] != '\0') return name;
+  return "Linux";
+}
+
+// The monitor's own records (a capture or an own write that the store refused), in the log's
+// vocabulary: every value is one of the monitor's fixed words.
+void logMonitorRecord(const clip::ClipLogRecord& record) {
+  std::vector<LogField> fields;
+  for (const auto& [key, value] : record.fields) {
+    if (key == "operation") {
+      for (auto operation :
+           {clip::StoreOperation::insert, clip::StoreOperation::insertRedacted, clip::StoreOperation::touch}) {
+        if (value == clip::rawValue(operation)) fields.push_back(LogField::caseName("operation", operation));
+      }
+    } else if (key == "kind") {
+      if (auto kind = clip::clipKind(value)) fields.push_back(LogField::caseName("kind", *kind));
+    } else if (key == "error") {
+      auto failure = ClipboardFailure::Case::other;
+      for (int c = 0; c <= static_cast<int>(ClipboardFailure::Case::other); ++c) {
+        if (value == caseName(static_cast<ClipboardFailure::Case>(c))) failure = static_cast<ClipboardFailure::Case>(c);
+      }
+      fields.push_back(LogField::failure("error", failure));
+    }
+  }
+  const auto level = record.level == clip::ClipLogRecord::Level::error ? DiagnosticLog::Level::error
+                                                                       : DiagnosticLog::Level::info;
+  if (record.event == "clipboard.touchFailed") {
+    DiagnosticLog::write(LogLine("clipboard.touchFailed", std::move(fields)), DiagnosticLog::Channel::clipboard, level);
+  } else {
+    DiagnosticLog::write(LogLine("clipboard.captureFailed", std::move(fields)), DiagnosticLog::Channel::clipboard,
+                         level);
+  }
+}
+
+std::string verdictText(const clip::GateVerdict& verdict) {
+  using C = clip::GateVerdict::Case;
+  const std::string payload = verdict.payload.value_or("");
+  switch (verdict.kind) {
+    case C::abortMarker: return l10n::localizedFormat(textDomain, "the source marked it private (%@)", {payload});
+    case C::abortDeniedApp:
+      return l10n::localizedFormat(textDomain, "the application is on the block list (%@)", {payload});
+    case C::abortSelfWrite: return l10n::localized(textDomain, "our own paste");
+    case C::abortNoPermission: return l10n::localized(textDomain, "no permission to read the clipboard");
+    case C::abortRemoteClipboard:
+      return l10n::localized(textDomain, "the clipboard came from another Mac — not stored");
+    case C::proceed: return "—";
+  }
+  return "—";
+}
+
+}  // namespace
+
+// ---- Creation --------------------------------------------------------------------------------
+
+ClipboardService::ClipboardService(ClipboardEnvironment environment, std::string selfBundleID,
+                                   std::function<void()> onChange)
+    : expander(std::make_shared<clip::IdentityQueryExpander>()),
+      activeLayout([] { return std::optional<layout::LayoutTable>(); }),
+      onCopied([](const std::string&) {}),
+      onDeleted([](const std::string&) {}),
+      retention([] { return defaultRetention(); }),
+      environment_(std::move(environment)),
+      selfBundleID_(std::move(selfBundleID)),
+      onChange_(std::move(onChange)),
+      supportDirectory_(environment_.supportDirectory.empty() ? paths::applicationSupport()
+                                                              : environment_.supportDirectory),
+      attributor_(
+          selfBundleID_, [&clock = environment_.clock] { return clock.uptimeSeconds(); }, environment_.front),
+      layout_(std::make_shared<LayoutSlot>()) {}
+
+ClipboardService::~ClipboardService() {
+  alive_.reset();
+  if (machinery_) machinery_->monitor->events().setObserver({});
+  if (machinery_) machinery_->monitor->stop();
+  attributor_.stop();
+  // The queues finish their work while the machinery still exists; the machinery goes after.
+}
+
+std::int64_t ClipboardService::now() const { return environment_.clock.wallMilliseconds(); }
+
+void ClipboardService::toMain(std::function<void()> task) {
+  environment_.mainLoop.post([alive = std::weak_ptr<int>(alive_), task = std::move(task)] {
+    if (!alive.expired()) task();
+  });
+}
+
+Result<clip::StorageCredentials, ClipboardFailure> ClipboardService::secrets(clip::KeychainStore& keychain,
+                                                                             const std::filesystem::path& lockFile) {
+  try {
+    clip::StorageCredentials credentials;
+    credentials.hexKey = clip::DatabaseKey::loadOrCreate(keychain, clip::SystemKeychain::service, lockFile);
+    credentials.deviceID = clip::DeviceIdentity::current(keychain, clip::SystemKeychain::service, lockFile);
+    return credentials;
+  } catch (const std::exception& failure) {
+    return fail(ClipboardFailure::of(failure));
+  }
+}
+
+// ---- Start and stop --------------------------------------------------------------------------
+
+void ClipboardService::start(Done done) {
+  if (state_.kind != State::Case::off || starting_) {
+    call(done);
+    return;
+  }
+  starting_ = true;
+  const std::uint64_t generation = generation_;
+  struct Request {
+    std::function<std::unique_ptr<clip::KeychainStore>()> keychain;
+    std::filesystem::path lockFile;
+    std::filesystem::path folder;
+    std::string appBuild;
+    std::string deviceName;
+    std::int64_t at = 0;
+  };
+  Request request{environment_.keychain,
+                  environment_.keyLockFile.empty() ? clip::DatabaseKey::defaultLockFile() : environment_.keyLockFile,
+                  supportDirectory_,
+                  environment_.appBuild.empty() ? std::string("0") : environment_.appBuild,
+                  environment_.deviceName.empty() ? hostName() : environment_.deviceName,
+                  now()};
+  storeQueue_.async([this, alive = std::weak_ptr<int>(alive_), request = std::move(request), generation, done] {
+    auto open = [&]() -> Result<std::shared_ptr<Opened>, ClipboardFailure> {
+      std::unique_ptr<clip::KeychainStore> keychain = request.keychain ? request.keychain()
+                                                                       : std::make_unique<clip::SystemKeychain>();
+      auto credentials = secrets(*keychain, request.lockFile);
+      if (!credentials) return fail(credentials.error());
+      const auto key = crypto::SymmetricKey::fromHex(credentials->hexKey);
+      if (!key) return fail(ClipboardFailure::of(clip::DatabaseKey::Failure::storedKeyIsMalformed()));
+      auto opened = std::make_shared<Opened>();
+      try {
+        opened->database = std::make_shared<clip::ClipDatabase>(request.folder / "clip.db", credentials->hexKey,
+                                                                request.appBuild, clip::ClipDatabase::Schema::clip());
+        auto blobs = clip::BlobStore::open(request.folder / "Blobs", *key);
+        if (!blobs) {
+          opened->database->close();
+          return fail(ClipboardFailure::blobFolder(blobs.error()));
+        }
+        opened->blobs = blobs.value();
+        opened->store = std::make_shared<clip::ClipStore>(opened->database, opened->blobs, credentials->deviceID,
+                                                          request.deviceName, request.at);
+        opened->neverCapture = opened->store->neverCaptured();
+        return opened;
+      } catch (const std::exception& failure) {
+        if (opened->database) opened->database->close();
+        return fail(ClipboardFailure::of(failure));
+      }
+    };
+    auto result = open();
+    environment_.mainLoop.post([this, alive, result = std::move(result), generation, done]() mutable {
+      if (alive.expired()) {
+        if (result) result.value()->database->close();
+        return;
+      }
+      opened(std::move(result), generation, done);
+    });
+  });
+}
+
+void ClipboardService::failStart(const ClipboardFailure& failure, Done done) {
+  state_ = State::failed(failure.describe());
+  DiagnosticLog::write(LogLine("clipboard.failedToStart", {LogField::failure("error", failure.kind)}),
+                       DiagnosticLog::Channel::clipboard, DiagnosticLog::Level::error);
+  if (onChange_) onChange_();
+  call(done);
+}
+
+void ClipboardService::opened(Result<std::shared_ptr<Opened>, ClipboardFailure> result, std::uint64_t generation,
+                              Done done) {
+  if (generation != generation_) {
+    // Stopped while opening: the files close again, after any work queued meanwhile.
+    if (result) {
+      storeQueue_.async([opened = result.value()] { opened->database->close(); });
+    }
+    call(done);
+    return;
+  }
+  starting_ = false;
+  if (!result) {
+    failStart(result.error(), done);
+    return;
+  }
+  const Opened& o = *result.value();
+  neverCapture_ = o.neverCapture;
+  accessBehavior_ = environment_.pasteboard.accessBehavior();
+  attributor_.start();
+
+  auto m = std::make_shared<Machinery>();
+  m->database = o.database;
+  m->blobs = o.blobs;
+  m->store = o.store;
+  m->decoder = std::make_unique<clip::RichTextExtractor>();
+  // Copies are attributed from the poll's thread: the attributor is safe there, and the names
+  // of applications come from their desktop entries.
+  auto attribution = [&attributor = attributor_, &icons = environment_.icons](double start, double end) {
+    clip::SourceAttribution found = attributor.attribution(start, end);
+    for (auto* app : {&found.primary, &found.secondary}) {
+      if (*app && (*app)->bundleID) {
+        if (auto name = icons.name(*(*app)->bundleID)) (*app)->name = std::move(*name);
+      }
+    }
+    return found;
+  };
+  const Clock& clock = environment_.clock;
+  m->monitor = std::make_unique<clip::ClipboardMonitor>(
+      environment_.pasteboard, *m->store, clip::RepresentationSelector(*m->decoder), clip::CaptureGate(),
+      clip::SecretFilter(clip::DetectorSet::bundled(), clip::allDetectorIDSet()), clip::CapturePolicy(), attribution,
+      [&clock] { return clock.wallMilliseconds(); }, [&clock] { return clock.uptimeSeconds(); });
+  m->monitor->setDeniedApplications(neverCapture_);
+  m->monitor->setLog(logMonitorRecord);
+
+  m->resolver = std::make_shared<clip::PasteKeyResolver>(
+      environment_.hostMenu ? environment_.hostMenu : std::make_shared<clip::ApplicationPasteTable>(),
+      clip::PasteKeyResolver::keyCodeIn([slot = layout_] { return slot->tables(); }), environment_.layoutName);
+  m->poster = std::make_unique<clip::EventSourceKeyPoster>(
+      environment_.keyboard, keytap::InjectionTag{keytap::InjectionSubsystem::clipboardPaste, 0}.raw());
+  m->activator = std::make_unique<clip::WorkspaceActivator>(environment_.front, environment_.windows);
+  m->pasteBack = std::make_unique<clip::PasteBackService>(
+      *m->store, *m->monitor, environment_.pasteboard, *m->poster, *m->activator, &attributor_, m->resolver,
+      selfBundleID_,
+      clip::PasteBackService::Facilities::system(environment_.permissions, environment_.secureInput,
+                                                 environment_.keyboard));
+  m->pasteBack->modifiersHeldAtLimit = [](const clip::ModifierWait::Result& wait) {
+    DiagnosticLog::write(
+        LogLine("clipboard.modifiersHeld",
+                {LogField("waitedMs", static_cast<std::int64_t>(wait.waited.count())), LogField("held", wait.held)}),
+        DiagnosticLog::Channel::clipboard, DiagnosticLog::Level::info);
+  };
+  m->sweeper = std::make_unique<clip::RetentionSweeper>(retention ? retention() : defaultRetention(), m->store,
+                                                        m->blobs, m->blobs->root());
+
+  // The event handling is in place before the first poll, so no event is missed.
+  auto pump = std::make_shared<EventPump>();
+  events_ = pump;
+  m->monitor->events().setObserver(
+      [this, alive = std::weak_ptr<int>(alive_), weakPump = std::weak_ptr<EventPump>(pump)](const ClipCoreEvent&) {
+        environment_.mainLoop.post([this, alive, weakPump] {
+          if (alive.expired() || weakPump.expired()) return;
+          this->pump();
+        });
+      });
+  machinery_ = m;
+  state_ = State::running();
+  m->monitor->start();
+
+  refresh([this, alive = std::weak_ptr<int>(alive_), done] {
+    sweep([this, alive, done] {
+      if (!alive.expired()) backfillIcons();
+      call(done);
+    });
+  });
+}
+
+void ClipboardService::stop(Done done) {
+  ++generation_;
+  starting_ = false;
+  events_.reset();
+  std::shared_ptr<Machinery> m = std::move(machinery_);
+  machinery_.reset();
+  if (m) m->monitor->events().setObserver({});
+  attributor_.stop();
+  auto finish = [this, done] {
+    state_ = State::off();
+    recent_.clear();
+    neverCapture_.clear();
+    if (onChange_) onChange_();
+    call(done);
+  };
+  if (!m) {
+    finish();
+    return;
+  }
+  // Pastes queued before the stop finish first, then the upkeep and the store's queued work;
+  // only then does the monitor stop and the database close.
+  pasteQueue_.async([this, alive = std::weak_ptr<int>(alive_), m, finish] {
+    upkeepQueue_.async([this, alive, m, finish] {
+      storeQueue_.async([this, alive, m, finish] {
+        m->monitor->stop();
+        m->database->close();
+        environment_.mainLoop.post([alive, finish] {
+          if (!alive.expired()) finish();
+        });
+      });
+    });
+  });
+}
+
+// ---- Events ------------------------------------------------------------------------------------
+
+void ClipboardService::pump() {
+  auto pumping = events_;
+  auto m = machinery_;
+  if (!pumping || !m || pumping->handling) return;
+  auto event = m->monitor->events().tryNext();
+  if (!event) return;
+  pumping->handling = true;
+  handle(*event, [this, pumping] {
+    pumping->handling = false;
+    if (events_ == pumping) pump();
+  });
+}
+
+std::optional<std::string> ClipboardService::statusText(const ClipCoreEvent& event) {
+  using C = ClipCoreEvent::Case;
+  switch (event.kind) {
+    case C::captured:
+      return l10n::localizedFormat(
+          textDomain, "saved %@, %lld B",
+          {std::string(clip::rawValue(event.clipKind)), static_cast<long long>(event.byteSize)});
+    case C::deduped: return l10n::localized(textDomain, "already there — moved to the top");
+    case C::touchedOwnWrite: return std::nullopt;
+    case C::blocked:
+      return event.stored ? l10n::localizedFormat(textDomain, "blocked: looks like %@",
+                                                  {std::string(clip::rawValue(event.detector))})
+                          : l10n::localizedFormat(textDomain, "blocked and not stored: %@",
+                                                  {std::string(clip::rawValue(event.detector))});
+    case C::rejected: return verdictText(event.verdict.value_or(clip::GateVerdict::proceed()));
+    case C::pausedByAccessBehavior:
+      return l10n::localized(textDomain, "the system will not allow reading the clipboard in the background");
+    case C::missedWhileSuspended:
+      return l10n::localizedFormat(textDomain, "%lld missed while asleep", {static_cast<long long>(event.count)});
+    case C::swept: return std::nullopt;
+    case C::storeFailed: return l10n::localized(textDomain, "the copy could not be saved in the history");
+  }
+  return std::nullopt;
+}
+
+void ClipboardService::handle(const ClipCoreEvent& event, Done done) {
+  using C = ClipCoreEvent::Case;
+  if (auto text = statusText(event)) lastEvent_ = std::move(*text);
+  switch (event.kind) {
+    case C::captured:
+    case C::deduped: {
+      const std::string id = event.itemID;
+      sourceIcon(id, [this, id, done] {
+        refresh([this, id, done] {
+          if (onCopied) onCopied(id);
+          call(done);
+        });
+      });
+      return;
+    }
+    case C::touchedOwnWrite: sourceIcon(event.itemID, [this, done] { refresh(done); }); return;
+    case C::blocked:
+    case C::swept: refresh(done); return;
+    case C::pausedByAccessBehavior: accessBehavior_ = event.access; break;
+    case C::rejected:
+    case C::missedWhileSuspended:
+    case C::storeFailed: break;
+  }
+  if (onChange_) onChange_();
+  call(done);
+}
+
+void ClipboardService::refresh(Done done) {
+  auto m = machinery_;
+  if (!m) {
+    call(done);
+    return;
+  }
+  onStore<std::vector<clip::ClipItemRow>>(
+      m, [](Machinery& running) { return running.store->recent(recentLimit); },
+      [this, done](Result<std::vector<clip::ClipItemRow>, ClipboardFailure> rows) {
+        recent_ = rows ? std::move(rows).value() : std::vector<clip::ClipItemRow>{};
+        accessBehavior_ = environment_.pasteboard.accessBehavior();
+        if (onChange_) onChange_();
+        call(done);
+      });
+}
+
+// ---- Paste and copy -----------------------------------------------------------------------------
+
+namespace {
+
+std::string chordFor(clip::PasteKeyResolver& resolver, const std::optional<clip::RunningAppRef>& target) {
+  return PasteChord::display(resolver.resolve(target ? target->bundleID : std::nullopt, target ? target->pid : 0));
+}
+
+}  // namespace
+
+std::string ClipboardService::degradedText(clip::PasteDegradeReason reason, const std::string& chord) {
+  switch (reason) {
+    case clip::PasteDegradeReason::secureInput:
+      return l10n::localizedFormat(textDomain, "A password field is active — copied, press %@", {chord});
+    case clip::PasteDegradeReason::modifiersHeld:
+      return l10n::localizedFormat(textDomain, "Keys still held — copied, press %@", {chord});
+    default: return clip::message(reason);
+  }
+}
+
+void ClipboardService::finishPaste(const clip::PasteOutcome& outcome, const std::string& chord) {
+  if (outcome.isPasted()) {
+    lastEvent_.reset();
+  } else if (outcome.reason) {
+    lastEvent_ = degradedText(*outcome.reason, chord);
+    DiagnosticLog::write(LogLine("clipboard.pasteDegraded", {LogField::caseName("reason", *outcome.reason)}),
+                         DiagnosticLog::Channel::clipboard, DiagnosticLog::Level::info);
+  }
+  if (onChange_) onChange_();
+}
+
+void ClipboardService::paste(const std::string& itemID, bool plainText,
+                             Reply<std::optional<clip::PasteOutcome>> reply) {
+  auto m = machinery_;
+  if (!m) {
+    if (reply) reply(std::nullopt);
+    return;
+  }
+  layout_->set(activeLayout ? activeLayout() : std::nullopt);
+  const auto target = m->pasteBack->captureTarget();
+  pasteQueue_.async([this, m, itemID, plainText, target, reply] {
+    const clip::PasteOutcome outcome = m->pasteBack->paste(itemID, target, plainText);
+    const std::string chord = outcome.isPasted() ? std::string() : chordFor(*m->resolver, target);
+    toMain([this, outcome, chord, reply] {
+      finishPaste(outcome, chord);
+      refresh([reply, outcome] {
+        if (reply) reply(outcome);
+      });
+    });
+  });
+}
+
+void ClipboardService::pasteReportingTarget(const std::string& text, Reply<std::optional<PasteReport>> reply) {
+  auto m = machinery_;
+  if (!m) {
+    if (reply) reply(std::nullopt);
+    return;
+  }
+  layout_->set(activeLayout ? activeLayout() : std::nullopt);
+  const auto target = m->pasteBack->captureTarget();
+  pasteQueue_.async([this, m, text, target, reply] {
+    const clip::PasteOutcome outcome = m->pasteBack->paste(std::string_view(text), target);
+    const std::string chord = outcome.isPasted() ? std::string() : chordFor(*m->resolver, target);
+    toMain([this, outcome, chord, target, reply] {
+      finishPaste(outcome, chord);
+      if (reply) reply(PasteReport{outcome, target});
+    });
+  });
+}
+
+void ClipboardService::pasteText(const std::string& text, Reply<std::optional<clip::PasteOutcome>> reply) {
+  pasteReportingTarget(text, [reply](std::optional<PasteReport> report) {
+    if (!reply) return;
+    reply(report ? std::optional(report->outcome) : std::nullopt);
+  });
+}
+
+void ClipboardService::copyOnly(const std::string& itemID, bool plainText, Reply<bool> reply) {
+  auto m = machinery_;
+  if (!m) {
+    if (reply) reply(false);
+    return;
+  }
+  layout_->set(activeLayout ? activeLayout() : std::nullopt);
+  const auto target = m->pasteBack->captureTarget();
+  pasteQueue_.async([this, m, itemID, plainText, target, reply] {
+    // The item reached the clipboard only when the write succeeded and the clipboard changed.
+    const std::int64_t before = environment_.pasteboard.changeCount();
+    const auto placed = m->pasteBack->copyOnly(itemID, plainText);
+    const bool reached = placed.ok() && environment_.pasteboard.changeCount() != before;
+    const std::string chord = reached ? chordFor(*m->resolver, target) : std::string();
+    toMain([this, reached, chord, reply] {
+      lastEvent_ = reached ? l10n::localizedFormat(textDomain, "copied — press %@", {chord})
+                           : clip::message(clip::PasteDegradeReason::pasteboardWriteNotObserved);
+      if (!reached) {
+        DiagnosticLog::write(
+            LogLine("clipboard.copyFailed",
+                    {LogField::caseName("reason", clip::PasteDegradeReason::pasteboardWriteNotObserved)}),
+            DiagnosticLog::Channel::clipboard, DiagnosticLog::Level::info);
+      }
+      if (onChange_) onChange_();
+      if (reply) reply(reached);
+    });
+  });
+}
+
+// ---- Editing ------------------------------------------------------------------------------------
+
+void ClipboardService::editFailed(std::string_view operation, const ClipboardFailure& failure,
+                                  const std::string& sentence) {
+  lastEvent_ = sentence;
+  const LogField field = operation == "pin"      ? LogField::word("operation", "pin")
+                         : operation == "delete" ? LogField::word("operation", "delete")
+                                                 : LogField::word("operation", "clear");
+  DiagnosticLog::write(LogLine("clipboard.editFailed", {field, LogField::failure("error", failure.kind)}),
+                       DiagnosticLog::Channel::clipboard, DiagnosticLog::Level::error);
+}
+
+void ClipboardService::togglePin(const std::string& itemID, Reply<bool> reply) {
+  auto m = machinery_;
+  if (!m) {
+    if (reply) reply(false);
+    return;
+  }
+  onStore<bool>(
+      m,
+      [itemID, at = now()](Machinery& running) {
+        std::optional<clip::ClipItemRow> item;
+        try {
+          item = running.store->item(itemID);
+        } catch (const std::exception&) {
+          item.reset();  // an unreadable item is pinned, as a missing one is
+        }
+        const bool pin = item ? !item->pinned : true;
+        running.store->setPinned(itemID, pin, at);
+        return pin;
+      },
+      [this, reply](Result<bool, ClipboardFailure> done) {
+        if (!done) {
+          editFailed("pin", done.error(),
+                     l10n::localizedFormat(textDomain, "could not pin the item: %@", {done.error().describe()}));
+        }
+        refresh([reply, ok = done.ok()] {
+          if (reply) reply(ok);
+        });
+      });
+}
+
+void ClipboardService::deleteItem(const std::string& itemID, Reply<bool> reply) {
+  auto m = machinery_;
+  if (!m) {
+    if (reply) reply(false);
+    return;
+  }
+  onStore<bool>(
+      m,
+      [itemID, at = now()](Machinery& running) {
+        running.store->softDelete({itemID}, at);
+        return true;
+      },
+      [this, itemID, reply](Result<bool, ClipboardFailure> done) {
+        if (done) {
+          if (onDeleted) onDeleted(itemID);
+        } else {
+          editFailed("delete", done.error(),
+                     l10n::localizedFormat(textDomain, "could not delete the item: %@", {done.error().describe()}));
+        }
+        refresh([reply, ok = done.ok()] {
+          if (reply) reply(ok);
+        });
+      });
+}
+
+void ClipboardService::clearAll(Reply<bool> reply) {
+  auto m = machinery_;
+  if (!m) {
+    if (reply) reply(false);
+    return;
+  }
+  onStore<bool>(
+      m,
+      [at = now()](Machinery& running) {
+        running.store->clearAll(false, at);
+        return true;
+      },
+      [this, reply](Result<bool, ClipboardFailure> done) {
+        if (!done) {
+          editFailed("clear", done.error(),
+                     l10n::localizedFormat(textDomain, "could not clear the history: %@", {done.error().describe()}));
+        }
+        refresh([reply, ok = done.ok()] {
+          if (reply) reply(ok);
+        });
+      });
+}
+
+// ---- Printing ---------------------------------------------------------------------------------
+
+std::string_view caseName(ClipboardService::State::Case kind) noexcept {
+  switch (kind) {
+    case ClipboardService::State::Case::off: return "off";
+    case ClipboardService::State::Case::running: return "running";
+    case ClipboardService::State::Case::failed: return "failed";
+  }
+  return "off";
+}
+
+std::string_view caseName(ClipboardService::Preview::Case kind) noexcept {
+  switch (kind) {
+    case ClipboardService::Preview::Case::text: return "text";
+    case ClipboardService::Preview::Case::image: return "image";
+    case ClipboardService::Preview::Case::other: return "other";
+    case ClipboardService::Preview::Case::unavailable: return "unavailable";
+  }
+  return "unavailable";
+}
+
+std::ostream& operator<<(std::ostream& os, const ClipboardService::State& state) {
+  os << caseName(state.kind);
+  if (state.kind == ClipboardService::State::Case::failed) os << "(" << state.reason << ")";
+  return os;
+}
+
+std::ostream& operator<<(std::ostream& os, const ClipboardService::Preview& preview) {
+  os << caseName(preview.kind);
+  switch (preview.kind) {
+    case ClipboardService::Preview::Case::text: return os << "(" << preview.text << ")";
+    case ClipboardService::Preview::Case::image: return os << "(" << preview.data.size() << " bytes)";
+    case ClipboardService::Preview::Case::other: return os << "(" << preview.text << ", " << preview.byteCount << ")";
+    case ClipboardService::Preview::Case::unavailable: return os;
+  }
+  return os;
+}
+
+}  // namespace morvelt::app

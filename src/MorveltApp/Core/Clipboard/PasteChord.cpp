@@ -1,0 +1,22 @@
+#include "MorveltApp/Core/Clipboard/PasteChord.h"
+
+#include "MorveltApp/Core/HotKeys/HotkeyBinding.h"
+#include "Platform/Keyboard/KeyEvents.h"
+
+namespace morvelt::app::PasteChord {
+
+std::string display(const clip::PasteKey& key) {
+  std::string out;
+  if ((key.flags & (EventFlags::command | EventFlags::control)) != 0) out += "Ctrl+";
+  if ((key.flags & EventFlags::option) != 0) out += "Alt+";
+  if ((key.flags & EventFlags::shift) != 0) out += "Shift+";
+  out += HotkeyBinding::keyName(key.keyCode);
+  return out;
+}
+
+std::string standard() {
+  return display(
+      {clip::PasteKeyResolver::qwertyV, clip::PasteKeyResolver::commandFlags, clip::PasteKey::Source::fallback});
+}
+
+}  // namespace morvelt::app::PasteChord

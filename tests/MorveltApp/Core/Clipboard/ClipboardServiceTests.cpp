@@ -1,0 +1,270 @@
+// The clipboard service's life cycle, its handling of copies, pasting and editing, over the
+// in-memory desktop.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "ClipCore/PastePreflight.h"
+#include "MorveltApp/Core/Clipboard/ClipboardServiceFixture.h"
+#include "MorveltApp/Core/UkrainianMessages.h"
+
+namespace morvelt::app::test {
+namespace {
+
+using State = ClipboardService::State;
+
+TEST_F(ClipboardServiceTest, StartsOnceCapturesCopiesAndStops) {
+  EXPECT_EQ(service->state(), State::off());
+  start();
+  EXPECT_EQ(service->state(), State::running());
+  EXPECT_TRUE(service->recent().empty());
+  EXPECT_GT(changes, 0);
+
+  // Another application copies: the row is the newest, the status names kind and size, and the
+  // paste queue hears of it.
+  const std::string id = copyText("Meeting notes for Friday");
+  EXPECT_EQ(service->lastEvent(), "saved text, 24 B");
+  ASSERT_FALSE(service->recent().empty());
+  EXPECT_EQ(service->recent().front().id, id);
+  EXPECT_EQ(service->recent().front().previewText, "Meeting notes for Friday");
+
+  // The same text again is raised, not stored twice, and still recorded.
+  board.declareText(kPlainText, "Meeting notes for Friday");
+  ASSERT_TRUE(runUntil([&] { return copied.size() == 2; }));
+  EXPECT_EQ(copied, (std::vector<std::string>{id, id}));
+  EXPECT_EQ(service->lastEvent(), "already there — moved to the top");
+  EXPECT_EQ(service->recent().size(), 1u);
+
+  // A password manager's copy is refused and never listed.
+  board.declare({{{std::string(kPlainText), {'s', 'e', 'c'}}, {"org.nspasteboard.ConcealedType", {}}}});
+  ASSERT_TRUE(runUntil([&] { return service->lastEvent() != "already there — moved to the top"; }));
+  EXPECT_EQ(service->lastEvent(), "the source marked it private (org.nspasteboard.ConcealedType)");
+  EXPECT_EQ(service->recent().size(), 1u);
+  EXPECT_EQ(copied.size(), 2u);
+
+  // A second start changes nothing.
+  finish([&](auto done) { service->start(done); });
+  EXPECT_EQ(service->state(), State::running());
+
+  stop();
+  EXPECT_EQ(service->state(), State::off());
+  EXPECT_TRUE(service->recent().empty());
+  EXPECT_TRUE(service->neverCapture().empty());
+  EXPECT_EQ(service->lastEvent(), "the source marked it private (org.nspasteboard.ConcealedType)");
+
+  // Stopped, it answers every operation emptily and its status stays.
+  const int changesBefore = changes;
+  EXPECT_EQ(answer<std::optional<clip::PasteOutcome>>([&](auto reply) { service->paste(id, false, reply); }),
+            std::nullopt);
+  EXPECT_FALSE(answer<bool>([&](auto reply) { service->deleteItem(id, reply); }));
+  EXPECT_TRUE(answer<std::vector<clip::ClipItemRow>>([&](auto reply) {
+                service->rows("", PanelTypeFilter::all, std::nullopt, reply);
+              }).empty());
+  EXPECT_EQ(changes, changesBefore);
+  EXPECT_TRUE(deleted.empty());
+  EXPECT_EQ(logged().find("error"), std::string::npos) << logged();
+
+  // And it starts again over the same history.
+  start();
+  EXPECT_EQ(ids(service->recent()), std::vector<std::string>{id});
+}
+
+TEST_F(ClipboardServiceTest, StopWaitsForQueuedWorkAndNothingReachesTheClosedDatabase) {
+  start();
+  const std::string id = copyText("kept");
+  // Work queued just before the stop runs to its end; what comes after finds no store.
+  std::optional<std::vector<clip::ClipItemRow>> before;
+  service->rows("", PanelTypeFilter::all, std::nullopt, [&](auto rows) { before = std::move(rows); });
+  bool swept = false;
+  service->sweep([&] { swept = true; });
+  bool stopped = false;
+  service->stop([&] { stopped = true; });
+  std::optional<bool> pinned;
+  service->togglePin(id, [&](bool ok) { pinned = ok; });
+  ASSERT_TRUE(runUntil([&] { return stopped && swept && before && pinned; }));
+  EXPECT_EQ(ids(*before), std::vector<std::string>{id});
+  EXPECT_FALSE(*pinned);
+  // A retention change after the stop is dropped: there is no sweeper left.
+  finish([&](auto done) { service->applyRetention(clip::RetentionPolicy{1, 1, 1'000'000, 1, 1}, done); });
+  EXPECT_EQ(logged().find("closed"), std::string::npos) << logged();
+  EXPECT_EQ(logged().find("error"), std::string::npos) << logged();
+}
+
+struct StartFailureCase {
+  const char* name;
+  std::function<void(ClipboardServiceTest&)> arrange;
+  std::function<std::string()> text;  // the state's sentence
+  std::string logged;                 // the failure's case in the log
+};
+
+TEST_F(ClipboardServiceTest, EachStartFailureLeavesTheServiceFailedWithItsSentence) {
+  const std::vector<StartFailureCase> cases{
+      {"the keyring refuses", [](ClipboardServiceTest& t) { t.keychain->failReads(-25293); },
+       [] { return clip::KeychainFailure::denied(-25293).describe(); }, "keychainDenied"},
+      {"the keyring holds no key",
+       [](ClipboardServiceTest& t) {
+         t.keychain->write(clip::Bytes{'n', 'o'}, clip::SystemKeychain::service, clip::DatabaseKey::account);
+       },
+       [] { return clip::DatabaseKey::Failure::storedKeyIsMalformed().describe(); }, "storedKeyIsMalformed"},
+      {"the history is plain SQLite",
+       [](ClipboardServiceTest& t) {
+         std::filesystem::create_directories(t.folder());
+         std::ofstream plain(t.folder() / "clip.db", std::ios::binary);
+         plain << std::string("SQLite format 3\0", 16) << std::string(4080, '\0');
+       },
+       {},
+       "sql"},
+      {"the blob folder is a file",
+       [](ClipboardServiceTest& t) {
+         std::filesystem::create_directories(t.folder());
+         std::ofstream(t.folder() / "Blobs") << "not a folder";
+       },
+       {},
+       "blobFolder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    service.reset();
+    std::filesystem::remove_all(folder());
+    std::ofstream(logFile(), std::ios::trunc).close();
+    keychain = std::make_shared<clip::InMemoryKeychain>();
+    keychain->write(clip::Bytes(kKey.begin(), kKey.end()), clip::SystemKeychain::service, clip::DatabaseKey::account);
+    c.arrange(*this);
+    service = makeService();
+    start();
+    ASSERT_EQ(service->state().kind, State::Case::failed);
+    if (c.text) {
+      EXPECT_EQ(service->state().reason, c.text());
+    }
+    EXPECT_EQ(logged(), "clipboard error clipboard.failedToStart error=" + c.logged + "\n");
+    // A failed service starts again only after a stop, and reports no usage.
+    finish([&](auto done) { service->start(done); });
+    EXPECT_EQ(service->state().kind, State::Case::failed);
+    EXPECT_FALSE(answer<std::optional<ClipboardService::Usage>>([&](auto reply) { service->usage(reply); }));
+    stop();
+    EXPECT_EQ(service->state(), State::off());
+  }
+}
+
+TEST_F(ClipboardServiceTest, PastesIntoTheApplicationInFrontAndNamesTheKeyWhenItCannot) {
+  start();
+  const std::string id = copyText("paste me");
+  const auto outcome = answer<std::optional<clip::PasteOutcome>>([&](auto reply) { service->paste(id, false, reply); });
+  EXPECT_EQ(outcome, clip::PasteOutcome::pastedOutcome());
+  EXPECT_EQ(service->lastEvent(), std::nullopt);
+  ASSERT_EQ(keyboard.posted().size(), 2u);  // the paste key down and up
+  EXPECT_EQ(board.writes().size(), 1u);
+
+  // Our own write is no copy: no status, not recorded.
+  ASSERT_TRUE(runUntil([&] { return service->recent().front().useCount == 1; }));
+  EXPECT_EQ(copied.size(), 1u);
+
+  // A password field in front: the item stays on the clipboard and the text names the key
+  // paste-back uses, Ctrl+V, or Ctrl+Shift+V in a terminal.
+  secure.set(true);
+  EXPECT_EQ(answer<std::optional<clip::PasteOutcome>>([&](auto reply) { service->paste(id, false, reply); }),
+            clip::PasteOutcome::copiedOnly(clip::PasteDegradeReason::secureInput));
+  EXPECT_EQ(service->lastEvent(), "A password field is active — copied, press Ctrl+V");
+  front.activate(kTerminal);
+  (void)answer<std::optional<clip::PasteOutcome>>([&](auto reply) { service->paste(id, false, reply); });
+  EXPECT_EQ(service->lastEvent(), "A password field is active — copied, press Ctrl+Shift+V");
+  EXPECT_NE(logged().find("clipboard info clipboard.pasteDegraded reason=secureInput"), std::string::npos);
+
+  // An arbitrary text goes the same way and reports where it went.
+  secure.set(false);
+  const auto report = answer<std::optional<ClipboardService::PasteReport>>(
+      [&](auto reply) { service->pasteReportingTarget("x", reply); });
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->outcome, clip::PasteOutcome::pastedOutcome());
+  ASSERT_TRUE(report->target);
+  EXPECT_EQ(report->target->pid, kTerminal.pid);
+}
+
+TEST_F(ClipboardServiceTest, CopyOnlySaysCopiedOnlyWhenTheClipboardTookIt) {
+  start();
+  const std::string id = copyText("copy me");
+  EXPECT_TRUE(answer<bool>([&](auto reply) { service->copyOnly(id, false, reply); }));
+  EXPECT_EQ(service->lastEvent(), "copied — press Ctrl+V");
+  front.activate(kTerminal);
+  EXPECT_TRUE(answer<bool>([&](auto reply) { service->copyOnly(id, true, reply); }));
+  EXPECT_EQ(service->lastEvent(), "copied — press Ctrl+Shift+V");
+
+  // A clipboard that does not change, or an item with nothing to put there: the write failed.
+  board.setSwallowWrites(true);
+  EXPECT_FALSE(answer<bool>([&](auto reply) { service->copyOnly(id, false, reply); }));
+  EXPECT_EQ(service->lastEvent(), clip::message(clip::PasteDegradeReason::pasteboardWriteNotObserved));
+  board.setSwallowWrites(false);
+  EXPECT_FALSE(answer<bool>([&](auto reply) { service->copyOnly("no-such-item", false, reply); }));
+  EXPECT_EQ(service->lastEvent(), "Could not put it on the clipboard");
+}
+
+TEST_F(ClipboardServiceTest, EditsReportWhetherTheStoreTookThem) {
+  start();
+  const std::string first = copyText("first");
+  const std::string second = copyText("second");
+
+  EXPECT_TRUE(answer<bool>([&](auto reply) { service->togglePin(first, reply); }));
+  ASSERT_TRUE(service->recent().back().pinned);
+  EXPECT_TRUE(answer<bool>([&](auto reply) { service->deleteItem(second, reply); }));
+  EXPECT_EQ(deleted, std::vector<std::string>{second});
+  EXPECT_EQ(ids(service->recent()), std::vector<std::string>{first});
+  // An identifier the store does not know is deleted as well as it can be.
+  EXPECT_TRUE(answer<bool>([&](auto reply) { service->deleteItem("unknown", reply); }));
+  EXPECT_EQ(deleted.back(), "unknown");
+
+  // The store refuses every change: no success callback, the status says so, the rows stay.
+  const std::string third = copyText("third");
+  sql("CREATE TRIGGER refuse BEFORE UPDATE ON item BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  const std::size_t deletions = deleted.size();
+  EXPECT_FALSE(answer<bool>([&](auto reply) { service->deleteItem(third, reply); }));
+  EXPECT_EQ(deleted.size(), deletions);
+  EXPECT_TRUE(service->lastEvent()->starts_with("could not delete the item: ")) << *service->lastEvent();
+  EXPECT_FALSE(answer<bool>([&](auto reply) { service->togglePin(third, reply); }));
+  EXPECT_TRUE(service->lastEvent()->starts_with("could not pin the item: "));
+  EXPECT_FALSE(answer<bool>([&](auto reply) { service->clearAll(reply); }));
+  EXPECT_TRUE(service->lastEvent()->starts_with("could not clear the history: "));
+  EXPECT_EQ(ids(service->recent()), (std::vector<std::string>{third, first}));
+  EXPECT_NE(logged().find("clipboard.editFailed operation=delete error=sql"), std::string::npos) << logged();
+
+  // Clearing keeps the pinned item.
+  sql("DROP TRIGGER refuse;");
+  EXPECT_TRUE(answer<bool>([&](auto reply) { service->clearAll(reply); }));
+  EXPECT_EQ(ids(service->recent()), std::vector<std::string>{first});
+}
+
+TEST_F(ClipboardServiceTest, TextsOfTheItemAndOfTheAcceptedCopy) {
+  start();
+  const std::string id = copyText("the accepted text");
+  EXPECT_EQ(answer<std::optional<std::string>>([&](auto reply) { service->acceptedClipboardText(reply); }),
+            "the accepted text");
+  EXPECT_EQ(answer<std::optional<std::string>>([&](auto reply) { service->text(id, reply); }), "the accepted text");
+  EXPECT_EQ(answer<std::optional<std::string>>([&](auto reply) { service->excerpt(id, reply); }), "the accepted text");
+  EXPECT_EQ(answer<std::optional<bool>>([&](auto reply) { service->exists(id, reply); }), true);
+
+  // Another application takes the clipboard with something that is not text.
+  board.declare({{{"public.png", {1, 2, 3}}}});
+  ASSERT_TRUE(runUntil([&] { return copied.size() == 2; }));
+  EXPECT_EQ(answer<std::optional<std::string>>([&](auto reply) { service->acceptedClipboardText(reply); }),
+            std::nullopt);
+
+  // A deleted item has no excerpt and no longer exists.
+  ASSERT_TRUE(answer<bool>([&](auto reply) { service->deleteItem(id, reply); }));
+  EXPECT_EQ(answer<std::optional<std::string>>([&](auto reply) { service->excerpt(id, reply); }), std::nullopt);
+  EXPECT_EQ(answer<std::optional<bool>>([&](auto reply) { service->exists(id, reply); }), false);
+  stop();
+  EXPECT_EQ(answer<std::optional<bool>>([&](auto reply) { service->exists(id, reply); }), std::nullopt);
+}
+
+TEST_F(ClipboardServiceTest, StatusTextsAreUkrainianUnderTheUkrainianCatalog) {
+  const morvelt::test::UkrainianMessages ukrainian;
+  ASSERT_TRUE(ukrainian.ok());
+  EXPECT_EQ(ClipboardService::statusText(clip::ClipCoreEvent::captured("a", clip::ClipKind::image, 2048)),
+            "збережено image, 2048 Б");
+  EXPECT_EQ(ClipboardService::degradedText(clip::PasteDegradeReason::modifiersHeld, "Ctrl+V"),
+            "Клавіші ще натиснуті — скопійовано, натисніть Ctrl+V");
+}
+
+}  // namespace
+}  // namespace morvelt::app::test

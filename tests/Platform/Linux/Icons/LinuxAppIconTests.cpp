@@ -1,0 +1,144 @@
+// Application icons and names from desktop entries and the icon theme, over data folders of the
+// test's own (set before the desktop's entry index and the icon theme are first read) and Qt's
+// offscreen platform.
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QColor>
+#include <QGuiApplication>
+#include <QImage>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "Platform/Linux/Icons/LinuxAppIcon.h"
+#include "support/TempFolder.h"
+
+namespace morvelt::linux_icons {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The data folders: applications with theme icons at a small and a large size and a scalable
+// one, one whose icon is a file, one without an icon, and the hicolor theme's index.
+class IconDesktop : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const fs::path data = folder.path() / "data";
+    fs::create_directories(data / "applications");
+    write(data / "applications" / "org.example.Notes.desktop",
+          "[Desktop Entry]\nType=Application\nName=Notes\nName[uk]=Нотатки\nExec=true\n"
+          "Icon=org.example.notes\nStartupWMClass=NotesWindow\n");
+    write(data / "applications" / "org.example.Big.desktop",
+          "[Desktop Entry]\nType=Application\nName=Big Viewer\nExec=true\nIcon=org.example.big\n");
+    write(data / "applications" / "org.example.Pathy.desktop",
+          "[Desktop Entry]\nType=Application\nName=Pathy\nExec=true\nIcon=" + (data / "pathy.png").string() +
+              "\nNoDisplay=true\n");
+    write(data / "applications" / "org.example.Vector.desktop",
+          "[Desktop Entry]\nType=Application\nName=Vector\nExec=true\nIcon=org.example.vector\n");
+    write(data / "applications" / "org.example.Plain.desktop",
+          "[Desktop Entry]\nType=Application\nName=Plain\nExec=true\n");
+    const fs::path theme = data / "icons" / "hicolor";
+    write(theme / "index.theme",
+          "[Icon Theme]\nName=Hicolor\nDirectories=16x16/apps,128x128/apps,scalable/apps\n\n"
+          "[16x16/apps]\nSize=16\nContext=Applications\nType=Threshold\n\n"
+          "[128x128/apps]\nSize=128\nContext=Applications\nType=Threshold\n\n"
+          "[scalable/apps]\nSize=64\nMinSize=8\nMaxSize=512\nContext=Applications\nType=Scalable\n");
+    write(theme / "scalable" / "apps" / "org.example.vector.svg",
+          "<svg xmlns='http://www.w3.org/2000/svg' width='48' height='48'>"
+          "<rect width='48' height='48' fill='#ffff00'/></svg>");
+    fs::create_directories(theme / "16x16" / "apps");
+    fs::create_directories(theme / "128x128" / "apps");
+    image(16, Qt::red).save(QString::fromStdString((theme / "16x16" / "apps" / "org.example.notes.png").string()));
+    image(128, Qt::blue).save(QString::fromStdString((theme / "128x128" / "apps" / "org.example.big.png").string()));
+    image(32, Qt::green).save(QString::fromStdString((data / "pathy.png").string()));
+
+    ::setenv("XDG_DATA_DIRS", data.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (folder.path() / "home").c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "platform_icons_tests";
+    static char* argv[] = {name, nullptr};
+    application = std::make_unique<QGuiApplication>(argc, argv);
+  }
+  void TearDown() override { application.reset(); }
+
+  static void write(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+  }
+  static QImage image(int side, Qt::GlobalColor colour) {
+    QImage made(side, side, QImage::Format_ARGB32);
+    made.fill(colour);
+    return made;
+  }
+
+  morvelt::testing::TempFolder folder{"morvelt-icons-"};
+  std::unique_ptr<QGuiApplication> application;
+};
+
+// Google Test owns the environment.
+const auto* const desktop = ::testing::AddGlobalTestEnvironment(new IconDesktop);
+
+QImage decoded(const std::vector<std::uint8_t>& png) {
+  QImage image;
+  image.loadFromData(png.data(), static_cast<int>(png.size()), "PNG");
+  return image;
+}
+
+TEST(LinuxAppIcon, FindsEntriesByIdWindowClassAndLastPart) {
+  LinuxAppIcon icons;
+  struct Case {
+    const char* id;
+    std::optional<std::string> desktopID;
+  };
+  const std::vector<Case> cases{
+      {"org.example.Notes", "org.example.Notes.desktop"},  // the file name
+      {"org.example.notes", "org.example.Notes.desktop"},  // case aside
+      {"NotesWindow", "org.example.Notes.desktop"},        // the window class the entry declares
+      {"big", "org.example.Big.desktop"},                  // the last part of a reverse-domain name
+      {"org.example.Pathy", "org.example.Pathy.desktop"},  // hidden from menus, still an application
+      {"org.example.Missing", std::nullopt},
+      {"../applications/org.example.Notes", std::nullopt},  // never a path
+      {"org.example.Notes.desktop/..", std::nullopt},
+      {"Notes Window", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    const auto entry = icons.entry(c.id);
+    EXPECT_EQ(entry ? std::optional(entry->desktopID) : std::nullopt, c.desktopID);
+  }
+  EXPECT_EQ(icons.name("NotesWindow"), "Notes");
+  EXPECT_EQ(icons.name("org.example.Missing"), std::nullopt);
+}
+
+TEST(LinuxAppIcon, DrawsEveryIconIntoSixtyFourSquarePixels) {
+  LinuxAppIcon icons;
+  struct Case {
+    const char* id;
+    QColor colour;
+  };
+  for (const auto& c : {Case{"org.example.Notes", Qt::red}, Case{"org.example.Big", Qt::blue},
+                        Case{"org.example.Pathy", Qt::green}, Case{"org.example.Vector", Qt::yellow}}) {
+    SCOPED_TRACE(c.id);
+    const auto png = icons.png(c.id);
+    ASSERT_TRUE(png);
+    const QImage image = decoded(*png);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.width(), 64);
+    EXPECT_EQ(image.height(), 64);
+    EXPECT_TRUE(image.hasAlphaChannel());
+    EXPECT_EQ(image.pixelColor(32, 32), c.colour);  // scaled to fill the square
+    EXPECT_EQ(image.pixelColor(1, 62), c.colour);
+  }
+  EXPECT_EQ(icons.png("org.example.Plain"), std::nullopt);  // an entry without an icon
+  EXPECT_EQ(icons.png("org.example.Missing"), std::nullopt);
+  EXPECT_EQ(icons.png("../pathy"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace morvelt::linux_icons
