@@ -94,7 +94,8 @@ class ClipStore {
   void setPinned(std::string_view id, bool pinned, std::int64_t at);
   // Tombstones the items, then removes the blob files whose last reference went.
   void softDelete(const std::vector<std::string>& ids, std::int64_t at);
-  void clearAll(bool includingPinned, std::int64_t at);
+  // Tombstones every live item (but the pinned ones unless `includingPinned`); how many.
+  std::int64_t clearAll(bool includingPinned, std::int64_t at);
   void storeIcon(const Bytes& png, std::string_view bundleID, std::int64_t at);
   std::optional<std::int64_t> iconUpdatedAt(std::string_view bundleID);
   void setAppRule(const AppRule& rule);
@@ -137,6 +138,8 @@ class ClipStore {
                                   const std::optional<std::string>& bundleID = std::nullopt);
   // The number of live items (tombstones not counted).
   std::int64_t liveItemCount();
+  // The number of live items that are not pinned: what clearing the history removes.
+  std::int64_t unpinnedItemCount();
   std::optional<ClipItemRow> item(std::string_view id);
   std::vector<CapturedRep> payload(std::string_view id);
   std::vector<ItemSourceRow> sources(std::string_view id);

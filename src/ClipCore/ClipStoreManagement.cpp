@@ -103,17 +103,20 @@ void ClipStore::softDelete(const std::vector<std::string>& ids, std::int64_t at)
   unlinkReleased(released);
 }
 
-void ClipStore::clearAll(bool includingPinned, std::int64_t at) {
+std::int64_t ClipStore::clearAll(bool includingPinned, std::int64_t at) {
+  std::int64_t cleared = 0;
   const auto released = database_->withConnection([&](ClipDatabase::Session& s) {
     return s.transaction([&] {
       const auto ids = textColumn(s.query(includingPinned ? "SELECT id FROM item WHERE deleted = 0;"
                                                           : "SELECT id FROM item WHERE deleted = 0 AND pinned = 0;"));
+      cleared = static_cast<std::int64_t>(ids.size());
       auto out = erase(ids, at, s);
       s.execute(iconCleanupSQL());
       return out;
     });
   });
   unlinkReleased(released);
+  return cleared;
 }
 
 void ClipStore::storeIcon(const Bytes& png, std::string_view bundleID, std::int64_t at) {

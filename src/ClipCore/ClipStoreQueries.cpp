@@ -174,6 +174,13 @@ std::int64_t ClipStore::liveItemCount() {
   });
 }
 
+std::int64_t ClipStore::unpinnedItemCount() {
+  return database_->withConnection([](ClipDatabase::Session& s) -> std::int64_t {
+    const auto value = s.scalar("SELECT count(*) FROM item WHERE deleted = 0 AND pinned = 0;");
+    return value ? value->intValue().value_or(0) : 0;
+  });
+}
+
 std::vector<ClipItemRow> ClipStore::attachingSources(std::vector<ClipItemRow> rows,
                                                      const std::optional<std::string>& filter,
                                                      ClipDatabase::Session& session) {

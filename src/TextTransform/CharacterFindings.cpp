@@ -226,11 +226,14 @@ bool mayHave(Kind kind, std::string_view text) {
   return true;
 }
 
+// Characters (or scalars) walked between two looks at a stop flag.
+constexpr std::size_t stopStride = 1024;
+
+bool stopped(const std::atomic<bool>* stop) noexcept { return stop != nullptr && stop->load(); }
+
 // Rebuilds the text with every finding of one kind replaced; the text itself when none.
 template <class Replacement>
-std::string replacing(Kind kind, std::string_view text, Replacement&& replacement) {
-  if (!mayHave(kind, text)) return std::string(text);
-  const auto found = TextInspector::findings(text, {kind});
+std::string replacing(std::string_view text, const std::vector<InspectorFinding>& found, Replacement&& replacement) {
   if (found.empty()) return std::string(text);
   std::string out;
   out.reserve(text.size());
@@ -285,11 +288,16 @@ std::optional<InspectorFix> inspectorFix(std::string_view raw) noexcept {
 
 std::vector<InspectorFinding> TextInspector::findings(std::string_view text) { return collect(text, Flags::every()); }
 
+std::vector<InspectorFinding> TextInspector::findings(std::string_view text, const std::atomic<bool>* stop) {
+  return collect(text, Flags::every(), stop);
+}
+
 std::vector<InspectorFinding> TextInspector::findings(std::string_view text, const std::set<Kind>& only) {
   return collect(text, Flags::of(only));
 }
 
-std::vector<InspectorFinding> TextInspector::collect(std::string_view text, const Flags& wanted) {
+std::vector<InspectorFinding> TextInspector::collect(std::string_view text, const Flags& wanted,
+                                                     const std::atomic<bool>* stop) {
   // Line endings, unusual spaces and invisible scalars are decided scalar by scalar; only a tab
   // (which needs the line's characters before it), an emoji joiner (which needs its character),
   // look-alikes and composed forms need the text cut into characters. A line break control is
@@ -299,7 +307,9 @@ std::vector<InspectorFinding> TextInspector::collect(std::string_view text, cons
                                (wanted.invisible && text.find("\u200D") != std::string_view::npos);
   if (!needsCharacters) {
     std::vector<InspectorFinding> out;
+    std::size_t walked = 0;
     for (std::size_t pos = 0; pos < text.size();) {
+      if (++walked % stopStride == 0 && stopped(stop)) break;
       const std::size_t start = pos;
       const char32_t s = unicode::decodeNext(text, pos);
       if (wanted.lineEnding && s == '\r') {
@@ -330,7 +340,9 @@ std::vector<InspectorFinding> TextInspector::collect(std::string_view text, cons
     out.push_back(InspectorFinding{kind, range, std::move(scalars)});
   };
 
+  std::size_t walked = 0;
   unicode::forEachGrapheme(text, [&](std::string_view characterText) {
+    if (++walked % stopStride == 0 && stopped(stop)) return false;
     c.load(characterText, at);
     at += characterText.size();
     const char32_t first = c.scalars.front();
@@ -402,34 +414,45 @@ std::map<Kind, std::size_t> TextInspector::counts(const std::vector<InspectorFin
   return out;
 }
 
-std::string TextInspector::apply(InspectorFix fix, std::string_view text) {
+std::string TextInspector::apply(InspectorFix fix, std::string_view text) { return applying(fix, text, nullptr); }
+
+std::string TextInspector::applying(InspectorFix fix, std::string_view text, const std::atomic<bool>* stop) {
+  // The findings of one kind, when the text may hold any.
+  auto of = [&](Kind kind) {
+    return mayHave(kind, text) ? collect(text, Flags::of({kind}), stop) : std::vector<InspectorFinding>{};
+  };
   switch (fix) {
     case InspectorFix::oneScript:
-      return replacing(Kind::mixedScript, text, [&](const InspectorFinding& f, std::string& out) {
+      return replacing(text, of(Kind::mixedScript), [&](const InspectorFinding& f, std::string& out) {
         const auto partner = partnerOf(text.substr(f.range.lowerBound, f.range.upperBound - f.range.lowerBound));
         unicode::appendUtf8(out, partner.value_or(U'\uFFFD'));
       });
     case InspectorFix::plainSpaces:
-      return replacing(Kind::unusualSpace, text, [](const InspectorFinding& f, std::string& out) {
+      return replacing(text, of(Kind::unusualSpace), [](const InspectorFinding& f, std::string& out) {
         out.push_back(f.scalars == std::vector<char32_t>{U'\t'} ? '\t' : ' ');
       });
     case InspectorFix::dropInvisible:
-      return replacing(Kind::invisible, text, [](const InspectorFinding&, std::string&) {});
+      return replacing(text, of(Kind::invisible), [](const InspectorFinding&, std::string&) {});
     case InspectorFix::unixLineEndings:
-      return replacing(Kind::lineEnding, text, [](const InspectorFinding&, std::string& out) { out.push_back('\n'); });
+      return replacing(text, of(Kind::lineEnding),
+                       [](const InspectorFinding&, std::string& out) { out.push_back('\n'); });
     case InspectorFix::nfc: return unicode::isNFC(text) ? std::string(text) : unicode::nfc(text);
     case InspectorFix::all: {
-      std::string step = apply(InspectorFix::dropInvisible, text);
-      step = apply(InspectorFix::plainSpaces, step);
-      step = apply(InspectorFix::unixLineEndings, step);
-      step = apply(InspectorFix::nfc, step);
-      return apply(InspectorFix::oneScript, step);
+      std::string step = applying(InspectorFix::dropInvisible, text, stop);
+      step = applying(InspectorFix::plainSpaces, step, stop);
+      step = applying(InspectorFix::unixLineEndings, step, stop);
+      step = applying(InspectorFix::nfc, step, stop);
+      return applying(InspectorFix::oneScript, step, stop);
     }
   }
   return std::string(text);
 }
 
 bool TextInspector::changes(InspectorFix fix, std::string_view text) { return apply(fix, text) != text; }
+
+bool TextInspector::changes(InspectorFix fix, std::string_view text, const std::atomic<bool>* stop) {
+  return applying(fix, text, stop) != text;
+}
 
 void PrintTo(const InspectorFinding& finding, std::ostream* out) {
   *out << rawValue(finding.kind) << "[" << finding.range.lowerBound << "," << finding.range.upperBound << ") {";

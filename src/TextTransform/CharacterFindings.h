@@ -8,6 +8,7 @@
 // function is pure; the constant tables are built once and only read afterwards.
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -59,6 +60,9 @@ class TextInspector {
 
   // All findings of every kind, sorted by where they start and, at one place, by kind.
   static std::vector<InspectorFinding> findings(std::string_view text);
+  // The same, stopping early (with the findings met so far) once `stop` is set, for a caller
+  // that may stop waiting.
+  static std::vector<InspectorFinding> findings(std::string_view text, const std::atomic<bool>* stop);
   // The findings of the given kinds only; the tests for other kinds are skipped.
   static std::vector<InspectorFinding> findings(std::string_view text, const std::set<Kind>& only);
   // The number of findings of each kind; kinds without findings have no entry.
@@ -67,10 +71,14 @@ class TextInspector {
   static std::string apply(InspectorFix fix, std::string_view text);
   // Whether `apply` would change the text's scalars.
   static bool changes(InspectorFix fix, std::string_view text);
+  // The same, stopping early (with an answer that means nothing) once `stop` is set.
+  static bool changes(InspectorFix fix, std::string_view text, const std::atomic<bool>* stop);
 
  private:
   struct Flags;
-  static std::vector<InspectorFinding> collect(std::string_view text, const Flags& wanted);
+  static std::vector<InspectorFinding> collect(std::string_view text, const Flags& wanted,
+                                               const std::atomic<bool>* stop = nullptr);
+  static std::string applying(InspectorFix fix, std::string_view text, const std::atomic<bool>* stop);
 };
 
 void PrintTo(const InspectorFinding& finding, std::ostream* out);

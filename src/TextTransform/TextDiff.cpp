@@ -251,6 +251,12 @@ LineChange TextDiff::pair(std::string_view older, std::string_view newer) {
 
 std::vector<LineChange> TextDiff::unfolded(std::span<const std::string_view> older,
                                            std::span<const std::string_view> newer) {
+  bool complete = true;
+  return unfolded(older, newer, complete);
+}
+
+std::vector<LineChange> TextDiff::unfolded(std::span<const std::string_view> older,
+                                           std::span<const std::string_view> newer, bool& complete) {
   std::unordered_map<Exact, std::int32_t> numbers;
   numbers.reserve(older.size() + newer.size());
   auto number = [&](std::span<const std::string_view> lines) {
@@ -265,6 +271,7 @@ std::vector<LineChange> TextDiff::unfolded(std::span<const std::string_view> old
   const auto a = number(older);
   const auto b = number(newer);
   const auto s = script(a, b, kLineCap, kLineBudget);
+  complete = s.complete;
 
   std::vector<LineChange> out;
   out.reserve(s.edits.size());
@@ -324,9 +331,15 @@ std::vector<LineChange> TextDiff::fold(std::vector<LineChange> changes) {
 }
 
 std::vector<LineChange> TextDiff::lines(std::string_view older, std::string_view newer) {
+  return lineComparison(older, newer).changes;
+}
+
+TextDiff::LineComparison TextDiff::lineComparison(std::string_view older, std::string_view newer) {
   const auto a = split(older);
   const auto b = split(newer);
-  return fold(unfolded(a, b));
+  LineComparison out;
+  out.changes = fold(unfolded(a, b, out.complete));
+  return out;
 }
 
 // MARK: JSON comparison

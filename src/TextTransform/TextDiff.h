@@ -159,6 +159,15 @@ class TextDiff {
 
   // The line comparison of an older and a newer text, folded.
   static std::vector<LineChange> lines(std::string_view older, std::string_view newer);
+
+  // A line comparison and whether its search ended within its budget. Past the budget the
+  // lines still unmatched in the middle are given as removed and added (paired into changed
+  // lines): every line is accounted for, but the changes are coarser than they could be.
+  struct LineComparison {
+    std::vector<LineChange> changes;
+    bool complete = true;
+  };
+  static LineComparison lineComparison(std::string_view older, std::string_view newer);
   static Summary summary(std::span<const LineChange> changes);
 
   // The lines of a text, as views into it: cut at line feeds, a carriage return before a line
@@ -173,6 +182,9 @@ class TextDiff {
 
   static std::vector<LineChange> unfolded(std::span<const std::string_view> older,
                                           std::span<const std::string_view> newer);
+  // The same, telling in `complete` whether the search stayed within its budget.
+  static std::vector<LineChange> unfolded(std::span<const std::string_view> older,
+                                          std::span<const std::string_view> newer, bool& complete);
   static std::vector<LineChange> fold(std::vector<LineChange> changes);
 
   // The bytes a JSON comparison may build: the changes' paths and rendered values and the

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,18 @@ TEST(CharacterFindings, ChangesTellsWhichFixesWouldAct) {
   EXPECT_FALSE(TextInspector::changes(InspectorFix::all, "clean text\n"));
   EXPECT_FALSE(TextInspector::changes(InspectorFix::nfc, "\u00E9"));
   EXPECT_TRUE(TextInspector::changes(InspectorFix::nfc, "e\u0301"));
+}
+
+// A caller that stops waiting stops the walk: the findings end early, the whole text unread.
+TEST(CharacterFindings, StopsEarlyWhenAsked) {
+  std::string text;
+  for (int i = 0; i < 4000; ++i) text += "p\u0430ss\u00A0w\u200Bord\r\n";
+  const std::atomic<bool> going{false};
+  const std::atomic<bool> stop{true};
+  const auto all = TextInspector::findings(text, &going);
+  EXPECT_EQ(all, TextInspector::findings(text));
+  EXPECT_LT(TextInspector::findings(text, &stop).size(), all.size() / 10);
+  EXPECT_TRUE(TextInspector::changes(InspectorFix::dropInvisible, text, &going));
 }
 
 TEST(CharacterFindings, RawValuesRoundTrip) {

@@ -203,3 +203,18 @@ TEST(TextDiffLines, DifferentTextsThroughoutStayWithinTheBudget) {
 }
 
 }  // namespace
+
+// A comparison past its budget tells so, and still accounts for every line.
+TEST(TextDiffLines, ComparisonSaysWhenItsBudgetRanOut) {
+  EXPECT_TRUE(TextDiff::lineComparison("a\nb\n", "a\nc\n").complete);
+  std::string older;
+  std::string newer;
+  for (int k = 0; k < 9000; ++k) {
+    older += "old " + std::to_string(k) + "\n";
+    newer += "new " + std::to_string(k) + "\n";
+  }
+  const auto comparison = TextDiff::lineComparison(older, newer);
+  EXPECT_FALSE(comparison.complete);
+  EXPECT_EQ(TextDiff::summary(comparison.changes), (TextDiff::Summary{0, 0, 9000}));
+  EXPECT_EQ(comparison.changes, TextDiff::lines(older, newer));
+}

@@ -1,9 +1,13 @@
 #include "MorveltApp/Console/ConsoleDispatch.h"
 
+#include "MorveltApp/Console/AccessibilityCheckMode.h"
+#include "MorveltApp/Console/CaretCheckMode.h"
 #include "MorveltApp/Console/CheckMode.h"
+#include "MorveltApp/Console/ChordProbeMode.h"
 #include "MorveltApp/Console/ClipCheckMode.h"
 #include "MorveltApp/Console/LocalisationCheckMode.h"
 #include "MorveltApp/Console/LoginCheckMode.h"
+#include "MorveltApp/Console/RenderScreensMode.h"
 #include "MorveltApp/Console/RulesMode.h"
 #include "MorveltApp/Console/SelectionCheckMode.h"
 #include "MorveltApp/Console/SimulateMode.h"
@@ -48,11 +52,11 @@ int runConsoleMode(ConsoleMode mode, std::span<const std::string> rest, const ap
     case ConsoleMode::tapCheck: return runTapCheck(values, out, TapCheckEnvironment::system());
     case ConsoleMode::l10nCheck: return runLocalisationCheck(out, LocalisationEnvironment::system());
     case ConsoleMode::selectionCheck: return runSelectionCheck(rest, out, SelectionCheckEnvironment::system());
-    // These need the application's windows and hot keys.
-    case ConsoleMode::chordProbe:
-    case ConsoleMode::a11yCheck:
-    case ConsoleMode::renderScreens:
-    case ConsoleMode::caretCheck: return notBuilt(mode, out);
+    case ConsoleMode::chordProbe: return runChordProbe(rest, out, ChordProbeEnvironment::system());
+    // These need the application's windows.
+    case ConsoleMode::a11yCheck: return runAccessibilityCheck(out, AccessibilityCheckEnvironment::system());
+    case ConsoleMode::renderScreens: return runRenderScreens(rest, out);
+    case ConsoleMode::caretCheck: return runCaretCheck(rest, out, CaretCheckEnvironment::system());
   }
   return notBuilt(mode, out);
 }

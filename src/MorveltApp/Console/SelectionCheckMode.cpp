@@ -4,16 +4,12 @@
 
 #include <algorithm>
 #include <charconv>
-#include <exception>
 #include <thread>
 
-#include "ClipCore/DatabaseKey.h"
-#include "ClipRules/RulesDatabase.h"
 #include "KeyTapCore/ApplyPlan.h"
 #include "KeyTapCore/CGEventPoster.h"
 #include "LayoutCore/LastWord.h"
-#include "MorveltApp/Core/Shell/AppDelegate.h"
-#include "Platform/Base/Paths.h"
+#include "MorveltApp/Console/UserProfiles.h"
 #include "Platform/Base/SystemClock.h"
 #include "Platform/Base/TextFile.h"
 #include "Platform/Base/Unicode.h"
@@ -391,33 +387,6 @@ class Probe {
   std::optional<std::string> outPath_;
   std::string transcript_;
 };
-
-// The user's own application profiles: those of the rules database when it exists (opened
-// with the keyring's key, never created here), else those of the legacy file the database has
-// not taken over yet, else none.
-Result<std::vector<keytap::AppProfile>, std::string> systemUserProfiles() {
-  const auto database = rules::RulesDatabase::standardURL();
-  std::error_code ec;
-  if (std::filesystem::exists(database, ec)) {
-    try {
-      clip::SystemKeychain keychain;
-      const auto credentials = clip::fetchStorageCredentials(keychain, clip::SystemKeychain::service);
-      auto opened = rules::RulesDatabase::open(database, credentials.hexKey, app::AppDelegate::appBuild());
-      auto profiles = rules::SQLiteProfileStore(opened, credentials.deviceID).load();
-      if (!profiles) return fail(profiles.error().describe());
-      return std::move(profiles).value();
-    } catch (const std::exception& e) {
-      return fail(std::string(e.what()));
-    }
-  }
-  const auto legacy = paths::xdgDataHome() / std::string(console::ownApplicationID) / "profiles.json";
-  if (std::filesystem::exists(legacy, ec)) {
-    auto profiles = keytap::FileProfileStore(legacy).load();
-    if (!profiles) return fail(profiles.error().describe());
-    return std::move(profiles).value();
-  }
-  return std::vector<keytap::AppProfile>{};
-}
 
 }  // namespace
 

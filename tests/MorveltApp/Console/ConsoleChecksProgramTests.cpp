@@ -14,6 +14,7 @@
 #include "ClipCore/Keychain.h"
 #include "ClipCore/TextNormalizer.h"
 #include "Platform/Base/Paths.h"
+#include "support/FileText.h"
 #include "support/Process.h"
 #include "support/TempFolder.h"
 #include "support/TestDesktop.h"
@@ -255,6 +256,73 @@ TEST(ConsoleChecks, SelectionCheckProbesAWindowAndRefusesAPasswordField) {
       << run.output;
   window.value()->poll(300ms);
   EXPECT_EQ(window.value()->text("secret"), "pass word");
+}
+
+TEST(ConsoleChecks, ChordProbeAndCaretCheckOnAWindow) {
+  TestDesktopOptions options;
+  options.layouts = {"us"};
+  options.windowManager = true;
+  options.accessibility = true;
+  auto started = TestDesktop::start(options);
+  ASSERT_TRUE(started) << started.error();
+  auto& desktop = *started.value();
+  auto window = TestWindowProcess::start(desktop.environment(), {"plain", "secret=password"});
+  ASSERT_TRUE(window) << window.error();
+  ASSERT_EQ(desktop.xdotool({"type", "--delay", "30", "hello "}).exitStatus, 0);
+  ASSERT_TRUE(window.value()->waitForText("plain", "hello ", 10s)) << window.value()->text("plain");
+
+  // The caret of the window's field, rung by rung; an application outside the measured table.
+  auto run = runProgram(morveltExecutable(), {"--caret-check"}, desktop.environment(), 30s);
+  EXPECT_EQ(run.exitStatus, 0) << run.output << run.errors;
+  EXPECT_EQ(run.errors, "");
+  const std::string rect = "✔ -?[0-9]+,-?[0-9]+ [0-9]+×[0-9]+\n";
+  EXPECT_TRUE(std::regex_match(
+      run.output,
+      std::regex("фронт: [^ \n]+  [^ \n]+  pid " + std::to_string(window.value()->pid()) +
+                 "\nполітика: unknownApp — не в таблиці вимірів\nпотрібна впевненість для НЕПРОШЕНОГО "
+                 "виправлення: high\nклас AX за CaretLocator.tier: native\nфокусований елемент: AXTextField ✔ гейт "
+                 "зонда пропускає · AXValue читається, 6 симв\\.\n\n  системний focusedElement  ✔\n  системний після "
+                 "run loop  ✔\n  застосунковий focusedElement ✔\n\n  selectedRange   ✔ location 6, length 0\n  "
+                 "boundsForRange  (" +
+                 rect + "|✘ порожній прямокутник — відповіло, але нічим\n)  lineBounds      " + rect +
+                 "  elementFrame    " + rect + "  windowFrame     " + rect +
+                 "\nВИСНОВОК: каретка читається\\. Потрібна high; чи буде вона\n          досягнута, вирішує збіг "
+                 "хвоста тексту в момент правки\\.\n")))
+      << run.output;
+  // The same window found among the running applications by its id.
+  const std::string front = run.output.substr(0, run.output.find('\n'));
+  std::smatch id;
+  ASSERT_TRUE(std::regex_match(front, id, std::regex("фронт: [^ ]+  ([^ ]+)  pid [0-9]+"))) << front;
+  run = runProgram(morveltExecutable(), {"--caret-check", "--bundle", id[1].str()}, desktop.environment(), 30s);
+  EXPECT_EQ(run.exitStatus, 0) << run.output;
+  EXPECT_TRUE(run.output.starts_with(front + "\n")) << run.output;
+
+  // Two trials at the standard pause: the marker replaces the seed each time.
+  morvelt::testing::TempFolder folder("morvelt-probe-");
+  run = runProgram(morveltExecutable(),
+                   {"--chord-probe", "--gaps", "30", "--trials", "2", "--out", folder.path().string()},
+                   desktop.environment(), 60s);
+  EXPECT_EQ(run.exitStatus, 0) << run.output << "signal " << run.signal << "\n" << run.errors;
+  EXPECT_EQ(run.errors, "");
+  EXPECT_TRUE(std::regex_search(run.output, std::regex("\n  1…\n\nповерхня: ([^ \n]+) \\?\n  afterChord   30\\.0 мс: "
+                                                       "2/2 заміна, 0 вставка, 0 інше\n\n--- результат ---\n\nзаписано "
+                                                       "в " +
+                                                       literal(folder.path().string()) + "/afterchord\\.tsv\n")))
+      << run.output;
+  window.value()->poll(300ms);
+  EXPECT_EQ(window.value()->text("plain"), "hello XXWWXXXXWWXX");
+  EXPECT_TRUE(std::regex_match(morvelt::testing::fileText(folder.path() / "afterchord.tsv"),
+                               std::regex("bundle_id\tversion\tafter_chord_ns\ttrials\treplaced\tinserted\tother\n"
+                                          "[^\t\n]+\t\\?\t30000000\t2\t2\t0\t0\n")));
+
+  // A password field is never typed into.
+  ASSERT_EQ(desktop.xdotool({"key", "Tab"}).exitStatus, 0);
+  ASSERT_TRUE(window.value()->waitForFocus("secret", 10s));
+  run = runProgram(morveltExecutable(), {"--chord-probe", "--out", folder.path().string()}, desktop.environment(), 60s);
+  EXPECT_EQ(run.exitStatus, 2) << run.output << run.errors;
+  EXPECT_TRUE(std::regex_search(run.output, std::regex("\n  1…\n\nфокус на AXSecureTextField, .*\n$"))) << run.output;
+  window.value()->poll(300ms);
+  EXPECT_EQ(window.value()->text("secret"), "");
 }
 
 }  // namespace

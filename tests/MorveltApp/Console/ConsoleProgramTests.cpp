@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 
 #include "Platform/Linux/X11/XcbKeyboard.h"
 #include "support/Process.h"
+#include "support/TempFolder.h"
 #include "support/TestDesktop.h"
 
 namespace morvelt::console {
@@ -68,13 +70,82 @@ TEST(ConsoleProgram, TierPrintsTheBuildLabel) {
   EXPECT_EQ(run.errors, "");
 }
 
-TEST(ConsoleProgram, AModeNotInThisBuildSaysSoOnOneLine) {
-  for (const std::string mode : {"--chord-probe", "--caret-check", "--a11y-check", "--render-screens"}) {
-    const auto run = morvelt({mode, "--trials", "3"});
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.output, mode + ": цей режим у цій збірці ще не реалізовано\n");
-    EXPECT_EQ(run.errors, "");
+TEST(ConsoleProgram, RenderScreensWritesEveryScreenInBothThemesAndLanguages) {
+  morvelt::testing::TempFolder folder("morvelt-screens-");
+  const auto out = folder.path() / "made" / "here";
+  // No folder, or an option where it should be: the usage line, nothing made.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--render-screens"}, {"--render-screens", "--language", "uk", out.string()}}) {
+    const auto run = morvelt(args);
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.output, "використання: morvelt --render-screens <тека> [--language uk|en]\n");
   }
+  auto run = morvelt({"--render-screens", out.string(), "--language", "de"});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.output, "✘ мова «de» не з тих, що має сайт (uk, en)\n");
+  EXPECT_FALSE(std::filesystem::exists(out));
+
+  run = morvelt({"--render-screens", out.string()}, {{"DISPLAY", std::nullopt}, {"LANGUAGE", "en"}});
+  EXPECT_EQ(run.exitStatus, 0) << run.output;
+  EXPECT_EQ(run.errors, "");
+  const std::vector<std::string> screens{"menu",
+                                         "hud-hint",
+                                         "hud-applied",
+                                         "rules",
+                                         "settings-keys",
+                                         "settings-general",
+                                         "settings-clipboard",
+                                         "settings-exceptions",
+                                         "settings-transforms",
+                                         "settings-snippets",
+                                         "transform-menu",
+                                         "about"};
+  std::vector<std::string> files;
+  for (const char* language : {"uk", "en"}) {
+    for (const auto& screen : screens) {
+      for (const char* theme : {"light", "dark"}) files.push_back(screen + "-" + theme + "-" + language + ".png");
+    }
+  }
+  std::istringstream lines(run.output);
+  std::string line;
+  std::size_t index = 0;
+  const std::regex shape("([^ ]+)  ([0-9]+)×([0-9]+) px  ([0-9]+) B");
+  while (std::getline(lines, line)) {
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(line, parts, shape)) << line;
+    ASSERT_LT(index, files.size());
+    EXPECT_EQ(parts[1].str(), files[index]);
+    // Twice the screen's size in points, so both sides are even.
+    EXPECT_EQ(std::stoi(parts[2].str()) % 2, 0) << line;
+    EXPECT_EQ(std::stoi(parts[3].str()) % 2, 0) << line;
+    const auto path = out / files[index];
+    EXPECT_EQ(std::to_string(std::filesystem::file_size(path)), parts[4].str());
+    std::ifstream png(path, std::ios::binary);
+    char signature[8] = {};
+    png.read(signature, 8);
+    EXPECT_EQ(std::string(signature, 8), "\x89PNG\r\n\x1a\n");
+    ++index;
+  }
+  EXPECT_EQ(index, files.size());
+
+  // Where the folder should be, a file: nothing can be written.
+  std::ofstream(folder.path() / "file") << "x";
+  run = morvelt({"--render-screens", (folder.path() / "file" / "sub").string(), "--language", "en"});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_TRUE(run.output.starts_with("✘ " + (folder.path() / "file" / "sub").string() + ": ")) << run.output;
+}
+
+TEST(ConsoleProgram, AccessibilityCheckBuildsTheWindowsOffScreen) {
+  const auto run = morvelt({"--a11y-check"}, {{"DISPLAY", std::nullopt}});
+  EXPECT_EQ(run.errors, "");
+  EXPECT_TRUE(run.output.starts_with("бандл: " + std::filesystem::canonical(morveltExecutable()).string() +
+                                     "\n\nплашка виправлення\n  ✔ не може стати key\n"))
+      << run.output;
+  EXPECT_NE(run.output.find("\n  ✔ усі поля акордів побудовано — 7 з 7\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("\n  ✔ передній застосунок не змінився — — → —\n  ✔ NSApp.keyWindow порожній\n\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.exitStatus, run.output.ends_with("\nдоступність: у порядку\n") ? 0 : 1);
 }
 
 TEST(ConsoleProgram, WithoutAnOptionTheApplicationStartsAndNeedsADisplay) {

@@ -122,6 +122,8 @@ TEST_F(ApplicationProgramTest, StartsRacingEachOtherLeaveOneCopyRunning) {
     }
   }
   EXPECT_EQ(ended, 3) << log();
+  // The copy that stayed may still be launching (a fresh profile's first-run window included).
+  EXPECT_TRUE(testing::eventually([&] { return logCount("app.launched") >= 1; }, 10s)) << log();
   EXPECT_EQ(logCount("app.launched"), 1u) << log();
 }
 

@@ -4,11 +4,11 @@
 // link, an image with its thumbnail, a file, a blocked entry; a paste queue; snippets. For the
 // offscreen view tests and the screens a person looks at.
 
+#include <QBuffer>
 #include <QColor>
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
-#include <QBuffer>
 
 #include <map>
 #include <memory>
@@ -115,8 +115,8 @@ struct PanelScene {
       ++rowRequests;
       std::vector<app::PanelRow> kept;
       for (const auto& row : history) {
-        if (!q.query.empty() && QString::fromStdString(row.title)
-                                        .indexOf(QString::fromStdString(q.query), 0, Qt::CaseInsensitive) < 0) {
+        if (!q.query.empty() &&
+            QString::fromStdString(row.title).indexOf(QString::fromStdString(q.query), 0, Qt::CaseInsensitive) < 0) {
           continue;
         }
         if (!app::admits(q.filter, row.kind)) continue;

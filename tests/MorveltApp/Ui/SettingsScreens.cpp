@@ -1,5 +1,6 @@
-// Renders the settings window's panes and the App Rules window offscreen, in light and dark,
-// in English and Ukrainian, one PNG per screen: morvelt-settings-screens <folder>.
+// Renders the settings window's panes, the App Rules window and the first-run window's pages
+// offscreen, in light and dark, in English and Ukrainian, one PNG per screen:
+// morvelt-settings-screens <folder>.
 
 #include <cstdio>
 #include <filesystem>
@@ -7,6 +8,8 @@
 
 #include <QCoreApplication>
 
+#include "MorveltApp/Core/Settings/InMemorySettings.h"
+#include "MorveltApp/Ui/Onboarding/OnboardingWindow.h"
 #include "UiFixtures.h"
 
 namespace {
@@ -80,6 +83,32 @@ int main(int argc, char** argv) {
         scene.controller->refreshIfChanged();
         window.resize(648, 420);
         ok = save(window, folder / ("apprules-stopped-" + suffix + ".png")) && ok;
+      }
+      {
+        app::Settings settings(std::make_shared<app::InMemorySettings>(), layout::AggressivenessLevel::balanced(),
+                               app::Settings::standardRetentionCeiling());
+        app::OnboardingWindowController controller({settings,
+                                                    [](const std::string& typed) -> std::optional<std::string> {
+                                                      if (typed == "ghbdsn") return std::string("привіт");
+                                                      return typed;
+                                                    },
+                                                    {},
+                                                    {},
+                                                    {}});
+        ui::OnboardingWindow* window = nullptr;
+        controller.makeView = [&](app::OnboardingWindowController& made) {
+          auto view = std::make_unique<ui::OnboardingWindow>(made);
+          window = view.get();
+          return std::unique_ptr<app::OnboardingView>(std::move(view));
+        };
+        controller.show();
+        for (const auto step : app::Onboarding::allSteps) {
+          if (step == app::Onboarding::Step::liveDemo) window->demoField()->setText(QStringLiteral("ghbdsn"));
+          ok = save(*window, folder / ("onboarding-" + std::string(app::caseName(step)) + "-" + suffix + ".png")) && ok;
+          if (step != app::Onboarding::Step::done) controller.advance();
+        }
+        window->close();
+        settle();
       }
     }
   }

@@ -2,8 +2,10 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImage>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <filesystem>
 
@@ -101,6 +103,42 @@ TEST_F(TrayMenuTest, AChosenRowRunsAfterQtHasLeftTheMenuSignal) {
   EXPECT_EQ(ran, 0);  // not inside the signal
   test::runQueuedEvents();
   EXPECT_EQ(ran, 1);
+}
+
+TEST_F(TrayMenuTest, AClipboardItemPastesOnAClickAndOffersItsAlternatesInASubmenu) {
+  std::vector<std::string> ran;
+  MenuRow item = MenuRow::item("copied text", [&] { ran.push_back("paste"); });
+  item.trailing = "5 min";
+  item.symbol = "glyph.chip";
+  item.toolTip = "copied text, all of it";
+  item.submenu = {MenuRow::item("Paste", [&] { ran.push_back("paste"); }),
+                  MenuRow::item("View in Full…", [&] { ran.push_back("view"); }),
+                  MenuRow::item("Delete: copied text", [&] { ran.push_back("delete"); })};
+  QMenu menu;
+  TrayMenu::fill(menu, {MenuRow::item("Show History…", [] {}), item}, false);
+  // The age stands in the shortcut column, the alternates in the row's submenu.
+  EXPECT_EQ(texts(menu), (std::vector<QString>{"Show History…", "copied text\t5 min"}));
+  QAction* row = menu.actions()[1];
+  ASSERT_NE(row->menu(), nullptr);
+  EXPECT_EQ(texts(*row->menu()), (std::vector<QString>{"Paste", "View in Full…", "Delete: copied text"}));
+  EXPECT_FALSE(row->icon().isNull());
+  EXPECT_EQ(row->toolTip(), QStringLiteral("copied text, all of it"));
+
+  // A click on the row itself pastes (QMenu alone would only open the submenu) and closes the
+  // menu.
+  menu.popup(QPoint(0, 0));
+  test::runQueuedEvents();
+  const QPoint at = menu.actionGeometry(row).center();
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), menu.mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&menu, &release);
+  test::runQueuedEvents();
+  EXPECT_EQ(ran, std::vector<std::string>{"paste"});
+  EXPECT_FALSE(menu.isVisible());
+  // The submenu's rows run their own actions.
+  row->menu()->actions()[2]->trigger();
+  test::runQueuedEvents();
+  EXPECT_EQ(ran, (std::vector<std::string>{"paste", "delete"}));
 }
 
 TEST_F(TrayMenuTest, TheStatusItemRebuildsFromTheLoopWithTheNewestRows) {

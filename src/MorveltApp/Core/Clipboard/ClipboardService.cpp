@@ -604,26 +604,38 @@ void ClipboardService::deleteItem(const std::string& itemID, Reply<bool> reply) 
       });
 }
 
-void ClipboardService::clearAll(Reply<bool> reply) {
+void ClipboardService::clearAll(Reply<std::optional<std::int64_t>> reply) {
   auto m = machinery_;
   if (!m) {
-    if (reply) reply(false);
+    if (reply) reply(std::nullopt);
     return;
   }
-  onStore<bool>(
-      m,
-      [at = now()](Machinery& running) {
-        running.store->clearAll(false, at);
-        return true;
-      },
-      [this, reply](Result<bool, ClipboardFailure> done) {
-        if (!done) {
+  onStore<std::int64_t>(
+      m, [at = now()](Machinery& running) { return running.store->clearAll(false, at); },
+      [this, reply](Result<std::int64_t, ClipboardFailure> done) {
+        std::optional<std::int64_t> cleared;
+        if (done) {
+          cleared = done.value();
+        } else {
           editFailed("clear", done.error(),
                      l10n::localizedFormat(textDomain, "could not clear the history: %@", {done.error().describe()}));
         }
-        refresh([reply, ok = done.ok()] {
-          if (reply) reply(ok);
+        refresh([reply, cleared] {
+          if (reply) reply(cleared);
         });
+      });
+}
+
+void ClipboardService::clearableCount(Reply<std::optional<std::int64_t>> reply) {
+  auto m = machinery_;
+  if (!m) {
+    reply(std::nullopt);
+    return;
+  }
+  onStore<std::int64_t>(
+      m, [](Machinery& running) { return running.store->unpinnedItemCount(); },
+      [reply](Result<std::int64_t, ClipboardFailure> counted) {
+        reply(counted ? std::optional<std::int64_t>(counted.value()) : std::nullopt);
       });
 }
 

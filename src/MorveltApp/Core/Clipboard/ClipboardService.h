@@ -190,8 +190,11 @@ class ClipboardService {
   void togglePin(const std::string& itemID, Reply<bool> reply = {});
   // Tombstones the item; `onDeleted` only when that succeeded.
   void deleteItem(const std::string& itemID, Reply<bool> reply = {});
-  // Tombstones every live item but the pinned ones.
-  void clearAll(Reply<bool> reply = {});
+  // Tombstones every live item but the pinned ones; how many, nothing when the store failed
+  // (and nothing was cleared).
+  void clearAll(Reply<std::optional<std::int64_t>> reply = {});
+  // How many items clearing would tombstone now; nothing when the store cannot tell.
+  void clearableCount(Reply<std::optional<std::int64_t>> reply);
   // Reloads `recent` and the access setting and calls `onChange`; nothing when not running.
   void refresh(Done done = {});
 

@@ -111,4 +111,109 @@ std::string OutcomeText::chordStillHeld() { return l10n::localized(textDomain, "
 
 std::string OutcomeText::clipboardNotWorking() { return l10n::localized(textDomain, "the clipboard is not working"); }
 
+bool OutcomeText::mayLeaveSelection(const RefusalReason& reason) noexcept {
+  if (reason.kind == RefusalReason::Kind::frontUnconfirmed) return true;
+  return reason.kind == RefusalReason::Kind::posted && reason.abort.kind == AbortReason::Kind::interrupted;
+}
+
+// MARK: Why an action did not start
+
+std::string OutcomeText::engineNotReady() { return l10n::localized(textDomain, "the engine is not ready"); }
+
+std::string OutcomeText::noTarget() { return l10n::localized(textDomain, "no target application"); }
+
+std::string OutcomeText::excluded(std::string_view app) {
+  return l10n::localizedFormat(textDomain, "not correcting in %@", {std::string(app)});
+}
+
+std::string OutcomeText::hintOnly(std::string_view app) {
+  return l10n::localizedFormat(
+      textDomain, "replacing the selection does not work in %@ — you can turn it on in the menu", {std::string(app)});
+}
+
+std::string OutcomeText::secureInput(const std::optional<std::string>& holder) {
+  if (!holder) return l10n::localized(textDomain, "paused — password entry mode");
+  if (holder->empty()) return l10n::localized(textDomain, "paused — another application entered password mode");
+  return l10n::localizedFormat(textDomain, "paused — %@ entered password mode", {*holder});
+}
+
+std::string OutcomeText::suggestionExpired() { return l10n::localized(textDomain, "the suggestion expired"); }
+
+std::string OutcomeText::noActiveLayout() { return l10n::localized(textDomain, "no active layout"); }
+
+std::string OutcomeText::unchanged(bool userRule, bool forced) {
+  if (userRule) return l10n::localized(textDomain, "not correcting — your rule");
+  return forced ? l10n::localized(textDomain, "nothing here to convert")
+                : l10n::localized(textDomain, "nothing to correct");
+}
+
+std::string OutcomeText::thisApplication() { return l10n::localized(textDomain, "this application"); }
+
+// MARK: What an action did
+
+std::string OutcomeText::correctedWords(long long count, std::string_view undoChord) {
+  return l10n::localizedFormat(textDomain, "corrected %lld words · %@ to undo", {count, std::string(undoChord)});
+}
+
+std::string OutcomeText::correctedWord(std::string_view excerpt, std::string_view undoChord) {
+  return l10n::localizedFormat(textDomain, "corrected “%@” · %@ to undo",
+                               {std::string(excerpt), std::string(undoChord)});
+}
+
+std::string OutcomeText::offering(std::string_view excerpt, std::string_view correctChord) {
+  return l10n::localizedFormat(textDomain, "offering “%@” · %@ to correct",
+                               {std::string(excerpt), std::string(correctChord)});
+}
+
+std::string OutcomeText::transformed(std::string_view chain) {
+  return l10n::localizedFormat(textDomain, "transformed with “%@”", {std::string(chain)});
+}
+
+std::string OutcomeText::resultTooLong() {
+  return l10n::localized(textDomain,
+                         "this result is too long to write over a selection — the clipboard panel can paste it");
+}
+
+std::string OutcomeText::resultHasLineBreak() {
+  return l10n::localized(textDomain, "this result has more than one line — the clipboard panel can paste it");
+}
+
+// MARK: Undo and never-correct
+
+std::string OutcomeText::nothingToUndo() { return l10n::localized(textDomain, "nothing to undo"); }
+
+std::string OutcomeText::undoWrongApplication() {
+  return l10n::localized(textDomain, "a different application — the undo was not applied");
+}
+
+std::string OutcomeText::undoTooLate() {
+  return l10n::localized(textDomain, "cannot verify the text — undo works only immediately");
+}
+
+std::string OutcomeText::undoTextChanged() {
+  return l10n::localized(textDomain, "the text changed — the undo was not applied");
+}
+
+std::string OutcomeText::undoRefused(const RefusalReason& reason) {
+  return l10n::localizedFormat(textDomain, "undo — %@", {describe(reason)});
+}
+
+std::string OutcomeText::undone(bool forced, bool hasRule, bool offered) {
+  if (forced) return l10n::localized(textDomain, "undone");
+  if (!hasRule) return l10n::localized(textDomain, "undone · remembered");
+  return offered ? l10n::localized(textDomain, "undone a third time · rule in the menu")
+                 : l10n::localized(textDomain, "undone · remembered · rule in the menu");
+}
+
+std::string OutcomeText::unknownApplication() {
+  return l10n::localized(textDomain, "I do not know which application this is — no rule was written");
+}
+
+std::string OutcomeText::neverCorrect(std::string_view sample, bool here) {
+  // Only the closing words are translated; the quotation marks and the word stay as they are.
+  return "«" + std::string(sample) + "» — " +
+         (here ? l10n::localized(textDomain, "never correct here")
+               : l10n::localized(textDomain, "never correct anywhere"));
+}
+
 }  // namespace morvelt::app

@@ -646,6 +646,9 @@ std::optional<PasteQueueItemState> PanelModel::queueState(int row) const noexcep
 }
 
 bool PanelModel::isSearchable(const PanelRow& row) noexcept { return isTextLike(row.kind) && row.redaction == 0; }
+bool PanelModel::isSearchable(const clip::ClipItemRow& row) noexcept {
+  return isTextLike(row.kind) && row.redaction == 0;
+}
 
 std::vector<Snippet> PanelModel::snippets(const std::vector<Snippet>& library, const std::string& query) {
   const std::string_view needle = trimmed(query);

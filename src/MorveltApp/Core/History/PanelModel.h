@@ -128,6 +128,7 @@ struct PanelModel {
 
   // Text-like and not blocked: the item's text can go to the web search.
   static bool isSearchable(const PanelRow& row) noexcept;
+  static bool isSearchable(const clip::ClipItemRow& row) noexcept;
   // The snippets whose display name or body contains the trimmed query, ignoring case and
   // accents the way the current language compares them; all of them for a blank query.
   static std::vector<transform::Snippet> snippets(const std::vector<transform::Snippet>& library,

@@ -23,10 +23,6 @@ HUDPresenter::HUDPresenter(CaretLocator& locator, CorrectionHUDController& hud, 
 void HUDPresenter::show(CorrectionHUDModel::Kind kind, std::string_view before, std::string_view after,
                         const std::string& message, std::int32_t pid, std::string_view bundleID) {
   using Kind = CorrectionHUDModel::Kind;
-  const ScreenRect statusAnchor = statusItemAnchor_ ? statusItemAnchor_() : ScreenRect{};
-  const CaretAnchor anchor = locator_.locate(pid, bundleID, statusAnchor);
-  lastAnchor_ = anchor;
-
   CorrectionHUDModel model;
   model.kind = kind;
   model.before = DisplayExcerpt::of(before);
@@ -46,6 +42,13 @@ void HUDPresenter::show(CorrectionHUDModel::Kind kind, std::string_view before, 
       if (chords_.releaseNeverCorrect) chords_.releaseNeverCorrect();
       break;
   }
+  present(model, pid, bundleID);
+}
+
+void HUDPresenter::present(const CorrectionHUDModel& model, std::int32_t pid, std::string_view bundleID) {
+  const ScreenRect statusAnchor = statusItemAnchor_ ? statusItemAnchor_() : ScreenRect{};
+  const CaretAnchor anchor = locator_.locate(pid, bundleID, statusAnchor);
+  lastAnchor_ = anchor;
 
   std::optional<HUDScreen> screen;
   for (const auto& s : hud_.screens()) {

@@ -44,6 +44,9 @@ class HUDPresenter {
   // here, the message is shown whole.
   void show(CorrectionHUDModel::Kind kind, std::string_view before, std::string_view after, const std::string& message,
             std::int32_t pid, std::string_view bundleID);
+  // Shows a model built by the caller, chords included (no chord is asked for or released),
+  // with the same placement, announcement and caret watch.
+  void present(const CorrectionHUDModel& model, std::int32_t pid, std::string_view bundleID);
 
   // The anchor the last plate was placed against.
   [[nodiscard]] const std::optional<CaretAnchor>& lastAnchor() const noexcept { return lastAnchor_; }

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "KeyTapCore/ApplyPlan.h"
-#include "MorveltApp/Core/TextDomain.h"
 #include "MorveltApp/Core/Libraries/TransformFailureText.h"
 #include "MorveltApp/Core/Libraries/TransformMenu.h"
+#include "MorveltApp/Core/TextDomain.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/Unicode.h"
 #include "TextTransform/TextTransform.h"
@@ -118,11 +118,22 @@ std::string TransformMenuModel::excerpt(std::string_view text, std::size_t limit
 }
 
 std::size_t TransformMenuModel::lineCount(std::string_view text) {
+  // A line-breaking scalar always begins a character of its own, and a carriage return with
+  // its line feed is one character: so a byte scan counts the same as a walk by characters.
   std::size_t lines = 1;
-  unicode::forEachGrapheme(text, [&](std::string_view character) {
-    if (isLineBreak(character)) ++lines;
-    return true;
-  });
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b == 0x0A) {
+      if (i == 0 || text[i - 1] != '\r') ++lines;
+    } else if (b == 0x0B || b == 0x0C || b == 0x0D) {
+      ++lines;
+    } else if (b == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) {
+      ++lines;
+    } else if (b == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+               (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+      ++lines;
+    }
+  }
   return lines;
 }
 

@@ -29,6 +29,9 @@ struct MenuRow {
   std::optional<HotkeyBinding> chord;
   // A second, smaller line under the title (an item's size, age or state).
   std::string subtitle;
+  // A short text at the row's right edge, in the chord's column (an item's age); shown only
+  // when the row has no chord.
+  std::string trailing;
   std::string toolTip;
   // An image before the title: PNG data (an application's icon)...
   std::shared_ptr<const std::vector<std::uint8_t>> iconPNG;
@@ -37,7 +40,9 @@ struct MenuRow {
   // Runs on the main thread when the row is chosen. The view runs it after the menu closed,
   // so the action may rebuild the menu that holds it.
   std::function<void()> action;
-  // The rows of the submenu this row opens; a row with a submenu has no action of its own.
+  // The rows of the submenu this row opens. A row with a submenu and an action runs the action
+  // when the row itself is clicked and opens the submenu on hover (an item's alternates); a
+  // row with only a submenu just opens it.
   std::vector<MenuRow> submenu;
 
   // A row that runs `action`.

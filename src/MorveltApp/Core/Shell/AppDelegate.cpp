@@ -105,10 +105,16 @@ TransformLibrary& AppDelegate::transformLibrary() {
         [hop = hop_](TransformLibrary::Work work) { hop.post(std::move(work)); });
     // The settings window, once it exists, refreshes its chain list here too.
     transformLibrary_->onLoad = [self](const std::vector<transform::TransformChain>&) {
-      if (auto app = self.lock()) app->transformsSettled();
+      auto app = self.lock();
+      if (!app) return;
+      if (app->preferences_) app->preferences_->transformsLoaded();
+      app->transformsSettled();
     };
     transformLibrary_->onUnreadable = [self] {
-      if (auto app = self.lock()) app->transformsSettled();
+      auto app = self.lock();
+      if (!app) return;
+      if (app->preferences_) app->preferences_->transformsUnreadable();
+      app->transformsSettled();
     };
   }
   return *transformLibrary_;
@@ -128,11 +134,17 @@ SnippetLibrary& AppDelegate::snippetLibrary() {
         [hop = hop_](SnippetLibrary::Work work) { hop.post(std::move(work)); });
     // The settings window's snippet editor and the history panel, once they exist, take the
     // loaded snippets here too.
-    snippetLibrary_->onLoad = [self](const std::vector<transform::Snippet>&) {
-      if (auto app = self.lock()) app->snippetsSettled();
+    snippetLibrary_->onLoad = [self](const std::vector<transform::Snippet>& snippets) {
+      auto app = self.lock();
+      if (!app) return;
+      if (app->preferences_) app->preferences_->adoptStoredSnippets(snippets);
+      app->snippetsSettled();
     };
     snippetLibrary_->onUnreadable = [self] {
-      if (auto app = self.lock()) app->snippetsSettled();
+      auto app = self.lock();
+      if (!app) return;
+      if (app->preferences_) app->preferences_->snippetsUnreadable();
+      app->snippetsSettled();
     };
   }
   return *snippetLibrary_;
@@ -143,10 +155,6 @@ SnippetLibrary& AppDelegate::snippetLibrary() {
 void AppDelegate::setPending(std::optional<layout::AppliedCorrection> correction) {
   pending_ = std::move(correction);
   pendingChanged();
-}
-
-void AppDelegate::pendingChanged() {
-  // The never-correct chord closes its open offer here once it exists.
 }
 
 void AppDelegate::setRejected(std::optional<layout::AppliedCorrection> correction,

@@ -60,13 +60,42 @@
 #include "MorveltApp/Core/Shell/MainThreadHop.h"
 #include "MorveltApp/Core/Shell/RecentApps.h"
 #include "MorveltApp/Core/Shell/WorkerQueue.h"
+// Corrections, feedback at the caret, global hot keys.
+#include "KeyTapCore/CaretProbe.h"
+#include "KeyTapCore/SelectionReader.h"
+#include "MorveltApp/Core/Announcements/AccessibilityAnnouncer.h"
+#include "MorveltApp/Core/Appearance/AppearanceTraits.h"
+#include "MorveltApp/Core/Caret/CaretLocator.h"
+#include "MorveltApp/Core/Caret/CaretObserver.h"
+#include "MorveltApp/Core/HotKeys/CenterChordRegistrar.h"
+#include "MorveltApp/Core/HotKeys/ChordRelease.h"
+#include "MorveltApp/Core/HotKeys/HotkeyCenter.h"
+#include "MorveltApp/Core/HotKeys/HotkeyDispatch.h"
+#include "MorveltApp/Core/HotKeys/NeverCorrectChord.h"
+#include "MorveltApp/Core/HotKeys/ScannerChordConflicts.h"
+#include "MorveltApp/Core/Hud/CorrectionHUDController.h"
+#include "MorveltApp/Core/Hud/HUDPresenter.h"
+#include "MorveltApp/Core/Libraries/TransformOption.h"
+#include "MorveltApp/Core/Live/CaretNotices.h"
+#include "MorveltApp/Core/Live/PendingHint.h"
+#include "MorveltApp/Core/Log/LogField.h"
 #include "Platform/Base/Registration.h"
 #include "Platform/Session/FrontApplication.h"
+// Status menu sections, windows, the paste queue and the first run.
+#include "ClipRules/RulesModel.h"
+#include "MorveltApp/Core/AppRules/AppRulesController.h"
+#include "MorveltApp/Core/History/HistoryPanel.h"
+#include "MorveltApp/Core/Onboarding/OnboardingWindowController.h"
+#include "MorveltApp/Core/Preferences/PreferencesWindowController.h"
+#include "MorveltApp/Core/Queue/PasteQueueController.h"
+#include "MorveltApp/Core/Readiness/Readiness.h"
+#include "MorveltApp/Core/Shell/ClipboardHistory.h"
 // Clipboard history in the application.
 #include "MorveltApp/Core/Clipboard/ClipboardEnvironment.h"
 #include "MorveltApp/Core/Clipboard/ClipboardService.h"
 #include "MorveltApp/Core/History/ClipboardPanelController.h"
-#include "MorveltApp/Core/Queue/PasteQueueController.h"
+#include "MorveltApp/Core/History/ClipboardPanelView.h"
+#include "MorveltApp/Core/Shell/ExclusionRow.h"
 
 namespace morvelt::app {
 
@@ -253,6 +282,129 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // models, the libraries settled).
   [[nodiscard]] bool engineSettled() const noexcept { return engineSettled_; }
 
+  // MARK: Corrections, feedback at the caret, global hot keys
+  // (AppDelegateLiveInjection.cpp, AppDelegateFeedback.cpp, AppDelegateHotKeys.cpp,
+  // AppDelegateCorrections.cpp, AppDelegateTransform.cpp, AppDelegateUndo.cpp)
+
+  // The layout module or its layouts were switched on or off (the settings window, the
+  // first-run window): the live tap and the correction chords follow at once.
+  void modulesChanged();
+
+  // Shows a plate at the target's caret: the one way the actions give feedback there.
+  void showHUD(CorrectionHUDModel::Kind kind, std::string_view before, std::string_view after,
+               const std::string& message, std::int32_t pid, std::string_view bundleID);
+  // The status item's rectangle, the caret ladder's last rung (bottom-left screen coordinates).
+  [[nodiscard]] ScreenRect statusItemAnchor() const;
+  // An application's name: its desktop entry's, else the name its window gives, else its id
+  // ("this application" for the empty id).
+  [[nodiscard]] std::string appName(std::string_view bundleID) const;
+  // The log fields every applied or unchanged selection, word or line correction ends with.
+  [[nodiscard]] static std::vector<LogField> verdict(const layout::SelectionCorrection& correction);
+
+  // A pressed global chord by its registration number (1 to 7; others are ignored).
+  void hotKeyFired(std::uint32_t carbonID);
+  // Runs `action` once the modifiers of `id`'s chord are up; nothing once the application is
+  // gone.
+  void whenReleased(HotkeyID id, std::function<void(AppDelegate&)> action);
+  // How long after a chord's keys came up its typing action starts: an X server ends the chord's
+  // key grab with a focus change in the application in front, which must be through before
+  // keys are typed there.
+  static constexpr std::chrono::milliseconds chordSettle{20};
+  // A chord's keys were still held when its wait ran out.
+  void chordStillHeld();
+  // The paste-next chord.
+  void pasteNextFired();
+
+  // Corrects the selection (or, with nothing selected, the last word; `forced`: converts the
+  // selection, or the line up to the caret). An open live offer is applied instead when not
+  // forced.
+  void runSelection(bool forced);
+  void correctLastWord(const std::optional<std::string>& bundleID, std::int32_t pid, keytap::AppPolicyBits policy);
+  void convertLineToCaret(const std::optional<std::string>& bundleID, std::int32_t pid, keytap::AppPolicyBits policy);
+  // The snapshot's table of the layout active now, or nothing; asks the catalog to catch up when
+  // the snapshot lags behind the desktop.
+  [[nodiscard]] const layout::LayoutTable* freshActiveLayout(const layout::LayoutSnapshot& snapshot);
+  // Offers the transform menu for the selection and types the chosen result over it.
+  void transformSelection();
+  // Puts back the text the pending correction replaced.
+  void revertLast();
+  // The never-correct chord: writes the offered word's rule for its application.
+  void neverCorrectThisWord();
+  // Appends a never-correct rule for the scope (an application, or "" for every one) and saves.
+  void writeHardSkip(layout::CorrectionJournal::Rule rule, std::string scope);
+
+  [[nodiscard]] const std::optional<PendingHint>& hint() const noexcept { return hint_; }
+  [[nodiscard]] const std::optional<layout::AppliedCorrection>& rejected() const noexcept { return rejected_; }
+  [[nodiscard]] const std::optional<layout::CorrectionJournal::Rule>& rejectedRule() const noexcept {
+    return rejectedRule_;
+  }
+  [[nodiscard]] const std::vector<layout::Escalation>& offered() const noexcept { return offered_; }
+  [[nodiscard]] const CaretNotices& caretNotices() const noexcept { return caretNotices_; }
+  [[nodiscard]] CaretNotices& caretNotices() noexcept { return caretNotices_; }
+  // The hot-key centre, the never-correct chord, the heads-up display: made when the hot keys
+  // are registered at launch; null before.
+  [[nodiscard]] HotkeyCenter* hotkeyCenter() const noexcept { return hotkeys_.get(); }
+  [[nodiscard]] NeverCorrectChord* neverCorrect() const noexcept { return neverCorrect_.get(); }
+  [[nodiscard]] CorrectionHUDController* hud() const noexcept { return hud_.get(); }
+  [[nodiscard]] ChordRelease& chordRelease();
+  // The chords as the settings window and the first-run window reach them, made on first use:
+  // recording a chord through the hot-key centre (null without a centre), and the conflict
+  // check over our own chords, the desktop's shortcuts and other programs' grabs.
+  [[nodiscard]] ChordRegistrar* chordRegistrar();
+  [[nodiscard]] ChordConflicts& chordConflicts();
+  // The chords that did not register, each "title: message"; shown in the menu while any is
+  // missing.
+  [[nodiscard]] const std::map<HotkeyID, std::string>& hotkeyFailures() const noexcept { return hotkeyFailures_; }
+  // MARK: Status menu sections, windows, the paste queue and the first run
+  // (AppDelegateSections.cpp, AppDelegateClipboardMenu.cpp, AppDelegateWindows.cpp,
+  // AppDelegateOnboarding.cpp)
+
+  // The never-correct rules the "Exceptions" submenu lists at most.
+  static constexpr std::int64_t exceptionsShown = 10;
+
+  // Excludes the front application from correction, or corrects it again; nothing without a
+  // front application.
+  void toggleExclusion();
+  // Makes a level the current one: stored, the corrector rebuilt, the status line, the menu.
+  // Nothing when it is the current one already.
+  void adoptLevel(const layout::AggressivenessLevel& level);
+  // The "Eagerness" row of a level, with the correction chord's text.
+  [[nodiscard]] static std::string describe(const layout::AggressivenessLevel& level, const std::string& chord);
+  // Removes a never-correct rule (the word is for the status line).
+  void dropRule(const Uuid& id, const std::string& word);
+  // Forgets what undos taught for one application ("" for every application); `place` names it
+  // in the status line.
+  void forgetPenalties(const std::string& scope, const std::string& place);
+  // What keeps the program from working now, as the readiness section lists it.
+  [[nodiscard]] std::vector<Readiness::Blocker> readinessBlockers();
+
+  // The settings window's controller, made on first use with every closure it needs.
+  PreferencesWindowController& preparedPreferences();
+  [[nodiscard]] PreferencesWindowController* preferences() const noexcept { return preferences_.get(); }
+  // "Settings…", "Manage…" and a second start: the settings window in front.
+  void showSettings();
+  // "App Rules…": the App Rules window in front, its rows current.
+  void showAppRules();
+  [[nodiscard]] AppRulesController* appRules() const noexcept { return appRules_.get(); }
+  // The settings window over a new snippet made of the text (the history panel's "make snippet").
+  void makeSnippet(std::string text);
+  // Hands a web address to the desktop's browser: http and https links only, checked first;
+  // whether it went.
+  bool openURL(const std::string& address);
+  // A setting changed in a window: the modules follow at once, the corrector is rebuilt, the
+  // menu too.
+  void settingsChanged();
+  // Starts or stops clipboard history to match the stored module choice; waits while the
+  // first-run window has not been answered.
+  void applyModules();
+
+  // The history panel, made on first use while clipboard history runs; nothing otherwise (with
+  // the status line saying the clipboard does not work when its service exists but failed).
+  HistoryPanel* preparedPanel();
+  void toggleClipboardPanel();
+  // The running clipboard service's history, or nothing.
+  [[nodiscard]] ClipboardHistory* clipboardHistory() const noexcept;
+
   // MARK: Clipboard history in the application (AppDelegateClipboard.cpp)
 
   // Makes the clipboard service over the desktop facilities of `environment`, its hooks set
@@ -261,27 +413,37 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // `keepAlive` holds what the environment refers to for as long as the service lives.
   std::shared_ptr<ClipboardControl> makeClipboardService(ClipboardEnvironment environment,
                                                          std::shared_ptr<void> keepAlive = {});
-  // The clipboard service start-up made, or none.
+  // The clipboard service start-up made last, or none.
   [[nodiscard]] const std::shared_ptr<ClipboardService>& clipboardService() const noexcept { return clipboardService_; }
+  // The history panel over the running service in the window given, with the application's
+  // providers (the settings, the queue, the snippets, the clock) and its screen reader and
+  // display options; a `ServiceFactories::historyPanel` calls it. None without a service.
+  std::unique_ptr<HistoryPanel> makeHistoryPanel(std::unique_ptr<ClipboardPanelView> view);
+  // The history panel once made, or none.
+  [[nodiscard]] HistoryPanel* historyPanel() const noexcept { return panel_.get(); }
+
+  // The paste queue, its cached excerpts, and what follows each of its changes.
   [[nodiscard]] PasteQueueController& pasteQueue() noexcept { return *pasteQueue_; }
-  // The panel hot key (and the menu's "Show History…"): opens the history panel, or closes it.
-  void toggleClipboardPanel();
-  // The paste-next hot key: with rows marked in the visible panel, a queue of them (the first
-  // pasted at once); otherwise the queue's next entry, the visible panel closed first; without
-  // a queue, recording begins.
-  void pasteNext();
-  // The history panel's controller, made on first use while the clipboard service runs, the
-  // application's providers installed on every call; none without a running service (the
-  // status line then says the clipboard does not work).
-  ClipboardPanelController* preparedPanelController();
-  // The controller once made, or none.
-  [[nodiscard]] ClipboardPanelController* clipboardPanel() const noexcept { return panel_.get(); }
-  // A queue of the items (the panel's marked rows, oldest copy first), the first pasted at once.
-  void startQueue(std::vector<std::string> itemIDs);
-  // After every change of the paste queue: the end of a queue logged, the menu, the panel.
+  [[nodiscard]] const std::map<std::string, std::string>& queueExcerpts() const noexcept { return queueExcerpts_; }
   void pasteQueueChanged();
-  // The paste queue's short note to the user.
+  void refreshQueueExcerpts();
+  // Starts a queue of the panel's marked rows (in copy order) and pastes the first.
+  void startQueue(std::vector<std::string> itemIDs);
+  // "Clear History…": asks with the number of entries that will really go, then clears and
+  // says how many went, or that the history could not be cleared.
+  void confirmClearHistory();
+  // Pastes a snippet into the front application and moves the caret back `caretOffset`
+  // characters from the end of the pasted text.
+  void pasteSnippet(std::string text, std::optional<std::int64_t> caretOffset);
+  // Short notes at the caret: the queue's plate, and "the cursor stayed at the end".
   void showQueuePlate(const std::string& text);
+  void showCaretStayedNote(const std::optional<clip::RunningAppRef>& target);
+
+  // The first-run window's controller once start-up made it; the demonstration's correction.
+  [[nodiscard]] OnboardingWindowController* onboarding() const noexcept { return onboarding_.get(); }
+  [[nodiscard]] std::optional<std::string> demoCorrection(const std::string& text);
+  // Whether clipboard history waits for the first-run window's answer.
+  [[nodiscard]] bool clipboardAwaitsFirstRun() const noexcept { return clipboardAwaitsFirstRun_; }
 
  private:
   AppDelegate(AppEnvironment environment, ProcessValues values);
@@ -347,7 +509,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   [[nodiscard]] MenuRow commandRow(std::string title, HotkeyID chord, void (AppDelegate::*command)());
   [[nodiscard]] std::function<void()> command(void (AppDelegate::*method)());
 
-  // Status menu sections that later features fill; each gives no rows until then.
+  // Status menu sections (AppDelegateSections.cpp, AppDelegateClipboardMenu.cpp).
   // The front application's rule rows and the readiness warnings.
   std::vector<MenuRow> exclusionSection();
   std::vector<MenuRow> readinessSection();
@@ -357,6 +519,44 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   std::vector<MenuRow> levelAndExceptionsMenus();
   // "App Rules…" and "Settings…".
   std::vector<MenuRow> windowRows();
+
+  // Corrections, feedback at the caret, global hot keys.
+  void makeFeedback();
+  void stopLiveTap(std::string status);
+  void registerModuleChords();
+  void hudDismissed();
+  void hotkeyPressed(HotkeyID id);
+  [[nodiscard]] keytap::SelectionReader* selectionReader();
+  [[nodiscard]] keytap::CaretProbe* caretProbe();
+  [[nodiscard]] std::string undoChordText() const;
+  // Which application a process is (its id, or the tracked front application's).
+  [[nodiscard]] std::string scopeOf(std::int32_t pid) const;
+  // Waits (a little) until the text before the caret reads as `typed`, so that the caret is
+  // read where the typing left it and the target's own echo of it does not end the display.
+  void awaitTyped(std::string_view typed);
+  // The refusal shown at the caret when it may have left part of the text selected.
+  void noteRefusal(const keytap::RefusalReason& reason, const std::string& text, std::int32_t pid,
+                   std::string_view bundleID);
+  // Records an applied hot-key correction as the pending one.
+  void correctionApplied(layout::AppliedCorrection applied);
+  void offerThirdUndo(const layout::AppliedCorrection& undone);
+  void appendHotKeyRows(std::vector<MenuRow>& rows);
+  void typeTransform(const TransformOption& chosen, const keytap::SelectionSnapshot& selection, std::int32_t pid,
+                     const std::string& scope);
+  // Status menu sections, windows, the paste queue and the first run.
+  MenuRow levelRow();
+  std::optional<MenuRow> exceptionsRow();
+  void appendPasteQueueRows(std::vector<MenuRow>& rows);
+  [[nodiscard]] MenuRow showHistoryRow();
+  void clipboardItemsChosen(const std::string& itemID, bool search);
+  void clearHistory(std::int64_t count);
+  void stopClipboardNow();
+  [[nodiscard]] std::optional<layout::LayoutTable> activeLayoutTable();
+  void closeClipboardPanel();
+  void installPanelProviders(ClipboardPanelController::Providers& providers);
+  void firstRunAnswered();
+  [[nodiscard]] bool firstRunPending();
+  [[nodiscard]] std::optional<std::vector<std::uint8_t>> applicationIcon(const std::string& bundleID);
 
   AppEnvironment env_;
   ProcessValues values_;
@@ -418,15 +618,48 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   bool launched_ = false;
   bool terminated_ = false;
 
-  // Clipboard history in the application (AppDelegateClipboard.cpp).
-  void installPanelProviders();
-  void closeClipboardPanel();
-  [[nodiscard]] std::optional<layout::LayoutTable> activeLayoutTable();
+  // Corrections, feedback at the caret, global hot keys, in the order they depend on each
+  // other (each goes before what it uses).
+  std::optional<PendingHint> hint_;
+  CaretNotices caretNotices_;
+  std::map<std::string, std::string, std::less<>> appNames_;
+  std::map<HotkeyID, std::string> hotkeyFailures_;
+  std::unique_ptr<keytap::SelectionReader> selectionReader_;
+  std::unique_ptr<keytap::CaretProbe> caretProbe_;
+  std::unique_ptr<CaretReading> noCaretReader_;
+  std::unique_ptr<CaretEventSource> noCaretEvents_;
+  std::unique_ptr<AppearanceSource> noAppearance_;
+  std::unique_ptr<AppearanceTraits> appearance_;
+  std::unique_ptr<CaretLocator> caret_;
+  std::unique_ptr<CaretObserver> caretObserver_;
+  std::unique_ptr<AccessibilityAnnouncer> announcer_;
+  std::unique_ptr<CorrectionHUDController> hud_;
+  std::unique_ptr<HotkeyCenter> hotkeys_;
+  std::unique_ptr<NeverCorrectChord> neverCorrect_;
+  std::unique_ptr<HUDPresenter> presenter_;
+  std::unique_ptr<ChordRelease> chordRelease_;
+  std::unique_ptr<HotkeyDispatch> dispatch_;
+  Registration settleTimer_;
+  std::unique_ptr<CenterChordRegistrar> chordRegistrar_;
+  std::shared_ptr<ScannerChordConflicts> chordConflicts_;
+  // Status menu sections, windows, the paste queue and the first run.
+  std::unique_ptr<PreferencesWindowController> preferences_;
+  std::unique_ptr<AppRulesController> appRules_;
   std::shared_ptr<ClipboardService> clipboardService_;
+  std::unique_ptr<HistoryPanel> panel_;
+  std::unique_ptr<OnboardingWindowController> onboarding_;
   std::shared_ptr<PasteQueueController> pasteQueue_ = std::make_shared<PasteQueueController>();
   bool pasteQueueWasOpen_ = false;
-  ServiceFactories::ClipboardPanelParts panelParts_;
-  std::unique_ptr<ClipboardPanelController> panel_;
+  std::map<std::string, std::string> queueExcerpts_;
+  bool clipboardAwaitsFirstRun_ = false;
+  // The clipboard items' rows as last made, by item id, with the title they were made from.
+  struct CachedClipRow {
+    std::string title;
+    MenuRow row;
+  };
+  std::map<std::string, CachedClipRow, std::less<>> clipRows_;
+  // The application icons of the exclusion row, by id (no icon included).
+  std::map<std::string, std::shared_ptr<const std::vector<std::uint8_t>>, std::less<>> icons_;
 
   // Background work: the engine chain's steps, and the rules write chain. Last, so that they
   // end before the state their work reports to.

@@ -1,9 +1,21 @@
 // Following the front application, wake from sleep and secure keyboard entry, and publishing
 // what the keyboard tap needs to know about the front application.
 
+#include <unistd.h>
+
 #include "MorveltApp/Core/Shell/AppDelegate.h"
 
 namespace morvelt::app {
+namespace {
+
+// A window of this very process is the program's own, whatever its window class says (Qt names
+// it after the application, not after its id): it goes by the program's id.
+std::optional<RunningApplication> ownedAs(std::optional<RunningApplication> app, const std::string& ownID) {
+  if (app && app->pid == static_cast<std::int32_t>(::getpid())) app->bundleID = ownID;
+  return app;
+}
+
+}  // namespace
 
 void AppDelegate::observeActivation() {
   // The desktop may report from a watcher thread: every notice hops to the main thread.
@@ -18,7 +30,7 @@ void AppDelegate::observeActivation() {
       if (auto delegate = self.lock()) delegate->woke();
     });
   });
-  const auto front = env_.front.frontmost();
+  const auto front = ownedAs(env_.front.frontmost(), env_.bundleID);
   tracker_.activated(front ? front->bundleID : std::nullopt,
                      front ? std::optional<std::int32_t>(front->pid) : std::nullopt);
   recentApps_.activated(front && front->bundleID ? *front->bundleID : std::string());
@@ -29,9 +41,14 @@ void AppDelegate::observeActivation() {
   });
 }
 
-void AppDelegate::activated(const std::optional<RunningApplication>& app) {
+void AppDelegate::activated(const std::optional<RunningApplication>& activatedApp) {
+  const auto app = ownedAs(activatedApp, env_.bundleID);
   tracker_.activated(app ? app->bundleID : std::nullopt, app ? std::optional<std::int32_t>(app->pid) : std::nullopt);
-  // The never-correct chord drops an offer made in another application here once it exists.
+  if (app && app->bundleID && !app->name.empty()) appNames_.insert_or_assign(*app->bundleID, app->name);
+  // An offer to never correct a word made in another application ends with it.
+  if (neverCorrect_ && neverCorrect_->activated(app ? std::optional<std::int32_t>(app->pid) : std::nullopt) && hud_) {
+    hud_->dismiss(CorrectionHUDController::DismissReason::appSwitched);
+  }
   recentApps_.activated(app && app->bundleID ? *app->bundleID : std::string());
   publishFrontmost();
   secureInput_.poll();

@@ -22,8 +22,12 @@ void AppDelegate::applicationDidFinishLaunching() {
   applyIcon();
   // 5. The engine; its chain goes on after start-up has returned.
   loadEngine();
-  // 6. The clipboard service, when its module is on (an unreadable or empty choice is both).
-  if (settings().modules().contains(ModuleChoice::clipboard)) startClipboard();
+  // 6. The clipboard service, when its module is on (an unreadable or empty choice is both); on
+  // a fresh profile only once the first-run window has been answered.
+  if (settings().modules().contains(ModuleChoice::clipboard)) {
+    clipboardAwaitsFirstRun_ = firstRunPending();
+    if (!clipboardAwaitsFirstRun_) startClipboard();
+  }
   // 7. The text applier.
   makeTextApplier();
   // 8. The paste queue.
@@ -57,32 +61,10 @@ void AppDelegate::makeTextApplier() {
   applier_ = env_.services.textApplier([keys = userKeyDowns_] { return keys->count(); });
 }
 
-void AppDelegate::registerHotKey() {
-  if (!env_.services.hotKeys) return;
-  const auto failures = env_.services.hotKeys(*this);
-  if (failures.empty()) return;
-  // Sorted by the actions' raw names, each "title: message", joined with "; ".
-  std::vector<std::pair<std::string_view, std::string>> entries;
-  for (const auto& [id, message] : failures) entries.emplace_back(id.rawValue(), id.title() + ": " + message);
-  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::string joined;
-  for (const auto& [raw, entry] : entries) {
-    if (!joined.empty()) joined += "; ";
-    joined += entry;
-  }
-  lastResult_ = l10n::localizedFormat(textDomain, "shortcuts did not register: %@", {joined});
-}
-
 void AppDelegate::startSecureInputPoll() {
   secureInputTimer_ = env_.mainLoop.every(secureInputPoll, [self = weak()] {
     if (auto app = self.lock()) app->secureInput_.poll();
   });
-}
-
-void AppDelegate::startOnboardingIfNeeded() {
-  if (!env_.services.onboarding) return;
-  if (settings().onboardingCompleted() || settings().hasPriorState()) return;
-  env_.services.onboarding(*this);
 }
 
 }  // namespace morvelt::app

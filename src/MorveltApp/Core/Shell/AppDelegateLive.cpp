@@ -90,6 +90,8 @@ void AppDelegate::rebuildCorrector() {
     lastResult_ = l10n::localized(textDomain, "every layout is switched off in Settings");
     corrector_.reset();
     candidates_.clear();
+    // The tap must not go on correcting with the layouts it was started with.
+    stopLiveTap(l10n::localized(textDomain, "live correction: every layout is switched off"));
     refreshMenu();
     return;
   }
@@ -206,16 +208,13 @@ void AppDelegate::turnOnLiveCorrection() {
   refreshMenu();
 }
 
-void AppDelegate::injectLive(const layout::Correction& /*correction*/, const std::string& /*typedSourceID*/,
-                             std::int32_t /*pid*/, std::chrono::nanoseconds /*age*/, keytap::AppPolicyBits /*policy*/,
-                             bool /*force*/) {
-  // The live injection path (the caret check, applying or offering in the heads-up display,
-  // the pending correction, the flash) lands here.
-}
-
 void AppDelegate::liveWordStarted() {
-  // The caret probe anchors on the focused element here, and an open live offer is dropped,
-  // once the live injection path exists.
+  if (auto* probe = caretProbe()) probe->anchorToFocused(tracker_.currentPID);
+  // A new word ends the offer of the last one.
+  if (hint_) {
+    hint_.reset();
+    if (hud_) hud_->dismiss(CorrectionHUDController::DismissReason::actionTaken);
+  }
 }
 
 void AppDelegate::liveWordLeft(keytap::LiveSession::Reason reason, const std::string& text, std::uint8_t slot) {
@@ -231,8 +230,10 @@ void AppDelegate::liveTapReported(const keytap::TapDiagnosis& diagnosis) {
 }
 
 void AppDelegate::liveWordDropped(const keytap::InvalidationReason& reason) {
-  // The caret probe forgets its anchor here (except after a word boundary or a correction)
-  // once the live injection path exists.
+  using DropKind = keytap::InvalidationReason::Kind;
+  if (caretProbe_ && reason.kind() != DropKind::wordBoundary && reason.kind() != DropKind::corrected) {
+    caretProbe_->clearAnchor();
+  }
   if (const auto logged = loggedWord(reason)) {
     logCorrection(LogLine("live.invalidated", {LogField("reason", *logged)}));
   }

@@ -42,8 +42,7 @@ MenuRow AppDelegate::commandRow(std::string title, HotkeyID chord, void (AppDele
 }
 
 HotkeyBinding AppDelegate::chordFor(HotkeyID id) const {
-  // The hot-key centre's registered chord comes first once the centre exists.
-  return id.defaultBinding();
+  return hotkeys_ ? hotkeys_->shownBinding(id) : id.defaultBinding();
 }
 
 std::vector<MenuRow> AppDelegate::statusRows() {
@@ -61,6 +60,7 @@ std::vector<MenuRow> AppDelegate::statusRows() {
     rows.push_back(MenuRow::info(text("the saved rules did not load — rule changes are not saved")));
   }
   rows.push_back(MenuRow::info(l10n::localizedFormat(textDomain, "build %@ · binary: %@", {buildStamp(), tier()})));
+  appendHotKeyRows(rows);
 
   addSeparator(rows);
   std::ranges::move(exclusionSection(), std::back_inserter(rows));
@@ -171,14 +171,6 @@ void AppDelegate::appendLiveCorrectionRows(std::vector<MenuRow>& rows) {
   }
 }
 
-// MARK: Sections that later features fill
-
-std::vector<MenuRow> AppDelegate::exclusionSection() { return {}; }
-std::vector<MenuRow> AppDelegate::readinessSection() { return {}; }
-std::vector<MenuRow> AppDelegate::clipboardSection() { return {}; }
-std::vector<MenuRow> AppDelegate::levelAndExceptionsMenus() { return {}; }
-std::vector<MenuRow> AppDelegate::windowRows() { return {}; }
-
 // MARK: Commands
 
 void AppDelegate::openAccessibility() {
@@ -221,22 +213,6 @@ void AppDelegate::schedulePauseExpiry() {
   pauseTimers_.push_back(env_.mainLoop.after(delay, [self = weak()] {
     if (auto app = self.lock()) app->refreshMenu();
   }));
-}
-
-void AppDelegate::correctFromMenu() {
-  // The selection correction of the hot-key actions runs here once they exist.
-}
-
-void AppDelegate::revertFromMenu() {
-  // The undo of the last correction runs here once it exists.
-}
-
-void AppDelegate::neverCorrectHere() {
-  // The never-correct rule for the rejected word in its application is written here.
-}
-
-void AppDelegate::neverCorrectAnywhere() {
-  // The never-correct rule for the rejected word everywhere is written here.
 }
 
 }  // namespace morvelt::app

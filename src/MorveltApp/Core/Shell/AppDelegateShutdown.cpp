@@ -37,8 +37,9 @@ void AppDelegate::stopClipboard() {
 }
 
 void AppDelegate::flushPendingEdits() {
-  // The settings window commits its snippet edits here once it exists; its save goes through
-  // the snippet library onto the write chain.
+  // The settings window's snippet edits; their save goes through the snippet library onto the
+  // write chain, and edits it refuses wait in the pending file.
+  if (preferences_) preferences_->flushSnippets();
 }
 
 void AppDelegate::drainWrites() {

@@ -13,9 +13,11 @@
 #include "ClipCore/DatabaseKey.h"
 #include "ClipCore/Keychain.h"
 #include "LayoutCore/LayoutSource.h"
+#include "MorveltApp/Core/AppRules/InstalledApplications.h"
 #include "MorveltApp/Core/Login/LoginItemService.h"
 #include "MorveltApp/Core/Settings/SettingsStore.h"
 #include "MorveltApp/Core/Shell/AppViews.h"
+#include "MorveltApp/Core/Shell/CorrectionDesktop.h"
 #include "MorveltApp/Core/Shell/MVT.h"
 #include "MorveltApp/Core/Shell/ServiceFactories.h"
 #include "MorveltApp/Core/Shell/UpdateChecker.h"
@@ -77,6 +79,14 @@ struct AppEnvironment {
   ServiceFactories services;
   // The application's id.
   std::string bundleID = std::string(MVT::bundleID);
+
+  // MARK: Corrections, feedback at the caret, global hot keys
+  CorrectionDesktop corrections;
+
+  // MARK: Status menu sections and windows
+  // The installed applications (names for the menu's rows, the App Rules window's lists);
+  // without them an application goes by the name its window gives.
+  std::shared_ptr<InstalledApplications> applications;
 };
 
 }  // namespace morvelt::app

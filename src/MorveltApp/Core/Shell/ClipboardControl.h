@@ -7,6 +7,8 @@
 
 namespace morvelt::app {
 
+class ClipboardHistory;
+
 class ClipboardControl {
  public:
   virtual ~ClipboardControl() = default;
@@ -15,6 +17,10 @@ class ClipboardControl {
   // Stops capture and releases the store and the database, then calls `stopped` on the main
   // thread. Main thread.
   virtual void stop(std::function<void()> stopped) = 0;
+
+  // The history the status menu, the paste queue and the windows read and act on; nothing
+  // from a service that offers none.
+  [[nodiscard]] virtual ClipboardHistory* history() noexcept { return nullptr; }
 };
 
 }  // namespace morvelt::app

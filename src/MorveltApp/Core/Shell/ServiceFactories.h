@@ -1,23 +1,20 @@
 #pragma once
 // The services that start-up makes through a factory: each step of the launch that builds one
 // of them calls its factory here, and a step whose factory is empty does nothing. The
-// features that bring these services (the clipboard service, the global hot keys, the text
-// applier over the desktop, the first-run window) fill their factory when they are wired in.
+// features that bring these services (the clipboard service, the text applier over the
+// desktop, the first-run window, the paste queue) fill their factory when they are wired in.
+// The global hot keys come from the desktop's chord registrar (AppEnvironment::corrections).
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
 #include "KeyTapCore/TextApplier.h"
 #include "LayoutCore/LexiconOracle.h"
-#include "MorveltApp/Core/HotKeys/HotkeyID.h"
 #include "MorveltApp/Core/Shell/ClipboardControl.h"
-// The history panel's window.
-#include "MorveltApp/Core/Announcements/AccessibilityAnnouncer.h"
-#include "MorveltApp/Core/Appearance/AppearanceTraits.h"
-#include "MorveltApp/Core/History/ClipboardPanelView.h"
+// The history panel.
+#include "MorveltApp/Core/History/HistoryPanel.h"
 
 namespace morvelt::app {
 
@@ -30,9 +27,6 @@ struct ServiceFactories {
   // The text applier over the desktop, given the user key-down count to watch; nothing when
   // the desktop refuses the event source it needs (the correction actions then refuse).
   std::function<std::unique_ptr<keytap::TextApplier>(std::function<std::uint64_t()> userKeyDowns)> textApplier;
-  // Registers the global hot keys of the chosen modules; gives the message of every action
-  // that failed to register.
-  std::function<std::map<HotkeyID, std::string>(AppDelegate&)> hotKeys;
   // Shows the first-run window; called only when onboarding was never completed and no
   // earlier settings exist.
   std::function<void(AppDelegate&)> onboarding;
@@ -40,16 +34,9 @@ struct ServiceFactories {
   // Hunspell dictionaries.
   std::function<std::shared_ptr<const layout::LexiconOracle>()> spellLexicon;
 
-  // MARK: The history panel's window
-  // The history panel's window, and the screen reader and display options it follows (either
-  // may be null: nothing is spoken, cards take the plain style).
-  struct ClipboardPanelParts {
-    std::unique_ptr<ClipboardPanelView> view;
-    std::shared_ptr<AccessibilityAnnouncer> announcer;
-    std::shared_ptr<AppearanceTraits> traits;
-  };
-  // Makes them on the panel's first opening; none without windows (the panel then stays shut).
-  std::function<ClipboardPanelParts()> clipboardPanel;
+  // MARK: The history panel
+  // The history panel over the running clipboard service, made on first use and kept.
+  std::function<std::unique_ptr<HistoryPanel>(AppDelegate&)> historyPanel;
 };
 
 }  // namespace morvelt::app

@@ -73,7 +73,8 @@ class FittedImage final : public QWidget {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     QSizeF size = image_.deviceIndependentSize();
-    const double scale = std::min({1.0, width() / std::max(1.0, size.width()), height() / std::max(1.0, size.height())});
+    const double scale =
+        std::min({1.0, width() / std::max(1.0, size.width()), height() / std::max(1.0, size.height())});
     size *= scale;
     const QRectF target((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
     painter.drawImage(target, image_);

@@ -53,7 +53,8 @@ void PanelPillStrip::fit(int contentWidth) {
   }
   fixed += app::SourceStrip::spacing * std::max(0, fixedCount - 1);
   const auto shown = app::SourceStrip::shownSources(
-      widths, selected, fixed, app::SourceStrip::available(contentWidth > 0 ? std::optional<double>(contentWidth) : std::nullopt));
+      widths, selected, fixed,
+      app::SourceStrip::available(contentWidth > 0 ? std::optional<double>(contentWidth) : std::nullopt));
   for (std::size_t i = 0; i < sources.size(); ++i) {
     sources[i]->setVisible(std::find(shown.begin(), shown.end(), static_cast<int>(i)) != shown.end());
   }

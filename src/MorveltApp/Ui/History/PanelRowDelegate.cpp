@@ -105,8 +105,7 @@ void PanelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->drawText(QRect(left, top, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
     painter->setFont(small);
     painter->setPen(muted);
-    painter->drawText(QRect(left, top + titleMetrics.height() + 2, width, lineHeight),
-                      Qt::AlignLeft | Qt::AlignVCenter,
+    painter->drawText(QRect(left, top + titleMetrics.height() + 2, width, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
                       smallMetrics.elidedText(QString::fromStdString(*row.sourceName), Qt::ElideRight, width));
   } else {
     painter->drawText(QRect(left, r.top(), width, r.height()), Qt::AlignLeft | Qt::AlignVCenter, title);

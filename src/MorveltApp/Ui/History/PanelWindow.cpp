@@ -11,8 +11,7 @@
 
 namespace morvelt::ui {
 
-PanelWindow::PanelWindow()
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+PanelWindow::PanelWindow() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   setAttribute(Qt::WA_DeleteOnClose, false);
   setAttribute(Qt::WA_ShowWithoutActivating, false);
   setFocusPolicy(Qt::NoFocus);

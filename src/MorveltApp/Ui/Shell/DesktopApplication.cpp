@@ -9,6 +9,7 @@
 #include "LayoutXkb/LinuxLayoutSource.h"
 #include "LayoutXkb/XkbLayoutNotificationCenter.h"
 #include "MorveltApp/Core/About/AboutInfo.h"
+#include "MorveltApp/Core/AppRules/XdgApplications.h"
 #include "MorveltApp/Core/Log/DiagnosticLog.h"
 #include "MorveltApp/Core/Login/XdgAutostartLoginItem.h"
 #include "MorveltApp/Core/Settings/JsonFileSettings.h"
@@ -16,17 +17,22 @@
 #include "MorveltApp/Core/Shell/AppEnvironment.h"
 #include "MorveltApp/Core/Updates/UpdateCoordinator.h"
 #include "MorveltApp/Core/Updates/UpdateFeed.h"
+#include "MorveltApp/Ui/Common/QtAppearanceSource.h"
 #include "MorveltApp/Ui/Shell/QtApplication.h"
 #include "MorveltApp/Ui/Shell/QtViews.h"
 #include "Platform/Base/SystemClock.h"
+#include "Platform/Linux/Desktop/GnomeShortcutSource.h"
 #include "Platform/Linux/Desktop/LinuxDesktop.h"
 // Clipboard history.
 #include "MorveltApp/Core/Clipboard/ClipboardEnvironment.h"
-#include "MorveltApp/Ui/Common/QtAppearanceSource.h"
 #include "MorveltApp/Ui/History/QtClipboardPanelView.h"
 #include "Platform/Linux/Clipboard/LinuxPasteboard.h"
+#include "Platform/Linux/Desktop/LinuxHotkeyRegistrar.h"
+#include "Platform/Linux/Desktop/LinuxModifierState.h"
 #include "Platform/Linux/Desktop/LinuxWindowActivation.h"
 #include "Platform/Linux/Icons/LinuxAppIcon.h"
+// After the application core: Qt defines words the core uses as names.
+#include <QThreadPool>
 
 namespace morvelt::ui {
 namespace {
@@ -41,8 +47,42 @@ struct LinuxServices {
   app::XdgAutostartLoginItem loginItem;
   std::shared_ptr<app::JsonFileSettings> settings = std::make_shared<app::JsonFileSettings>();
   std::unique_ptr<app::UpdateCoordinator> updates;
-  // The appearance the history panel's cards follow.
-  std::unique_ptr<QtAppearanceSource> appearance;
+  // The desktop entries: application names and icons for the menu and the App Rules window.
+  std::shared_ptr<app::XdgApplications> applications = std::make_shared<app::XdgApplications>();
+};
+
+// The pauses of the text applier's key events on X11: the server hands every client its key
+// events in order, each with the modifiers and the group it was made with, so a key's down and
+// up and the selecting arrows need no pause between them; a short one after the selection is
+// kept for applications that handle the selection apart from the keys.
+constexpr keytap::Gaps x11Gaps{0, 0, 0, 5'000'000};
+
+// What the correction actions, their feedback and the global hot keys use beside the shared
+// desktop: the chord grabs on a connection of their own (presses come to the main loop), the
+// modifier keys, the desktop's shortcuts and the appearance as the toolkit completes it. Made
+// when launching has finished and gone with the application object, while the main loop and
+// the QApplication still exist.
+struct CorrectionServices {
+  CorrectionServices(MainLoop& loop, linux_desktop::LinuxDesktop& desktop)
+      : hotkeys({std::nullopt, [&loop](std::function<void()> task) { loop.post(std::move(task)); }}),
+        appearance(desktop.appearance()) {}
+
+  [[nodiscard]] app::CorrectionDesktop facilities(linux_desktop::LinuxDesktop& desktop) {
+    return app::CorrectionDesktop{&desktop.accessibility(),
+                                  &desktop.caretReader(),
+                                  desktop.caretEvents(),
+                                  &desktop.screenReader(),
+                                  &desktop.speech(),
+                                  &appearance,
+                                  &hotkeys,
+                                  &modifiers,
+                                  &shortcuts};
+  }
+
+  linux_desktop::LinuxHotkeyRegistrar hotkeys;
+  linux_desktop::LinuxModifierState modifiers;
+  linux_desktop::GnomeShortcutSource shortcuts;
+  QtAppearanceSource appearance;
 };
 
 // What the clipboard service uses of the desktop beyond the shared facilities: the CLIPBOARD
@@ -85,6 +125,7 @@ int DesktopApplication::run(const app::ProcessValues& values,
                             const std::function<linux_desktop::LinuxDesktop&()>& desktopProvider,
                             const std::function<void(app::AppDelegate&)>& launched) {
   std::unique_ptr<LinuxServices> services;
+  std::unique_ptr<CorrectionServices> corrections;
   std::shared_ptr<app::AppDelegate> delegate;
   QtViews* shownViews = nullptr;
 
@@ -92,10 +133,14 @@ int DesktopApplication::run(const app::ProcessValues& values,
   hooks.launched = [&](ApplicationContext& context) {
     auto& desktop = desktopProvider();
     services = std::make_unique<LinuxServices>();
+    corrections = std::make_unique<CorrectionServices>(context.mainLoop, desktop);
     services->updates = std::make_unique<app::UpdateCoordinator>(
         std::string(app::UpdateFeed::address()), std::string(app::AboutInfo::appVersion()),
         context.views.updateFetcher(), context.views.updateView());
     shownViews = &context.views;
+    context.views.setApplications(services->applications);
+    // The desktop entries are read once, off the main thread, before the menu needs a name.
+    QThreadPool::globalInstance()->start([applications = services->applications] { (void)applications->all(); });
 
     app::ServiceFactories factories;
     factories.textApplier = [&desktop](std::function<std::uint64_t()> userKeyDowns) {
@@ -106,18 +151,13 @@ int DesktopApplication::run(const app::ProcessValues& values,
                                          desktop.accessibility(),
                                          SystemClock::shared(),
                                          {}};
-      return keytap::TextApplier::make(system, keytap::Gaps::defaults(), std::move(userKeyDowns));
+      return keytap::TextApplier::make(system, x11Gaps, std::move(userKeyDowns));
     };
     factories.clipboard = [&desktop, &loop = context.mainLoop](app::AppDelegate& made) {
       return makeClipboard(made, desktop, loop);
     };
-    factories.clipboardPanel = [&desktop, &services, &loop = context.mainLoop] {
-      app::ServiceFactories::ClipboardPanelParts parts;
-      parts.view = std::make_unique<QtClipboardPanelView>();
-      parts.announcer = std::make_shared<app::AccessibilityAnnouncer>(loop, desktop.screenReader(), desktop.speech());
-      if (!services->appearance) services->appearance = std::make_unique<QtAppearanceSource>(desktop.appearance());
-      parts.traits = std::make_shared<app::AppearanceTraits>(loop, *services->appearance);
-      return parts;
+    factories.historyPanel = [](app::AppDelegate& made) {
+      return made.makeHistoryPanel(std::make_unique<QtClipboardPanelView>());
     };
 
     app::AppEnvironment environment{context.mainLoop,
@@ -135,10 +175,19 @@ int DesktopApplication::run(const app::ProcessValues& values,
                                     app::AppEnvironment::Folders::standard(),
                                     services->updates.get(),
                                     context.quit,
-                                    std::move(factories)};
+                                    std::move(factories),
+                                    std::string(app::MVT::bundleID),
+                                    corrections->facilities(desktop),
+                                    services->applications};
     delegate = app::AppDelegate::make(std::move(environment), context.values);
     delegate->applicationDidFinishLaunching();
     if (launched) launched(*delegate);
+    // A chord field that records lets go of the global chords meanwhile.
+    context.views.setChordSuspend([weak = std::weak_ptr<app::AppDelegate>(delegate)]() -> Registration {
+      auto app = weak.lock();
+      auto* center = app ? app->hotkeyCenter() : nullptr;
+      return center != nullptr ? center->suspend() : Registration();
+    });
   };
   // The application object stops in order, then goes while the main loop, the views and the
   // wake notices it was handed still exist: its workers' late results are dropped, never
@@ -147,16 +196,20 @@ int DesktopApplication::run(const app::ProcessValues& values,
     if (!delegate) return;
     delegate->applicationWillTerminate();
     delegate.reset();
-    // Qt objects go while the application they belong to still exists.
-    if (services) services->appearance.reset();
+    corrections.reset();
   };
-  // A second start asks for the program's window.
+  // A second start asks for the program's window: the settings.
   hooks.reopen = [&] {
-    if (shownViews != nullptr) shownViews->showAbout(values.tier);
+    if (delegate) {
+      delegate->showSettings();
+    } else if (shownViews != nullptr) {
+      shownViews->showAbout(values.tier);
+    }
   };
 
   const int status = QtApplication::run(values, std::move(hooks));
   delegate.reset();
+  corrections.reset();
   services.reset();
   return status;
 }

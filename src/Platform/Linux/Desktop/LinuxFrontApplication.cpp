@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -40,6 +41,7 @@ LinuxFrontApplication::LinuxFrontApplication(Options options) : options_(std::mo
   gtkAppAtom_ = connection_->atom("_GTK_APPLICATION_ID");
   kdeDesktopAtom_ = connection_->atom("_KDE_NET_WM_DESKTOP_FILE");
   netNameAtom_ = connection_->atom("_NET_WM_NAME");
+  clientListAtom_ = connection_->atom("_NET_CLIENT_LIST");
   const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
   xcb_change_window_attributes(connection_->get(), connection_->root(), XCB_CW_EVENT_MASK, &mask);
   front_ = resolveActive();
@@ -71,7 +73,24 @@ Registration LinuxFrontApplication::observeActivations(Observer observer) {
 std::optional<RunningApplication> LinuxFrontApplication::resolveActive() {
   auto window = connection_->cardinal(connection_->root(), activeAtom_);
   if (!window || *window == XCB_WINDOW_NONE) return std::nullopt;
-  const xcb_window_t w = *window;
+  return resolve(*window);
+}
+
+std::vector<RunningApplication> LinuxFrontApplication::runningApplications() const {
+  std::vector<RunningApplication> out;
+  if (!connection_) return out;
+  for (const std::uint32_t window : connection_->cardinals(connection_->root(), clientListAtom_, XCB_ATOM_WINDOW)) {
+    RunningApplication app = resolve(window);
+    const bool seen = std::any_of(out.begin(), out.end(), [&app](const RunningApplication& known) {
+      return known.pid == app.pid && known.bundleID == app.bundleID;
+    });
+    if (!seen) out.push_back(std::move(app));
+  }
+  return out;
+}
+
+RunningApplication LinuxFrontApplication::resolve(std::uint32_t window) const {
+  const xcb_window_t w = window;
   RunningApplication app;
   if (auto pid = connection_->cardinal(w, pidAtom_)) {
     app.pid = static_cast<std::int32_t>(*pid);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Platform/Base/ObserverList.h"
 #include "Platform/Base/WakeSignal.h"
@@ -42,6 +43,9 @@ class LinuxFrontApplication final : public FrontApplication {
 
   [[nodiscard]] std::optional<RunningApplication> frontmost() const override;
   Registration observeActivations(Observer observer) override;
+  // The applications with a window the window manager lists (_NET_CLIENT_LIST), in its order
+  // (oldest window first), each once; named as the front one is.
+  [[nodiscard]] std::vector<RunningApplication> runningApplications() const;
   // The front process id, -1 when none; cheap (no request to the server).
   [[nodiscard]] std::int32_t frontmostPID() const;
   // Whether a window manager publishes the active window.
@@ -50,6 +54,7 @@ class LinuxFrontApplication final : public FrontApplication {
  private:
   void watch();
   std::optional<RunningApplication> resolveActive();
+  RunningApplication resolve(std::uint32_t window) const;
   void adopt(std::optional<RunningApplication> app);
 
   Options options_;
@@ -59,6 +64,7 @@ class LinuxFrontApplication final : public FrontApplication {
   std::uint32_t gtkAppAtom_ = 0;
   std::uint32_t kdeDesktopAtom_ = 0;
   std::uint32_t netNameAtom_ = 0;
+  std::uint32_t clientListAtom_ = 0;
   WakeSignal wake_;
   mutable std::mutex mutex_;
   std::optional<RunningApplication> front_;

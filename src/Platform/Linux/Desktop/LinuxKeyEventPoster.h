@@ -27,8 +27,9 @@ class LinuxKeyEventPoster final : public KeyEventPoster {
     std::optional<std::string> display;
     std::shared_ptr<OwnEventRecord> ownEvents;  // sharedOwnEventRecord() when absent
     const Clock* clock = nullptr;
-    // Pause after each character typed on the group's own keys.
-    std::uint64_t keyPauseNS = 500'000;
+    // Pause after each character typed on the group's own keys (a 500-character replacement
+    // spends 50 ms in them).
+    std::uint64_t keyPauseNS = 100'000;
     // Pause after each character typed on a remapped key.
     std::uint64_t remappedKeyPauseNS = 2'000'000;
     // How long a remapped key keeps its character after its last use before it may be given

@@ -223,14 +223,15 @@ TEST_F(ClipboardServiceTest, EditsReportWhetherTheStoreTookThem) {
   EXPECT_TRUE(service->lastEvent()->starts_with("could not delete the item: ")) << *service->lastEvent();
   EXPECT_FALSE(answer<bool>([&](auto reply) { service->togglePin(third, reply); }));
   EXPECT_TRUE(service->lastEvent()->starts_with("could not pin the item: "));
-  EXPECT_FALSE(answer<bool>([&](auto reply) { service->clearAll(reply); }));
+  EXPECT_EQ(answer<std::optional<std::int64_t>>([&](auto reply) { service->clearAll(reply); }), std::nullopt);
   EXPECT_TRUE(service->lastEvent()->starts_with("could not clear the history: "));
   EXPECT_EQ(ids(service->recent()), (std::vector<std::string>{third, first}));
   EXPECT_NE(logged().find("clipboard.editFailed operation=delete error=sql"), std::string::npos) << logged();
 
   // Clearing keeps the pinned item.
   sql("DROP TRIGGER refuse;");
-  EXPECT_TRUE(answer<bool>([&](auto reply) { service->clearAll(reply); }));
+  EXPECT_EQ(answer<std::optional<std::int64_t>>([&](auto reply) { service->clearableCount(reply); }), 1);
+  EXPECT_EQ(answer<std::optional<std::int64_t>>([&](auto reply) { service->clearAll(reply); }), 1);
   EXPECT_EQ(ids(service->recent()), std::vector<std::string>{first});
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "MorveltApp/Core/Corrections/OutcomeText.h"
+#include "MorveltApp/Core/Live/CaretNotices.h"
 #include "MorveltApp/Core/UkrainianMessages.h"
 
 namespace morvelt::app {
@@ -109,6 +110,65 @@ const std::vector<Row>& rows() {
       {[] { return OutcomeText::chordStillHeld(); }, "let go of the keys and press again",
        "відпустіть клавіші й натисніть ще раз"},
       {[] { return OutcomeText::clipboardNotWorking(); }, "the clipboard is not working", "буфер обміну не працює"},
+      // Why an action did not start.
+      {[] { return OutcomeText::engineNotReady(); }, "the engine is not ready", "рушій ще не готовий"},
+      {[] { return OutcomeText::noTarget(); }, "no target application", "немає цільової програми"},
+      {[] { return OutcomeText::excluded("Kate"); }, "not correcting in Kate", "не виправляю в Kate"},
+      {[] { return OutcomeText::hintOnly("Kate"); },
+       "replacing the selection does not work in Kate — you can turn it on in the menu",
+       "заміна виділеного не працює в Kate — її можна ввімкнути в меню"},
+      {[] { return OutcomeText::secureInput(std::nullopt); }, "paused — password entry mode",
+       "призупинено — режим введення пароля"},
+      {[] { return OutcomeText::secureInput(std::string()); }, "paused — another application entered password mode",
+       "призупинено — інша програма перейшла в режим введення пароля"},
+      {[] { return OutcomeText::secureInput(std::string("KeePassXC")); }, "paused — KeePassXC entered password mode",
+       "призупинено — KeePassXC перейшла в режим введення пароля"},
+      {[] { return OutcomeText::suggestionExpired(); }, "the suggestion expired", "пропозиція застаріла"},
+      {[] { return OutcomeText::noActiveLayout(); }, "no active layout", "немає активної розкладки"},
+      {[] { return OutcomeText::unchanged(true, true); }, "not correcting — your rule", "не виправляю — ваше правило"},
+      {[] { return OutcomeText::unchanged(false, true); }, "nothing here to convert", "тут нічого перетворювати"},
+      {[] { return OutcomeText::unchanged(false, false); }, "nothing to correct", "нічого виправляти"},
+      {[] { return OutcomeText::thisApplication(); }, "this application", "ця програма"},
+      {[] { return CaretNotices::caretStatus("Kate"); },
+       "not correcting in “Kate” while you type: it does not report where the cursor is",
+       "не виправляю в «Kate» під час набору: програма не повідомляє, де курсор"},
+      // What an action did.
+      {[] { return OutcomeText::correctedWords(3, "Ctrl+Alt+Z"); }, "corrected 3 words · Ctrl+Alt+Z to undo",
+       "виправлено слів: 3 · Ctrl+Alt+Z — скасувати"},
+      {[] { return OutcomeText::correctedWord("привіт", "Ctrl+Alt+Z"); }, "corrected “привіт” · Ctrl+Alt+Z to undo",
+       "виправлено «привіт» · Ctrl+Alt+Z — скасувати"},
+      {[] { return OutcomeText::offering("привіт ", "Ctrl+Alt+K"); }, "offering “привіт ” · Ctrl+Alt+K to correct",
+       "пропоную «привіт » · Ctrl+Alt+K — виправити"},
+      {[] { return OutcomeText::transformed("Base64"); }, "transformed with “Base64”", "перетворено: «Base64»"},
+      {[] { return OutcomeText::resultTooLong(); },
+       "this result is too long to write over a selection — the clipboard panel can paste it",
+       "цей результат задовгий, щоб написати його замість виділеного, — його може вставити панель буфера обміну"},
+      {[] { return OutcomeText::resultHasLineBreak(); },
+       "this result has more than one line — the clipboard panel can paste it",
+       "цей результат має більше одного рядка — його може вставити панель буфера обміну"},
+      // Undo and never-correct.
+      {[] { return OutcomeText::nothingToUndo(); }, "nothing to undo", "нічого скасовувати"},
+      {[] { return OutcomeText::undoWrongApplication(); }, "a different application — the undo was not applied",
+       "інша програма — скасування не застосовано"},
+      {[] { return OutcomeText::undoTooLate(); }, "cannot verify the text — undo works only immediately",
+       "не вдається перевірити текст — скасувати можна лише одразу"},
+      {[] { return OutcomeText::undoTextChanged(); }, "the text changed — the undo was not applied",
+       "текст змінився — скасування не застосовано"},
+      {[] { return OutcomeText::undoRefused(RefusalReason::planFailed(PlanError::selectionTooLong(100))); },
+       "undo — the selection is longer than a word", "скасування — виділення довше за слово"},
+      {[] { return OutcomeText::undone(true, false, false); }, "undone", "скасовано"},
+      {[] { return OutcomeText::undone(false, false, false); }, "undone · remembered", "скасовано · запам’ятано"},
+      {[] { return OutcomeText::undone(false, true, true); }, "undone a third time · rule in the menu",
+       "скасовано втретє · правило в меню"},
+      {[] { return OutcomeText::undone(false, true, false); }, "undone · remembered · rule in the menu",
+       "скасовано · запам’ятано · правило в меню"},
+      {[] { return OutcomeText::unknownApplication(); },
+       "I do not know which application this is — no rule was written",
+       "Не знаю, що це за програма, — правило не записано"},
+      {[] { return OutcomeText::neverCorrect("ghbdsn", true); }, "«ghbdsn» — never correct here",
+       "«ghbdsn» — ніколи не виправляти тут"},
+      {[] { return OutcomeText::neverCorrect("ghbdsn", false); }, "«ghbdsn» — never correct anywhere",
+       "«ghbdsn» — ніколи не виправляти ніде"},
   };
   return table;
 }
@@ -121,6 +181,17 @@ TEST(OutcomeText, EveryOutcomeHasItsUkrainianText) {
   const test::UkrainianMessages ukrainian;
   ASSERT_TRUE(ukrainian.ok());
   for (const Row& row : rows()) EXPECT_EQ(row.text(), row.ukrainian) << row.english;
+}
+
+// The refusals after which part of the text may still be selected in the application.
+TEST(OutcomeText, OnlyAStoppedTypingOrAnUnconfirmedFrontMayLeaveASelection) {
+  using K = RefusalReason::Kind;
+  EXPECT_TRUE(OutcomeText::mayLeaveSelection(RefusalReason::of(K::frontUnconfirmed)));
+  EXPECT_TRUE(
+      OutcomeText::mayLeaveSelection(RefusalReason::posted(AbortReason::interrupted(PostInterruption::userKeyDown))));
+  EXPECT_FALSE(OutcomeText::mayLeaveSelection(RefusalReason::posted(AbortReason::of(AbortReason::Kind::notArmed))));
+  EXPECT_FALSE(OutcomeText::mayLeaveSelection(RefusalReason::of(K::secureInput)));
+  EXPECT_FALSE(OutcomeText::mayLeaveSelection(RefusalReason::planFailed(PlanError::selectionTooLong(65))));
 }
 
 TEST(OutcomeText, TransformationStepsCountFromOne) {

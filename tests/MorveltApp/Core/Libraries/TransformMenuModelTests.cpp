@@ -227,6 +227,7 @@ TEST(TransformMenuModel, ExcerptsAndLineCountsGoByCharacters) {
       {families41, 40, families40 + "…", 1},
       {"one\n", 40, "one ⏎ ", 2},
       {"a\r\nb", 40, "a ⏎ b", 2},
+      {"a\r\r\nb\n\rc", 40, "a ⏎  ⏎ b ⏎  ⏎ c", 5},
       {"a\n\nb", 40, "a ⏎  ⏎ b", 3},
       {"a\vb\fc\u0085d\u2028e\u2029f", 40, "a ⏎ b ⏎ c ⏎ d ⏎ e ⏎ f", 6},
       {"abc\nd", 4, "abc …", 2},

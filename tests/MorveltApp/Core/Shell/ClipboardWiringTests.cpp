@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ClipCore/DatabaseKey.h"
+#include "MorveltApp/Core/History/ClipboardPanel.h"
 #include "MorveltApp/Core/History/InMemoryClipboardPanelView.h"
 #include "MorveltApp/Core/Log/DiagnosticLog.h"
 #include "Platform/Clipboard/InMemoryPasteboard.h"
@@ -36,6 +37,7 @@ class ClipboardWiringTest : public ::testing::Test {
     DiagnosticLog::reloadConfiguration();
     keychain->write(clip::Bytes(kKey.begin(), kKey.end()), clip::SystemKeychain::service, clip::DatabaseKey::account);
     desk.front.activate(RunningApplication{"org.example.Editor", 77, "Editor"});
+    desk.settings->set("true", Settings::Key::onboarding);
     desk.services.clipboard = [this](AppDelegate& made) -> std::shared_ptr<ClipboardControl> {
       auto facilities = std::make_shared<ClipboardDesk>(desk.clock);
       ClipboardEnvironment environment{desk.loop,        desk.clock,          facilities->board,
@@ -48,12 +50,10 @@ class ClipboardWiringTest : public ::testing::Test {
       board = &facilities->board;
       return made.makeClipboardService(std::move(environment), facilities);
     };
-    desk.services.clipboardPanel = [this] {
-      ServiceFactories::ClipboardPanelParts parts;
-      auto made = std::make_unique<InMemoryClipboardPanelView>();
-      view = made.get();
-      parts.view = std::move(made);
-      return parts;
+    desk.services.historyPanel = [this](AppDelegate& made) {
+      auto window = std::make_unique<InMemoryClipboardPanelView>();
+      view = window.get();
+      return made.makeHistoryPanel(std::move(window));
     };
   }
   void TearDown() override {
@@ -76,6 +76,12 @@ class ClipboardWiringTest : public ::testing::Test {
     std::shared_ptr<clip::InMemoryKeychain> inner_;
   };
 
+  // The controller of the panel the application made.
+  [[nodiscard]] ClipboardPanelController& controller() const {
+    auto* panel = dynamic_cast<ClipboardPanel*>(app->historyPanel());
+    if (panel == nullptr) throw std::logic_error("no history panel");
+    return panel->controller();
+  }
   // Launches and waits for the clipboard service to run.
   void launch() {
     app = desk.launch();
@@ -116,7 +122,7 @@ TEST_F(ClipboardWiringTest, TheServiceRunsWithTheApplicationsHooks) {
 
   // A copy reaches the menu (onChange) and a recording queue (the queue's hooks).
   const auto menus = desk.views.status.menus.size();
-  app->pasteNext();  // no queue: recording begins
+  app->pasteNextFired();  // no queue: recording begins
   ASSERT_TRUE(app->pasteQueue().queue());
   EXPECT_TRUE(app->pasteQueue().queue()->recording);
   copy("first");
@@ -146,8 +152,8 @@ TEST_F(ClipboardWiringTest, ThePanelHotKeyOpensThePanelOverTheRunningService) {
   // Marked rows and the paste-next hot key: a queue of them, oldest copy first, the panel
   // closed; the first is pasted at once.
   view->commandClick(2);
-  ASSERT_EQ(app->clipboardPanel()->markedIDsForQueue().size(), 2u);
-  app->pasteNext();
+  ASSERT_EQ(controller().markedIDsForQueue().size(), 2u);
+  app->pasteNextFired();
   EXPECT_FALSE(view->visible);
   ASSERT_TRUE(app->pasteQueue().queue());
   EXPECT_EQ(app->pasteQueue().queue()->items.size(), 2u);
@@ -161,10 +167,10 @@ TEST_F(ClipboardWiringTest, ThePanelHotKeyOpensThePanelOverTheRunningService) {
   app->toggleClipboardPanel();
   EXPECT_FALSE(view->visible);
   app->toggleClipboardPanel();
-  const auto dismissals = app->clipboardPanel()->dismissals();
+  const auto dismissals = controller().dismissals();
   app->applicationWillTerminate();
   EXPECT_FALSE(view->visible);
-  EXPECT_EQ(app->clipboardPanel()->dismissals(), dismissals + 1);
+  EXPECT_EQ(controller().dismissals(), dismissals + 1);
 }
 
 TEST_F(ClipboardWiringTest, WithoutARunningServiceThePanelStaysShutAndTheMenuSaysWhy) {

@@ -41,16 +41,15 @@ ShellDesktop::ShellDesktop() {
     journal.push_back("applier");
     return nullptr;
   };
-  services.hotKeys = [this](AppDelegate&) {
-    journal.push_back("hotKeys");
-    return std::map<HotkeyID, std::string>{};
-  };
   services.clipboard = [this](AppDelegate&) -> std::shared_ptr<ClipboardControl> {
     journal.push_back("clipboard");
     clipboards.push_back(std::make_shared<FakeClipboard>(loop, clipboardAnswersStop));
     return clipboards.back();
   };
-  services.onboarding = [this](AppDelegate&) { journal.push_back("onboarding"); };
+  services.onboarding = [this](AppDelegate& app) {
+    journal.push_back("onboarding");
+    if (auto* onboarding = app.onboarding()) onboarding->show();
+  };
 }
 
 ShellDesktop::~ShellDesktop() = default;
@@ -73,6 +72,9 @@ AppEnvironment ShellDesktop::environment(AppViews* otherViews) {
       .updates = &updates,
       .exitMainLoop = {},
       .services = services,
+      .bundleID = std::string(MVT::bundleID),
+      .corrections = corrections,
+      .applications = applications,
   };
 }
 

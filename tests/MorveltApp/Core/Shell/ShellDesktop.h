@@ -8,20 +8,23 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "ClipCore/Keychain.h"
 #include "LayoutCore/LexiconOracle.h"
 #include "LayoutXkb/InMemoryLayoutSource.h"
+#include "MorveltApp/Core/AppRules/InMemoryApplications.h"
 #include "MorveltApp/Core/Login/InMemoryLoginItem.h"
 #include "MorveltApp/Core/Settings/InMemorySettings.h"
 #include "MorveltApp/Core/Shell/AppDelegate.h"
 #include "MorveltApp/Core/Shell/AppEnvironment.h"
 #include "MorveltApp/Core/TextDomain.h"
-#include "Platform/Base/Localization.h"
 #include "Platform/Base/InMemoryMainLoop.h"
 #include "Platform/Base/InMemoryNotificationCenter.h"
+#include "Platform/Base/Localization.h"
+#include "Platform/Keyboard/InMemoryHotkeyRegistrar.h"
 #include "Platform/Session/InMemoryFrontApplication.h"
 #include "Platform/Session/InMemoryInputPermissions.h"
 #include "Platform/Session/InMemorySecureInput.h"
@@ -88,6 +91,59 @@ class RecordingStatusItem final : public StatusItem {
   std::vector<std::string>& journal_;
 };
 
+// Windows that count how often they were put in front.
+struct RecordingWindows {
+  int settingsShown = 0;
+  int appRulesShown = 0;
+  int appRulesRebuilds = 0;
+  int onboardingShown = 0;
+  int onboardingRenders = 0;
+};
+
+class RecordingPreferencesView final : public PreferencesView {
+ public:
+  explicit RecordingPreferencesView(RecordingWindows& windows) : windows_(windows) {}
+  void selectTab(SettingsTab tab) override { tabs.push_back(tab); }
+  void present() override { ++windows_.settingsShown; }
+  void transformsChanged() override {}
+  void dispose() override { delete this; }
+  std::vector<SettingsTab> tabs;
+
+ private:
+  RecordingWindows& windows_;
+};
+
+class RecordingAppRulesView final : public AppRulesView {
+ public:
+  explicit RecordingAppRulesView(RecordingWindows& windows) : windows_(windows) {}
+  void rebuild(const AppRulesShown&) override { ++windows_.appRulesRebuilds; }
+  void scrollTo(const std::string&) override {}
+  void present() override {
+    ++windows_.appRulesShown;
+    visible = true;
+  }
+  [[nodiscard]] bool isVisible() const override { return visible; }
+  bool visible = false;
+
+ private:
+  RecordingWindows& windows_;
+};
+
+// The first-run window: closing it tells its controller, as the real window does.
+class RecordingOnboardingView final : public OnboardingView {
+ public:
+  RecordingOnboardingView(OnboardingWindowController& controller, RecordingWindows& windows)
+      : controller_(controller), windows_(windows) {}
+  void render() override { ++windows_.onboardingRenders; }
+  void present() override { ++windows_.onboardingShown; }
+  void close() override { controller_.windowWillClose(); }
+  void dispose() override { delete this; }
+
+ private:
+  OnboardingWindowController& controller_;
+  RecordingWindows& windows_;
+};
+
 class RecordingViews final : public AppViews {
  public:
   explicit RecordingViews(std::vector<std::string>& journal) : status(journal), journal_(journal) {}
@@ -96,9 +152,36 @@ class RecordingViews final : public AppViews {
     return status;
   }
   void showAbout(const std::string& tier) override { about.push_back(tier); }
+  std::unique_ptr<PreferencesView> makePreferencesWindow(PreferencesWindowController&) override {
+    return std::make_unique<RecordingPreferencesView>(windows);
+  }
+  std::unique_ptr<AppRulesView> makeAppRulesWindow(AppRulesController&) override {
+    return std::make_unique<RecordingAppRulesView>(windows);
+  }
+  std::unique_ptr<OnboardingView> makeOnboardingWindow(OnboardingWindowController& controller) override {
+    return std::make_unique<RecordingOnboardingView>(controller, windows);
+  }
+  std::optional<std::vector<std::uint8_t>> applicationIcon(std::string_view appID, int side) override {
+    iconRequests.push_back(std::string(appID) + "@" + std::to_string(side));
+    if (!icons.contains(std::string(appID))) return std::nullopt;
+    return std::vector<std::uint8_t>{0x89, 'P', 'N', 'G'};
+  }
+  void ask(const Question& question, std::function<void(bool)> answer) override {
+    questions.push_back(question.message + " | " + question.details);
+    answer(answers);
+  }
+  void openURL(const std::string& address) override { opened.push_back(address); }
 
   RecordingStatusItem status;
   std::vector<std::string> about;
+  RecordingWindows windows;
+  // Applications that have an icon, and every icon asked for ("id@side").
+  std::set<std::string> icons;
+  std::vector<std::string> iconRequests;
+  // Every question asked ("message | details") and the answer each gets.
+  std::vector<std::string> questions;
+  bool answers = true;
+  std::vector<std::string> opened;
 
  private:
   std::vector<std::string>& journal_;
@@ -145,6 +228,32 @@ class FakeLiveTap final : public LiveTap {
   int poolChanges = 0;
   int permissionRequests = 0;
   std::optional<LiveTapContext> context;
+};
+
+// Global chords in memory, noting in the journal when the application first takes presses.
+class JournalHotkeys final : public HotkeyRegistrar {
+ public:
+  JournalHotkeys(InMemoryHotkeyRegistrar& inner, std::vector<std::string>& journal)
+      : inner_(inner), journal_(journal) {}
+  Result<HotkeyToken, CarbonFailure> registerHotkey(std::uint16_t keyCode, std::uint32_t carbonModifiers,
+                                                    std::uint32_t carbonID) override {
+    return inner_.registerHotkey(keyCode, carbonModifiers, carbonID);
+  }
+  void unregister(const HotkeyToken& token) override { inner_.unregister(token); }
+  [[nodiscard]] std::int32_t probe(std::uint16_t keyCode, std::uint32_t carbonModifiers) override {
+    return inner_.probe(keyCode, carbonModifiers);
+  }
+  void setPressHandler(PressHandler handler) override {
+    if (handler && !taken_) journal_.push_back("hotKeys");
+    taken_ = taken_ || static_cast<bool>(handler);
+    inner_.setPressHandler(std::move(handler));
+  }
+  void setSuspended(bool suspended) override { inner_.setSuspended(suspended); }
+
+ private:
+  InMemoryHotkeyRegistrar& inner_;
+  std::vector<std::string>& journal_;
+  bool taken_ = false;
 };
 
 // A clipboard service that stops when told to, or never.
@@ -226,6 +335,10 @@ class ShellDesktop {
   InMemoryWakeNotices wake;
   JournalFront journalFront{front, journal};
   JournalWake journalWake{wake, journal};
+  InMemoryHotkeyRegistrar hotkeys;
+  JournalHotkeys journalHotkeys{hotkeys, journal};
+  // The facilities of the corrections; the chords by default, tests add what they need.
+  CorrectionDesktop corrections{.hotkeys = &journalHotkeys};
   std::shared_ptr<xkb::InMemoryLayoutSource> layouts;
   std::shared_ptr<InMemoryNotificationCenter> layoutNotices = std::make_shared<InMemoryNotificationCenter>();
   clip::InMemoryKeychain keychain;
@@ -235,6 +348,10 @@ class ShellDesktop {
   FakeUpdates updates{journal};
   std::filesystem::path dataFolder;
   ServiceFactories services;
+  // The installed applications: a text editor and a password manager.
+  std::shared_ptr<InMemoryApplications> applications = std::make_shared<InMemoryApplications>(
+      std::vector<InstalledApplication>{{"org.gnome.TextEditor", "Text Editor", "org.gnome.TextEditor"},
+                                        {"org.keepassxc.KeePassXC", "KeePassXC", "keepassxc"}});
   // Whether the spell lexicon finds dictionaries.
   bool dictionaries = true;
   // The clipboard services made, in order.

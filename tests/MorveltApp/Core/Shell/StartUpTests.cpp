@@ -30,10 +30,11 @@ TEST(AppDelegate, AFreshObjectHasMadeNothingAndTouchedNothing) {
 
 TEST(AppDelegate, LaunchRunsItsStepsInOrder) {
   ShellDesktop desktop;
+  desktop.settings->set("true", Settings::Key::onboarding);
   auto app = desktop.make();
   app->applicationDidFinishLaunching();
   const std::vector<std::string> expected{"front",     "wake",    "updater", "statusItem", "icon",
-                                          "clipboard", "applier", "hotKeys", "menu",       "onboarding"};
+                                          "clipboard", "applier", "hotKeys", "menu"};
   EXPECT_EQ(desktop.journal, expected);
   // The stored level (balanced when none is stored) is in force before anything else.
   EXPECT_EQ(app->level().id, "balanced");
@@ -66,15 +67,21 @@ TEST(AppDelegate, LaunchReachesReadyWithTheShippedModelsAndThreeLayouts) {
 
 TEST(AppDelegate, ShortcutsThatDidNotRegisterAreListedByTheirActionsRawNames) {
   ShellDesktop desktop;
-  desktop.services.hotKeys = [](AppDelegate&) {
-    return std::map<HotkeyID, std::string>{{HotkeyID::undoCorrection, "taken by another program"},
-                                           {HotkeyID::convertAll, "taken"}};
-  };
+  // Another program holds the undo chord; the user gave convert the correct chord.
+  const HotkeyBinding undo = HotkeyID::undoCorrection.defaultBinding();
+  desktop.hotkeys.holdElsewhere(undo.keyCode, undo.carbonModifiers);
+  desktop.settings->set(R"({"convertAll":{"keyCode":40,"carbonModifiers":6144}})", Settings::Key::hotkeys);
   auto app = desktop.make();
   app->applicationDidFinishLaunching();
-  EXPECT_EQ(desktop.views.status.statusLines.front(), "shortcuts did not register: " + HotkeyID::convertAll.title() +
-                                                          ": taken; " + HotkeyID::undoCorrection.title() +
-                                                          ": taken by another program");
+  const std::string line = "shortcuts did not register: " + HotkeyID::convertAll.title() +
+                           ": This chord is already assigned to: " + HotkeyID::correct.title() + "; " +
+                           HotkeyID::undoCorrection.title() + ": The system refused to register it (-9878)";
+  EXPECT_EQ(desktop.views.status.statusLines.front(), line);
+  // The status line moves on; the menu keeps saying it while the chords are missing.
+  ASSERT_TRUE(desktop.settle(app));
+  EXPECT_NE(app->lastResult(), line);
+  EXPECT_TRUE(findRow(desktop.views.status.menu, line));
+  EXPECT_EQ(app->hotkeyCenter()->binding(HotkeyID::correct), HotkeyID::correct.defaultBinding());
 }
 
 TEST(AppDelegate, TheFirstRunWindowOpensOnlyForAFreshInstall) {

@@ -37,48 +37,51 @@ TEST(StatusMenu, RowsForAFreshProfileAPausedOneAndOneWhoseRulesDidNotLoad) {
     Titles rows;
     StatusSymbol icon;
   };
-  const Titles tail{"Check for Updates…", "About Morvelt", "—", "Quit"};
-  auto with = [&](Titles head) {
+  const Titles tail{"Eagerness", "App Rules…", "Settings…", "Check for Updates…", "About Morvelt", "—", "Quit"};
+  auto with = [&](Titles head, std::string exceptions = {}) {
     head.insert(head.end(), tail.begin(), tail.end());
+    if (!exceptions.empty()) head.insert(head.end() - 6, exceptions);
     return head;
   };
   const Case cases[] = {
       {"fresh profile",
        {},
        {},
-       with({"ready · 3 languages · 3 layouts", buildLine(), "—", "Correct the selection", "Undo the correction", "—",
-             "Pause for 15 min", "Pause until I turn it back on", "live correction is off — turn it on in the menu",
-             "Turn On Live Correction", "—"}),
+       with({"ready · 3 languages · 3 layouts", buildLine(), "—", "No application to apply a rule to", "—",
+             "Correct the selection", "Undo the correction", "—", "Pause for 15 min", "Pause until I turn it back on",
+             "live correction is off — turn it on in the menu", "Turn On Live Correction", "—"}),
        StatusSymbol::menubar},
       {"paused for a while",
        {},
        [](ShellDesktop& desktop, AppDelegate&) { ASSERT_TRUE(desktop.views.status.choose("Pause for 15 min")); },
-       with({"paused for 15 min — Ctrl+Alt+K still works", buildLine(), "—", "Correct the selection",
-             "Undo the correction", "—", "Resume (15 min left)", "live correction is off — turn it on in the menu",
-             "Turn On Live Correction", "—"}),
+       with({"paused for 15 min — Ctrl+Alt+K still works", buildLine(), "—", "No application to apply a rule to", "—",
+             "Correct the selection", "Undo the correction", "—", "Resume (15 min left)",
+             "live correction is off — turn it on in the menu", "Turn On Live Correction", "—"}),
        StatusSymbol::pauseCircle},
       {"paused until resumed",
        {},
        [](ShellDesktop& desktop, AppDelegate&) {
          ASSERT_TRUE(desktop.views.status.choose("Pause until I turn it back on"));
        },
-       with({"paused — Ctrl+Alt+K still works", buildLine(), "—", "Correct the selection", "Undo the correction", "—",
-             "Resume", "live correction is off — turn it on in the menu", "Turn On Live Correction", "—"}),
+       with({"paused — Ctrl+Alt+K still works", buildLine(), "—", "No application to apply a rule to", "—",
+             "Correct the selection", "Undo the correction", "—", "Resume",
+             "live correction is off — turn it on in the menu", "Turn On Live Correction", "—"}),
        StatusSymbol::pauseCircle},
       {"rules stored",
        [](ShellDesktop& desktop) { storeTwoRules(desktop, false); },
        {},
-       with({"ready · 3 languages · 3 layouts", buildLine(), "—", "Correct the selection", "Undo the correction", "—",
-             "Pause for 15 min", "Pause until I turn it back on", "rules: 2",
-             "live correction is off — turn it on in the menu", "Turn On Live Correction", "—"}),
+       with({"ready · 3 languages · 3 layouts", buildLine(), "—", "No application to apply a rule to", "—",
+             "Correct the selection", "Undo the correction", "—", "Pause for 15 min", "Pause until I turn it back on",
+             "rules: 2", "live correction is off — turn it on in the menu", "Turn On Live Correction", "—"},
+            "Exceptions (2)"),
        StatusSymbol::menubar},
       {"rules did not load",
        [](ShellDesktop& desktop) { storeTwoRules(desktop, true); },
        {},
        with({"ready · 3 languages · 3 layouts", "the saved rules did not load — rule changes are not saved",
-             buildLine(), "—", "Correct the selection", "Undo the correction", "—", "Pause for 15 min",
-             "Pause until I turn it back on", "live correction is off — turn it on in the menu",
-             "Turn On Live Correction", "—"}),
+             buildLine(), "—", "No application to apply a rule to", "—", "Correct the selection", "Undo the correction",
+             "—", "Pause for 15 min", "Pause until I turn it back on",
+             "live correction is off — turn it on in the menu", "Turn On Live Correction", "—"}),
        StatusSymbol::menubar},
   };
   for (const auto& c : cases) {
@@ -101,6 +104,8 @@ TEST(StatusMenu, ReadsInUkrainian) {
   const Titles expected{"готово · мов: 3 · розкладок: 3",
                         "збірка " + AppDelegate::buildStamp() + " · двійковий файл: Zyn",
                         "—",
+                        "Немає застосунку, до якого можна застосувати правило",
+                        "—",
                         "Виправити виділене",
                         "Скасувати виправлення",
                         "—",
@@ -109,6 +114,9 @@ TEST(StatusMenu, ReadsInUkrainian) {
                         "живе виправлення вимкнено — увімкніть його в меню",
                         "Увімкнути живе виправлення",
                         "—",
+                        "Завзятість",
+                        "Правила застосунків…",
+                        "Налаштування…",
                         "Перевірити оновлення…",
                         "Про Morvelt",
                         "—",

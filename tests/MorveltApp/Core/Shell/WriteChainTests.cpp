@@ -161,6 +161,8 @@ TEST(Shutdown, StopsTheTapAndTheClipboardAcceptsThePendingCorrectionAndDrainsThe
       ProcessValues{"Zyn", tap});
   app->applicationDidFinishLaunching();
   ASSERT_TRUE(desktop.settle(app));
+  // Clipboard history starts once the first-run window was answered.
+  app->onboarding()->window()->close();
   ASSERT_EQ(desktop.clipboards.size(), 1u);
   EXPECT_EQ(desktop.clipboards.front()->starts, 1);
 
@@ -199,7 +201,9 @@ TEST(Shutdown, StopsTheTapAndTheClipboardAcceptsThePendingCorrectionAndDrainsThe
 TEST(Shutdown, AClipboardThatDoesNotStopHoldsItUpNoLongerThanTheWait) {
   ShellDesktop desktop;
   desktop.clipboardAnswersStop = false;
+  desktop.settings->set("true", Settings::Key::onboarding);
   auto app = desktop.launch();
+  ASSERT_EQ(desktop.clipboards.size(), 1u);
   app->exceptions()->reload({neverCorrect("ghbdsn")});
   app->saveRules();
   const auto start = std::chrono::steady_clock::now();

@@ -1,0 +1,38 @@
+#include "MorveltApp/Core/Live/LiveInjection.h"
+
+#include "KeyTapCore/AppRules.h"
+
+namespace morvelt::app {
+
+using keytap::AppPolicyBits;
+using keytap::InjectionConfidence;
+
+LiveInjection::Step LiveInjection::decide(const Facts& facts) noexcept {
+  if (!facts.engineReady || facts.level == nullptr) return Step::refuseNoEngine;
+  if (facts.vetoed) return Step::refuseLexiconVeto;
+  const InjectionConfidence needed = InjectionConfidence::required(facts.policy);
+  if (!facts.confidence.meets(needed)) return Step::refuseConfidence;
+  if (facts.force || keytap::AppRules::appliesAutomatically(*facts.level, facts.policy, facts.margin)) {
+    return Step::apply;
+  }
+  if (facts.confidence == InjectionConfidence::medium && !facts.policy.contains(AppPolicyBits::verifiedSelection)) {
+    return Step::refuseOffer;
+  }
+  return Step::offer;
+}
+
+std::string_view rawName(LiveInjection::Step step) noexcept {
+  switch (step) {
+    case LiveInjection::Step::refuseNoEngine: return "refuseNoEngine";
+    case LiveInjection::Step::refuseLexiconVeto: return "refuseLexiconVeto";
+    case LiveInjection::Step::refuseConfidence: return "refuseConfidence";
+    case LiveInjection::Step::apply: return "apply";
+    case LiveInjection::Step::offer: return "offer";
+    case LiveInjection::Step::refuseOffer: return "refuseOffer";
+  }
+  return "?";
+}
+
+std::ostream& operator<<(std::ostream& os, LiveInjection::Step step) { return os << rawName(step); }
+
+}  // namespace morvelt::app

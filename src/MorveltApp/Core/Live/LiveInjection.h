@@ -1,0 +1,46 @@
+#pragma once
+// What becomes of one correction the live tap hands over, decided in a fixed order: without the
+// engine nothing happens; the spelling lexicon may veto the word; the caret must be as certain
+// as the application needs (high for one without a profile, medium otherwise); then the
+// correction is applied at once (when forced, or when the level and the application's rule
+// allow it for its margin) or offered in the heads-up display, which a medium confidence
+// allows only where the application's selection is read back before typing. Pure.
+
+#include <cstdint>
+#include <ostream>
+#include <string_view>
+
+#include "KeyTapCore/AppPolicyBits.h"
+#include "KeyTapCore/CaretProbe.h"
+#include "LayoutCore/AggressivenessLevel.h"
+
+namespace morvelt::app {
+
+struct LiveInjection {
+  enum class Step : std::uint8_t {
+    refuseNoEngine,     // no text applier or layout snapshot yet
+    refuseLexiconVeto,  // the typed word is a word of its own language
+    refuseConfidence,   // the caret is less certain than the application needs
+    apply,              // typed over the word now
+    offer,              // offered in the heads-up display
+    refuseOffer,        // an offer on a medium confidence where the selection is not read back
+  };
+
+  struct Facts {
+    bool engineReady = true;
+    bool vetoed = false;
+    // Read only when the first two let the correction through.
+    keytap::InjectionConfidence confidence = keytap::InjectionConfidence::abort;
+    keytap::AppPolicyBits policy;
+    bool force = false;
+    const layout::AggressivenessLevel* level = nullptr;
+    double margin = 0;
+  };
+
+  [[nodiscard]] static Step decide(const Facts& facts) noexcept;
+};
+
+[[nodiscard]] std::string_view rawName(LiveInjection::Step step) noexcept;
+std::ostream& operator<<(std::ostream& os, LiveInjection::Step step);
+
+}  // namespace morvelt::app

@@ -1,0 +1,231 @@
+// The global hot keys: registered at launch for the chosen modules, each press turned into its
+// action (the actions that type wait until the chord's keys are up), the never-correct chord
+// armed only while a plate offers it, and the menu rows that run the same actions.
+
+#include <algorithm>
+
+#include "MorveltApp/Core/Corrections/CorrectionLog.h"
+#include "MorveltApp/Core/Corrections/OutcomeText.h"
+#include "MorveltApp/Core/Shell/AppDelegate.h"
+#include "MorveltApp/Core/TextDomain.h"
+#include "Platform/Base/Localization.h"
+
+namespace morvelt::app {
+namespace {
+
+// "title: message" of each failure, in the order of the actions' raw names, joined with "; ".
+std::string joined(const std::map<HotkeyID, std::string>& failures) {
+  std::vector<std::pair<std::string_view, std::string>> entries;
+  for (const auto& [id, entry] : failures) entries.emplace_back(id.rawValue(), entry);
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string out;
+  for (const auto& [raw, entry] : entries) {
+    if (!out.empty()) out += "; ";
+    out += entry;
+  }
+  return out;
+}
+
+}  // namespace
+
+void AppDelegate::registerHotKey() {
+  // The heads-up display comes up with the hot keys: its plates name their chords.
+  makeFeedback();
+  auto self = weak();
+  if (HotkeyRegistrar* registrar = env_.corrections.hotkeys) {
+    hotkeys_ = std::make_unique<HotkeyCenter>(*registrar, [self](HotkeyID id) {
+      if (auto app = self.lock()) app->hotkeyPressed(id);
+    });
+    neverCorrect_ = std::make_unique<NeverCorrectChord>(*hotkeys_, [self] {
+      auto app = self.lock();
+      return app ? app->settings().binding(HotkeyID::neverCorrectWord) : HotkeyID::neverCorrectWord.defaultBinding();
+    });
+  }
+  if (hud_) {
+    HUDPresenter::Chords chords;
+    chords.undo = [self]() -> std::optional<HotkeyBinding> {
+      auto app = self.lock();
+      return app && app->hotkeys_ ? app->hotkeys_->binding(HotkeyID::undoCorrection) : std::nullopt;
+    };
+    chords.correct = [self]() -> std::optional<HotkeyBinding> {
+      auto app = self.lock();
+      return app && app->hotkeys_ ? app->hotkeys_->binding(HotkeyID::correct) : std::nullopt;
+    };
+    chords.holdNeverCorrect = [self]() -> std::optional<HotkeyBinding> {
+      auto app = self.lock();
+      if (!app || !app->neverCorrect_) return std::nullopt;
+      return app->neverCorrect_->hold(NeverCorrectChord::offerFor(app->pending_ ? &*app->pending_ : nullptr));
+    };
+    chords.releaseNeverCorrect = [self] {
+      auto app = self.lock();
+      if (app && app->neverCorrect_) app->neverCorrect_->release();
+    };
+    presenter_ = std::make_unique<HUDPresenter>(*caret_, *hud_, *announcer_, *caretObserver_, std::move(chords),
+                                                [self] {
+                                                  auto app = self.lock();
+                                                  return app ? app->statusItemAnchor() : ScreenRect{};
+                                                });
+  }
+  if (!hotkeys_) return;
+  const auto failures = hotkeys_->registerDefaults(settings().hotkeyOverrides(),
+                                                   HotkeyID::forModules(settings().modules()));
+  hotkeyFailures_.clear();
+  for (const auto& [id, failure] : failures) hotkeyFailures_[id] = id.title() + ": " + failure.message();
+  if (hotkeyFailures_.empty()) return;
+  lastResult_ = l10n::localizedFormat(textDomain, "shortcuts did not register: %@", {joined(hotkeyFailures_)});
+}
+
+void AppDelegate::registerModuleChords() {
+  if (!hotkeys_) return;
+  const auto wanted = HotkeyID::forModules(settings().modules());
+  const auto chords = settings().hotkeyOverrides();
+  for (const HotkeyID id : HotkeyID::allCases) {
+    if (id.isDynamic()) continue;
+    if (!wanted.contains(id)) {
+      hotkeys_->unregister(id);
+      hotkeyFailures_.erase(id);
+      continue;
+    }
+    if (hotkeys_->binding(id)) continue;
+    const auto chord = chords.contains(id) ? chords.at(id) : id.defaultBinding();
+    if (const auto failure = hotkeys_->registerHotkey(id, chord)) {
+      hotkeyFailures_[id] = id.title() + ": " + failure->message();
+    } else {
+      hotkeyFailures_.erase(id);
+    }
+  }
+}
+
+ChordRegistrar* AppDelegate::chordRegistrar() {
+  if (!chordRegistrar_ && hotkeys_) chordRegistrar_ = std::make_unique<CenterChordRegistrar>(*hotkeys_);
+  return chordRegistrar_.get();
+}
+
+ChordConflicts& AppDelegate::chordConflicts() {
+  if (!chordConflicts_) {
+    chordConflicts_ = std::make_shared<ScannerChordConflicts>(env_.corrections.hotkeys, env_.corrections.shortcuts,
+                                                              env_.clock);
+  }
+  return *chordConflicts_;
+}
+
+void AppDelegate::hotKeyFired(std::uint32_t carbonID) {
+  if (hotkeys_) hotkeys_->fired(carbonID);
+}
+
+void AppDelegate::hotkeyPressed(HotkeyID id) {
+  (void)chordRelease();
+  dispatch_->fire(id);
+}
+
+ChordRelease& AppDelegate::chordRelease() {
+  if (chordRelease_) return *chordRelease_;
+  if (ModifierState* modifiers = env_.corrections.modifiers) {
+    chordRelease_ = std::make_unique<ChordRelease>(env_.mainLoop, *modifiers, env_.clock);
+  } else {
+    // Without the modifier state every chord counts as let go.
+    chordRelease_ = std::make_unique<ChordRelease>(
+        env_.mainLoop, [] { return std::uint64_t{0}; },
+        [&clock = env_.clock] { return std::chrono::nanoseconds(clock.uptimeNanoseconds()); });
+  }
+  auto self = weak();
+  chordRelease_->refused = [self](HotkeyID, std::chrono::nanoseconds) {
+    if (auto app = self.lock()) app->chordStillHeld();
+  };
+  chordRelease_->note = [](const LogLine& line) { CorrectionLog::write(line); };
+  // Each action holds the application weakly: a chord let go after it has gone does nothing.
+  auto run = [self](void (AppDelegate::*method)()) -> HotkeyDispatch::Action {
+    return [self, method] {
+      if (auto app = self.lock()) (app.get()->*method)();
+    };
+  };
+  // The actions that type go a moment after the chord's keys came up (see chordSettle).
+  auto settled = [self](HotkeyDispatch::Action action) -> HotkeyDispatch::Action {
+    return [self, action = std::move(action)] {
+      auto app = self.lock();
+      if (!app) return;
+      app->settleTimer_ = app->env_.mainLoop.after(chordSettle, action);
+    };
+  };
+  HotkeyDispatch::Actions actions;
+  actions.correct = settled([self] {
+    if (auto app = self.lock()) app->runSelection(false);
+  });
+  actions.convertAll = settled([self] {
+    if (auto app = self.lock()) app->runSelection(true);
+  });
+  actions.undoCorrection = settled(run(&AppDelegate::revertLast));
+  actions.pasteNext = settled(run(&AppDelegate::pasteNextFired));
+  actions.clipboardPanel = run(&AppDelegate::toggleClipboardPanel);
+  // The menu pops up once the chord's keys are up: an X server keeps the keyboard with the
+  // chord's grab while its key is down, and a menu that cannot take the keyboard would leave
+  // the arrow keys to the application underneath.
+  actions.transform = [self] {
+    if (auto app = self.lock()) app->whenReleased(HotkeyID::transform, [](AppDelegate& a) { a.transformSelection(); });
+  };
+  actions.neverCorrectWord = run(&AppDelegate::neverCorrectThisWord);
+  dispatch_ = std::make_unique<HotkeyDispatch>(*chordRelease_, std::move(actions));
+  return *chordRelease_;
+}
+
+void AppDelegate::whenReleased(HotkeyID id, std::function<void(AppDelegate&)> action) {
+  (void)chordRelease();
+  dispatch_->whenReleased(id, [self = weak(), action = std::move(action)] {
+    auto app = self.lock();
+    if (!app) return;
+    app->settleTimer_ = app->env_.mainLoop.after(chordSettle, [self, action] {
+      if (auto again = self.lock()) action(*again);
+    });
+  });
+}
+
+void AppDelegate::chordStillHeld() {
+  lastResult_ = OutcomeText::chordStillHeld();
+  showHUD(CorrectionHUDModel::Kind::refused, "", "", lastResult_, tracker_.currentPID.value_or(0),
+          tracker_.current.value_or(""));
+  refreshMenu();
+}
+
+void AppDelegate::pasteNextFired() {
+  if (auto* history = clipboardHistory(); history != nullptr && history->state().isRunning()) {
+    // Rows marked in the panel make a new queue; otherwise the queue's next entry goes, the
+    // panel out of the way first so that the paste lands in the application under it.
+    if (panel_) {
+      if (auto marked = panel_->markedIDsForQueue(); !marked.empty()) {
+        startQueue(std::move(marked));
+        return;
+      }
+    }
+    pasteQueue_->pasteNext([self = weak()] {
+      auto app = self.lock();
+      if (app && app->panel_) app->panel_->dismissForQueue();
+    });
+    return;
+  }
+  lastResult_ = OutcomeText::clipboardNotWorking();
+  refreshMenu();
+}
+
+void AppDelegate::correctFromMenu() {
+  // After the menu has closed, so that the keys typed reach the application and not the menu;
+  // once the keys of a chord are up, as for the chord itself.
+  env_.mainLoop.post([self = weak()] {
+    if (auto app = self.lock()) app->whenReleased(HotkeyID::correct, [](AppDelegate& a) { a.runSelection(false); });
+  });
+}
+
+void AppDelegate::revertFromMenu() {
+  env_.mainLoop.post([self = weak()] {
+    if (auto app = self.lock()) app->whenReleased(HotkeyID::undoCorrection, [](AppDelegate& a) { a.revertLast(); });
+  });
+}
+
+void AppDelegate::appendHotKeyRows(std::vector<MenuRow>& rows) {
+  // The status line moves on with the next outcome; a chord that did not register stays
+  // missing, and so does its line.
+  if (hotkeyFailures_.empty()) return;
+  rows.push_back(
+      MenuRow::info(l10n::localizedFormat(textDomain, "shortcuts did not register: %@", {joined(hotkeyFailures_)})));
+}
+
+}  // namespace morvelt::app

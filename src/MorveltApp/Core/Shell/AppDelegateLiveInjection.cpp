@@ -1,0 +1,189 @@
+// What becomes of a word the live tap found typed in the wrong layout: the caret check, then
+// the correction applied over the word at once or offered in the heads-up display for the
+// correct chord; the pending correction and its feedback; the caret probe's anchor as words
+// start and end; and the live tap stopped when the layout module or every layout goes off.
+
+#include "LayoutCore/GuardList.h"
+#include "MorveltApp/Core/Corrections/CorrectionLog.h"
+#include "MorveltApp/Core/Corrections/OutcomeText.h"
+#include "MorveltApp/Core/Hud/DisplayExcerpt.h"
+#include "MorveltApp/Core/Live/LiveInjection.h"
+#include "MorveltApp/Core/Shell/AppDelegate.h"
+#include "MorveltApp/Core/TextDomain.h"
+#include "Platform/Base/Localization.h"
+#include "Platform/Base/Unicode.h"
+
+namespace morvelt::app {
+namespace {
+
+using Kind = CorrectionHUDModel::Kind;
+
+// The last character of the replacement: what the user typed to end the word.
+std::string boundaryOf(const layout::Correction& correction) {
+  const auto characters = unicode::graphemes(correction.replacement);
+  return characters.empty() ? std::string() : std::string(characters.back());
+}
+
+// The replacement without that character.
+std::string correctedWord(const layout::Correction& correction) {
+  const std::string boundary = boundaryOf(correction);
+  return correction.replacement.substr(0, correction.replacement.size() - boundary.size());
+}
+
+}  // namespace
+
+void AppDelegate::injectLive(const layout::Correction& correction, const std::string& typedSourceID, std::int32_t pid,
+                             std::chrono::nanoseconds age, keytap::AppPolicyBits policy, bool force) {
+  CorrectionLog::write(LogLine("live.enter", {LogField("policy", static_cast<int>(policy.rawValue)),
+                                              LogField("age", age), LogField("force", force)}));
+  // The text that stands before the caret: the typed word and the character that ended it.
+  const std::string trailing = correction.original + boundaryOf(correction);
+  keytap::CaretProbe* probe = caretProbe();
+
+  LiveInjection::Facts facts;
+  facts.engineReady = applier_ && snapshot_ && probe != nullptr;
+  facts.level = &level_;
+  facts.policy = policy;
+  facts.force = force;
+  facts.margin = correction.margin;
+  if (!facts.engineReady) {
+    CorrectionLog::write(LogLine("live.refused", {LogField("reason", LogLiteral("noEngine"))}));
+    return;
+  }
+  facts.vetoed = spellLexicon_ &&
+                 layout::GuardList::lexiconVeto(level_.lexiconVeto, correction, typedSourceID, *spellLexicon_);
+  if (facts.vetoed) {
+    CorrectionLog::write(
+        LogLine("live.refused", {LogField("reason", LogLiteral("lexiconVeto")),
+                                 LogField::shape("word", correction.original), LogField("margin", correction.margin)}));
+    probe->clearAnchor();
+    return;
+  }
+
+  // The word's last key may still be on its way into the application: the caret is read once it
+  // has landed (or the user typed on, or a short while passed).
+  awaitTyped(trailing);
+  const auto reading = probe->read(static_cast<std::int64_t>(unicode::utf16Length(trailing)), pid);
+  facts.confidence = keytap::InjectionConfidence::judge(reading.caret, reading.trailing, trailing, reading.sameElement,
+                                                        age, false,
+                                                        policy.contains(keytap::AppPolicyBits::verifiedSelection));
+  CorrectionLog::write(
+      LogLine("live.ax", {LogField("path", probe->lastAXPath()), LogField("caret", CorrectionLog::word(reading.caret)),
+                          LogField("sameElement", reading.sameElement)}));
+
+  switch (LiveInjection::decide(facts)) {
+    case LiveInjection::Step::refuseNoEngine:
+    case LiveInjection::Step::refuseLexiconVeto: break;  // handled above
+    case LiveInjection::Step::refuseConfidence: {
+      const auto needed = keytap::InjectionConfidence::required(policy);
+      CorrectionLog::write(LogLine(
+          "live.refused", {LogField("reason", LogLiteral("confidence")), LogField::shape("word", correction.original),
+                           LogField("confidence", CorrectionLog::word(facts.confidence)),
+                           LogField("needed", CorrectionLog::word(needed)),
+                           LogField("unmeasured", policy.contains(keytap::AppPolicyBits::unknownApp))}));
+      const bool elementFound = probe->lastAXPath() != keytap::CaretProbe::AXPath::neither;
+      if (keytap::InjectionConfidence::caretUnverifiable(policy, reading.caret, reading.sameElement, elementFound)) {
+        const std::string bundleID = scopeOf(pid);
+        lastResult_ = CaretNotices::caretStatus(appName(bundleID));
+        // Told once per application and run; the status line says it every time.
+        if (caretNotices_.refused(bundleID)) showHUD(Kind::refused, "", "", lastResult_, pid, bundleID);
+        refreshMenu();
+      }
+      probe->clearAnchor();
+      return;
+    }
+    case LiveInjection::Step::apply: {
+      hint_.reset();
+      const auto outcome = applier_->replaceTrailing(trailing, correction.replacement, pid, policy,
+                                                     keytap::InjectionSubsystem::correction, 64);
+      const auto wait = CorrectionLog::word(applier_->lastSelectionWait());
+      if (!outcome.applied) {
+        CorrectionLog::write(
+            LogLine("live.refused",
+                    {LogField("reason", LogLiteral("applier")), LogField::shape("word", correction.original),
+                     LogField("applier", CorrectionLog::word(outcome.reason)), LogField("selectionWait", wait)}));
+        // Typing that stopped after the word was selected leaves the user a selected word and
+        // no idea why: they are told, in the menu and at the caret.
+        if (OutcomeText::mayLeaveSelection(outcome.reason)) {
+          lastResult_ = OutcomeText::describe(outcome.reason);
+          noteRefusal(outcome.reason, lastResult_, pid, scopeOf(pid));
+        }
+      } else {
+        acceptPending();
+        const std::string scope = tracker_.current.value_or(std::string());
+        caretNotices_.succeeded(scope);
+        std::vector<layout::LayoutTable> layouts;
+        for (const auto& [id, table] : snapshot_->tables) layouts.push_back(table);
+        setPending(
+            layout::AppliedCorrection(correction, typedSourceID, scope, pid, std::move(layouts), nowMilliseconds()));
+        setRejected(std::nullopt, std::nullopt, {});
+        lastResult_ = OutcomeText::correctedWord(DisplayExcerpt::of(correction.original), undoChordText());
+        CorrectionLog::write(
+            LogLine("live.applied",
+                    {LogField::shape("word", correction.original),
+                     LogField::shape("replacement", correction.replacement), LogField("margin", correction.margin),
+                     LogField("confidence", CorrectionLog::word(facts.confidence)), LogField("selectionWait", wait)}));
+        flashCorrection();
+        // The change is shown at the caret with the chord that undoes it.
+        awaitTyped(correction.replacement);
+        showHUD(Kind::applied, correction.original, correctedWord(correction), "", pid, scopeOf(pid));
+      }
+      refreshMenu();
+      probe->clearAnchor();
+      return;
+    }
+    case LiveInjection::Step::refuseOffer:
+      CorrectionLog::write(LogLine(
+          "hint.refused", {LogField("reason", LogLiteral("confidence")), LogField::shape("word", correction.original),
+                           LogField("confidence", CorrectionLog::word(facts.confidence))}));
+      probe->clearAnchor();
+      return;
+    case LiveInjection::Step::offer: {
+      hint_ = PendingHint{correction, typedSourceID, pid, policy, age, env_.clock.uptimeNanoseconds()};
+      showHUD(Kind::hint, correction.original, correctedWord(correction), "", pid, tracker_.current.value_or(""));
+      CorrectionLog::write(LogLine("hint.offered", {LogField::shape("word", correction.original),
+                                                    LogField::shape("replacement", correction.replacement),
+                                                    LogField("margin", correction.margin)}));
+      const std::string chord = hotkeys_ ? hotkeys_->shownBinding(HotkeyID::correct).globalDisplay()
+                                         : HotkeyID::correct.defaultBinding().globalDisplay();
+      lastResult_ = OutcomeText::offering(DisplayExcerpt::of(correction.replacement), chord);
+      refreshMenu();
+      // The anchor stays: the correct chord checks the caret again when it takes the offer.
+      return;
+    }
+  }
+}
+
+void AppDelegate::pendingChanged() {
+  // A newer correction ends the offer to never correct the previous one.
+  if (!neverCorrect_ || !neverCorrect_->offer()) return;
+  if (hud_) {
+    hud_->dismiss(CorrectionHUDController::DismissReason::actionTaken);
+  } else {
+    neverCorrect_->release();
+  }
+}
+
+void AppDelegate::modulesChanged() {
+  registerModuleChords();
+  if (!settings().modules().contains(ModuleChoice::layout)) {
+    stopLiveTap(l10n::localized(textDomain, "live correction: the layout module is off"));
+  } else {
+    startLiveTapIfPossible();
+  }
+  refreshMenu();
+}
+
+void AppDelegate::stopLiveTap(std::string status) {
+  liveTapStatus_ = std::move(status);
+  if (!liveTapStarted_ || !values_.liveTap) return;
+  // The tap takes the pool as it is now (no session without layouts), then stops; it starts
+  // again when the ladder next holds.
+  values_.liveTap->poolChanged();
+  values_.liveTap->stop();
+  liveTapStarted_ = false;
+  hint_.reset();
+  CorrectionLog::write(LogLine("tap.stopped"));
+}
+
+}  // namespace morvelt::app

@@ -1,0 +1,36 @@
+#pragma once
+// The desktop facilities of the correction actions, their feedback at the caret and the global
+// hot keys, as the application object is handed them: the accessibility reader (selections,
+// the text before the caret, the live caret check), the caret's geometry and events, the
+// screen-reader flag and speech, the appearance settings, the chord registrar, the modifier
+// keys held and the desktop's own shortcuts. Each may be missing: the correction actions then
+// refuse, the display has no caret to stand by, nothing is spoken, no chord registers. Whoever
+// fills it keeps every object alive as long as the application object.
+
+namespace morvelt {
+class AccessibilityReader;
+class AppearanceSource;
+class CaretEventSource;
+class CaretReading;
+class HotkeyRegistrar;
+class ModifierState;
+class ScreenReaderStatus;
+class SpeechOutput;
+class SystemShortcutSource;
+}  // namespace morvelt
+
+namespace morvelt::app {
+
+struct CorrectionDesktop {
+  AccessibilityReader* accessibility = nullptr;
+  CaretReading* caretReader = nullptr;
+  CaretEventSource* caretEvents = nullptr;
+  ScreenReaderStatus* screenReader = nullptr;
+  SpeechOutput* speech = nullptr;
+  AppearanceSource* appearance = nullptr;
+  HotkeyRegistrar* hotkeys = nullptr;
+  ModifierState* modifiers = nullptr;
+  SystemShortcutSource* shortcuts = nullptr;
+};
+
+}  // namespace morvelt::app

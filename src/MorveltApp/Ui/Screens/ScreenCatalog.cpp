@@ -1,0 +1,140 @@
+#include "MorveltApp/Ui/Screens/ScreenCatalog.h"
+
+#include <QLayout>
+#include <QMenu>
+#include <QScrollArea>
+
+#include "MorveltApp/Core/Appearance/SurfaceStyle.h"
+#include "MorveltApp/Core/HotKeys/HotkeyID.h"
+#include "MorveltApp/Core/Hud/HUDPlate.h"
+#include "MorveltApp/Core/Libraries/TransformMenuModel.h"
+#include "MorveltApp/Core/Menu/MenuRow.h"
+#include "MorveltApp/Core/TextDomain.h"
+#include "MorveltApp/Ui/About/AboutWindow.h"
+#include "MorveltApp/Ui/Common/TransformMenu.h"
+#include "MorveltApp/Ui/Hud/HudPlateView.h"
+#include "MorveltApp/Ui/Screens/ScreenFixtures.h"
+#include "MorveltApp/Ui/Screens/ScreenScenes.h"
+#include "MorveltApp/Ui/Tray/TrayMenu.h"
+#include "Platform/Base/Localization.h"
+
+namespace morvelt::ui {
+namespace {
+
+std::string text(const char* english) { return l10n::localized(app::textDomain, english); }
+
+// Holds a widget that has no other owner until it is drawn.
+std::shared_ptr<void> owning(QWidget* widget) {
+  return std::shared_ptr<void>(widget, [](void* w) { delete static_cast<QWidget*>(w); });
+}
+
+// Grows a window by what its first scrolling list would otherwise hide.
+void fitRows(QWidget& window) {
+  auto* scroll = window.findChild<QScrollArea*>();
+  if (scroll == nullptr || scroll->widget() == nullptr) return;
+  if (window.layout() != nullptr) window.layout()->activate();
+  const int content = scroll->widget()->sizeHint().height();
+  const int visible = scroll->viewport()->height();
+  if (content > visible) window.resize(window.width(), window.height() + content - visible);
+}
+
+ScreenShot settings(ScreenLanguage language, app::SettingsTab tab) {
+  auto scene = std::make_shared<SettingsScene>(language, true, tab);
+  // Drawn without being activated: no control shows the keyboard focus.
+  return {&scene->window(), scene};
+}
+
+ScreenShot rules(ScreenLanguage language) {
+  auto scene = std::make_shared<AppRulesScene>(language);
+  AppRulesWindow& window = scene->window();
+  window.setAttribute(Qt::WA_DontShowOnScreen);
+  window.show();
+  fitRows(window);
+  return {&window, scene};
+}
+
+ScreenShot plate(const app::CorrectionHUDModel& model) {
+  const bool dark = OffscreenStage::theme() == ScreenTheme::dark;
+  auto* view = new HudPlateView(app::HUDPlate::of(model), app::SurfaceStyle::hud(false, false),
+                                app::InkAppearance{dark, false});
+  view->resize(view->sizeHint().expandedTo(view->minimumSizeHint()));
+  return {view, owning(view)};
+}
+
+// The status menu as it stands after a normal start: ready, nothing to undo, not paused.
+ScreenShot statusMenu(ScreenLanguage) {
+  using app::MenuRow;
+  std::vector<MenuRow> rows;
+  rows.push_back(
+      MenuRow::info(l10n::localizedFormat(app::textDomain, "ready · %lld languages · %lld layouts", {3LL, 3LL})));
+  rows.push_back(MenuRow::info(l10n::localizedFormat(app::textDomain, "build %@ · binary: %@", {"0.1.0", "Zyn"})));
+  rows.push_back(MenuRow::separator());
+  auto correct = MenuRow::item(text("Correct the selection"), [] {});
+  correct.chord = app::HotkeyID::correct.defaultBinding();
+  rows.push_back(correct);
+  auto undo = MenuRow::item(text("Undo the correction"), [] {});
+  undo.chord = app::HotkeyID::undoCorrection.defaultBinding();
+  undo.enabled = false;
+  rows.push_back(undo);
+  rows.push_back(MenuRow::separator());
+  rows.push_back(MenuRow::item(l10n::localizedFormat(app::textDomain, "Pause for %lld min", {15LL}), [] {}));
+  rows.push_back(MenuRow::item(text("Pause until I turn it back on"), [] {}));
+  rows.push_back(MenuRow::info(l10n::localizedFormat(app::textDomain, "rules: %lld", {3LL})));
+  rows.push_back(MenuRow::separator());
+  rows.push_back(MenuRow::item(text("App Rules…"), [] {}));
+  rows.push_back(MenuRow::item(text("Check for Updates…"), [] {}));
+  rows.push_back(MenuRow::item(text("About Morvelt"), [] {}));
+  rows.push_back(MenuRow::separator());
+  rows.push_back(MenuRow::item(text("Quit"), [] {}));
+  auto* menu = new QMenu();
+  TrayMenu::fill(*menu, rows, OffscreenStage::theme() == ScreenTheme::dark);
+  menu->popup(QPoint(0, 0));
+  return {menu, owning(menu)};
+}
+
+// The transform menu for a copied JSON text, with the sample chains, as the history panel
+// opens it (results of several lines can be pasted from there).
+ScreenShot transformMenu(ScreenLanguage language) {
+  const auto nodes = app::TransformMenuModel::build(R"({"order": 1042, "city": "Kyiv", "items": ["bread", "coffee"]})",
+                                                    ScreenFixtures::chains(language), app::TransformPath::panel());
+  auto built = std::make_shared<TransformMenu::Built>(TransformMenu::menu(nodes));
+  built->menu->popup(QPoint(0, 0));
+  return {built->menu.get(), built};
+}
+
+ScreenShot about(ScreenLanguage) {
+  auto window = std::make_shared<AboutWindow>("Zyn");
+  window->show();
+  return {window->window(), window};
+}
+
+}  // namespace
+
+const std::vector<ScreenRecipe>& screenCatalog() {
+  using app::SettingsTab;
+  // To add a screen, add its row here, in the order the pictures should be made. Screens that
+  // come with windows still being built:
+  //   {"panel", ...}       the clipboard history panel over ScreenFixtures::clips and
+  //                        ScreenFixtures::knownSources(language, 4), 360 × 480;
+  //   {"preview", ...}     the same panel with the preview card of item "screen-1"
+  //                        (ScreenFixtures::preview);
+  //   {"onboarding", ...}  the first-run window on its first step;
+  // and the status menu's clipboard rows (ScreenFixtures::clips) in statusMenu above.
+  static const std::vector<ScreenRecipe> table{
+      {"menu", statusMenu},
+      {"hud-hint", [](ScreenLanguage l) { return plate(ScreenFixtures::hint(l)); }},
+      {"hud-applied", [](ScreenLanguage l) { return plate(ScreenFixtures::applied(l)); }},
+      {"rules", rules},
+      {"settings-keys", [](ScreenLanguage l) { return settings(l, SettingsTab::shortcuts); }},
+      {"settings-general", [](ScreenLanguage l) { return settings(l, SettingsTab::general); }},
+      {"settings-clipboard", [](ScreenLanguage l) { return settings(l, SettingsTab::clipboard); }},
+      {"settings-exceptions", [](ScreenLanguage l) { return settings(l, SettingsTab::exceptions); }},
+      {"settings-transforms", [](ScreenLanguage l) { return settings(l, SettingsTab::transforms); }},
+      {"settings-snippets", [](ScreenLanguage l) { return settings(l, SettingsTab::snippets); }},
+      {"transform-menu", transformMenu},
+      {"about", about},
+  };
+  return table;
+}
+
+}  // namespace morvelt::ui

@@ -1,0 +1,201 @@
+// "--a11y-check" on the offscreen stage: the whole report on the program's windows as they are
+// built today, and the walk and the names it judges them by, on a window made for it.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "MorveltApp/Console/AccessibilityCheckMode.h"
+#include "MorveltApp/Ui/Screens/OffscreenStage.h"
+
+namespace morvelt::console {
+namespace {
+
+AccessibilityCheckEnvironment desk() {
+  return {"/opt/morvelt/bin/morvelt", []() -> std::optional<std::string> { return "org.example.editor"; }};
+}
+
+// The report on the windows of this tree. Findings it makes in windows this check does not own
+// are reported, not hidden: the plate's window is listed for screen readers, the pane's scroll
+// frame is a Tab stop without a name, and the stand-in chord fields have no role.
+TEST(AccessibilityCheck, ReportsOnEveryWindowOfTheProgram) {
+  CapturedOutput out;
+  const int status = runAccessibilityCheck(out, desk());
+  EXPECT_EQ(status, 1);
+  const std::string expected =
+      "бандл: /opt/morvelt/bin/morvelt\n"
+      "\n"
+      "плашка виправлення\n"
+      "  ✔ не може стати key\n"
+      "  ✔ не може стати main\n"
+      "  ✔ makeKeyAndOrderFront не робить її key\n"
+      "  ✘ не в дереві доступності\n"
+      "  ✔ прозора для миші на старті\n"
+      "  ✔ не ховається при деактивації\n"
+      "  ✔ без анімації\n"
+      "\n"
+      "панель історії\n"
+      "  ○ панель історії в цій збірці ще не побудована — її перевірки (key, main, обхід по Tab, пігулки джерела) зʼявляться разом із нею\n"
+      "\n"
+      "вікно налаштувань\n"
+      "  вкладка «general»\n"
+      "    → QCheckBox\n"
+      "    → QCheckBox\n"
+      "    → QCheckBox\n"
+      "    → QToolButton\n"
+      "    → QScrollArea\n"
+      "    → QToolButton\n"
+      "    → QToolButton\n"
+      "    → QToolButton\n"
+      "    → QToolButton\n"
+      "    → QToolButton\n"
+      "  ✔ «general»: щонайменше один вʼюх у обході\n"
+      "  ✘ «general»: кожен вʼюх обходу має роль та імʼя для читача екрана — QScrollArea (AXUnknown, без імені)\n"
+      "  ✔ «general»: QCheckBox «Виправлення розкладки» (№1) у обході\n"
+      "  ✔ «general»: QCheckBox «Історія буфера обміну» (№2) у обході\n"
+      "  ✔ «general»: QCheckBox «Відкривати під час входу в систему» (№3) у обході\n"
+      "  вкладка «shortcuts»\n"
+      "    → QWidget\n"
+      "    → QWidget\n"
+      "    → QWidget\n"
+      "    → QWidget\n"
+      "    → QWidget\n"
+      "    → QWidget\n"
+      "    → QWidget\n"
+      "    → QToolButton\n"
+      "    → QToolButton\n"
+      "    → QScrollArea\n"
+      "    → QToolButton\n"
+      "    → QToolButton\n"
+      "    → QToolButton\n"
+      "    → QToolButton\n"
+      "  ✔ «shortcuts»: щонайменше один вʼюх у обході\n"
+      "  ✘ «shortcuts»: кожен вʼюх обходу має роль та імʼя для читача екрана — QWidget «Показати історію буфера обміну» (AXUnknown), QWidget «Вставити наступне з черги» (AXUnknown), QWidget «Виправити розкладку» (AXUnknown), QWidget «Конвертувати все виділене» (AXUnknown), QWidget «Перетворити текст» (AXUnknown), QWidget «Скасувати виправлення» (AXUnknown), QWidget «Ніколи не виправляти це слово» (AXUnknown), QScrollArea (AXUnknown, без імені)\n"
+      "  ✔ усі поля акордів побудовано — 7 з 7\n"
+      "  ✔ «shortcuts»: QWidget «Показати історію буфера обміну» (№1) у обході\n"
+      "  ✔ «shortcuts»: QWidget «Вставити наступне з черги» (№2) у обході\n"
+      "  ✔ «shortcuts»: QWidget «Виправити розкладку» (№3) у обході\n"
+      "  ✔ «shortcuts»: QWidget «Конвертувати все виділене» (№4) у обході\n"
+      "  ✔ «shortcuts»: QWidget «Перетворити текст» (№5) у обході\n"
+      "  ✔ «shortcuts»: QWidget «Скасувати виправлення» (№6) у обході\n"
+      "  ✔ «shortcuts»: QWidget «Ніколи не виправляти це слово» (№7) у обході\n"
+      "  вкладка «clipboard»\n"
+      "    → QLineEdit\n"
+      "    → QLineEdit\n"
+      "    → QLineEdit\n"
+      "    → QLineEdit\n"
+      "    → QPushButton\n"
+      "    → QComboBox\n"
+      "    → QToolButton\n"
+      "    → QToolButton\n"
+      "    → QToolButton\n"
+      "    → QScrollArea\n"
+      "    → QToolButton\n"
+      "    → QToolButton\n"
+      "    → QToolButton\n"
+      "  ✔ «clipboard»: щонайменше один вʼюх у обході\n"
+      "  ✘ «clipboard»: кожен вʼюх обходу має роль та імʼя для читача екрана — QScrollArea (AXUnknown, без імені)\n"
+      "  ✔ «clipboard»: QLineEdit «Зберігати днів» (№1) у обході\n"
+      "  ✔ «clipboard»: QLineEdit «Найбільше записів» (№2) у обході\n"
+      "  ✔ «clipboard»: QLineEdit «Найбільше МБ» (№3) у обході\n"
+      "  ✔ «clipboard»: QLineEdit «Зберігати зображення днів» (№4) у обході\n"
+      "  ✔ «clipboard»: QPushButton «Застосувати» (№5) у обході\n"
+      "  ✔ «clipboard»: QComboBox «Google» (№6) у обході\n"
+      "  вкладка «exceptions»\n"
+      "    → QLineEdit\n"
+      "    → QPushButton\n"
+      "    → QPushButton\n"
+      "    → QToolButton\n"
+      "    → QToolButton\n"
+      "    → QToolButton\n"
+      "    → QToolButton\n"
+      "    → QScrollArea\n"
+      "    → QToolButton\n"
+      "    → QToolButton\n"
+      "  ✔ «exceptions»: щонайменше один вʼюх у обході\n"
+      "  ✘ «exceptions»: кожен вʼюх обходу має роль та імʼя для читача екрана — QScrollArea (AXUnknown, без імені)\n"
+      "  ✔ «exceptions»: QLineEdit «слово, яке ніколи не виправляти» (№1) у обході\n"
+      "  ✔ «exceptions»: QPushButton «Додати» (№2) у обході\n"
+      "  ✔ «exceptions»: QPushButton «Правила застосунків…» (№3) у обході\n"
+      "  вкладка «transforms»\n"
+      "    → QPushButton\n"
+      "    → QPlainTextEdit\n"
+      "    → QPlainTextEdit\n"
+      "    → QToolButton\n"
+      "    → QToolButton\n"
+      "    → QToolButton\n"
+      "    → QToolButton\n"
+      "    → QToolButton\n"
+      "    → QScrollArea\n"
+      "    → QToolButton\n"
+      "  ✔ «transforms»: щонайменше один вʼюх у обході\n"
+      "  ✘ «transforms»: кожен вʼюх обходу має роль та імʼя для читача екрана — QScrollArea (AXUnknown, без імені)\n"
+      "  ✔ «transforms»: QPushButton «Новий ланцюжок» (№1) у обході\n"
+      "  ✔ «transforms»: QPlainTextEdit «вставте щось, щоб спробувати» (№2) у обході\n"
+      "  вкладка «snippets»\n"
+      "    → QListWidget\n"
+      "    → QPushButton\n"
+      "    → QScrollArea\n"
+      "    → QToolButton\n"
+      "    → QToolButton\n"
+      "    → QToolButton\n"
+      "    → QToolButton\n"
+      "    → QToolButton\n"
+      "    → QToolButton\n"
+      "  ✔ «snippets»: щонайменше один вʼюх у обході\n"
+      "  ✘ «snippets»: кожен вʼюх обходу має роль та імʼя для читача екрана — QScrollArea (AXUnknown, без імені)\n"
+      "  ✔ «snippets»: QPushButton «+» (№1) у обході\n"
+      "\n"
+      "  ✔ передній застосунок не змінився — org.example.editor → org.example.editor\n"
+      "  ✔ NSApp.keyWindow порожній\n"
+      "\n"
+      "доступність: ЗЛАМАНО — не в дереві доступності, «general»: кожен вʼюх обходу має роль та імʼя для читача екрана, «shortcuts»: кожен вʼюх обходу має роль та імʼя для читача екрана, «clipboard»: кожен вʼюх обходу має роль та імʼя для читача екрана, «exceptions»: кожен вʼюх обходу має роль та імʼя для читача екрана, «transforms»: кожен вʼюх обходу має роль та імʼя для читача екрана, «snippets»: кожен вʼюх обходу має роль та імʼя для читача екрана\n";
+  ;
+  EXPECT_EQ(out.text(), expected);
+}
+
+TEST(AccessibilityCheck, TheTabWalkAndWhatAScreenReaderIsTold) {
+  ASSERT_NE(ui::OffscreenStage::application(), nullptr);
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* named = new QLineEdit(&window);
+  named->setAccessibleName(QStringLiteral("Word"));
+  auto* hidden = new QLineEdit(&window);
+  hidden->hide();
+  auto* button = new QPushButton(QStringLiteral("Add"), &window);
+  auto* disabled = new QPushButton(QStringLiteral("Remove"), &window);
+  disabled->setEnabled(false);
+  auto* blank = new QWidget(&window);
+  blank->setFocusPolicy(Qt::StrongFocus);
+  auto* area = new QPlainTextEdit(&window);
+  for (QWidget* w : {static_cast<QWidget*>(named), static_cast<QWidget*>(hidden), static_cast<QWidget*>(button),
+                     static_cast<QWidget*>(disabled), blank, static_cast<QWidget*>(area)}) {
+    layout->addWidget(w);
+  }
+  window.show();
+  named->setFocus();
+  QCoreApplication::processEvents();
+
+  const auto loop = AccessibilityCheck::keyViewLoop(window);
+  EXPECT_EQ(loop.views, (std::vector<QWidget*>{named, button, blank, area}));
+  EXPECT_TRUE(loop.closes);
+  // Starting from a control Tab never stops at, the walk starts at the first stop.
+  disabled->setFocus();
+  button->setFocusPolicy(Qt::NoFocus);
+  EXPECT_EQ(AccessibilityCheck::keyViewLoop(window).views, (std::vector<QWidget*>{named, blank, area}));
+
+  EXPECT_EQ(AccessibilityCheck::role(*named), "AXTextField");
+  EXPECT_EQ(AccessibilityCheck::accessibleName(*named), "Word");
+  EXPECT_EQ(AccessibilityCheck::role(*button), "AXButton");
+  EXPECT_EQ(AccessibilityCheck::accessibleName(*button), "Add");
+  EXPECT_EQ(AccessibilityCheck::role(*area), "AXTextArea");
+  EXPECT_EQ(AccessibilityCheck::role(*blank), "AXUnknown");
+  EXPECT_EQ(AccessibilityCheck::accessibleName(*blank), "");
+}
+
+}  // namespace
+}  // namespace morvelt::console

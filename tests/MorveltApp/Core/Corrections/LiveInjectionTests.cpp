@@ -1,0 +1,242 @@
+// A word the live tap hands over: the decision ladder, applied over the word with its feedback,
+// offered in the heads-up display for the correct chord, refused with a note where the user must
+// know; and the live tap stopped when the layout module or every layout goes off.
+
+#include <gtest/gtest.h>
+
+#include "CorrectionsDesktop.h"
+#include "MorveltApp/Core/Live/LiveInjection.h"
+
+namespace morvelt::app::correctiontest {
+namespace {
+
+using keytap::AppPolicyBits;
+using keytap::InjectionConfidence;
+using Step = LiveInjection::Step;
+
+TEST(LiveInjectionLadder, DecidesInItsOrder) {
+  const auto& balanced = layout::AggressivenessLevel::balanced();
+  const auto& cautious = layout::AggressivenessLevel::cautious();
+  const AppPolicyBits known;
+  const AppPolicyBits unknown = AppPolicyBits::unknownApp;
+  const AppPolicyBits verified = AppPolicyBits::verifiedSelection;
+  const AppPolicyBits offerOnly = AppPolicyBits::offerOnly;
+  const AppPolicyBits autoApply = AppPolicyBits::autoApply;
+  struct Case {
+    const char* name;
+    LiveInjection::Facts facts;
+    Step step;
+  };
+  const auto facts = [](bool engine, bool vetoed, InjectionConfidence confidence, AppPolicyBits policy, bool force,
+                        const layout::AggressivenessLevel& level, double margin) {
+    return LiveInjection::Facts{engine, vetoed, confidence, policy, force, &level, margin};
+  };
+  const Case cases[] = {
+      {"no engine", facts(false, false, InjectionConfidence::high, known, true, balanced, 9), Step::refuseNoEngine},
+      {"vetoed before the caret", facts(true, true, InjectionConfidence::high, known, true, balanced, 9),
+       Step::refuseLexiconVeto},
+      {"the caret cannot be trusted", facts(true, false, InjectionConfidence::abort, known, true, balanced, 9),
+       Step::refuseConfidence},
+      {"medium is not enough without a profile",
+       facts(true, false, InjectionConfidence::medium, unknown, false, balanced, 9), Step::refuseConfidence},
+      {"medium is enough with one", facts(true, false, InjectionConfidence::medium, known, false, balanced, 9),
+       Step::apply},
+      {"balanced applies a clear margin", facts(true, false, InjectionConfidence::high, unknown, false, balanced, 1.5),
+       Step::apply},
+      {"balanced offers a thin one", facts(true, false, InjectionConfidence::high, unknown, false, balanced, 1.4),
+       Step::offer},
+      {"cautious offers any", facts(true, false, InjectionConfidence::high, known, false, cautious, 9), Step::offer},
+      {"an offer-only application never applies",
+       facts(true, false, InjectionConfidence::high, offerOnly, false, balanced, 9), Step::offer},
+      {"auto-apply takes the balanced margin at cautious",
+       facts(true, false, InjectionConfidence::high, autoApply, false, cautious, 1.6), Step::apply},
+      {"forced applies below every margin", facts(true, false, InjectionConfidence::high, known, true, cautious, 0.1),
+       Step::apply},
+      {"no offer on a medium caret", facts(true, false, InjectionConfidence::medium, known, false, cautious, 9),
+       Step::refuseOffer},
+      {"unless the selection is read back",
+       facts(true, false, InjectionConfidence::medium, verified, false, cautious, 9), Step::offer},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LiveInjection::decide(c.facts), c.step) << c.name;
+}
+
+class LiveInjection_ : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    d.shell.settings->set("true", Settings::Key::liveCorrectionOptIn);
+    d.launch();
+    ASSERT_TRUE(d.tap->context);
+  }
+  // The user typed `typed` and a space in the editor; the tap hands the word over.
+  void typeAndHandOver(const std::string& typed, const std::string& corrected, double margin) {
+    d.tap->context->wordStarted();
+    d.setText(typed + " ");
+    d.tap->context->inject(CorrectionsDesktop::live(typed, corrected, margin), shelltest::kUS, editorPID,
+                           std::chrono::milliseconds(400), d.app->profiles().policy(std::string(editorID)));
+  }
+
+  CorrectionsDesktop d;
+};
+
+TEST_F(LiveInjection_, AClearWordIsReplacedShownWithItsUndoChordAndFlashed) {
+  typeAndHandOver("ghbdsn", "привіт", 4);
+  EXPECT_EQ(d.text(), "привіт ");
+  EXPECT_EQ(d.app->lastResult(), "corrected “ghbdsn” · Ctrl+Alt+Z to undo");
+  ASSERT_TRUE(d.app->pending());
+  EXPECT_EQ(d.app->pending()->corrected(), "привіт ");
+  EXPECT_EQ(d.app->pending()->scope, editorID);
+  EXPECT_EQ(d.views.status.icon(), StatusSymbol::checkmark);
+  EXPECT_EQ(d.plateTitle(), "ghbdsn → привіт");
+  EXPECT_EQ(d.plateChords(), "Ctrl+Alt+Z — undo   ·   Ctrl+Alt+E — never correct this word");
+  // The flash lasts 0.7 s.
+  d.run(800);
+  EXPECT_EQ(d.views.status.icon(), StatusSymbol::menubar);
+  // A new word ends the never-correct offer with the plate.
+  EXPECT_TRUE(d.app->neverCorrect()->offer());
+  d.views.hud.hide();
+  d.app->hud()->dismiss(CorrectionHUDController::DismissReason::dwellExpired);
+  EXPECT_FALSE(d.app->neverCorrect()->offer());
+}
+
+TEST_F(LiveInjection_, AThinWordIsOfferedAndTheCorrectChordAppliesItWhileFresh) {
+  typeAndHandOver("ghbdsn", "привіт", 0.5);
+  EXPECT_EQ(d.text(), "ghbdsn ");
+  ASSERT_TRUE(d.app->hint());
+  EXPECT_EQ(d.plateTitle(), "correct ghbdsn to привіт?");
+  EXPECT_EQ(d.plateChords(), "Ctrl+Alt+K — correct it");
+  EXPECT_EQ(d.app->lastResult(), "offering “привіт ” · Ctrl+Alt+K to correct");
+  d.run(11'000);
+  ASSERT_TRUE(d.press(HotkeyID::correct));
+  EXPECT_EQ(d.text(), "привіт ");
+  EXPECT_FALSE(d.app->hint());
+  EXPECT_TRUE(d.app->pending());
+}
+
+TEST_F(LiveInjection_, AnOfferExpiresAfterTheDwellOrInAnotherApplication) {
+  typeAndHandOver("ghbdsn", "привіт", 0.5);
+  d.run(13'000);
+  ASSERT_TRUE(d.press(HotkeyID::correct));
+  EXPECT_EQ(d.app->lastResult(), "the suggestion expired");
+  EXPECT_EQ(d.text(), "ghbdsn ");
+
+  typeAndHandOver("ghbdsn", "привіт", 0.5);
+  ASSERT_TRUE(d.app->hint());
+  d.switchTo("org.example.Other", 900);
+  ASSERT_TRUE(d.press(HotkeyID::correct));
+  EXPECT_EQ(d.app->lastResult(), "the suggestion expired");
+  EXPECT_EQ(d.text(), "ghbdsn ");
+
+  // A new word drops an open offer.
+  d.shell.front.activate(RunningApplication{std::string(editorID), editorPID, "Editor"});
+  d.accessibility.focus("field");
+  d.run();
+  typeAndHandOver("ghbdsn", "привіт", 0.5);
+  d.tap->context->wordStarted();
+  EXPECT_FALSE(d.app->hint());
+}
+
+TEST_F(LiveInjection_, AWordOfItsOwnLanguageIsLeftAlone) {
+  typeAndHandOver("hello", "руддщ", 4);
+  EXPECT_EQ(d.text(), "hello ");
+  EXPECT_FALSE(d.app->pending());
+}
+
+TEST_F(LiveInjection_, AnApplicationThatHidesItsCaretIsExplainedOncePerRun) {
+  // The editor has no profile, and its field does not say where the caret is.
+  d.accessibility.errors[InMemoryAccessibilityReader::Request::selectedRange] = AXError::cannotComplete;
+  typeAndHandOver("ghbdsn", "привіт", 4);
+  EXPECT_EQ(d.text(), "ghbdsn ");
+  const std::string status = "not correcting in “Editor” while you type: it does not report where the cursor is";
+  EXPECT_EQ(d.app->lastResult(), status);
+  ASSERT_EQ(d.views.hud.shown.size(), 1u);
+  EXPECT_EQ(d.plateTitle(), status);
+  typeAndHandOver("ghbdsn", "привіт", 4);
+  EXPECT_EQ(d.app->lastResult(), status);
+  EXPECT_EQ(d.views.hud.shown.size(), 1u) << "told once";
+  EXPECT_TRUE(d.app->caretNotices().silent.contains(editorID));
+}
+
+TEST_F(LiveInjection_, NothingIsReadOfferedOrTypedInAPasswordField) {
+  d.shell.secure.set(true);
+  typeAndHandOver("ghbdsn", "привіт", 0.5);
+  typeAndHandOver("ghbdsn", "привіт", 4);
+  EXPECT_EQ(d.text(), "ghbdsn ");
+  EXPECT_EQ(d.typed(), 0u);
+}
+
+// A text applier whose typing is stopped after the selecting keys went out.
+class StoppedPoster final : public keytap::EventPoster {
+ public:
+  keytap::PostOutcome post(const keytap::ApplyPlan&, const std::optional<keytap::PostWatch>&) override {
+    return keytap::PostOutcome::aborted(keytap::AbortReason::interrupted(keytap::PostInterruption::userKeyDown));
+  }
+  [[nodiscard]] std::int64_t lastRunPosted() const override { return 3; }
+};
+
+TEST(LiveInjectionNotes, ATypingStoppedPartWayIsShownAtTheCaret) {
+  CorrectionsDesktop d;
+  d.shell.services.textApplier = [](std::function<std::uint64_t()> keys) {
+    return std::make_unique<keytap::TextApplier>(
+        std::make_shared<StoppedPoster>(), [](std::int32_t) {}, keytap::ModifierGate{[] { return 0; }, {}},
+        [] { return false; }, [] { return true; }, [] { return std::optional<std::int32_t>(editorPID); },
+        [] { return std::optional<std::int32_t>(editorPID); }, [](const keytap::SelectionSnapshot&) { return true; },
+        [](std::int32_t, std::uint64_t) { return std::optional<keytap::SelectionSnapshot>(); }, [] { return 0; },
+        [](std::uint64_t) {}, std::move(keys));
+  };
+  d.shell.settings->set("true", Settings::Key::liveCorrectionOptIn);
+  d.launch();
+  d.tap->context->wordStarted();
+  d.setText("ghbdsn ");
+  d.tap->context->inject(CorrectionsDesktop::live("ghbdsn", "привіт", 4), shelltest::kUS, editorPID,
+                         std::chrono::milliseconds(400), AppPolicyBits());
+  const std::string note = "interrupted — Morvelt typed nothing; part of the line may still be selected";
+  EXPECT_EQ(d.app->lastResult(), note);
+  EXPECT_EQ(d.plateTitle(), note);
+  EXPECT_FALSE(d.app->pending());
+}
+
+TEST(LiveTapUpkeep, SwitchingTheLayoutModuleOffStopsTheTapAndOnStartsItAgain) {
+  CorrectionsDesktop d;
+  d.shell.settings->set("true", Settings::Key::liveCorrectionOptIn);
+  auto app = d.launch();
+  ASSERT_TRUE(app->liveTapStarted());
+  const int poolChanges = d.tap->poolChanges;
+  d.shell.settings->set("2", Settings::Key::modules);
+  app->modulesChanged();
+  EXPECT_FALSE(app->liveTapStarted());
+  EXPECT_EQ(d.tap->stops, 1);
+  EXPECT_EQ(d.tap->poolChanges, poolChanges + 1);
+  EXPECT_EQ(app->liveTapStatus(), "live correction: the layout module is off");
+  // The correction chords went with the module; the transform chord stays.
+  EXPECT_FALSE(app->hotkeyCenter()->binding(HotkeyID::correct));
+  EXPECT_TRUE(app->hotkeyCenter()->binding(HotkeyID::transform));
+
+  d.shell.settings->set("3", Settings::Key::modules);
+  app->modulesChanged();
+  EXPECT_TRUE(app->liveTapStarted());
+  EXPECT_EQ(d.tap->starts, 2);
+  EXPECT_TRUE(app->hotkeyCenter()->binding(HotkeyID::correct));
+}
+
+TEST(LiveTapUpkeep, SwitchingEveryLayoutOffStopsTheTapUntilOneIsBack) {
+  CorrectionsDesktop d;
+  d.shell.settings->set("true", Settings::Key::liveCorrectionOptIn);
+  auto app = d.launch();
+  ASSERT_TRUE(app->liveTapStarted());
+  const int poolChanges = d.tap->poolChanges;
+  app->settings().setExcludedLayouts({shelltest::kUS, shelltest::kUkrainian, shelltest::kRussian});
+  app->rebuildCorrector();
+  EXPECT_FALSE(app->liveTapStarted());
+  EXPECT_EQ(d.tap->stops, 1);
+  EXPECT_EQ(d.tap->poolChanges, poolChanges + 1) << "the tap's session went with the layouts";
+  EXPECT_FALSE(d.tap->context->makeSession());
+  EXPECT_EQ(app->liveTapStatus(), "live correction: every layout is switched off");
+
+  app->settings().setExcludedLayouts({shelltest::kRussian});
+  app->rebuildCorrector();
+  EXPECT_TRUE(app->liveTapStarted());
+  EXPECT_EQ(d.tap->starts, 2);
+}
+
+}  // namespace
+}  // namespace morvelt::app::correctiontest

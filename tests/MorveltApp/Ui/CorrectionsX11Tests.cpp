@@ -1,0 +1,478 @@
+// The program as a user meets its corrections, on a headless desktop (three keyboard layouts,
+// openbox, a tray host, the accessibility bus, an unlocked keyring), typing with XTest into the
+// Qt test window: live correction off until the menu turns it on, then applied with the display
+// at the caret; an offer at the cautious level that the correct chord applies; nothing in a
+// password field; the chords on a selection, the last word and the line; undo, the third undo
+// and the never-correct rule still there after a restart; the transform menu; and a chord another
+// program held before the start named in the menu.
+
+#include <gtest/gtest.h>
+
+#include <glib.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "Platform/Base/UniqueCPtr.h"
+#include "Platform/Keyboard/KeyCodes.h"
+#include "Platform/Linux/Atspi/AtspiBus.h"
+#include "Platform/Linux/Atspi/AtspiFocusWatcher.h"
+#include "Platform/Linux/X11/X11Connection.h"
+#include "support/Eventually.h"
+#include "support/Process.h"
+#include "support/TestDesktop.h"
+#include "support/TestWindowProcess.h"
+
+namespace morvelt::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::EnvironmentChanges;
+
+constexpr std::uint32_t kMenuItemRole = 35;  // ATSPI_ROLE_MENU_ITEM
+
+// A menu row as the accessibility bus shows it, with its place on the screen.
+struct Row {
+  std::string name;
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// A string property of an accessible object.
+std::string property(atspi::AtspiBus& bus, const atspi::AtspiObject& object, const char* name) {
+  std::string value;
+  auto reply = bus.call(object, "org.freedesktop.DBus.Properties", "Get",
+                        g_variant_new("(ss)", "org.a11y.atspi.Accessible", name), G_VARIANT_TYPE("(v)"), 1000);
+  if (!reply) return value;
+  GVariant* boxed = nullptr;
+  g_variant_get(reply.value(), "(v)", &boxed);
+  if (g_variant_is_of_type(boxed, G_VARIANT_TYPE_STRING)) value = g_variant_get_string(boxed, nullptr);
+  g_variant_unref(boxed);
+  g_variant_unref(reply.value());
+  return value;
+}
+
+// The parent of an accessible object.
+std::optional<atspi::AtspiObject> parentOf(atspi::AtspiBus& bus, const atspi::AtspiObject& object) {
+  auto reply = bus.call(object, "org.freedesktop.DBus.Properties", "Get",
+                        g_variant_new("(ss)", "org.a11y.atspi.Accessible", "Parent"), G_VARIANT_TYPE("(v)"), 1000);
+  if (!reply) return std::nullopt;
+  GVariant* boxed = nullptr;
+  g_variant_get(reply.value(), "(v)", &boxed);
+  std::optional<atspi::AtspiObject> parent;
+  if (g_variant_is_of_type(boxed, G_VARIANT_TYPE("(so)"))) {
+    const gchar* name = nullptr;
+    const gchar* path = nullptr;
+    g_variant_get(boxed, "(&s&o)", &name, &path);
+    parent = atspi::AtspiObject{name, path};
+  }
+  g_variant_unref(boxed);
+  g_variant_unref(reply.value());
+  return parent;
+}
+
+// The rows of the menu whose item has the focus now (a popped-up menu is not a child of its
+// application on the bus, but its focused item leads to it), with their places on the screen.
+std::vector<Row> focusedMenuRows(atspi::AtspiFocusWatcher& watcher, pid_t pid) {
+  std::vector<Row> rows;
+  const auto focus = watcher.current();
+  if (!focus || focus->pid != pid || focus->role != kMenuItemRole) return rows;
+  auto& bus = *watcher.bus();
+  const auto menu = parentOf(bus, focus->object);
+  if (!menu) return rows;
+  const auto children = bus.children(*menu, 1000);
+  if (!children) return rows;
+  for (const auto& child : children.value()) {
+    Row row;
+    row.name = property(bus, child, "Name");
+    if (auto extents = bus.call(child, "org.a11y.atspi.Component", "GetExtents", g_variant_new("(u)", 0U),
+                                G_VARIANT_TYPE("((iiii))"), 1000)) {
+      g_variant_get(extents.value(), "((iiii))", &row.x, &row.y, &row.width, &row.height);
+      g_variant_unref(extents.value());
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+class CorrectionsX11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto options = testing::TestDesktopOptions::threeLanguageKeyboard();
+    options.windowManager = true;
+    options.accessibility = true;
+    options.keyringPassword = "test";
+    options.exportEnvironment = true;
+    auto started = testing::TestDesktop::start(options);
+    ASSERT_TRUE(started) << started.error();
+    desktop_ = std::move(started.value());
+    auto window = testing::TestWindowProcess::start(desktop_->environment(), {"plain", "secret=password"});
+    ASSERT_TRUE(window) << window.error();
+    window_ = std::move(window.value());
+  }
+  void TearDown() override {
+    focus_.reset();
+    if (morvelt_) testing::terminate(*morvelt_);
+    window_.reset();
+    desktop_.reset();
+  }
+
+  [[nodiscard]] std::filesystem::path logPath() const { return desktop_->home() / "morvelt.log"; }
+  [[nodiscard]] std::string log() const {
+    std::ifstream in(logPath());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  bool logged(const std::string& needle, std::chrono::milliseconds timeout = 20s) const {
+    return testing::eventually([&] { return log().find(needle) != std::string::npos; }, timeout);
+  }
+  [[nodiscard]] EnvironmentChanges environment() const {
+    EnvironmentChanges env = desktop_->environment();
+    env.insert(env.end(), {{"LANG", std::string("C.UTF-8")},
+                           {"LANGUAGE", std::string("en")},
+                           {"QT_QPA_PLATFORM", std::string("xcb")},
+                           {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", std::string("1")},
+                           {"DBUS_SYSTEM_BUS_ADDRESS", std::string("disabled:")},
+                           {"MORVELT_LOG_FILE", logPath().string()}});
+    // Later entries win.
+    env.insert(env.end(), extra_.begin(), extra_.end());
+    return env;
+  }
+  // The settings of a user who has been through the first-run window, with `json`'s entries.
+  void writeSettings(const std::string& json = "{}") const {
+    const auto folder = desktop_->home() / ".config" / "morvelt";
+    std::filesystem::create_directories(folder);
+    const bool more = json.find(':') != std::string::npos;
+    std::ofstream(folder / "settings.json") << R"({"onboarding.v1": true)" << (more ? ", " : "") << json.substr(1);
+  }
+  // Starts the program and waits until its engine has loaded (the live tap's first decision).
+  void startMorvelt() {
+    if (!std::filesystem::exists(desktop_->home() / ".config" / "morvelt" / "settings.json")) writeSettings();
+    // The pointer rests away from the field, where a menu at the pointer would open.
+    desktop_->xdotool({"mousemove", "1", "1"});
+    const auto before = log();
+    auto record = desktop_->launch({testing::morveltExecutable().string()}, environment());
+    ASSERT_TRUE(record) << record.error();
+    morvelt_ = record.value();
+    ASSERT_TRUE(testing::eventually(
+        [&] {
+          const auto text = log();
+          return text.size() > before.size() && (text.find("tap.", before.size()) != std::string::npos);
+        },
+        30s))
+        << log();
+    ASSERT_TRUE(window_->waitForFocus("plain", 1s) || window_->focused() == "plain");
+  }
+  void stopMorvelt() {
+    if (morvelt_) testing::terminate(*morvelt_);
+    morvelt_.reset();
+  }
+
+  bool key(const std::string& keys) { return desktop_->xdotool({"key", "--clearmodifiers", keys}).exitStatus == 0; }
+  bool type(const std::string& text) { return desktop_->xdotool({"type", "--delay", "40", text}).exitStatus == 0; }
+  // Empties the focused field.
+  void clear(const std::string& field) {
+    key("ctrl+a");
+    key("BackSpace");
+    ASSERT_TRUE(window_->waitForText(field, "", 5s));
+  }
+  bool waitForText(const std::string& field, const std::string& text, std::chrono::milliseconds timeout = 8s) {
+    if (window_->waitForText(field, text, timeout)) return true;
+    std::string seen;
+    for (const auto& t : window_->history(field)) seen += "[" + t + "] ";
+    ADD_FAILURE() << "the field went through: " << seen;
+    return false;
+  }
+  // Whether the field still holds `text` after a while.
+  bool stays(const std::string& field, const std::string& text, std::chrono::milliseconds wait = 1500ms) {
+    std::this_thread::sleep_for(wait);
+    window_->poll();
+    return window_->text(field) == text;
+  }
+
+  [[nodiscard]] testing::ProgramRun run(const std::string& program, const std::vector<std::string>& args) const {
+    return testing::runProgram(program, args, desktop_->environment(), 20s);
+  }
+  // The program's windows on screen (the tray icon's, a menu, the heads-up display).
+  [[nodiscard]] std::vector<std::string> visibleWindows() const {
+    const auto found = run("/usr/bin/xdotool", {"search", "--onlyvisible", "--pid", std::to_string(morvelt_->pid)});
+    std::vector<std::string> ids;
+    std::istringstream lines(found.output);
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty()) ids.push_back(line);
+    }
+    return ids;
+  }
+  struct Geometry {
+    int x = -1, y = -1, width = 0, height = 0;
+  };
+  [[nodiscard]] Geometry geometry(const std::vector<std::string>& which) const {
+    const auto out = run("/usr/bin/xwininfo", which).output;
+    auto number = [&](const std::string& label) {
+      const auto at = out.find(label);
+      return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + label.size());
+    };
+    return {number("Absolute upper-left X:"), number("Absolute upper-left Y:"), number("Width:"), number("Height:")};
+  }
+  // A window of the program's that is not its tray icon and lies just under the test window's
+  // first field: the heads-up display.
+  bool plateNextToTheField() const {
+    const Geometry field = geometry({"-name", "Morvelt test window"});
+    return testing::eventually(
+        [&] {
+          for (const auto& id : visibleWindows()) {
+            const Geometry g = geometry({"-id", id});
+            if (g.width < 60 || g.height < 20 || g.y < 30) continue;
+            if (g.y > field.y && g.y < field.y + 120 && g.x < field.x + field.width && g.x + g.width > field.x) {
+              return true;
+            }
+          }
+          return false;
+        },
+        3s);
+  }
+
+  // Opens the tray icon's menu and answers its rows.
+  std::vector<Row> openTrayMenu() {
+    std::optional<Geometry> icon;
+    testing::eventually(
+        [&] {
+          const auto tree = run("/usr/bin/xwininfo", {"-root", "-tree"}).output;
+          const std::regex line(R"re(\("morvelt" "[^"]*"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+))re");
+          for (auto it = std::sregex_iterator(tree.begin(), tree.end(), line); it != std::sregex_iterator(); ++it) {
+            const Geometry g{std::stoi((*it)[3]), std::stoi((*it)[4]), std::stoi((*it)[1]), std::stoi((*it)[2])};
+            if (g.width > 1 && g.width <= 64 && g.y >= 0 && g.y < 24) icon = g;
+          }
+          return icon.has_value();
+        },
+        15s);
+    if (!icon) return {};
+    if (!focus_) focus_ = atspi::AtspiFocusWatcher::start(atspi::AtspiBus::connect());
+    if (!focus_) return {};
+    const auto before = visibleWindows().size();
+    desktop_->xdotool({"mousemove", std::to_string(icon->x + icon->width / 2),
+                       std::to_string(icon->y + icon->height / 2), "click", "3"});
+    if (!testing::eventually([&] { return visibleWindows().size() > before; }, 5s)) return {};
+    // The first row that can be chosen takes the focus, and with it the menu shows on the bus.
+    std::this_thread::sleep_for(200ms);
+    key("Down");
+    std::vector<Row> rows;
+    testing::eventually(
+        [&] {
+          rows = focusedMenuRows(*focus_, morvelt_->pid);
+          return !rows.empty();
+        },
+        5s);
+    return rows;
+  }
+  static const Row* find(const std::vector<Row>& rows, const std::string& prefix) {
+    const auto it = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.name.rfind(prefix, 0) == 0; });
+    return it == rows.end() ? nullptr : &*it;
+  }
+  bool click(const Row& row) {
+    return desktop_
+               ->xdotool({"mousemove", std::to_string(row.x + row.width / 2), std::to_string(row.y + row.height / 2),
+                          "click", "1"})
+               .exitStatus == 0;
+  }
+
+  std::unique_ptr<testing::TestDesktop> desktop_;
+  std::unique_ptr<testing::TestWindowProcess> window_;
+  std::optional<testing::ProcessRecord> morvelt_;
+  std::shared_ptr<atspi::AtspiFocusWatcher> focus_;
+  // Variables the next start of the program is given besides the usual ones.
+  EnvironmentChanges extra_;
+};
+
+TEST_F(CorrectionsX11, LiveCorrectionIsOffUntilTheMenuTurnsItOn) {
+  // Another program holds the transform chord (Ctrl+Alt+T) before the start.
+  auto other = x11::X11Connection::open(desktop_->display());
+  ASSERT_TRUE(other);
+  const auto t = static_cast<xcb_keycode_t>(keyboard::rawValue(*keyboard::xKeycode(17)));
+  ASSERT_FALSE(makeUniqueCPtr(xcb_request_check(
+      other->get(), xcb_grab_key_checked(other->get(), 1, other->root(), XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1, t,
+                                         XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC))));
+  auto trayer = desktop_->launch({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height",
+                                  "24", "--SetDockType", "true"});
+  ASSERT_TRUE(trayer) << trayer.error();
+
+  startMorvelt();
+  ASSERT_TRUE(type("ghbdsn "));
+  EXPECT_TRUE(waitForText("plain", "ghbdsn "));
+  EXPECT_TRUE(stays("plain", "ghbdsn ")) << "live correction is off until the user turns it on";
+
+  auto rows = openTrayMenu();
+  ASSERT_FALSE(rows.empty()) << log();
+  const Row* failure = find(rows, "shortcuts did not register: ");
+  ASSERT_NE(failure, nullptr);
+  EXPECT_NE(failure->name.find("The system refused to register it (-9878)"), std::string::npos) << failure->name;
+  const Row* turnOn = find(rows, "Turn On Live Correction");
+  ASSERT_NE(turnOn, nullptr);
+  ASSERT_TRUE(click(*turnOn));
+  ASSERT_TRUE(logged("tap.started")) << log();
+  ASSERT_TRUE(window_->waitForFocus("plain", 2s) || window_->focused() == "plain");
+
+  clear("plain");
+  ASSERT_TRUE(type("ghbdsn "));
+  EXPECT_TRUE(waitForText("plain", "привіт ")) << log();
+  EXPECT_TRUE(plateNextToTheField()) << "the display shows the change at the caret";
+  ASSERT_TRUE(type("hello "));
+  EXPECT_TRUE(stays("plain", "привіт hello "));
+
+  // A password field: nothing is read, offered or typed.
+  ASSERT_TRUE(key("Tab"));
+  ASSERT_TRUE(window_->waitForFocus("secret", 5s));
+  ASSERT_TRUE(type("ghbdsn "));
+  EXPECT_TRUE(waitForText("secret", "ghbdsn "));
+  EXPECT_TRUE(stays("secret", "ghbdsn "));
+  EXPECT_EQ(log().find("live.enter policy"), log().rfind("live.enter policy")) << "one word reached the injection";
+}
+
+TEST_F(CorrectionsX11, AtTheCautiousLevelAWordIsOfferedAndTheCorrectChordAppliesIt) {
+  writeSettings(R"({"live-correction-opt-in.v1": true, "aggressiveness.v1": "cautious"})");
+  startMorvelt();
+  ASSERT_TRUE(logged("tap.started")) << log();
+  ASSERT_TRUE(type("ghbdsn "));
+  EXPECT_TRUE(waitForText("plain", "ghbdsn "));
+  ASSERT_TRUE(logged("hint.offered")) << log();
+  EXPECT_TRUE(plateNextToTheField()) << "the offer shows at the caret";
+  EXPECT_TRUE(stays("plain", "ghbdsn ", 300ms));
+  ASSERT_TRUE(key("ctrl+alt+k"));
+  EXPECT_TRUE(waitForText("plain", "привіт ")) << log();
+
+  // An offer is good for the display's dwell only (12 s): later the chord says so and types
+  // nothing.
+  ASSERT_TRUE(type("ghbdsn "));
+  ASSERT_TRUE(waitForText("plain", "привіт ghbdsn "));
+  ASSERT_TRUE(testing::eventually([&] { return log().find("hint.offered") != log().rfind("hint.offered"); }, 5s));
+  std::this_thread::sleep_for(12500ms);
+  ASSERT_TRUE(key("ctrl+alt+k"));
+  ASSERT_TRUE(logged("hint.refused reason=expired")) << log();
+  EXPECT_TRUE(stays("plain", "привіт ghbdsn ", 500ms));
+}
+
+TEST_F(CorrectionsX11, TheChordsCorrectUndoConvertTransformAndKeepARuleAcrossARestart) {
+  startMorvelt();
+  // A selection.
+  ASSERT_TRUE(type("ghbdsn"));
+  ASSERT_TRUE(waitForText("plain", "ghbdsn"));
+  ASSERT_TRUE(key("ctrl+a"));
+  ASSERT_TRUE(key("ctrl+alt+k"));
+  EXPECT_TRUE(waitForText("plain", "привіт")) << log();
+
+  // Nothing selected: the last word; undone three times, then never corrected here.
+  clear("plain");
+  ASSERT_TRUE(type("ok ghbdsn "));
+  ASSERT_TRUE(waitForText("plain", "ok ghbdsn "));
+  for (int undo = 1; undo <= 3; ++undo) {
+    SCOPED_TRACE(undo);
+    ASSERT_TRUE(key("ctrl+alt+k"));
+    ASSERT_TRUE(waitForText("plain", "ok привіт ")) << log();
+    EXPECT_TRUE(plateNextToTheField());
+    ASSERT_TRUE(key("ctrl+alt+z"));
+    ASSERT_TRUE(waitForText("plain", "ok ghbdsn ")) << log();
+  }
+  ASSERT_TRUE(key("ctrl+alt+e"));
+  const auto rules = [&] { return run(testing::morveltExecutable().string(), {"--rules"}).output; };
+  ASSERT_TRUE(testing::eventually([&] { return rules().find("[morvelt_test_window]") != std::string::npos; }, 10s))
+      << rules();
+  ASSERT_TRUE(key("ctrl+alt+k"));
+  EXPECT_TRUE(stays("plain", "ok ghbdsn ")) << "never corrected here";
+
+  // The line up to the caret.
+  clear("plain");
+  ASSERT_TRUE(type("ntrcn ckjdj"));
+  ASSERT_TRUE(waitForText("plain", "ntrcn ckjdj"));
+  ASSERT_TRUE(key("ctrl+alt+l"));
+  EXPECT_TRUE(waitForText("plain", "текст слово")) << log();
+
+  // The transform menu: its first entry decodes Base64.
+  clear("plain");
+  ASSERT_TRUE(type("aGVsbG8="));
+  ASSERT_TRUE(waitForText("plain", "aGVsbG8="));
+  ASSERT_TRUE(key("ctrl+a"));
+  const auto before = visibleWindows().size();
+  ASSERT_TRUE(key("ctrl+alt+t"));
+  ASSERT_TRUE(testing::eventually([&] { return visibleWindows().size() > before; }, 5s)) << "the menu opens";
+  // At the caret: its top left corner at the bottom of the field's text, not at the pointer
+  // (resting in the screen's top left corner).
+  const Geometry field = geometry({"-name", "Morvelt test window"});
+  bool atTheCaret = false;
+  for (const auto& id : visibleWindows()) {
+    const Geometry g = geometry({"-id", id});
+    if (g.height > 100 && g.x > field.x && g.x < field.x + field.width && g.y > field.y && g.y < field.y + 80) {
+      atTheCaret = true;
+    }
+  }
+  EXPECT_TRUE(atTheCaret);
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(key("Down"));
+  ASSERT_TRUE(key("Return"));
+  EXPECT_TRUE(waitForText("plain", "hello")) << log();
+
+  // After a restart the rule is still kept.
+  stopMorvelt();
+  startMorvelt();
+  clear("plain");
+  ASSERT_TRUE(type("ghbdsn "));
+  ASSERT_TRUE(waitForText("plain", "ghbdsn "));
+  ASSERT_TRUE(key("ctrl+alt+k"));
+  ASSERT_TRUE(logged("lastWord.unchanged")) << log();
+  EXPECT_TRUE(stays("plain", "ghbdsn ", 300ms));
+}
+
+// Pictures of the display next to the caret from the running program, in English and
+// Ukrainian, light and dark, for a person to look at: MORVELT_SCREENSHOT_DIR names the folder.
+TEST_F(CorrectionsX11, Screenshots) {
+  const char* folder = std::getenv("MORVELT_SCREENSHOT_DIR");
+  if (folder == nullptr || *folder == '\0') GTEST_SKIP() << "MORVELT_SCREENSHOT_DIR is not set";
+  std::filesystem::create_directories(folder);
+  const auto settings = desktop_->home() / ".config" / "glib-2.0" / "settings";
+  std::filesystem::create_directories(settings);
+  struct Shot {
+    std::string language;
+    bool dark;
+    std::string level;
+    std::string name;
+  };
+  const Shot shots[] = {
+      {"en", false, "balanced", "hud-applied-en-light.png"}, {"en", true, "balanced", "hud-applied-en-dark.png"},
+      {"uk", false, "balanced", "hud-applied-uk-light.png"}, {"uk", true, "balanced", "hud-applied-uk-dark.png"},
+      {"en", false, "cautious", "hud-offer-en-light.png"},   {"uk", true, "cautious", "hud-offer-uk-dark.png"},
+  };
+  for (const Shot& shot : shots) {
+    SCOPED_TRACE(shot.name);
+    // The desktop's colour scheme, as GNOME's settings state it.
+    std::ofstream(settings / "keyfile") << "[org/gnome/desktop/interface]\ncolor-scheme='"
+                                        << (shot.dark ? "prefer-dark" : "default") << "'\n";
+    writeSettings(R"({"live-correction-opt-in.v1": true, "aggressiveness.v1": ")" + shot.level + R"("})");
+    extra_ = {{"LANGUAGE", shot.language}, {"GSETTINGS_BACKEND", std::string("keyfile")}};
+    startMorvelt();
+    ASSERT_TRUE(logged("tap.started")) << log();
+    clear("plain");
+    ASSERT_TRUE(type("ghbdsn "));
+    if (shot.level == "balanced") {
+      ASSERT_TRUE(waitForText("plain", "привіт "));
+    }
+    ASSERT_TRUE(plateNextToTheField());
+    std::this_thread::sleep_for(300ms);
+    const Geometry field = geometry({"-name", "Morvelt test window"});
+    const std::string raw = (desktop_->home() / "screen.xwd").string();
+    ASSERT_EQ(run("/usr/bin/xwd", {"-root", "-silent", "-out", raw}).exitStatus, 0);
+    const int left = std::max(0, field.x - 260);
+    const std::string crop = std::to_string(field.x + field.width + 40 - left) + "x" +
+                             std::to_string(field.height + 100) + "+" + std::to_string(left) + "+" +
+                             std::to_string(std::max(0, field.y - 20));
+    const auto converted = run("/usr/bin/convert",
+                               {raw, "-crop", crop, "+repage", (std::filesystem::path(folder) / shot.name).string()});
+    EXPECT_EQ(converted.exitStatus, 0) << converted.errors;
+    stopMorvelt();
+  }
+}
+
+}  // namespace
+}  // namespace morvelt::ui
