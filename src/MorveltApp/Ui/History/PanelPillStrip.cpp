@@ -26,7 +26,8 @@ void PanelPillStrip::setPills(const std::vector<app::PanelPill>& pills) {
     auto* button = SurfaceViews::pill(QString::fromStdString(pill.title), pill.selected, true, [this, pill] {
       if (onPill) onPill(pill);
     });
-    button->setFocusPolicy(Qt::StrongFocus);
+    // Reached with Tab; a click leaves the keyboard where it was (the search field).
+    button->setFocusPolicy(Qt::TabFocus);
     row->insertWidget(at++, button);
     buttons_.push_back(button);
   }

@@ -24,6 +24,8 @@ class PanelPillStrip final : public QWidget {
   void fit(int contentWidth);
   // The pills that show, in strip order (for the Tab order).
   [[nodiscard]] std::vector<QPushButton*> shownButtons() const;
+  // Every pill's button, in strip order.
+  [[nodiscard]] const std::vector<QPushButton*>& buttons() const noexcept { return buttons_; }
   [[nodiscard]] const std::vector<app::PanelPill>& pills() const noexcept { return pills_; }
 
  private:

@@ -102,10 +102,13 @@ void PanelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   if (row.sourceName && !row.sourceName->empty()) {
     const int block = titleMetrics.height() + 2 + lineHeight;
     const int top = r.center().y() - block / 2;
-    painter->drawText(QRect(left, top, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
+    // Not clipped to the line's box: an underscore or a descender may reach below it.
+    painter->drawText(QRect(left, top, width, titleMetrics.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, title);
     painter->setFont(small);
     painter->setPen(muted);
-    painter->drawText(QRect(left, top + titleMetrics.height() + 2, width, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+    painter->drawText(QRect(left, top + titleMetrics.height() + 2, width, lineHeight),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
                       smallMetrics.elidedText(QString::fromStdString(*row.sourceName), Qt::ElideRight, width));
   } else {
     painter->drawText(QRect(left, r.top(), width, r.height()), Qt::AlignLeft | Qt::AlignVCenter, title);

@@ -1,9 +1,11 @@
 #include "MorveltApp/Ui/History/QtClipboardPanelView.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QSizeGrip>
 #include <QVBoxLayout>
@@ -189,6 +191,8 @@ void QtClipboardPanelView::setListLabel(const std::string& label) {
 void QtClipboardPanelView::setPills(const std::vector<app::PanelPill>& pills) {
   if (pills_ == nullptr) return;
   pills_->setPills(pills);
+  // A pill that has the keyboard (after Tab) hands the panel's keys on like the search field.
+  for (QPushButton* button : pills_->buttons()) button->installEventFilter(this);
   pills_->fit(window_->width() - 16);
   wireTabOrder();
 }
@@ -249,15 +253,24 @@ ScreenPoint QtClipboardPanelView::pointer() const {
 }
 
 bool QtClipboardPanelView::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress || (watched != search_ && watched != list_)) {
+  if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+  auto* pill = qobject_cast<QPushButton*>(watched);
+  const bool ours = watched == search_ || watched == list_ ||
+                    (pill != nullptr && pills_ != nullptr && pills_->isAncestorOf(pill));
+  if (!ours) return QObject::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
+  const Qt::KeyboardModifiers chord = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  // A focused pill keeps the keys that press it and those that move the focus.
+  if (pill != nullptr && chord == Qt::NoModifier &&
+      (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+       key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
     return QObject::eventFilter(watched, event);
   }
-  const auto* key = static_cast<QKeyEvent*>(event);
   if (const auto code = KeyEventMapping::virtualKeyCode(*key)) {
     if (events_.key && events_.key(*code, KeyEventMapping::windowFlags(key->modifiers()))) return true;
   }
-  // The editing chords by key position, so Ctrl+C copies under a Cyrillic layout too.
   if (watched == search_) {
+    // The editing chords by key position, so Ctrl+C copies under a Cyrillic layout too.
     if (const auto action = KeyEventMapping::editAction(*key)) {
       switch (*action) {
         case app::EditChord::Action::cut: search_->cut(); break;
@@ -269,6 +282,16 @@ bool QtClipboardPanelView::eventFilter(QObject* watched, QEvent* event) {
       }
       return true;
     }
+    return QObject::eventFilter(watched, event);
+  }
+  // Typing while the list or a pill has the keyboard searches: the text goes to the search
+  // field (a lone space there opens the preview).
+  if (chord == Qt::NoModifier && !key->text().isEmpty() && key->text().at(0).isPrint()) {
+    search_->setFocus(Qt::OtherFocusReason);
+    QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
+                   key->nativeModifiers(), key->text(), key->isAutoRepeat(), static_cast<quint16>(key->count()));
+    QCoreApplication::sendEvent(search_, &copy);
+    return true;
   }
   return QObject::eventFilter(watched, event);
 }
