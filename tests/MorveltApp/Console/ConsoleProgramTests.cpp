@@ -88,7 +88,12 @@ TEST(ConsoleProgram, RenderScreensWritesEveryScreenInBothThemesAndLanguages) {
   run = morvelt({"--render-screens", out.string()}, {{"DISPLAY", std::nullopt}, {"LANGUAGE", "en"}});
   EXPECT_EQ(run.exitStatus, 0) << run.output;
   EXPECT_EQ(run.errors, "");
-  const std::vector<std::string> screens{"menu",
+  const std::vector<std::string> screens{"panel",
+                                         "preview",
+                                         "panel-search",
+                                         "panel-help",
+                                         "panel-queue",
+                                         "menu",
                                          "hud-hint",
                                          "hud-applied",
                                          "rules",

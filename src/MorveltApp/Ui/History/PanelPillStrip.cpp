@@ -17,7 +17,13 @@ PanelPillStrip::PanelPillStrip(QWidget* parent) : QWidget(parent) {
 }
 
 void PanelPillStrip::setPills(const std::vector<app::PanelPill>& pills) {
-  for (auto* button : buttons_) button->deleteLater();
+  // The old pills leave the row at once (they are deleted later: one of them may be the pill
+  // whose click is being handled).
+  for (auto* button : buttons_) {
+    button->hide();
+    layout()->removeWidget(button);
+    button->deleteLater();
+  }
   buttons_.clear();
   pills_ = pills;
   auto* row = static_cast<QHBoxLayout*>(layout());

@@ -5,6 +5,9 @@
 #include <QScrollArea>
 
 #include "MorveltApp/Core/Appearance/SurfaceStyle.h"
+#include "MorveltApp/Core/Clipboard/ClipboardService.h"
+#include "MorveltApp/Core/Clipboard/RowTimeFormatter.h"
+#include "MorveltApp/Core/History/ClipboardPanelController.h"
 #include "MorveltApp/Core/HotKeys/HotkeyID.h"
 #include "MorveltApp/Core/Hud/HUDPlate.h"
 #include "MorveltApp/Core/Libraries/TransformMenuModel.h"
@@ -12,11 +15,13 @@
 #include "MorveltApp/Core/TextDomain.h"
 #include "MorveltApp/Ui/About/AboutWindow.h"
 #include "MorveltApp/Ui/Common/TransformMenu.h"
+#include "MorveltApp/Ui/History/QtClipboardPanelView.h"
 #include "MorveltApp/Ui/Hud/HudPlateView.h"
 #include "MorveltApp/Ui/Screens/ScreenFixtures.h"
 #include "MorveltApp/Ui/Screens/ScreenScenes.h"
 #include "MorveltApp/Ui/Tray/TrayMenu.h"
 #include "Platform/Base/Localization.h"
+#include "Platform/Linux/Qt/QtMainLoop.h"
 
 namespace morvelt::ui {
 namespace {
@@ -108,19 +113,128 @@ ScreenShot about(ScreenLanguage) {
   return {window->window(), window};
 }
 
+// The history panel's window over its controller, with the sample history answering at once:
+// the rows (filtered by kind, source and a search the way the store keeps them), the known
+// sources, a text preview of the newest item, no pictures (the sample applications have no
+// icons), and a paste queue when one is given.
+class PanelScreen {
+ public:
+  PanelScreen(ScreenLanguage language, std::optional<app::PasteQueue> queue = std::nullopt)
+      : language_(language), queue_(std::move(queue)) {
+    const app::RowTimeFormatter times(app::ClipboardService::interfaceLocale(), {}, ScreenFixtures::now());
+    const auto clips = ScreenFixtures::clips(language);
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+      app::PanelRow row = app::ClipboardService::panelRowOf(clips[i], times);
+      const auto& maker = ScreenFixtures::apps()[ScreenFixtures::clipList()[i].app];
+      row.source = std::make_shared<const app::PanelRow::Source>(maker.bundleID, clips[i].sourceAppName);
+      text_.push_back(clips[i].previewText.value_or(""));
+      rows_.push_back(std::move(row));
+    }
+    controller_ = std::make_unique<app::ClipboardPanelController>(loop_, view_, providers());
+  }
+
+  // Opens the panel (not activated) and waits until its rows and pills are in.
+  void open() {
+    controller_->show();
+    settle();
+  }
+  void settle() {
+    loop_.runUntil([] { return false; }, std::chrono::milliseconds(60));
+  }
+  [[nodiscard]] app::ClipboardPanelController& controller() noexcept { return *controller_; }
+  [[nodiscard]] QtClipboardPanelView& view() noexcept { return view_; }
+  [[nodiscard]] ScreenShot shot(const std::shared_ptr<PanelScreen>& self) { return {view_.window(), self}; }
+
+ private:
+  app::ClipboardPanelController::Providers providers() {
+    app::ClipboardPanelController::Providers p;
+    p.rows = [this](const app::ClipboardPanelController::RowQuery& q, auto reply) {
+      const QString query = QString::fromStdString(q.query).trimmed();
+      app::PanelRowPage page;
+      for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const auto& row = rows_[i];
+        if (!app::admits(q.filter, row.kind) || (q.source && row.sourceBundleID() != q.source)) continue;
+        if (!query.isEmpty() && !QString::fromStdString(text_[i]).contains(query, Qt::CaseInsensitive)) {
+          continue;
+        }
+        page.rows.push_back(row);
+      }
+      reply(std::move(page));
+    };
+    p.knownSources = [this](std::int64_t limit, auto reply) {
+      std::vector<app::PanelModel::KnownSource> out;
+      for (const auto& source : ScreenFixtures::knownSources(language_, static_cast<std::size_t>(limit))) {
+        out.push_back({source.bundleID, source.name});
+      }
+      reply(std::move(out));
+    };
+    p.preview = [this](const std::string&, auto reply) {
+      reply(app::ClipboardService::Preview::ofText(ScreenFixtures::preview(language_)));
+    };
+    p.queueRow = [this](const std::string& id, std::int64_t, auto reply) {
+      for (const auto& row : rows_) {
+        if (row.id == id) return reply(std::optional(row));
+      }
+      reply(std::nullopt);
+    };
+    p.queueProvider = [this] { return queue_; };
+    p.snippetsProvider = [this] { return ScreenFixtures::snippets(language_); };
+    p.now = [] { return ScreenFixtures::now(); };
+    return p;
+  }
+
+  ScreenLanguage language_;
+  std::optional<app::PasteQueue> queue_;
+  std::vector<app::PanelRow> rows_;
+  std::vector<std::string> text_;
+  linux_qt::QtMainLoop loop_;
+  QtClipboardPanelView view_;
+  std::unique_ptr<app::ClipboardPanelController> controller_;
+};
+
+// The panel in one of its states: the history, the preview of the newest item, a search, the
+// keyboard help, the paste queue.
+enum class PanelState : std::uint8_t { history, preview, search, help, queue };
+
+ScreenShot panel(ScreenLanguage language, PanelState state) {
+  std::optional<app::PasteQueue> queue;
+  if (state == PanelState::queue) queue = app::PasteQueue{{"screen-4", "screen-1", "screen-3", "screen-8"}, 1, false};
+  auto scene = std::make_shared<PanelScreen>(language, queue);
+  scene->open();
+  switch (state) {
+    case PanelState::history: break;
+    case PanelState::preview: scene->controller().presentPreview("screen-1"); break;
+    case PanelState::search: {
+      const std::string query = language == ScreenLanguage::uk ? "ко" : "th";
+      scene->view().searchField()->setText(QString::fromStdString(query));
+      scene->controller().searchFieldChanged(query);
+      break;
+    }
+    case PanelState::help: scene->controller().handle(app::PanelCommand::showKeyboardHelp()); break;
+    case PanelState::queue:
+      for (const auto& pill : scene->view().pillStrip()->pills()) {
+        if (pill.kind == app::PanelPill::Kind::queue) scene->controller().pillPressed(pill);
+      }
+      break;
+  }
+  scene->settle();
+  return scene->shot(scene);
+}
+
 }  // namespace
 
 const std::vector<ScreenRecipe>& screenCatalog() {
   using app::SettingsTab;
   // To add a screen, add its row here, in the order the pictures should be made. Screens that
   // come with windows still being built:
-  //   {"panel", ...}       the clipboard history panel over ScreenFixtures::clips and
-  //                        ScreenFixtures::knownSources(language, 4), 360 × 480;
-  //   {"preview", ...}     the same panel with the preview card of item "screen-1"
-  //                        (ScreenFixtures::preview);
   //   {"onboarding", ...}  the first-run window on its first step;
   // and the status menu's clipboard rows (ScreenFixtures::clips) in statusMenu above.
   static const std::vector<ScreenRecipe> table{
+      {"panel", [](ScreenLanguage l) { return panel(l, PanelState::history); }},
+      {"preview", [](ScreenLanguage l) { return panel(l, PanelState::preview); }},
+      {"panel-search", [](ScreenLanguage l) { return panel(l, PanelState::search); }},
+      {"panel-help", [](ScreenLanguage l) { return panel(l, PanelState::help); }},
+      {"panel-queue", [](ScreenLanguage l) { return panel(l, PanelState::queue); }},
       {"menu", statusMenu},
       {"hud-hint", [](ScreenLanguage l) { return plate(ScreenFixtures::hint(l)); }},
       {"hud-applied", [](ScreenLanguage l) { return plate(ScreenFixtures::applied(l)); }},
