@@ -138,6 +138,7 @@ void QtClipboardPanelView::build() {
   footer->addWidget(grip, 0, Qt::AlignBottom | Qt::AlignRight);
   layout->addLayout(footer);
 
+  window_->installEventFilter(this);
   window_->onLostActivation = [this] {
     if (events_.lostActivation) events_.lostActivation();
   };
@@ -190,7 +191,12 @@ void QtClipboardPanelView::setListLabel(const std::string& label) {
 
 void QtClipboardPanelView::setPills(const std::vector<app::PanelPill>& pills) {
   if (pills_ == nullptr) return;
+  // A pill that had the keyboard goes with the old strip: the keyboard returns to the search
+  // field rather than to nowhere.
+  QWidget* focused = window_->focusWidget();
+  const bool pillHadFocus = focused == nullptr || pills_->isAncestorOf(focused);
   pills_->setPills(pills);
+  if (pillHadFocus) search_->setFocus(Qt::OtherFocusReason);
   // A pill that has the keyboard (after Tab) hands the panel's keys on like the search field.
   for (QPushButton* button : pills_->buttons()) button->installEventFilter(this);
   pills_->fit(window_->width() - 16);
@@ -255,15 +261,17 @@ ScreenPoint QtClipboardPanelView::pointer() const {
 bool QtClipboardPanelView::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
   auto* pill = qobject_cast<QPushButton*>(watched);
-  const bool ours = watched == search_ || watched == list_ ||
+  // The window itself sees the keys no part of it took (and those pressed while no part has
+  // the keyboard).
+  const bool ours = watched == search_ || watched == list_ || watched == window_.get() ||
                     (pill != nullptr && pills_ != nullptr && pills_->isAncestorOf(pill));
   if (!ours) return QObject::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
   const Qt::KeyboardModifiers chord = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-  // A focused pill keeps the keys that press it and those that move the focus.
+  // A focused pill keeps the key that presses it (Space) and those that move the focus; Return
+  // stays the panel's.
   if (pill != nullptr && chord == Qt::NoModifier &&
-      (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
-       key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+      (key->key() == Qt::Key_Space || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
     return QObject::eventFilter(watched, event);
   }
   if (const auto code = KeyEventMapping::virtualKeyCode(*key)) {
