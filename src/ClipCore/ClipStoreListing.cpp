@@ -14,8 +14,11 @@
 // candidates, so neither way can run away on a list that does not suit it.
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
+#include <map>
 #include <set>
+#include <thread>
 #include <unordered_map>
 
 #include "ClipCore/ClipSchema.h"
@@ -29,6 +32,9 @@ constexpr std::int64_t kFewMatches = 2000;
 // Rows a walk examines per step, and in all before it hands over to reading the candidates.
 constexpr std::int64_t kWalkWindow = 1000;
 constexpr std::int64_t kWalkBudget = 4000;
+// Live items whose sources one step of the source count reads.
+constexpr std::int64_t kSourceWindow = 5000;
+constexpr std::chrono::microseconds kSourcePause{500};
 
 // One row of the list's order: tier, then newest first (creation time down, row id up).
 struct Place {
@@ -331,6 +337,70 @@ ClipListPage ClipStore::listPage(const std::vector<MatchExpr>& plan, std::int64_
   });
 }
 
+// The live items drive the join (newest first, each item's sources found by their key), a window
+// of items at a time: each window is one short use of the connection, and the count pauses a
+// moment between windows so that a caller waiting for the connection (the panel's rows, a
+// paste) takes its turn, however long the history is.
+std::vector<KnownSource> ClipStore::knownSources(std::int64_t limit) {
+  struct Count {
+    std::string name;
+    std::int64_t hits = 0;
+  };
+  std::map<std::string, Count> counts;
+  const std::string unknown(ClipSchema::unknownBundleID);
+  std::optional<Place> after;
+  for (bool more = true; more;) {
+    if (after) std::this_thread::sleep_for(kSourcePause);
+    more = database_->withConnection([&](ClipDatabase::Session& s) {
+      std::vector<SQLValue> boundParams;
+      const std::string boundSQL =
+          "SELECT i.rowid_, i.created_at FROM item i INDEXED BY idx_item_recent\nWHERE i.deleted = 0" +
+          afterSQL("i", after, boundParams) + "\nORDER BY i.created_at DESC, i.rowid_ ASC LIMIT 1 OFFSET ?;";
+      boundParams.emplace_back(kSourceWindow - 1);
+      const auto boundRow = places(s.query(boundSQL, boundParams));
+      const std::optional<Place> bound = boundRow.empty() ? std::nullopt : std::optional(boundRow.front());
+      std::vector<SQLValue> params;
+      params.push_back(SQLValue::text(unknown));
+      std::string sql =
+          "SELECT s.bundle_id, MAX(s.app_name), SUM(s.hit_count)\n"
+          "FROM item i INDEXED BY idx_item_recent\n"
+          "CROSS JOIN item_source s ON s.item_id = i.id\n"
+          "WHERE s.bundle_id <> ? AND i.deleted = 0" +
+          afterSQL("i", after, params);
+      if (bound) {
+        sql += " AND i.created_at >= ? AND (i.created_at > ? OR i.rowid_ <= ?)";
+        params.emplace_back(bound->createdAt);
+        params.emplace_back(bound->createdAt);
+        params.emplace_back(bound->rowid);
+      }
+      sql += "\nGROUP BY s.bundle_id;";
+      for (const auto& row : s.query(sql, params)) {
+        if (row.size() != 3) continue;
+        auto bundleID = row[0].textValue();
+        auto name = row[1].textValue();
+        const auto hits = row[2].intValue();
+        if (!bundleID || !hits) continue;
+        Count& count = counts[*bundleID];
+        // The name the whole count would give: the greatest of the windows' names.
+        if (name && *name > count.name) count.name = std::move(*name);
+        count.hits += *hits;
+      }
+      after = bound;
+      return bound.has_value();
+    });
+  }
+  std::vector<KnownSource> out;
+  out.reserve(counts.size());
+  for (auto& [bundleID, count] : counts) {
+    out.push_back(KnownSource{bundleID, count.name.empty() ? bundleID : std::move(count.name), count.hits});
+  }
+  std::stable_sort(out.begin(), out.end(), [](const KnownSource& a, const KnownSource& b) {
+    return a.hits != b.hits ? a.hits > b.hits : a.bundleID < b.bundleID;
+  });
+  if (limit >= 0 && out.size() > static_cast<std::size_t>(limit)) out.resize(static_cast<std::size_t>(limit));
+  return out;
+}
+
 void ClipStore::nameListSources(std::vector<ClipListRow>& rows, const std::optional<std::string>& filter,
                                 ClipDatabase::Session& session) {
   if (rows.empty()) return;
@@ -345,7 +415,7 @@ void ClipStore::nameListSources(std::vector<ClipListRow>& rows, const std::optio
       params.emplace_back(*filter);
     } else {
       sql += "s.bundle_id <> ?";
-      params.emplace_back(std::string(ClipSchema::unknownBundleID));
+      params.push_back(SQLValue::text(std::string(ClipSchema::unknownBundleID)));
     }
     sql += " AND s.item_id IN (";
     for (std::size_t i = start; i < end; ++i) {

@@ -285,32 +285,6 @@ std::vector<ItemSourceRow> ClipStore::sources(std::string_view id) {
   return out;
 }
 
-// The live items drive the join (in creation order, each item's sources found by their key), so
-// the walk is one pass over the index of live items instead of a look-up of every source's item.
-std::vector<KnownSource> ClipStore::knownSources(std::int64_t limit) {
-  const auto rows = database_->withConnection([&](ClipDatabase::Session& s) {
-    return s.query(
-        "SELECT s.bundle_id, COALESCE(MAX(s.app_name), s.bundle_id), SUM(s.hit_count) AS hits\n"
-        "FROM item i\n"
-        "CROSS JOIN item_source s ON s.item_id = i.id\n"
-        "WHERE s.bundle_id <> ? AND i.deleted = 0\n"
-        "GROUP BY s.bundle_id\n"
-        "ORDER BY hits DESC, s.bundle_id\n"
-        "LIMIT ?;",
-        {std::string(ClipSchema::unknownBundleID), limit});
-  });
-  std::vector<KnownSource> out;
-  for (const auto& row : rows) {
-    if (row.size() != 3 || row[2].kind() != SQLValue::Kind::integer) continue;
-    auto bundleID = row[0].textValue();
-    auto name = row[1].textValue();
-    const auto hits = row[2].intValue();
-    if (!bundleID || !name || !hits) continue;
-    out.push_back(KnownSource{std::move(*bundleID), std::move(*name), *hits});
-  }
-  return out;
-}
-
 std::optional<std::string> ClipStore::mostRecentSourceBundle(std::string_view id) {
   return database_->withConnection([&](ClipDatabase::Session& s) -> std::optional<std::string> {
     const auto value = s.scalar(

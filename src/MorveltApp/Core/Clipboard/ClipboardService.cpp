@@ -319,6 +319,8 @@ void ClipboardService::stop(Done done) {
   starting_ = false;
   events_.reset();
   std::shared_ptr<Machinery> m = std::move(machinery_);
+  sources_.reset();
+  ++sourcesChanges_;
   machinery_.reset();
   if (m) m->monitor->events().setObserver({});
   attributor_.stop();
@@ -424,6 +426,8 @@ void ClipboardService::refresh(Done done) {
   onStore<std::vector<clip::ClipItemRow>>(
       m, [](Machinery& running) { return running.store->recent(recentLimit); },
       [this, done](Result<std::vector<clip::ClipItemRow>, ClipboardFailure> rows) {
+        // Whatever changed the rows may have changed the sources' counts.
+        ++sourcesChanges_;
         recent_ = rows ? std::move(rows).value() : std::vector<clip::ClipItemRow>{};
         accessBehavior_ = environment_.pasteboard.accessBehavior();
         if (onChange_) onChange_();

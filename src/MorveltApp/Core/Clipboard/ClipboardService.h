@@ -309,6 +309,9 @@ class ClipboardService {
   void sourceIcon(const std::string& itemID, Done done);
   void keepIcon(const std::string& bundleID, Done done);
   void backfillIcons();
+  // Reads the sources of the history again (off the store queue, a window of items at a time)
+  // unless a read is under way, and answers the requests that wait for it.
+  void readSources();
   void backfillNext(std::shared_ptr<std::vector<clip::KnownSource>> sources, std::size_t index);
   void finishPaste(const clip::PasteOutcome& outcome, const std::string& chord);
   void editFailed(std::string_view operation, const ClipboardFailure& failure, const std::string& sentence);
@@ -325,6 +328,14 @@ class ClipboardService {
   std::optional<std::string> lastEvent_;
   std::set<std::string> neverCapture_;
   std::set<std::string> iconsChecked_;
+  // The history's sources, most copied from first (up to `backfillBreadth`), as last read; the
+  // changes of the history since (`sourcesChanges_` grows at every refresh of the rows) and the
+  // change count the read saw; the requests waiting for a read.
+  std::optional<std::vector<clip::KnownSource>> sources_;
+  std::uint64_t sourcesChanges_ = 0;
+  std::uint64_t sourcesRead_ = 0;
+  bool readingSources_ = false;
+  std::vector<std::pair<std::int64_t, Reply<std::vector<clip::KnownSource>>>> sourcesWaiting_;
 
   clip::SourceAttributor attributor_;
   std::shared_ptr<LayoutSlot> layout_;

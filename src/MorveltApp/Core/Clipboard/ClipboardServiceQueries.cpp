@@ -30,15 +30,46 @@ void ClipboardService::rows(const std::string& query, PanelTypeFilter filter, co
 }
 
 void ClipboardService::knownSources(std::int64_t limit, Reply<std::vector<clip::KnownSource>> reply) {
-  auto m = machinery_;
-  if (!m) {
+  if (!machinery_) {
     reply({});
     return;
   }
-  onStore<std::vector<clip::KnownSource>>(
-      m, [limit](Machinery& running) { return running.store->knownSources(limit); },
-      [reply](Result<std::vector<clip::KnownSource>, ClipboardFailure> found) {
-        reply(found ? std::move(found).value() : std::vector<clip::KnownSource>{});
+  // The list read since the last change of the history answers at once; otherwise the request
+  // waits for a new read, which never holds up the rows, searches and pastes on the store queue.
+  if (sources_ && sourcesRead_ == sourcesChanges_ && limit <= backfillBreadth) {
+    auto found = *sources_;
+    if (limit >= 0 && found.size() > static_cast<std::size_t>(limit)) found.resize(static_cast<std::size_t>(limit));
+    reply(std::move(found));
+    return;
+  }
+  sourcesWaiting_.emplace_back(limit, std::move(reply));
+  readSources();
+}
+
+void ClipboardService::readSources() {
+  auto m = machinery_;
+  if (!m || readingSources_) return;
+  readingSources_ = true;
+  const std::uint64_t changes = sourcesChanges_;
+  onUpkeep<std::vector<clip::KnownSource>>(
+      m, [](Machinery& running) { return running.store->knownSources(backfillBreadth); },
+      [this, changes](Result<std::vector<clip::KnownSource>, ClipboardFailure> found) {
+        readingSources_ = false;
+        if (found) {
+          sources_ = std::move(found).value();
+          sourcesRead_ = changes;
+        }
+        auto waiting = std::move(sourcesWaiting_);
+        sourcesWaiting_.clear();
+        for (auto& [limit, reply] : waiting) {
+          auto answer = found && sources_ ? *sources_ : std::vector<clip::KnownSource>{};
+          if (limit >= 0 && answer.size() > static_cast<std::size_t>(limit)) {
+            answer.resize(static_cast<std::size_t>(limit));
+          }
+          reply(std::move(answer));
+        }
+        // The history changed during the read: those who asked since get a newer one.
+        if (sourcesRead_ != sourcesChanges_ && !sourcesWaiting_.empty()) readSources();
       });
 }
 

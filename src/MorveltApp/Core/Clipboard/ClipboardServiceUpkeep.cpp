@@ -137,10 +137,16 @@ void ClipboardService::keepIcon(const std::string& bundleID, Done done) {
 void ClipboardService::backfillIcons() {
   auto m = machinery_;
   if (!m) return;
+  const std::uint64_t changes = sourcesChanges_;
   onUpkeep<std::vector<clip::KnownSource>>(
       m, [](Machinery& running) { return running.store->knownSources(backfillBreadth); },
-      [this](Result<std::vector<clip::KnownSource>, ClipboardFailure> sources) {
+      [this, changes](Result<std::vector<clip::KnownSource>, ClipboardFailure> sources) {
         if (!sources) return;
+        // The panel's pills read the same list.
+        if (!readingSources_) {
+          sources_ = sources.value();
+          sourcesRead_ = changes;
+        }
         backfillNext(std::make_shared<std::vector<clip::KnownSource>>(std::move(sources).value()), 0);
       });
 }
