@@ -54,22 +54,6 @@ std::string afterSQL(std::string_view alias, const std::optional<Place>& after, 
   return " AND " + created + " <= ? AND (" + created + " < ? OR " + rowid + " > ?)";
 }
 
-// The tier's expressions as one test of a row: "(EXISTS (...) OR EXISTS (...))".
-std::string matchesSQL(const std::vector<MatchExpr>& plan, const std::function<bool(std::int64_t)>& keep,
-                       std::string_view rowid, std::vector<SQLValue>& params) {
-  std::string sql;
-  for (const auto& entry : plan) {
-    if (!keep(entry.tier)) continue;
-    sql += sql.empty() ? "(" : " OR ";
-    sql += "EXISTS (SELECT 1 FROM item_fts WHERE item_fts MATCH ? AND rowid = ";
-    sql += rowid;
-    sql += ")";
-    params.emplace_back(entry.expr);
-  }
-  if (!sql.empty()) sql += ")";
-  return sql;
-}
-
 // The tier's expressions as one set of row ids: "SELECT rowid ... UNION SELECT rowid ...".
 std::string matchSetSQL(const std::vector<MatchExpr>& plan, const std::function<bool(std::int64_t)>& keep,
                         std::vector<SQLValue>& params) {
@@ -78,7 +62,7 @@ std::string matchSetSQL(const std::vector<MatchExpr>& plan, const std::function<
     if (!keep(entry.tier)) continue;
     if (!sql.empty()) sql += " UNION ";
     sql += "SELECT rowid FROM item_fts WHERE item_fts MATCH ?";
-    params.emplace_back(entry.expr);
+    params.push_back(SQLValue::text(entry.expr));
   }
   return sql;
 }
@@ -134,14 +118,20 @@ struct ClipStore::ListTier {
     std::string sql = kinds.sql("i.kind", params);
     if (bundleID) {
       sql += " AND EXISTS (SELECT 1 FROM item_source s WHERE s.item_id = i.id AND s.bundle_id = ?)";
-      params.emplace_back(*bundleID);
+      params.push_back(SQLValue::text(*bundleID));
     }
     if (searching()) {
-      sql += " AND " + matchesSQL(
-                           plan, [&](std::int64_t t) { return t == tier; }, "i.rowid_", params);
+      // The tier's matches as one set, made once per statement: a test of each row against the
+      // full-text index would read a common prefix's whole list of matches again for every row.
+      sql += " AND i.rowid_ IN (" +
+             matchSetSQL(
+                 plan, [&](std::int64_t t) { return t == tier; }, params) +
+             ")";
       if (lowestTier < tier) {
-        sql += " AND NOT " + matchesSQL(
-                                 plan, [&](std::int64_t t) { return t < tier; }, "i.rowid_", params);
+        sql += " AND i.rowid_ NOT IN (" +
+               matchSetSQL(
+                   plan, [&](std::int64_t t) { return t < tier; }, params) +
+               ")";
       }
     }
     return sql;
@@ -215,14 +205,14 @@ struct ClipStore::ListTier {
       sql += kinds.sql("i.kind", params);
       if (bundleID) {
         sql += " AND EXISTS (SELECT 1 FROM item_source s WHERE s.item_id = i.id AND s.bundle_id = ?)";
-        params.emplace_back(*bundleID);
+        params.push_back(SQLValue::text(*bundleID));
       }
     } else if (bundleID) {
       // The source's items, found through its own index.
       sql =
           "SELECT i.rowid_, i.created_at FROM item_source s INDEXED BY idx_src_bundle\n"
           "CROSS JOIN item i ON i.id = s.item_id\nWHERE s.bundle_id = ? AND i.deleted = 0";
-      params.emplace_back(*bundleID);
+      params.push_back(SQLValue::text(*bundleID));
       sql += kinds.sql("i.kind", params);
     } else {
       sql = "SELECT i.rowid_, i.created_at FROM item i WHERE i.deleted = 0" + kinds.sql("i.kind", params);
@@ -412,7 +402,7 @@ void ClipStore::nameListSources(std::vector<ClipListRow>& rows, const std::optio
     std::string sql = "SELECT s.item_id, s.bundle_id, s.app_name FROM item_source s\nWHERE ";
     if (filter) {
       sql += "s.bundle_id = ?";
-      params.emplace_back(*filter);
+      params.push_back(SQLValue::text(*filter));
     } else {
       sql += "s.bundle_id <> ?";
       params.push_back(SQLValue::text(std::string(ClipSchema::unknownBundleID)));

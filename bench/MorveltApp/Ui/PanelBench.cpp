@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -83,15 +84,19 @@ void percentiles(benchmark::State& state, std::vector<double> ms, const std::str
   state.counters[prefix + "max_ms"] = ms.back();
 }
 
-// Counts the list's paints that showed rows.
+// Counts the list's paints, and those that showed rows.
 class PaintWatch final : public QObject {
  public:
   PaintWatch(QWidget* viewport, QAbstractItemModel* model) : model_(model) { viewport->installEventFilter(this); }
+  int paints = 0;
   int paintsWithRows = 0;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && model_->rowCount() > 0) ++paintsWithRows;
+    if (event->type() == QEvent::Paint) {
+      ++paints;
+      if (model_->rowCount() > 0) ++paintsWithRows;
+    }
     return QObject::eventFilter(watched, event);
   }
 
@@ -154,18 +159,18 @@ struct PanelRig {
     loop.runUntil([] { return false; }, std::chrono::milliseconds(50));
   }
   // One key typed into the search field (a letter, or Backspace with an empty text): to the
-  // rows of the new search shown and painted.
+  // rows of the new search shown and painted (or "nothing found").
   double keystroke(const QString& letter) {
     int resets = 0;
     auto connection = QObject::connect(view.listModel(), &QAbstractItemModel::modelReset, [&] { ++resets; });
-    const int painted = watch->paintsWithRows;
+    const int painted = watch->paints;
     const auto start = Steady::now();
     const int key = letter.isEmpty() ? Qt::Key_Backspace : Qt::Key_A;
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, letter);
     QCoreApplication::sendEvent(view.searchField(), &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, letter);
     QCoreApplication::sendEvent(view.searchField(), &release);
-    loop.runUntil([&] { return resets > 0 && watch->paintsWithRows > painted; }, std::chrono::seconds(10));
+    loop.runUntil([&] { return resets > 0 && watch->paints > painted; }, std::chrono::seconds(10));
     const double ms = since(start);
     QObject::disconnect(connection);
     return ms;
@@ -217,10 +222,15 @@ void BM_SearchKeystroke(benchmark::State& state) {
     for (const auto& word : words) {
       for (int i = 0; i < word.size(); ++i) {
         const double ms = rig.keystroke(word.mid(i, 1));
+        if (std::getenv("PANEL_BENCH_TRACE") != nullptr)
+          std::fprintf(stderr, "%s %.1f\n", word.left(i + 1).toUtf8().constData(), ms);
         all.push_back(ms);
         if (i == 1) twoLetters.push_back(ms);
       }
-      for (int i = 0; i < word.size(); ++i) all.push_back(rig.keystroke({}));
+      for (int i = 0; i < word.size(); ++i) {
+        all.push_back(rig.keystroke({}));
+        if (std::getenv("PANEL_BENCH_TRACE") != nullptr) std::fprintf(stderr, "<- %.1f\n", all.back());
+      }
     }
   }
   percentiles(state, all);

@@ -63,8 +63,9 @@ void ClipboardPanelController::reloadHistory(std::function<void()> then) {
     if (alive.expired()) return;
     if (page && model_.isCurrent(request)) {
       showRows(std::move(*page), request, gated);
-      // The next page at once, so scrolling finds it read.
-      if (nextPage_) fetchMore();
+      // The whole history's next page at once, so scrolling finds it read. A search's next
+      // page waits until the list is scrolled: the next keystroke should not queue behind it.
+      if (nextPage_ && request.query.empty()) fetchMore();
     }
     if (then) then();
   });

@@ -18,8 +18,11 @@ PanelListView::PanelListView(QWidget* parent) : QListView(parent) {
   viewport()->setAutoFillBackground(false);
   setAutoFillBackground(false);
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) { scrolled(value); });
-  connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
-          [this](int, int) { scrolled(verticalScrollBar()->value()); });
+  // Rows that do not fill the list ask for more at once; otherwise only scrolling does (a search
+  // typed letter by letter reads its first page only, and the store stays free for the next).
+  connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+    if (maximum == 0) scrolled(0);
+  });
 }
 
 void PanelListView::scrolled(int value) {
