@@ -149,6 +149,7 @@ TEST_F(KeyTableTest, EveryKeyOfTheMapReachesItsEffect) {
       {"Down moves", Start::history, 125, 0, Effect::nothing, true, selected(1)},
       {"Up at the top stays", Start::history, 126, 0, Effect::nothing, true, selected(0)},
       {"Shift+Down marks", Start::history, 125, shf, Effect::nothing, true, selected(1, {0, 1})},
+      {"Shift+Up marks upwards", Start::image, 126, shf, Effect::nothing, true, selected(3, {3, 4})},
       {"Super+N moves down", Start::history, 45, ctl, Effect::nothing, true, selected(1)},
       {"Super+P moves up", Start::image, 35, ctl, Effect::nothing, true, selected(3)},
       {"Page Down moves ten", Start::history, 121, 0, Effect::nothing, true, selected(10)},
