@@ -54,6 +54,33 @@ std::string afterSQL(std::string_view alias, const std::optional<Place>& after, 
   return " AND " + created + " <= ? AND (" + created + " < ? OR " + rowid + " > ?)";
 }
 
+// The tier's expressions as one test of a row: "(EXISTS (...) OR EXISTS (...))".
+std::string matchesSQL(const std::vector<MatchExpr>& plan, const std::function<bool(std::int64_t)>& keep,
+                       std::string_view rowid, std::vector<SQLValue>& params) {
+  std::string sql;
+  for (const auto& entry : plan) {
+    if (!keep(entry.tier)) continue;
+    sql += sql.empty() ? "(" : " OR ";
+    sql += "EXISTS (SELECT 1 FROM item_fts WHERE item_fts MATCH ? AND rowid = ";
+    sql += rowid;
+    sql += ")";
+    params.push_back(SQLValue::text(entry.expr));
+  }
+  if (!sql.empty()) sql += ")";
+  return sql;
+}
+
+// Whether an expression is one term of two or three characters searched as a prefix ("th"*).
+// The full-text index keeps such prefixes (prefix='2 3'), so a test of one row against it is
+// cheap, cheaper than making the set of a common prefix's matches.
+bool indexedPrefix(const std::string& expr) {
+  if (expr.size() < 4 || expr.front() != '"' || expr.compare(expr.size() - 2, 2, "\"*") != 0) return false;
+  const std::string_view term(expr.data() + 1, expr.size() - 3);
+  if (term.find('"') != std::string_view::npos || term.find(' ') != std::string_view::npos) return false;
+  const auto characters = std::count_if(term.begin(), term.end(), [](char c) { return (c & 0xC0) != 0x80; });
+  return characters == 2 || characters == 3;
+}
+
 // The tier's expressions as one set of row ids: "SELECT rowid ... UNION SELECT rowid ...".
 std::string matchSetSQL(const std::vector<MatchExpr>& plan, const std::function<bool(std::int64_t)>& keep,
                         std::vector<SQLValue>& params) {
@@ -120,7 +147,15 @@ struct ClipStore::ListTier {
       sql += " AND EXISTS (SELECT 1 FROM item_source s WHERE s.item_id = i.id AND s.bundle_id = ?)";
       params.push_back(SQLValue::text(*bundleID));
     }
-    if (searching()) {
+    if (searching() && std::all_of(plan.begin(), plan.end(),
+                                   [&](const MatchExpr& e) { return e.tier > tier || indexedPrefix(e.expr); })) {
+      sql += " AND " + matchesSQL(
+                           plan, [&](std::int64_t t) { return t == tier; }, "i.rowid_", params);
+      if (lowestTier < tier) {
+        sql += " AND NOT " + matchesSQL(
+                                 plan, [&](std::int64_t t) { return t < tier; }, "i.rowid_", params);
+      }
+    } else if (searching()) {
       // The tier's matches as one set, made once per statement: a test of each row against the
       // full-text index would read a common prefix's whole list of matches again for every row.
       sql += " AND i.rowid_ IN (" +
