@@ -436,6 +436,36 @@ TEST_F(ClipStoreTest, KnownSourcesCountLiveItemsOnly) {
   EXPECT_EQ(store->knownSources(1).size(), 1u);
 }
 
+// A history longer than one counting window (5,000 live items) is counted whole, tombstones
+// left out, the names as one statement over every item would give them.
+TEST_F(ClipStoreTest, KnownSourcesOfAHistoryLongerThanOneWindow) {
+  database->withConnection([&](ClipDatabase::Session& s) {
+    s.transaction([&] {
+      for (int i = 0; i < 12'001; ++i) {
+        const std::string id = "item-" + std::to_string(i);
+        const std::string bundle = i % 3 == 0 ? "org.example.a" : (i % 3 == 1 ? "org.example.b" : "org.example.c");
+        // Items of one time in pairs, so windows end inside a run of equal times.
+        const std::int64_t at = kT0 + i / 2;
+        s.execute(
+            "INSERT INTO item(id, kind, content_hash, preview_text, search_text, byte_size, rep_count, created_at, "
+            "updated_at, origin_device_id, deleted) VALUES(?, 'text', ?, 'x', 'x', 1, 1, ?, ?, 'device-1', ?);",
+            {id, Bytes{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8)}, at, at,
+             std::int64_t{i % 1000 == 7 ? 1 : 0}});
+        const std::optional<std::string> name = i == 10'999 ? std::optional<std::string>("Bee")
+                                                            : (i % 3 == 1 ? std::nullopt : std::optional(bundle));
+        s.execute(
+            "INSERT INTO item_source(item_id, bundle_id, app_name, first_at, last_at, hit_count) "
+            "VALUES(?, ?, ?, ?, ?, 1);",
+            {id, bundle, name ? SQLValue::text(*name) : SQLValue::null(), at, at});
+      }
+    });
+  });
+  // 4,001 a, 4,000 b, 4,000 c; twelve tombstones (i % 1000 == 7): four of each.
+  EXPECT_EQ(store->knownSources(200), (std::vector<KnownSource>{{"org.example.a", "org.example.a", 3997},
+                                                                {"org.example.b", "Bee", 3996},
+                                                                {"org.example.c", "org.example.c", 3996}}));
+}
+
 // A list longer than one statement's parameter limit is still named in full.
 TEST_F(ClipStoreTest, NamingManyRowsAtOnce) {
   const int limit = database->withConnection([](ClipDatabase::Session& s) { return s.variableLimit(); });
