@@ -24,7 +24,7 @@ std::string inspected(ScreenLanguage language) {
   if (language == ScreenLanguage::uk) {
     return "Рахунок №42 опл\u0061чено\u200B, к\u0430ва\u00A0й чай\r\n"
            "Олена\u2009Коваленко, клієнтка з 2019\r\n"
-           "Разом:\u00A0120\u202Fгрн \u2014 дяку\u0438\u0306о!";
+           "Разом:\u00A0120\u202Fгрн \u2014 дякую, Андрі\u0438\u0306!";
   }
   return "Invoice p\u0430id\u200B for caf\u0065\u0301 order\u00A0#42\r\n"
          "Olena\u2009Kovalenko, \u0441lient since 2019\r\n"
