@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -105,6 +106,15 @@ class PanelToolsX11 : public ::testing::Test {
     ASSERT_TRUE(testing::eventually([&] { return panelShows(); }, 5s)) << log();
     std::this_thread::sleep_for(500ms);
   }
+  // With MORVELT_SCREENSHOT_DIR set, a picture of the whole display for a person to look at.
+  void screenshot(const std::string& name) const {
+    const char* folder = std::getenv("MORVELT_SCREENSHOT_DIR");
+    if (folder == nullptr || *folder == '\0') return;
+    const std::string raw = (desktop_->home() / "screen.xwd").string();
+    ASSERT_EQ(run("/usr/bin/xwd", {"-root", "-silent", "-out", raw}).exitStatus, 0);
+    const auto converted = run("/usr/bin/convert", {raw, std::string(folder) + "/" + name});
+    EXPECT_EQ(converted.exitStatus, 0) << converted.errors;
+  }
   bool waitForText(const std::string& text) {
     if (window_->waitForText("plain", text, 8s)) return true;
     std::string seen;
@@ -133,6 +143,7 @@ TEST_F(PanelToolsX11, AChainTransformsTheCopiedItemAndTheInspectorFixIsPasted) {
   ASSERT_TRUE(key("Return"));
   std::this_thread::sleep_for(500ms);
   EXPECT_TRUE(panelShows()) << "the result card lies over the panel";
+  screenshot("desktop-transform-result.png");
   ASSERT_TRUE(key("Return"));
   EXPECT_TRUE(waitForText("hello"));
   EXPECT_TRUE(testing::eventually([&] { return !panelShows(); }, 3s));
@@ -145,6 +156,7 @@ TEST_F(PanelToolsX11, AChainTransformsTheCopiedItemAndTheInspectorFixIsPasted) {
   openPanel();
   ASSERT_TRUE(key("ctrl+i"));
   std::this_thread::sleep_for(500ms);
+  screenshot("desktop-inspector.png");
   ASSERT_TRUE(key("ctrl+3"));
   std::this_thread::sleep_for(500ms);
   ASSERT_TRUE(key("Return"));
