@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "TrayDesktopTest.h"
 #include "support/Eventually.h"
 #include "support/Process.h"
 #include "support/TestDesktop.h"
@@ -29,66 +30,9 @@ struct Icon {
   [[nodiscard]] std::string centreY() const { return std::to_string(y + height / 2); }
 };
 
-class TrayX11Test : public ::testing::Test {
+class TrayX11Test : public TrayDesktopTest {
  protected:
-  void SetUp() override {
-    TestDesktopOptions options;
-    options.windowManager = true;
-    auto started = TestDesktop::start(options);
-    ASSERT_TRUE(started) << started.error();
-    desktop_ = std::move(started.value());
-    auto trayer = desktop_->launch({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height",
-                                    "24", "--SetDockType", "true"});
-    ASSERT_TRUE(trayer) << trayer.error();
-    ASSERT_TRUE(testing::eventually(
-        [&] {
-          return run("/usr/bin/xwininfo", {"-root", "-tree"}).output.find("\"panel\": (\"panel\" \"trayer\")") !=
-                 std::string::npos;
-        },
-        10s));
-  }
-  void TearDown() override {
-    for (auto& record : children_) testing::terminate(record);
-    for (const int fd : outputs_) ::close(fd);
-  }
-
-  testing::ProgramRun run(const std::string& program, const std::vector<std::string>& args,
-                          const EnvironmentChanges& extra = {}) const {
-    EnvironmentChanges env = desktop_->environment();
-    env.insert(env.end(), extra.begin(), extra.end());
-    return testing::runProgram(program, args, env, 20s);
-  }
-
-  // Starts a program on the desktop with its standard output readable; the read end.
-  int start(const std::vector<std::string>& arguments, const EnvironmentChanges& extra = {}) {
-    EnvironmentChanges env = desktop_->environment();
-    env.insert(env.end(), extra.begin(), extra.end());
-    testing::SpawnOptions options;
-    options.arguments = arguments;
-    options.environment = testing::environmentWith(env);
-    options.captureOutput = true;
-    std::string failure;
-    auto spawned = testing::spawn(options, &failure);
-    EXPECT_TRUE(spawned) << failure;
-    if (!spawned) return -1;
-    children_.push_back(spawned->record);
-    outputs_.push_back(spawned->outputFd);
-    return spawned->outputFd;
-  }
-
-  // Reads lines until one starts with `prefix`; that line, or nothing.
-  static std::optional<std::string> awaitLine(int fd, const std::string& prefix,
-                                              std::chrono::milliseconds timeout = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      const auto line = testing::readLine(fd, left);
-      if (!line) return std::nullopt;
-      if (line->rfind(prefix, 0) == 0) return line;
-    }
-    return std::nullopt;
-  }
+  void SetUp() override { startDesktop(TestDesktopOptions{}); }
 
   // The docked icon of a program whose windows have the class `className`, from the window tree.
   std::optional<Icon> dockedIcon(const std::string& className) const {
@@ -116,10 +60,6 @@ class TrayX11Test : public ::testing::Test {
                                {raw, "-crop", "520x320+760+0", "+repage", std::string(folder) + "/" + name});
     EXPECT_EQ(converted.exitStatus, 0) << converted.errors;
   }
-
-  std::unique_ptr<TestDesktop> desktop_;
-  std::vector<testing::ProcessRecord> children_;
-  std::vector<int> outputs_;
 };
 
 TEST_F(TrayX11Test, TheIconDocksAndItsMenuOpensAndRuns) {
