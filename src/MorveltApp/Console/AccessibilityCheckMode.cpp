@@ -267,13 +267,15 @@ class Check {
     settle();
   }
 
-  // Whether the application's accessible object lists the window among its own.
+  // Whether a screen reader meets the window: the application's accessible object lists it
+  // among its own, and it is neither invisible nor without a role there.
   static bool listedForScreenReaders(QWidget& window) {
     QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
     if (application == nullptr) return false;
     for (int i = 0; i < application->childCount(); ++i) {
       QAccessibleInterface* child = application->child(i);
-      if (child != nullptr && child->object() == &window) return true;
+      if (child == nullptr || child->object() != &window) continue;
+      return !child->state().invisible && child->role() != QAccessible::NoRole;
     }
     return false;
   }

@@ -431,24 +431,6 @@ class Probe {
 
 }  // namespace
 
-ChordProbeEnvironment ChordProbeEnvironment::system() {
-  auto desktop = std::make_shared<linux_desktop::LinuxDesktop>();
-  ChordProbeEnvironment environment;
-  environment.permissions = std::shared_ptr<InputPermissions>(desktop, &desktop->permissions());
-  environment.front = std::shared_ptr<FrontApplication>(desktop, &desktop->front());
-  environment.secureInput = std::shared_ptr<SecureInput>(desktop, &desktop->secureInput());
-  environment.accessibility = std::shared_ptr<AccessibilityReader>(desktop, &desktop->accessibility());
-  environment.poster = std::shared_ptr<KeyEventPoster>(desktop, &desktop->poster());
-  environment.clock = std::shared_ptr<const Clock>(std::shared_ptr<void>(), &SystemClock::shared());
-  environment.wait = [](std::uint64_t ns) { keytap::Pacer::wait(ns); };
-  environment.idle = [](std::chrono::milliseconds time) { std::this_thread::sleep_for(time); };
-  environment.userProfiles = systemUserProfiles;
-  environment.ownApplicationID = std::string(console::ownApplicationID);
-  // Linux applications publish no version of their own that the desktop could read.
-  environment.version = [](const RunningApplication&) { return std::string("?"); };
-  return environment;
-}
-
 int runChordProbe(std::span<const std::string> arguments, ConsoleOutput& out,
                   const ChordProbeEnvironment& environment) {
   return Probe(out, environment).run(arguments);

@@ -24,6 +24,7 @@
 
 #include "KeyTapCore/ProfileTable.h"
 #include "MorveltApp/Console/Console.h"
+#include "MorveltApp/Console/TypingProbeEnvironment.h"
 #include "Platform/Accessibility/AccessibilityReader.h"
 #include "Platform/Base/Clock.h"
 #include "Platform/Base/Result.h"
@@ -34,26 +35,7 @@
 
 namespace morvelt::console {
 
-struct ChordProbeEnvironment {
-  std::shared_ptr<InputPermissions> permissions;
-  std::shared_ptr<FrontApplication> front;
-  std::shared_ptr<SecureInput> secureInput;
-  std::shared_ptr<AccessibilityReader> accessibility;
-  std::shared_ptr<KeyEventPoster> poster;  // also the user's modifier keys
-  std::shared_ptr<const Clock> clock;      // the transcript's time stamp
-  // Sleeps the thread (the poster's pauses, the modifier poll).
-  std::function<void(std::uint64_t nanoseconds)> wait;
-  // Lets time pass while the target works (the countdown, the pause after each post).
-  std::function<void(std::chrono::milliseconds)> idle;
-  // The user's own application profiles; why they cannot be read.
-  std::function<Result<std::vector<keytap::AppProfile>, std::string>()> userProfiles;
-  std::string ownApplicationID;  // this program's application id
-  // The version of an application, or "?".
-  std::function<std::string(const RunningApplication&)> version;
-
-  // The desktop (X11, the accessibility bus) and the user's profiles from the rules database.
-  static ChordProbeEnvironment system();
-};
+using ChordProbeEnvironment = TypingProbeEnvironment;
 
 // "--chord-probe" with the arguments after the option; gives the exit status: 0 after a run
 // whose rows were written, 1 without a permission or when the results file cannot be written,

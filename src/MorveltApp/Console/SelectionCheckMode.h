@@ -23,6 +23,7 @@
 #include "KeyTapCore/SelectionReader.h"
 #include "KeyTapCore/TextApplier.h"
 #include "MorveltApp/Console/Console.h"
+#include "MorveltApp/Console/TypingProbeEnvironment.h"
 #include "Platform/Accessibility/AccessibilityReader.h"
 #include "Platform/Base/Clock.h"
 #include "Platform/Base/Result.h"
@@ -33,27 +34,7 @@
 
 namespace morvelt::console {
 
-struct SelectionCheckEnvironment {
-  std::shared_ptr<InputPermissions> permissions;
-  std::shared_ptr<FrontApplication> front;
-  std::shared_ptr<SecureInput> secureInput;
-  std::shared_ptr<AccessibilityReader> accessibility;
-  std::shared_ptr<KeyEventPoster> poster;
-  std::shared_ptr<const Clock> clock;
-  // Sleeps the thread (the selection poll's interval and the pause before the second read).
-  std::function<void(std::uint64_t nanoseconds)> wait;
-  // Lets time pass between steps (the countdown, the pause between runs).
-  std::function<void(std::chrono::milliseconds)> idle;
-  // The user's own application profiles; why they cannot be read.
-  std::function<Result<std::vector<keytap::AppProfile>, std::string>()> userProfiles;
-  std::string ownApplicationID;  // this program's application id
-  // The version of an application, or "?".
-  std::function<std::string(const RunningApplication&)> version;
-
-  // The desktop (X11, the accessibility bus), the user's profiles from the rules database (or
-  // the legacy profiles file the database has not taken over yet).
-  static SelectionCheckEnvironment system();
-};
+using SelectionCheckEnvironment = TypingProbeEnvironment;
 
 // "--selection-check" with the arguments after the option; gives the exit status: 0 when the
 // application is suitable, 1 when it is not or a permission is missing, 2 when the check could

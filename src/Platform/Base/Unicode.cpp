@@ -324,6 +324,24 @@ bool isAlphabetic(char32_t scalar) noexcept {
 bool isWhitespace(char32_t scalar) noexcept {
   return u_hasBinaryProperty(static_cast<UChar32>(scalar), UCHAR_WHITE_SPACE) != 0;
 }
+std::string_view trimmed(std::string_view text) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t next = start;
+    if (!isWhitespace(decodeNext(text, next))) break;
+    start = next;
+  }
+  std::size_t end = text.size();
+  while (end > start) {
+    std::size_t back = end - 1;
+    while (back > start && (static_cast<unsigned char>(text[back]) & 0xC0) == 0x80) --back;
+    std::size_t pos = back;
+    if (!isWhitespace(decodeNext(text, pos))) break;
+    end = back;
+  }
+  return text.substr(start, end - start);
+}
+
 bool isUppercase(char32_t scalar) noexcept {
   return u_hasBinaryProperty(static_cast<UChar32>(scalar), UCHAR_UPPERCASE) != 0;
 }

@@ -46,6 +46,9 @@ bool isWhitespace(char32_t scalar) noexcept;
 bool isUppercase(char32_t scalar) noexcept;
 bool isLowercase(char32_t scalar) noexcept;
 bool isDigit(char32_t scalar) noexcept;  // decimal digit (numeric type decimal)
+
+// The text without white space (line breaks included) at either end.
+std::string_view trimmed(std::string_view text);
 // Any Unicode numeric type: decimal digits of any script, fractions, numerals.
 bool isNumeric(char32_t scalar) noexcept;
 // General category of punctuation (Pc Pd Ps Pe Pi Pf Po) or symbol (Sm Sc Sk So).

@@ -9,6 +9,7 @@
 
 #include "MorveltApp/Console/ChordProbeMode.h"
 #include "MorveltApp/Console/ConsoleFixtures.h"
+#include "MorveltApp/Console/TypingProbeDesk.h"
 #include "Platform/Accessibility/InMemoryAccessibilityReader.h"
 #include "Platform/Base/InMemoryClock.h"
 #include "Platform/Keyboard/InMemoryKeyEventPoster.h"
@@ -29,15 +30,7 @@ constexpr std::uint64_t kMs = 1'000'000;
 // 2026-09-24T12:30:00Z
 constexpr std::int64_t kWall = 1'790'253'000'000;
 
-struct ProbeDesk {
-  std::shared_ptr<InMemoryClock> clock = std::make_shared<InMemoryClock>(1'000'000'000, kWall);
-  std::shared_ptr<InMemoryInputPermissions> permissions = std::make_shared<InMemoryInputPermissions>();
-  std::shared_ptr<InMemoryFrontApplication> front = std::make_shared<InMemoryFrontApplication>();
-  std::shared_ptr<InMemorySecureInput> secure = std::make_shared<InMemorySecureInput>();
-  std::shared_ptr<InMemoryAccessibilityReader> ax = std::make_shared<InMemoryAccessibilityReader>(clock.get());
-  std::shared_ptr<InMemoryKeyEventPoster> poster = std::make_shared<InMemoryKeyEventPoster>(*clock);
-  std::vector<keytap::AppProfile> userProfiles;
-  std::optional<std::string> profilesFailure;
+struct ProbeDesk : fixtures::TypingProbeDesk {
   morvelt::testing::TempFolder folder{"morvelt-chord-probe-"};
 
   // The selection holds only when Shift is let go at least this long after the last arrow.
@@ -45,7 +38,8 @@ struct ProbeDesk {
   std::uint64_t lastArrowNS = 0;
   AXRange selecting;
 
-  explicit ProbeDesk(std::string bundleID = "org.example.editor", std::string role = "AXTextField") {
+  explicit ProbeDesk(std::string bundleID = "org.example.editor", std::string role = "AXTextField")
+      : fixtures::TypingProbeDesk(std::make_shared<InMemoryClock>(1'000'000'000, kWall)) {
     front->activate(RunningApplication{std::move(bundleID), kPid, "Editor"});
     ax->addField("field", kPid, "", AXRange{0, 0}, std::move(role));
     ax->focus("field");
@@ -64,28 +58,6 @@ struct ProbeDesk {
                field.selection.length > 0 && clock->uptimeNanoseconds() - lastArrowNS < needsNS) {
       field.selection = AXRange{field.selection.location + field.selection.length, 0};
     }
-  }
-
-  ChordProbeEnvironment environment() {
-    ChordProbeEnvironment e;
-    e.permissions = permissions;
-    e.front = front;
-    e.secureInput = secure;
-    e.accessibility = ax;
-    e.poster = poster;
-    e.clock = clock;
-    auto c = clock;
-    e.wait = [c](std::uint64_t ns) { c->advanceNanoseconds(ns); };
-    e.idle = [c](std::chrono::milliseconds time) {
-      c->advanceNanoseconds(static_cast<std::uint64_t>(time.count()) * kMs);
-    };
-    e.userProfiles = [this]() -> Result<std::vector<keytap::AppProfile>, std::string> {
-      if (profilesFailure) return fail(*profilesFailure);
-      return userProfiles;
-    };
-    e.ownApplicationID = "com.hollowmarsh.morvelt";
-    e.version = [](const RunningApplication&) { return std::string("?"); };
-    return e;
   }
 
   fixtures::Desk::Run probe(Lines args) {

@@ -104,7 +104,13 @@ TEST(ConsoleProgram, RenderScreensWritesEveryScreenInBothThemesAndLanguages) {
                                          "settings-transforms",
                                          "settings-snippets",
                                          "transform-menu",
-                                         "about"};
+                                         "about",
+                                         "tool-transform",
+                                         "tool-inspector",
+                                         "tool-fix",
+                                         "tool-compare-json",
+                                         "tool-compare-text",
+                                         "tool-snippet"};
   std::vector<std::string> files;
   for (const char* language : {"uk", "en"}) {
     for (const auto& screen : screens) {

@@ -8,6 +8,7 @@
 
 #include "MorveltApp/Console/ConsoleFixtures.h"
 #include "MorveltApp/Console/SelectionCheckMode.h"
+#include "MorveltApp/Console/TypingProbeDesk.h"
 #include "Platform/Accessibility/InMemoryAccessibilityReader.h"
 #include "Platform/Base/InMemoryClock.h"
 #include "Platform/Base/Unicode.h"
@@ -28,16 +29,7 @@ constexpr std::uint64_t kShift = 0x20000;
 constexpr std::uint64_t kMs = 1'000'000;
 
 // A desktop with one application in front whose focused field reacts to the check's keys.
-struct ProbeDesk {
-  std::shared_ptr<InMemoryClock> clock = std::make_shared<InMemoryClock>();
-  std::shared_ptr<InMemoryInputPermissions> permissions = std::make_shared<InMemoryInputPermissions>();
-  std::shared_ptr<InMemoryFrontApplication> front = std::make_shared<InMemoryFrontApplication>();
-  std::shared_ptr<InMemorySecureInput> secure = std::make_shared<InMemorySecureInput>();
-  std::shared_ptr<InMemoryAccessibilityReader> ax = std::make_shared<InMemoryAccessibilityReader>(clock.get());
-  std::shared_ptr<InMemoryKeyEventPoster> poster = std::make_shared<InMemoryKeyEventPoster>(*clock);
-  std::vector<keytap::AppProfile> userProfiles;
-  std::optional<std::string> profilesFailure;
-
+struct ProbeDesk : fixtures::TypingProbeDesk {
   // How the field answers: how long its selection takes to show, how many characters one
   // Shift+Left selects, whether it ever reports a selection, and whether the selection grows
   // by one more character a moment after it showed (a key that landed twice).
@@ -84,28 +76,6 @@ struct ProbeDesk {
       shown = AXRange{shown.location - 1, shown.length + 1};
     }
     ax->select("field", shown);
-  }
-
-  SelectionCheckEnvironment environment() {
-    SelectionCheckEnvironment e;
-    e.permissions = permissions;
-    e.front = front;
-    e.secureInput = secure;
-    e.accessibility = ax;
-    e.poster = poster;
-    e.clock = clock;
-    auto c = clock;
-    e.wait = [c](std::uint64_t ns) { c->advanceNanoseconds(ns); };
-    e.idle = [c](std::chrono::milliseconds time) {
-      c->advanceNanoseconds(static_cast<std::uint64_t>(time.count()) * kMs);
-    };
-    e.userProfiles = [this]() -> Result<std::vector<keytap::AppProfile>, std::string> {
-      if (profilesFailure) return fail(*profilesFailure);
-      return userProfiles;
-    };
-    e.ownApplicationID = "com.hollowmarsh.morvelt";
-    e.version = [](const RunningApplication&) { return std::string("?"); };
-    return e;
   }
 
   fixtures::Desk::Run check(const Lines& args = {}) {

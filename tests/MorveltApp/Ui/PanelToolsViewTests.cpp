@@ -13,9 +13,11 @@
 #include <chrono>
 #include <thread>
 
+#include "MorveltApp/Core/History/Tools/PanelTools.h"
 #include "MorveltApp/Core/History/Tools/ToolWork.h"
 #include "MorveltApp/Core/UkrainianMessages.h"
 #include "MorveltApp/Ui/History/Tools/DesktopUrlOpener.h"
+#include "PanelScene.h"
 #include "PanelToolsScene.h"
 #include "Platform/Linux/Qt/QtMainLoop.h"
 #include "UiFixtures.h"
@@ -313,6 +315,57 @@ TEST_F(PanelToolsViewTest, HeavyWorkAnswersOnQtsLoopWithinTheDeadline) {
   EXPECT_EQ(*late, std::nullopt);
   EXPECT_GE(waited, std::chrono::milliseconds(240));
   EXPECT_TRUE(loop.runUntil([&] { return stopped.load(); }, std::chrono::seconds(5)));
+}
+
+// The tools' cards in the panel's own window: the body each card brings, the snippet fields
+// taking the keyboard and giving it back to the search field, a fix button's result card and
+// the comparison's switch.
+TEST_F(PanelToolsViewTest, TheToolsCardsLieInThePanelWindow) {
+  testing::PanelScene scene;
+  app::PanelTools tools(scene.loop, *scene.controller, {});
+  scene.open();
+  QWidget* window = scene.view.window();
+  using Kind = app::ClipboardPanelController::OpenOverlay::Kind;
+  auto openKind = [&]() -> std::optional<Kind> {
+    const auto& open = scene.controller->openOverlay();
+    return open ? std::optional(open->kind) : std::nullopt;
+  };
+
+  tools.openSnippetCard(testing::snippetCard());
+  testing::PanelScene::settle();
+  ASSERT_NE(scene.view.card(), nullptr);
+  auto* fields = dynamic_cast<SnippetFieldsBody*>(scene.view.card()->body());
+  ASSERT_NE(fields, nullptr);
+  EXPECT_EQ(window->focusWidget(), fields->inputs().front());
+  QTest::keyClick(fields->inputs().front(), Qt::Key_Escape);
+  testing::PanelScene::settle();
+  EXPECT_EQ(scene.view.card(), nullptr);
+  EXPECT_FALSE(openKind());
+  EXPECT_EQ(window->focusWidget(), scene.view.searchField());
+
+  tools.showInspector(app::InspectorReport::of("x\u200By"));
+  testing::PanelScene::settle();
+  ASSERT_NE(scene.view.card(), nullptr);
+  auto* inspector = dynamic_cast<InspectorBody*>(scene.view.card()->body());
+  ASSERT_NE(inspector, nullptr);
+  inspector->fixButtons()[2]->click();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (openKind() != Kind::fixResult && std::chrono::steady_clock::now() < end) testing::PanelScene::settle();
+  ASSERT_EQ(openKind(), Kind::fixResult);
+  EXPECT_EQ(scene.controller->openOverlay()->text, "xy");
+  EXPECT_EQ(scene.view.card()->overlay().body, app::PanelOverlay::Body::text);
+
+  const auto [older, newer] = testing::comparedJSON();
+  tools.showCompare(*app::CompareTool::end(app::CompareReport::of(older, newer), false).next);
+  testing::PanelScene::settle();
+  auto* compare = dynamic_cast<CompareBody*>(scene.view.card()->body());
+  ASSERT_NE(compare, nullptr);
+  ASSERT_NE(compare->toggleButton(), nullptr);
+  compare->toggleButton()->click();
+  testing::PanelScene::settle();
+  compare = dynamic_cast<CompareBody*>(scene.view.card()->body());
+  ASSERT_NE(compare, nullptr);
+  EXPECT_EQ(compare->toggleButton()->text(), QStringLiteral("As JSON"));
 }
 
 }  // namespace

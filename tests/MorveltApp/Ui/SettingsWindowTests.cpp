@@ -78,7 +78,7 @@ TEST_F(SettingsWindow, EveryPaneStoresInSettingsJsonAtOnceAndReportsIt) {
   world.chains = scene.world.chains;
   auto controller = world.controller();
   controller->snippetSchedule = qtAfter;
-  controller->makeView = PreferencesWindow::factory(StandInChordField::factory());
+  controller->makeView = PreferencesWindow::factory(HotkeyChordRecorder::factory());
   world.settings.setRetention({30, 100, 1'500'000, 7, 30});
   auto& window = static_cast<PreferencesWindow&>(controller->makeWindow());
   window.present();
@@ -124,7 +124,7 @@ TEST_F(SettingsWindow, EveryPaneStoresInSettingsJsonAtOnceAndReportsIt) {
   QTest::keyClick(field, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(reader.binding(HotkeyID::correct), ctrlAltJ);
   EXPECT_TRUE(window.shortcuts()->note(HotkeyID::correct)->text().startsWith("The system refused to register it"));
-  EXPECT_EQ(static_cast<QLabel*>(field->findChild<QLabel*>())->text(), QStringLiteral("Ctrl+Alt+J"));
+  EXPECT_EQ(qobject_cast<QLineEdit*>(field)->text(), QStringLiteral("Ctrl+Alt+J"));
 
   // Clipboard: only the edited field changes; the untouched megabytes keep every byte.
   window.selectTab(SettingsTab::clipboard);

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "TrayDesktopTest.h"
 #include "support/Eventually.h"
 #include "support/FileText.h"
 #include "support/Process.h"
@@ -49,68 +50,15 @@ struct OpenMenu {
   bool excluded = false;
 };
 
-class StatusMenuX11Test : public ::testing::Test {
+class StatusMenuX11Test : public TrayDesktopTest {
  protected:
   void startDesktop(bool tray, bool accessibility) {
     TestDesktopOptions options = TestDesktopOptions::threeLanguageKeyboard();
-    options.windowManager = true;
     options.accessibility = accessibility;
     // With a session bus the program asks the keyring for its database key: an unlocked one
     // answers without a prompt that would take the keyboard.
     if (accessibility) options.keyringPassword = "test";
-    auto started = TestDesktop::start(options);
-    ASSERT_TRUE(started) << started.error();
-    desktop_ = std::move(started.value());
-    if (!tray) return;
-    auto trayer = desktop_->launch({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height",
-                                    "24", "--SetDockType", "true"});
-    ASSERT_TRUE(trayer) << trayer.error();
-    ASSERT_TRUE(testing::eventually(
-        [&] {
-          return run("/usr/bin/xwininfo", {"-root", "-tree"}).output.find("\"panel\": (\"panel\" \"trayer\")") !=
-                 std::string::npos;
-        },
-        10s));
-  }
-  void TearDown() override {
-    for (auto& record : children_) testing::terminate(record);
-    for (const int fd : outputs_) ::close(fd);
-  }
-
-  testing::ProgramRun run(const std::string& program, const std::vector<std::string>& args,
-                          const EnvironmentChanges& extra = {}) const {
-    EnvironmentChanges env = desktop_->environment();
-    env.insert(env.end(), extra.begin(), extra.end());
-    return testing::runProgram(program, args, env, 20s);
-  }
-
-  int start(const std::vector<std::string>& arguments, const EnvironmentChanges& extra = {}) {
-    EnvironmentChanges env = desktop_->environment();
-    env.insert(env.end(), extra.begin(), extra.end());
-    testing::SpawnOptions options;
-    options.arguments = arguments;
-    options.environment = testing::environmentWith(env);
-    options.captureOutput = true;
-    std::string failure;
-    auto spawned = testing::spawn(options, &failure);
-    EXPECT_TRUE(spawned) << failure;
-    if (!spawned) return -1;
-    children_.push_back(spawned->record);
-    outputs_.push_back(spawned->outputFd);
-    return spawned->outputFd;
-  }
-
-  static std::optional<std::string> awaitLine(int fd, const std::string& prefix,
-                                              std::chrono::milliseconds timeout = 15s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      const auto line = testing::readLine(fd, left);
-      if (!line) return std::nullopt;
-      if (line->rfind(prefix, 0) == 0) return line;
-    }
-    return std::nullopt;
+    TrayDesktopTest::startDesktop(options, tray);
   }
 
   // Opens the fixture's menu from its icon and reads what it reports.
@@ -181,9 +129,6 @@ class StatusMenuX11Test : public ::testing::Test {
     return icon;
   }
 
-  std::unique_ptr<TestDesktop> desktop_;
-  std::vector<testing::ProcessRecord> children_;
-  std::vector<int> outputs_;
   int out_ = -1;
 };
 

@@ -7,11 +7,15 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <thread>
 
+#include "TrayDesktopTest.h"
 #include "support/Eventually.h"
+#include "support/FileText.h"
 #include "support/Process.h"
 #include "support/TestDesktop.h"
 
@@ -29,75 +33,26 @@ struct Icon {
   [[nodiscard]] std::string centreY() const { return std::to_string(y + height / 2); }
 };
 
-class TrayX11Test : public ::testing::Test {
+class TrayX11Test : public TrayDesktopTest {
  protected:
-  void SetUp() override {
-    TestDesktopOptions options;
-    options.windowManager = true;
-    auto started = TestDesktop::start(options);
-    ASSERT_TRUE(started) << started.error();
-    desktop_ = std::move(started.value());
-    auto trayer = desktop_->launch({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height",
-                                    "24", "--SetDockType", "true"});
-    ASSERT_TRUE(trayer) << trayer.error();
-    ASSERT_TRUE(testing::eventually(
-        [&] {
-          return run("/usr/bin/xwininfo", {"-root", "-tree"}).output.find("\"panel\": (\"panel\" \"trayer\")") !=
-                 std::string::npos;
-        },
-        10s));
-  }
-  void TearDown() override {
-    for (auto& record : children_) testing::terminate(record);
-    for (const int fd : outputs_) ::close(fd);
-  }
-
-  testing::ProgramRun run(const std::string& program, const std::vector<std::string>& args,
-                          const EnvironmentChanges& extra = {}) const {
-    EnvironmentChanges env = desktop_->environment();
-    env.insert(env.end(), extra.begin(), extra.end());
-    return testing::runProgram(program, args, env, 20s);
-  }
-
-  // Starts a program on the desktop with its standard output readable; the read end.
-  int start(const std::vector<std::string>& arguments, const EnvironmentChanges& extra = {}) {
-    EnvironmentChanges env = desktop_->environment();
-    env.insert(env.end(), extra.begin(), extra.end());
-    testing::SpawnOptions options;
-    options.arguments = arguments;
-    options.environment = testing::environmentWith(env);
-    options.captureOutput = true;
-    std::string failure;
-    auto spawned = testing::spawn(options, &failure);
-    EXPECT_TRUE(spawned) << failure;
-    if (!spawned) return -1;
-    children_.push_back(spawned->record);
-    outputs_.push_back(spawned->outputFd);
-    return spawned->outputFd;
-  }
-
-  // Reads lines until one starts with `prefix`; that line, or nothing.
-  static std::optional<std::string> awaitLine(int fd, const std::string& prefix,
-                                              std::chrono::milliseconds timeout = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      const auto line = testing::readLine(fd, left);
-      if (!line) return std::nullopt;
-      if (line->rfind(prefix, 0) == 0) return line;
-    }
-    return std::nullopt;
-  }
+  void SetUp() override { startDesktop(TestDesktopOptions{}); }
 
   // The docked icon of a program whose windows have the class `className`, from the window tree.
   std::optional<Icon> dockedIcon(const std::string& className) const {
     const auto tree = run("/usr/bin/xwininfo", {"-root", "-tree"}).output;
     const std::regex line("\\(\"" + className +
                           "\" \"[^\"]*\"\\)\\s+(\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+\\s+\\+(-?\\d+)\\+(-?\\d+)");
+    // Inside the tray host's panel: an icon window the host has not taken in yet sits at the
+    // root's corner, where a click opens the window manager's menu instead.
+    const std::regex host("\\(\"panel\" \"trayer\"\\)\\s+(\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+\\s+\\+(-?\\d+)\\+(-?\\d+)");
+    std::smatch panel;
+    if (!std::regex_search(tree, panel, host)) return std::nullopt;
+    const Icon tray{std::stoi(panel[3]), std::stoi(panel[4]), std::stoi(panel[1]), std::stoi(panel[2])};
     for (auto it = std::sregex_iterator(tree.begin(), tree.end(), line); it != std::sregex_iterator(); ++it) {
       Icon icon{std::stoi((*it)[3]), std::stoi((*it)[4]), std::stoi((*it)[1]), std::stoi((*it)[2])};
-      if (icon.width > 1 && icon.width <= 64 && icon.y >= 0 && icon.y < 24) return icon;
+      const bool inPanel = icon.x >= tray.x && icon.x + icon.width <= tray.x + tray.width && icon.y >= tray.y &&
+                           icon.y + icon.height <= tray.y + tray.height;
+      if (icon.width > 1 && icon.width <= 64 && icon.y >= 0 && icon.y < 24 && inPanel) return icon;
     }
     return std::nullopt;
   }
@@ -116,10 +71,6 @@ class TrayX11Test : public ::testing::Test {
                                {raw, "-crop", "520x320+760+0", "+repage", std::string(folder) + "/" + name});
     EXPECT_EQ(converted.exitStatus, 0) << converted.errors;
   }
-
-  std::unique_ptr<TestDesktop> desktop_;
-  std::vector<testing::ProcessRecord> children_;
-  std::vector<int> outputs_;
 };
 
 TEST_F(TrayX11Test, TheIconDocksAndItsMenuOpensAndRuns) {
@@ -154,15 +105,27 @@ TEST_F(TrayX11Test, TheIconDocksAndItsMenuOpensAndRuns) {
 }
 
 TEST_F(TrayX11Test, TheProgramsMenuInEnglishAndUkrainian) {
+  // A user who has been through the first-run window: the menu is the only window asked for.
+  const auto config = desktop_->home() / ".config" / "morvelt";
+  std::filesystem::create_directories(config);
+  std::ofstream(config / "settings.json") << R"({"onboarding.v1": true})";
   for (const std::string language : {"en", "uk"}) {
+    const auto log = desktop_->home() / ("morvelt-" + language + ".log");
     const EnvironmentChanges env = {{"LANG", std::string("C.UTF-8")},
                                     {"LANGUAGE", language},
-                                    {"DBUS_SYSTEM_BUS_ADDRESS", std::string("disabled:")}};
+                                    {"DBUS_SYSTEM_BUS_ADDRESS", std::string("disabled:")},
+                                    {"MORVELT_LOG_FILE", log.string()}};
     const int out = start({testing::morveltExecutable().string()}, env);
     ASSERT_GE(out, 0);
     const auto program = children_.back();
     std::optional<Icon> icon;
     ASSERT_TRUE(testing::eventually([&] { return (icon = dockedIcon("morvelt")).has_value(); }, 15s));
+    // The menu answers once launching is over.
+    ASSERT_TRUE(testing::eventually(
+        [&] {
+          return std::filesystem::exists(log) && testing::fileText(log).find("app.launched") != std::string::npos;
+        },
+        30s));
     const auto before = visibleWindows(program.pid);
     ASSERT_EQ(desktop_->xdotool({"mousemove", icon->centreX(), icon->centreY(), "click", "3"}).exitStatus, 0);
     EXPECT_TRUE(testing::eventually([&] { return visibleWindows(program.pid) > before; }, 5s)) << language;
@@ -171,6 +134,8 @@ TEST_F(TrayX11Test, TheProgramsMenuInEnglishAndUkrainian) {
     desktop_->xdotool({"key", "Escape"});
     testing::terminate(children_.back());
     children_.pop_back();
+    // The next copy's icon is found only once the tray has let go of this one.
+    ASSERT_TRUE(testing::eventually([&] { return !dockedIcon("morvelt").has_value(); }, 10s));
   }
 }
 

@@ -19,6 +19,7 @@
 #include "MorveltApp/Core/AppRules/InMemoryApplications.h"
 #include "MorveltApp/Core/Preferences/PreferencesFixture.h"
 #include "MorveltApp/Ui/AppRules/AppRulesWindow.h"
+#include "MorveltApp/Ui/HotKeys/HotkeyChordRecorder.h"
 #include "MorveltApp/Ui/Settings/ClipboardPaneView.h"
 #include "MorveltApp/Ui/Settings/ExceptionsPaneView.h"
 #include "MorveltApp/Ui/Settings/GeneralPaneView.h"
@@ -27,7 +28,6 @@
 #include "MorveltApp/Ui/Settings/QtSchedule.h"
 #include "MorveltApp/Ui/Settings/ShortcutsPaneView.h"
 #include "MorveltApp/Ui/Settings/SnippetEditorView.h"
-#include "MorveltApp/Ui/Settings/StandInChordField.h"
 #include "MorveltApp/Ui/Settings/TransformsPaneView.h"
 
 namespace morvelt::ui::testing {
@@ -115,7 +115,7 @@ struct SettingsScene {
       if (id == "org.gnome.Terminal") return "Terminal";
       return std::nullopt;
     };
-    controller->makeView = PreferencesWindow::factory(StandInChordField::factory());
+    controller->makeView = PreferencesWindow::factory(HotkeyChordRecorder::factory());
   }
 
   PreferencesWindow& window() { return static_cast<PreferencesWindow&>(controller->preparedWindow()); }

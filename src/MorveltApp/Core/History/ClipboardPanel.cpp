@@ -7,14 +7,16 @@ namespace morvelt::app {
 
 ClipboardPanel::ClipboardPanel(MainLoop& loop, std::unique_ptr<ClipboardPanelView> view,
                                ClipboardPanelController::Providers providers, AccessibilityAnnouncer* announcer,
-                               AppearanceTraits* traits, WebSearching web)
+                               AppearanceTraits* traits, WebSearching web, PanelTools::Application tools)
     : view_(std::move(view)),
       controller_(std::make_unique<ClipboardPanelController>(loop, *view_, std::move(providers), announcer, traits)),
+      tools_(std::make_unique<PanelTools>(loop, *controller_, std::move(tools), announcer)),
       web_(std::move(web)) {}
 
 ClipboardPanel::~ClipboardPanel() {
   *alive_ = false;
-  // The controller lets go of its window before the window goes.
+  // The tools let go of the controller, and the controller of its window, before each goes.
+  tools_.reset();
   controller_.reset();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The history panel the application keeps: its window and the controller that drives it over
 // the running clipboard service, as the status menu and the paste queue reach it. The window
-// lives as long as the controller that draws into it.
+// lives as long as the controller that draws into it; the panel's tools work over the controller.
 
 #include <functional>
 #include <memory>
@@ -12,6 +12,7 @@
 #include "MorveltApp/Core/History/ClipboardPanelView.h"
 #include "MorveltApp/Core/History/HistoryPanel.h"
 #include "MorveltApp/Core/History/SearchEngine.h"
+#include "MorveltApp/Core/History/Tools/PanelTools.h"
 
 namespace morvelt::app {
 
@@ -28,7 +29,7 @@ class ClipboardPanel final : public HistoryPanel {
 
   ClipboardPanel(MainLoop& loop, std::unique_ptr<ClipboardPanelView> view,
                  ClipboardPanelController::Providers providers, AccessibilityAnnouncer* announcer,
-                 AppearanceTraits* traits, WebSearching web);
+                 AppearanceTraits* traits, WebSearching web, PanelTools::Application tools = {});
   ~ClipboardPanel() override;
   ClipboardPanel(const ClipboardPanel&) = delete;
   ClipboardPanel& operator=(const ClipboardPanel&) = delete;
@@ -45,10 +46,13 @@ class ClipboardPanel final : public HistoryPanel {
 
   [[nodiscard]] ClipboardPanelController& controller() noexcept { return *controller_; }
   [[nodiscard]] ClipboardPanelView& view() noexcept { return *view_; }
+  // The tools at work in the panel (transform, merge, inspector, compare, snippets, web search).
+  [[nodiscard]] PanelTools& tools() noexcept { return *tools_; }
 
  private:
   std::unique_ptr<ClipboardPanelView> view_;
   std::unique_ptr<ClipboardPanelController> controller_;
+  std::unique_ptr<PanelTools> tools_;
   WebSearching web_;
   // Tells late answers that the panel is gone.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -22,6 +22,8 @@
 #include "MorveltApp/Core/History/PanelOverlay.h"
 #include "MorveltApp/Core/History/PanelPill.h"
 #include "MorveltApp/Core/History/PanelRowDisplay.h"
+#include "MorveltApp/Core/Libraries/TransformMenuNode.h"
+#include "MorveltApp/Core/Libraries/TransformOption.h"
 #include "Platform/Base/ScreenPoint.h"
 #include "Platform/Base/ScreenRect.h"
 
@@ -109,6 +111,11 @@ class ClipboardPanelView {
   // is not on screen.
   [[nodiscard]] virtual std::optional<ScreenPoint> rowAnchor(int row) const = 0;
   [[nodiscard]] virtual ScreenPoint pointer() const = 0;
+
+  // Pops the transform menu up over the panel with its top-left corner at the point (at the
+  // pointer without one) and returns once it closed: the entry chosen, or nothing.
+  [[nodiscard]] virtual std::optional<TransformOption> chooseTransform(const std::vector<TransformMenuNode>& nodes,
+                                                                       std::optional<ScreenPoint> at) = 0;
 };
 
 }  // namespace morvelt::app

@@ -4,6 +4,7 @@
 // plays the user (typing, keys, clicks, pills, another application taking the keyboard, the
 // list scrolled to its end). For tests and console modes.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -47,6 +48,12 @@ class InMemoryClipboardPanelView final : public ClipboardPanelView {
   void hideOverlay() override { overlay.reset(); }
   [[nodiscard]] std::optional<ScreenPoint> rowAnchor(int) const override { return std::nullopt; }
   [[nodiscard]] ScreenPoint pointer() const override { return {}; }
+  // The transform menu: recorded, and answered by `transformPick` (nothing without one).
+  [[nodiscard]] std::optional<TransformOption> chooseTransform(const std::vector<TransformMenuNode>& nodes,
+                                                               std::optional<ScreenPoint>) override {
+    transformMenus.push_back(nodes);
+    return transformPick ? transformPick(nodes) : std::nullopt;
+  }
 
   // --- The user ---
   // Types into the search field: its whole new text.
@@ -106,6 +113,8 @@ class InMemoryClipboardPanelView final : public ClipboardPanelView {
   std::optional<int> shownSelection;
   std::vector<int> shownMarks;
   std::optional<PanelOverlay> overlay;
+  std::vector<std::vector<TransformMenuNode>> transformMenus;
+  std::function<std::optional<TransformOption>(const std::vector<TransformMenuNode>&)> transformPick;
 
  private:
   Events events_;

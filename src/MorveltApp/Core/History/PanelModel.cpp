@@ -21,25 +21,6 @@ int countOf(const auto& list) noexcept { return static_cast<int>(list.size()); }
 
 bool within(const std::optional<int>& index, int count) noexcept { return index && *index >= 0 && *index < count; }
 
-// The text without white space and line breaks at either end.
-std::string_view trimmed(std::string_view text) {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t next = start;
-    if (!unicode::isWhitespace(unicode::decodeNext(text, next))) break;
-    start = next;
-  }
-  std::size_t end = text.size();
-  while (end > start) {
-    std::size_t back = end - 1;
-    while (back > start && (static_cast<unsigned char>(text[back]) & 0xC0) == 0x80) --back;
-    std::size_t pos = back;
-    if (!unicode::isWhitespace(unicode::decodeNext(text, pos))) break;
-    end = back;
-  }
-  return text.substr(start, end - start);
-}
-
 // The current language's collation; the root one under the C locale, whose POSIX collation
 // tells letters apart by case.
 const char* collationLocale() {
@@ -651,7 +632,7 @@ bool PanelModel::isSearchable(const clip::ClipItemRow& row) noexcept {
 }
 
 std::vector<Snippet> PanelModel::snippets(const std::vector<Snippet>& library, const std::string& query) {
-  const std::string_view needle = trimmed(query);
+  const std::string_view needle = unicode::trimmed(query);
   if (needle.empty()) return library;
   const LooseContains contains(needle);
   std::vector<Snippet> out;

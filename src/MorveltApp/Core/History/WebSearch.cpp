@@ -58,25 +58,6 @@ bool hasSpaceOrControl(std::string_view text) {
   return false;
 }
 
-// The text without white space and line breaks at either end.
-std::string_view trimmed(std::string_view text) {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t next = start;
-    if (!unicode::isWhitespace(unicode::decodeNext(text, next))) break;
-    start = next;
-  }
-  std::size_t end = text.size();
-  while (end > start) {
-    std::size_t back = end - 1;
-    while (back > start && (static_cast<unsigned char>(text[back]) & 0xC0) == 0x80) --back;
-    std::size_t pos = back;
-    if (!unicode::isWhitespace(unicode::decodeNext(text, pos))) break;
-    end = back;
-  }
-  return text.substr(start, end - start);
-}
-
 // The pieces between white-space runs, joined with single spaces.
 std::string collapsed(std::string_view text) {
   std::string out;
@@ -301,13 +282,13 @@ std::optional<std::string> WebSearch::webLink(std::string_view text) {
 
 std::optional<std::string> WebSearch::url(std::string_view text, SearchEngine engine) {
   if (!unicode::isValidUtf8(text)) return std::nullopt;
-  const std::string_view trimmedText = trimmed(text);
+  const std::string_view trimmedText = unicode::trimmed(text);
   if (trimmedText.empty()) return std::nullopt;
   if (auto link = webLink(trimmedText)) return link;
 
   std::string query = collapsed(trimmedText);
   query.resize(unicode::graphemePrefixBytes(query, maximumQueryLength));
-  const std::string_view cut = trimmed(query);
+  const std::string_view cut = unicode::trimmed(query);
   if (cut.empty()) return std::nullopt;
   return std::string(searchPage(engine)) + percentEncoded(cut);
 }

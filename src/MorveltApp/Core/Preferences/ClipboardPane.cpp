@@ -55,8 +55,11 @@ std::string ClipboardPane::usageLine() const {
   const auto now = usage_ ? usage_() : std::nullopt;
   if (!now) return l10n::localized(textDomain, "history unavailable");
   const auto megabytes = static_cast<double>(now->bytes) / static_cast<double>(bytesPerMegabyte);
-  return l10n::localizedFormat(textDomain, "now: %lld entries, %@ MB",
-                               {static_cast<long long>(now->items), fmt::format("{:.1f}", megabytes)});
+  // The decimal mark the language writes ("48,4" in Ukrainian): the catalog's last character.
+  std::string amount = fmt::format("{:.1f}", megabytes);
+  const std::string mark = l10n::localized(textDomain, "decimal mark: .");
+  if (const auto dot = amount.find('.'); dot != std::string::npos && !mark.empty()) amount[dot] = mark.back();
+  return l10n::localizedFormat(textDomain, "now: %lld entries, %@ MB", {static_cast<long long>(now->items), amount});
 }
 
 std::array<std::string, ClipboardPane::fieldCount> ClipboardPane::apply(

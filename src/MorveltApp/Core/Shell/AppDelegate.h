@@ -95,6 +95,7 @@
 #include "MorveltApp/Core/Clipboard/ClipboardService.h"
 #include "MorveltApp/Core/History/ClipboardPanelController.h"
 #include "MorveltApp/Core/History/ClipboardPanelView.h"
+#include "MorveltApp/Core/History/Tools/PanelTools.h"
 #include "MorveltApp/Core/Shell/ExclusionRow.h"
 
 namespace morvelt::app {
@@ -419,6 +420,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // providers (the settings, the queue, the snippets, the clock) and its screen reader and
   // display options; a `ServiceFactories::historyPanel` calls it. None without a service.
   std::unique_ptr<HistoryPanel> makeHistoryPanel(std::unique_ptr<ClipboardPanelView> view);
+  // What the history panel's tools take of the application: the chains, the snippets' paste and
+  // new snippets, the clipboard text, the search engine and the browser.
+  [[nodiscard]] PanelTools::Application panelTools();
   // The history panel once made, or none.
   [[nodiscard]] HistoryPanel* historyPanel() const noexcept { return panel_.get(); }
 

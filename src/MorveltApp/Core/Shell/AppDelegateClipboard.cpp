@@ -68,7 +68,7 @@ std::unique_ptr<HistoryPanel> AppDelegate::makeHistoryPanel(std::unique_ptr<Clip
           },
   };
   return std::make_unique<ClipboardPanel>(env_.mainLoop, std::move(view), std::move(providers), announcer_.get(),
-                                          appearance_.get(), std::move(web));
+                                          appearance_.get(), std::move(web), panelTools());
 }
 
 void AppDelegate::installPanelProviders(ClipboardPanelController::Providers& p) {
@@ -97,6 +97,35 @@ void AppDelegate::installPanelProviders(ClipboardPanelController::Providers& p) 
     auto app = self.lock();
     return app ? app->nowMilliseconds() : std::int64_t{0};
   };
+}
+
+PanelTools::Application AppDelegate::panelTools() {
+  PanelTools::Application tools;
+  tools.chains = [self = weak()] {
+    auto app = self.lock();
+    return app ? app->transformLibrary().chains() : std::vector<transform::TransformChain>{};
+  };
+  tools.pasteSnippet = [self = weak()](const std::string& text, std::optional<std::int64_t> cursorBack) {
+    if (auto app = self.lock()) app->pasteSnippet(text, cursorBack);
+  };
+  tools.makeSnippet = [self = weak()](const std::string& text) {
+    if (auto app = self.lock()) app->makeSnippet(text);
+  };
+  tools.clipboardText = [service = std::weak_ptr<ClipboardService>(clipboardService_)](
+                            std::function<void(std::optional<std::string>)> reply) {
+    auto running = service.lock();
+    if (!running) return reply(std::nullopt);
+    running->acceptedClipboardText(std::move(reply));
+  };
+  tools.searchEngine = [self = weak()] {
+    auto app = self.lock();
+    return app ? app->settings().searchEngine() : SearchEngine{};
+  };
+  tools.openURL = [self = weak()](const std::string& address) {
+    auto app = self.lock();
+    return app && app->openURL(address);
+  };
+  return tools;
 }
 
 void AppDelegate::closeClipboardPanel() {

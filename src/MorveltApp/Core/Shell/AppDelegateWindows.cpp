@@ -101,6 +101,11 @@ PreferencesWindowController& AppDelegate::preparedPreferences() {
       auto app = self.lock();
       return app ? app->env_.mainLoop.after(delay, std::move(work)) : Registration();
     };
+    // Refusals and saves are spoken while a screen reader runs.
+    controller.announce = [self](const std::string& sentence) {
+      auto app = self.lock();
+      if (app && app->announcer_) app->announcer_->announce(sentence, SpeechPriority::medium);
+    };
     controller.appName = [self](std::string_view id) -> std::optional<std::string> {
       auto app = self.lock();
       if (!app) return std::nullopt;

@@ -11,17 +11,22 @@ WorkerQueue::WorkerQueue(std::string label) : label_(std::move(label)), state_(s
 }
 
 WorkerQueue::~WorkerQueue() {
-  bool idle = false;
   {
     std::lock_guard lock(state_->mutex);
     state_->stopping = true;
-    idle = state_->work.empty() && state_->running == 0;
   }
   state_->ready.notify_all();
   if (!worker_.joinable()) return;
-  // Work still queued or running may be stuck (a database that does not answer): the worker
+  // The work still queued or running is waited for a while: a worker left running while the
+  // process ends would close databases under the libraries' own exit handlers.
+  bool exited = false;
+  {
+    std::unique_lock lock(state_->mutex);
+    exited = state_->finished.wait_for(lock, finishWait, [&] { return state_->exited; });
+  }
+  // Work that is still not done may be stuck (a database that does not answer): the worker
   // holds its own share of the state and ends once the queue is empty.
-  if (idle) {
+  if (exited) {
     worker_.join();
   } else {
     worker_.detach();
@@ -59,12 +64,18 @@ void WorkerQueue::run(const std::shared_ptr<State>& state, const std::string& la
     {
       std::unique_lock lock(state->mutex);
       state->ready.wait(lock, [&] { return state->stopping || !state->work.empty(); });
-      if (state->work.empty()) return;
+      if (state->work.empty()) {
+        state->exited = true;
+        state->finished.notify_all();
+        return;
+      }
       next = std::move(state->work.front());
       state->work.pop_front();
       ++state->running;
     }
     if (next) next();
+    // What the work held goes before it counts as done.
+    next = nullptr;
     {
       std::lock_guard lock(state->mutex);
       --state->running;

@@ -2,11 +2,12 @@
 // A named serial queue for the application's background work: the rules write chain and the
 // engine's loading steps. Work runs on one worker thread in the order it was queued, each
 // piece after the previous one has finished. Unlike a plain serial queue its owner never
-// waits for work that got stuck: when it goes away with work still queued or running, the
-// worker is left to finish on its own (the process is usually ending by then), so shutdown
-// keeps its bounded waits.
+// waits long for work that got stuck: when it goes away with work still queued or running, it
+// waits at most `finishWait` for the worker, then leaves it to finish on its own (the process
+// is usually ending by then), so shutdown keeps its bounded waits.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -21,6 +22,9 @@ namespace morvelt::app {
 class WorkerQueue {
  public:
   using Work = std::function<void()>;
+
+  // How long the owner going away waits for work still queued or running.
+  static constexpr std::chrono::milliseconds finishWait{2000};
 
   explicit WorkerQueue(std::string label);
   ~WorkerQueue();
@@ -43,6 +47,9 @@ class WorkerQueue {
     std::deque<Work> work;
     std::size_t running = 0;
     bool stopping = false;
+    // The worker has run its last piece and let go of it.
+    bool exited = false;
+    std::condition_variable finished;
   };
   static void run(const std::shared_ptr<State>& state, const std::string& label);
 

@@ -46,6 +46,7 @@ AppRulesWindow::AppRulesWindow(app::AppRulesController& controller)
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setFocusPolicy(Qt::NoFocus);
   rowsHolder_ = new QWidget(scroll_);
   auto* holder = new QVBoxLayout(rowsHolder_);
   holder->setContentsMargins(0, 0, 0, 0);

@@ -58,8 +58,9 @@ class TwoLineItems final : public QProxyStyle {
     upper.rect.setHeight(item->rect.height() - lower);
     QProxyStyle::drawControl(element, &upper, painter, widget);
     // The subtitle, aligned with the title's text: after the check column (at least 20
-    // pixels), the item's frame (2) and its margin (3), as the item draws its title.
-    const int textLeft = item->rect.left() + std::max(item->maxIconWidth, 20) + 5;
+    // pixels), the item's frame (2), its margin (3) and the text's own margin (3), as the item
+    // draws its title.
+    const int textLeft = item->rect.left() + std::max(item->maxIconWidth, 20) + 8;
     const QRect line(textLeft, item->rect.bottom() - lower - 2, item->rect.right() - textLeft - 8, lower);
     painter->save();
     painter->setFont(smallFont);

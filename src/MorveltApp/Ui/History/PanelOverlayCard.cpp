@@ -19,6 +19,8 @@
 #include "MorveltApp/Ui/Common/QtInk.h"
 #include "MorveltApp/Ui/Common/SystemFont.h"
 #include "MorveltApp/Ui/History/PanelImages.h"
+#include "MorveltApp/Ui/History/Tools/SnippetFieldsBody.h"
+#include "MorveltApp/Ui/History/Tools/ToolCardBody.h"
 
 namespace morvelt::ui {
 namespace {
@@ -123,6 +125,7 @@ PanelOverlayCard::PanelOverlayCard(const app::PanelOverlay& overlay, int headerT
     case app::PanelOverlay::Body::image: body_ = imageBody(); break;
     case app::PanelOverlay::Body::label: body_ = labelBody(); break;
     case app::PanelOverlay::Body::rows: body_ = rowsBody(); break;
+    case app::PanelOverlay::Body::tool: body_ = toolBody(); break;
   }
   body_->setObjectName("body");
   layout->addWidget(body_, 1);
@@ -189,6 +192,15 @@ QWidget* PanelOverlayCard::labelBody() {
   layout->addWidget(label);
   layout->addStretch(1);
   return box;
+}
+
+QWidget* PanelOverlayCard::toolBody() {
+  if (!overlay_.tool) return labelBody();
+  return ToolCardBody::make(*overlay_.tool);
+}
+
+void PanelOverlayCard::focusFirstInput() {
+  if (auto* fields = dynamic_cast<SnippetFieldsBody*>(body_)) fields->focusFirst();
 }
 
 QWidget* PanelOverlayCard::rowsBody() {

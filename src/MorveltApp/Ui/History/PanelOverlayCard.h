@@ -3,7 +3,8 @@
 // colour with increased contrast); its header (title at the left, hint at the right) where the
 // search field is, and its body below: a scrolling text, an image (decoded off the main thread,
 // the fallback text when the data makes no image), a one-line label cut in the middle, or a
-// list of two-column rows (keys right-aligned in a monospaced column, then what they do).
+// list of two-column rows (keys right-aligned in a monospaced column, then what they do), or
+// a tool's own body (the inspector, the comparison, a snippet's fields).
 
 #include <QLabel>
 #include <QWidget>
@@ -23,12 +24,15 @@ class PanelOverlayCard final : public SurfaceWidget {
   [[nodiscard]] QLabel* titleLabel() const noexcept { return title_; }
   [[nodiscard]] QLabel* hintLabel() const noexcept { return hint_; }
   [[nodiscard]] QWidget* body() const noexcept { return body_; }
+  // Gives the keyboard to the body's first input, when it has inputs (a snippet's fields).
+  void focusFirstInput();
 
  private:
   QWidget* textBody();
   QWidget* imageBody();
   QWidget* labelBody();
   QWidget* rowsBody();
+  QWidget* toolBody();
 
   app::PanelOverlay overlay_;
   QLabel* title_ = nullptr;

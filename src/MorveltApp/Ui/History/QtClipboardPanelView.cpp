@@ -21,6 +21,7 @@
 #include "MorveltApp/Ui/Common/QtInk.h"
 #include "MorveltApp/Ui/Common/ScreenCoordinates.h"
 #include "MorveltApp/Ui/Common/SystemFont.h"
+#include "MorveltApp/Ui/Common/TransformMenu.h"
 #include "Platform/Base/Localization.h"
 
 namespace morvelt::ui {
@@ -234,10 +235,16 @@ void QtClipboardPanelView::showOverlay(const app::PanelOverlay& overlay) {
   card_->setGeometry(window_->rect());
   card_->show();
   card_->raise();
+  // A card with inputs (a snippet's fields) takes the keyboard; the others leave it in the
+  // search field, through which the panel's keys reach the card.
+  card_->focusFirstInput();
 }
 
 void QtClipboardPanelView::hideOverlay() {
   if (card_) {
+    // The keyboard goes back to the search field when it was in the card.
+    const bool hadFocus = card_->isAncestorOf(QApplication::focusWidget());
+    if (hadFocus && search_ != nullptr) search_->setFocus(Qt::OtherFocusReason);
     card_->hide();
     card_->deleteLater();
     card_ = nullptr;
@@ -256,6 +263,12 @@ std::optional<ScreenPoint> QtClipboardPanelView::rowAnchor(int row) const {
 ScreenPoint QtClipboardPanelView::pointer() const {
   const ScreenRect flipped = ScreenCoordinates::fromQt(QRect(QCursor::pos(), QSize(1, 1)));
   return ScreenPoint{flipped.x, flipped.y};
+}
+
+std::optional<app::TransformOption> QtClipboardPanelView::chooseTransform(
+    const std::vector<app::TransformMenuNode>& nodes, std::optional<ScreenPoint> at) {
+  if (at) return TransformMenu::choose(nodes, at->x, at->y, window_.get());
+  return TransformMenu::chooseAt(nodes, QCursor::pos(), window_.get());
 }
 
 bool QtClipboardPanelView::eventFilter(QObject* watched, QEvent* event) {

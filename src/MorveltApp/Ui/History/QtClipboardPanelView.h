@@ -56,6 +56,8 @@ class QtClipboardPanelView final : public QObject, public app::ClipboardPanelVie
   void hideOverlay() override;
   [[nodiscard]] std::optional<ScreenPoint> rowAnchor(int row) const override;
   [[nodiscard]] ScreenPoint pointer() const override;
+  [[nodiscard]] std::optional<app::TransformOption> chooseTransform(const std::vector<app::TransformMenuNode>& nodes,
+                                                                    std::optional<ScreenPoint> at) override;
 
   // The parts, for those who look at them (tests, the screen renderer).
   [[nodiscard]] PanelWindow* window() const noexcept { return window_.get(); }

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "MorveltApp/Ui/Common/X11Compositor.h"
+#include "MorveltApp/Ui/Hud/HudAccessible.h"
 #include "MorveltApp/Ui/Hud/HudPlateView.h"
 
 namespace morvelt::ui {
@@ -52,12 +53,13 @@ app::HUDGeometry::Size QtCorrectionHUDView::fittingSize(const app::HUDPlate& pla
 void QtCorrectionHUDView::show(const app::HUDPlate& plate, const app::SurfaceStyle& style,
                                app::InkAppearance appearance, const ScreenRect& frame) {
   hide();
+  HudAccessible::install();
   // Outside the window manager's hands: a manager frames even an undecorated window, and its
   // frame would catch the clicks that should pass through the plate.
   auto* window = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                                           Qt::BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus |
                                           Qt::WindowTransparentForInput);
-  window->setObjectName("morvelt.hud");
+  window->setObjectName(HudAccessible::windowName);
   window->setAttribute(Qt::WA_ShowWithoutActivating);
   window->setAttribute(Qt::WA_X11NetWmWindowTypeNotification);
   window->setAttribute(Qt::WA_DeleteOnClose);

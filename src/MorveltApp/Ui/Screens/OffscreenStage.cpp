@@ -1,4 +1,5 @@
 #include "MorveltApp/Ui/Screens/OffscreenStage.h"
+#include "MorveltApp/Ui/Common/ProgramStyle.h"
 
 #include <QFont>
 #include <QLocale>
@@ -83,7 +84,7 @@ QApplication* OffscreenStage::application(std::string* failure) {
     static char name[] = "morvelt";
     static char* argv[] = {name, nullptr};
     auto* made = new QApplication(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    ProgramStyle::install(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
     QApplication::setQuitOnLastWindowClosed(false);
     return made;

@@ -19,6 +19,7 @@
 #include "MorveltApp/Ui/Hud/HudPlateView.h"
 #include "MorveltApp/Ui/Screens/ScreenFixtures.h"
 #include "MorveltApp/Ui/Screens/ScreenScenes.h"
+#include "MorveltApp/Ui/Screens/ToolScreens.h"
 #include "MorveltApp/Ui/Tray/TrayMenu.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Linux/Qt/QtMainLoop.h"
@@ -247,6 +248,12 @@ const std::vector<ScreenRecipe>& screenCatalog() {
       {"settings-snippets", [](ScreenLanguage l) { return settings(l, SettingsTab::snippets); }},
       {"transform-menu", transformMenu},
       {"about", about},
+      {"tool-transform", [](ScreenLanguage l) { return toolScreen(ToolScreen::transformResult, l); }},
+      {"tool-inspector", [](ScreenLanguage l) { return toolScreen(ToolScreen::inspector, l); }},
+      {"tool-fix", [](ScreenLanguage l) { return toolScreen(ToolScreen::fixResult, l); }},
+      {"tool-compare-json", [](ScreenLanguage l) { return toolScreen(ToolScreen::compareJSON, l); }},
+      {"tool-compare-text", [](ScreenLanguage l) { return toolScreen(ToolScreen::compareText, l); }},
+      {"tool-snippet", [](ScreenLanguage l) { return toolScreen(ToolScreen::snippetFields, l); }},
   };
   return table;
 }

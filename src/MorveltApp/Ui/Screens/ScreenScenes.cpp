@@ -1,14 +1,13 @@
 #include "MorveltApp/Ui/Screens/ScreenScenes.h"
 
+#include "MorveltApp/Ui/HotKeys/HotkeyChordRecorder.h"
 #include "MorveltApp/Ui/Screens/ScreenFixtures.h"
-#include "MorveltApp/Ui/Settings/StandInChordField.h"
 
 namespace morvelt::ui {
 
 ChordRecorderFactory screenChordRecorders() {
-  // The recorder the Shortcuts tab has today; the hot keys' own field replaces it here when
-  // the application wires it.
-  return StandInChordField::factory();
+  // The program's own chord fields, with no hot-key centre to suspend.
+  return HotkeyChordRecorder::factory();
 }
 
 SettingsScene::SettingsScene(ScreenLanguage language, bool withContent, app::SettingsTab tab)

@@ -1,7 +1,7 @@
 #pragma once
 // What the Shortcuts tab needs of a chord recorder: a widget that shows an action's chord,
-// records a new one after a click and reports it, or why a key was refused. The hot keys'
-// own recorder field is the application's; StandInChordField serves until it is wired.
+// records a new one after a click and reports it, or why a key was refused
+// (`HotkeyChordRecorder` over the hot keys' own field).
 
 #include <functional>
 #include <optional>

@@ -49,7 +49,7 @@ GeneralPaneView::GeneralPaneView(app::GeneralPane& pane, QWidget* parent) : QWid
     modules->addWidget(box);
   }
   showModules(pane_.modules());
-  modules->addWidget(PaneStyle::note(localized("The change takes effect after Morvelt restarts."), true, this));
+  // A module switched here starts or stops at once: there is no restart to wait for.
   layout->addLayout(modules);
   layout->addWidget(PaneStyle::separator(this));
 

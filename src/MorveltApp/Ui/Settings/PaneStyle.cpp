@@ -89,6 +89,9 @@ QScrollArea* scrolling(QWidget* content) {
   area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   area->setBackgroundRole(QPalette::Window);
+  // The pane's controls take the focus and scroll themselves into view; the frame itself is no
+  // stop of the Tab walk (a screen reader would meet a nameless pane there).
+  area->setFocusPolicy(Qt::NoFocus);
   return area;
 }
 

@@ -1,4 +1,5 @@
 #include "MorveltApp/Ui/Shell/QtApplication.h"
+#include "MorveltApp/Ui/Common/ProgramStyle.h"
 
 #include <QApplication>
 #include <csignal>
@@ -59,6 +60,7 @@ int QtApplication::run(const app::ProcessValues& values, ApplicationHooks hooks)
   static char programName[] = "morvelt";
   static char* argv[] = {programName, nullptr};
   QApplication application(argc, argv);
+  ProgramStyle::install();
   QApplication::setApplicationName(QStringLiteral("Morvelt"));
   QApplication::setApplicationVersion(QString::fromUtf8(app::AboutInfo::appVersion().data(),
                                                         static_cast<qsizetype>(app::AboutInfo::appVersion().size())));

@@ -56,7 +56,17 @@ TEST(WorkerQueue, RunsWorkInCallOrderEachAfterThePreviousFinished) {
   EXPECT_EQ(queue.pending(), 0u);
 }
 
-TEST(WorkerQueue, ItsOwnerNeverWaitsForStuckWork) {
+TEST(WorkerQueue, ItsOwnerWaitsForWorkThatEndsButNotForStuckWork) {
+  // Work that ends soon has ended, and let go of what it held, once the owner is gone: a
+  // worker still closing a database while the process exits would crash it.
+  auto held = std::make_shared<int>(0);
+  std::weak_ptr<int> watch = held;
+  {
+    WorkerQueue queue("com.morvelt.test.ending");
+    queue.async([held = std::move(held)] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
+  }
+  EXPECT_TRUE(watch.expired());
+
   auto release = std::make_shared<std::latch>(1);
   auto ran = std::make_shared<std::atomic<bool>>(false);
   const auto start = std::chrono::steady_clock::now();
@@ -65,7 +75,7 @@ TEST(WorkerQueue, ItsOwnerNeverWaitsForStuckWork) {
     queue.async([release] { release->wait(); });
     queue.async([ran] { ran->store(true); });
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, WorkerQueue::finishWait + std::chrono::seconds(1));
   // The work left behind still runs, in order, once it can.
   release->count_down();
   for (int i = 0; i < 1000 && !ran->load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
