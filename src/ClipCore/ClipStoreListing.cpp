@@ -32,8 +32,12 @@ constexpr std::int64_t kFewMatches = 2000;
 // Rows a walk examines per step, and in all before it hands over to reading the candidates.
 constexpr std::int64_t kWalkWindow = 1000;
 constexpr std::int64_t kWalkBudget = 4000;
+// Live items a search first tests in a scratch index: per row wanted in its first window, and
+// in all.
+constexpr std::int64_t kSamplePerRow = 8;
+constexpr std::int64_t kSampleBudget = 2000;
 // Live items whose sources one step of the source count reads.
-constexpr std::int64_t kSourceWindow = 5000;
+constexpr std::int64_t kSourceWindow = 1000;
 constexpr std::chrono::microseconds kSourcePause{500};
 
 // One row of the list's order: tier, then newest first (creation time down, row id up).
@@ -83,16 +87,57 @@ bool indexedPrefix(const std::string& expr) {
 
 // The tier's expressions as one set of row ids: "SELECT rowid ... UNION SELECT rowid ...".
 std::string matchSetSQL(const std::vector<MatchExpr>& plan, const std::function<bool(std::int64_t)>& keep,
-                        std::vector<SQLValue>& params) {
+                        std::vector<SQLValue>& params, std::string_view table = "item_fts",
+                        std::string_view schema = "main") {
   std::string sql;
   for (const auto& entry : plan) {
     if (!keep(entry.tier)) continue;
     if (!sql.empty()) sql += " UNION ";
-    sql += "SELECT rowid FROM item_fts WHERE item_fts MATCH ?";
+    sql += "SELECT rowid FROM ";
+    sql += schema;
+    sql += '.';
+    sql += table;
+    sql += " WHERE ";
+    sql += table;
+    sql += " MATCH ?";
     params.push_back(SQLValue::text(entry.expr));
   }
   return sql;
 }
+
+// A full-text table of its own, made exactly as the clip store's, in a database in memory that
+// is attached to the connection while it lives: a few rows copied into it are tested against a
+// search's expressions with the same tokens and the same query language as the store's index,
+// without the index's whole list of a common prefix's matches being made.
+class ScratchIndex {
+ public:
+  static constexpr std::string_view schema = "morvelt_scratch";
+  static constexpr std::string_view table = "item_fts";
+
+  explicit ScratchIndex(ClipDatabase::Session& session) : session_(session) {
+    session_.run("ATTACH DATABASE ':memory:' AS " + std::string(schema) + " KEY '';");
+    try {
+      session_.run("CREATE VIRTUAL TABLE " + std::string(schema) + "." + std::string(table) +
+                   " USING fts5(search_text, search_variants, tokenize=\"" + std::string(ClipSchema::tokenize) +
+                   "\", columnsize=0);");
+    } catch (...) {
+      detach();
+      throw;
+    }
+  }
+  ~ScratchIndex() { detach(); }
+  ScratchIndex(const ScratchIndex&) = delete;
+  ScratchIndex& operator=(const ScratchIndex&) = delete;
+
+ private:
+  void detach() noexcept {
+    try {
+      session_.run("DETACH DATABASE " + std::string(schema) + ";");
+    } catch (...) {  // NOLINT(bugprone-empty-catch): the attachment goes with the connection at worst
+    }
+  }
+  ClipDatabase::Session& session_;
+};
 
 std::vector<Place> places(const std::vector<SQLRow>& rows) {
   std::vector<Place> out;
@@ -140,15 +185,27 @@ struct ClipStore::ListTier {
 
   [[nodiscard]] bool searching() const { return !plan.empty(); }
 
-  // The tests every row of the tier passes, on the alias "i".
-  std::string tests(std::vector<SQLValue>& params) const {
+  // The tests apart from the search every row of the tier passes, on the alias "i".
+  std::string filters(std::vector<SQLValue>& params) const {
     std::string sql = kinds.sql("i.kind", params);
     if (bundleID) {
       sql += " AND EXISTS (SELECT 1 FROM item_source s WHERE s.item_id = i.id AND s.bundle_id = ?)";
       params.push_back(SQLValue::text(*bundleID));
     }
-    if (searching() && std::all_of(plan.begin(), plan.end(),
-                                   [&](const MatchExpr& e) { return e.tier > tier || indexedPrefix(e.expr); })) {
+    return sql;
+  }
+
+  // Whether a test of each row against the full-text index is cheap: every expression of the
+  // tier is a prefix the index keeps.
+  [[nodiscard]] bool testsEachRow() const {
+    return searching() && std::all_of(plan.begin(), plan.end(),
+                                      [&](const MatchExpr& e) { return e.tier > tier || indexedPrefix(e.expr); });
+  }
+
+  // The tests every row of the tier passes, on the alias "i".
+  std::string tests(std::vector<SQLValue>& params) const {
+    std::string sql = filters(params);
+    if (testsEachRow()) {
       sql += " AND " + matchesSQL(
                            plan, [&](std::int64_t t) { return t == tier; }, "i.rowid_", params);
       if (lowestTier < tier) {
@@ -222,6 +279,69 @@ struct ClipStore::ListTier {
     return found;
   }
 
+  // What a sample found: the tier's newest rows after the place it began, and whether they are
+  // all the tier has there.
+  struct Sampled {
+    std::vector<Place> found;
+    bool ended = false;
+  };
+
+  // The newest `limit` rows of the tier after `after`, found among the next few live items:
+  // those items are copied into a scratch full-text table and the tier's test (the test the
+  // set-based read makes against the store's index) made there. The items are taken a window
+  // at a time, each sized by how many of the items before it passed, up to `budget` items.
+  // Nothing when the page would not fill within them, so that the caller finds the rows the
+  // usual way.
+  std::optional<Sampled> sample(ClipDatabase::Session& s, const std::optional<Place>& after, std::int64_t limit,
+                                std::int64_t budget) const {
+    const ScratchIndex scratch(s);
+    const std::string scratchTable = std::string(ScratchIndex::schema) + "." + std::string(ScratchIndex::table);
+    std::vector<SQLValue> copyParams;
+    std::string copySQL = "INSERT INTO " + scratchTable +
+                          "(rowid, search_text, search_variants)\n"
+                          "SELECT i.rowid_, i.search_text, i.search_variants FROM item i INDEXED BY "
+                          "idx_item_recent\nWHERE i.deleted = 0";
+    copySQL += afterSQL("i", after, copyParams);  // the parameters in the order of the text
+    copySQL += filters(copyParams);
+    copySQL += "\nORDER BY i.created_at DESC, i.rowid_ ASC LIMIT ? OFFSET ?;";
+    std::vector<SQLValue> testParams;
+    std::string testSQL = "SELECT i.rowid_, i.created_at FROM item i\nWHERE i.rowid_ IN (" +
+                          matchSetSQL(
+                              plan, [&](std::int64_t t) { return t == tier; }, testParams, ScratchIndex::table,
+                              ScratchIndex::schema) +
+                          ")";
+    if (lowestTier < tier) {
+      testSQL += " AND i.rowid_ NOT IN (" +
+                 matchSetSQL(
+                     plan, [&](std::int64_t t) { return t < tier; }, testParams, ScratchIndex::table,
+                     ScratchIndex::schema) +
+                 ")";
+    }
+    testSQL += "\nORDER BY i.created_at DESC, i.rowid_ ASC LIMIT ?;";
+    testParams.emplace_back(limit);
+
+    std::int64_t copied = 0;
+    std::int64_t window = std::min(budget, limit * kSamplePerRow);
+    while (window > 0) {
+      auto params = copyParams;
+      params.emplace_back(window);
+      params.emplace_back(copied);
+      s.execute(copySQL, params);
+      const std::int64_t added = s.changes();
+      copied += added;
+      Sampled sampled;
+      sampled.found = places(s.query(testSQL, testParams));
+      const auto passed = static_cast<std::int64_t>(sampled.found.size());
+      sampled.ended = added < window;  // every item after `after` is in the scratch table
+      if (passed == limit || sampled.ended) return sampled;
+      if (passed == 0) break;
+      // The items the page would take at the rate seen so far, and a quarter more.
+      const std::int64_t needed = copied * limit / passed * 5 / 4;
+      window = std::min(needed, budget) - copied;
+    }
+    return std::nullopt;
+  }
+
   // Reads every candidate of the tier after `after` and keeps the newest `limit`.
   std::vector<Place> read(ClipDatabase::Session& s, const std::optional<Place>& after, std::int64_t limit) const {
     std::vector<SQLValue> params;
@@ -285,6 +405,23 @@ ClipListPage ClipStore::listPage(const std::vector<MatchExpr>& plan, std::int64_
       const ListTier list{plan, tier, lowest, kinds, bundleID};
       std::optional<Place> from;
       if (after && after->tier == tier) from = Place{after->rowid, after->createdAt};
+
+      // A search the index cannot test row by row first tries the newest few items: a common
+      // term fills the page there, long before the set of all its matches would be made.
+      if (list.searching() && !list.testsEachRow()) {
+        std::optional<ListTier::Sampled> sampled;
+        try {
+          sampled = list.sample(s, from, remaining, kSampleBudget);
+        } catch (const ClipDatabase::Failure&) {
+          sampled.reset();  // the scratch table is a shortcut only: the usual way still answers
+        }
+        if (sampled) {
+          for (const auto& place : sampled->found) picked.emplace_back(tier, place);
+          if (sampled->ended && static_cast<std::int64_t>(sampled->found.size()) < remaining) continue;
+          ended = false;
+          break;
+        }
+      }
 
       bool few = false;
       if (list.searching()) {
