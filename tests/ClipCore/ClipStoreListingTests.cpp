@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,85 @@ TEST_F(ClipStoreListingTest, PagesJoinIntoOnePlainSortWhateverTheFilterAndPageSi
     SCOPED_TRACE(c.name);
     const ClipKindFilter kinds = c.kind ? ClipKindFilter(*clipKind(*c.kind)) : ClipKindFilter();
     EXPECT_EQ(allPages(*c.plan, c.pageSize, kinds, c.bundle), sorted(c.tier, c.kind, c.bundle));
+  }
+}
+
+// A common term's first page comes from the newest items tested in a scratch full-text table;
+// whatever the text, the term or the page size, the rows are the ones the store's own index
+// matches, in the list's order.
+TEST_F(ClipStoreListingTest, NewestItemsTestedApartMatchAsTheIndexDoes) {
+  const std::vector<std::pair<std::string, std::string>> texts{
+      {"Ticket-1204 Release notes", ""},
+      {"ticket-12 draft", "еуыл"},
+      {"Ünïcödé café naïve", ""},
+      {"ЗВІТ за квітень, звітність", "pdsn"},
+      {"it's o'clock, it\u2019s late", ""},
+      {"foo/bar baz.qux user@example.org", ""},
+      {"tea tee to", "ntt"},
+      {"nothing of the kind", ""},
+      {"release-candidate rel", ""},
+      {"", "ticket variants only"},
+  };
+  database->withConnection([&](ClipDatabase::Session& s) {
+    s.transaction([&] {
+      for (int n = 0; n < 240; ++n) {
+        const auto& [text, variants] = texts[static_cast<std::size_t>(n * 7 % 10)];
+        const std::int64_t createdAt = kT0 + (n * 37) % 120;  // out of insertion order, each time twice
+        s.execute(
+            "INSERT INTO item(id, kind, content_hash, search_text, search_variants, created_at, updated_at, "
+            "origin_device_id, deleted) VALUES(?, 'text', x'00', ?, ?, ?, ?, 'device-1', ?);",
+            {"item-" + std::to_string(n), text.empty() ? SQLValue::null() : SQLValue::text(text),
+             variants.empty() ? SQLValue::null() : SQLValue::text(variants), createdAt, createdAt,
+             std::int64_t{n % 31 == 3 ? 1 : 0}});
+      }
+    });
+  });
+  // The index's own answer: each tier's matches, less those of a lower tier, newest first.
+  auto indexed = [&](const std::vector<MatchExpr>& plan) {
+    std::vector<std::string> out;
+    std::set<std::string> seen;
+    std::set<std::int64_t> tiers;
+    for (const auto& e : plan) tiers.insert(e.tier);
+    for (const auto tier : tiers) {
+      std::string sql = "SELECT i.id FROM item i WHERE i.deleted = 0 AND i.rowid_ IN (SELECT 0";
+      std::vector<SQLValue> params;
+      for (const auto& e : plan) {
+        if (e.tier != tier) continue;
+        sql += " UNION SELECT rowid FROM item_fts WHERE item_fts MATCH ?";
+        params.push_back(SQLValue::text(e.expr));
+      }
+      sql += ") ORDER BY i.created_at DESC, i.rowid_ ASC;";
+      database->withConnection([&](ClipDatabase::Session& s) {
+        for (const auto& row : s.query(sql, params)) {
+          auto id = *row[0].textValue();
+          if (seen.insert(id).second) out.push_back(std::move(id));
+        }
+      });
+    }
+    return out;
+  };
+  const std::vector<std::vector<MatchExpr>> plans{
+      {{R"("t"*)", 0}},
+      {{R"("ticket-12"*)", 0}},
+      {{R"("ticket"*)", 0}, {R"("еуыл"*)", 1}},
+      {{R"("unicode"*)", 0}},
+      {{R"("cafe" AND "naive"*)", 0}},
+      {{R"("звіт"*)", 0}, {R"("pdsn"*)", 1}},
+      {{R"("it's"*)", 0}},
+      {{R"("it’s"*)", 0}},
+      {{R"("foo/bar"*)", 0}},
+      {{R"("user@example.o"*)", 0}},
+      {{R"("release"*)", 1}, {R"("rel"*)", 0}},
+      {{R"("variants"*)", 0}},
+      {{R"("absent"*)", 0}},
+  };
+  for (const auto& plan : plans) {
+    SCOPED_TRACE(plan.front().expr);
+    const auto expected = indexed(plan);
+    for (const std::int64_t pageSize : {1, 3, 20, 500}) {
+      SCOPED_TRACE(pageSize);
+      EXPECT_EQ(allPages(plan, pageSize, {}, std::nullopt), expected);
+    }
   }
 }
 
