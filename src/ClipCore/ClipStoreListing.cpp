@@ -183,7 +183,42 @@ struct ClipStore::ListTier {
   const ClipKindFilter& kinds;
   const std::optional<std::string>& bundleID;
 
+  // Whether the tier's matches (and those of the tiers before it) were kept in the scratch
+  // database by `keepMatches`, for every statement of the tier to read.
+  bool keptMatches = false;
+
   [[nodiscard]] bool searching() const { return !plan.empty(); }
+
+  // The tier's matches (or, `lower`, those of the tiers before it) as one set of row ids.
+  std::string matchSet(bool lower, std::vector<SQLValue>& params) const {
+    if (keptMatches) {
+      return "SELECT rowid_ FROM " + std::string(ScratchIndex::schema) + (lower ? ".lower_matches" : ".tier_matches");
+    }
+    if (lower)
+      return matchSetSQL(
+          plan, [&](std::int64_t t) { return t < tier; }, params);
+    return matchSetSQL(
+        plan, [&](std::int64_t t) { return t == tier; }, params);
+  }
+
+  // Makes the tier's matches and those of the tiers before it once, as tables of the scratch
+  // database: the statements of a walk and the read after it then share them, where each
+  // would make a common prefix's whole set of matches again. Answers how many the tier has.
+  std::int64_t keepMatches(ClipDatabase::Session& s) {
+    const std::string schema(ScratchIndex::schema);
+    for (const bool lower : {false, true}) {
+      const std::string table = schema + (lower ? ".lower_matches" : ".tier_matches");
+      s.run("CREATE TABLE " + table + "(rowid_ INTEGER PRIMARY KEY);");
+      for (const auto& entry : plan) {
+        if (lower ? entry.tier >= tier : entry.tier != tier) continue;
+        s.execute("INSERT OR IGNORE INTO " + table + " SELECT rowid FROM main.item_fts WHERE item_fts MATCH ?;",
+                  {SQLValue::text(entry.expr)});
+      }
+    }
+    keptMatches = true;
+    const auto counted = s.scalar("SELECT count(*) FROM " + schema + ".tier_matches;");
+    return counted ? counted->intValue().value_or(0) : 0;
+  }
 
   // The tests apart from the search every row of the tier passes, on the alias "i".
   std::string filters(std::vector<SQLValue>& params) const {
@@ -215,16 +250,8 @@ struct ClipStore::ListTier {
     } else if (searching()) {
       // The tier's matches as one set, made once per statement: a test of each row against the
       // full-text index would read a common prefix's whole list of matches again for every row.
-      sql += " AND i.rowid_ IN (" +
-             matchSetSQL(
-                 plan, [&](std::int64_t t) { return t == tier; }, params) +
-             ")";
-      if (lowestTier < tier) {
-        sql += " AND i.rowid_ NOT IN (" +
-               matchSetSQL(
-                   plan, [&](std::int64_t t) { return t < tier; }, params) +
-               ")";
-      }
+      sql += " AND i.rowid_ IN (" + matchSet(false, params) + ")";
+      if (lowestTier < tier) sql += " AND i.rowid_ NOT IN (" + matchSet(true, params) + ")";
     }
     return sql;
   }
@@ -291,10 +318,9 @@ struct ClipStore::ListTier {
   // set-based read makes against the store's index) made there. The items are taken a window
   // at a time, each sized by how many of the items before it passed, up to `budget` items.
   // Nothing when the page would not fill within them, so that the caller finds the rows the
-  // usual way.
+  // usual way. The scratch database must be attached.
   std::optional<Sampled> sample(ClipDatabase::Session& s, const std::optional<Place>& after, std::int64_t limit,
                                 std::int64_t budget) const {
-    const ScratchIndex scratch(s);
     const std::string scratchTable = std::string(ScratchIndex::schema) + "." + std::string(ScratchIndex::table);
     std::vector<SQLValue> copyParams;
     std::string copySQL = "INSERT INTO " + scratchTable +
@@ -348,15 +374,8 @@ struct ClipStore::ListTier {
     std::string sql;
     if (searching()) {
       sql = "SELECT i.rowid_, i.created_at FROM item i NOT INDEXED\nWHERE i.deleted = 0 AND i.rowid_ IN (" +
-            matchSetSQL(
-                plan, [&](std::int64_t t) { return t == tier; }, params) +
-            ")";
-      if (lowestTier < tier) {
-        sql += " AND i.rowid_ NOT IN (" +
-               matchSetSQL(
-                   plan, [&](std::int64_t t) { return t < tier; }, params) +
-               ")";
-      }
+            matchSet(false, params) + ")";
+      if (lowestTier < tier) sql += " AND i.rowid_ NOT IN (" + matchSet(true, params) + ")";
       sql += kinds.sql("i.kind", params);
       if (bundleID) {
         sql += " AND EXISTS (SELECT 1 FROM item_source s WHERE s.item_id = i.id AND s.bundle_id = ?)";
@@ -402,18 +421,26 @@ ClipListPage ClipStore::listPage(const std::vector<MatchExpr>& plan, std::int64_
         ended = false;
         break;
       }
-      const ListTier list{plan, tier, lowest, kinds, bundleID};
+      ListTier list{plan, tier, lowest, kinds, bundleID};
       std::optional<Place> from;
       if (after && after->tier == tier) from = Place{after->rowid, after->createdAt};
 
       // A search the index cannot test row by row first tries the newest few items: a common
-      // term fills the page there, long before the set of all its matches would be made.
+      // term fills the page there, long before the set of all its matches would be made. When
+      // it does not, the set is made once for the tier's statements. The scratch database is
+      // a shortcut only: when it fails, the usual way still answers.
+      std::optional<ScratchIndex> scratch;
+      std::optional<std::int64_t> matches;
       if (list.searching() && !list.testsEachRow()) {
         std::optional<ListTier::Sampled> sampled;
         try {
+          scratch.emplace(s);
           sampled = list.sample(s, from, remaining, kSampleBudget);
+          if (!sampled) matches = list.keepMatches(s);
         } catch (const ClipDatabase::Failure&) {
-          sampled.reset();  // the scratch table is a shortcut only: the usual way still answers
+          sampled.reset();
+          matches.reset();
+          list.keptMatches = false;
         }
         if (sampled) {
           for (const auto& place : sampled->found) picked.emplace_back(tier, place);
@@ -424,16 +451,18 @@ ClipListPage ClipStore::listPage(const std::vector<MatchExpr>& plan, std::int64_
       }
 
       bool few = false;
-      if (list.searching()) {
-        std::int64_t matches = 0;
+      if (matches) {
+        few = *matches <= kFewMatches;
+      } else if (list.searching()) {
+        std::int64_t counted = 0;
         for (const auto& entry : plan) {
           if (entry.tier != tier) continue;
-          const auto counted = s.scalar(
+          const auto count = s.scalar(
               "SELECT count(*) FROM (SELECT rowid FROM item_fts WHERE item_fts MATCH ? LIMIT ?);",
               {entry.expr, kFewMatches + 1});
-          matches += counted ? counted->intValue().value_or(0) : 0;
+          counted += count ? count->intValue().value_or(0) : 0;
         }
-        few = matches <= kFewMatches;
+        few = counted <= kFewMatches;
       }
       std::vector<Place> found;
       bool tierEnded = false;
