@@ -12,6 +12,11 @@
 //   items) and sorting them: the cheap way when few rows pass.
 // A walk that examines a few thousand rows without filling its page hands over to reading the
 // candidates, so neither way can run away on a list that does not suit it.
+// A search term the index cannot test row by row (a prefix of one character, or of four and
+// more) would make the index merge the whole list of its matches for every statement. Such a
+// tier first tests the newest items in a scratch full-text table (an in-memory copy made with
+// the same tokenizer), which fills the page of a common term; otherwise its matches are made
+// once, kept in the scratch database, and the two ways above read them from there.
 
 #include <algorithm>
 #include <chrono>
