@@ -39,7 +39,7 @@ constexpr std::int64_t kWalkWindow = 1000;
 constexpr std::int64_t kWalkBudget = 4000;
 // Live items a search first tests in a scratch index: per row wanted in its first window, and
 // in all.
-constexpr std::int64_t kSamplePerRow = 8;
+constexpr std::int64_t kSamplePerRow = 3;
 constexpr std::int64_t kSampleBudget = 2000;
 // Live items whose sources one step of the source count reads.
 constexpr std::int64_t kSourceWindow = 1000;
