@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStyleHints>
 #include <QTextEdit>
 #include <QWindow>
@@ -19,6 +20,9 @@
 #include "MorveltApp/Core/HotKeys/HotkeyID.h"
 #include "MorveltApp/Core/Hud/HUDPlate.h"
 #include "MorveltApp/Core/Preferences/SettingsTab.h"
+#include "MorveltApp/Ui/History/PanelPillStrip.h"
+#include "MorveltApp/Ui/History/PanelWindow.h"
+#include "MorveltApp/Ui/History/QtClipboardPanelView.h"
 #include "MorveltApp/Ui/HotKeys/HotkeyField.h"
 #include "MorveltApp/Ui/Hud/QtCorrectionHUDView.h"
 #include "MorveltApp/Ui/Screens/OffscreenStage.h"
@@ -280,12 +284,55 @@ class Check {
     return false;
   }
 
-  // The history panel is checked once the program has one.
+  // The history panel's window with five source pills: it takes the keyboard, is no main
+  // window, stays when the program is deactivated (its controller decides when it goes), and
+  // Tab walks from the search field through the pills and the list back to the search field.
   void panel() {
     out_.line("\nпанель історії");
-    out_.line(
-        "  ○ панель історії в цій збірці ще не побудована — її перевірки (key, main, обхід по Tab, пігулки "
-        "джерела) зʼявляться разом із нею");
+    ui::QtClipboardPanelView view;
+    view.build();
+    ui::PanelWindow* window = view.window();
+    if (window == nullptr) {
+      check("панель побудовано", false, "вікна немає");
+      return;
+    }
+    const auto flags = window->windowFlags();
+    check("може стати key", !flags.testFlag(Qt::WindowDoesNotAcceptFocus));
+    check("не стає main", window->windowType() != Qt::Window && window->windowType() != Qt::Dialog);
+    check("becomesKeyOnlyIfNeeded вимкнено", !window->testAttribute(Qt::WA_ShowWithoutActivating));
+    std::vector<app::PanelPill> pills;
+    for (const char* title : {"Усе", "Термінал", "Safari", "Нотатки", "Повідомлення"}) {
+      pills.push_back(app::PanelPill{pills.empty() ? app::PanelPill::Kind::allSources : app::PanelPill::Kind::source,
+                                     title, pills.empty(), static_cast<int>(pills.size())});
+    }
+    view.setPills(pills);
+    view.present(ScreenRect{200, 200, 360, 480});
+    settle();
+    QApplicationStateChangeEvent inactive(Qt::ApplicationInactive);
+    QCoreApplication::sendEvent(qApp, &inactive);
+    settle();
+    check("не ховається при деактивації", view.isVisible());
+
+    out_.line("\nобхід по Tab");
+    view.searchField()->setFocus(Qt::OtherFocusReason);
+    settle();
+    const KeyLoop loop = keyViewLoop(*window);
+    for (QWidget* v : loop.views) out_.line("    → " + className(*v));
+    check("цикл замикається", loop.closes, loop.closes ? std::string() : "обхід не повертається до початку");
+    const auto inLoop = [&](QWidget* widget) {
+      return widget != nullptr && std::find(loop.views.begin(), loop.views.end(), widget) != loop.views.end();
+    };
+    check("поле пошуку в обході", inLoop(view.searchField()));
+    check("список у обході", inLoop(view.list()));
+
+    out_.line("\nпігулки джерела в обході");
+    for (QPushButton* pill : view.pillStrip()->shownButtons()) {
+      check("пігулка «" + pill->text().toStdString() + "» у ланцюгу", inLoop(pill));
+    }
+    check("ланцюг замикається на полі пошуку",
+          loop.closes && !loop.views.empty() && loop.views.front() == view.searchField());
+    view.close();
+    settle();
   }
 
   void settingsWindow() {

@@ -278,5 +278,20 @@ TEST_F(HistoryPanelX11, OpensSearchesPastesQueuesAndTakesKeysByPosition) {
   EXPECT_TRUE(panelShows(false));
 }
 
+// The paste queue without the panel: the paste-next chord with no queue starts recording, the
+// next three copies join it, and each press of the chord pastes the next of them, in order.
+TEST_F(HistoryPanelX11, ThePasteNextChordRecordsCopiesAndPastesThemInOrder) {
+  startMorvelt();
+  ASSERT_TRUE(key("ctrl+alt+v"));
+  ASSERT_TRUE(testing::eventually([&] { return log().find("queue.recording") != std::string::npos; }, 5s)) << log();
+  for (const std::string text : {"one", "two", "three"}) copy(text);
+  clear();
+  for (const std::string expected : {"one", "onetwo", "onetwothree"}) {
+    ASSERT_TRUE(key("ctrl+alt+v"));
+    ASSERT_TRUE(waitForText(expected));
+  }
+  EXPECT_NE(log().find("queue.pasted index=3 of=3"), std::string::npos) << log();
+}
+
 }  // namespace
 }  // namespace morvelt::ui

@@ -6,6 +6,7 @@
 
 #include "MorveltApp/Core/Corrections/CorrectionLog.h"
 #include "MorveltApp/Core/Corrections/OutcomeText.h"
+#include "MorveltApp/Core/Log/DiagnosticLog.h"
 #include "MorveltApp/Core/Shell/AppDelegate.h"
 #include "MorveltApp/Core/TextDomain.h"
 #include "Platform/Base/Localization.h"
@@ -196,10 +197,15 @@ void AppDelegate::pasteNextFired() {
         return;
       }
     }
+    const bool hadQueue = pasteQueue_->queue().has_value();
     pasteQueue_->pasteNext([self = weak()] {
       auto app = self.lock();
       if (app && app->panel_) app->panel_->dismissForQueue();
     });
+    // Without a queue the chord opens one that records the copies to come.
+    if (const auto& open = pasteQueue_->queue(); !hadQueue && open && open->recording) {
+      DiagnosticLog::write(LogLine("queue.recording"), DiagnosticLog::Channel::clipboard);
+    }
     return;
   }
   lastResult_ = OutcomeText::clipboardNotWorking();

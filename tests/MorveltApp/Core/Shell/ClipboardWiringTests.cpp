@@ -125,6 +125,7 @@ TEST_F(ClipboardWiringTest, TheServiceRunsWithTheApplicationsHooks) {
   app->pasteNextFired();  // no queue: recording begins
   ASSERT_TRUE(app->pasteQueue().queue());
   EXPECT_TRUE(app->pasteQueue().queue()->recording);
+  EXPECT_NE(logged().find("queue.recording"), std::string::npos) << logged();
   copy("first");
   EXPECT_GT(desk.views.status.menus.size(), menus);
   EXPECT_EQ(app->pasteQueue().queue()->items.size(), 1u);
