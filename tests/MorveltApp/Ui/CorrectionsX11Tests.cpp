@@ -22,6 +22,7 @@
 #include "Platform/Linux/Atspi/AtspiBus.h"
 #include "Platform/Linux/Atspi/AtspiFocusWatcher.h"
 #include "Platform/Linux/X11/X11Connection.h"
+#include "ProgramDesktopTest.h"
 #include "support/Eventually.h"
 #include "support/Process.h"
 #include "support/TestDesktop.h"
@@ -98,81 +99,28 @@ std::vector<Row> focusedMenuRows(atspi::AtspiFocusWatcher& watcher, pid_t pid) {
   return rows;
 }
 
-class CorrectionsX11 : public ::testing::Test {
+class CorrectionsX11 : public ProgramDesktopTest {
  protected:
-  void SetUp() override {
-    auto options = testing::TestDesktopOptions::threeLanguageKeyboard();
-    options.windowManager = true;
-    options.accessibility = true;
-    options.keyringPassword = "test";
-    options.exportEnvironment = true;
-    auto started = testing::TestDesktop::start(options);
-    ASSERT_TRUE(started) << started.error();
-    desktop_ = std::move(started.value());
-    auto window = testing::TestWindowProcess::start(desktop_->environment(), {"plain", "secret=password"});
-    ASSERT_TRUE(window) << window.error();
-    window_ = std::move(window.value());
-  }
+  void SetUp() override { startDesktop({"plain", "secret=password"}); }
   void TearDown() override {
     focus_.reset();
-    if (morvelt_) testing::terminate(*morvelt_);
-    window_.reset();
-    desktop_.reset();
+    ProgramDesktopTest::TearDown();
   }
 
-  [[nodiscard]] std::filesystem::path logPath() const { return desktop_->home() / "morvelt.log"; }
-  [[nodiscard]] std::string log() const {
-    std::ifstream in(logPath());
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
   bool logged(const std::string& needle, std::chrono::milliseconds timeout = 20s) const {
     return testing::eventually([&] { return log().find(needle) != std::string::npos; }, timeout);
   }
-  [[nodiscard]] EnvironmentChanges environment() const {
-    EnvironmentChanges env = desktop_->environment();
-    env.insert(env.end(), {{"LANG", std::string("C.UTF-8")},
-                           {"LANGUAGE", std::string("en")},
-                           {"QT_QPA_PLATFORM", std::string("xcb")},
-                           {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", std::string("1")},
-                           {"DBUS_SYSTEM_BUS_ADDRESS", std::string("disabled:")},
-                           {"MORVELT_LOG_FILE", logPath().string()}});
-    // Later entries win.
-    env.insert(env.end(), extra_.begin(), extra_.end());
-    return env;
-  }
-  // The settings of a user who has been through the first-run window, with `json`'s entries.
-  void writeSettings(const std::string& json = "{}") const {
-    const auto folder = desktop_->home() / ".config" / "morvelt";
-    std::filesystem::create_directories(folder);
-    const bool more = json.find(':') != std::string::npos;
-    std::ofstream(folder / "settings.json") << R"({"onboarding.v1": true)" << (more ? ", " : "") << json.substr(1);
-  }
   // Starts the program and waits until its engine has loaded (the live tap's first decision).
   void startMorvelt() {
-    if (!std::filesystem::exists(desktop_->home() / ".config" / "morvelt" / "settings.json")) writeSettings();
     // The pointer rests away from the field, where a menu at the pointer would open.
     desktop_->xdotool({"mousemove", "1", "1"});
-    const auto before = log();
-    auto record = desktop_->launch({testing::morveltExecutable().string()}, environment());
-    ASSERT_TRUE(record) << record.error();
-    morvelt_ = record.value();
-    ASSERT_TRUE(testing::eventually(
-        [&] {
-          const auto text = log();
-          return text.size() > before.size() && (text.find("tap.", before.size()) != std::string::npos);
-        },
-        30s))
-        << log();
-    ASSERT_TRUE(window_->waitForFocus("plain", 1s) || window_->focused() == "plain");
+    launchMorvelt(programEnvironment("en", extra_), "tap.");
   }
   void stopMorvelt() {
     if (morvelt_) testing::terminate(*morvelt_);
     morvelt_.reset();
   }
 
-  bool key(const std::string& keys) { return desktop_->xdotool({"key", "--clearmodifiers", keys}).exitStatus == 0; }
   bool type(const std::string& text) { return desktop_->xdotool({"type", "--delay", "40", text}).exitStatus == 0; }
   // Empties the focused field.
   void clear(const std::string& field) {
@@ -194,19 +142,6 @@ class CorrectionsX11 : public ::testing::Test {
     return window_->text(field) == text;
   }
 
-  [[nodiscard]] testing::ProgramRun run(const std::string& program, const std::vector<std::string>& args) const {
-    return testing::runProgram(program, args, desktop_->environment(), 20s);
-  }
-  // The program's windows on screen (the tray icon's, a menu, the heads-up display).
-  [[nodiscard]] std::vector<std::string> visibleWindows() const {
-    const auto found = run("/usr/bin/xdotool", {"search", "--onlyvisible", "--pid", std::to_string(morvelt_->pid)});
-    std::vector<std::string> ids;
-    std::istringstream lines(found.output);
-    for (std::string line; std::getline(lines, line);) {
-      if (!line.empty()) ids.push_back(line);
-    }
-    return ids;
-  }
   struct Geometry {
     int x = -1, y = -1, width = 0, height = 0;
   };
@@ -280,9 +215,6 @@ class CorrectionsX11 : public ::testing::Test {
                .exitStatus == 0;
   }
 
-  std::unique_ptr<testing::TestDesktop> desktop_;
-  std::unique_ptr<testing::TestWindowProcess> window_;
-  std::optional<testing::ProcessRecord> morvelt_;
   std::shared_ptr<atspi::AtspiFocusWatcher> focus_;
   // Variables the next start of the program is given besides the usual ones.
   EnvironmentChanges extra_;

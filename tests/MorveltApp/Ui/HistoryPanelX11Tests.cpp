@@ -16,6 +16,7 @@
 
 #include "Platform/Linux/X11/X11Connection.h"
 #include "Platform/Linux/X11/XcbKeyboard.h"
+#include "ProgramDesktopTest.h"
 #include "support/Eventually.h"
 #include "support/Process.h"
 #include "support/TestDesktop.h"
@@ -30,59 +31,17 @@ using testing::EnvironmentChanges;
 // X keycodes of the keys the test presses by position (evdev code + 8).
 constexpr std::uint8_t kControl = 37, kShift = 50, kSuper = 133, kV = 55, kSlash = 61, kEscape = 9, kReturn = 36;
 
-class HistoryPanelX11 : public ::testing::Test {
+class HistoryPanelX11 : public ProgramDesktopTest {
  protected:
-  void SetUp() override {
-    auto options = testing::TestDesktopOptions::threeLanguageKeyboard();
-    options.windowManager = true;
-    options.accessibility = true;
-    options.keyringPassword = "test";
-    auto started = testing::TestDesktop::start(options);
-    ASSERT_TRUE(started) << started.error();
-    desktop_ = std::move(started.value());
-    auto window = testing::TestWindowProcess::start(desktop_->environment(), {"plain"});
-    ASSERT_TRUE(window) << window.error();
-    window_ = std::move(window.value());
-  }
-  void TearDown() override {
-    if (morvelt_) testing::terminate(*morvelt_);
-    window_.reset();
-    desktop_.reset();
-  }
+  void SetUp() override { startDesktop({"plain"}, false); }
 
-  [[nodiscard]] std::filesystem::path logPath() const { return desktop_->home() / "morvelt.log"; }
-  [[nodiscard]] std::string log() const {
-    std::ifstream in(logPath());
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  [[nodiscard]] EnvironmentChanges environment() const {
-    EnvironmentChanges env = desktop_->environment();
-    env.insert(env.end(), {{"LANG", std::string("C.UTF-8")},
-                           {"LANGUAGE", language_},
-                           {"QT_QPA_PLATFORM", std::string("xcb")},
-                           {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", std::string("1")},
-                           {"DBUS_SYSTEM_BUS_ADDRESS", std::string("disabled:")},
-                           {"GSETTINGS_BACKEND", std::string("keyfile")},
-                           {"MORVELT_LOG_FILE", logPath().string()}});
-    return env;
-  }
   // Starts the program for a user who has been through the first-run window; the history
   // runs once its first sweep is logged.
   void startMorvelt() {
-    const auto folder = desktop_->home() / ".config" / "morvelt";
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder / "settings.json") << R"({"onboarding.v1": true})";
     desktop_->xdotool({"mousemove", "640", "400"});
-    auto record = desktop_->launch({testing::morveltExecutable().string()}, environment());
-    ASSERT_TRUE(record) << record.error();
-    morvelt_ = record.value();
-    ASSERT_TRUE(testing::eventually([&] { return log().find("clipboard.swept") != std::string::npos; }, 30s)) << log();
-    ASSERT_TRUE(window_->waitForFocus("plain", 1s) || window_->focused() == "plain");
+    launchMorvelt(programEnvironment(language_, {{"GSETTINGS_BACKEND", std::string("keyfile")}}), "clipboard.swept");
   }
 
-  bool key(const std::string& keys) { return desktop_->xdotool({"key", "--clearmodifiers", keys}).exitStatus == 0; }
   bool type(const std::string& text) { return desktop_->xdotool({"type", "--delay", "30", text}).exitStatus == 0; }
   // Keys by X keycode through XTest, pressed in order and let go in reverse: the layout's
   // group stays as it is (xdotool would switch to a group that has the key's symbol).
@@ -117,9 +76,6 @@ class HistoryPanelX11 : public ::testing::Test {
     return false;
   }
 
-  [[nodiscard]] testing::ProgramRun run(const std::string& program, const std::vector<std::string>& args) const {
-    return testing::runProgram(program, args, desktop_->environment(), 20s);
-  }
   // The panel's window while it shows.
   [[nodiscard]] std::optional<std::string> panelWindow() const {
     const auto found = run("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", "Morvelt clipboard history"});
@@ -170,9 +126,6 @@ class HistoryPanelX11 : public ::testing::Test {
     EXPECT_EQ(converted.exitStatus, 0) << converted.errors;
   }
 
-  std::unique_ptr<testing::TestDesktop> desktop_;
-  std::unique_ptr<testing::TestWindowProcess> window_;
-  std::optional<testing::ProcessRecord> morvelt_;
   std::unique_ptr<x11::X11Connection> xtest_;
   std::string language_ = "en";
 };

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "ProgramDesktopTest.h"
 #include "support/Eventually.h"
 #include "support/Process.h"
 #include "support/TestDesktop.h"
@@ -22,55 +23,18 @@ namespace {
 using namespace std::chrono_literals;
 using testing::EnvironmentChanges;
 
-class PanelToolsX11 : public ::testing::Test {
+class PanelToolsX11 : public ProgramDesktopTest {
  protected:
-  void SetUp() override {
-    auto options = testing::TestDesktopOptions::threeLanguageKeyboard();
-    options.windowManager = true;
-    options.accessibility = true;
-    options.keyringPassword = "test";
-    options.exportEnvironment = true;
-    auto started = testing::TestDesktop::start(options);
-    ASSERT_TRUE(started) << started.error();
-    desktop_ = std::move(started.value());
-    auto window = testing::TestWindowProcess::start(desktop_->environment(), {"plain"});
-    ASSERT_TRUE(window) << window.error();
-    window_ = std::move(window.value());
-  }
+  void SetUp() override { startDesktop({"plain"}); }
   void TearDown() override {
-    if (morvelt_) testing::terminate(*morvelt_);
     for (auto& copier : copiers_) testing::terminate(copier);
-    window_.reset();
-    desktop_.reset();
+    ProgramDesktopTest::TearDown();
   }
 
-  [[nodiscard]] std::filesystem::path logPath() const { return desktop_->home() / "morvelt.log"; }
-  [[nodiscard]] std::string log() const {
-    std::ifstream in(logPath());
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  [[nodiscard]] EnvironmentChanges environment() const {
-    EnvironmentChanges env = desktop_->environment();
-    env.insert(env.end(), {{"LANG", std::string("C.UTF-8")},
-                           {"LANGUAGE", std::string("en")},
-                           {"QT_QPA_PLATFORM", std::string("xcb")},
-                           {"DBUS_SYSTEM_BUS_ADDRESS", std::string("disabled:")},
-                           {"MORVELT_LOG_FILE", logPath().string()}});
-    return env;
-  }
   // A user who has been through the first-run window, then the program with its engine loaded.
   void startMorvelt() {
-    const auto folder = desktop_->home() / ".config" / "morvelt";
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder / "settings.json") << R"({"onboarding.v1": true})";
     desktop_->xdotool({"mousemove", "1", "1"});
-    auto record = desktop_->launch({testing::morveltExecutable().string()}, environment());
-    ASSERT_TRUE(record) << record.error();
-    morvelt_ = record.value();
-    ASSERT_TRUE(testing::eventually([&] { return log().find("tap.") != std::string::npos; }, 30s)) << log();
-    ASSERT_TRUE(window_->waitForFocus("plain", 1s) || window_->focused() == "plain");
+    launchMorvelt(programEnvironment("en"), "tap.");
   }
   // Another client copies the text and keeps serving it; the history takes it in.
   void copy(const std::string& text) {
@@ -86,17 +50,6 @@ class PanelToolsX11 : public ::testing::Test {
     std::this_thread::sleep_for(1500ms);
   }
 
-  bool key(const std::string& keys) { return desktop_->xdotool({"key", "--clearmodifiers", keys}).exitStatus == 0; }
-  [[nodiscard]] testing::ProgramRun run(const std::string& program, const std::vector<std::string>& args) const {
-    return testing::runProgram(program, args, desktop_->environment(), 20s);
-  }
-  [[nodiscard]] std::size_t visibleWindows() const {
-    const auto found = run("/usr/bin/xdotool", {"search", "--onlyvisible", "--pid", std::to_string(morvelt_->pid)});
-    std::size_t count = 0;
-    std::istringstream lines(found.output);
-    for (std::string line; std::getline(lines, line);) count += line.empty() ? 0 : 1;
-    return count;
-  }
   bool panelShows() const {
     return run("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", "Morvelt clipboard history"}).exitStatus == 0;
   }
@@ -123,9 +76,6 @@ class PanelToolsX11 : public ::testing::Test {
     return false;
   }
 
-  std::unique_ptr<testing::TestDesktop> desktop_;
-  std::unique_ptr<testing::TestWindowProcess> window_;
-  std::optional<testing::ProcessRecord> morvelt_;
   std::vector<testing::ProcessRecord> copiers_;
 };
 
@@ -135,9 +85,9 @@ TEST_F(PanelToolsX11, AChainTransformsTheCopiedItemAndTheInspectorFixIsPasted) {
   openPanel();
   // The transform menu over the panel: its first entry decodes Base64; the result card shows
   // it, and Return closes the panel and pastes it.
-  const auto before = visibleWindows();
+  const auto before = visibleWindows().size();
   ASSERT_TRUE(key("super+t"));
-  ASSERT_TRUE(testing::eventually([&] { return visibleWindows() > before; }, 5s)) << "the menu opens\n" << log();
+  ASSERT_TRUE(testing::eventually([&] { return visibleWindows().size() > before; }, 5s)) << "the menu opens\n" << log();
   std::this_thread::sleep_for(300ms);
   ASSERT_TRUE(key("Down"));
   ASSERT_TRUE(key("Return"));
