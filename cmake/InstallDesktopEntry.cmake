@@ -3,7 +3,7 @@
 # was configured with). Expects MORVELT_DESKTOP_TEMPLATE, MORVELT_DESKTOP_STAGE, MORVELT_BINDIR
 # and MORVELT_DATADIR.
 set(program "${CMAKE_INSTALL_PREFIX}/${MORVELT_BINDIR}/morvelt")
-# The Exec argument, quoted (Desktop Entry Specification): inside the quotes '"', '`', '$' and
+# The Exec argument, quoted as desktop entries quote it: inside the quotes '"', '`', '$' and
 # '\' take a backslash; then the value's own escaping doubles every backslash; '%' is "%%".
 string(REPLACE "\\" "\\\\" quoted "${program}")
 string(REPLACE "\"" "\\\"" quoted "${quoted}")

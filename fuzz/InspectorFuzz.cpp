@@ -1,5 +1,5 @@
-// The character inspector on any text: its findings lie inside the text, and every fix runs
-// and is inspected again.
+// Any bytes through the character checks: every finding points into the text, and each fix
+// gives a text the checks can read again.
 
 #include "FuzzInput.h"
 #include "TextTransform/CharacterFindings.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The "[Desktop Entry]" group of a desktop entry file, and the escaping and quoting rules of
-// its values (Desktop Entry Specification): a string value escapes "\\", "\n", "\t", "\r"
+// its values, as freedesktop.org desktop entries have them: a string value escapes "\\", "\n", "\t", "\r"
 // and a leading space; an Exec argument with a reserved character is quoted with double quotes,
 // inside which '"', '`', '$' and '\' take a backslash; '%' is written "%%" anywhere in Exec.
 // The two layers stack, so a literal backslash in a quoted argument reads "\\\\" in the file.

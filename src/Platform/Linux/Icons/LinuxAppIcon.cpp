@@ -85,7 +85,7 @@ QStringList dataFolders() {
 }
 
 // Where a platform without a desktop theme of its own (a bare X session, the offscreen
-// platform) leaves the icon theme unset, look where the icon theme specification says: the
+// platform) leaves the icon theme unset, look where freedesktop.org icon themes live: the
 // "icons" folders of the data folders, the hicolor theme, and "pixmaps" for icons outside any
 // theme. A theme the desktop chose is left as it is.
 void completeIconSearch() {

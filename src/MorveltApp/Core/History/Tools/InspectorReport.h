@@ -1,10 +1,9 @@
 #pragma once
-// What the history panel's character inspector shows for one text: the findings of
-// TextInspector (look-alike letters of another script inside a word, unusual spaces, invisible
-// characters, unusual line endings, decomposed characters), how many of each kind, which fixes
-// would change the text, and a copy of the text for display in which every hidden character
-// is replaced by a visible mark (⟦ZWSP⟧, "·", "⏎"), with one highlighted range and one spoken
-// label per finding. A plain value: built on a worker thread, shown on the main thread.
+// Everything the inspector card needs to show one text, worked out in one go: TextInspector's
+// findings and their counts by kind, the fixes that would change something, and a display
+// copy of the text where hidden characters become readable tags (⟦ZWSP⟧, "·", "⏎") with a
+// highlight and a spoken label for each finding. Made off the main thread and handed over as a
+// value, with no widgets in it.
 
 #include <array>
 #include <atomic>
