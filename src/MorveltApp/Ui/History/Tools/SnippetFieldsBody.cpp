@@ -19,8 +19,9 @@ namespace {
 using app::Ink;
 using ToolText::qt;
 
-// The field names' column: at most this wide, cut at the tail.
-constexpr int labelWidth = 110;
+// The field names' column: at most this wide, cut at the tail (wide enough for a two-word
+// name such as "номер замовлення" in the desktop's fonts, which run wider than most).
+constexpr int labelWidth = 130;
 // The share of the body the fields may take before they scroll.
 constexpr double fieldsShare = 0.6;
 
