@@ -66,7 +66,8 @@ void PanelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->setBrush(QtInk::color(Ink::line(appearance).withAlpha(0.45)));
     painter->drawRoundedRect(chip, 6, 6);
     if (row.sourceName && !row.sourceName->empty()) {
-      painter->setPen(muted);
+      // In the text colour: the muted one fades into the chip, above all on the selected row.
+      painter->setPen(text);
       painter->setFont(initialFont_);
       painter->drawText(chip, Qt::AlignCenter, QString::fromStdString(*row.sourceName).left(1).toUpper());
     }
