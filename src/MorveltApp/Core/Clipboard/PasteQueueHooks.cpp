@@ -2,16 +2,19 @@
 
 namespace morvelt::app::PasteQueueHooks {
 
-void connect(const std::shared_ptr<ClipboardService>& service, const std::shared_ptr<PasteQueueController>& queue) {
-  const std::weak_ptr<ClipboardService> weakService = service;
+void followCopies(ClipboardService& service, const std::shared_ptr<PasteQueueController>& queue) {
   const std::weak_ptr<PasteQueueController> weakQueue = queue;
-
-  service->onCopied = [weakQueue](const std::string& itemID) {
+  service.onCopied = [weakQueue](const std::string& itemID) {
     if (auto q = weakQueue.lock()) q->didCopy(itemID);
   };
-  service->onDeleted = [weakQueue](const std::string& itemID) {
+  service.onDeleted = [weakQueue](const std::string& itemID) {
     if (auto q = weakQueue.lock()) q->forget(itemID);
   };
+}
+
+void connect(const std::shared_ptr<ClipboardService>& service, const std::shared_ptr<PasteQueueController>& queue) {
+  const std::weak_ptr<ClipboardService> weakService = service;
+  followCopies(*service, queue);
 
   // A paste of a queue entry is never plain text.
   queue->paste = [weakService](const std::string& itemID,

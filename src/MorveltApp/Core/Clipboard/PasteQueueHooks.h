@@ -13,6 +13,11 @@
 
 namespace morvelt::app::PasteQueueHooks {
 
+// The service's side only: its copies and deletions reach the queue (the application, which
+// pastes through its own history, joins just this).
+void followCopies(ClipboardService& service, const std::shared_ptr<PasteQueueController>& queue);
+
+// Both sides.
 void connect(const std::shared_ptr<ClipboardService>& service, const std::shared_ptr<PasteQueueController>& queue);
 
 }  // namespace morvelt::app::PasteQueueHooks

@@ -3,6 +3,7 @@
 // closed at shutdown.
 
 #include "MorveltApp/Core/Clipboard/ClipboardServiceControl.h"
+#include "MorveltApp/Core/Clipboard/PasteQueueHooks.h"
 #include "MorveltApp/Core/History/ClipboardPanel.h"
 #include "MorveltApp/Core/Shell/AppDelegate.h"
 
@@ -22,13 +23,9 @@ std::shared_ptr<ClipboardControl> AppDelegate::makeClipboardService(ClipboardEnv
     auto app = self.lock();
     return app ? app->activeLayoutTable() : std::nullopt;
   };
-  // The paste queue records copies while it records, and forgets deleted entries.
-  service->onCopied = [queue = std::weak_ptr<PasteQueueController>(pasteQueue_)](const std::string& itemID) {
-    if (auto q = queue.lock()) q->didCopy(itemID);
-  };
-  service->onDeleted = [queue = std::weak_ptr<PasteQueueController>(pasteQueue_)](const std::string& itemID) {
-    if (auto q = queue.lock()) q->forget(itemID);
-  };
+  // The paste queue records copies while it records, and forgets deleted entries; it pastes
+  // through the history (`wirePasteQueue`).
+  PasteQueueHooks::followCopies(*service, pasteQueue_);
   clipboardService_ = service;
   return std::make_shared<ClipboardServiceControl>(std::move(service), std::move(keepAlive));
 }
