@@ -2,9 +2,11 @@
 # Measures the shipped language models on held-out running text (Debian's manual pages in
 # Ukrainian, Russian and English, which the trainer never reads) and prints, per language,
 # the share of single words restored from the wrong layout and of false corrections, and the
-# same for whole lines corrected by the selection corrector (the sentence measure).
+# same for whole lines corrected by the selection corrector and for the same lines typed key by
+# key into the live corrector (the sentence measure: a selection row and a live row).
 # Usage: tools/eval-models.sh BUILD_DIR [morvelt-eval-models options...]
-#        (--sentences N measures N lines per language instead of all, --sentences 0 none)
+#        (--sentences N measures N lines per language instead of all, --sentences 0 none;
+#        --sentence-shift K takes the line K after each of those N, a second set to check on)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)

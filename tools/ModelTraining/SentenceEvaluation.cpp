@@ -185,28 +185,20 @@ layout::SelectionCorrector sentenceCorrector(const layout::NGramModelSet& models
                                     layout::LexiconVeto::off, nullptr);
 }
 
-SentenceResult runSentenceTrial(const layout::SelectionCorrector& corrector, const Trial& trial,
-                                std::span<const std::string> lines, std::span<const layout::LayoutTable> pool,
-                                std::size_t exampleCount) {
-  SentenceResult result{trial, {}, {}};
-  SentenceTally& tally = result.tally;
-  const layout::LayoutTable& home = tableOf(pool, trial.home);
-  const layout::LayoutTable& active = tableOf(pool, trial.active);
-  struct Seen {
-    std::size_t occurrences = 0;
-    std::string outcome;
-  };
-  std::unordered_map<std::string, Seen> failed;
+namespace {
 
-  for (const std::string& line : lines) {
-    const std::string typed = trial.typedRight() ? line : typedLine(line, home, active);
-    const layout::SelectionCorrection correction = corrector.correct(typed, active, "");
-    tally.edits += correction.edits.size();
+// Judges the words of one line: as it was meant, as it was typed and as it came back.
+class LineJudge {
+ public:
+  LineJudge(const Trial& trial, const layout::CharacterSet& wordCharacters)
+      : trial_(trial), wordCharacters_(wordCharacters) {}
 
+  void judge(const std::string& line, const std::string& typed, const std::string& correctedLine, std::size_t edits) {
+    tally_.edits += edits;
     const auto original = pieces(line);
     const auto typedPieces = pieces(typed);
-    const auto corrected = pieces(correction.corrected);
-    // Blanks are typed on the same key in every layout and the corrector never edits them,
+    const auto corrected = pieces(correctedLine);
+    // Blanks are typed on the same key in every layout and the correctors never edit them,
     // so the pieces line up; should they not, the line is judged as a whole.
     const bool aligned = original.size() == typedPieces.size() && original.size() == corrected.size();
     std::size_t judged = 0;
@@ -218,7 +210,7 @@ SentenceResult runSentenceTrial(const layout::SelectionCorrector& corrector, con
       const Characters c = aligned ? unicode::graphemes(corrected[p]) : Characters{};
       for (const auto& [first, last] : words) {
         ++judged;
-        ++tally.words;
+        ++tally_.words;
         const std::string word = joined(o, first, last);
         std::string typedWord;
         bool differing = false;
@@ -235,41 +227,173 @@ SentenceResult runSentenceTrial(const layout::SelectionCorrector& corrector, con
           became = joined(c, first, last);
           back = same(became, word);
         } else {
-          became = aligned ? std::string(corrected[p]) : correction.corrected;
+          became = aligned ? std::string(corrected[p]) : correctedLine;
           back = same(became, aligned ? std::string(original[p]) : line);
         }
         if (differing) {
-          ++tally.differing;
+          ++tally_.differing;
           if (back) {
-            ++tally.restored;
+            ++tally_.restored;
             continue;
           }
           const std::string_view typedPiece = aligned ? typedPieces[p] : std::string_view(typed);
-          ++tally.failures[failureOf(typedPiece, typedWord, last - first, corrector.wordCharacters())];
+          ++tally_.failures[failureOf(typedPiece, typedWord, last - first, wordCharacters_)];
         } else {
           if (back) continue;
-          ++tally.spoiled;
+          ++tally_.spoiled;
         }
-        Seen& seen = failed[word];
+        Seen& seen = failed_[word];
         ++seen.occurrences;
         if (seen.outcome.empty()) seen.outcome = fmt::format("{} -> {}", typedWord, became);
       }
     }
-    if (judged == 0) continue;
-    ++tally.lines;
-    if (same(correction.corrected, line)) ++tally.linesRestored;
-    if (!correction.edits.empty()) ++tally.linesChanged;
+    if (judged == 0) return;
+    ++tally_.lines;
+    if (same(correctedLine, line)) ++tally_.linesRestored;
+    if (edits > 0) ++tally_.linesChanged;
   }
 
-  std::vector<TrialResult::Example> examples;
-  examples.reserve(failed.size());
-  for (auto& [word, seen] : failed) examples.push_back({word, seen.occurrences, std::move(seen.outcome)});
-  std::sort(examples.begin(), examples.end(), [](const auto& a, const auto& b) {
-    return a.occurrences != b.occurrences ? a.occurrences > b.occurrences : a.word < b.word;
+  SentenceResult result(std::size_t exampleCount) {
+    std::vector<TrialResult::Example> examples;
+    examples.reserve(failed_.size());
+    for (auto& [word, seen] : failed_) examples.push_back({word, seen.occurrences, std::move(seen.outcome)});
+    std::sort(examples.begin(), examples.end(), [](const auto& a, const auto& b) {
+      return a.occurrences != b.occurrences ? a.occurrences > b.occurrences : a.word < b.word;
+    });
+    if (examples.size() > exampleCount) examples.resize(exampleCount);
+    return SentenceResult{trial_, tally_, std::move(examples)};
+  }
+
+ private:
+  struct Seen {
+    std::size_t occurrences = 0;
+    std::string outcome;
+  };
+  Trial trial_;
+  const layout::CharacterSet& wordCharacters_;
+  SentenceTally tally_;
+  std::unordered_map<std::string, Seen> failed_;
+};
+
+}  // namespace
+
+SentenceResult runSentenceTrial(const layout::SelectionCorrector& corrector, const Trial& trial,
+                                std::span<const std::string> lines, std::span<const layout::LayoutTable> pool,
+                                std::size_t exampleCount) {
+  const layout::LayoutTable& home = tableOf(pool, trial.home);
+  const layout::LayoutTable& active = tableOf(pool, trial.active);
+  LineJudge judge(trial, corrector.wordCharacters());
+  for (const std::string& line : lines) {
+    const std::string typed = trial.typedRight() ? line : typedLine(line, home, active);
+    const layout::SelectionCorrection correction = corrector.correct(typed, active, "");
+    judge.judge(line, typed, correction.corrected, correction.edits.size());
+  }
+  return judge.result(exampleCount);
+}
+
+layout::StreamCorrector liveCorrector(const layout::NGramModelSet& models, std::vector<layout::LayoutTable> layouts) {
+  layout::GuardList guards;
+  guards.minimumLength = layout::CorrectionPolicy::production.minimumLength;
+  layout::LayoutDetector detector(models.models, layout::CorrectionPolicy::production.margin, guards);
+  return layout::StreamCorrector(std::move(detector), std::move(layouts), layout::AggressivenessLevel::balanced());
+}
+
+std::string typeLive(layout::StreamCorrector& corrector, std::string_view line, const layout::LayoutTable& home,
+                     const layout::LayoutTable& active, std::span<const layout::LayoutTable> pool,
+                     std::size_t& corrections) {
+  const auto apostrophe = apostropheKey(home);
+  const auto keyOf = [&](const layout::LayoutTable& table, std::string_view c) {
+    return &table == &home && apostrophe && layout::Apostrophe::isVariant(c) ? apostrophe : table.stroke(c);
+  };
+  const layout::KeyStroke space{layout::StreamCorrector::spaceKeyCode, 0};
+  const layout::StreamContext context{};
+  std::vector<std::string> shown;  // the text in the field, character by character
+  shown.reserve(line.size());
+  const auto press = [&](layout::KeyStroke key, const layout::LayoutTable& table, std::string_view text) {
+    shown.emplace_back(text);
+    auto correction = corrector.typed(key, table, context);
+    if (!correction) return;
+    ++corrections;
+    const auto selected = static_cast<std::size_t>(std::max<std::int64_t>(0, correction->selectLength));
+    shown.resize(shown.size() - std::min(selected, shown.size()));
+    for (std::string_view c : unicode::graphemes(correction->replacement)) shown.emplace_back(c);
+  };
+  const auto blank = [&](std::string_view c) { press(space, active, c); };
+
+  std::size_t done = 0;
+  for (const std::string_view piece : pieces(line)) {
+    const auto start = static_cast<std::size_t>(piece.data() - line.data());
+    unicode::forEachGrapheme(line.substr(done, start - done), [&](std::string_view c) {
+      blank(c);
+      return true;
+    });
+    done = start + piece.size();
+    // A piece holding a letter the home layout has no key for was typed in a layout that has
+    // them all (a Latin word in a Cyrillic line); the rest is typed on the home layout's keys
+    // with the active layout on.
+    const layout::LayoutTable* table = &active;
+    const layout::LayoutTable* keys = &home;
+    bool foreign = false;
+    unicode::forEachGrapheme(piece, [&](std::string_view c) {
+      foreign = unicode::isLetter(c) && !keyOf(home, c);
+      return !foreign;
+    });
+    if (foreign) {
+      table = nullptr;
+      for (const auto& t : pool) {
+        bool all = true;
+        unicode::forEachGrapheme(piece, [&](std::string_view c) {
+          all = !unicode::isLetter(c) || t.stroke(c).has_value();
+          return all;
+        });
+        if (all) {
+          table = &t;
+          break;
+        }
+      }
+      keys = table;
+    }
+    unicode::forEachGrapheme(piece, [&](std::string_view c) {
+      const auto stroke = keys != nullptr ? keyOf(*keys, c) : std::nullopt;
+      const auto text = stroke ? table->character(*stroke) : std::nullopt;
+      if (!text) {
+        // No key types it (a dash or a quotation mark of typesetting): it comes in some other
+        // way, which breaks the word as a key without a character does.
+        shown.emplace_back(c);
+        corrector.invalidate(layout::Invalidation::chord);
+        return true;
+      }
+      press(*stroke, *table, *text);
+      return true;
+    });
+  }
+  unicode::forEachGrapheme(line.substr(done), [&](std::string_view c) {
+    blank(c);
+    return true;
   });
-  if (examples.size() > exampleCount) examples.resize(exampleCount);
-  result.examples = std::move(examples);
-  return result;
+  // The line's last word is closed as the next word would close it.
+  press(space, active, " ");
+  shown.pop_back();
+  std::string out;
+  out.reserve(line.size() * 2);
+  for (const auto& c : shown) out += c;
+  return out;
+}
+
+SentenceResult runLiveTrial(const layout::StreamCorrector& corrector, const Trial& trial,
+                            std::span<const std::string> lines, std::span<const layout::LayoutTable> pool,
+                            std::size_t exampleCount) {
+  const layout::LayoutTable& home = tableOf(pool, trial.home);
+  const layout::LayoutTable& active = tableOf(pool, trial.active);
+  layout::StreamCorrector live = corrector;
+  LineJudge judge(trial, live.wordCharacters());
+  for (const std::string& line : lines) {
+    const std::string typed = trial.typedRight() ? line : typedLine(line, home, active);
+    std::size_t corrections = 0;
+    const std::string corrected = typeLive(live, line, home, active, pool, corrections);
+    judge.judge(line, typed, corrected, corrections);
+  }
+  return judge.result(exampleCount);
 }
 
 }  // namespace morvelt::modeltools

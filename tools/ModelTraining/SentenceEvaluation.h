@@ -1,8 +1,9 @@
 #pragma once
 // Measures layout correction the way users live with it: whole lines of running text typed
 // with the wrong layout active and corrected by the selection corrector (as the correct hot
-// key corrects a selection), judged per word; and correctly typed lines, where every edit is
-// a false correction.
+// key corrects a selection), or typed key by key into the live corrector (as the live path
+// corrects each word at the space after it), judged per word; and correctly typed lines,
+// where every edit is a false correction.
 
 #include <cstddef>
 #include <map>
@@ -14,6 +15,7 @@
 #include "LayoutCore/LayoutTable.h"
 #include "LayoutCore/NGramModelSet.h"
 #include "LayoutCore/SelectionCorrector.h"
+#include "LayoutCore/StreamCorrector.h"
 #include "ModelTraining/Evaluation.h"
 
 namespace morvelt::modeltools {
@@ -67,5 +69,26 @@ struct SentenceResult {
 SentenceResult runSentenceTrial(const layout::SelectionCorrector& corrector, const Trial& trial,
                                 std::span<const std::string> lines, std::span<const layout::LayoutTable> pool,
                                 std::size_t exampleCount);
+
+// The live corrector at the production level with the console's guards (minimum length 2),
+// committing on blanks, with no learned exceptions.
+layout::StreamCorrector liveCorrector(const layout::NGramModelSet& models, std::vector<layout::LayoutTable> layouts);
+
+// Types a line key by key into the live corrector, as someone who meant it in `home` types it
+// with `active` on (a piece with a letter `home` has no key for in a layout that has keys for
+// all its letters), applying each correction where it lands, and closes the last word with a
+// space as the next word would; returns the text the field then holds (without that space)
+// and adds the corrections made to `corrections`. A character that no key types breaks the
+// word it stands in, as a key without a character does on the live path.
+std::string typeLive(layout::StreamCorrector& corrector, std::string_view line, const layout::LayoutTable& home,
+                     const layout::LayoutTable& active, std::span<const layout::LayoutTable> pool,
+                     std::size_t& corrections);
+
+// Types every line of the trial into a copy of the live corrector (its language memory
+// running on from line to line) and judges its words as the sentence trial does; every
+// correction counts as one edit.
+SentenceResult runLiveTrial(const layout::StreamCorrector& corrector, const Trial& trial,
+                            std::span<const std::string> lines, std::span<const layout::LayoutTable> pool,
+                            std::size_t exampleCount);
 
 }  // namespace morvelt::modeltools

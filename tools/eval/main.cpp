@@ -3,7 +3,7 @@
 //
 //   morvelt-eval-models [--models FILE] --text uk=FILE --text ru=FILE --text en=FILE
 //                       [--margins 1.0,1.5,2.0] [--min-length 2] [--examples N]
-//                       [--sentences all|N]
+//                       [--sentences all|N [--sentence-shift K]]
 //
 // For each language it reports the share of words restored when typed in the other
 // script's layout (and, for Ukrainian and Russian, in each other's layout), and the share of
@@ -11,7 +11,11 @@
 //
 // With --sentences it also corrects whole lines of the text (all of them, or N spread evenly
 // over the text) with the selection corrector at the production level, typed in each wrong
-// layout with that layout active and typed right, and reports per word of two or more letters.
+// layout with that layout active and typed right, and reports per word of two or more letters;
+// and it types the same lines key by key into the live corrector at the production level (a
+// space closing each word, each correction applied where it lands) and reports them alike.
+// --sentence-shift K takes the line K after each evenly spread one: a second set of lines
+// to check on what was tuned on the first.
 
 #include <algorithm>
 #include <cstdint>
@@ -48,11 +52,12 @@ struct Options {
   std::size_t examples = 0;
   std::vector<std::pair<LanguageTag, std::string>> explain;
   std::size_t sentenceLines = 0;  // lines per language for the sentence measure; 0 none
+  std::size_t sentenceShift = 0;  // how far past each evenly spread line the line taken lies
 };
 
 const CommandLine cli("morvelt-eval-models",
                       "morvelt-eval-models [--models FILE] --text LANG=FILE... [--margins A,B,...] "
-                      "[--min-length N] [--examples N] [--sentences all|N]");
+                      "[--min-length N] [--examples N] [--sentences all|N [--sentence-shift K]]");
 
 double number(std::string_view text, std::string_view option) {
   try {
@@ -90,6 +95,8 @@ Options parse(int argc, char** argv) {
       options.explain.emplace_back(*tag, value.substr(colon + 1));
     } else if (arg == "--examples") {
       options.examples = static_cast<std::size_t>(number(value, arg));
+    } else if (arg == "--sentence-shift") {
+      options.sentenceShift = static_cast<std::size_t>(number(value, arg));
     } else if (arg == "--sentences") {
       options.sentenceLines = value == "all" ? SIZE_MAX : static_cast<std::size_t>(number(value, arg));
     } else {
@@ -118,9 +125,29 @@ std::string perMargin(const std::map<double, std::size_t>& counts, std::size_t w
   return out;
 }
 
-// The sentence measure of one language: its lines typed in each wrong layout, then typed right.
-void reportSentences(const layout::SelectionCorrector& corrector, LanguageTag language, std::string_view text,
-                     const std::map<LanguageTag, std::string>& home,
+void printSentenceRow(const SentenceResult& r, std::string_view path) {
+  const auto& t = r.tally;
+  const auto name = fmt::format("{} {}", r.trial.active.substr(r.trial.active.rfind('.') + 1), path);
+  if (r.trial.typedRight()) {
+    std::cout << fmt::format("  {:<28} {:>7} {:>8}   false corrections {} of the words ({} edits), lines changed {}\n",
+                             name + " (own layout)", t.lines, t.words, percent(t.edits, t.words, 2), t.edits,
+                             percent(t.linesChanged, t.lines, 2));
+    return;
+  }
+  std::cout << fmt::format("  {:<28} {:>7} {:>8}   {:>8}  {:>8}  {:>8}\n", name, t.lines, t.differing,
+                           percent(t.restored, t.differing), percent(t.spoiled, t.words - t.differing, 2),
+                           percent(t.linesRestored, t.lines));
+  std::string kinds;
+  for (const auto& [kind, count] : t.failures) {
+    kinds += fmt::format("{}{}: {}", kinds.empty() ? "" : "; ", modeltools::name(kind), percent(count, t.differing));
+  }
+  if (!kinds.empty()) std::cout << fmt::format("  {:<28} not restored: {}\n", "", kinds);
+}
+
+// The sentence measure of one language: its lines typed in each wrong layout, then typed
+// right, corrected whole by the selection corrector and word by word by the live corrector.
+void reportSentences(const layout::SelectionCorrector& corrector, const layout::StreamCorrector& live,
+                     LanguageTag language, std::string_view text, const std::map<LanguageTag, std::string>& home,
                      const std::map<LanguageTag, std::vector<std::string>>& wrong,
                      std::span<const layout::LayoutTable> pool, const Options& options) {
   std::vector<std::string> lines = runningLines(text);
@@ -130,47 +157,34 @@ void reportSentences(const layout::SelectionCorrector& corrector, LanguageTag la
     std::vector<std::string> taken;
     taken.reserve(options.sentenceLines);
     for (std::size_t i = 0; i < options.sentenceLines; ++i) {
-      taken.push_back(std::move(lines[i * all / options.sentenceLines]));
+      taken.push_back(std::move(lines[(i * all / options.sentenceLines + options.sentenceShift) % all]));
     }
     lines = std::move(taken);
   }
   std::cout << fmt::format(
       "  sentences: {} of {} lines corrected whole by the selection corrector (margin {:.2f}, "
-      "context margin {:.2f}), judged per word of two or more letters\n",
+      "context margin {:.2f}) and typed key by key into the live corrector, judged per word of two or more "
+      "letters\n",
       lines.size(), all, layout::CorrectionPolicy::production.margin,
       layout::CorrectionPolicy::production.contextMargin);
   std::cout << fmt::format("  {:<28} {:>7} {:>8}   {:>8}  {:>8}  {:>8}\n", "typed in", "lines", "words", "restored",
                            "spoiled", "lines ok");
   std::vector<SentenceResult> results;
-  for (const auto& active : wrong.at(language)) {
-    results.push_back(
-        runSentenceTrial(corrector, {language, home.at(language), active}, lines, pool, options.examples));
+  std::vector<Trial> trials;
+  for (const auto& active : wrong.at(language)) trials.push_back({language, home.at(language), active});
+  trials.push_back({language, home.at(language), home.at(language)});
+  for (const Trial& trial : trials) {
+    results.push_back(runSentenceTrial(corrector, trial, lines, pool, options.examples));
+    printSentenceRow(results.back(), "selection");
+    results.push_back(runLiveTrial(live, trial, lines, pool, options.examples));
+    printSentenceRow(results.back(), "live");
   }
-  results.push_back(
-      runSentenceTrial(corrector, {language, home.at(language), home.at(language)}, lines, pool, options.examples));
-  for (const auto& r : results) {
-    const auto& t = r.tally;
-    const auto name = std::string(r.trial.active.substr(r.trial.active.rfind('.') + 1));
-    if (r.trial.typedRight()) {
-      std::cout << fmt::format(
-          "  {:<28} {:>7} {:>8}   false corrections {} of the words ({} edits), lines changed {}\n",
-          name + " (its own layout)", t.lines, t.words, percent(t.edits, t.words, 2), t.edits,
-          percent(t.linesChanged, t.lines, 2));
-      continue;
-    }
-    std::cout << fmt::format("  {:<28} {:>7} {:>8}   {:>8}  {:>8}  {:>8}\n", name, t.lines, t.differing,
-                             percent(t.restored, t.differing), percent(t.spoiled, t.words - t.differing, 2),
-                             percent(t.linesRestored, t.lines));
-    std::string kinds;
-    for (const auto& [kind, count] : t.failures) {
-      kinds += fmt::format("{}{}: {}", kinds.empty() ? "" : "; ", modeltools::name(kind), percent(count, t.differing));
-    }
-    if (!kinds.empty()) std::cout << fmt::format("  {:<28} not restored: {}\n", "", kinds);
-  }
-  for (const auto& r : results) {
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    const auto& r = results[i];
     if (r.examples.empty()) continue;
-    std::cout << fmt::format("  most frequent words {} in whole lines, {}:\n",
-                             r.trial.typedRight() ? "changed" : "not restored or spoiled", r.trial.name());
+    std::cout << fmt::format("  most frequent words {} in whole lines, {}, {}:\n",
+                             r.trial.typedRight() ? "changed" : "not restored or spoiled", r.trial.name(),
+                             i % 2 == 0 ? "selection" : "live");
     for (const auto& e : r.examples) {
       std::cout << fmt::format("    {:>6}  {:<20} {}\n", e.occurrences, e.word, e.outcome);
     }
@@ -234,6 +248,7 @@ int main(int argc, char** argv) try {
                            options.models.string(), options.minimumLength);
 
   const auto sentences = sentenceCorrector(*models, pool);
+  const auto live = liveCorrector(*models, pool);
   for (const auto& [language, path] : options.texts) {
     const std::string text = cli.readAll(path);
     const auto words = runningWords(text, language);
@@ -271,7 +286,7 @@ int main(int argc, char** argv) try {
         }
       }
     }
-    if (options.sentenceLines > 0) reportSentences(sentences, language, text, home, wrong, pool, options);
+    if (options.sentenceLines > 0) reportSentences(sentences, live, language, text, home, wrong, pool, options);
   }
   return 0;
 } catch (const std::exception& e) {
