@@ -10,6 +10,8 @@
 #include "LayoutCore/Transposer.h"
 #include "Platform/Base/Unicode.h"
 
+#include <unicode/uchar.h>
+
 namespace morvelt::layout {
 
 // One scored word of the text.
@@ -71,20 +73,128 @@ std::optional<ScriptGate::Script> leadingScript(std::string_view text) {
   return script;
 }
 
+// Whether a character may stand at a word's edge without being part of it: punctuation
+// (not a digit), or a letter whose key types punctuation in another layout (the colon key
+// types "Ж" on the Ukrainian layout, the quote key "є").
+bool isEdgeCharacter(std::string_view c, const CharacterSet& edgeLetters) {
+  if (unicode::isLetter(c)) return edgeLetters.contains(c);
+  const auto first = unicode::firstScalar(c);
+  return first && !unicode::isNumeric(*first) && !unicode::isWhitespace(*first);
+}
+
+// The text without the edge characters at either end; never empty when the text is not.
+std::string_view peeled(std::string_view text, const CharacterSet& edgeLetters) {
+  const std::vector<std::string_view> characters = unicode::graphemes(text);
+  std::size_t first = 0;
+  std::size_t last = characters.size();
+  while (first + 1 < last && isEdgeCharacter(characters[first], edgeLetters)) ++first;
+  while (first + 1 < last && isEdgeCharacter(characters[last - 1], edgeLetters)) --last;
+  if (first == last) return text;
+  const char* begin = characters[first].data();
+  const char* end = characters[last - 1].data() + characters[last - 1].size();
+  return {begin, static_cast<std::size_t>(end - begin)};
+}
+
 // The word, then the word without its last character for as long as that character is a
-// word character and something is left: "ghbdsn," gives "ghbdsn," and "ghbdsn". At most
-// `maximumTrimmedCharacters` are taken off, so that a long run of such characters costs no
-// more scoring than a short one.
-std::vector<Span> trimmings(const Span& word, const CharacterSet& wordCharacters) {
-  std::vector<Span> out{word};
+// word character or a letter typed on a punctuation key of another layout and something is
+// left: "ghbdsn," gives "ghbdsn," and "ghbdsn". Then the same without the word's leading
+// such characters, when it has any ("Єруддщ" for a quoted word typed on the Ukrainian
+// layout). At most `maximumTrimmedCharacters` are taken off either end, so that a long run of
+// such characters costs no more scoring than a short one.
+std::vector<Span> trimmings(const Span& word, const CharacterSet& wordCharacters, const CharacterSet& edgeLetters) {
   const std::vector<std::string_view> characters = unicode::graphemes(word.text);
-  std::size_t kept = characters.size();
-  std::size_t bytes = word.text.size();
-  while (kept > 1 && out.size() <= SelectionCorrector::maximumTrimmedCharacters &&
-         wordCharacters.contains(characters[kept - 1])) {
-    bytes -= characters[kept - 1].size();
-    --kept;
-    out.push_back({{word.range.lowerBound, word.range.lowerBound + bytes}, word.text.substr(0, bytes)});
+  const auto trims = [&](std::string_view c) { return wordCharacters.contains(c) || edgeLetters.contains(c); };
+  std::size_t lead = 0;
+  while (lead + 1 < characters.size() && lead < SelectionCorrector::maximumTrimmedCharacters &&
+         trims(characters[lead])) {
+    ++lead;
+  }
+  std::vector<Span> out;
+  for (const std::size_t l : {std::size_t{0}, lead}) {
+    if (l != 0 || out.empty()) {
+      std::size_t start = 0;
+      for (std::size_t i = 0; i < l; ++i) start += characters[i].size();
+      std::size_t kept = characters.size();
+      std::size_t bytes = word.text.size();
+      out.push_back(
+          {{word.range.lowerBound + start, word.range.lowerBound + bytes}, word.text.substr(start, bytes - start)});
+      std::size_t taken = 0;
+      while (kept > l + 1 && taken < SelectionCorrector::maximumTrimmedCharacters && trims(characters[kept - 1])) {
+        bytes -= characters[kept - 1].size();
+        --kept;
+        ++taken;
+        out.push_back(
+            {{word.range.lowerBound + start, word.range.lowerBound + bytes}, word.text.substr(start, bytes - start)});
+      }
+    }
+    if (lead == 0) break;
+  }
+  return out;
+}
+
+bool holdsNumber(std::string_view text) {
+  bool found = false;
+  unicode::forEachGrapheme(text, [&](std::string_view c) {
+    const auto first = unicode::firstScalar(c);
+    found = first && unicode::isNumeric(*first);
+    return !found;
+  });
+  return found;
+}
+
+// The ending of a number written with a hyphen ("ve" of "2019-ve"): the word after its last
+// hyphen, when a number stands right before that hyphen and the ending holds no number.
+std::optional<Span> endingAfterNumber(const Span& word) {
+  const std::size_t hyphen = word.text.rfind('-');
+  if (hyphen == std::string::npos || hyphen == 0 || hyphen + 1 >= word.text.size()) return std::nullopt;
+  const std::string_view before = std::string_view(word.text).substr(0, hyphen);
+  const std::vector<std::string_view> characters = unicode::graphemes(before);
+  const auto last = unicode::firstScalar(characters.back());
+  if (!last || !unicode::isNumeric(*last)) return std::nullopt;
+  const std::string ending = word.text.substr(hyphen + 1);
+  if (holdsNumber(ending) || !hasLetter(ending)) return std::nullopt;
+  return Span{{word.range.lowerBound + hyphen + 1, word.range.upperBound}, ending};
+}
+
+bool isMark(char32_t scalar) noexcept {
+  const auto type = u_charType(static_cast<UChar32>(scalar));
+  return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK;
+}
+
+// The text without its combining marks (a stress mark over a vowel is typed on no key).
+std::string withoutMarks(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t start = pos;
+    const char32_t scalar = unicode::decodeNext(text, pos);
+    if (!isMark(scalar)) out.append(text.substr(start, pos - start));
+  }
+  return out;
+}
+
+// The rendering of a typed text with the typed text's combining marks put back on the
+// characters their keys typed ("vjkj́rj" becomes "моло́ко", not "молоко").
+std::string withMarks(std::string_view typed, std::string_view rendered) {
+  const std::vector<std::string_view> from = unicode::graphemes(typed);
+  const std::vector<std::string_view> to = unicode::graphemes(rendered);
+  std::vector<std::string> marks(from.size());
+  bool any = false;
+  for (std::size_t i = 0; i < from.size(); ++i) {
+    for (std::size_t pos = 0; pos < from[i].size();) {
+      const std::size_t start = pos;
+      if (isMark(unicode::decodeNext(from[i], pos))) {
+        marks[i].append(from[i].substr(start, pos - start));
+        any = true;
+      }
+    }
+  }
+  if (!any || from.size() != to.size()) return std::string(rendered);
+  std::string out;
+  out.reserve(rendered.size() + typed.size());
+  for (std::size_t i = 0; i < to.size(); ++i) {
+    out += to[i];
+    out += marks[i];
   }
   return out;
 }
@@ -136,6 +246,18 @@ SelectionCorrector::SelectionCorrector(LayoutDetector detector, std::vector<Layo
     return InputSourceID::preferredBefore(a.sourceID(), b.sourceID());
   });
   wordCharacters_ = LayoutDetector::wordCharacters(layouts_);
+  for (const LayoutTable& layout : layouts_) {
+    for (const auto& [character, key] : layout.reverseMap()) {
+      if (!unicode::isLetter(character)) continue;
+      for (const LayoutTable& other : layouts_) {
+        const auto text = other.character(key);
+        if (text && !text->empty() && !unicode::isLetter(*text)) {
+          edgeLetters_.insert(character);
+          break;
+        }
+      }
+    }
+  }
 }
 
 SelectionCorrector::SelectionCorrector(LayoutDetector detector, std::vector<LayoutTable> layouts,
@@ -160,6 +282,9 @@ std::optional<SelectionCorrector::Keys> SelectionCorrector::keysOf(std::string_v
   for (const LayoutTable& layout : layouts_) {
     if (auto strokes = Transposer::keySequence(candidate, layout)) return Keys{std::move(*strokes), layout};
   }
+  // Combining marks (stress marks) are typed on no key: the keys of the letters under them.
+  const std::string bare = withoutMarks(candidate);
+  if (bare.size() != candidate.size() && !bare.empty()) return keysOf(bare, active);
   return std::nullopt;
 }
 
@@ -195,7 +320,15 @@ std::optional<SelectionCorrector::Keys> SelectionCorrector::mixedKeystrokes(std:
 std::optional<SelectionCorrector::Token> SelectionCorrector::token(const Span& word, TextRange span,
                                                                    const LayoutTable& active, bool forced) const {
   std::optional<Token> fallback;
-  for (Span& candidate : trimmings(word, wordCharacters_)) {
+  bool readsRight = false;  // the whole word reads best as typed
+  for (Span& candidate : trimmings(word, wordCharacters_, edgeLetters_)) {
+    // Letters are taken off only a word that does not read right as typed: "быть" is a word,
+    // not a "б" before "ыть", and "ещё" no "ещ" and a backtick.
+    if (readsRight &&
+        (candidate.range.lowerBound != word.range.lowerBound ||
+         hasLetter(std::string_view(word.text).substr(candidate.range.upperBound - word.range.lowerBound)))) {
+      break;
+    }
     auto keys = keysOf(candidate.text, active);
     if (!keys && forced) keys = mixedKeystrokes(candidate.text, active);
     if (!keys) continue;
@@ -205,7 +338,15 @@ std::optional<SelectionCorrector::Token> SelectionCorrector::token(const Span& w
     Token made{candidate.range, span,        std::move(candidate.text), std::move(*evidence), std::move(keys->typed),
                characters,      std::nullopt};
     const Reading* best = made.evidence.best();
-    if (best == nullptr || contextMargin_ <= made.evidence.delta(*best)) return made;
+    if (best == nullptr) return made;
+    if (made.range == word.range) readsRight = !differ(best->text, made.text);
+    // A candidate whose best reading could never replace it ("нщг," for "you?") gives way
+    // to a shorter one.
+    const GuardList replacementGuards{1, wordCharacters_};
+    if (contextMargin_ <= made.evidence.delta(*best) && !replacementGuards.checkSpan(best->text) &&
+        !replacementGuards.checkToken(best->text)) {
+      return made;
+    }
     if (!fallback) fallback = std::move(made);
   }
   return fallback;
@@ -336,8 +477,8 @@ void SelectionCorrector::decidedEdits(const Run& run, const LayoutTable& target,
     const bool passes = !replacementGuards.checkSpan(r->text) && !replacementGuards.checkToken(r->text) &&
                         !vetoed(t, r->text);
     if (passes) {
-      edits.push_back(
-          {t.range, t.text, r->text, r->score - t.evidence.observedValue, target.sourceID(), t.typed.sourceID()});
+      edits.push_back({t.range, t.text, withMarks(t.text, r->text), r->score - t.evidence.observedValue,
+                       target.sourceID(), t.typed.sourceID()});
       converted = true;
     } else {
       const Reading* best = t.evidence.best();
@@ -358,7 +499,8 @@ void SelectionCorrector::perTokenEdits(const Run& run, const GuardList& guards, 
     if (!(detector_.margin <= delta - bias(t, scope))) continue;
     const bool passes = !guards.checkSpan(best->text) && !guards.checkToken(best->text) && !vetoed(t, best->text);
     if (passes) {
-      edits.push_back({t.range, t.text, best->text, delta, best->target.sourceID(), t.typed.sourceID()});
+      edits.push_back(
+          {t.range, t.text, withMarks(t.text, best->text), delta, best->target.sourceID(), t.typed.sourceID()});
     } else {
       abandoned.push_back({t.range, t.text, best->text, std::nullopt, best->text});
     }
@@ -371,8 +513,8 @@ void SelectionCorrector::forcedEdits(const Run& run, const LayoutTable& target, 
   for (const Token& t : run) {
     const Evidence::Rendering* r = rendering(t.evidence, target);
     if (r == nullptr || !differ(r->text, t.text)) continue;
-    edits.push_back(
-        {t.range, t.text, r->text, r->score - t.evidence.observedValue, target.sourceID(), t.typed.sourceID()});
+    edits.push_back({t.range, t.text, withMarks(t.text, r->text), r->score - t.evidence.observedValue,
+                     target.sourceID(), t.typed.sourceID()});
     converted = true;
   }
   if (converted) punctuationEdits(text, run, target, edits);
@@ -406,15 +548,40 @@ SelectionCorrection SelectionCorrector::pass(std::string_view text, const Layout
       });
       if (lineBreak) close();
     }
-    if (const auto reason = guards.checkSpan(span.text)) {
+    auto spanReason = guards.checkSpan(span.text);
+    if (spanReason == GuardReason::identifier || spanReason == GuardReason::emailOrMention) {
+      // A quote or colon typed in another layout reads as a mention or a case step ("ljcdsl@",
+      // "філувЖ"); the span without its edge characters is judged instead.
+      if (!guards.checkSpan(peeled(span.text, edgeLetters_))) spanReason.reset();
+    }
+    // A span with digits is left as typed but for the endings of its hyphenated numbers: the
+    // "ve" of "2019-ve" is the word piece "му".
+    const bool numbered = spanReason == GuardReason::digits;
+    if (const auto reason = spanReason; reason && !numbered) {
       ++guardSkips;
       skipped.push_back({span.range, span.text, *reason});
       close();
       continue;
     }
-    for (const Span& word : Tokenizer::words(text, span.range, wordCharacters_)) {
+    for (Span word : Tokenizer::words(text, span.range, wordCharacters_)) {
+      if (numbered) {
+        auto piece = holdsNumber(word.text) ? endingAfterNumber(word) : std::nullopt;
+        if (!piece) {
+          skipped.push_back({word.range, word.text, GuardReason::digits});
+          close();
+          continue;
+        }
+        word = std::move(*piece);
+      }
       if (!forced) {
-        if (const auto reason = guards.checkToken(word.text)) {
+        auto wordReason = guards.checkToken(word.text);
+        if (wordReason && *wordReason != GuardReason::tooShort) {
+          // Stops or quotes typed in another layout ("руддщююю" for "hello...") are judged
+          // without the edge characters that carry them.
+          const std::string_view core = peeled(word.text, edgeLetters_);
+          if (core.size() != word.text.size() && !guards.checkToken(core)) wordReason.reset();
+        }
+        if (const auto reason = wordReason) {
           skipped.push_back({word.range, word.text, *reason});
           if (*reason != GuardReason::tooShort) {
             close();
@@ -435,7 +602,9 @@ SelectionCorrection SelectionCorrector::pass(std::string_view text, const Layout
           continue;
         }
       }
-      if (!hasLetter(made->text) && made->characters < minimumLength) continue;
+      // Punctuation is never turned into letters: a token without a letter ("''" reads "єє")
+      // stays as typed, and the run goes on around it.
+      if (!hasLetter(made->text)) continue;
       if (!forced && made->characters >= minimumLength) {
         const Reading* best = made->evidence.best();
         if (best != nullptr && !differ(best->text, made->text)) {
@@ -528,7 +697,7 @@ std::vector<SelectionCorrector::LadderWord> SelectionCorrector::ladder(std::stri
     for (const Span& word : Tokenizer::words(text, span.range, wordCharacters_)) {
       LadderWord entry{word.text, {}};
       bool chosen = false;
-      for (const Span& candidate : trimmings(word, wordCharacters_)) {
+      for (const Span& candidate : trimmings(word, wordCharacters_, edgeLetters_)) {
         LadderStep step{candidate.text, std::nullopt, 0, false};
         const auto keys = keysOf(candidate.text, active);
         const auto evidence = keys ? detector_.evidence(keys->strokes, keys->typed, layouts_, &wordCharacters_, true)

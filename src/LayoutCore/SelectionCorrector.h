@@ -116,6 +116,8 @@ class SelectionCorrector {
   LexiconVeto lexiconVeto_ = LexiconVeto::off;
   std::shared_ptr<const LexiconOracle> lexicon_;
   CharacterSet wordCharacters_;
+  // Letters whose key types punctuation in another of the layouts ("х", "Ж", "є", "ю").
+  CharacterSet edgeLetters_;
   std::shared_ptr<ExceptionIndex> exceptions_;
 };
 

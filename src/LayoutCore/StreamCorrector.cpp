@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "LayoutCore/ExceptionKey.h"
+#include "LayoutCore/GuardList.h"
 #include "LayoutCore/InputSourceID.h"
 #include "Platform/Base/Unicode.h"
 
@@ -12,6 +13,10 @@ namespace {
 
 constexpr std::uint32_t kBitKeyCodes = 128;
 constexpr std::uint32_t kBitStates = 8;
+
+bool normalisedEqual(std::string_view a, std::string_view b) {
+  return LayoutDetector::normalised(a) == LayoutDetector::normalised(b);
+}
 
 std::optional<std::size_t> strokeBit(KeyStroke key) noexcept {
   if (key.keyCode >= kBitKeyCodes || key.modState >= kBitStates) return std::nullopt;
@@ -216,6 +221,50 @@ void StreamCorrector::voteNotCorrected(const Reading& reading) noexcept {
   vote(only);
 }
 
+std::optional<StreamCorrector::Chosen> StreamCorrector::choose(const Evidence& evidence, double penalty,
+                                                               std::optional<LanguageTag> recent) const {
+  auto accepted = [&](const Reading& r) { return detector_.acceptable(r, evidence, penalty); };
+  const Reading* best = evidence.best();
+  if (best == nullptr || !accepted(*best)) return std::nullopt;
+  const auto bestLanguage = InputSourceID::language(best->target.sourceID());
+  if (!recent || !bestLanguage || *bestLanguage == LanguageTag::en || *bestLanguage == *recent) {
+    return Chosen{best, best->text, best->target};
+  }
+  if (const Reading::Variant* v = best->variant(*recent)) return Chosen{best, v->text, v->target};
+  for (const Reading& r : evidence.distinct) {
+    const Reading::Variant* inRecent = r.variant(*recent);
+    if (inRecent != nullptr && accepted(r)) return Chosen{&r, inRecent->text, inRecent->target};
+  }
+  return std::nullopt;
+}
+
+bool StreamCorrector::isEdgeKey(KeyStroke key, const LayoutTable& active) const {
+  const auto typed = active.character(key);
+  if (typed && !typed->empty()) {
+    const auto first = unicode::firstScalar(*typed);
+    if (first && unicode::isNumeric(*first)) return false;  // a number's digits are no edge
+  }
+  const auto typesLetter = [&](const LayoutTable& layout) {
+    const auto text = layout.character(key);
+    return text && !text->empty() && unicode::isLetter(*text);
+  };
+  if (!typesLetter(active)) return true;
+  return !std::all_of(layouts_.begin(), layouts_.end(), typesLetter);
+}
+
+void StreamCorrector::voteLeft(const Evidence& evidence) noexcept {
+  const Reading* best = evidence.best();
+  const Reading* observedReading = evidence.observedReading();
+  const auto observedLanguage = observedReading != nullptr ? InputSourceID::language(observedReading->target.sourceID())
+                                                           : std::nullopt;
+  if (observedLanguage == LanguageTag::uk || observedLanguage == LanguageTag::ru) {
+    // A Cyrillic word left alone counts only when what was typed read best.
+    if (best != nullptr && observedReading->text == best->text) voteNotCorrected(*observedReading);
+  } else if (best != nullptr) {
+    voteNotCorrected(*best);
+  }
+}
+
 std::optional<Correction> StreamCorrector::commit(std::string_view trailing, const LayoutTable& active,
                                                   std::string_view scope) {
   if (poisoned_ || keyCount_ == 0) {
@@ -235,57 +284,111 @@ std::optional<Correction> StreamCorrector::commit(std::string_view trailing, con
     }
   }
 
-  const auto evidence = detector_.evidence(keys(), active, layouts_, &wordCharacters_, true);
-  if (!evidence) {
-    reset();
-    return std::nullopt;
-  }
+  const std::span<const KeyStroke> all = keys();
   const std::optional<LanguageTag> recent = recentLanguage();
-  auto accepted = [&](const Reading& r) { return detector_.acceptable(r, *evidence, penalty); };
+  const auto correction = [&](const Chosen& chosen, double observedValue, std::string_view before,
+                              std::string_view after) {
+    voteCorrected(*chosen.reading);
+    Correction made;
+    made.selectLength = static_cast<std::int64_t>(unicode::graphemeCount(typedText) + unicode::graphemeCount(trailing));
+    made.replacement.reserve(before.size() + chosen.text.size() + after.size() + trailing.size());
+    made.replacement += before;
+    made.replacement += chosen.text;
+    made.replacement += after;
+    made.replacement += trailing;
+    made.original = typedText;
+    made.targetSourceID = chosen.target.sourceID();
+    made.margin = chosen.reading->value - observedValue;
+    return made;
+  };
 
-  const Reading* best = evidence->best();
-  if (best != nullptr && accepted(*best)) {
-    std::optional<Chosen> chosen;
-    const auto bestLanguage = InputSourceID::language(best->target.sourceID());
-    if (!recent || !bestLanguage || *bestLanguage == LanguageTag::en || *bestLanguage == *recent) {
-      chosen = Chosen{best, best->text, best->target.sourceID()};
-    } else if (const Reading::Variant* v = best->variant(*recent)) {
-      chosen = Chosen{best, v->text, v->target.sourceID()};
-    } else {
-      for (const Reading& r : evidence->distinct) {
-        const Reading::Variant* inRecent = r.variant(*recent);
-        if (inRecent != nullptr && accepted(r)) {
-          chosen = Chosen{&r, inRecent->text, inRecent->target.sourceID()};
-          break;
-        }
+  const auto whole = detector_.evidence(all, active, layouts_, &wordCharacters_, true);
+  if (whole) {
+    const Reading* best = whole->best();
+    if (best != nullptr && detector_.acceptable(*best, *whole, penalty)) {
+      auto chosen = choose(*whole, penalty, recent);
+      if (!chosen) {
+        voteNotCorrected(*best);
+        reset();
+        return std::nullopt;
       }
+      auto made = correction(*chosen, whole->observedValue, {}, {});
+      reset();
+      return made;
     }
-    if (!chosen) {
-      voteNotCorrected(*best);
+    // What was typed reads best as it stands: the word is left, whatever its edges hold.
+    if (best == nullptr || normalisedEqual(best->text, whole->observed)) {
+      voteLeft(*whole);
       reset();
       return std::nullopt;
     }
-    voteCorrected(*chosen->reading);
-    Correction correction;
-    correction.selectLength =
-        static_cast<std::int64_t>(unicode::graphemeCount(typedText) + unicode::graphemeCount(trailing));
-    correction.replacement = chosen->text;
-    correction.replacement += trailing;
-    correction.original = typedText;
-    correction.targetSourceID = std::move(chosen->sourceID);
-    correction.margin = chosen->reading->value - evidence->observedValue;
-    reset();
-    return correction;
   }
 
-  const Reading* observedReading = evidence->observedReading();
-  const auto observedLanguage = observedReading != nullptr ? InputSourceID::language(observedReading->target.sourceID())
-                                                           : std::nullopt;
-  if (observedLanguage == LanguageTag::uk || observedLanguage == LanguageTag::ru) {
-    // A Cyrillic word left alone counts only when what was typed read best.
-    if (best != nullptr && observedReading->text == best->text) voteNotCorrected(*observedReading);
-  } else if (best != nullptr) {
-    voteNotCorrected(*best);
+  // An address, a path, a number or a control character stays as typed, whatever its edges.
+  if (const auto reason = GuardList::checkSpan(typedText, wordCharacters_);
+      reason && *reason != GuardReason::emailOrMention && *reason != GuardReason::identifier) {
+    if (whole) voteLeft(*whole);
+    reset();
+    return std::nullopt;
+  }
+
+  // The word without the punctuation keys at its edges: quotes, brackets and stops typed in
+  // the layout of the text around them ("ghbdsn?" for a word and its comma, "@ghbdsn@" for a
+  // quoted word). Such a key is peeled only when it types no letter in the layout the word is
+  // corrected to, where it is then retyped, so that no letter of the word is lost.
+  std::size_t lead = 0;
+  while (lead + 1 < all.size() && lead < maximumPeeledKeys && isEdgeKey(all[lead], active)) ++lead;
+  std::size_t trail = 0;
+  while (lead + trail + 1 < all.size() && trail < maximumPeeledKeys && isEdgeKey(all[all.size() - 1 - trail], active)) {
+    ++trail;
+  }
+  const auto retyped = [&](std::span<const KeyStroke> peeled, const LayoutTable& target) -> std::optional<std::string> {
+    std::string out;
+    for (const KeyStroke key : peeled) {
+      const auto text = target.character(key);
+      if (!text || text->empty() || unicode::isLetter(*text)) return std::nullopt;
+      out += *text;
+    }
+    return out;
+  };
+  struct Found {
+    Evidence evidence;  // holds the chosen reading
+    Chosen chosen;
+    double margin = 0;
+    std::string before;
+    std::string after;
+  };
+  std::optional<Found> found;
+  std::optional<Evidence> core;  // the word without every peeled key, for the vote when nothing is found
+  for (const std::size_t l : {std::size_t{0}, lead}) {
+    for (std::size_t t = l == 0 ? 1 : 0; t <= trail; ++t) {
+      const auto piece = all.subspan(l, all.size() - l - t);
+      auto evidence = detector_.evidence(piece, active, layouts_, &wordCharacters_, true);
+      if (!evidence) continue;
+      if (const auto chosen = choose(*evidence, penalty, recent)) {
+        auto before = retyped(all.first(l), chosen->target);
+        auto after = retyped(all.last(t), chosen->target);
+        const double margin = chosen->reading->value - evidence->observedValue;
+        if (before && after && (!found || found->margin < margin)) {
+          // The chosen reading lives in the evidence's readings, which moving it keeps in place.
+          Chosen kept = *chosen;
+          found = Found{std::move(*evidence), std::move(kept), margin, std::move(*before), std::move(*after)};
+          continue;
+        }
+      }
+      if (l == lead && t == trail) core = std::move(evidence);
+    }
+    if (lead == 0) break;
+  }
+  if (found) {
+    auto made = correction(found->chosen, found->evidence.observedValue, found->before, found->after);
+    reset();
+    return made;
+  }
+  if (whole) {
+    voteLeft(*whole);
+  } else if (core) {
+    voteLeft(*core);
   }
   reset();
   return std::nullopt;

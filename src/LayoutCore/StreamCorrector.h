@@ -1,7 +1,9 @@
 #pragma once
 // The live corrector: fed the keys of the text being typed one at a time, it collects the
 // current word and, when a key closes it (a commit trigger such as a space), decides whether
-// the word was typed in the wrong layout. It keeps the languages of recent words so that a
+// the word was typed in the wrong layout. A word that reads as no correction whole is tried
+// again without the punctuation keys at its edges, which are then retyped in the layout the
+// word is corrected to ("ghbdsn?" becomes "привіт,"). It keeps the languages of recent words so that a
 // text readable in both Ukrainian and Russian follows the language the user writes in.
 //
 // A plain value without locks: one thread feeds a given corrector at a time. Feeding a key
@@ -81,6 +83,9 @@ class StreamCorrector {
   // The longest word held: as many keys as the typed-key buffer keeps, and their text.
   static constexpr std::size_t maximumWordKeys = 64;
   static constexpr std::size_t maximumWordBytes = 512;
+  // The most punctuation keys peeled off either edge of a word that reads as no correction
+  // whole (quotes, brackets, stops typed in the layout of the text around it).
+  static constexpr std::size_t maximumPeeledKeys = 8;
 
   // Triggers: whitespace.
   StreamCorrector(LayoutDetector detector, std::vector<LayoutTable> layouts,
@@ -124,11 +129,18 @@ class StreamCorrector {
   struct Chosen {
     const Reading* reading;
     std::string text;
-    std::string sourceID;
+    LayoutTable target;
   };
 
   bool isTrigger(std::string_view character, KeyStroke key, CommitTriggers triggers) const noexcept;
   std::optional<Correction> commit(std::string_view trailing, const LayoutTable& active, std::string_view scope);
+  // The accepted reading to correct to, in the recent language where one leads.
+  std::optional<Chosen> choose(const Evidence& evidence, double penalty, std::optional<LanguageTag> recent) const;
+  // Whether a key may be peeled off a word's edge: it types no letter in the active layout or
+  // in one of the candidates.
+  bool isEdgeKey(KeyStroke key, const LayoutTable& active) const;
+  // The vote of a word left as typed.
+  void voteLeft(const Evidence& evidence) noexcept;
   void reset() noexcept;
   void setLayoutID(std::string_view id);
   void voteCorrected(const Reading& reading) noexcept;
