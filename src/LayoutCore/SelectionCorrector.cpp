@@ -103,7 +103,7 @@ std::string_view peeled(std::string_view text, const CharacterSet& edgeLetters) 
 // such characters costs no more scoring than a short one.
 std::vector<Span> trimmings(const Span& word, const CharacterSet& wordCharacters, const CharacterSet& edgeLetters) {
   const std::vector<std::string_view> characters = unicode::graphemes(word.text);
-  const auto trims = [&](std::string_view c) { return wordCharacters.contains(c) || edgeLetters.contains(c); };
+  const auto trims = [&](std::string_view c) { return wordCharacters.contains(c) || isEdgeCharacter(c, edgeLetters); };
   std::size_t lead = 0;
   while (lead + 1 < characters.size() && lead < SelectionCorrector::maximumTrimmedCharacters &&
          trims(characters[lead])) {
@@ -557,17 +557,16 @@ SelectionCorrection SelectionCorrector::pass(std::string_view text, const Layout
     // A span with digits is left as typed but for the endings of its hyphenated numbers: the
     // "ve" of "2019-ve" is the word piece "му".
     const bool numbered = spanReason == GuardReason::digits;
-    if (const auto reason = spanReason; reason && !numbered) {
+    if (const auto reason = spanReason) {
       ++guardSkips;
       skipped.push_back({span.range, span.text, *reason});
       close();
-      continue;
+      if (!numbered) continue;
     }
     for (Span word : Tokenizer::words(text, span.range, wordCharacters_)) {
       if (numbered) {
         auto piece = holdsNumber(word.text) ? endingAfterNumber(word) : std::nullopt;
         if (!piece) {
-          skipped.push_back({word.range, word.text, GuardReason::digits});
           close();
           continue;
         }

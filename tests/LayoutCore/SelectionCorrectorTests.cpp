@@ -374,16 +374,18 @@ TEST(SelectionCorrector, TheLadderShowsEveryCandidateOfEveryWord) {
 
 TEST(SelectionCorrector, LongRunsOfWordCharactersCostNoMoreThanShortOnes) {
   // Every character here types a letter in another layout, so each is a word character that
-  // a shorter candidate could drop: at most maximumTrimmedCharacters are dropped, in every mode.
+  // a shorter candidate could drop: at most maximumTrimmedCharacters are dropped from either
+  // end, in every mode.
   const SelectionCorrector c = corrector();
-  const std::size_t candidates = SelectionCorrector::maximumTrimmedCharacters + 1;
+  const std::size_t candidates = 2 * (SelectionCorrector::maximumTrimmedCharacters + 1);
   for (const std::string unit : {"[", ".,", "[];'"}) {
     std::string text;
     while (text.size() < 16'384) text += unit;
     const auto ladder = c.ladder(text, us());
     ASSERT_EQ(ladder.size(), 1u) << unit;
     ASSERT_EQ(ladder[0].steps.size(), candidates) << unit;
-    EXPECT_EQ(ladder[0].steps.back().text.size(), text.size() - SelectionCorrector::maximumTrimmedCharacters) << unit;
+    EXPECT_EQ(ladder[0].steps.back().text.size(), text.size() - 2 * SelectionCorrector::maximumTrimmedCharacters)
+        << unit;
     expectConsistent(c.correct(text, us(), ""));
     const SelectionCorrection forced = c.force(text, us(), "");
     expectConsistent(forced);

@@ -1,0 +1,164 @@
+// Words typed in the wrong layout with punctuation keys around them, corrected with the
+// shipped language models live (word by word at the space) and on the selection: the
+// punctuation is retyped on the same keys in the layout the word is corrected to.
+
+#include <gtest/gtest.h>
+
+#include "LayoutCore/EngineFixtures.h"
+#include "LayoutCore/SelectionCorrector.h"
+#include "LayoutCore/StreamCorrector.h"
+#include "Platform/Base/Unicode.h"
+
+using namespace morvelt::layout;
+using namespace morvelt::layout::testing;
+
+namespace {
+
+StreamCorrector liveCorrector() {
+  const AggressivenessLevel& level = AggressivenessLevel::balanced();
+  return StreamCorrector(LayoutDetector(shippedModels(), level), trio(), level);
+}
+
+SelectionCorrector selectionCorrector() {
+  return SelectionCorrector(LayoutDetector(shippedModels(), AggressivenessLevel::balanced()), trio(),
+                            AggressivenessLevel::balanced(), nullptr);
+}
+
+// The text the keys of `meant` (typed on `home`) give in `active`.
+std::string typedIn(std::string_view meant, const LayoutTable& home, const LayoutTable& active) {
+  std::string out;
+  for (const KeyStroke key : keys(meant, home)) out += active.character(key).value();
+  return out;
+}
+
+// Types `typed` and a space key by key with `active` on; returns the field's text after it.
+std::string typeLive(StreamCorrector& corrector, std::string_view typed, const LayoutTable& active) {
+  std::vector<std::string> field;
+  const StreamContext context{};
+  auto press = [&](KeyStroke key, std::string_view shown) {
+    field.emplace_back(shown);
+    if (auto correction = corrector.typed(key, active, context)) {
+      field.resize(field.size() - static_cast<std::size_t>(correction->selectLength));
+      for (std::string_view c : morvelt::unicode::graphemes(correction->replacement)) field.emplace_back(c);
+    }
+  };
+  for (const KeyStroke key : keys(typed, active)) press(key, active.character(key).value());
+  press(KeyStroke{StreamCorrector::spaceKeyCode, 0}, " ");
+  std::string out;
+  for (const auto& c : field) out += c;
+  return out;
+}
+
+struct Language {
+  const char* word;
+  const char* home;
+  const char* active;
+  std::vector<const char*> punctuation;  // every punctuation character of the home layout
+};
+
+const std::vector<Language>& languages() {
+  static const std::vector<Language> all{
+      {"привіт",
+       "com.apple.keylayout.Ukrainian-PC",
+       "com.apple.keylayout.US",
+       {",", ".", ":", ";", "!", "?", "\"", ")", "%", "*", "-"}},
+      {"привет",
+       "com.apple.keylayout.RussianWin",
+       "com.apple.keylayout.US",
+       {",", ".", ":", ";", "!", "?", "\"", ")", "%", "*", "-"}},
+      {"because",
+       "com.apple.keylayout.US",
+       "com.apple.keylayout.Ukrainian-PC",
+       {",", ".", ":", ";", "!", "?", "\"", "'", ")", "]", ">", "...", "/"}},
+      {"because",
+       "com.apple.keylayout.US",
+       "com.apple.keylayout.RussianWin",
+       {",", ".", ":", ";", "!", "?", "\"", "'", ")", "]", ">", "...", "/"}},
+  };
+  return all;
+}
+
+}  // namespace
+
+TEST(PunctuationKeys, AWordFollowedByEachPunctuationKeyIsCorrectedLiveAndOnTheSelection) {
+  const SelectionCorrector selection = selectionCorrector();
+  for (const Language& language : languages()) {
+    const LayoutTable& home = layout(language.home);
+    const LayoutTable& active = layout(language.active);
+    for (const char* mark : language.punctuation) {
+      const std::string meant = std::string(language.word) + mark;
+      const std::string typed = typedIn(meant, home, active);
+      StreamCorrector live = liveCorrector();
+      EXPECT_EQ(typeLive(live, typed, active), meant + " ") << "live: " << typed << " in " << active.sourceID();
+      EXPECT_EQ(selection.correct(typed, active, "").corrected, meant)
+          << "selection: " << typed << " in " << active.sourceID();
+    }
+  }
+}
+
+TEST(PunctuationKeys, QuotesAroundAWordAreRetypedWithIt) {
+  const SelectionCorrector selection = selectionCorrector();
+  struct Row {
+    const char* meant;
+    const char* home;
+    const char* active;
+  };
+  const Row rows[] = {
+      // Quotes typed on the US layout by someone writing Ukrainian or Russian are "@".
+      {"\"привіт\"", "com.apple.keylayout.Ukrainian-PC", "com.apple.keylayout.US"},
+      {"\"досвід\"", "com.apple.keylayout.Ukrainian-PC", "com.apple.keylayout.US"},
+      {"досвід\"", "com.apple.keylayout.Ukrainian-PC", "com.apple.keylayout.US"},
+      {"\"привет\",", "com.apple.keylayout.RussianWin", "com.apple.keylayout.US"},
+      // ...and on the Ukrainian layout by someone writing English, "Є".
+      {"\"because\"", "com.apple.keylayout.US", "com.apple.keylayout.Ukrainian-PC"},
+      {"following:", "com.apple.keylayout.US", "com.apple.keylayout.Ukrainian-PC"},
+  };
+  for (const Row& row : rows) {
+    const LayoutTable& active = layout(row.active);
+    const std::string typed = typedIn(row.meant, layout(row.home), active);
+    StreamCorrector live = liveCorrector();
+    EXPECT_EQ(typeLive(live, typed, active), std::string(row.meant) + " ") << "live: " << typed;
+    EXPECT_EQ(selection.correct(typed, active, "").corrected, row.meant) << "selection: " << typed;
+  }
+}
+
+TEST(PunctuationKeys, WordsThatReadRightKeepTheirEdges) {
+  // Typed in their own layouts, the edge keys are punctuation or letters of the word itself.
+  const SelectionCorrector selection = selectionCorrector();
+  const std::pair<const char*, const LayoutTable*> rows[] = {
+      {"\"hello\",", &us()},  {"(because)", &us()}, {"всіх,", &ukrainian()},
+      {"її", &ukrainian()},   {"быть", &russian()}, {"ещё", &russian()},
+      {"объём.", &russian()}, {"/usr", &us()},      {"IPv4", &us()},
+  };
+  for (const auto& [text, active] : rows) {
+    StreamCorrector live = liveCorrector();
+    EXPECT_EQ(typeLive(live, text, *active), std::string(text) + " ") << text;
+    EXPECT_EQ(selection.correct(text, *active, "").corrected, text) << text;
+  }
+}
+
+TEST(PunctuationKeys, ALetterlessTokenIsNeverConverted) {
+  // Two apostrophes typed on the US layout read "єє" on the Ukrainian one; brackets "хї".
+  const SelectionCorrector selection = selectionCorrector();
+  for (const char* text : {"'' ghbdsn cdsnt ''", "[] ghbdsn cdsnt", "ghbdsn '' cdsnt", ";; ghbdsn"}) {
+    const SelectionCorrection correction = selection.correct(text, us(), "");
+    for (const Edit& edit : correction.edits) {
+      bool letter = false;
+      for (std::string_view c : morvelt::unicode::graphemes(edit.original))
+        letter = letter || morvelt::unicode::isLetter(c);
+      EXPECT_TRUE(letter) << text << ": " << edit.original << " -> " << edit.replacement;
+    }
+    const SelectionCorrection forced = selection.correct(text, us(), "");
+    EXPECT_NE(forced.corrected.find("привіт"), std::string::npos) << text << " -> " << forced.corrected;
+  }
+}
+
+TEST(PunctuationKeys, StressMarksAndNumberEndingsAreConverted) {
+  const SelectionCorrector selection = selectionCorrector();
+  // A stress mark is typed on no key: the letters under it are, and it stays on its letter.
+  EXPECT_EQ(selection.correct("vjkj\u0301rj b [kt,", us(), "").corrected, "моло\u0301ко и хлеб");
+  // The ending of a number written with a hyphen is a word piece of its own.
+  EXPECT_EQ(selection.correct("d 2019-ve hjws", us(), "").corrected, "d 2019-му році");
+  // Digits elsewhere in a span still keep it as typed.
+  EXPECT_EQ(selection.correct("ghbdsn IPv4 cdsnt", us(), "").corrected, "привіт IPv4 світе");
+}
