@@ -69,8 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   requireConsistent(text, e.corrector->correct(text, e.layouts[1], "org.example.Editor"));
   requireConsistent(text, e.corrector->force(text, e.layouts[0], ""));
   for (const auto& word : e.corrector->ladder(text, e.layouts[0])) {
-    fuzz::require(!word.steps.empty() && word.steps.size() <= layout::SelectionCorrector::maximumTrimmedCharacters + 1,
-                  "a word has its candidates, at most the cap");
+    // The word, and up to the cap of characters off its end, with and without its leading ones.
+    fuzz::require(
+        !word.steps.empty() && word.steps.size() <= 2 * (layout::SelectionCorrector::maximumTrimmedCharacters + 1),
+        "a word has its candidates, at most the cap");
   }
   return 0;
 }
