@@ -3,7 +3,7 @@
 //
 //   morvelt-eval-models [--models FILE] --text uk=FILE --text ru=FILE --text en=FILE
 //                       [--margins 1.0,1.5,2.0] [--min-length 2] [--examples N]
-//                       [--sentences all|N [--sentence-shift K]]
+//                       [--sentences all|N [--sentence-shift K]] [--single-words no]
 //
 // For each language it reports the share of words restored when typed in the other
 // script's layout (and, for Ukrainian and Russian, in each other's layout), and the share of
@@ -15,7 +15,7 @@
 // and it types the same lines key by key into the live corrector at the production level (a
 // space closing each word, each correction applied where it lands) and reports them alike.
 // --sentence-shift K takes the line K after each evenly spread one: a second set of lines
-// to check on what was tuned on the first.
+// to check on what was tuned on the first. --single-words no leaves out the single-word measure.
 
 #include <algorithm>
 #include <cstdint>
@@ -53,11 +53,12 @@ struct Options {
   std::vector<std::pair<LanguageTag, std::string>> explain;
   std::size_t sentenceLines = 0;  // lines per language for the sentence measure; 0 none
   std::size_t sentenceShift = 0;  // how far past each evenly spread line the line taken lies
+  bool singleWords = true;        // whether to run the single-word measure
 };
 
 const CommandLine cli("morvelt-eval-models",
                       "morvelt-eval-models [--models FILE] --text LANG=FILE... [--margins A,B,...] "
-                      "[--min-length N] [--examples N] [--sentences all|N [--sentence-shift K]]");
+                      "[--min-length N] [--examples N] [--sentences all|N [--sentence-shift K]] [--single-words no]");
 
 double number(std::string_view text, std::string_view option) {
   try {
@@ -95,6 +96,9 @@ Options parse(int argc, char** argv) {
       options.explain.emplace_back(*tag, value.substr(colon + 1));
     } else if (arg == "--examples") {
       options.examples = static_cast<std::size_t>(number(value, arg));
+    } else if (arg == "--single-words") {
+      if (value != "yes" && value != "no") cli.usage("--single-words takes yes or no");
+      options.singleWords = value == "yes";
     } else if (arg == "--sentence-shift") {
       options.sentenceShift = static_cast<std::size_t>(number(value, arg));
     } else if (arg == "--sentences") {
@@ -254,6 +258,10 @@ int main(int argc, char** argv) try {
     const auto words = runningWords(text, language);
     std::cout << fmt::format("\n{}: {} running words from {}\n", layout::rawValue(language), words.size(),
                              path.string());
+    if (!options.singleWords) {
+      if (options.sentenceLines > 0) reportSentences(sentences, live, language, text, home, wrong, pool, options);
+      continue;
+    }
     std::cout << fmt::format("  {:<28} {:>7}   {}\n", "typed in", "words", "margin " + marginHeader);
     std::vector<TrialResult> results;
     for (const auto& active : wrong.at(language)) {
