@@ -3,7 +3,7 @@
 //
 //   morvelt-eval-models [--models FILE] --text uk=FILE --text ru=FILE --text en=FILE
 //                       [--margins 1.0,1.5,2.0] [--min-length 2] [--examples N]
-//                       [--sentences all|N [--sentence-shift K]] [--single-words no]
+//                       [--sentences all|N [--sentence-shift K]] [--single-words no] [--line LANG:TEXT]
 //
 // For each language it reports the share of words restored when typed in the other
 // script's layout (and, for Ukrainian and Russian, in each other's layout), and the share of
@@ -16,6 +16,8 @@
 // space closing each word, each correction applied where it lands) and reports them alike.
 // --sentence-shift K takes the line K after each evenly spread one: a second set of lines
 // to check on what was tuned on the first. --single-words no leaves out the single-word measure.
+// --line LANG:TEXT shows a line of that language typed in each layout and what each corrector
+// makes of it.
 
 #include <algorithm>
 #include <cstdint>
@@ -51,14 +53,16 @@ struct Options {
   std::int64_t minimumLength = 2;
   std::size_t examples = 0;
   std::vector<std::pair<LanguageTag, std::string>> explain;
-  std::size_t sentenceLines = 0;  // lines per language for the sentence measure; 0 none
-  std::size_t sentenceShift = 0;  // how far past each evenly spread line the line taken lies
-  bool singleWords = true;        // whether to run the single-word measure
+  std::vector<std::pair<LanguageTag, std::string>> lines;  // lines to show typed in each layout
+  std::size_t sentenceLines = 0;                           // lines per language for the sentence measure; 0 none
+  std::size_t sentenceShift = 0;                           // how far past each evenly spread line the line taken lies
+  bool singleWords = true;                                 // whether to run the single-word measure
 };
 
-const CommandLine cli("morvelt-eval-models",
-                      "morvelt-eval-models [--models FILE] --text LANG=FILE... [--margins A,B,...] "
-                      "[--min-length N] [--examples N] [--sentences all|N [--sentence-shift K]] [--single-words no]");
+const CommandLine cli(
+    "morvelt-eval-models",
+    "morvelt-eval-models [--models FILE] --text LANG=FILE... [--margins A,B,...] "
+    "[--min-length N] [--examples N] [--sentences all|N [--sentence-shift K]] [--single-words no] [--line LANG:TEXT]");
 
 double number(std::string_view text, std::string_view option) {
   try {
@@ -94,6 +98,11 @@ Options parse(int argc, char** argv) {
       const auto tag = colon == std::string::npos ? std::nullopt : layout::languageTag(value.substr(0, colon));
       if (!tag) cli.usage("--explain takes LANG:WORD");
       options.explain.emplace_back(*tag, value.substr(colon + 1));
+    } else if (arg == "--line") {
+      const auto colon = value.find(':');
+      const auto tag = colon == std::string::npos ? std::nullopt : layout::languageTag(value.substr(0, colon));
+      if (!tag) cli.usage("--line takes LANG:TEXT");
+      options.lines.emplace_back(*tag, value.substr(colon + 1));
     } else if (arg == "--examples") {
       options.examples = static_cast<std::size_t>(number(value, arg));
     } else if (arg == "--single-words") {
@@ -107,7 +116,9 @@ Options parse(int argc, char** argv) {
       cli.usage(fmt::format("unknown option {}", arg));
     }
   });
-  if (options.texts.empty() && options.explain.empty()) cli.usage("no --text or --explain given");
+  if (options.texts.empty() && options.explain.empty() && options.lines.empty()) {
+    cli.usage("no --text, --explain or --line given");
+  }
   if (options.models.empty()) {
     const fs::path local = "resources/Models/morvelt-models.mvtm";
     options.models = fs::exists(local) ? local : paths::dataDirectory() / "Models" / "morvelt-models.mvtm";
@@ -219,6 +230,25 @@ int main(int argc, char** argv) try {
   const std::map<LanguageTag, std::string> home{{LanguageTag::en, us}, {LanguageTag::uk, ua}, {LanguageTag::ru, ru}};
   const std::map<LanguageTag, std::vector<std::string>> wrong{
       {LanguageTag::en, {ua, ru}}, {LanguageTag::uk, {us, ru}}, {LanguageTag::ru, {us, ua}}};
+
+  // How one line fares: typed in each layout, corrected by each corrector.
+  if (!options.lines.empty()) {
+    const auto selection = sentenceCorrector(*models, pool);
+    const auto live = liveCorrector(*models, pool);
+    for (const auto& [language, line] : options.lines) {
+      const auto& own = *std::find_if(pool.begin(), pool.end(),
+                                      [&](const auto& t) { return t.sourceID() == home.at(language); });
+      for (const auto& active : pool) {
+        const std::string typed = active.sourceID() == own.sourceID() ? line : typedLine(line, own, active);
+        layout::StreamCorrector corrector = live;
+        std::size_t corrections = 0;
+        std::cout << fmt::format("{} typed in {}: {}\n  selection: {}\n  live:      {}\n", layout::rawValue(language),
+                                 active.sourceID(), typed, selection.correct(typed, active, "").corrected,
+                                 typeLive(corrector, line, own, active, pool, corrections));
+      }
+    }
+    if (options.texts.empty()) return 0;
+  }
 
   // How one word fares: its keys read in every layout, with each reading's score.
   for (const auto& [language, word] : options.explain) {
