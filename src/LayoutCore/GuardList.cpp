@@ -128,12 +128,15 @@ std::optional<GuardReason> GuardList::checkToken(std::string_view text, std::int
   const auto count = static_cast<std::int64_t>(chars.size());
   if (count < minimumLength) return GuardReason::tooShort;
 
-  if (count <= GuardList::maximumAcronymLength) {
+  // An acronym, also in the English plural ("APIs", "CPUs").
+  const bool plural = count > 2 && chars.back() == "s";
+  const std::int64_t acronymLength = plural ? count - 1 : count;
+  if (acronymLength <= GuardList::maximumAcronymLength) {
     std::size_t letters = 0;
     bool lower = false;
-    for (std::string_view c : chars) {
-      if (unicode::isLetter(c)) ++letters;
-      if (isLowercaseCharacter(c)) lower = true;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(acronymLength); ++i) {
+      if (unicode::isLetter(chars[i])) ++letters;
+      if (isLowercaseCharacter(chars[i])) lower = true;
     }
     if (letters >= 2 && !lower) return GuardReason::allCaps;
   }

@@ -8,11 +8,39 @@
 #include "LayoutCore/InputSourceID.h"
 #include "Platform/Base/Unicode.h"
 
+#include <unicode/uchar.h>
+
 namespace morvelt::layout {
 namespace {
 
 constexpr std::uint32_t kBitKeyCodes = 128;
 constexpr std::uint32_t kBitStates = 8;
+
+bool isQuotationMark(char32_t scalar) {
+  return u_hasBinaryProperty(static_cast<UChar32>(scalar), UCHAR_QUOTATION_MARK) != 0;
+}
+
+// Whether a character may stand right before a word in prose: not a symbol ("№"), not a stop or comma,
+// not a closing bracket or quote.
+bool mayOpen(std::string_view text) {
+  const auto first = unicode::firstScalar(text);
+  if (!first) return false;
+  if (isQuotationMark(*first)) return true;
+  const auto c = static_cast<UChar32>(*first);
+  const auto type = u_charType(c);
+  return type != U_MATH_SYMBOL && type != U_CURRENCY_SYMBOL && type != U_MODIFIER_SYMBOL && type != U_OTHER_SYMBOL &&
+         type != U_END_PUNCTUATION && type != U_FINAL_PUNCTUATION &&
+         !u_hasBinaryProperty(c, UCHAR_TERMINAL_PUNCTUATION);
+}
+
+// Whether a character may stand right after a word in prose: not an opening bracket or quote.
+bool mayClose(std::string_view text) {
+  const auto first = unicode::firstScalar(text);
+  if (!first) return false;
+  if (isQuotationMark(*first)) return true;
+  const auto type = u_charType(static_cast<UChar32>(*first));
+  return type != U_START_PUNCTUATION && type != U_INITIAL_PUNCTUATION;
+}
 
 bool normalisedEqual(std::string_view a, std::string_view b) {
   return LayoutDetector::normalised(a) == LayoutDetector::normalised(b);
@@ -358,6 +386,51 @@ std::optional<Correction> StreamCorrector::commit(std::string_view trailing, con
     std::string before;
     std::string after;
   };
+  // A key at both edges is a pair of quotes: both are peeled or neither.
+  const auto pairsKept = [&](std::size_t l, std::size_t t) {
+    const auto leadingKeys = all.first(lead);
+    const auto trailingKeys = all.last(trail);
+    const auto peeledAt = [](std::span<const KeyStroke> keys, KeyStroke key) {
+      return std::find(keys.begin(), keys.end(), key) != keys.end();
+    };
+    for (const KeyStroke key : leadingKeys) {
+      if (peeledAt(trailingKeys, key) && peeledAt(all.first(l), key) != peeledAt(all.last(t), key)) return false;
+    }
+    return true;
+  };
+  // Keys that type the same in the layout the word goes to (brackets, "*", "!") say nothing of
+  // the layout it was meant in: a word peeled of only such keys is corrected only when it is long
+  // enough to speak for itself ("*ctx," and "fd)" are code, not words typed in the wrong layout).
+  // Ukrainian and Russian text is prose, not code: a word corrected to their layouts has what
+  // is peeled stand where punctuation stands in prose ("#ifdef" would read "№шавуа", "fputc()"
+  // "азгес()").
+  const auto speaks = [&](std::span<const KeyStroke> piece, std::size_t l, std::size_t t, const LayoutTable& target) {
+    const auto same = [&](KeyStroke key) { return active.character(key) == target.character(key); };
+    const auto peeledFirst = all.first(l);
+    const auto peeledLast = all.last(t);
+    const auto retypedAs = [&](bool (*fits)(std::string_view)) {
+      return [&target, fits](KeyStroke key) {
+        const auto text = target.character(key);
+        return text && fits(*text);
+      };
+    };
+    const auto language = InputSourceID::language(target.sourceID());
+    if ((language == LanguageTag::uk || language == LanguageTag::ru) &&
+        (!std::all_of(peeledFirst.begin(), peeledFirst.end(), retypedAs(mayOpen)) ||
+         !std::all_of(peeledLast.begin(), peeledLast.end(), retypedAs(mayClose)))) {
+      return false;
+    }
+    if (!std::all_of(peeledFirst.begin(), peeledFirst.end(), same) ||
+        !std::all_of(peeledLast.begin(), peeledLast.end(), same)) {
+      return true;
+    }
+    std::size_t letters = 0;
+    for (const KeyStroke key : piece) {
+      const auto text = active.character(key);
+      if (text && unicode::isLetter(*text)) ++letters;
+    }
+    return letters >= minimumLettersPeeledOfNeutralKeys;
+  };
   std::optional<Found> found;
   std::optional<Evidence> core;  // the word without every peeled key, for the vote when nothing is found
   for (const std::size_t l : {std::size_t{0}, lead}) {
@@ -365,7 +438,8 @@ std::optional<Correction> StreamCorrector::commit(std::string_view trailing, con
       const auto piece = all.subspan(l, all.size() - l - t);
       auto evidence = detector_.evidence(piece, active, layouts_, &wordCharacters_, true);
       if (!evidence) continue;
-      if (const auto chosen = choose(*evidence, penalty, recent)) {
+      if (const auto chosen = choose(*evidence, penalty, recent);
+          chosen && pairsKept(l, t) && speaks(piece, l, t, chosen->target)) {
         auto before = retyped(all.first(l), chosen->target);
         auto after = retyped(all.last(t), chosen->target);
         const double margin = chosen->reading->value - evidence->observedValue;

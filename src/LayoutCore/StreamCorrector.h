@@ -86,6 +86,9 @@ class StreamCorrector {
   // The most punctuation keys peeled off either edge of a word that reads as no correction
   // whole (quotes, brackets, stops typed in the layout of the text around it).
   static constexpr std::size_t maximumPeeledKeys = 8;
+  // The fewest letters of a word peeled only of keys that type the same in the layout it is
+  // corrected to: shorter ones are left as typed.
+  static constexpr std::size_t minimumLettersPeeledOfNeutralKeys = 4;
 
   // Triggers: whitespace.
   StreamCorrector(LayoutDetector detector, std::vector<LayoutTable> layouts,
