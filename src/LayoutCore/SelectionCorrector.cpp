@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "LayoutCore/Apostrophe.h"
 #include "LayoutCore/ExceptionKey.h"
 #include "LayoutCore/InputSourceID.h"
 #include "LayoutCore/ScriptGate.h"
@@ -44,13 +45,20 @@ bool hasLetter(std::string_view text) {
   return found;
 }
 
-std::int64_t letterCount(std::string_view text) {
-  std::int64_t letters = 0;
+// The most letters the text holds in a row (an apostrophe joins them): "n/t/" holds no word of
+// two letters, "пʼять" one of five.
+std::int64_t longestLetterRun(std::string_view text) {
+  std::int64_t longest = 0;
+  std::int64_t run = 0;
   unicode::forEachGrapheme(text, [&](std::string_view c) {
-    if (unicode::isLetter(c)) ++letters;
+    if (unicode::isLetter(c)) {
+      longest = std::max(longest, ++run);
+    } else if (!Apostrophe::isVariant(c)) {
+      run = 0;
+    }
     return true;
   });
-  return letters;
+  return longest;
 }
 
 bool differ(std::string_view a, std::string_view b) {
@@ -130,6 +138,45 @@ std::vector<Span> trimmings(const Span& word, const CharacterSet& wordCharacters
     if (lead == 0) break;
   }
   return out;
+}
+
+// Whether each character, typed in `typed`, types punctuation on the same key in `target` (in
+// some layout other than `typed` when no target is given): characters at a word's edge that the
+// word can shed, because in the layout it goes to they are no letters of it.
+bool retypesAsPunctuation(std::string_view characters, const LayoutTable& typed, const LayoutTable* target,
+                          const std::vector<LayoutTable>& layouts) {
+  bool all = true;
+  unicode::forEachGrapheme(characters, [&](std::string_view c) {
+    const auto stroke = typed.stroke(c);
+    const auto punctuationIn = [&](const LayoutTable& layout) {
+      const auto text = stroke ? layout.character(*stroke) : std::nullopt;
+      return text && !text->empty() && !unicode::isLetter(*text);
+    };
+    if (target != nullptr) {
+      all = punctuationIn(*target);
+    } else {
+      all = std::any_of(layouts.begin(), layouts.end(), [&](const LayoutTable& layout) {
+        return layout.sourceID() != typed.sourceID() && punctuationIn(layout);
+      });
+    }
+    return all;
+  });
+  return all;
+}
+
+// Whether the characters right before and right after a word are a pair of brackets ("[",
+// "]"): whatever their keys type elsewhere, they wrap the word as typed. (Quotes are not taken
+// so: a quote typed on the US layout is "Є" or "є" on the Ukrainian one, and "'udf'" typed in a
+// Ukrainian text is quoted code.)
+bool wrapsAsPair(std::string_view before, std::string_view after) {
+  const std::vector<std::string_view> opening = unicode::graphemes(before);
+  const std::vector<std::string_view> closing = unicode::graphemes(after);
+  if (opening.empty() || closing.empty()) return false;
+  const auto open = unicode::firstScalar(opening.back());
+  const auto close = unicode::firstScalar(closing.front());
+  if (!open || !close) return false;
+  const auto o = static_cast<UChar32>(*open);
+  return u_charType(o) == U_START_PUNCTUATION && u_getBidiPairedBracket(o) == static_cast<UChar32>(*close);
 }
 
 bool holdsNumber(std::string_view text) {
@@ -288,6 +335,22 @@ std::optional<SelectionCorrector::Keys> SelectionCorrector::keysOf(std::string_v
   return std::nullopt;
 }
 
+bool SelectionCorrector::edgesShed(std::string_view text, const LayoutTable& active) const {
+  const std::string_view core = peeled(text, edgeLetters_);
+  const auto keys = keysOf(text, active);
+  if (!keys) return false;
+  const auto front = static_cast<std::size_t>(core.data() - text.data());
+  std::string_view before = text.substr(0, front);
+  std::string_view after = text.substr(front + core.size());
+  if (wrapsAsPair(before, after)) {
+    // The brackets right around the word stay as they are.
+    before.remove_suffix(unicode::graphemes(before).back().size());
+    after.remove_prefix(unicode::graphemes(after).front().size());
+  }
+  return retypesAsPunctuation(before, keys->typed, nullptr, layouts_) &&
+         retypesAsPunctuation(after, keys->typed, nullptr, layouts_);
+}
+
 std::optional<SelectionCorrector::Keys> SelectionCorrector::mixedKeystrokes(std::string_view candidate,
                                                                             const LayoutTable& active) const {
   std::vector<const LayoutTable*> order{&active};
@@ -321,14 +384,14 @@ std::optional<SelectionCorrector::Token> SelectionCorrector::token(const Span& w
                                                                    const LayoutTable& active, bool forced) const {
   std::optional<Token> fallback;
   bool readsRight = false;  // the whole word reads best as typed
+  bool refused = false;     // a longer candidate read as something that could not replace it
+  const GuardList replacementGuards{1, wordCharacters_};
   for (Span& candidate : trimmings(word, wordCharacters_, edgeLetters_)) {
+    const std::size_t front = candidate.range.lowerBound - word.range.lowerBound;
+    const std::size_t back = candidate.range.upperBound - word.range.lowerBound;
     // Letters are taken off only a word that does not read right as typed: "быть" is a word,
     // not a "б" before "ыть", and "ещё" no "ещ" and a backtick.
-    if (readsRight &&
-        (candidate.range.lowerBound != word.range.lowerBound ||
-         hasLetter(std::string_view(word.text).substr(candidate.range.upperBound - word.range.lowerBound)))) {
-      break;
-    }
+    if (readsRight && (front != 0 || hasLetter(std::string_view(word.text).substr(back)))) break;
     auto keys = keysOf(candidate.text, active);
     if (!keys && forced) keys = mixedKeystrokes(candidate.text, active);
     if (!keys) continue;
@@ -340,14 +403,23 @@ std::optional<SelectionCorrector::Token> SelectionCorrector::token(const Span& w
     const Reading* best = made.evidence.best();
     if (best == nullptr) return made;
     if (made.range == word.range) readsRight = !differ(best->text, made.text);
+    // What a candidate leaves out before it, and after it once a longer candidate was refused,
+    // must be punctuation in the layout it goes to, where it is retyped, or a pair of brackets
+    // around it: ":" typed on the US layout is "Ж" in the Ukrainian one, so "crc:" is no
+    // colon-ended word there.
+    const std::string_view text(word.text);
+    const bool paired = wrapsAsPair(text.substr(0, front), text.substr(back));
+    const bool frontShed = front == 0 || paired ||
+                           retypesAsPunctuation(text.substr(0, front), made.typed, &best->target, layouts_);
+    const bool backShed = !refused || paired ||
+                          retypesAsPunctuation(text.substr(back), made.typed, &best->target, layouts_);
+    const bool beats = contextMargin_ <= made.evidence.delta(*best);
     // A candidate whose best reading could never replace it ("нщг," for "you?") gives way
     // to a shorter one.
-    const GuardList replacementGuards{1, wordCharacters_};
-    if (contextMargin_ <= made.evidence.delta(*best) && !replacementGuards.checkSpan(best->text) &&
-        !replacementGuards.checkToken(best->text)) {
-      return made;
-    }
-    if (!fallback) fallback = std::move(made);
+    const bool replaces = !replacementGuards.checkSpan(best->text) && !replacementGuards.checkToken(best->text);
+    if (beats && replaces && frontShed && backShed) return made;
+    if (beats && !replaces) refused = true;
+    if (!fallback && frontShed) fallback = std::move(made);
   }
   return fallback;
 }
@@ -390,14 +462,14 @@ const LayoutTable* SelectionCorrector::decide(const Run& run, double penalty,
   // The run must also hold a word of that many letters in the layout: short words go with
   // a word of their run, but a run of nothing else is no more a word than a short word
   // alone, which no layout may replace ("т. е." typed in Russian reads "n/ t/" in English,
-  // the slash key giving a letter in no layout).
+  // the slash key giving a letter in no layout, and "т.е." reads "n/t/", no word of two letters).
   bool changes = false;
   bool holdsWord = false;
   for (const Token& t : run) {
     const Evidence::Rendering* r = rendering(t.evidence, *kept);
     if (r == nullptr) continue;
     changes = changes || differ(r->text, t.text);
-    holdsWord = holdsWord || letterCount(r->text) >= detector_.guards.minimumLength;
+    holdsWord = holdsWord || longestLetterRun(r->text) >= detector_.guards.minimumLength;
   }
   return changes && holdsWord ? kept : nullptr;
 }
@@ -552,7 +624,7 @@ SelectionCorrection SelectionCorrector::pass(std::string_view text, const Layout
     if (spanReason == GuardReason::identifier || spanReason == GuardReason::emailOrMention) {
       // A quote or colon typed in another layout reads as a mention or a case step ("ljcdsl@",
       // "філувЖ"); the span without its edge characters is judged instead.
-      if (!guards.checkSpan(peeled(span.text, edgeLetters_))) spanReason.reset();
+      if (!guards.checkSpan(peeled(span.text, edgeLetters_)) && edgesShed(span.text, active)) spanReason.reset();
     }
     // A span with digits is left as typed but for the endings of its hyphenated numbers: the
     // "ve" of "2019-ve" is the word piece "му".
@@ -578,7 +650,9 @@ SelectionCorrection SelectionCorrector::pass(std::string_view text, const Layout
           // Stops or quotes typed in another layout ("руддщююю" for "hello...") are judged
           // without the edge characters that carry them.
           const std::string_view core = peeled(word.text, edgeLetters_);
-          if (core.size() != word.text.size() && !guards.checkToken(core)) wordReason.reset();
+          if (core.size() != word.text.size() && !guards.checkToken(core) && edgesShed(word.text, active)) {
+            wordReason.reset();
+          }
         }
         if (const auto reason = wordReason) {
           skipped.push_back({word.range, word.text, *reason});

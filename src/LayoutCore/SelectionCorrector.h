@@ -95,6 +95,9 @@ class SelectionCorrector {
   [[nodiscard]] std::optional<Token> token(const Span& word, TextRange span, const LayoutTable& active,
                                            bool forced) const;
   [[nodiscard]] std::optional<Keys> keysOf(std::string_view candidate, const LayoutTable& active) const;
+  // Whether the characters at the text's edges, typed where the text was typed, are punctuation
+  // in some other layout: a word that passes the guards only without them may have them shed.
+  [[nodiscard]] bool edgesShed(std::string_view text, const LayoutTable& active) const;
   [[nodiscard]] std::optional<Keys> mixedKeystrokes(std::string_view candidate, const LayoutTable& active) const;
   [[nodiscard]] double penalty(const Run& run, std::string_view scope) const;
   [[nodiscard]] double bias(const Token& token, std::string_view scope) const;

@@ -20,6 +20,11 @@ bool isQuotationMark(char32_t scalar) {
   return u_hasBinaryProperty(static_cast<UChar32>(scalar), UCHAR_QUOTATION_MARK) != 0;
 }
 
+bool isQuotation(std::string_view text) {
+  const auto first = unicode::firstScalar(text);
+  return first && isQuotationMark(*first);
+}
+
 // Whether a character may stand right before a word in prose: not a symbol ("№"), not a stop or comma,
 // not a closing bracket or quote.
 bool mayOpen(std::string_view text) {
@@ -398,14 +403,15 @@ std::optional<Correction> StreamCorrector::commit(std::string_view trailing, con
     }
     return true;
   };
-  // Keys that type the same in the layout the word goes to (brackets, "*", "!") say nothing of
-  // the layout it was meant in: a word peeled of only such keys is corrected only when it is long
-  // enough to speak for itself ("*ctx," and "fd)" are code, not words typed in the wrong layout).
-  // Ukrainian and Russian text is prose, not code: a word corrected to their layouts has what
-  // is peeled stand where punctuation stands in prose ("#ifdef" would read "№шавуа", "fputc()"
-  // "азгес()").
-  const auto speaks = [&](std::span<const KeyStroke> piece, std::size_t l, std::size_t t, const LayoutTable& target) {
-    const auto same = [&](KeyStroke key) { return active.character(key) == target.character(key); };
+  // Whether what is peeled fits where it stands once retyped in the layout the word goes to:
+  // - a letter typed before the word is taken for a quote only ("Єруддщ" is a quoted word,
+  //   "хеші" no "[" before "tis"), and one typed after it for no opening bracket ("ггхх");
+  // - Ukrainian and Russian text is prose, not code: a word corrected to their layouts has only
+  //   prose punctuation at its edges ("#ifdef" would read "№шавуа", "fputc()" "азгес()");
+  // - keys that type the same in both layouts (brackets, "*", "!") say nothing of the layout the
+  //   word was meant in: a word peeled of only such keys is corrected only when it is long enough
+  //   to speak for itself ("*ctx," and "fd)" are code, not words typed in the wrong layout).
+  const auto edgesFit = [&](std::span<const KeyStroke> piece, std::size_t l, std::size_t t, const LayoutTable& target) {
     const auto peeledFirst = all.first(l);
     const auto peeledLast = all.last(t);
     const auto retypedAs = [&](bool (*fits)(std::string_view)) {
@@ -414,22 +420,31 @@ std::optional<Correction> StreamCorrector::commit(std::string_view trailing, con
         return text && fits(*text);
       };
     };
+    const auto typesLetter = [&](KeyStroke key) {
+      const auto text = active.character(key);
+      return text && unicode::isLetter(*text);
+    };
+    const auto quote = retypedAs(isQuotation);
+    const auto closes = retypedAs(mayClose);
+    if (!std::all_of(peeledFirst.begin(), peeledFirst.end(),
+                     [&](KeyStroke key) { return !typesLetter(key) || quote(key); }) ||
+        !std::all_of(peeledLast.begin(), peeledLast.end(),
+                     [&](KeyStroke key) { return !typesLetter(key) || closes(key); })) {
+      return false;
+    }
     const auto language = InputSourceID::language(target.sourceID());
     if ((language == LanguageTag::uk || language == LanguageTag::ru) &&
         (!std::all_of(peeledFirst.begin(), peeledFirst.end(), retypedAs(mayOpen)) ||
          !std::all_of(peeledLast.begin(), peeledLast.end(), retypedAs(mayClose)))) {
       return false;
     }
+    const auto same = [&](KeyStroke key) { return active.character(key) == target.character(key); };
     if (!std::all_of(peeledFirst.begin(), peeledFirst.end(), same) ||
         !std::all_of(peeledLast.begin(), peeledLast.end(), same)) {
       return true;
     }
-    std::size_t letters = 0;
-    for (const KeyStroke key : piece) {
-      const auto text = active.character(key);
-      if (text && unicode::isLetter(*text)) ++letters;
-    }
-    return letters >= minimumLettersPeeledOfNeutralKeys;
+    return static_cast<std::size_t>(std::count_if(piece.begin(), piece.end(), typesLetter)) >=
+           minimumLettersPeeledOfNeutralKeys;
   };
   std::optional<Found> found;
   std::optional<Evidence> core;  // the word without every peeled key, for the vote when nothing is found
@@ -439,7 +454,7 @@ std::optional<Correction> StreamCorrector::commit(std::string_view trailing, con
       auto evidence = detector_.evidence(piece, active, layouts_, &wordCharacters_, true);
       if (!evidence) continue;
       if (const auto chosen = choose(*evidence, penalty, recent);
-          chosen && pairsKept(l, t) && speaks(piece, l, t, chosen->target)) {
+          chosen && pairsKept(l, t) && edgesFit(piece, l, t, chosen->target)) {
         auto before = retyped(all.first(l), chosen->target);
         auto after = retyped(all.last(t), chosen->target);
         const double margin = chosen->reading->value - evidence->observedValue;
