@@ -445,8 +445,11 @@ const LayoutTable* SelectionCorrector::decide(const Run& run, double penalty,
                                               std::optional<LanguageTag> restrictedTo) const {
   const LayoutTable* kept = nullptr;
   double keptDelta = 0;
+  // The best layout of each language, for the tie between Ukrainian and Russian below.
+  std::map<LanguageTag, std::pair<const LayoutTable*, double>> bestOf;
   for (const LayoutTable& layout : layouts_) {
-    if (restrictedTo && InputSourceID::language(layout.sourceID()) != restrictedTo) continue;
+    const auto language = InputSourceID::language(layout.sourceID());
+    if (restrictedTo && language != restrictedTo) continue;
     Gain gain;
     if (!gain.add(run, layout, false) || gain.characters == 0) continue;
     const double delta = gain.mean() - penalty;
@@ -454,11 +457,25 @@ const LayoutTable* SelectionCorrector::decide(const Run& run, double penalty,
       kept = &layout;
       keptDelta = delta;
     }
+    if (language && (!bestOf.contains(*language) || delta > bestOf[*language].second)) {
+      bestOf[*language] = {&layout, delta};
+    }
   }
   std::int64_t characters = 0;
   for (const Token& t : run) characters += t.characters;
   if (characters < detector_.guards.minimumLength || kept == nullptr || !(detector_.margin <= keptDelta))
     return nullptr;
+  // The same keys often read as a word in both Ukrainian and Russian ("нові" and "новы"): when
+  // both beat the margin, the one of which the lexicon knows more words is taken.
+  const auto keptLanguage = InputSourceID::language(kept->sourceID());
+  if (keptLanguage == LanguageTag::uk || keptLanguage == LanguageTag::ru) {
+    const LanguageTag other = *keptLanguage == LanguageTag::uk ? LanguageTag::ru : LanguageTag::uk;
+    const auto rival = bestOf.find(other);
+    if (rival != bestOf.end() && detector_.margin <= rival->second.second &&
+        knownWords(run, *rival->second.first) > knownWords(run, *kept)) {
+      kept = rival->second.first;
+    }
+  }
   // The run must also hold a word of that many letters in the layout: short words go with
   // a word of their run, but a run of nothing else is no more a word than a short word
   // alone, which no layout may replace ("т. е." typed in Russian reads "n/ t/" in English,
@@ -472,6 +489,17 @@ const LayoutTable* SelectionCorrector::decide(const Run& run, double penalty,
     holdsWord = holdsWord || longestLetterRun(r->text) >= detector_.guards.minimumLength;
   }
   return changes && holdsWord ? kept : nullptr;
+}
+
+std::size_t SelectionCorrector::knownWords(const Run& run, const LayoutTable& layout) const {
+  const auto language = InputSourceID::language(layout.sourceID());
+  if (!language || !lexicon_->availableLanguages().contains(*language)) return 0;
+  std::size_t known = 0;
+  for (const Token& t : run) {
+    const Evidence::Rendering* r = rendering(t.evidence, layout);
+    if (r != nullptr && lexicon_->opinion(r->text, *language) == true) ++known;
+  }
+  return known;
 }
 
 const LayoutTable* SelectionCorrector::forcedTarget(const std::vector<Run>& runs) const {

@@ -103,6 +103,8 @@ class SelectionCorrector {
   [[nodiscard]] double bias(const Token& token, std::string_view scope) const;
   [[nodiscard]] const LayoutTable* decide(const Run& run, double penalty,
                                           std::optional<LanguageTag> restrictedTo) const;
+  // How many of the run's tokens read, in the layout, as words the lexicon knows.
+  [[nodiscard]] std::size_t knownWords(const Run& run, const LayoutTable& layout) const;
   [[nodiscard]] const LayoutTable* forcedTarget(const std::vector<Run>& runs) const;
   [[nodiscard]] bool vetoed(const Token& token, std::string_view replacement) const;
   void decidedEdits(const Run& run, const LayoutTable& target, std::string_view text, std::vector<Edit>& edits,

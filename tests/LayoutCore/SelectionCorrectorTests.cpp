@@ -271,6 +271,41 @@ TEST(SelectionCorrector, TheLexiconVetoAbandonsAKnownWord) {
   EXPECT_EQ(corrector(nullptr, LexiconVeto::observedIsAWord, knows).correct("ghbdsn", us(), "").corrected, "ghbdsn");
 }
 
+TEST(SelectionCorrector, TheLexiconBreaksTheTieBetweenUkrainianAndRussianReadings) {
+  // The models read these keys best as Russian, and the Ukrainian reading beats the margin too.
+  ASSERT_EQ(corrector().correct("vscnbnm", us(), "").corrected, "мыстить");
+  ASSERT_EQ(corrector().correct("rkfdsi", us(), "").corrected, "клавыш");
+  ASSERT_EQ(corrector().correct("hb,s", us(), "").corrected, "рибі");
+  const auto ukrainianWords = std::make_shared<FakeLexicon>(
+      FakeLexicon::Words{{LanguageTag::uk, {"містить", "клавіш"}}, {LanguageTag::ru, {"привет"}}});
+  struct Row {
+    const char* typed;
+    std::shared_ptr<const LexiconOracle> lexicon;
+    const char* corrected;
+  };
+  const Row rows[] = {
+      // The lexicon knows the Ukrainian reading and not the Russian one.
+      {"vscnbnm", ukrainianWords, "містить"},
+      {"rkfdsi vscnbnm", ukrainianWords, "клавіш містить"},
+      // It knows both, or neither, or knows no Ukrainian: the models decide.
+      {"vscnbnm",
+       std::make_shared<FakeLexicon>(
+           FakeLexicon::Words{{LanguageTag::uk, {"містить"}}, {LanguageTag::ru, {"мыстить"}}}),
+       "мыстить"},
+      {"vscnbnm", std::make_shared<FakeLexicon>(FakeLexicon::Words{{LanguageTag::uk, {"мама"}}}), "мыстить"},
+      {"vscnbnm", std::make_shared<FakeLexicon>(FakeLexicon::Words{{LanguageTag::ru, {"мыстить"}}}), "мыстить"},
+      {"vscnbnm", std::make_shared<EmptyLexicon>(), "мыстить"},
+      // Either way round: the models read these keys as Ukrainian.
+      {"hb,s",
+       std::make_shared<FakeLexicon>(FakeLexicon::Words{{LanguageTag::uk, {"риба"}}, {LanguageTag::ru, {"рибы"}}}),
+       "рибы"},
+  };
+  for (const Row& row : rows) {
+    const SelectionCorrection c = corrector(nullptr, LexiconVeto::off, row.lexicon).correct(row.typed, us(), "");
+    EXPECT_EQ(c.corrected, row.corrected) << describe(c);
+  }
+}
+
 TEST(SelectionCorrector, TheLevelInitialiserTakesTheVetoOnlyWithALexicon) {
   const LayoutDetector detector(shippedModels(), AggressivenessLevel::cautious());
   const auto lexicon = std::make_shared<EmptyLexicon>();

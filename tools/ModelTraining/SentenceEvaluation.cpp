@@ -176,13 +176,16 @@ std::string typedLine(std::string_view line, const layout::LayoutTable& home, co
 }
 
 layout::SelectionCorrector sentenceCorrector(const layout::NGramModelSet& models,
-                                             std::vector<layout::LayoutTable> layouts) {
+                                             std::vector<layout::LayoutTable> layouts,
+                                             std::shared_ptr<const layout::LexiconOracle> lexicon) {
   layout::GuardList guards;
   guards.minimumLength = layout::CorrectionPolicy::production.minimumLength;
   layout::LayoutDetector detector(models.models, layout::CorrectionPolicy::production.margin, guards);
+  const layout::LexiconVeto veto = lexicon ? layout::AggressivenessLevel::balanced().lexiconVeto
+                                           : layout::LexiconVeto::off;
   return layout::SelectionCorrector(std::move(detector), std::move(layouts),
-                                    layout::CorrectionPolicy::production.contextMargin, nullptr,
-                                    layout::LexiconVeto::off, nullptr);
+                                    layout::CorrectionPolicy::production.contextMargin, nullptr, veto,
+                                    std::move(lexicon));
 }
 
 namespace {

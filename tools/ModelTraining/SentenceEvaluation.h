@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,9 +33,11 @@ std::vector<std::string> runningLines(std::string_view text);
 std::string typedLine(std::string_view line, const layout::LayoutTable& home, const layout::LayoutTable& active);
 
 // The corrector of the correct hot key at the production level, with the console's guards
-// (minimum length 2), no learned exceptions and no lexicon veto.
+// (minimum length 2) and no learned exceptions; without a lexicon no lexicon veto, with one the
+// balanced level's veto, as the application has once its spelling dictionaries are loaded.
 layout::SelectionCorrector sentenceCorrector(const layout::NGramModelSet& models,
-                                             std::vector<layout::LayoutTable> layouts);
+                                             std::vector<layout::LayoutTable> layouts,
+                                             std::shared_ptr<const layout::LexiconOracle> lexicon = nullptr);
 
 // Why a word of a line typed in the wrong layout did not come back.
 enum class SentenceFailure : std::uint8_t {

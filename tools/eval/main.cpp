@@ -4,6 +4,7 @@
 //   morvelt-eval-models [--models FILE] --text uk=FILE --text ru=FILE --text en=FILE
 //                       [--margins 1.0,1.5,2.0] [--min-length 2] [--examples N]
 //                       [--sentences all|N [--sentence-shift K]] [--single-words no] [--line LANG:TEXT]
+//                       [--lexicon system]
 //
 // For each language it reports the share of words restored when typed in the other
 // script's layout (and, for Ukrainian and Russian, in each other's layout), and the share of
@@ -17,13 +18,15 @@
 // --sentence-shift K takes the line K after each evenly spread one: a second set of lines
 // to check on what was tuned on the first. --single-words no leaves out the single-word measure.
 // --line LANG:TEXT shows a line of that language typed in each layout and what each corrector
-// makes of it.
+// makes of it. --lexicon system gives the selection corrector the system's spelling dictionaries
+// (the lexicon veto and the tie between Ukrainian and Russian readings), as in the application.
 
 #include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,6 +41,7 @@
 #include "ModelTraining/Evaluation.h"
 #include "ModelTraining/SentenceEvaluation.h"
 #include "Platform/Base/Paths.h"
+#include "SpellLexicon/SystemSpellLexicon.h"
 
 namespace fs = std::filesystem;
 using namespace morvelt;
@@ -57,12 +61,13 @@ struct Options {
   std::size_t sentenceLines = 0;                           // lines per language for the sentence measure; 0 none
   std::size_t sentenceShift = 0;                           // how far past each evenly spread line the line taken lies
   bool singleWords = true;                                 // whether to run the single-word measure
+  bool lexicon = false;  // whether the selection corrector asks the system's spelling dictionaries
 };
 
 const CommandLine cli(
     "morvelt-eval-models",
     "morvelt-eval-models [--models FILE] --text LANG=FILE... [--margins A,B,...] "
-    "[--min-length N] [--examples N] [--sentences all|N [--sentence-shift K]] [--single-words no] [--line LANG:TEXT]");
+    "[--min-length N] [--examples N] [--sentences all|N [--sentence-shift K]] [--single-words no] [--line LANG:TEXT] [--lexicon system]");
 
 double number(std::string_view text, std::string_view option) {
   try {
@@ -105,6 +110,9 @@ Options parse(int argc, char** argv) {
       options.lines.emplace_back(*tag, value.substr(colon + 1));
     } else if (arg == "--examples") {
       options.examples = static_cast<std::size_t>(number(value, arg));
+    } else if (arg == "--lexicon") {
+      if (value != "system" && value != "none") cli.usage("--lexicon takes system or none");
+      options.lexicon = value == "system";
     } else if (arg == "--single-words") {
       if (value != "yes" && value != "no") cli.usage("--single-words takes yes or no");
       options.singleWords = value == "yes";
@@ -233,7 +241,8 @@ int main(int argc, char** argv) try {
 
   // How one line fares: typed in each layout, corrected by each corrector.
   if (!options.lines.empty()) {
-    const auto selection = sentenceCorrector(*models, pool);
+    const auto selection = sentenceCorrector(
+        *models, pool, options.lexicon ? std::make_shared<const spell::SystemSpellLexicon>() : nullptr);
     const auto live = liveCorrector(*models, pool);
     for (const auto& [language, line] : options.lines) {
       const auto& own = *std::find_if(pool.begin(), pool.end(),
@@ -281,7 +290,8 @@ int main(int argc, char** argv) try {
   std::cout << fmt::format("models: {}\nlayouts: US, Ukrainian-PC, RussianWin; minimum length {}\n",
                            options.models.string(), options.minimumLength);
 
-  const auto sentences = sentenceCorrector(*models, pool);
+  const auto sentences = sentenceCorrector(
+      *models, pool, options.lexicon ? std::make_shared<const spell::SystemSpellLexicon>() : nullptr);
   const auto live = liveCorrector(*models, pool);
   for (const auto& [language, path] : options.texts) {
     const std::string text = cli.readAll(path);
