@@ -71,7 +71,9 @@ struct GuardList {
 
   // The lexicon veto (LexiconVeto.cpp): whether a correction must be refused because the
   // typed text is a real word of its language (and, under targetIsNotAWord, the corrected
-  // text is no word in any target language).
+  // text is no word in any target language), or because a short word, or a word changed
+  // between Ukrainian and Russian, would become no word in any target language.
+  static constexpr std::size_t maximumShortWordLetters = 3;
   struct LexiconTarget {
     std::string_view text;
     LanguageTag language;

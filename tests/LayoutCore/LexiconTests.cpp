@@ -79,6 +79,15 @@ TEST(LexiconVeto, RefusesCorrectionsOfRealWords) {
       {"targets without opinion", N, "hello", LanguageTag::en, noOpinion, false},
       {"no targets", N, "hello", LanguageTag::en, none, false},
       {"observed no word", N, "helo", LanguageTag::en, ukThenRu, false},
+      // A short word, or a word changed between Ukrainian and Russian, becomes only a known word.
+      {"a short word becomes no word", N, "pls", LanguageTag::en, ukThenRu, true},
+      {"a short word becomes no word, observed mode", O, "pls", LanguageTag::en, ukThenRu, true},
+      {"a short word becomes a word", N, "vbh", LanguageTag::en, ruKnown, false},
+      {"a short word, no opinion of the target", N, "pls", LanguageTag::en, noOpinion, false},
+      {"a short word, veto off", LexiconVeto::off, "pls", LanguageTag::en, ukThenRu, false},
+      {"Russian to Ukrainian, no word", N, "кэшер", LanguageTag::ru, ukThenRu, true},
+      {"Russian to a known word", N, "ьшк", LanguageTag::uk, ruKnown, false},
+      {"no observed language for a short word", N, "pls", std::nullopt, ukThenRu, false},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(GuardList::lexiconVeto(row.mode, row.observed, row.observedLanguage, row.targets, fake()), row.vetoed)
@@ -107,6 +116,7 @@ TEST(LexiconVeto, LiveCorrections) {
     bool vetoed;
   } rows[] = {
       {"a real English word", N, correction("руддщ ", "hello", "com.apple.keylayout.Ukrainian-PC"), us, true},
+      {"a short word that becomes no word", N, correction("зды ", "pls", "com.apple.keylayout.RussianWin"), us, true},
       {"off", LexiconVeto::off, correction("руддщ ", "hello", "com.apple.keylayout.Ukrainian-PC"), us, false},
       {"no English word typed", N, correction("привіт ", "ghbdsn", "com.apple.keylayout.Ukrainian-PC"), us, false},
       {"corrected text is a Russian word", N, correction("мир ", "vbh", "com.apple.keylayout.Ukrainian-PC"), us, false},

@@ -303,7 +303,7 @@ layout::StreamCorrector liveCorrector(const layout::NGramModelSet& models, std::
 
 std::string typeLive(layout::StreamCorrector& corrector, std::string_view line, const layout::LayoutTable& home,
                      const layout::LayoutTable& active, std::span<const layout::LayoutTable> pool,
-                     std::size_t& corrections) {
+                     std::size_t& corrections, const layout::LexiconOracle* lexicon) {
   const auto apostrophe = apostropheKey(home);
   const auto keyOf = [&](const layout::LayoutTable& table, std::string_view c) {
     return &table == &home && apostrophe && layout::Apostrophe::isVariant(c) ? apostrophe : table.stroke(c);
@@ -316,6 +316,10 @@ std::string typeLive(layout::StreamCorrector& corrector, std::string_view line, 
     shown.emplace_back(text);
     auto correction = corrector.typed(key, table, context);
     if (!correction) return;
+    if (lexicon != nullptr && layout::GuardList::lexiconVeto(layout::AggressivenessLevel::balanced().lexiconVeto,
+                                                             *correction, table.sourceID(), *lexicon)) {
+      return;
+    }
     ++corrections;
     const auto selected = static_cast<std::size_t>(std::max<std::int64_t>(0, correction->selectLength));
     shown.resize(shown.size() - std::min(selected, shown.size()));
@@ -385,7 +389,7 @@ std::string typeLive(layout::StreamCorrector& corrector, std::string_view line, 
 
 SentenceResult runLiveTrial(const layout::StreamCorrector& corrector, const Trial& trial,
                             std::span<const std::string> lines, std::span<const layout::LayoutTable> pool,
-                            std::size_t exampleCount) {
+                            std::size_t exampleCount, const layout::LexiconOracle* lexicon) {
   const layout::LayoutTable& home = tableOf(pool, trial.home);
   const layout::LayoutTable& active = tableOf(pool, trial.active);
   layout::StreamCorrector live = corrector;
@@ -393,7 +397,7 @@ SentenceResult runLiveTrial(const layout::StreamCorrector& corrector, const Tria
   for (const std::string& line : lines) {
     const std::string typed = trial.typedRight() ? line : typedLine(line, home, active);
     std::size_t corrections = 0;
-    const std::string corrected = typeLive(live, line, home, active, pool, corrections);
+    const std::string corrected = typeLive(live, line, home, active, pool, corrections, lexicon);
     judge.judge(line, typed, corrected, corrections);
   }
   return judge.result(exampleCount);

@@ -82,16 +82,17 @@ layout::StreamCorrector liveCorrector(const layout::NGramModelSet& models, std::
 // all its letters), applying each correction where it lands, and closes the last word with a
 // space as the next word would; returns the text the field then holds (without that space)
 // and adds the corrections made to `corrections`. A character that no key types breaks the
-// word it stands in, as a key without a character does on the live path.
+// word it stands in, as a key without a character does on the live path. With a lexicon, a
+// correction the balanced level's lexicon veto refuses is not applied, as in the application.
 std::string typeLive(layout::StreamCorrector& corrector, std::string_view line, const layout::LayoutTable& home,
                      const layout::LayoutTable& active, std::span<const layout::LayoutTable> pool,
-                     std::size_t& corrections);
+                     std::size_t& corrections, const layout::LexiconOracle* lexicon = nullptr);
 
 // Types every line of the trial into a copy of the live corrector (its language memory
 // running on from line to line) and judges its words as the sentence trial does; every
 // correction counts as one edit.
 SentenceResult runLiveTrial(const layout::StreamCorrector& corrector, const Trial& trial,
                             std::span<const std::string> lines, std::span<const layout::LayoutTable> pool,
-                            std::size_t exampleCount);
+                            std::size_t exampleCount, const layout::LexiconOracle* lexicon = nullptr);
 
 }  // namespace morvelt::modeltools

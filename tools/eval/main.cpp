@@ -173,6 +173,9 @@ void reportSentences(const layout::SelectionCorrector& corrector, const layout::
                      LanguageTag language, std::string_view text, const std::map<LanguageTag, std::string>& home,
                      const std::map<LanguageTag, std::vector<std::string>>& wrong,
                      std::span<const layout::LayoutTable> pool, const Options& options) {
+  // The live corrections go through the same lexicon's veto as in the application (none
+  // without dictionaries: the empty lexicon has no opinion).
+  const layout::LexiconOracle* lexicon = &corrector.lexicon();
   std::vector<std::string> lines = runningLines(text);
   const std::size_t all = lines.size();
   if (options.sentenceLines < lines.size()) {
@@ -199,7 +202,7 @@ void reportSentences(const layout::SelectionCorrector& corrector, const layout::
   for (const Trial& trial : trials) {
     results.push_back(runSentenceTrial(corrector, trial, lines, pool, options.examples));
     printSentenceRow(results.back(), "selection");
-    results.push_back(runLiveTrial(live, trial, lines, pool, options.examples));
+    results.push_back(runLiveTrial(live, trial, lines, pool, options.examples, lexicon));
     printSentenceRow(results.back(), "live");
   }
   for (std::size_t i = 0; i < results.size(); ++i) {
