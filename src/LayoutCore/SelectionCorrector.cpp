@@ -179,6 +179,36 @@ bool wrapsAsPair(std::string_view before, std::string_view after) {
   return u_charType(o) == U_START_PUNCTUATION && u_getBidiPairedBracket(o) == static_cast<UChar32>(*close);
 }
 
+// A quotation mark ("'", "\"", "«"; not the backtick, which is "ё" on the Russian layout).
+bool isQuotation(std::string_view c) {
+  const auto first = unicode::firstScalar(c);
+  return first && u_hasBinaryProperty(static_cast<UChar32>(*first), UCHAR_QUOTATION_MARK);
+}
+
+// The word without the quotation marks at its edges; the word itself when it has none or is
+// nothing else.
+Span withoutQuotes(const Span& word) {
+  const std::vector<std::string_view> characters = unicode::graphemes(word.text);
+  std::size_t first = 0;
+  std::size_t last = characters.size();
+  while (first + 1 < last && isQuotation(characters[first])) ++first;
+  while (first + 1 < last && isQuotation(characters[last - 1])) --last;
+  if (first == 0 && last == characters.size()) return word;
+  const auto begin = static_cast<std::size_t>(characters[first].data() - word.text.data());
+  const auto end =
+      static_cast<std::size_t>(characters[last - 1].data() + characters[last - 1].size() - word.text.data());
+  return Span{{word.range.lowerBound + begin, word.range.lowerBound + end}, word.text.substr(begin, end - begin)};
+}
+
+// Whether the typed text reads best as typed, ahead of every other reading by the margin.
+bool readsRightByTheMargin(const Evidence& evidence, double margin) {
+  const Reading* best = evidence.best();
+  if (best == nullptr || LayoutDetector::normalised(best->text) != LayoutDetector::normalised(evidence.observed)) {
+    return false;
+  }
+  return evidence.distinct.size() < 2 || margin <= best->value - evidence.distinct[1].value;
+}
+
 bool holdsNumber(std::string_view text) {
   bool found = false;
   unicode::forEachGrapheme(text, [&](std::string_view c) {
@@ -386,6 +416,25 @@ std::optional<SelectionCorrector::Token> SelectionCorrector::token(const Span& w
   bool readsRight = false;  // the whole word reads best as typed
   bool refused = false;     // a longer candidate read as something that could not replace it
   const GuardList replacementGuards{1, wordCharacters_};
+  // Quotes typed around a word are no part of it: a word that reads right without them, by
+  // the margin a correction needs, is taken as that and left as typed ("'hello'" is no
+  // "єруддщє"; "'ne" may well be "эту").
+  if (!forced) {
+    if (const auto unquoted = withoutQuotes(word); unquoted.text.size() != word.text.size()) {
+      if (auto keys = keysOf(unquoted.text, active)) {
+        auto evidence = detector_.evidence(keys->strokes, keys->typed, layouts_, &wordCharacters_, true);
+        if (evidence && readsRightByTheMargin(*evidence, detector_.margin)) {
+          return Token{unquoted.range,
+                       span,
+                       unquoted.text,
+                       std::move(*evidence),
+                       std::move(keys->typed),
+                       characterCount(unquoted.text),
+                       std::nullopt};
+        }
+      }
+    }
+  }
   for (Span& candidate : trimmings(word, wordCharacters_, edgeLetters_)) {
     const std::size_t front = candidate.range.lowerBound - word.range.lowerBound;
     const std::size_t back = candidate.range.upperBound - word.range.lowerBound;

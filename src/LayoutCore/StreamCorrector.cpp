@@ -335,6 +335,29 @@ std::optional<Correction> StreamCorrector::commit(std::string_view trailing, con
     return made;
   };
 
+  // Quotes typed around a word are no part of it: a word that reads right without them, by the
+  // margin a correction needs, is left as typed ("'hello'" is no "єруддщє"; "'ne" may well be
+  // "эту").
+  const auto quoteKey = [&](KeyStroke key) {
+    const auto text = active.character(key);
+    return text && isQuotation(*text);
+  };
+  std::size_t quotesBefore = 0;
+  while (quotesBefore + 1 < all.size() && quoteKey(all[quotesBefore])) ++quotesBefore;
+  std::size_t quotesAfter = 0;
+  while (quotesBefore + quotesAfter + 1 < all.size() && quoteKey(all[all.size() - 1 - quotesAfter])) ++quotesAfter;
+  if (quotesBefore + quotesAfter > 0) {
+    const auto unquoted = detector_.evidence(all.subspan(quotesBefore, all.size() - quotesBefore - quotesAfter), active,
+                                             layouts_, &wordCharacters_, true);
+    const Reading* best = unquoted ? unquoted->best() : nullptr;
+    if (best != nullptr && normalisedEqual(best->text, unquoted->observed) &&
+        (unquoted->distinct.size() < 2 || detector_.margin <= best->value - unquoted->distinct[1].value)) {
+      voteLeft(*unquoted);
+      reset();
+      return std::nullopt;
+    }
+  }
+
   const auto whole = detector_.evidence(all, active, layouts_, &wordCharacters_, true);
   if (whole) {
     const Reading* best = whole->best();

@@ -41,6 +41,10 @@ TEST(GuardList, SpanAndTokenGuardsNameTheFirstReasonThatApplies) {
       {"NASA", GuardReason::allCaps},
       {"ОК", GuardReason::allCaps},
       {"UNESCOS", std::nullopt},
+      {"APIs", GuardReason::allCaps},  // an acronym in the plural
+      {"SVCs", GuardReason::allCaps},
+      {"As", std::nullopt},
+      {"NFQUEUEs", std::nullopt},  // seven capitals are no acronym
       {"приvіт", GuardReason::mixedScript},
       {"пʼять", std::nullopt},
       {"п'ять", std::nullopt},

@@ -31,7 +31,8 @@ std::string typedIn(std::string_view meant, const LayoutTable& home, const Layou
   return out;
 }
 
-// Types `typed` and a space key by key with `active` on; returns the field's text after it.
+// Types `typed` and a space key by key with `active` on (a blank on the space bar); returns the
+// field's text after it.
 std::string typeLive(StreamCorrector& corrector, std::string_view typed, const LayoutTable& active) {
   std::vector<std::string> field;
   const StreamContext context{};
@@ -42,8 +43,15 @@ std::string typeLive(StreamCorrector& corrector, std::string_view typed, const L
       for (std::string_view c : morvelt::unicode::graphemes(correction->replacement)) field.emplace_back(c);
     }
   };
-  for (const KeyStroke key : keys(typed, active)) press(key, active.character(key).value());
-  press(KeyStroke{StreamCorrector::spaceKeyCode, 0}, " ");
+  const KeyStroke space{StreamCorrector::spaceKeyCode, 0};
+  for (std::string_view c : morvelt::unicode::graphemes(typed)) {
+    if (c == " ") {
+      press(space, " ");
+      continue;
+    }
+    for (const KeyStroke key : keys(c, active)) press(key, active.character(key).value());
+  }
+  press(space, " ");
   std::string out;
   for (const auto& c : field) out += c;
   return out;
@@ -137,6 +145,48 @@ TEST(PunctuationKeys, WordsThatReadRightKeepTheirEdges) {
   }
 }
 
+TEST(PunctuationKeys, CodeAndQuotedWordsTypedRightStayAsTyped) {
+  const SelectionCorrector selection = selectionCorrector();
+  struct Row {
+    const char* text;
+    const LayoutTable* active;
+    bool onTheSelection;  // also the selection leaves it (the short words alone it converts as it always did)
+  };
+  const Row rows[] = {
+      // Live, punctuation around a short word or code marks around any tell nothing of a wrong
+      // layout: the word is peeled of them only when they do.
+      {"use *ctx, here", &us(), false},
+      {"see fd) and (ctx)", &us(), false},
+      {"call fputc() now", &us(), false},
+      {"#ifdef DEBUG", &us(), false},
+      {"two (SVCs) here", &us(), true},
+      {"ggg -xn,... here", &us(), true},
+      // Quotes are no part of the word they wrap.
+      {"the word 'hello' here", &us(), true},
+      {"a 'new shoe' today", &us(), true},
+      // Dots of an abbreviation are no word.
+      {"процесс (т.е., ядро)", &russian(), true},
+      {"Ёсида приехал", &russian(), true},
+  };
+  for (const Row& row : rows) {
+    StreamCorrector live = liveCorrector();
+    EXPECT_EQ(typeLive(live, row.text, *row.active), std::string(row.text) + " ") << row.text;
+    if (row.onTheSelection) {
+      EXPECT_EQ(selection.correct(row.text, *row.active, "").corrected, row.text) << row.text;
+    }
+  }
+  // Latin code words in a Ukrainian text: a colon typed on the US layout is "Ж" in the
+  // Ukrainian one, and quotes are "Є", so neither is shed to make a Ukrainian word of them.
+  for (const char* text : {"файл crc: та", "файл \"udf\" та"}) {
+    EXPECT_EQ(selection.correct(text, ukrainian(), "").corrected, text) << text;
+  }
+}
+
+TEST(PunctuationKeys, BracketsAroundAWordStayWhateverTheyTypeElsewhere) {
+  // "[" and "]" type letters in the Ukrainian layout; around a word they are brackets.
+  EXPECT_EQ(selectionCorrector().correct("ghjuhfvf [GFHFVTNH]///", us(), "").corrected, "програма [ПАРАМЕТР]...");
+}
+
 TEST(PunctuationKeys, ALetterlessTokenIsNeverConverted) {
   // Two apostrophes typed on the US layout read "єє" on the Ukrainian one; brackets "хї".
   const SelectionCorrector selection = selectionCorrector();
@@ -148,8 +198,14 @@ TEST(PunctuationKeys, ALetterlessTokenIsNeverConverted) {
         letter = letter || morvelt::unicode::isLetter(c);
       EXPECT_TRUE(letter) << text << ": " << edit.original << " -> " << edit.replacement;
     }
-    const SelectionCorrection forced = selection.correct(text, us(), "");
-    EXPECT_NE(forced.corrected.find("привіт"), std::string::npos) << text << " -> " << forced.corrected;
+    EXPECT_NE(correction.corrected.find("привіт"), std::string::npos) << text << " -> " << correction.corrected;
+    const SelectionCorrection forced = selection.force(text, us(), "");
+    for (const Edit& edit : forced.edits) {
+      bool letter = false;
+      for (std::string_view c : morvelt::unicode::graphemes(edit.original))
+        letter = letter || morvelt::unicode::isLetter(c);
+      EXPECT_TRUE(letter) << "forced: " << text << ": " << edit.original << " -> " << edit.replacement;
+    }
   }
 }
 
