@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "LayoutCore/ExceptionKey.h"
 #include "LayoutCore/GuardList.h"
@@ -196,6 +197,7 @@ void StreamCorrector::reset() noexcept {
 }
 
 void StreamCorrector::invalidate(Invalidation reason) noexcept {
+  run_.reset();
   keyCount_ = 0;
   observedBytes_ = 0;
   hasLayoutID_ = false;
@@ -254,6 +256,27 @@ void StreamCorrector::voteNotCorrected(const Reading& reading) noexcept {
   vote(only);
 }
 
+std::optional<StreamCorrector::Chosen> StreamCorrector::inRun(const Evidence& evidence, const Run& run, double penalty,
+                                                              std::size_t characters) const {
+  const Reading* best = evidence.best();
+  // A word that reads right as typed ends the run.
+  if (best == nullptr || normalisedEqual(best->text, evidence.observed)) return std::nullopt;
+  const auto rendered = evidence.renderings.find(run.targetID);
+  if (rendered == evidence.renderings.end()) return std::nullopt;
+  for (const Reading& r : evidence.distinct) {
+    for (const Reading::Variant& v : r.group) {
+      if (v.target.sourceID() != run.targetID) continue;
+      if (!detector_.acceptableIgnoringMargin(r, evidence)) return std::nullopt;
+      const double gain = rendered->second.score - evidence.observedValue;
+      const auto weight = static_cast<double>(characters);
+      const double pooled = (run.gain + gain * weight) / (static_cast<double>(run.characters) + weight);
+      if (gain <= 0 || !(detector_.margin <= pooled - penalty)) return std::nullopt;
+      return Chosen{&r, v.text, v.target};
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<StreamCorrector::Chosen> StreamCorrector::choose(const Evidence& evidence, double penalty,
                                                                std::optional<LanguageTag> recent) const {
   auto accepted = [&](const Reading& r) { return detector_.acceptable(r, evidence, penalty); };
@@ -300,7 +323,13 @@ void StreamCorrector::voteLeft(const Evidence& evidence) noexcept {
 
 std::optional<Correction> StreamCorrector::commit(std::string_view trailing, const LayoutTable& active,
                                                   std::string_view scope) {
-  if (poisoned_ || keyCount_ == 0) {
+  if (keyCount_ == 0 && !poisoned_) {  // no word: the run goes on
+    reset();
+    return std::nullopt;
+  }
+  // The run of words corrected before this one; it goes on only through a corrected word.
+  const std::optional<Run> previous = std::exchange(run_, std::nullopt);
+  if (poisoned_) {
     reset();
     return std::nullopt;
   }
@@ -332,6 +361,14 @@ std::optional<Correction> StreamCorrector::commit(std::string_view trailing, con
     made.original = typedText;
     made.targetSourceID = chosen.target.sourceID();
     made.margin = chosen.reading->value - observedValue;
+    const auto characters = static_cast<std::int64_t>(unicode::graphemeCount(typedText));
+    if (previous && previous->typedID == active.sourceID() && previous->targetID == made.targetSourceID) {
+      run_ = Run{previous->typedID, previous->targetID, previous->gain + made.margin * static_cast<double>(characters),
+                 previous->characters + characters};
+    } else {
+      run_ = Run{std::string(active.sourceID()), made.targetSourceID, made.margin * static_cast<double>(characters),
+                 characters};
+    }
     return made;
   };
 
@@ -496,6 +533,17 @@ std::optional<Correction> StreamCorrector::commit(std::string_view trailing, con
     auto made = correction(found->chosen, found->evidence.observedValue, found->before, found->after);
     reset();
     return made;
+  }
+  // A word that is no correction alone goes with the words corrected right before it, typed in
+  // the same layout, as the selection corrector decides a run of words together: corrected to
+  // their layout when the run's gain there, weighed by characters, still beats the margin
+  // (",elt" after words corrected to Ukrainian is "буде", though "elt" alone might be English).
+  if (whole && previous && previous->typedID == active.sourceID()) {
+    if (auto chained = inRun(*whole, *previous, penalty, unicode::graphemeCount(typedText))) {
+      auto made = correction(*chained, whole->observedValue, {}, {});
+      reset();
+      return made;
+    }
   }
   if (whole) {
     voteLeft(*whole);

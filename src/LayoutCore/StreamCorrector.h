@@ -134,9 +134,19 @@ class StreamCorrector {
     std::string text;
     LayoutTable target;
   };
+  // The words corrected in a row, typed in one layout and corrected to another.
+  struct Run {
+    std::string typedID;
+    std::string targetID;
+    double gain = 0;  // the words' margins weighed by their characters
+    std::int64_t characters = 0;
+  };
 
   bool isTrigger(std::string_view character, KeyStroke key, CommitTriggers triggers) const noexcept;
   std::optional<Correction> commit(std::string_view trailing, const LayoutTable& active, std::string_view scope);
+  // The reading of a word that is no correction alone in the layout of the run before it, when
+  // the run with it still beats the margin there.
+  std::optional<Chosen> inRun(const Evidence& evidence, const Run& run, double penalty, std::size_t characters) const;
   // The accepted reading to correct to, in the recent language where one leads.
   std::optional<Chosen> choose(const Evidence& evidence, double penalty, std::optional<LanguageTag> recent) const;
   // Whether a key may be peeled off a word's edge: it types no letter in the active layout or
@@ -171,6 +181,9 @@ class StreamCorrector {
   bool poisoned_ = false;
   std::array<LanguageTag, historyLength> history_{};
   std::size_t historyCount_ = 0;
+  // The words corrected right before the current one; a word left as typed, or a broken one,
+  // ends it.
+  std::optional<Run> run_;
   std::shared_ptr<ExceptionIndex> exceptions_;
 };
 

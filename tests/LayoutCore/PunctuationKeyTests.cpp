@@ -182,6 +182,23 @@ TEST(PunctuationKeys, CodeAndQuotedWordsTypedRightStayAsTyped) {
   }
 }
 
+TEST(PunctuationKeys, LiveAWordThatIsNoCorrectionAloneGoesWithTheWordsCorrectedBeforeIt) {
+  // ",elt" alone might be English (the comma key is no letter there); after a word corrected
+  // to Ukrainian and typed in the same layout it is "буде", as on the selection.
+  StreamCorrector alone = liveCorrector();
+  EXPECT_EQ(typeLive(alone, ",elt", us()), ",elt ");
+  StreamCorrector run = liveCorrector();
+  EXPECT_EQ(typeLive(run, "dsy ,elt hello", us()), "він буде hello ");
+  // A word left as typed, or a broken one, ends the run.
+  StreamCorrector ended = liveCorrector();
+  EXPECT_EQ(typeLive(ended, "dsy hello ,elt", us()), "він hello ,elt ");
+  StreamCorrector broken = liveCorrector();
+  EXPECT_EQ(typeLive(broken, "dsy", us()), "він ");
+  broken.invalidate(Invalidation::caretMoved);
+  EXPECT_EQ(typeLive(broken, ",elt", us()), ",elt ");  // the commit after the break clears it
+  EXPECT_EQ(typeLive(broken, ",elt", us()), ",elt ");
+}
+
 TEST(PunctuationKeys, BracketsAroundAWordStayWhateverTheyTypeElsewhere) {
   // "[" and "]" type letters in the Ukrainian layout; around a word they are brackets.
   EXPECT_EQ(selectionCorrector().correct("ghjuhfvf [GFHFVTNH]///", us(), "").corrected, "програма [ПАРАМЕТР]...");
