@@ -6,7 +6,9 @@
 # key into the live corrector (the sentence measure: a selection row and a live row).
 # Usage: tools/eval-models.sh BUILD_DIR [morvelt-eval-models options...]
 #        (--sentences N measures N lines per language instead of all, --sentences 0 none;
-#        --sentence-shift K takes the line K after each of those N, a second set to check on)
+#        --sentence-shift K takes the line K after each of those N, a second set to check on;
+#        --single-words no skips the single-word measure; --lexicon system corrects with the
+#        system's spelling dictionaries, as the application does once it has loaded them)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
