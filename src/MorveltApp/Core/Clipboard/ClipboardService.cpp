@@ -283,6 +283,7 @@ void ClipboardService::opened(Result<std::shared_ptr<Opened>, ClipboardFailure> 
       selfBundleID_,
       clip::PasteBackService::Facilities::system(environment_.permissions, environment_.secureInput,
                                                  environment_.keyboard));
+  m->pasteBack->setPrimarySelection(environment_.primarySelection);
   m->pasteBack->modifiersHeldAtLimit = [](const clip::ModifierWait::Result& wait) {
     DiagnosticLog::write(
         LogLine("clipboard.modifiersHeld",

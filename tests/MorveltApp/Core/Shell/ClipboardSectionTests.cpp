@@ -22,6 +22,7 @@ class RecordingPanel final : public HistoryPanel {
   [[nodiscard]] std::vector<std::string> markedIDsForQueue() const override { return {}; }
   void dismissForQueue() override { calls_.push_back("dismiss"); }
   void queueChanged() override { calls_.push_back("queueChanged"); }
+  void snippetsChanged() override { calls_.push_back("snippetsChanged"); }
   void close() override { calls_.push_back("close"); }
 
  private:
