@@ -151,7 +151,7 @@ class ClipboardPanelController {
   bool handle(const PanelCommand& command);
   // Carries out an effect of the model.
   void perform(const PanelEffect& effect);
-  // The search field's new text (a lone space typed into the empty field opens Quick Look).
+  // The search field's new text (a lone space typed into the empty field opens the preview).
   void searchFieldChanged(const std::string& text);
   // A filter pill.
   void pillPressed(const PanelPill& pill);

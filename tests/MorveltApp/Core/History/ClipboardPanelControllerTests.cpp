@@ -421,7 +421,7 @@ TEST_F(PanelControllerTest, ANewerKnownSourcesRequestAndAChangedQueueDropTheirOl
 TEST_F(PanelControllerTest, APreviewThatArrivesAfterThePanelClosedIsDropped) {
   open();
   answersWait = true;
-  view.type(" ");  // Quick Look
+  view.type(" ");  // the preview
   EXPECT_EQ(view.search, "");
   controller->dismiss(Reason::escape);
   deliverAll();
