@@ -412,6 +412,19 @@ TEST_F(HistoryPanelX11, TheRowShownIsTheRowActedOnByMouseMenuKeyAndScreenReader)
   ASSERT_TRUE(rowAction(1, "Delete"));
   EXPECT_TRUE(rowNamesAre({"epsilon five"})) << log();
   EXPECT_TRUE(panelShows(true));
+
+  // The menu's "Search in the browser" on a desktop without a browser: the panel closes, the
+  // user is told at the caret, and nothing of the text reaches the log (Qt's own complaint
+  // included).
+  rightClick(accessibleRows()[0]);
+  ASSERT_TRUE(menuShows());
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(key("Down"));
+  ASSERT_TRUE(key("Down"));
+  ASSERT_TRUE(key("Return"));
+  EXPECT_TRUE(panelShows(false));
+  ASSERT_TRUE(testing::eventually([&] { return log().find("web.notOpened") != std::string::npos; }, 5s)) << log();
+  EXPECT_EQ(log().find("epsilon"), std::string::npos) << log();
 }
 
 // Pasting from the panel into xterm: xterm pastes no clipboard from the keyboard, so the item
