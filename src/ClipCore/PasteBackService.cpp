@@ -158,8 +158,16 @@ PasteOutcome PasteBackService::paste(std::string_view text, const std::optional<
   return deliver(target, placed);
 }
 
-Result<Ok, PasteBackService::Failure> PasteBackService::copyOnly(std::string_view itemID, bool plainTextOnly) {
-  return place(itemID, plainTextOnly);
+Result<Ok, PasteBackService::Failure> PasteBackService::copyOnly(std::string_view itemID, bool plainTextOnly,
+                                                                 const std::optional<RunningAppRef>& target) {
+  Placed placed;
+  auto result = place(itemID, plainTextOnly, &placed);
+  // For an application that pastes only the primary selection, the item goes there too, so
+  // that its key pastes it.
+  if (result && target && resolver_ && resolver_->resolve(target->bundleID, target->pid).primarySelection) {
+    (void)placePrimary(placed);
+  }
+  return result;
 }
 
 PasteOutcome PasteBackService::deliver(const std::optional<RunningAppRef>& target, const Placed& placed) {
@@ -168,6 +176,12 @@ PasteOutcome PasteBackService::deliver(const std::optional<RunningAppRef>& targe
     // The answer is not used: the paste goes on into whatever is in front.
     if (!front || front->pid != target->pid) (void)activator_.activate(target->pid, activationTimeout);
   }
+  PasteKey key{vKeyCode, commandFlags, PasteKey::Source::fallback};
+  if (resolver_) key = resolver_->resolve(target ? target->bundleID : std::nullopt, target ? target->pid : 0);
+  // An application that pastes only the primary selection finds the item there, also for a
+  // paste by hand when a reason below stops this one; when it cannot be put there, the item
+  // waits on the clipboard.
+  const bool reachable = !key.primarySelection || placePrimary(placed);
   const ModifierWait::Result wait = ModifierWait::wait(
       [this] { return facilities_.modifiers ? facilities_.modifiers() : std::uint64_t{0}; }, facilities_.sleep);
   const PastePreflight::Conditions c = conditions(target, wait.cleared);
@@ -175,13 +189,7 @@ PasteOutcome PasteBackService::deliver(const std::optional<RunningAppRef>& targe
     if (*reason == PasteDegradeReason::modifiersHeld && modifiersHeldAtLimit) modifiersHeldAtLimit(wait);
     return PasteOutcome::copiedOnly(*reason);
   }
-  PasteKey key{vKeyCode, commandFlags, PasteKey::Source::fallback};
-  if (resolver_) key = resolver_->resolve(target ? target->bundleID : std::nullopt, target ? target->pid : 0);
-  // An application that pastes only the primary selection finds the item there; when it
-  // cannot be put there, the item waits on the clipboard for a paste by hand.
-  if (key.primarySelection && !placePrimary(placed)) {
-    return PasteOutcome::copiedOnly(PasteDegradeReason::pasteboardWriteNotObserved);
-  }
+  if (!reachable) return PasteOutcome::copiedOnly(PasteDegradeReason::pasteboardWriteNotObserved);
   if (!poster_.post(keys(key))) return PasteOutcome::copiedOnly(PasteDegradeReason::noPostEventAccess);
   return PasteOutcome::pastedOutcome();
 }

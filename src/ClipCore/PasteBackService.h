@@ -125,7 +125,9 @@ class PasteBackService {
   PasteOutcome paste(std::string_view itemID, const std::optional<RunningAppRef>& target, bool plainTextOnly);
   PasteOutcome paste(std::string_view text, const std::optional<RunningAppRef>& target);
   // Places the item only, with no checks and no key; failures reach the caller.
-  Result<Ok, Failure> copyOnly(std::string_view itemID, bool plainTextOnly);
+  // With a target that pastes only the primary selection, the item goes there too.
+  Result<Ok, Failure> copyOnly(std::string_view itemID, bool plainTextOnly,
+                               const std::optional<RunningAppRef>& target = std::nullopt);
 
  private:
   PastePreflight::Conditions conditions(const std::optional<RunningAppRef>& target, bool modifiersClear) const;

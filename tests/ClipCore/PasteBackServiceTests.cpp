@@ -120,6 +120,16 @@ TEST_F(PasteBack, AnApplicationOfThePrimarySelectionGetsItThereAndShiftInsert) {
   // A transformation's text goes the same way.
   EXPECT_TRUE(xterm.paste(std::string_view("ls -l"), editor).isPasted());
   EXPECT_EQ(primary.writes().size(), 2u);
+  // A paste stopped by held keys, and a copy for a paste by hand, leave it where Shift+Insert
+  // finds it.
+  flags = 0x20000;
+  EXPECT_EQ(xterm.paste(itemID, editor, false), PasteOutcome::copiedOnly(Reason::modifiersHeld));
+  EXPECT_EQ(primary.writes().size(), 3u);
+  flags = 0;
+  EXPECT_TRUE(xterm.copyOnly(itemID, false, editor));
+  EXPECT_EQ(primary.writes().size(), 4u);
+  EXPECT_TRUE(service->copyOnly(itemID, false, editor));
+  EXPECT_EQ(primary.writes().size(), 4u) << "an editor pastes the clipboard";
 }
 
 TEST_F(PasteBack, TheTarget) {

@@ -181,6 +181,29 @@ for i in range(found.get_child_count()):
     }
     return rows;
   }
+  // The filter pills' names, as a screen reader finds them.
+  [[nodiscard]] std::vector<std::string> pillNames() const {
+    const std::string script = R"(
+import gi
+gi.require_version('Atspi', '2.0')
+from gi.repository import Atspi
+def walk(node, depth, inside):
+    if node is None or depth > 14:
+        return
+    inside = inside or node.get_name() == 'Morvelt clipboard history'
+    if inside and node.get_role_name() == 'push button':
+        print(node.get_name())
+    for i in range(node.get_child_count()):
+        walk(node.get_child_at_index(i), depth + 1, inside)
+walk(Atspi.get_desktop(0), 0, False)
+)";
+    std::vector<std::string> names;
+    std::istringstream lines(run("/usr/bin/python3", {"-c", script}).output);
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty()) names.push_back(line);
+    }
+    return names;
+  }
   [[nodiscard]] std::vector<std::string> rowNames() const {
     std::vector<std::string> out;
     for (const auto& row : accessibleRows()) out.push_back(row.name);
@@ -309,6 +332,9 @@ TEST_F(HistoryPanelX11, OpensSearchesPastesQueuesAndTakesKeysByPosition) {
   ASSERT_TRUE(key("space"));
   std::this_thread::sleep_for(400ms);
   screenshot("panel-queue");
+  ASSERT_FALSE(accessibleRows().empty());
+  EXPECT_EQ(accessibleRows().front().actions,
+            (std::vector<std::string>{"Move up", "Move down", "Remove from the queue"}));
   ASSERT_TRUE(key("Return"));
   std::this_thread::sleep_for(300ms);
   EXPECT_TRUE(panelShows(true)) << "Return in the queue view pastes nothing";
@@ -369,10 +395,12 @@ TEST_F(HistoryPanelX11, TheRowShownIsTheRowActedOnByMouseMenuKeyAndScreenReader)
   EXPECT_TRUE(panelShows(false));
   EXPECT_TRUE(waitForText("gamma three"));
 
-  // A right-click on "beta two", then Ctrl+Backspace deletes that row.
+  // A right-click on "beta two", then Ctrl+Backspace deletes that row. The pasted row keeps
+  // its source: the program's own write is no copy of its own, so no pill names it.
   clear();
   openPanel();
   ASSERT_TRUE(rowNamesAre({"gamma three", "delta four", "beta two", "alpha one"}));
+  EXPECT_EQ(pillNames(), (std::vector<std::string>{"All sources", "morvelt_test_window"}));
   rightClick(accessibleRows()[2]);
   ASSERT_TRUE(menuShows());
   std::this_thread::sleep_for(300ms);
