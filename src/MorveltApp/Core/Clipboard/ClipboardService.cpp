@@ -283,6 +283,7 @@ void ClipboardService::opened(Result<std::shared_ptr<Opened>, ClipboardFailure> 
       selfBundleID_,
       clip::PasteBackService::Facilities::system(environment_.permissions, environment_.secureInput,
                                                  environment_.keyboard));
+  m->pasteBack->setPrimarySelection(environment_.primarySelection);
   m->pasteBack->modifiersHeldAtLimit = [](const clip::ModifierWait::Result& wait) {
     DiagnosticLog::write(
         LogLine("clipboard.modifiersHeld",
@@ -523,7 +524,7 @@ void ClipboardService::copyOnly(const std::string& itemID, bool plainText, Reply
   pasteQueue_.async([this, m, itemID, plainText, target, reply] {
     // The item reached the clipboard only when the write succeeded and the clipboard changed.
     const std::int64_t before = environment_.pasteboard.changeCount();
-    const auto placed = m->pasteBack->copyOnly(itemID, plainText);
+    const auto placed = m->pasteBack->copyOnly(itemID, plainText, target);
     const bool reached = placed.ok() && environment_.pasteboard.changeCount() != before;
     const std::string chord = reached ? chordFor(*m->resolver, target) : std::string();
     toMain([this, reached, chord, reply] {

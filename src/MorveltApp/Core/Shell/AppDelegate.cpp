@@ -138,6 +138,7 @@ SnippetLibrary& AppDelegate::snippetLibrary() {
       auto app = self.lock();
       if (!app) return;
       if (app->preferences_) app->preferences_->adoptStoredSnippets(snippets);
+      if (app->panel_) app->panel_->snippetsChanged();
       app->snippetsSettled();
     };
     snippetLibrary_->onUnreadable = [self] {

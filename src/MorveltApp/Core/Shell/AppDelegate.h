@@ -390,7 +390,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // The settings window over a new snippet made of the text (the history panel's "make snippet").
   void makeSnippet(std::string text);
   // Hands a web address to the desktop's browser: http and https links only, checked first;
-  // whether it went.
+  // whether it went. When no browser took it, says so at the caret ("No web browser opened").
   bool openURL(const std::string& address);
   // A setting changed in a window: the modules follow at once, the corrector is rebuilt, the
   // menu too.
@@ -440,6 +440,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // characters from the end of the pasted text.
   void pasteSnippet(std::string text, std::optional<std::int64_t> caretOffset);
   // Short notes at the caret: the queue's plate, and "the cursor stayed at the end".
+  // The word at the caret, on the status line and to a screen reader that no browser took an
+  // address.
+  void browserNotOpened();
   void showQueuePlate(const std::string& text);
   void showCaretStayedNote(const std::optional<clip::RunningAppRef>& target);
 

@@ -2,8 +2,10 @@
 // Rules window with every closure they need, the history panel while clipboard history runs;
 // what follows a change made in them; and the desktop's browser for web addresses.
 
+#include "MorveltApp/Core/Announcements/AccessibilityAnnouncer.h"
 #include "MorveltApp/Core/AppRules/AppIdentifier.h"
 #include "MorveltApp/Core/History/WebSearch.h"
+#include "MorveltApp/Core/Log/DiagnosticLog.h"
 #include "MorveltApp/Core/Preferences/PendingSnippetFile.h"
 #include "MorveltApp/Core/Shell/AppDelegate.h"
 #include "MorveltApp/Core/TextDomain.h"
@@ -246,7 +248,22 @@ void AppDelegate::stopClipboardNow() {
 // MARK: Web addresses
 
 bool AppDelegate::openURL(const std::string& address) {
-  return WebSearch::open(address, [this](const std::string& checked) { env_.views.openURL(checked); });
+  bool opened = false;
+  const bool checked = WebSearch::open(address,
+                                       [this, &opened](const std::string& sure) { opened = env_.views.openURL(sure); });
+  if (checked && !opened) browserNotOpened();
+  return checked && opened;
+}
+
+void AppDelegate::browserNotOpened() {
+  // The panel or the menu that asked is gone by now: the word goes to the caret, the status
+  // line and a screen reader.
+  const std::string sentence = l10n::localized(textDomain, "No web browser opened");
+  DiagnosticLog::write(LogLine("web.notOpened"), DiagnosticLog::Channel::clipboard, DiagnosticLog::Level::info);
+  lastResult_ = sentence;
+  refreshMenu();
+  showQueuePlate(sentence);
+  if (announcer_) announcer_->announce(sentence, SpeechPriority::high);
 }
 
 }  // namespace morvelt::app

@@ -120,8 +120,8 @@ ScreenShot about(ScreenLanguage) {
 // icons), and a paste queue when one is given.
 class PanelScreen {
  public:
-  PanelScreen(ScreenLanguage language, std::optional<app::PasteQueue> queue = std::nullopt)
-      : language_(language), queue_(std::move(queue)) {
+  PanelScreen(ScreenLanguage language, std::optional<app::PasteQueue> queue = std::nullopt, bool snippets = true)
+      : language_(language), queue_(std::move(queue)), snippets_(snippets) {
     const app::RowTimeFormatter times(app::ClipboardService::interfaceLocale(), {}, ScreenFixtures::now());
     const auto clips = ScreenFixtures::clips(language);
     for (std::size_t i = 0; i < clips.size(); ++i) {
@@ -179,13 +179,16 @@ class PanelScreen {
       reply(std::nullopt);
     };
     p.queueProvider = [this] { return queue_; };
-    p.snippetsProvider = [this] { return ScreenFixtures::snippets(language_); };
+    p.snippetsProvider = [this] {
+      return snippets_ ? ScreenFixtures::snippets(language_) : std::vector<transform::Snippet>{};
+    };
     p.now = [] { return ScreenFixtures::now(); };
     return p;
   }
 
   ScreenLanguage language_;
   std::optional<app::PasteQueue> queue_;
+  bool snippets_;
   std::vector<app::PanelRow> rows_;
   std::vector<std::string> text_;
   linux_qt::QtMainLoop loop_;
@@ -194,13 +197,14 @@ class PanelScreen {
 };
 
 // The panel in one of its states: the history, the preview of the newest item, a search, the
-// keyboard help, the paste queue.
-enum class PanelState : std::uint8_t { history, preview, search, help, queue };
+// keyboard help, the paste queue, the snippets (the library, a search that finds none, an
+// empty library).
+enum class PanelState : std::uint8_t { history, preview, search, help, queue, snippets, snippetsNone, snippetsEmpty };
 
 ScreenShot panel(ScreenLanguage language, PanelState state) {
   std::optional<app::PasteQueue> queue;
   if (state == PanelState::queue) queue = app::PasteQueue{{"screen-4", "screen-1", "screen-3", "screen-8"}, 1, false};
-  auto scene = std::make_shared<PanelScreen>(language, queue);
+  auto scene = std::make_shared<PanelScreen>(language, queue, state != PanelState::snippetsEmpty);
   scene->open();
   switch (state) {
     case PanelState::history: break;
@@ -215,6 +219,15 @@ ScreenShot panel(ScreenLanguage language, PanelState state) {
     case PanelState::queue:
       for (const auto& pill : scene->view().pillStrip()->pills()) {
         if (pill.kind == app::PanelPill::Kind::queue) scene->controller().pillPressed(pill);
+      }
+      break;
+    case PanelState::snippets:
+    case PanelState::snippetsNone:
+    case PanelState::snippetsEmpty:
+      scene->controller().handle(app::PanelCommand::toggleSnippets());
+      if (state == PanelState::snippetsNone) {
+        scene->view().searchField()->setText(QStringLiteral("zzz"));
+        scene->controller().searchFieldChanged("zzz");
       }
       break;
   }
@@ -236,6 +249,9 @@ const std::vector<ScreenRecipe>& screenCatalog() {
       {"panel-search", [](ScreenLanguage l) { return panel(l, PanelState::search); }},
       {"panel-help", [](ScreenLanguage l) { return panel(l, PanelState::help); }},
       {"panel-queue", [](ScreenLanguage l) { return panel(l, PanelState::queue); }},
+      {"panel-snippets", [](ScreenLanguage l) { return panel(l, PanelState::snippets); }},
+      {"panel-snippets-none", [](ScreenLanguage l) { return panel(l, PanelState::snippetsNone); }},
+      {"panel-snippets-empty", [](ScreenLanguage l) { return panel(l, PanelState::snippetsEmpty); }},
       {"menu", statusMenu},
       {"hud-hint", [](ScreenLanguage l) { return plate(ScreenFixtures::hint(l)); }},
       {"hud-applied", [](ScreenLanguage l) { return plate(ScreenFixtures::applied(l)); }},

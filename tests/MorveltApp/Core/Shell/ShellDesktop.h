@@ -170,7 +170,10 @@ class RecordingViews final : public AppViews {
     questions.push_back(question.message + " | " + question.details);
     answer(answers);
   }
-  void openURL(const std::string& address) override { opened.push_back(address); }
+  bool openURL(const std::string& address) override {
+    opened.push_back(address);
+    return browser;
+  }
 
   RecordingStatusItem status;
   std::vector<std::string> about;
@@ -182,6 +185,7 @@ class RecordingViews final : public AppViews {
   std::vector<std::string> questions;
   bool answers = true;
   std::vector<std::string> opened;
+  bool browser = true;  // whether a browser takes the addresses
 
  private:
   std::vector<std::string>& journal_;
