@@ -277,17 +277,16 @@ class XInputTap final : public KeyEventTap {
   std::thread thread_;
 };
 
-// The slave devices through which XTest input arrives.
-std::vector<std::uint16_t> xtestDevices(xcb_connection_t* c) {
+// The slave through which this program's XTest input arrives: the XTest slave of the master
+// keyboard its core input goes through. Another master's XTest slave (a second pointer and
+// keyboard pair, where another program's synthetic keys come in) types the user's keys.
+std::vector<std::uint16_t> xtestDevices(x11::X11Connection& connection) {
   std::vector<std::uint16_t> ids;
-  const auto reply =
-      makeUniqueCPtr(xcb_input_xi_query_device_reply(c, xcb_input_xi_query_device(c, XCB_INPUT_DEVICE_ALL), nullptr));
-  if (!reply) return ids;
-  for (auto it = xcb_input_xi_query_device_infos_iterator(reply.get()); it.rem > 0;
-       xcb_input_xi_device_info_next(&it)) {
-    const std::string_view name(xcb_input_xi_device_info_name(it.data),
-                                static_cast<std::size_t>(xcb_input_xi_device_info_name_length(it.data)));
-    if (name.find("XTEST") != std::string_view::npos) ids.push_back(it.data->deviceid);
+  pinClientPointer(connection);
+  const auto devices = inputDevices(connection);
+  const auto own = clientKeyboard(connection, devices);
+  for (const InputDevice& d : devices) {
+    if (d.isXTest() && d.use == InputDevice::Use::slaveKeyboard && (!own || d.attachment == *own)) ids.push_back(d.id);
   }
   return ids;
 }
@@ -351,7 +350,7 @@ std::unique_ptr<KeyEventTap> LinuxKeyEventSource::createListenOnlyTap(std::uint6
   state->modifiers.load(c);
   state->modifiers.synchronise(c, state->pressed);
   state->keyboardType = x11::keyboardTypeOf(*state->connection);
-  state->xtestDevices = xtestDevices(c);
+  state->xtestDevices = xtestDevices(*state->connection);
   xcb_flush(c);
 
   if (!state->wakeSignal.open()) return nullptr;

@@ -1,0 +1,109 @@
+// Live correction under a person's typing: a typing robot with a keyboard of its own types
+// sentences of held-out text on the English layout into the Qt test window (keys held 40 to
+// 160 ms, presses 30 to 250 ms apart, the next key often down before the last is up, Shift held
+// across capitals), and after each sentence the field must hold exactly what `--check` makes of
+// the same keys, with no key lost, doubled, re-cased or out of order: the space held long after
+// a corrected word, fast bursts that run into the replacement, and the sentences that switch
+// from Russian to Ukrainian.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+#include "ProgramDesktopTest.h"
+#include "support/Eventually.h"
+#include "support/TypingTrial.h"
+
+namespace morvelt::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::KeyboardMap;
+using testing::Sentence;
+using testing::TypingRobot;
+
+class TypingRobotX11 : public ProgramDesktopTest {
+ protected:
+  void SetUp() override {
+    startDesktop({"plain"});
+    writeSettings(R"({"live-correction-opt-in.v1": true})");
+    desktop_->xdotool({"mousemove", "1", "1"});
+    launchMorvelt(programEnvironment("en"), "tap.started");
+    auto robot = TypingRobot::start(desktop_->display());
+    ASSERT_TRUE(robot) << robot.error();
+    robot_ = std::move(robot.value());
+    ASSERT_TRUE(robot_->followFocus());
+    map_ = KeyboardMap::threeLanguage();
+    ASSERT_NE(map_, nullptr);
+  }
+  void TearDown() override {
+    robot_.reset();
+    ProgramDesktopTest::TearDown();
+  }
+
+  struct Case {
+    std::vector<TypingRobot::Press> keys;
+    std::string typed;
+  };
+  Case keysOf(const Sentence& sentence) const {
+    const auto keys = map_->keysFor(sentence);
+    EXPECT_TRUE(keys) << sentence.meant;
+    return {keys.value_or(std::vector<TypingRobot::Press>{}),
+            map_->typedText(keys.value_or(std::vector<TypingRobot::Press>{}))};
+  }
+  // Types each sentence and expects the field to hold what `--check` makes of its keys.
+  void typeAll(const std::vector<Sentence>& sentences, const TypingRobot::Timing& timing, unsigned seed) {
+    std::vector<Case> cases;
+    std::vector<std::string> typed;
+    for (const auto& s : sentences) {
+      cases.push_back(keysOf(s));
+      typed.push_back(cases.back().typed);
+    }
+    const auto expected = testing::checkExpectations(typed, desktop_->environment());
+    std::mt19937 random(seed);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      const auto want = expected.find(cases[i].typed);
+      ASSERT_NE(want, expected.end()) << "--check gave nothing for " << cases[i].typed;
+      const auto result = testing::typeSentence(*robot_, *window_, "plain", *map_, cases[i].keys, want->second, timing,
+                                                random, 4s);
+      EXPECT_TRUE(result.exact) << "typed «" << cases[i].typed << "», --check «" << want->second << "», the field «"
+                                << result.field << "»";
+      EXPECT_EQ(result.keyErrors, 0) << "keys lost or out of order in «" << result.field << "»";
+    }
+  }
+
+  std::unique_ptr<TypingRobot> robot_;
+  std::unique_ptr<KeyboardMap> map_;
+};
+
+TEST_F(TypingRobotX11, AHeldSpaceStaysAndKeysTypedDuringTheReplacementComeAfterIt) {
+  // The space after a corrected word held for 150 ms and more; then words typed fast enough
+  // that the next word's keys go down while the replacement is being typed.
+  TypingRobot::Timing heldSpace = TypingRobot::Timing::human();
+  heldSpace.holdMin = 150;
+  heldSpace.holdMax = 220;
+  typeAll({{"uk", "привіт"}, {"uk", "привіт світ"}, {"ru", "привет мир как дела"}}, heldSpace, 1);
+  typeAll({{"uk", "привіт світ"}, {"uk", "сьогодні гарна погода"}, {"ru", "Доступно две стратегии"}},
+          TypingRobot::Timing::fast(), 2);
+  EXPECT_EQ(log().find("live.refused reason=applier"), std::string::npos) << log();
+}
+
+TEST_F(TypingRobotX11, HeldOutSentencesAndLanguageSwitchesComeOutAsTheCheckMakesThem) {
+  const auto all = testing::loadSentences(std::filesystem::path(MORVELT_SOURCE_DIR) / "tests" / "fixtures" / "typing" /
+                                          "heldout-sentences.tsv");
+  ASSERT_FALSE(all.empty());
+  // A few of each language, then Russian followed by Ukrainian in the same field's life.
+  std::vector<Sentence> chosen;
+  int uk = 0, ru = 0, en = 0;
+  for (const auto& s : all) {
+    if (s.language == "uk" && uk < 5) ++uk, chosen.push_back(s);
+    if (s.language == "ru" && ru < 5) ++ru, chosen.push_back(s);
+    if (s.language == "en" && en < 3) ++en, chosen.push_back(s);
+    if (s.language == "mix") chosen.push_back(s);
+  }
+  typeAll(chosen, TypingRobot::Timing::human(), 3);
+}
+
+}  // namespace
+}  // namespace morvelt::ui
