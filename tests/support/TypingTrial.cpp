@@ -108,7 +108,7 @@ std::optional<std::vector<TypingRobot::Press>> KeyboardMap::keysFor(const Senten
     first = false;
     int group = sentence.language == "ru" ? 2 : sentence.language == "en" ? 0 : 1;
     const std::u32string chars = decoded(word);
-    if (sentence.language == "mix") {
+    if (sentence.language == "mix" || sentence.language == "switch") {
       for (const char32_t c : chars) {
         if (c == U'ы' || c == U'э' || c == U'ъ' || c == U'ё' || c == U'Ы' || c == U'Э') group = 2;
         if (c < 0x80) group = 0;
@@ -176,6 +176,33 @@ std::map<std::string, std::string> checkExpectations(const std::vector<std::stri
     } else {
       out[text] = text;
     }
+  }
+  return out;
+}
+
+std::map<std::string, std::string> wordByWordExpectations(const std::vector<std::string>& typed,
+                                                          const EnvironmentChanges& environment) {
+  std::vector<std::string> all;
+  for (const std::string& sentence : typed) {
+    for (const std::string& word : words(sentence)) {
+      if (std::find(all.begin(), all.end(), word) == all.end()) all.push_back(word);
+    }
+  }
+  const auto checked = checkExpectations(all, environment);
+  std::map<std::string, std::string> out;
+  for (const std::string& sentence : typed) {
+    std::string expected;
+    bool answered = true;
+    for (const std::string& word : words(sentence)) {
+      const auto found = checked.find(word);
+      if (found == checked.end()) {
+        answered = false;
+        break;
+      }
+      if (!expected.empty()) expected += ' ';
+      expected += found->second;
+    }
+    if (answered) out[sentence] = expected;
   }
   return out;
 }

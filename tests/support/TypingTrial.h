@@ -19,8 +19,11 @@
 namespace morvelt::testing {
 
 struct Sentence {
-  std::string language;  // "uk", "ru", "en", or "mix" for a sentence that switches language
-  std::string meant;     // the sentence as the typist means it
+  // "uk", "ru", "en"; "mix" (each word in the language its letters say: the sentences of a
+  // writer who changes language from one sentence to the next), "switch" (the same within one
+  // sentence)
+  std::string language;
+  std::string meant;  // the sentence as the typist means it
 };
 
 // The sentences of a fixture file: "language<TAB>sentence" lines, "#" lines are notes.
@@ -35,7 +38,8 @@ class KeyboardMap {
   KeyboardMap& operator=(const KeyboardMap&) = delete;
 
   // The keys that type `meant`, each word on the layout of its language (for "mix", the
-  // Ukrainian layout unless the word has letters only Russian has); nothing when a character
+  // Ukrainian layout unless the word has letters only Russian has, "switch" likewise); nothing
+  // when a character
   // has no key.
   [[nodiscard]] std::optional<std::vector<TypingRobot::Press>> keysFor(const Sentence& sentence) const;
   // What `keys` type on the English layout (group 1).
@@ -54,6 +58,11 @@ class KeyboardMap {
 // text, or the text itself when it changes nothing. Nothing for a text it did not answer.
 std::map<std::string, std::string> checkExpectations(const std::vector<std::string>& typed,
                                                      const EnvironmentChanges& environment);
+// What live correction is to make of each typed sentence: `--check` of each of its words, as
+// live correction decides each word at its space, before the next one is typed. Nothing for a
+// sentence with a word `--check` did not answer.
+std::map<std::string, std::string> wordByWordExpectations(const std::vector<std::string>& typed,
+                                                          const EnvironmentChanges& environment);
 
 // The smallest number of keys to insert, drop or change to turn one key sequence into the other.
 int keyDistance(const std::vector<TypingRobot::Press>& a, const std::vector<TypingRobot::Press>& b);

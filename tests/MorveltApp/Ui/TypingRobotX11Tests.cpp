@@ -60,7 +60,7 @@ class TypingRobotX11 : public ProgramDesktopTest {
       cases.push_back(keysOf(s));
       typed.push_back(cases.back().typed);
     }
-    const auto expected = testing::checkExpectations(typed, desktop_->environment());
+    const auto expected = testing::wordByWordExpectations(typed, desktop_->environment());
     std::mt19937 random(seed);
     for (std::size_t i = 0; i < cases.size(); ++i) {
       const auto want = expected.find(cases[i].typed);

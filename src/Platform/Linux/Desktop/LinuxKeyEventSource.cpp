@@ -57,6 +57,12 @@ struct TapState {
   std::vector<std::uint16_t> xtestDevices;
   x11::ModifierKeys modifiers;
   std::array<bool, 256> pressed{};
+  // Keys of another master keyboard (a second pointer and keyboard pair): the core keyboard's
+  // XKB state, which `modifiers` follows, knows nothing of them, so their modifiers are kept
+  // apart and never reset by it.
+  std::optional<std::uint16_t> coreKeyboard;
+  x11::ModifierKeys otherModifiers;
+  std::array<bool, 256> otherPressed{};
   std::uint32_t keyboardType = 0;
 
   // Fixed at creation.
@@ -168,12 +174,14 @@ void TapState::handle(xcb_generic_event_t* event) {
       modifiers.resynchronise(s->baseMods, s->latchedMods, s->lockedMods, s->group, pressed);
     } else if (xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY) {
       modifiers.load(connection->get());
+      otherModifiers.load(connection->get());
     } else if (xkbType == XCB_XKB_MAP_NOTIFY) {
       const auto* m = reinterpret_cast<const xcb_xkb_map_notify_event_t*>(event);
       // Spare keys that a poster gives a character for a moment do not change what any key
       // of the keyboard means: only reload when a key with a position or a modifier changed.
       if (modifiers.concerns(m->firstKeySym, m->nKeySyms) || modifiers.concerns(m->firstModMapKey, m->nModMapKeys)) {
         modifiers.load(connection->get());
+        otherModifiers.load(connection->get());
       }
     }
   }
@@ -184,16 +192,19 @@ void TapState::handleRawKey(const xcb_input_raw_key_press_event_t& raw, bool pre
   const std::uint32_t keycode = raw.detail;
   if (keycode >= pressed.size()) return;
   const auto key = static_cast<std::uint8_t>(keycode);
-  const bool repeat = press && (pressed[keycode] || (raw.flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT) != 0);
-  const std::uint64_t flagsBefore = modifiers.flags();
-  if (!repeat) modifiers.key(key, press, pressed);
-  pressed[keycode] = press;
+  const bool elsewhere = coreKeyboard && raw.deviceid != *coreKeyboard;
+  x11::ModifierKeys& mods = elsewhere ? otherModifiers : modifiers;
+  std::array<bool, 256>& down = elsewhere ? otherPressed : pressed;
+  const bool repeat = press && (down[keycode] || (raw.flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT) != 0);
+  const std::uint64_t flagsBefore = modifiers.flags() | otherModifiers.flags();
+  if (!repeat) mods.key(key, press, down);
+  down[keycode] = press;
 
-  const bool modifierKey = modifiers.isModifierKey(key);
+  const bool modifierKey = mods.isModifierKey(key);
   TapEvent e;
   e.type = modifierKey ? EventType::flagsChanged : (press ? EventType::keyDown : EventType::keyUp);
   // A modifier change reports the flags it leaves; a key reports the flags it was typed with.
-  e.flags = modifierKey ? modifiers.flags() : flagsBefore;
+  e.flags = modifierKey ? (modifiers.flags() | otherModifiers.flags()) : flagsBefore;
   e.keyboardType = keyboardType;
   e.timestampNS = now;
   const auto virtualKey = keyboard::virtualKeyCode(keyboard::XKeycode{keycode});
@@ -348,9 +359,11 @@ std::unique_ptr<KeyEventTap> LinuxKeyEventSource::createListenOnlyTap(std::uint6
   }
 
   state->modifiers.load(c);
+  state->otherModifiers.load(c);
   state->modifiers.synchronise(c, state->pressed);
   state->keyboardType = x11::keyboardTypeOf(*state->connection);
   state->xtestDevices = xtestDevices(*state->connection);
+  state->coreKeyboard = clientKeyboard(*state->connection, inputDevices(*state->connection));
   xcb_flush(c);
 
   if (!state->wakeSignal.open()) return nullptr;
