@@ -8,9 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
 #include <random>
 #include <sstream>
+#include <thread>
 
+#include "Platform/Base/UniqueCPtr.h"
+#include "Platform/Linux/X11/X11Connection.h"
 #include "ProgramDesktopTest.h"
 #include "support/Eventually.h"
 #include "support/TypingTrial.h"
@@ -73,6 +78,27 @@ class TypingRobotX11 : public ProgramDesktopTest {
     }
   }
 
+  // Types one sentence with a person's timing; the field's text after it settles.
+  std::string typeOnce(const Sentence& sentence, const std::string& expected, unsigned seed) {
+    std::mt19937 random(seed);
+    const auto c = keysOf(sentence);
+    return testing::typeSentence(*robot_, *window_, "plain", *map_, c.keys, expected, TypingRobot::Timing::human(),
+                                 random, 4s)
+        .field;
+  }
+  // Whether another client can take Control+Alt+E now (nobody holds it).
+  bool chordFree() const {
+    auto other = x11::X11Connection::open(desktop_->display());
+    if (!other) return false;
+    constexpr xcb_keycode_t e = 26;
+    const bool free = !makeUniqueCPtr(xcb_request_check(
+        other->get(), xcb_grab_key_checked(other->get(), 1, other->root(), XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1, e,
+                                           XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
+    if (free) xcb_ungrab_key(other->get(), e, other->root(), XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1);
+    xcb_flush(other->get());
+    return free;
+  }
+
   std::unique_ptr<TypingRobot> robot_;
   std::unique_ptr<KeyboardMap> map_;
 };
@@ -103,6 +129,28 @@ TEST_F(TypingRobotX11, HeldOutSentencesAndLanguageSwitchesComeOutAsTheCheckMakes
     if (s.language == "mix") chosen.push_back(s);
   }
   typeAll(chosen, TypingRobot::Timing::human(), 3);
+}
+
+TEST_F(TypingRobotX11, TheNeverCorrectChordIsTakenOnlyWhileThePlateShowsAndStopsTheWordAtOnceAndAfterARestart) {
+  const Sentence world{"uk", "світ"};
+  EXPECT_TRUE(chordFree()) << "no plate, no chord of the program's";
+  ASSERT_EQ(typeOnce(world, "світ", 4), "світ ") << log();
+  EXPECT_FALSE(chordFree()) << "the plate offers the chord while it shows";
+  ASSERT_TRUE(key("ctrl+alt+e"));
+  EXPECT_TRUE(testing::eventually([&] { return chordFree(); }, 3s)) << "the chord goes back with the plate";
+  EXPECT_EQ(typeOnce(world, "cdsn", 5), "cdsn ") << "never corrected from the next word on";
+
+  // Another word's plate: the chord is the program's for the plate's dwell only.
+  ASSERT_EQ(typeOnce({"uk", "привіт"}, "привіт", 6), "привіт ");
+  EXPECT_FALSE(chordFree());
+  EXPECT_TRUE(testing::eventually([&] { return chordFree(); }, 6s)) << "released when the plate goes";
+
+  // After a restart the rule still holds for the application in front.
+  testing::terminate(*morvelt_);
+  morvelt_.reset();
+  launchMorvelt(programEnvironment("en"), "tap.started");
+  ASSERT_TRUE(robot_->followFocus());
+  EXPECT_EQ(typeOnce(world, "cdsn", 7), "cdsn ") << log();
 }
 
 }  // namespace
