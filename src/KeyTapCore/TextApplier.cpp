@@ -229,7 +229,17 @@ ApplyOutcome TextApplier::apply(std::string_view replacement, std::string_view s
     watch = longPlanWatch(selectionLimit, expectedPID);
   }
   arm_(expectedPID);
-  return fromPost(poster_->post(*plan, watch));
+  const PostOutcome outcome = poster_->post(*plan, watch);
+  // Stopped with the word selected and not yet replaced: the next key the user types (held
+  // until now, perhaps) would replace it. The caret goes back where it was, the text stays as
+  // typed. Not after the user's own key or a password field took over, nor in another window.
+  if (outcome.kind == PostOutcome::Kind::aborted && selectsAnything(*plan, poster_->lastRunPosted()) &&
+      outcome.reason.kind != AbortReason::Kind::interrupted && outcome.reason.kind != AbortReason::Kind::secureInput &&
+      !secureInput_() && frontIs(expectedPID)) {
+    arm_(expectedPID);
+    (void)poster_->post(ApplyPlanBuilder::collapse(subsystem, expectedPID, kept));
+  }
+  return fromPost(outcome);
 }
 
 ApplyOutcome TextApplier::replaceSelection(std::string_view replacement, const SelectionSnapshot& matching) {

@@ -116,6 +116,22 @@ TEST(TextApplier, AKeptBoundaryStaysWhereTheUserTypedIt) {
     EXPECT_EQ(typed->text, "фи");
     EXPECT_EQ(posted[posted.size() - 2], E::keyDown(vkRightArrow, 0));
   }
+  // Stopped after the word was selected: the caret goes back behind the kept space, so that no
+  // key the user types next replaces the selected word.
+  Fixture stopped;
+  bool failedOnce = false;
+  stopped.poster->failing = [&](std::int64_t index) {
+    const auto& r = stopped.poster->recorded;
+    if (failedOnce || index < 0 || std::find(r.begin(), r.end(), E::flagsChanged(vkF13, 0)) == r.end()) return false;
+    failedOnce = true;
+    return true;
+  };
+  const auto refused = stopped.applier.replaceTrailing("ab ", "фи ", 100, {}, InjectionSubsystem::correction, 64, 1);
+  EXPECT_FALSE(refused.applied);
+  const auto after = keys(stopped.poster->recorded);
+  EXPECT_EQ(std::count(after.begin(), after.end(), E::keyDown(vkRightArrow, 0)), 2);
+  EXPECT_EQ(std::count_if(after.begin(), after.end(), [](const E& e) { return e.kind == E::Kind::unicode; }), 0);
+
   // A tail the replacement does not end in is not kept: the whole text is replaced.
   Fixture other;
   ASSERT_TRUE(other.applier.replaceTrailing("ab,", "фи ", 100, {}, InjectionSubsystem::correction, 64, 1).applied);
