@@ -163,7 +163,14 @@ void ZynLiveTap::wordCompleted(const std::vector<keytap::TypedKey>& keys, const 
   }
   const auto wordAge = age(keys, boundary, system().clock.uptimeNanoseconds());
   onMain(*ctx, [self = shared_from_this(), ctx, correction = std::move(decision->correction), id = *identifier,
-                pid = decision->pid, wordAge, policy, held = std::move(held)] {
+                pid = decision->pid, wordAge, policy, held = std::move(held), boundaryAt = boundary.timestampNS] {
+    // A key the user pressed after the word's end that got through before the keys were held
+    // stands after the word now: replacing "the word and its boundary" would take it in. The
+    // word is left as typed.
+    if (held && ctx->userKeyDowns && ctx->userKeyDowns->lastAtNS() > boundaryAt) {
+      if (ctx->invalidated) ctx->invalidated(keytap::InvalidationReason::wordBoundary());
+      return;
+    }
     self->injecting_ = held;
     if (ctx->inject) ctx->inject(correction, id, pid, wordAge, policy);
     self->injecting_.reset();

@@ -182,25 +182,30 @@ std::map<std::string, std::string> checkExpectations(const std::vector<std::stri
 
 std::map<std::string, std::string> wordByWordExpectations(const std::vector<std::string>& typed,
                                                           const EnvironmentChanges& environment) {
-  std::vector<std::string> all;
+  // Every prefix of every sentence that ends with a word.
+  std::vector<std::string> prefixes;
   for (const std::string& sentence : typed) {
+    std::string prefix;
     for (const std::string& word : words(sentence)) {
-      if (std::find(all.begin(), all.end(), word) == all.end()) all.push_back(word);
+      prefix += (prefix.empty() ? "" : " ") + word;
+      if (std::find(prefixes.begin(), prefixes.end(), prefix) == prefixes.end()) prefixes.push_back(prefix);
     }
   }
-  const auto checked = checkExpectations(all, environment);
+  const auto checked = checkExpectations(prefixes, environment);
   std::map<std::string, std::string> out;
   for (const std::string& sentence : typed) {
+    std::string prefix;
     std::string expected;
     bool answered = true;
     for (const std::string& word : words(sentence)) {
-      const auto found = checked.find(word);
-      if (found == checked.end()) {
+      prefix += (prefix.empty() ? "" : " ") + word;
+      const auto found = checked.find(prefix);
+      const auto corrected = found == checked.end() ? std::vector<std::string>{} : words(found->second);
+      if (corrected.empty()) {
         answered = false;
         break;
       }
-      if (!expected.empty()) expected += ' ';
-      expected += found->second;
+      expected += (expected.empty() ? "" : " ") + corrected.back();
     }
     if (answered) out[sentence] = expected;
   }

@@ -58,9 +58,10 @@ class KeyboardMap {
 // text, or the text itself when it changes nothing. Nothing for a text it did not answer.
 std::map<std::string, std::string> checkExpectations(const std::vector<std::string>& typed,
                                                      const EnvironmentChanges& environment);
-// What live correction is to make of each typed sentence: `--check` of each of its words, as
-// live correction decides each word at its space, before the next one is typed. Nothing for a
-// sentence with a word `--check` did not answer.
+// What live correction is to make of each typed sentence: word by word, what `--check` makes
+// of the last word of the text typed up to it (live correction decides each word at its space,
+// with the words before it as its context and before the next one is typed). Nothing for a
+// sentence `--check` did not answer.
 std::map<std::string, std::string> wordByWordExpectations(const std::vector<std::string>& typed,
                                                           const EnvironmentChanges& environment);
 
