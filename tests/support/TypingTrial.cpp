@@ -180,8 +180,8 @@ std::map<std::string, std::string> checkExpectations(const std::vector<std::stri
   return out;
 }
 
-std::map<std::string, std::string> wordByWordExpectations(const std::vector<std::string>& typed,
-                                                          const EnvironmentChanges& environment) {
+std::map<std::string, std::string> prefixExpectations(const std::vector<std::string>& typed,
+                                                      const EnvironmentChanges& environment) {
   // Every prefix of every sentence that ends with a word.
   std::vector<std::string> prefixes;
   for (const std::string& sentence : typed) {
@@ -206,6 +206,32 @@ std::map<std::string, std::string> wordByWordExpectations(const std::vector<std:
         break;
       }
       expected += (expected.empty() ? "" : " ") + corrected.back();
+    }
+    if (answered) out[sentence] = expected;
+  }
+  return out;
+}
+
+std::map<std::string, std::string> wordByWordExpectations(const std::vector<std::string>& typed,
+                                                          const EnvironmentChanges& environment) {
+  std::vector<std::string> all;
+  for (const std::string& sentence : typed) {
+    for (const std::string& word : words(sentence)) {
+      if (std::find(all.begin(), all.end(), word) == all.end()) all.push_back(word);
+    }
+  }
+  const auto checked = checkExpectations(all, environment);
+  std::map<std::string, std::string> out;
+  for (const std::string& sentence : typed) {
+    std::string expected;
+    bool answered = true;
+    for (const std::string& word : words(sentence)) {
+      const auto found = checked.find(word);
+      if (found == checked.end()) {
+        answered = false;
+        break;
+      }
+      expected += (expected.empty() ? "" : " ") + found->second;
     }
     if (answered) out[sentence] = expected;
   }

@@ -58,12 +58,15 @@ class KeyboardMap {
 // text, or the text itself when it changes nothing. Nothing for a text it did not answer.
 std::map<std::string, std::string> checkExpectations(const std::vector<std::string>& typed,
                                                      const EnvironmentChanges& environment);
-// What live correction is to make of each typed sentence: word by word, what `--check` makes
-// of the last word of the text typed up to it (live correction decides each word at its space,
-// with the words before it as its context and before the next one is typed). Nothing for a
-// sentence `--check` did not answer.
+// What live correction is to make of each typed sentence, two ways (live correction decides
+// each word at its space, before the next one is typed): `--check` of each word alone
+// (`wordByWordExpectations`), or of the text typed up to each word, its last word taken
+// (`prefixExpectations`: the words before as context, as the live path's language memory has
+// them). Nothing for a sentence `--check` did not answer.
 std::map<std::string, std::string> wordByWordExpectations(const std::vector<std::string>& typed,
                                                           const EnvironmentChanges& environment);
+std::map<std::string, std::string> prefixExpectations(const std::vector<std::string>& typed,
+                                                      const EnvironmentChanges& environment);
 
 // The smallest number of keys to insert, drop or change to turn one key sequence into the other.
 int keyDistance(const std::vector<TypingRobot::Press>& a, const std::vector<TypingRobot::Press>& b);

@@ -4,7 +4,7 @@
 // bursts, every seventh with the space held 150 to 220 ms) types the held-out sentences of
 // tests/fixtures/typing/heldout-sentences.tsv (Ukrainian, Russian, English in turn, then the
 // language switches) on the English layout into the Qt test window. Reported: the sentences
-// that came out exactly as `--check` makes their keys word by word (goal 100 %), the keys lost,
+// that came out exactly as `--check` makes the keys typed up to each word (goal 100 %), the keys lost,
 // doubled, re-cased or out of order (goal 0), and from a corrected word's space going down to
 // the field showing it corrected, p50 and p95 (goal p95 under 60 ms).
 //
@@ -102,7 +102,7 @@ void TypingRobotSentences(benchmark::State& state) {
     typed.push_back(map->typedText(keys.back()));
   }
   testing::EnvironmentChanges checkEnv = desktop->environment();
-  const auto expected = testing::wordByWordExpectations(typed, checkEnv);
+  const auto expected = testing::prefixExpectations(typed, checkEnv);
 
   for (auto _ : state) {
     std::mt19937 random(27);
