@@ -10,8 +10,16 @@ namespace morvelt::zyn {
 
 std::string ZynLiveTap::Failure::describe() const { return l10n::localized(domain, "Input Monitoring is not granted"); }
 
-std::shared_ptr<ZynLiveTap> ZynLiveTap::make(SystemProvider system) {
-  return std::shared_ptr<ZynLiveTap>(new ZynLiveTap(std::move(system)));
+std::shared_ptr<ZynLiveTap> ZynLiveTap::make(SystemProvider system, HoldProvider hold) {
+  return std::shared_ptr<ZynLiveTap>(new ZynLiveTap(std::move(system), std::move(hold)));
+}
+
+std::shared_ptr<Registration> ZynLiveTap::holdKeys() {
+  std::call_once(holdMade_, [this] { hold_ = holdProvider_ ? holdProvider_() : nullptr; });
+  if (hold_ == nullptr) return nullptr;
+  auto held = hold_->hold(holdLimitNS);
+  if (!held.active()) return nullptr;
+  return std::make_shared<Registration>(std::move(held));
 }
 
 keymonitor::KeyMonitor::System& ZynLiveTap::system() {
@@ -95,6 +103,10 @@ void ZynLiveTap::poolChanged() {
   session_ = std::move(session);
 }
 
+void ZynLiveTap::releaseKeys() {
+  if (injecting_) injecting_->reset();
+}
+
 void ZynLiveTap::wordStarted() {
   const auto ctx = context();
   if (!ctx) return;
@@ -119,6 +131,12 @@ void ZynLiveTap::wordCompleted(const std::vector<keytap::TypedKey>& keys, const 
   const bool secure = ctx->secureInputNow ? ctx->secureInputNow() : false;
   std::string scope;
   if (ctx->scopes) scope = ctx->scopes->bundleID(frontPID).value_or("");
+  // A word that may be corrected: from here until it is left alone or replaced, the keys the
+  // user types wait, so that none lands inside the replacement (or between the caret check and
+  // the typing) and none is lost.
+  const bool mayCorrect = !secure && !policy.intersects(keytap::AppPolicyBits::tapExclusion) &&
+                          !policy.contains(keytap::AppPolicyBits::hintOnly);
+  std::shared_ptr<Registration> held = mayCorrect ? holdKeys() : nullptr;
   std::optional<keytap::LiveSession::Decision> decision;
   {
     std::lock_guard lock(sessionLock_);
@@ -144,10 +162,20 @@ void ZynLiveTap::wordCompleted(const std::vector<keytap::TypedKey>& keys, const 
     return;
   }
   const auto wordAge = age(keys, boundary, system().clock.uptimeNanoseconds());
-  onMain(*ctx,
-         [ctx, correction = std::move(decision->correction), id = *identifier, pid = decision->pid, wordAge, policy] {
-           if (ctx->inject) ctx->inject(correction, id, pid, wordAge, policy);
-         });
+  onMain(*ctx, [self = shared_from_this(), ctx, correction = std::move(decision->correction), id = *identifier,
+                pid = decision->pid, wordAge, policy, held = std::move(held), boundaryAt = boundary.timestampNS] {
+    // A key the user pressed after the word's end that got through before the keys were held
+    // stands after the word now: replacing "the word and its boundary" would take it in. The
+    // word is left as typed.
+    if (held && ctx->userKeyDowns && ctx->userKeyDowns->lastAtNS() > boundaryAt) {
+      if (ctx->invalidated) ctx->invalidated(keytap::InvalidationReason::wordBoundary());
+      return;
+    }
+    self->injecting_ = held;
+    if (ctx->inject) ctx->inject(correction, id, pid, wordAge, policy);
+    self->injecting_.reset();
+    if (held) held->reset();
+  });
 }
 
 void ZynLiveTap::bufferInvalidated(keytap::InvalidationReason reason) {

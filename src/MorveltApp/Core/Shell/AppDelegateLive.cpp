@@ -66,6 +66,9 @@ std::optional<LogLiteral> loggedWord(const keytap::InvalidationReason& reason) {
 }  // namespace
 
 void AppDelegate::republishSlot() {
+  // The front application's bundle identifier too: the live tap scopes each word's learned
+  // exceptions with it, and an application already in front at launch is never activated.
+  if (tracker_.currentPID) scopeTable_->publish(*tracker_.currentPID, tracker_.current);
   const auto policy = profiles_.policy(tracker_.current);
   const std::uint8_t slot = snapshot_ && snapshot_->activeID ? inputSourceSlots_->slot(*snapshot_->activeID) : 0;
   frontmostSlot_->publish(tracker_.currentPID.value_or(-1), policy, slot, userPaused());
