@@ -111,7 +111,7 @@ TEST_F(AnnouncerTest, OfABurstOfSearchesOnlyTheLastCountIsSpokenAfterAQuietMomen
   loop.advance(299ms);
   EXPECT_TRUE(speech.spoken().empty());
   loop.advance(1ms);
-  EXPECT_EQ(speech.spoken(), (std::vector<Spoken>{{"1 results", SpeechPriority::medium}}));
+  EXPECT_EQ(speech.spoken(), (std::vector<Spoken>{{"1 result", SpeechPriority::medium}}));
 }
 
 TEST_F(AnnouncerTest, ASearchWithoutAScreenReaderStillCancelsThePendingOne) {
