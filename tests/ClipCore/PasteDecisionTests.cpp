@@ -72,7 +72,7 @@ TEST(PastePreflight, ReasonsAndMessages) {
   for (auto reason : allPasteDegradeReasons) EXPECT_EQ(pasteDegradeReason(rawValue(reason)), reason);
   EXPECT_EQ(pasteDegradeReason("noHostApp"), Reason::noHostApp);
   EXPECT_EQ(pasteDegradeReason("nohostapp"), std::nullopt);
-  EXPECT_EQ(message(Reason::secureInput), "A password field is active — copied, press ⌘V");
+  EXPECT_EQ(message(Reason::secureInput), "A password field is active — copied, press Ctrl+V");
   EXPECT_EQ(message(Reason::noPostEventAccess), "Restart Morvelt — the event permission is not active");
 }
 

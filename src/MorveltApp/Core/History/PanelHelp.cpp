@@ -129,7 +129,7 @@ std::vector<PanelShortcut> PanelHelp::shortcuts() {
       row(one(PanelKey::s, cmd), "⌘S", titled("Next source"), PanelKey::s, cmd, C::cycleSourceFilter(true)),
       row(one(PanelKey::s, shf | cmd), "⇧⌘S", titled("Previous source"), PanelKey::s, shf | cmd,
           C::cycleSourceFilter(false)),
-      row(one(PanelKey::space, none), keyName(PanelKey::space), titled("Quick Look"), PanelKey::space, none,
+      row(one(PanelKey::space, none), keyName(PanelKey::space), titled("Preview"), PanelKey::space, none,
           C::quickLook()),
       row(one(PanelKey::comma, cmd), "⌘,", titled("Settings"), PanelKey::comma, cmd, C::openSettings()),
       row(one(PanelKey::slash, cmd), "⌘/", titled("This help"), PanelKey::slash, cmd, C::showKeyboardHelp()),

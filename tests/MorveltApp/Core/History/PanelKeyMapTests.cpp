@@ -166,7 +166,7 @@ TEST(PanelHelpRows, LinuxKeyNamesAndTitles) {
       {"Ctrl+Shift+T", "⇧⌘T", "Previous type"},
       {"Ctrl+S", "⌘S", "Next source"},
       {"Ctrl+Shift+S", "⇧⌘S", "Previous source"},
-      {"Space", "Space", "Quick Look"},
+      {"Space", "Space", "Preview"},
       {"Ctrl+,", "⌘,", "Settings"},
       {"Ctrl+/", "⌘/", "This help"},
       {"Esc", "⎋", "Close"},

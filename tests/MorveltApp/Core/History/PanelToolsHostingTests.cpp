@@ -177,7 +177,7 @@ TEST_F(PanelToolsTest, TheInspectorListsAndFixesAndItsFixResultGoesBackOrPastes)
   ASSERT_EQ(view.overlay->body, PanelOverlay::Body::tool);
   const InspectorReport report = *body().report;
   EXPECT_EQ(spoken.back(), "What is in this text. " + report.summary());
-  EXPECT_NE(report.summary().find("lookalike letters from another script"), std::string::npos);
+  EXPECT_NE(report.summary().find("1 lookalike letter from another script"), std::string::npos);
   EXPECT_NE(report.summary().find("1 invisible character"), std::string::npos);
 
   // Ctrl+4 (line endings) is not offered and does nothing; Ctrl+3 drops the invisible one.
