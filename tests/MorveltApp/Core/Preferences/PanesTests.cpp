@@ -280,9 +280,9 @@ TEST(ExceptionsPane, AddsListsAndRemovesRulesAndForgetsPenaltiesOfOneScope) {
                                    layout::ExceptionRow::makeBias(key, "com.example.gone", 0.2, 1, 1)});
   const auto penalties = pane.penalties();
   ASSERT_EQ(penalties.size(), 3u);
-  EXPECT_EQ(penalties[0].label, "Terminal: 1 items, 3 undos");
-  EXPECT_EQ(penalties[1].label, "everywhere: 1 items, 2 undos");
-  EXPECT_EQ(penalties[2].label, "com.example.gone: 1 items, 1 undos");
+  EXPECT_EQ(penalties[0].label, "Terminal: 1 item, 3 undos");
+  EXPECT_EQ(penalties[1].label, "everywhere: 1 item, 2 undos");
+  EXPECT_EQ(penalties[2].label, "com.example.gone: 1 item, 1 undo");
 
   pane.clearPenalties("");
   EXPECT_EQ(pane.penalties().size(), 2u);
