@@ -86,6 +86,17 @@ class AppearanceX11Test : public ProgramDesktopTest {
     return m;
   }
   bool darkAt(const Box& box) const { return measure(box).lightness < 0.4; }
+  // Whether the window with this title is on screen and drawn dark (nothing while it is not shown).
+  std::optional<bool> darkWindow(const std::string& title) const {
+    const auto box = window(title);
+    if (!box || box->width <= 0 || box->height <= 0) return std::nullopt;
+    return darkAt(*box);
+  }
+  // The dark pixels of a shown window, or -1.
+  double darkPixelsOf(const std::string& title) const {
+    const auto box = window(title);
+    return box ? measure(*box).darkPixels : -1;
+  }
 
   void photograph(const Box& box, const std::string& name) const {
     const char* folder = std::getenv("MORVELT_SCREENSHOT_DIR");
@@ -177,29 +188,41 @@ TEST_F(AppearanceX11Test, TheMenuSettingsAndAppRulesFollowTheDesktopFromDarkToDe
                           Step{"dark-again", "prefer-dark", true}}) {
     SCOPED_TRACE(step.name);
     setDesktop(step.scheme);
-    EXPECT_TRUE(testing::eventually([&] { return darkAt(*window("Morvelt Settings")) == step.dark; }, 10s));
-    EXPECT_TRUE(testing::eventually([&] { return darkAt(*window("App Rules")) == step.dark; }, 10s));
-    photograph(*window("Morvelt Settings"), std::string("appearance-") + step.name + "-settings.png");
-    photograph(*window("App Rules"), std::string("appearance-") + step.name + "-rules.png");
-    // The menu, rebuilt for the scheme it opens in.
-    rows = openMenu();
-    ASSERT_FALSE(rows.empty()) << log();
-    const Box menu = bounds(rows);
-    EXPECT_EQ(darkAt(menu), step.dark) << measure(menu).lightness;
-    photograph(menu, std::string("appearance-") + step.name + "-menu.png");
-    key("Escape");
-    EXPECT_TRUE(testing::eventually([&] { return traymenu::focusedMenuRows(*focus_, morvelt_->pid).empty(); }, 5s));
+    EXPECT_TRUE(testing::eventually([&] { return darkWindow("Morvelt Settings") == step.dark; }, 10s));
+    EXPECT_TRUE(testing::eventually([&] { return darkWindow("App Rules") == step.dark; }, 10s));
+    photograph(window("Morvelt Settings").value_or(Box{}), std::string("appearance-") + step.name + "-settings.png");
+    photograph(window("App Rules").value_or(Box{}), std::string("appearance-") + step.name + "-rules.png");
+    // The menu, rebuilt for the scheme (the rebuild follows the windows' repaint on the same
+    // notice: a menu opened in between is opened again).
+    bool menuDark = !step.dark;
+    for (int attempt = 0; attempt < 3 && menuDark != step.dark; ++attempt) {
+      rows = openMenu();
+      ASSERT_FALSE(rows.empty()) << log();
+      const Box menu = bounds(rows);
+      menuDark = darkAt(menu);
+      if (menuDark == step.dark) photograph(menu, std::string("appearance-") + step.name + "-menu.png");
+      key("Escape");
+      EXPECT_TRUE(testing::eventually([&] { return traymenu::focusedMenuRows(*focus_, morvelt_->pid).empty(); }, 5s));
+    }
+    EXPECT_EQ(menuDark, step.dark);
   }
 
   // High contrast in the light scheme: the cards' borders are drawn strong, in the text colour.
   setDesktop("default");
-  ASSERT_TRUE(testing::eventually([&] { return !darkAt(*window("App Rules")); }, 10s));
-  std::this_thread::sleep_for(300ms);  // the last repaint lands
-  const double plain = measure(*window("App Rules")).darkPixels;
+  ASSERT_TRUE(testing::eventually([&] { return darkWindow("App Rules") == false; }, 10s));
+  // The light look settles (its last repaint lands) before it is measured.
+  double plain = -1;
+  ASSERT_TRUE(testing::eventually(
+      [&] {
+        const double before = plain;
+        plain = darkPixelsOf("App Rules");
+        return plain >= 0 && plain == before;
+      },
+      10s));
   setDesktop("default", true);
-  EXPECT_TRUE(testing::eventually([&] { return measure(*window("App Rules")).darkPixels > plain + 1500; }, 10s))
-      << plain << " → " << measure(*window("App Rules")).darkPixels;
-  photograph(*window("App Rules"), "appearance-contrast-rules.png");
+  EXPECT_TRUE(testing::eventually([&] { return darkPixelsOf("App Rules") > plain + 1500; }, 10s))
+      << plain << " → " << darkPixelsOf("App Rules");
+  photograph(window("App Rules").value_or(Box{}), "appearance-contrast-rules.png");
 }
 
 }  // namespace
