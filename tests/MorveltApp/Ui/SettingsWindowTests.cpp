@@ -267,6 +267,26 @@ TEST_F(SettingsWindow, ALongSnippetNameGivesWayToItsBadge) {
   EXPECT_TRUE(inked) << "no badge at the end of the row";
 }
 
+// A layout reads as the desktop names it, also where a screen reader or a tooltip looks: never by
+// the engine's identifier, and a modelled layout no installed one names goes by its XKB layout.
+TEST_F(SettingsWindow, LayoutsGoByTheDesktopsNames) {
+  SettingsScene scene;
+  scene.world.installed.erase(scene.world.installed.begin() + 1);  // the Ukrainian one is gone
+  auto& window = scene.window();
+  window.present();
+  settle();
+  auto* us = window.general()->layoutBox(std::string(layout::InputSourceID::us));
+  auto* ua = window.general()->layoutBox(std::string(layout::InputSourceID::ukrainianModern));
+  ASSERT_NE(us, nullptr);
+  ASSERT_NE(ua, nullptr);
+  EXPECT_EQ(us->text(), QStringLiteral("English (US)"));
+  EXPECT_EQ(ua->text(), QStringLiteral("ua"));
+  for (auto* box : {us, ua}) {
+    EXPECT_FALSE(box->toolTip().contains(QStringLiteral("com.apple"))) << box->toolTip().toStdString();
+    EXPECT_FALSE(box->accessibleDescription().contains(QStringLiteral("com.apple")));
+  }
+}
+
 // Settings open centred on the screen the user works on.
 TEST_F(SettingsWindow, OpensCentredOnTheScreen) {
   SettingsScene scene;
