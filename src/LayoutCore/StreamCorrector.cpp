@@ -287,10 +287,19 @@ std::optional<StreamCorrector::Chosen> StreamCorrector::choose(const Evidence& e
     return Chosen{best, best->text, best->target};
   }
   if (const Reading::Variant* v = best->variant(*recent)) return Chosen{best, v->text, v->target};
+  // The language of the words before decides only between readings that come close: a word
+  // whose own reading is ahead by the margin of every reading in that language keeps it, or one
+  // Russian sentence would turn the Ukrainian words after it into Russian non-words (each voting
+  // for Russian again).
+  bool closeRival = false;
   for (const Reading& r : evidence.distinct) {
+    if (best->value - r.value >= detector_.margin) break;
     const Reading::Variant* inRecent = r.variant(*recent);
-    if (inRecent != nullptr && accepted(r)) return Chosen{&r, inRecent->text, inRecent->target};
+    if (inRecent == nullptr) continue;
+    closeRival = true;
+    if (accepted(r)) return Chosen{&r, inRecent->text, inRecent->target};
   }
+  if (!closeRival) return Chosen{best, best->text, best->target};
   return std::nullopt;
 }
 
