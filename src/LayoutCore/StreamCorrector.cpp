@@ -7,6 +7,7 @@
 #include "LayoutCore/ExceptionKey.h"
 #include "LayoutCore/GuardList.h"
 #include "LayoutCore/InputSourceID.h"
+#include "LayoutCore/Transposer.h"
 #include "Platform/Base/Unicode.h"
 
 #include <unicode/uchar.h>
@@ -330,6 +331,69 @@ void StreamCorrector::voteLeft(const Evidence& evidence) noexcept {
   }
 }
 
+std::optional<Reading> StreamCorrector::joinedWords(std::span<const KeyStroke> all, const LayoutTable& active,
+                                                    double penalty) const {
+  const LayoutTable* kept = nullptr;
+  double keptGain = 0;
+  for (const LayoutTable& layout : layouts_) {
+    if (layout.sourceID() == active.sourceID()) continue;
+    // A key that types a slash in this layout and punctuation as typed joins words ("и/или");
+    // the dots, underscores and arrows of code ("skb->len", "sk_refcnt") join none.
+    const auto joins = [&](KeyStroke key) {
+      const auto there = layout.character(key);
+      const auto typed = active.character(key);
+      if (!there || *there != "/" || !typed || typed->empty() || unicode::isLetter(*typed)) return false;
+      const auto first = unicode::firstScalar(*typed);
+      return first && !unicode::isNumeric(*first) && !unicode::isWhitespace(*first);
+    };
+    std::vector<std::span<const KeyStroke>> words;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= all.size(); ++i) {
+      if (i < all.size() && !joins(all[i])) continue;
+      if (i > start) words.push_back(all.subspan(start, i - start));
+      start = i + 1;
+    }
+    if (words.size() < 2) continue;
+    double gain = 0;
+    std::int64_t characters = 0;
+    std::int64_t longest = 0;
+    bool fits = true;
+    for (const auto word : words) {
+      const auto e = detector_.evidence(word, active, layouts_, &wordCharacters_, true);
+      const auto rendered = e ? e->renderings.find(layout.sourceID()) : decltype(e->renderings.end()){};
+      if (!e || rendered == e->renderings.end()) {
+        fits = false;
+        break;
+      }
+      // Each word long enough to stand alone must be one the guards let through there.
+      const auto length = static_cast<std::int64_t>(unicode::graphemeCount(e->observed));
+      if (length >= detector_.guards.minimumLength) {
+        const auto reading = std::find_if(e->distinct.begin(), e->distinct.end(), [&](const Reading& r) {
+          return std::any_of(r.group.begin(), r.group.end(),
+                             [&](const Reading::Variant& v) { return v.target.sourceID() == layout.sourceID(); });
+        });
+        if (reading == e->distinct.end() || !detector_.acceptableIgnoringMargin(*reading, *e)) {
+          fits = false;
+          break;
+        }
+      }
+      gain += (rendered->second.score - e->observedValue) * static_cast<double>(length);
+      characters += length;
+      longest = std::max(longest, length);
+    }
+    if (!fits || characters == 0 || longest < detector_.guards.minimumLength) continue;
+    gain /= static_cast<double>(characters);
+    if (kept == nullptr || gain > keptGain) {
+      kept = &layout;
+      keptGain = gain;
+    }
+  }
+  if (kept == nullptr || !(detector_.margin <= keptGain - penalty)) return std::nullopt;
+  auto text = Transposer::render(all, *kept);
+  if (!text) return std::nullopt;
+  return Reading{std::move(*text), keptGain, *kept, {}};
+}
+
 std::optional<Correction> StreamCorrector::commit(std::string_view trailing, const LayoutTable& active,
                                                   std::string_view scope) {
   if (keyCount_ == 0 && !poisoned_) {  // no word: the run goes on
@@ -540,6 +604,14 @@ std::optional<Correction> StreamCorrector::commit(std::string_view trailing, con
   }
   if (found) {
     auto made = correction(found->chosen, found->evidence.observedValue, found->before, found->after);
+    reset();
+    return made;
+  }
+  // Words joined by a key that types a slash in another layout ("b|bkb" is "и/или" on the Russian
+  // layout) are decided together, as the selection corrector decides a run of words.
+  if (auto joined = joinedWords(all, active, penalty)) {
+    const Chosen chosen{&*joined, joined->text, joined->target};
+    auto made = correction(chosen, 0, {}, {});
     reset();
     return made;
   }

@@ -152,6 +152,9 @@ class StreamCorrector {
   // Whether a key may be peeled off a word's edge: it types no letter in the active layout or
   // in one of the candidates.
   bool isEdgeKey(KeyStroke key, const LayoutTable& active) const;
+  // The words joined by a key that types a slash in another layout, corrected together to the layout
+  // where their gain, weighed by characters, beats the margin: the reading of all the keys there.
+  std::optional<Reading> joinedWords(std::span<const KeyStroke> all, const LayoutTable& active, double penalty) const;
   // The vote of a word left as typed.
   void voteLeft(const Evidence& evidence) noexcept;
   void reset() noexcept;

@@ -235,3 +235,25 @@ TEST(PunctuationKeys, StressMarksAndNumberEndingsAreConverted) {
   // Digits elsewhere in a span still keep it as typed.
   EXPECT_EQ(selection.correct("ghbdsn IPv4 cdsnt", us(), "").corrected, "привіт IPv4 світе");
 }
+
+TEST(PunctuationKeys, LiveWordsJoinedByAPunctuationKeyAreCorrectedTogether) {
+  // The slash of the Russian layout is typed on the US layout's "|" key; the short word beside
+  // it goes with its neighbour, as in a run on the selection.
+  struct Row {
+    const char* typed;
+    const LayoutTable* active;
+    const char* field;
+  };
+  const Row rows[] = {
+      {"b|bkb", &us(), "и/или "},
+      {"kfnbycrbq|rbhbkkbwf", &us(), "латинский/кириллица "},
+      // Words typed right, and letters no longer than a short word, stay as typed.
+      {"and/or", &us(), "and/or "},
+      {"и/или", &russian(), "и/или "},
+      {"f|b", &us(), "f|b "},
+  };
+  for (const Row& row : rows) {
+    StreamCorrector live = liveCorrector();
+    EXPECT_EQ(typeLive(live, row.typed, *row.active), row.field) << row.typed;
+  }
+}
