@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <future>
+#include <mutex>
 #include <thread>
 
 #include "ClipCore/ClipboardMonitor.h"
 #include "ClipStoreFixture.h"
 #include "Platform/Clipboard/InMemoryPasteboard.h"
+#include "support/Eventually.h"
 
 namespace morvelt::clip {
 namespace {
@@ -33,7 +36,10 @@ class Monitor : public ClipStoreTest {
     monitor = std::make_unique<ClipboardMonitor>(
         board, *store, RepresentationSelector(decoder), CaptureGate(), std::move(filter), CapturePolicy(),
         [this](double, double) { return source; }, [this] { return ++nowMs; }, [this] { return clock += 0.3; });
-    monitor->setLog([this](const ClipLogRecord& r) { logged.push_back(r.rendered()); });
+    monitor->setLog([this](const ClipLogRecord& r) {
+      std::lock_guard lock(loggedMutex);
+      logged.push_back(r.rendered());
+    });
   }
   std::vector<Event> drain() {
     std::vector<Event> out;
@@ -56,6 +62,7 @@ class Monitor : public ClipStoreTest {
   SourceAttribution source = from("org.gnome.TextEditor");
   std::int64_t nowMs = morvelt::testing::kT0;
   double clock = 100;
+  std::mutex loggedMutex;  // the monitor logs from its own threads once started
   std::vector<std::string> logged;
   std::unique_ptr<ClipboardMonitor> monitor;
 };
@@ -218,12 +225,25 @@ TEST_F(Monitor, OwnWritesRaiseTheItemInsteadOfCapturingIt) {
   EXPECT_EQ(monitor->tick(false), CaptureDecision::ownWrite(id));
   EXPECT_EQ(drain(), std::vector<Event>{Event::touchedOwnWrite(id)});
 
+  // The change notice can beat the writer's word of its write: a tick reads the write first (by
+  // its marker), and the late expectation is not taken for the next own write.
+  copy("another item");
+  monitor->tick(false);
+  const std::string other = drain().at(0).itemID;
+  const auto count2 = board.write({textItem("pasted back later")}, id);
+  EXPECT_EQ(monitor->tick(false), CaptureDecision::ownWrite(id));
+  monitor->expectSelfWrite(count2, id);
+  board.write({textItem("another item")}, other);
+  EXPECT_EQ(monitor->tick(false), CaptureDecision::ownWrite(other));
+  EXPECT_EQ(drain(), (std::vector<Event>{Event::touchedOwnWrite(id), Event::touchedOwnWrite(other)}));
+  EXPECT_EQ(monitor->acceptedItemID(), other);
+
   // A marker that names nothing readable finishes the change silently.
   const auto unreadable = board.declare({{{plain, Bytes{'x'}}, {marker, Bytes{0xff, 0xfe}}}});
   EXPECT_EQ(monitor->tick(false), CaptureDecision::ownWrite(std::nullopt));
   EXPECT_EQ(monitor->lastSeenChangeCount(), unreadable);
   EXPECT_TRUE(drain().empty());
-  EXPECT_EQ(liveItems(), 1);
+  EXPECT_EQ(liveItems(), 2);
 }
 
 TEST_F(Monitor, StoreFailuresAreReportedNotPassedOffAsCaptures) {
@@ -294,6 +314,7 @@ TEST_F(Monitor, SuspensionAndPause) {
 }
 
 TEST_F(Monitor, TheTimerPollsAtOnceAndStops) {
+  board.setGivesNotices(false);  // only the poll sees the copies
   monitor->start();
   monitor->start();
   copy("seen by the timer");
@@ -305,6 +326,78 @@ TEST_F(Monitor, TheTimerPollsAtOnceAndStops) {
   copy("not seen");
   EXPECT_EQ(monitor->events().next(std::chrono::milliseconds(700)), std::nullopt);
   monitor->stop();
+}
+
+// Every change notice queues a tick; what follows the reading waits for the store on a queue of
+// its own, so a copy is read while the one before it still waits, and both land in order.
+TEST_F(Monitor, ACopyIsReadWhileTheOneBeforeWaitsForTheStore) {
+  monitor->setThrottle(ThrottleTier::thermal);  // the notices, not the poll, start the ticks
+  monitor->start();
+  std::promise<void> holding;
+  std::promise<void> release;
+  std::thread busy([&, released = release.get_future()] {
+    database->withConnection([&](ClipDatabase::Session&) {
+      holding.set_value();
+      released.wait();
+    });
+  });
+  holding.get_future().wait();
+  const auto first = copy("the first of two quick copies");
+  EXPECT_TRUE(morvelt::testing::eventually([&] { return monitor->lastSeenChangeCount() == first; }));
+  const auto second = copy("the second of two quick copies");
+  EXPECT_TRUE(morvelt::testing::eventually([&] { return monitor->lastSeenChangeCount() == second; }))
+      << "the second copy waited for the first one's store";
+  release.set_value();
+  busy.join();
+
+  std::vector<std::string> stored;
+  while (stored.size() < 2) {
+    auto event = monitor->events().next(std::chrono::seconds(10));
+    ASSERT_TRUE(event);
+    ASSERT_EQ(event->kind, Event::Case::captured) << *event;
+    stored.push_back(store->item(event->itemID)->previewText.value_or(""));
+  }
+  EXPECT_EQ(stored, (std::vector<std::string>{"the first of two quick copies", "the second of two quick copies"}));
+  monitor->stop();
+  EXPECT_EQ(monitor->counts().missed, 0);
+}
+
+// Changes that come while a tick reads make one more tick, which reads the newest; the changes
+// gone before a tick could read them are counted and logged by number and time held.
+TEST_F(Monitor, ChangesWhileATickReadsBecomeOneTickOfTheNewest) {
+  std::promise<void> reading;
+  std::promise<void> proceed;
+  std::shared_future<void> proceeding = proceed.get_future().share();
+  std::atomic<bool> first{true};
+  board.setReadHook([&](std::size_t, std::string_view) {
+    if (!first.exchange(false)) return;
+    reading.set_value();
+    proceeding.wait();
+  });
+  monitor->start();
+  copy("being read when the others come");
+  reading.get_future().wait();
+  copy("gone before it is read");
+  copy("gone as well");
+  const auto newest = copy("the newest copy");
+  proceed.set_value();
+
+  auto event = monitor->events().next(std::chrono::seconds(10));
+  ASSERT_TRUE(event);
+  ASSERT_EQ(event->kind, Event::Case::captured);
+  EXPECT_EQ(store->item(event->itemID)->previewText, "the newest copy");
+  ASSERT_TRUE(morvelt::testing::eventually([&] { return monitor->lastSeenChangeCount() == newest; }));
+  monitor->stop();
+  EXPECT_EQ(liveItems(), 1);
+  EXPECT_EQ(monitor->counts().missed, 3);
+  std::int64_t loggedMissed = 0;
+  for (const auto& line : logged) {
+    const std::string prefix = "clipboard.ownerGone missed=";
+    if (line.rfind(prefix, 0) != 0) continue;
+    loggedMissed += std::stoll(line.substr(prefix.size()));
+    EXPECT_NE(line.find(" heldMs="), std::string::npos) << line;
+  }
+  EXPECT_EQ(loggedMissed, 3);
 }
 
 TEST(ClipEventStream, KeepsTheNewestSixtyFour) {
