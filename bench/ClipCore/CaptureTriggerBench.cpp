@@ -293,14 +293,6 @@ void BM_Burst(benchmark::State& state) {
                  std::adjacent_find(order.begin(), order.end()) == order.end();
     missedMost = std::max(missedMost, rig->monitor().counts().missed - missedBefore);
     const auto owners = rig->owners();
-    if (std::getenv("BENCH_DEBUG")) {
-      fprintf(stderr, "burst %d: owners %zu order:", burst, owners.size() - ownersBefore);
-      for (int o : order) fprintf(stderr, " %d", o);
-      fprintf(stderr, "\n gaps:");
-      for (std::size_t i = ownersBefore + 1; i < owners.size(); ++i)
-        fprintf(stderr, " %.1f", milliseconds(owners[i] - owners[i - 1]));
-      fprintf(stderr, "\n");
-    }
     for (std::size_t i = ownersBefore + 1; i < owners.size(); ++i) {
       holds.push_back(milliseconds(owners[i] - owners[i - 1]));
       shortestHoldMs = std::min(shortestHoldMs, holds.back());
