@@ -8,6 +8,7 @@
 // copies 100 ms apart all kept, in order; at rest no tick but the poll's.
 
 #include <benchmark/benchmark.h>
+#include <poll.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include "ClipCore/ClipStore.h"
 #include "ClipCore/ClipboardMonitor.h"
 #include "Platform/Linux/Clipboard/LinuxPasteboard.h"
+#include "Platform/Linux/X11/X11Connection.h"
 #include "support/Eventually.h"
 #include "support/Process.h"
 #include "support/TempFolder.h"
@@ -64,6 +66,76 @@ class PolledOnly final : public PasteboardReading {
 
  private:
   PasteboardReading& board_;
+};
+
+// Another client that copies many times from one window, as a script would: each copy takes the
+// clipboard with a new text at once, and a thread of its own serves it (TARGETS, UTF8_STRING).
+class OneClient {
+ public:
+  explicit OneClient(const std::string& display) : connection_(x11::X11Connection::open(display)) {
+    if (!connection_) return;
+    window_ = connection_->createInputWindow(0);
+    clipboard_ = connection_->atom("CLIPBOARD");
+    targets_ = connection_->atom("TARGETS");
+    utf8_ = connection_->atom("UTF8_STRING");
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~OneClient() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  OneClient(const OneClient&) = delete;
+  OneClient& operator=(const OneClient&) = delete;
+
+  [[nodiscard]] bool ready() const { return connection_ && !connection_->broken(); }
+
+  void copy(std::string text) {
+    {
+      std::lock_guard lock(mutex_);
+      text_ = std::move(text);
+    }
+    xcb_set_selection_owner(connection_->get(), window_, clipboard_, XCB_CURRENT_TIME);
+    xcb_flush(connection_->get());
+  }
+
+ private:
+  void serve() {
+    xcb_connection_t* c = connection_->get();
+    const int fd = xcb_get_file_descriptor(c);
+    while (!stop_ && !connection_->broken()) {
+      while (const auto ev = makeUniqueCPtr(xcb_poll_for_event(c))) {
+        if ((ev->response_type & 0x7F) == XCB_SELECTION_REQUEST) {
+          answer(*reinterpret_cast<xcb_selection_request_event_t*>(ev.get()));
+        }
+      }
+      pollfd pfd{fd, POLLIN, 0};
+      (void)::poll(&pfd, 1, 20);
+    }
+  }
+
+  void answer(const xcb_selection_request_event_t& request) {
+    xcb_connection_t* c = connection_->get();
+    xcb_atom_t property = request.property;
+    if (request.target == targets_) {
+      const xcb_atom_t offered[] = {targets_, utf8_};
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32, 2, offered);
+    } else if (request.target == utf8_) {
+      std::lock_guard lock(mutex_);
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, utf8_, 8,
+                          static_cast<std::uint32_t>(text_.size()), text_.data());
+    } else {
+      property = XCB_ATOM_NONE;
+    }
+    connection_->answerSelectionRequest(request, property);
+  }
+
+  std::unique_ptr<x11::X11Connection> connection_;
+  xcb_window_t window_ = 0;
+  xcb_atom_t clipboard_ = 0, targets_ = 0, utf8_ = 0;
+  std::mutex mutex_;
+  std::string text_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
 };
 
 double percentile(std::vector<double> values, double p) {
@@ -127,6 +199,9 @@ class Rig {
 
   ClipboardMonitor& monitor() { return *monitor_; }
   ClipStore& store() { return *store_; }
+
+  // A client of the rig's display that copies from one window.
+  std::unique_ptr<OneClient> oneClient() { return std::make_unique<OneClient>(desktop_->display()); }
 
   // xclip takes the clipboard with the text and serves it until another client takes it.
   bool copy(const std::string& text) {
@@ -237,19 +312,26 @@ void BM_CopyToNewestRow(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyToNewestRow)->Arg(0)->Arg(1)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 
-// Copies by xclip started `interval` apart (each after the one before owns the clipboard); how
-// many reach the store, whether in the order they were made, how many the monitor counted as
-// gone unread, and the shortest and the median time an owner held the clipboard. Three bursts;
-// the figures are the worst of them.
+// Copies `interval` apart, each by a new xclip (started `interval` after the one before, and not
+// before that one owns the clipboard: a loaded machine starts xclip late) or all by one client
+// that copies from one window; how many reach the store, whether in the order they were made,
+// how many the monitor counted as gone unread, and the shortest and the median time an owner held
+// the clipboard. Three bursts; the figures are the worst of them.
 void BM_Burst(benchmark::State& state) {
   const std::int64_t mode = state.range(0);
   const auto copies = static_cast<int>(state.range(1));
   const auto interval = std::chrono::milliseconds(state.range(2));
-  state.SetLabel(modeName(mode));
+  const bool byXclip = state.range(3) == 0;
+  state.SetLabel(std::string(modeName(mode)) + (byXclip ? ", xclip" : ", one client"));
   std::string failure;
   auto rig = Rig::make(mode, &failure);
   if (!rig) {
     state.SkipWithError(failure.c_str());
+    return;
+  }
+  std::unique_ptr<OneClient> client;
+  if (!byXclip && !(client = rig->oneClient())->ready()) {
+    state.SkipWithError("no client");
     return;
   }
   int keptLeast = copies;
@@ -269,7 +351,9 @@ void BM_Burst(benchmark::State& state) {
       std::this_thread::sleep_until(next);
       const auto spawned = Clock::now();
       const auto owners = rig->owners().size();
-      if (!rig->copy(prefix + std::to_string(i))) {
+      if (client) {
+        client->copy(prefix + std::to_string(i));
+      } else if (!rig->copy(prefix + std::to_string(i))) {
         state.SkipWithError("xclip did not start");
         return;
       }
@@ -307,10 +391,12 @@ void BM_Burst(benchmark::State& state) {
   state.counters["median_hold_ms"] = percentile(holds, 0.5);
 }
 BENCHMARK(BM_Burst)
-    ->Args({0, 20, 100})
-    ->Args({1, 20, 100})
-    ->Args({0, 50, 30})
-    ->Args({1, 50, 30})
+    ->Args({0, 20, 100, 0})
+    ->Args({1, 20, 100, 0})
+    ->Args({0, 50, 30, 0})
+    ->Args({1, 50, 30, 0})
+    ->Args({0, 50, 30, 1})
+    ->Args({1, 50, 30, 1})
     ->Iterations(3)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
