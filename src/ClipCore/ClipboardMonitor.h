@@ -154,7 +154,7 @@ class ClipboardMonitor {
   const Now now_;
   const Uptime uptime_;
 
-  std::mutex tickMutex_;      // held by a whole tick
+  std::mutex tickMutex_;      // held while a tick reads and decides
   mutable std::mutex mutex_;  // the fields below
   // Replaced whole when the denied applications change, so a tick takes it without copying
   // the deny list.
