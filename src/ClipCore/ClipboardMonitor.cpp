@@ -356,6 +356,15 @@ void ClipboardMonitor::reportGone(std::int64_t missed, std::optional<std::int64_
   log(record);
 }
 
+void ClipboardMonitor::reportGoneWhileRead(std::int64_t changeCount) {
+  std::optional<std::int64_t> held;
+  {
+    std::lock_guard lock(mutex_);
+    held = heldMs(changeCount);
+  }
+  reportGone(1, held);
+}
+
 CaptureDecision ClipboardMonitor::tick(bool userInitiated) {
   CaptureDecision decision = read(userInitiated);
   // Called directly, a tick is over when its change is finished.
@@ -485,6 +494,12 @@ void ClipboardMonitor::finishOwnWrite(const std::optional<std::string>& id, std:
 
 std::optional<CapturedContent> ClipboardMonitor::readCapture(const PasteboardItemList& items, std::int64_t at) {
   std::optional<CapturedContent> content = selector_.select(items);
+  // The owner went while it was read (its transfers stop then): nothing could be read of it,
+  // which is not an empty clipboard.
+  if (!content && pasteboard_.changeCount() != at) {
+    reportGoneWhileRead(at);
+    return std::nullopt;
+  }
   if (!content) {
     std::lock_guard lock(mutex_);
     if (!items.empty() || emptyRetries_ >= emptyRetryLimit) {
@@ -501,12 +516,7 @@ std::optional<CapturedContent> ClipboardMonitor::readCapture(const PasteboardIte
   }
   // The pasteboard changed while it was read: the next tick takes the newer content.
   if (pasteboard_.changeCount() != at) {
-    std::optional<std::int64_t> held;
-    {
-      std::lock_guard lock(mutex_);
-      held = heldMs(at);
-    }
-    reportGone(1, held);
+    reportGoneWhileRead(at);
     return std::nullopt;
   }
   {

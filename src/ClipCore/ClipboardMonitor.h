@@ -143,6 +143,8 @@ class ClipboardMonitor {
   // Changes gone unread: counted and logged with the longest time one of them held the
   // clipboard, when the notices tell it.
   void reportGone(std::int64_t missed, std::optional<std::int64_t> longestHeldMs);
+  // A change whose owner went while it was read.
+  void reportGoneWhileRead(std::int64_t changeCount);
   // How long a change held the clipboard, from the notices of it and of the next one.
   std::optional<std::int64_t> heldMs(std::int64_t changeCount) const;
 

@@ -35,7 +35,11 @@ class Monitor : public ClipStoreTest {
     monitor.reset();
     monitor = std::make_unique<ClipboardMonitor>(
         board, *store, RepresentationSelector(decoder), CaptureGate(), std::move(filter), CapturePolicy(),
-        [this](double, double) { return source; }, [this] { return ++nowMs; }, [this] { return clock += 0.3; });
+        [this](double, double) {
+          if (attributing) attributing();
+          return source;
+        },
+        [this] { return ++nowMs; }, [this] { return clock += 0.3; });
     monitor->setLog([this](const ClipLogRecord& r) {
       std::lock_guard lock(loggedMutex);
       logged.push_back(r.rendered());
@@ -60,6 +64,7 @@ class Monitor : public ClipStoreTest {
   InMemoryPasteboard board;
   RichTextExtractor decoder;
   SourceAttribution source = from("org.gnome.TextEditor");
+  std::function<void()> attributing;  // runs whenever the monitor asks who copied
   std::int64_t nowMs = morvelt::testing::kT0;
   double clock = 100;
   std::mutex loggedMutex;  // the monitor logs from its own threads once started
@@ -173,6 +178,23 @@ TEST_F(Monitor, AChangeWhileReadingIsLeftForTheNextTick) {
   auto events = drain();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(store->item(events[0].itemID)->previewText, "the newer text");
+
+  // An owner gone before its data could be read leaves nothing to read: that change is gone
+  // (counted), not an empty clipboard to look at again.
+  board.setReadHook({});
+  attributing = [&] {
+    attributing = nullptr;
+    board.declare({{{"public.file-url", morvelt::testing::bytesOf("file:///tmp/newer.txt")}}});
+  };
+  const auto before = monitor->counts().missed;
+  copy("never read");
+  monitor->tick(false);
+  EXPECT_TRUE(drain().empty());
+  EXPECT_EQ(monitor->counts().missed, before + 1);
+  monitor->tick(false);
+  events = drain();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].clipKind, ClipKind::fileURL);
 }
 
 TEST_F(Monitor, Secrets) {
