@@ -461,8 +461,11 @@ CaptureDecision ClipboardMonitor::read(bool userInitiated) {
       {
         std::lock_guard lock(mutex_);
         lastSeen_ = count;
-        // A newer expectation set meanwhile stays for its own change.
-        if (expected_ == input.expected) expected_.reset();
+        // A newer expectation set meanwhile stays for its own change. One for this change (or an
+        // older one) that came while the tick read is done with: the writer's word can come
+        // after the change notice, and a stale expectation would name its item for the next
+        // own write.
+        if (expected_ == input.expected || (expected_ && expected_->changeCount <= count)) expected_.reset();
       }
       std::optional<std::string> id = decision.itemID ? decision.itemID : selfWriteID(items);
       finish([this, id, count] { finishOwnWrite(id, count); });

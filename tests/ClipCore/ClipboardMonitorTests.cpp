@@ -259,6 +259,15 @@ TEST_F(Monitor, OwnWritesRaiseTheItemInsteadOfCapturingIt) {
   EXPECT_EQ(monitor->tick(false), CaptureDecision::ownWrite(other));
   EXPECT_EQ(drain(), (std::vector<Event>{Event::touchedOwnWrite(id), Event::touchedOwnWrite(other)}));
   EXPECT_EQ(monitor->acceptedItemID(), other);
+  // The writer's word can also come while that tick reads: it is done with when the tick is, and
+  // the next own write still raises its own item.
+  const auto count3 = board.write({textItem("pasted back later")}, id);
+  attributing = [&] { monitor->expectSelfWrite(count3, id); };
+  EXPECT_EQ(monitor->tick(false), CaptureDecision::ownWrite(id));
+  attributing = nullptr;
+  board.write({textItem("another item")}, other);
+  EXPECT_EQ(monitor->tick(false), CaptureDecision::ownWrite(other));
+  EXPECT_EQ(drain(), (std::vector<Event>{Event::touchedOwnWrite(id), Event::touchedOwnWrite(other)}));
 
   // A marker that names nothing readable finishes the change silently.
   const auto unreadable = board.declare({{{plain, Bytes{'x'}}, {marker, Bytes{0xff, 0xfe}}}});
