@@ -185,8 +185,9 @@ TEST_F(ClipboardServiceEndToEnd, CopiesReachTheRowsAndTheQueuePastesThemInOrder)
   }
   EXPECT_EQ(plates.back(), "The queue is done");
   EXPECT_FALSE(queue->queue());
-  // The service's own writes were never taken for copies.
-  EXPECT_EQ(service->recent().front().previewText, "charlie");
+  // The service's own writes were never taken for copies: each raised its own row (the last
+  // one's raise may come after the paste's answer).
+  EXPECT_TRUE(newestRowIs("charlie")) << service->recent().front().previewText.value_or("");
   EXPECT_EQ(service->recent().size(), rows + 3);
 }
 
