@@ -475,6 +475,11 @@ CaptureDecision ClipboardMonitor::read(bool userInitiated) {
   return decision;
 }
 
+std::int64_t ClipboardMonitor::storeTime() {
+  lastStoredAt_ = std::max(now_(), lastStoredAt_ + 1);
+  return lastStoredAt_;
+}
+
 void ClipboardMonitor::finishOwnWrite(const std::optional<std::string>& id, std::int64_t count) {
   {
     std::lock_guard lock(mutex_);
@@ -483,7 +488,7 @@ void ClipboardMonitor::finishOwnWrite(const std::optional<std::string>& id, std:
   if (!id) return;
   bool touched = false;
   try {
-    store_.touch(*id, now_());
+    store_.touch(*id, storeTime());
     touched = true;
   } catch (const std::exception& failure) {
     reportStoreFailure(StoreOperation::touch, *id, {}, failure);
@@ -543,7 +548,7 @@ void ClipboardMonitor::capture(const CapturedContent& content, std::int64_t at, 
       const DetectorID detector = *verdict.rejectedBy;
       if (source.primary && source.primary->bundleID) {
         try {
-          (void)store_.insertRedacted(content.kind, detector, content.byteSize, source, now_());
+          (void)store_.insertRedacted(content.kind, detector, content.byteSize, source, storeTime());
           publish(ClipCoreEvent::blocked(detector, true));
         } catch (const std::exception& failure) {
           reportStoreFailure(StoreOperation::insertRedacted, {}, rawValue(content.kind), failure);
@@ -556,7 +561,7 @@ void ClipboardMonitor::capture(const CapturedContent& content, std::int64_t at, 
   }
 
   try {
-    const InsertOutcome outcome = store_.insert(content, source, now_());
+    const InsertOutcome outcome = store_.insert(content, source, storeTime());
     {
       std::lock_guard lock(mutex_);
       accepted_ = ExpectedWrite{at, outcome.id()};

@@ -125,6 +125,9 @@ class ClipboardMonitor {
   std::optional<CapturedContent> readCapture(const PasteboardItemList& items, std::int64_t at);
   void capture(const CapturedContent& content, std::int64_t at, Window window);
   void finishOwnWrite(const std::optional<std::string>& id, std::int64_t count);
+  // The time a change is stored at: the clock's, and always after the change stored before, so
+  // that copies read within one millisecond keep their order in the history.
+  std::int64_t storeTime();
   void publish(ClipCoreEvent event);
   void reportStoreFailure(StoreOperation operation, const std::string& itemID, std::string_view kindText,
                           const std::exception& failure);
@@ -174,6 +177,7 @@ class ClipboardMonitor {
   std::int64_t examined_ = 0;  // the newest change a tick has read
   std::deque<std::pair<std::int64_t, std::chrono::steady_clock::time_point>> noticed_;  // newest last
   Counts counts_;
+  std::int64_t lastStoredAt_ = 0;  // on the finishing queue only
 
   // The poll timer: a thread that queues a tick on `queue()` every interval.
   mutable std::mutex timerMutex_;

@@ -39,7 +39,7 @@ class Monitor : public ClipStoreTest {
           if (attributing) attributing();
           return source;
         },
-        [this] { return ++nowMs; }, [this] { return clock += 0.3; });
+        [this] { return clockStill ? nowMs : ++nowMs; }, [this] { return clock += 0.3; });
     monitor->setLog([this](const ClipLogRecord& r) {
       std::lock_guard lock(loggedMutex);
       logged.push_back(r.rendered());
@@ -66,6 +66,7 @@ class Monitor : public ClipStoreTest {
   SourceAttribution source = from("org.gnome.TextEditor");
   std::function<void()> attributing;  // runs whenever the monitor asks who copied
   std::int64_t nowMs = morvelt::testing::kT0;
+  bool clockStill = false;  // the wall clock gives the same millisecond every time
   double clock = 100;
   std::mutex loggedMutex;  // the monitor logs from its own threads once started
   std::vector<std::string> logged;
@@ -275,6 +276,24 @@ TEST_F(Monitor, OwnWritesRaiseTheItemInsteadOfCapturingIt) {
   EXPECT_EQ(monitor->lastSeenChangeCount(), unreadable);
   EXPECT_TRUE(drain().empty());
   EXPECT_EQ(liveItems(), 2);
+}
+
+// Copies read within one millisecond (the change notices read them that fast) are stored in
+// their order: a row's time comes after the time of the row stored before it.
+TEST_F(Monitor, ChangesStoredInOneMillisecondKeepTheirOrder) {
+  clockStill = true;
+  copy("the first copy");
+  monitor->tick(false);
+  const std::string first = drain().at(0).itemID;
+  copy("the second copy");
+  monitor->tick(false);
+  const std::string second = drain().at(0).itemID;
+  const auto at = [&](const std::string& id) { return count("SELECT created_at FROM item WHERE id = ?", {id}); };
+  EXPECT_EQ(at(first), nowMs);
+  EXPECT_EQ(at(second), nowMs + 1);
+  monitor->expectSelfWrite(board.write({textItem("the first copy")}, first), first);
+  EXPECT_EQ(monitor->tick(false), CaptureDecision::ownWrite(first));
+  EXPECT_EQ(at(first), nowMs + 2);
 }
 
 TEST_F(Monitor, StoreFailuresAreReportedNotPassedOffAsCaptures) {
