@@ -10,6 +10,13 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
+// The notices kept for the hold times of changes that went unread.
+constexpr std::size_t noticesKept = 64;
+// What may wait to be stored before the next tick waits for the store: a burst of copied
+// texts never waits, a few large images do.
+constexpr std::int64_t unfinishedLimit = 256;
+constexpr std::int64_t unfinishedBytesLimit = std::int64_t{64} << 20;
+
 // The failure's kind as a fixed word, for the log (never its text).
 std::string_view failureKind(const std::exception& failure) {
   if (const auto* db = dynamic_cast<const ClipDatabase::Failure*>(&failure)) {
@@ -56,6 +63,7 @@ ClipboardMonitor::ClipboardMonitor(PasteboardReading& pasteboard, ClipStore& sto
       policy_(std::move(policy)) {
   lastTickAt_ = uptime_();
   lastSeen_ = pasteboard_.changeCount();
+  examined_ = lastSeen_;
 }
 
 ClipboardMonitor::~ClipboardMonitor() { stop(); }
@@ -64,13 +72,43 @@ ClipboardMonitor::~ClipboardMonitor() { stop(); }
 // The poll timer
 
 void ClipboardMonitor::start() {
+  {
+    std::lock_guard lock(timerMutex_);
+    if (timerRunning_) return;
+    timerRunning_ = true;
+    timerStop_ = false;
+    timerSuspended_ = false;
+    timerRescheduled_ = false;
+    timer_ = std::thread([this] { runTimer(); });
+  }
+  Registration notices = pasteboard_.observeChanges([this](std::int64_t changeCount) { noticeChange(changeCount); });
   std::lock_guard lock(timerMutex_);
-  if (timerRunning_) return;
-  timerRunning_ = true;
-  timerStop_ = false;
-  timerSuspended_ = false;
-  timerRescheduled_ = false;
-  timer_ = std::thread([this] { runTimer(); });
+  notices_ = std::move(notices);
+}
+
+void ClipboardMonitor::queueTick() {
+  if (tickQueued_->exchange(true)) return;
+  queue().async([this, flag = tickQueued_] {
+    flag->store(false);
+    if (unfinished_.load() >= unfinishedLimit || unfinishedBytes_.load() >= unfinishedBytesLimit) {
+      finishing_.sync([] {});
+    }
+    (void)read(false);
+  });
+}
+
+void ClipboardMonitor::noticeChange(std::int64_t changeCount) {
+  {
+    std::lock_guard lock(mutex_);
+    ++counts_.notices;
+    noticed_.emplace_back(changeCount, SteadyClock::now());
+    if (noticed_.size() > noticesKept) noticed_.pop_front();
+  }
+  {
+    std::lock_guard lock(timerMutex_);
+    if (!timerRunning_ || timerStop_ || timerSuspended_) return;
+  }
+  queueTick();
 }
 
 void ClipboardMonitor::runTimer() {
@@ -100,13 +138,8 @@ void ClipboardMonitor::runTimer() {
     const auto period = interval();
     next += period;
     if (next < SteadyClock::now()) next = SteadyClock::now() + period;
-    // A firing while a tick is still queued or running is skipped.
-    if (!tickQueued_->exchange(true)) {
-      queue().async([this, flag = tickQueued_] {
-        flag->store(false);
-        (void)tick(false);
-      });
-    }
+    // A firing while a tick is still queued is skipped.
+    queueTick();
     lock.lock();
   }
 }
@@ -130,7 +163,16 @@ void ClipboardMonitor::stopTimer() {
 }
 
 void ClipboardMonitor::stop() {
+  Registration notices;
+  {
+    std::lock_guard lock(timerMutex_);
+    notices = std::move(notices_);
+  }
+  // Waits for a notice being handled; none queues a tick after this.
+  notices.reset();
   stopTimer();
+  // The changes already read are stored before the monitor may go.
+  if (!finishing_.isCurrent()) finishing_.sync([] {});
   std::lock_guard lock(mutex_);
   suspendedAtCount_.reset();
 }
@@ -197,8 +239,13 @@ void ClipboardMonitor::resumeAfterUnlock() {
   }
   timerWake_.notify_all();
   const std::int64_t now = pasteboard_.changeCount();
+  {
+    // The changes of the suspension are reported as missed while asleep, not as gone.
+    std::lock_guard lock(mutex_);
+    examined_ = std::max(examined_, now - 1);
+  }
   if (now != then) {
-    publish(ClipCoreEvent::missedWhileSuspended(now - then));
+    finish([this, missed = now - then] { publish(ClipCoreEvent::missedWhileSuspended(missed)); });
     (void)tick(false);
   }
 }
@@ -222,7 +269,15 @@ void ClipboardMonitor::setDeniedApplications(const std::set<std::string>& bundle
 
 void ClipboardMonitor::expectSelfWrite(std::int64_t changeCount, std::string itemID) {
   std::lock_guard lock(mutex_);
+  // The change notice can be quicker than the writer: a tick that already finished this change
+  // recognised it by its marker, and the expectation would only be taken for a later write.
+  if (changeCount <= lastSeen_) return;
   expected_ = ExpectedWrite{changeCount, std::move(itemID)};
+}
+
+ClipboardMonitor::Counts ClipboardMonitor::counts() const {
+  std::lock_guard lock(mutex_);
+  return counts_;
 }
 
 void ClipboardMonitor::setLog(ClipLog log) {
@@ -257,8 +312,82 @@ std::optional<std::string> ClipboardMonitor::deniedCandidate(const SourceAttribu
   return std::nullopt;
 }
 
+std::optional<std::int64_t> ClipboardMonitor::heldMs(std::int64_t changeCount) const {
+  std::optional<SteadyClock::time_point> since;
+  for (const auto& [change, at] : noticed_) {
+    if (change == changeCount) since = at;
+    if (change == changeCount + 1 && since) {
+      return std::chrono::duration_cast<std::chrono::milliseconds>(at - *since).count();
+    }
+  }
+  return std::nullopt;
+}
+
+void ClipboardMonitor::noteExamined(std::int64_t changeCount, const std::optional<ExpectedWrite>& expected) {
+  std::int64_t missed = 0;
+  std::optional<std::int64_t> longest;
+  {
+    std::lock_guard lock(mutex_);
+    if (changeCount <= examined_) return;  // the same change again
+    auto ours = [&](std::int64_t change) { return expected && expected->changeCount == change; };
+    missed = changeCount - examined_ - 1;
+    if (expected && expected->changeCount > examined_ && expected->changeCount < changeCount) --missed;
+    for (const auto& [change, at] : noticed_) {
+      if (change <= examined_ || change >= changeCount || ours(change)) continue;
+      if (auto held = heldMs(change)) longest = std::max(longest.value_or(0), *held);
+    }
+    examined_ = changeCount;
+  }
+  if (missed > 0) reportGone(missed, longest);
+}
+
+void ClipboardMonitor::reportGone(std::int64_t missed, std::optional<std::int64_t> longestHeldMs) {
+  ClipLog log;
+  {
+    std::lock_guard lock(mutex_);
+    counts_.missed += missed;
+    log = log_;
+  }
+  if (!log) return;
+  ClipLogRecord record;
+  record.event = "clipboard.ownerGone";
+  record.fields.emplace_back("missed", std::to_string(missed));
+  if (longestHeldMs) record.fields.emplace_back("heldMs", std::to_string(*longestHeldMs));
+  log(record);
+}
+
+void ClipboardMonitor::reportGoneWhileRead(std::int64_t changeCount) {
+  std::optional<std::int64_t> held;
+  {
+    std::lock_guard lock(mutex_);
+    held = heldMs(changeCount);
+  }
+  reportGone(1, held);
+}
+
 CaptureDecision ClipboardMonitor::tick(bool userInitiated) {
+  CaptureDecision decision = read(userInitiated);
+  // Called directly, a tick is over when its change is finished.
+  if (!finishing_.isCurrent()) finishing_.sync([] {});
+  return decision;
+}
+
+void ClipboardMonitor::finish(std::function<void()> work, std::int64_t bytes) {
+  ++unfinished_;
+  unfinishedBytes_ += bytes;
+  finishing_.async([this, work = std::move(work), bytes] {
+    work();
+    --unfinished_;
+    unfinishedBytes_ -= bytes;
+  });
+}
+
+CaptureDecision ClipboardMonitor::read(bool userInitiated) {
   std::lock_guard tickLock(tickMutex_);
+  {
+    std::lock_guard lock(mutex_);
+    ++counts_.ticks;
+  }
   const std::int64_t count = pasteboard_.changeCount();
   const PasteboardItemList items = pasteboard_.items();
   Window window;
@@ -289,6 +418,9 @@ CaptureDecision ClipboardMonitor::tick(bool userInitiated) {
     gate = gate_;
   }
   CaptureDecision decision = CaptureTick::decide(input, *gate);
+  if (decision.kind != CaptureDecision::Case::idle && decision.kind != CaptureDecision::Case::paused) {
+    noteExamined(count, input.expected);
+  }
 
   switch (decision.kind) {
     case CaptureDecision::Case::idle:
@@ -297,53 +429,85 @@ CaptureDecision ClipboardMonitor::tick(bool userInitiated) {
       {
         std::lock_guard lock(mutex_);
         lastSeen_ = count;
-        accepted_.reset();
       }
-      if (decision.verdict && decision.verdict->kind == GateVerdict::Case::abortNoPermission) {
-        publish(ClipCoreEvent::pausedByAccessBehavior(pasteboard_.accessBehavior()));
-      } else if (decision.verdict) {
-        publish(ClipCoreEvent::rejected(*decision.verdict));
-      }
+      finish([this, verdict = decision.verdict] {
+        {
+          std::lock_guard lock(mutex_);
+          accepted_.reset();
+        }
+        if (verdict && verdict->kind == GateVerdict::Case::abortNoPermission) {
+          publish(ClipCoreEvent::pausedByAccessBehavior(pasteboard_.accessBehavior()));
+        } else if (verdict) {
+          publish(ClipCoreEvent::rejected(*verdict));
+        }
+      });
       return decision;
     }
     case CaptureDecision::Case::capture: {
-      {
-        std::lock_guard lock(mutex_);
-        accepted_.reset();
-      }
-      capture(items, count, window);
+      std::optional<CapturedContent> content = readCapture(items, count);
+      const std::int64_t bytes = content ? content->byteSize : 0;
+      finish(
+          [this, content = std::move(content), count, window] {
+            {
+              std::lock_guard lock(mutex_);
+              accepted_.reset();
+            }
+            if (content) capture(*content, count, window);
+          },
+          bytes);
       return decision;
     }
     case CaptureDecision::Case::ownWrite: {
       {
         std::lock_guard lock(mutex_);
         lastSeen_ = count;
-        // A newer expectation set meanwhile stays for its own change.
-        if (expected_ == input.expected) expected_.reset();
-        accepted_.reset();
+        // A newer expectation set meanwhile stays for its own change. One for this change (or an
+        // older one) that came while the tick read is done with: the writer's word can come
+        // after the change notice, and a stale expectation would name its item for the next
+        // own write.
+        if (expected_ == input.expected || (expected_ && expected_->changeCount <= count)) expected_.reset();
       }
       std::optional<std::string> id = decision.itemID ? decision.itemID : selfWriteID(items);
-      if (!id) return CaptureDecision::ownWrite(std::nullopt);
-      bool touched = false;
-      try {
-        store_.touch(*id, now_());
-        touched = true;
-      } catch (const std::exception& failure) {
-        reportStoreFailure(StoreOperation::touch, *id, {}, failure);
-      }
-      {
-        std::lock_guard lock(mutex_);
-        accepted_ = ExpectedWrite{count, *id};
-      }
-      if (touched) publish(ClipCoreEvent::touchedOwnWrite(*id));
+      finish([this, id, count] { finishOwnWrite(id, count); });
       return CaptureDecision::ownWrite(id);
     }
   }
   return decision;
 }
 
-void ClipboardMonitor::capture(const PasteboardItemList& items, std::int64_t at, Window window) {
+std::int64_t ClipboardMonitor::storeTime() {
+  lastStoredAt_ = std::max(now_(), lastStoredAt_ + 1);
+  return lastStoredAt_;
+}
+
+void ClipboardMonitor::finishOwnWrite(const std::optional<std::string>& id, std::int64_t count) {
+  {
+    std::lock_guard lock(mutex_);
+    accepted_.reset();
+  }
+  if (!id) return;
+  bool touched = false;
+  try {
+    store_.touch(*id, storeTime());
+    touched = true;
+  } catch (const std::exception& failure) {
+    reportStoreFailure(StoreOperation::touch, *id, {}, failure);
+  }
+  {
+    std::lock_guard lock(mutex_);
+    accepted_ = ExpectedWrite{count, *id};
+  }
+  if (touched) publish(ClipCoreEvent::touchedOwnWrite(*id));
+}
+
+std::optional<CapturedContent> ClipboardMonitor::readCapture(const PasteboardItemList& items, std::int64_t at) {
   std::optional<CapturedContent> content = selector_.select(items);
+  // The owner went while it was read (its transfers stop then): nothing could be read of it,
+  // which is not an empty clipboard.
+  if (!content && pasteboard_.changeCount() != at) {
+    reportGoneWhileRead(at);
+    return std::nullopt;
+  }
   if (!content) {
     std::lock_guard lock(mutex_);
     if (!items.empty() || emptyRetries_ >= emptyRetryLimit) {
@@ -352,35 +516,42 @@ void ClipboardMonitor::capture(const PasteboardItemList& items, std::int64_t at,
     } else {
       ++emptyRetries_;
     }
-    return;
+    return std::nullopt;
   }
   {
     std::lock_guard lock(mutex_);
     emptyRetries_ = 0;
   }
   // The pasteboard changed while it was read: the next tick takes the newer content.
-  if (pasteboard_.changeCount() != at) return;
+  if (pasteboard_.changeCount() != at) {
+    reportGoneWhileRead(at);
+    return std::nullopt;
+  }
   {
     std::lock_guard lock(mutex_);
     lastSeen_ = at;
   }
+  return content;
+}
+
+void ClipboardMonitor::capture(const CapturedContent& content, std::int64_t at, Window window) {
   const SourceAttribution source = attribution_(window.start, window.end);
   if (auto denied = deniedCandidate(source)) {
     publish(ClipCoreEvent::rejected(GateVerdict::abortDeniedApp(*denied)));
     return;
   }
 
-  if (content->canonicalText) {
-    const SecretVerdict verdict = filter_.scan(*content->canonicalText);
+  if (content.canonicalText) {
+    const SecretVerdict verdict = filter_.scan(*content.canonicalText);
     for (const std::size_t position : verdict.newlyTimedOut) reportPatternTimeOut(position);
     if (verdict.isReject()) {
       const DetectorID detector = *verdict.rejectedBy;
       if (source.primary && source.primary->bundleID) {
         try {
-          (void)store_.insertRedacted(content->kind, detector, content->byteSize, source, now_());
+          (void)store_.insertRedacted(content.kind, detector, content.byteSize, source, storeTime());
           publish(ClipCoreEvent::blocked(detector, true));
         } catch (const std::exception& failure) {
-          reportStoreFailure(StoreOperation::insertRedacted, {}, rawValue(content->kind), failure);
+          reportStoreFailure(StoreOperation::insertRedacted, {}, rawValue(content.kind), failure);
         }
       } else {
         publish(ClipCoreEvent::blocked(detector, false));
@@ -390,15 +561,15 @@ void ClipboardMonitor::capture(const PasteboardItemList& items, std::int64_t at,
   }
 
   try {
-    const InsertOutcome outcome = store_.insert(*content, source, now_());
+    const InsertOutcome outcome = store_.insert(content, source, storeTime());
     {
       std::lock_guard lock(mutex_);
       accepted_ = ExpectedWrite{at, outcome.id()};
     }
     if (outcome.wasDeduped()) publish(ClipCoreEvent::deduped(outcome.id()));
-    else publish(ClipCoreEvent::captured(outcome.id(), content->kind, content->byteSize));
+    else publish(ClipCoreEvent::captured(outcome.id(), content.kind, content.byteSize));
   } catch (const std::exception& failure) {
-    reportStoreFailure(StoreOperation::insert, {}, rawValue(content->kind), failure);
+    reportStoreFailure(StoreOperation::insert, {}, rawValue(content.kind), failure);
   }
 }
 

@@ -1,16 +1,25 @@
 #pragma once
-// The capture pipeline: a repeating poll of the pasteboard that decides, for every change,
-// between idle, paused, the program's own write, a veto and a capture; selects what is worth
-// storing, keeps secrets out, stores the capture and publishes one event per finished action.
+// The capture pipeline: ticks that decide, for every change of the pasteboard, between idle,
+// paused, the program's own write, a veto and a capture; select what is worth storing, keep
+// secrets out, store the capture and publish one event per finished action.
 //
-// Ticks never overlap: a tick holds the monitor's tick lock from its first read to its last
-// write, so one change is never processed twice, and the poll timer skips a firing while a
-// tick is still queued or running. Other calls (the expected own write, the denied
-// applications, the accepted item) run while a tick waits for the store or the attribution.
+// A pasteboard that announces its changes queues a tick with every change, at once; the
+// repeating poll stays beside it (and is all there is for a pasteboard without notices): it
+// retries a change whose owner has not answered yet. Ticks never overlap: a tick holds the
+// monitor's tick lock while it reads and decides, so one change is never processed twice, and
+// while a tick is queued no other is queued, so the ticks that pile up while one reads become
+// one tick that reads the newest contents. What follows the reading (the store, the accepted
+// item, the events) is finished on a queue of its own, in the order of the changes, while the
+// next tick already reads: a copy is lost only when its owner is gone before one read could
+// take it. Such a change is counted and logged ("clipboard.ownerGone": how many, and how long
+// the longest of them held the clipboard), never its content. Other calls (the expected own
+// write, the denied applications, the accepted item) run beside the ticks.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,6 +34,7 @@
 #include "ClipCore/ClipStore.h"
 #include "ClipCore/RepresentationSelector.h"
 #include "ClipCore/SecretFilter.h"
+#include "Platform/Base/Registration.h"
 #include "Platform/Base/SerialQueue.h"
 #include "Platform/Clipboard/Pasteboard.h"
 
@@ -55,9 +65,11 @@ class ClipboardMonitor {
   ClipboardMonitor(const ClipboardMonitor&) = delete;
   ClipboardMonitor& operator=(const ClipboardMonitor&) = delete;
 
-  // Polls at the tier's interval, the first tick at once; nothing while polling.
+  // Polls at the tier's interval, the first tick at once, and ticks at every change notice of
+  // the pasteboard; nothing while polling.
   void start();
-  // Stops polling and waits for a tick in progress; the state is kept for a later start.
+  // Stops polling and listening and waits for a tick in progress; the state is kept for a
+  // later start.
   void stop();
   void setThrottle(ThrottleTier tier);
   [[nodiscard]] ThrottleTier throttle() const;
@@ -73,12 +85,22 @@ class ClipboardMonitor {
   void setPaused(bool paused);
   // The default deny list joined with these application ids.
   void setDeniedApplications(const std::set<std::string>& bundleIDs);
+  // Nothing for a change a tick has already finished (it was recognised by its marker then).
   void expectSelfWrite(std::int64_t changeCount, std::string itemID);
 
-  // One poll step; the decision taken (an own write carries the item identifier used).
+  // One poll step, finished when it returns; the decision taken (an own write carries the item
+  // identifier used).
   CaptureDecision tick(bool userInitiated);
 
   ClipEventStream& events() noexcept { return events_; }
+
+  // What the triggers and the ticks did so far, for diagnostics and benchmarks.
+  struct Counts {
+    std::int64_t notices = 0;  // change notices of the pasteboard
+    std::int64_t ticks = 0;    // ticks run, whatever started them
+    std::int64_t missed = 0;   // changes gone before a tick could read them
+  };
+  [[nodiscard]] Counts counts() const;
   // Failures of the store, and user patterns of the secret filter that run out of time, are
   // recorded here too.
   void setLog(ClipLog log);
@@ -91,7 +113,21 @@ class ClipboardMonitor {
     double start = 0;
     double end = 0;
   };
-  void capture(const PasteboardItemList& items, std::int64_t at, Window window);
+  // The reading half of a tick, under the tick lock: the decision and, for a capture, the
+  // content read; the rest of the change's work is handed to `finish`.
+  CaptureDecision read(bool userInitiated);
+  // After the content is read, the next tick may read while this change is stored: its work
+  // (the store, the accepted item, the events) runs on the monitor's finishing queue, in the
+  // order of the changes.
+  void finish(std::function<void()> work, std::int64_t bytes = 0);
+  // Selects the content of a change to capture; nothing when there is none worth storing (the
+  // change is finished or, for an empty clipboard, retried) or the clipboard changed meanwhile.
+  std::optional<CapturedContent> readCapture(const PasteboardItemList& items, std::int64_t at);
+  void capture(const CapturedContent& content, std::int64_t at, Window window);
+  void finishOwnWrite(const std::optional<std::string>& id, std::int64_t count);
+  // The time a change is stored at: the clock's, and always after the change stored before, so
+  // that copies read within one millisecond keep their order in the history.
+  std::int64_t storeTime();
   void publish(ClipCoreEvent event);
   void reportStoreFailure(StoreOperation operation, const std::string& itemID, std::string_view kindText,
                           const std::exception& failure);
@@ -101,6 +137,19 @@ class ClipboardMonitor {
   std::optional<std::string> deniedCandidate(const SourceAttribution& attribution) const;
   void runTimer();
   void stopTimer();
+  // Queues one tick unless one is queued already.
+  void queueTick();
+  void noticeChange(std::int64_t changeCount);
+  // A tick reads `changeCount`: the changes since the last one read went unread (but for our
+  // own pending write).
+  void noteExamined(std::int64_t changeCount, const std::optional<ExpectedWrite>& expected);
+  // Changes gone unread: counted and logged with the longest time one of them held the
+  // clipboard, when the notices tell it.
+  void reportGone(std::int64_t missed, std::optional<std::int64_t> longestHeldMs);
+  // A change whose owner went while it was read.
+  void reportGoneWhileRead(std::int64_t changeCount);
+  // How long a change held the clipboard, from the notices of it and of the next one.
+  std::optional<std::int64_t> heldMs(std::int64_t changeCount) const;
 
   PasteboardReading& pasteboard_;
   ClipStore& store_;
@@ -110,7 +159,7 @@ class ClipboardMonitor {
   const Now now_;
   const Uptime uptime_;
 
-  std::mutex tickMutex_;      // held by a whole tick
+  std::mutex tickMutex_;      // held while a tick reads and decides
   mutable std::mutex mutex_;  // the fields below
   // Replaced whole when the denied applications change, so a tick takes it without copying
   // the deny list.
@@ -125,6 +174,10 @@ class ClipboardMonitor {
   bool paused_ = false;
   std::optional<std::int64_t> suspendedAtCount_;
   ClipLog log_;
+  std::int64_t examined_ = 0;  // the newest change a tick has read
+  std::deque<std::pair<std::int64_t, std::chrono::steady_clock::time_point>> noticed_;  // newest last
+  Counts counts_;
+  std::int64_t lastStoredAt_ = 0;  // on the finishing queue only
 
   // The poll timer: a thread that queues a tick on `queue()` every interval.
   mutable std::mutex timerMutex_;
@@ -135,8 +188,15 @@ class ClipboardMonitor {
   bool timerSuspended_ = false;
   bool timerRescheduled_ = false;
   std::shared_ptr<std::atomic<bool>> tickQueued_ = std::make_shared<std::atomic<bool>>(false);
+  // The pasteboard's change notices while started.
+  Registration notices_;
+  // Work handed to `finish` and not yet done, and the bytes of the content it holds.
+  std::atomic<std::int64_t> unfinished_{0};
+  std::atomic<std::int64_t> unfinishedBytes_{0};
 
   ClipEventStream events_;
+  // Where each read change is stored and published; declared last, so it ends first.
+  SerialQueue finishing_{"com.morvelt.clip.capture"};
 };
 
 }  // namespace morvelt::clip

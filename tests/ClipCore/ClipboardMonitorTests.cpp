@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <future>
+#include <mutex>
 #include <thread>
 
 #include "ClipCore/ClipboardMonitor.h"
 #include "ClipStoreFixture.h"
 #include "Platform/Clipboard/InMemoryPasteboard.h"
+#include "support/Eventually.h"
 
 namespace morvelt::clip {
 namespace {
@@ -32,8 +35,15 @@ class Monitor : public ClipStoreTest {
     monitor.reset();
     monitor = std::make_unique<ClipboardMonitor>(
         board, *store, RepresentationSelector(decoder), CaptureGate(), std::move(filter), CapturePolicy(),
-        [this](double, double) { return source; }, [this] { return ++nowMs; }, [this] { return clock += 0.3; });
-    monitor->setLog([this](const ClipLogRecord& r) { logged.push_back(r.rendered()); });
+        [this](double, double) {
+          if (attributing) attributing();
+          return source;
+        },
+        [this] { return clockStill ? nowMs : ++nowMs; }, [this] { return clock += 0.3; });
+    monitor->setLog([this](const ClipLogRecord& r) {
+      std::lock_guard lock(loggedMutex);
+      logged.push_back(r.rendered());
+    });
   }
   std::vector<Event> drain() {
     std::vector<Event> out;
@@ -54,8 +64,11 @@ class Monitor : public ClipStoreTest {
   InMemoryPasteboard board;
   RichTextExtractor decoder;
   SourceAttribution source = from("org.gnome.TextEditor");
+  std::function<void()> attributing;  // runs whenever the monitor asks who copied
   std::int64_t nowMs = morvelt::testing::kT0;
+  bool clockStill = false;  // the wall clock gives the same millisecond every time
   double clock = 100;
+  std::mutex loggedMutex;  // the monitor logs from its own threads once started
   std::vector<std::string> logged;
   std::unique_ptr<ClipboardMonitor> monitor;
 };
@@ -166,6 +179,23 @@ TEST_F(Monitor, AChangeWhileReadingIsLeftForTheNextTick) {
   auto events = drain();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(store->item(events[0].itemID)->previewText, "the newer text");
+
+  // An owner gone before its data could be read leaves nothing to read: that change is gone
+  // (counted), not an empty clipboard to look at again.
+  board.setReadHook({});
+  attributing = [&] {
+    attributing = nullptr;
+    board.declare({{{"public.file-url", morvelt::testing::bytesOf("file:///tmp/newer.txt")}}});
+  };
+  const auto before = monitor->counts().missed;
+  copy("never read");
+  monitor->tick(false);
+  EXPECT_TRUE(drain().empty());
+  EXPECT_EQ(monitor->counts().missed, before + 1);
+  monitor->tick(false);
+  events = drain();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].clipKind, ClipKind::fileURL);
 }
 
 TEST_F(Monitor, Secrets) {
@@ -218,12 +248,52 @@ TEST_F(Monitor, OwnWritesRaiseTheItemInsteadOfCapturingIt) {
   EXPECT_EQ(monitor->tick(false), CaptureDecision::ownWrite(id));
   EXPECT_EQ(drain(), std::vector<Event>{Event::touchedOwnWrite(id)});
 
+  // The change notice can beat the writer's word of its write: a tick reads the write first (by
+  // its marker), and the late expectation is not taken for the next own write.
+  copy("another item");
+  monitor->tick(false);
+  const std::string other = drain().at(0).itemID;
+  const auto count2 = board.write({textItem("pasted back later")}, id);
+  EXPECT_EQ(monitor->tick(false), CaptureDecision::ownWrite(id));
+  monitor->expectSelfWrite(count2, id);
+  board.write({textItem("another item")}, other);
+  EXPECT_EQ(monitor->tick(false), CaptureDecision::ownWrite(other));
+  EXPECT_EQ(drain(), (std::vector<Event>{Event::touchedOwnWrite(id), Event::touchedOwnWrite(other)}));
+  EXPECT_EQ(monitor->acceptedItemID(), other);
+  // The writer's word can also come while that tick reads: it is done with when the tick is, and
+  // the next own write still raises its own item.
+  const auto count3 = board.write({textItem("pasted back later")}, id);
+  attributing = [&] { monitor->expectSelfWrite(count3, id); };
+  EXPECT_EQ(monitor->tick(false), CaptureDecision::ownWrite(id));
+  attributing = nullptr;
+  board.write({textItem("another item")}, other);
+  EXPECT_EQ(monitor->tick(false), CaptureDecision::ownWrite(other));
+  EXPECT_EQ(drain(), (std::vector<Event>{Event::touchedOwnWrite(id), Event::touchedOwnWrite(other)}));
+
   // A marker that names nothing readable finishes the change silently.
   const auto unreadable = board.declare({{{plain, Bytes{'x'}}, {marker, Bytes{0xff, 0xfe}}}});
   EXPECT_EQ(monitor->tick(false), CaptureDecision::ownWrite(std::nullopt));
   EXPECT_EQ(monitor->lastSeenChangeCount(), unreadable);
   EXPECT_TRUE(drain().empty());
-  EXPECT_EQ(liveItems(), 1);
+  EXPECT_EQ(liveItems(), 2);
+}
+
+// Copies read within one millisecond (the change notices read them that fast) are stored in
+// their order: a row's time comes after the time of the row stored before it.
+TEST_F(Monitor, ChangesStoredInOneMillisecondKeepTheirOrder) {
+  clockStill = true;
+  copy("the first copy");
+  monitor->tick(false);
+  const std::string first = drain().at(0).itemID;
+  copy("the second copy");
+  monitor->tick(false);
+  const std::string second = drain().at(0).itemID;
+  const auto at = [&](const std::string& id) { return count("SELECT created_at FROM item WHERE id = ?", {id}); };
+  EXPECT_EQ(at(first), nowMs);
+  EXPECT_EQ(at(second), nowMs + 1);
+  monitor->expectSelfWrite(board.write({textItem("the first copy")}, first), first);
+  EXPECT_EQ(monitor->tick(false), CaptureDecision::ownWrite(first));
+  EXPECT_EQ(at(first), nowMs + 2);
 }
 
 TEST_F(Monitor, StoreFailuresAreReportedNotPassedOffAsCaptures) {
@@ -294,6 +364,7 @@ TEST_F(Monitor, SuspensionAndPause) {
 }
 
 TEST_F(Monitor, TheTimerPollsAtOnceAndStops) {
+  board.setGivesNotices(false);  // only the poll sees the copies
   monitor->start();
   monitor->start();
   copy("seen by the timer");
@@ -305,6 +376,78 @@ TEST_F(Monitor, TheTimerPollsAtOnceAndStops) {
   copy("not seen");
   EXPECT_EQ(monitor->events().next(std::chrono::milliseconds(700)), std::nullopt);
   monitor->stop();
+}
+
+// Every change notice queues a tick; what follows the reading waits for the store on a queue of
+// its own, so a copy is read while the one before it still waits, and both land in order.
+TEST_F(Monitor, ACopyIsReadWhileTheOneBeforeWaitsForTheStore) {
+  monitor->setThrottle(ThrottleTier::thermal);  // the notices, not the poll, start the ticks
+  monitor->start();
+  std::promise<void> holding;
+  std::promise<void> release;
+  std::thread busy([&, released = release.get_future()] {
+    database->withConnection([&](ClipDatabase::Session&) {
+      holding.set_value();
+      released.wait();
+    });
+  });
+  holding.get_future().wait();
+  const auto first = copy("the first of two quick copies");
+  EXPECT_TRUE(morvelt::testing::eventually([&] { return monitor->lastSeenChangeCount() == first; }));
+  const auto second = copy("the second of two quick copies");
+  EXPECT_TRUE(morvelt::testing::eventually([&] { return monitor->lastSeenChangeCount() == second; }))
+      << "the second copy waited for the first one's store";
+  release.set_value();
+  busy.join();
+
+  std::vector<std::string> stored;
+  while (stored.size() < 2) {
+    auto event = monitor->events().next(std::chrono::seconds(10));
+    ASSERT_TRUE(event);
+    ASSERT_EQ(event->kind, Event::Case::captured) << *event;
+    stored.push_back(store->item(event->itemID)->previewText.value_or(""));
+  }
+  EXPECT_EQ(stored, (std::vector<std::string>{"the first of two quick copies", "the second of two quick copies"}));
+  monitor->stop();
+  EXPECT_EQ(monitor->counts().missed, 0);
+}
+
+// Changes that come while a tick reads make one more tick, which reads the newest; the changes
+// gone before a tick could read them are counted and logged by number and time held.
+TEST_F(Monitor, ChangesWhileATickReadsBecomeOneTickOfTheNewest) {
+  std::promise<void> reading;
+  std::promise<void> proceed;
+  std::shared_future<void> proceeding = proceed.get_future().share();
+  std::atomic<bool> first{true};
+  board.setReadHook([&](std::size_t, std::string_view) {
+    if (!first.exchange(false)) return;
+    reading.set_value();
+    proceeding.wait();
+  });
+  monitor->start();
+  copy("being read when the others come");
+  reading.get_future().wait();
+  copy("gone before it is read");
+  copy("gone as well");
+  const auto newest = copy("the newest copy");
+  proceed.set_value();
+
+  auto event = monitor->events().next(std::chrono::seconds(10));
+  ASSERT_TRUE(event);
+  ASSERT_EQ(event->kind, Event::Case::captured);
+  EXPECT_EQ(store->item(event->itemID)->previewText, "the newest copy");
+  ASSERT_TRUE(morvelt::testing::eventually([&] { return monitor->lastSeenChangeCount() == newest; }));
+  monitor->stop();
+  EXPECT_EQ(liveItems(), 1);
+  EXPECT_EQ(monitor->counts().missed, 3);
+  std::int64_t loggedMissed = 0;
+  for (const auto& line : logged) {
+    const std::string prefix = "clipboard.ownerGone missed=";
+    if (line.rfind(prefix, 0) != 0) continue;
+    loggedMissed += std::stoll(line.substr(prefix.size()));
+    EXPECT_NE(line.find(" heldMs="), std::string::npos) << line;
+  }
+  EXPECT_EQ(loggedMissed, 3);
 }
 
 TEST(ClipEventStream, KeepsTheNewestSixtyFour) {

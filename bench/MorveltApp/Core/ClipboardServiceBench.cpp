@@ -2,7 +2,7 @@
 // rows, and with the first sweep), the panel's 60 newest rows, the usage figure, and the
 // resident memory of a process that holds the service (a probe process, so the figure is not the
 // benchmark's own). On a private X server: a copy by another client to its row in the service's
-// recent list, at the normal poll of 0.3 s.
+// recent list (the copy's change notice starts the monitor's tick).
 
 #include <benchmark/benchmark.h>
 
@@ -187,7 +187,7 @@ void BM_ResidentMemory(benchmark::State& state) {
 BENCHMARK(BM_ResidentMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Another client copies at a random moment of the poll; the time from its copy to the row at the
-// top of the service's recent list (target: within the 0.3 s poll and 50 ms).
+// top of the service's recent list (target: under 80 ms at the 95th percentile).
 void BM_CopyToRecentRow(benchmark::State& state) {
   auto desktop = morvelt::testing::TestDesktop::start({});
   if (!desktop) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Platform/Base/ObserverList.h"
+
 namespace morvelt {
 
 std::string_view name(PasteboardAccess access) noexcept {
@@ -26,6 +28,8 @@ struct InMemoryPasteboard::State {
   int preparations = 0;
   std::optional<bool> lastPreparationHostOnly;
   ReadHook readHook;
+  bool givesNotices = true;
+  ObserverList<std::int64_t> observers;  // told outside the lock
 };
 
 namespace {
@@ -87,10 +91,15 @@ InMemoryPasteboard::InMemoryPasteboard(std::int64_t changeCount) : state_(std::m
 }
 
 std::int64_t InMemoryPasteboard::declare(std::vector<PasteboardWriteItem> items, std::set<std::string> boardTypes) {
-  std::lock_guard lock(state_->mutex);
-  state_->items = std::move(items);
-  state_->boardTypes = std::move(boardTypes);
-  return ++state_->changeCount;
+  std::int64_t count = 0;
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->items = std::move(items);
+    state_->boardTypes = std::move(boardTypes);
+    count = ++state_->changeCount;
+  }
+  state_->observers.notify(count);
+  return count;
 }
 
 std::int64_t InMemoryPasteboard::declareText(std::string_view type, std::string_view text) {
@@ -110,6 +119,19 @@ void InMemoryPasteboard::setSwallowWrites(bool swallow) {
 void InMemoryPasteboard::setReadHook(ReadHook hook) {
   std::lock_guard lock(state_->mutex);
   state_->readHook = std::move(hook);
+}
+
+void InMemoryPasteboard::setGivesNotices(bool gives) {
+  std::lock_guard lock(state_->mutex);
+  state_->givesNotices = gives;
+}
+
+Registration InMemoryPasteboard::observeChanges(ChangeObserver observer) {
+  {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->givesNotices) return {};
+  }
+  return state_->observers.add(std::move(observer));
 }
 
 std::vector<PasteboardWriteItem> InMemoryPasteboard::contents() const {
@@ -171,25 +193,35 @@ PasteboardAccess InMemoryPasteboard::accessBehavior() const {
 }
 
 std::int64_t InMemoryPasteboard::prepareForNewContents(bool currentHostOnly) {
-  std::lock_guard lock(state_->mutex);
-  ++state_->preparations;
-  state_->lastPreparationHostOnly = currentHostOnly;
-  state_->items.clear();
-  state_->boardTypes.clear();
-  return ++state_->changeCount;
+  std::int64_t count = 0;
+  {
+    std::lock_guard lock(state_->mutex);
+    ++state_->preparations;
+    state_->lastPreparationHostOnly = currentHostOnly;
+    state_->items.clear();
+    state_->boardTypes.clear();
+    count = ++state_->changeCount;
+  }
+  state_->observers.notify(count);
+  return count;
 }
 
 std::int64_t InMemoryPasteboard::write(const std::vector<PasteboardWriteItem>& items, std::string_view marker) {
-  std::lock_guard lock(state_->mutex);
-  std::vector<PasteboardWriteItem> marked = items;
-  for (auto& item : marked) {
-    item.emplace_back(std::string(pasteboardOwnMarkerType), PasteboardBytes(marker.begin(), marker.end()));
+  std::int64_t count = 0;
+  {
+    std::lock_guard lock(state_->mutex);
+    std::vector<PasteboardWriteItem> marked = items;
+    for (auto& item : marked) {
+      item.emplace_back(std::string(pasteboardOwnMarkerType), PasteboardBytes(marker.begin(), marker.end()));
+    }
+    state_->writes.push_back({marked, std::string(marker), true});
+    if (state_->swallowWrites) return state_->changeCount;
+    state_->items = std::move(marked);
+    state_->boardTypes.clear();
+    count = ++state_->changeCount;
   }
-  state_->writes.push_back({marked, std::string(marker), true});
-  if (state_->swallowWrites) return state_->changeCount;
-  state_->items = std::move(marked);
-  state_->boardTypes.clear();
-  return ++state_->changeCount;
+  state_->observers.notify(count);
+  return count;
 }
 
 }  // namespace morvelt

@@ -3,7 +3,8 @@
 // every declaration of new items, every preparation and every write (unless writes are
 // swallowed); it records what was written and which types were read from which item. Items
 // are live handles like the system's: data comes from the contents standing at their position
-// when asked.
+// when asked. Like the desktop's clipboard it tells its observers of every change (on the
+// changing thread), unless it is set to give no notices, as a platform without them.
 
 #include <cstddef>
 #include <functional>
@@ -45,6 +46,8 @@ class InMemoryPasteboard final : public PasteboardReading {
   // Swallowed writes change nothing and leave the change count where it was.
   void setSwallowWrites(bool swallow);
   void setReadHook(ReadHook hook);
+  // Without notices `observeChanges` registers nothing and readers must poll.
+  void setGivesNotices(bool gives);
 
   [[nodiscard]] std::vector<PasteboardWriteItem> contents() const;
   [[nodiscard]] std::vector<Write> writes() const;
@@ -60,6 +63,7 @@ class InMemoryPasteboard final : public PasteboardReading {
   [[nodiscard]] PasteboardAccess accessBehavior() const override;
   std::int64_t prepareForNewContents(bool currentHostOnly) override;
   std::int64_t write(const std::vector<PasteboardWriteItem>& items, std::string_view marker) override;
+  [[nodiscard]] Registration observeChanges(ChangeObserver observer) override;
 
   struct State;
 

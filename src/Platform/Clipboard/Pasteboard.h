@@ -7,8 +7,12 @@
 // pasteboard maps the X11 selection's MIME targets to and from them. Items are live handles:
 // their data is fetched from whatever stands at their position when it is asked for, while
 // `types()` keeps the list seen when the item was listed.
+//
+// A pasteboard that knows when its contents change says so to its observers; one that does
+// not (a platform without change notices) is only polled.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -16,6 +20,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "Platform/Base/Registration.h"
 
 namespace morvelt {
 
@@ -54,6 +60,9 @@ using PasteboardWriteItem = std::vector<std::pair<std::string, PasteboardBytes>>
 
 class PasteboardReading {
  public:
+  // Told the new change count each time the count moves, on a thread of the pasteboard's.
+  using ChangeObserver = std::function<void(std::int64_t changeCount)>;
+
   virtual ~PasteboardReading() = default;
   [[nodiscard]] virtual std::int64_t changeCount() const = 0;
   // The types declared on the pasteboard as a whole.
@@ -66,6 +75,11 @@ class PasteboardReading {
   // Replaces the contents with `items`, each also carrying the own marker type with `marker`,
   // always restricted to this computer; the change count of the new contents.
   virtual std::int64_t write(const std::vector<PasteboardWriteItem>& items, std::string_view marker) = 0;
+  // Tells `observer` of every move of the change count (another application's copy, or a write
+  // through this pasteboard) until the registration is undone. An inactive registration when
+  // the pasteboard gives no such notice. The observer must return at once and must not wait
+  // for the thread that undoes its registration.
+  [[nodiscard]] virtual Registration observeChanges(ChangeObserver /*observer*/) { return {}; }
 };
 
 }  // namespace morvelt

@@ -526,7 +526,9 @@ TEST_F(HistoryPanelX11, ThePasteNextChordRecordsCopiesAndPastesThemInOrder) {
     ASSERT_TRUE(key("ctrl+alt+v"));
     ASSERT_TRUE(waitForText(expected));
   }
-  EXPECT_NE(log().find("queue.pasted index=3 of=3"), std::string::npos) << log();
+  // The window shows the text before the paste's outcome comes back to the queue.
+  EXPECT_TRUE(testing::eventually([&] { return log().find("queue.pasted index=3 of=3") != std::string::npos; }, 5s))
+      << log();
 }
 
 }  // namespace

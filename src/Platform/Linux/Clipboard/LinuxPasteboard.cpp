@@ -16,6 +16,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "Platform/Base/ObserverList.h"
 #include "Platform/Base/Unicode.h"
 #include "Platform/Base/WakeSignal.h"
 #include "Platform/Linux/Clipboard/X11Clipboard.h"
@@ -106,8 +107,12 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
   std::unique_ptr<x11::X11Connection> serverConnection;
   xcb_connection_t* server = nullptr;  // serverConnection's
   xcb_window_t serverWindow = 0;
+  bool xfixes = false;  // without it, reading the count asks the server (probe)
   std::uint8_t xfixesEvent = 0;
   WakeSignal wakeSignal;
+  // Woken with every change of the count, so that a read of the old owner's data stops.
+  WakeSignal readerWake;
+  ObserverList<std::int64_t> observers;
   std::thread thread;
   std::atomic<bool> stopping{false};
   std::atomic<std::int64_t> count{0};
@@ -130,6 +135,10 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
   std::map<std::string, std::optional<PasteboardBytes>> dataCache;  // the listing's, by target
   std::unordered_map<xcb_atom_t, std::string> atomNames;
   std::unordered_map<std::string, xcb_atom_t> nameAtoms;
+  // Without XFixes: the owner and its TIMESTAMP as the last reading of the count found them.
+  xcb_window_t probedOwner = XCB_WINDOW_NONE;
+  std::optional<std::uint32_t> probedStamp;
+  bool probedStampAnswers = false;
 
   ~Impl() {
     if (thread.joinable()) {
@@ -141,6 +150,12 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
 
   void wake() const { wakeSignal.wake(); }
 
+  // The count moved to `now`: a read of the old owner stops, observers hear of it.
+  void changed(std::int64_t now) {
+    readerWake.wake();
+    observers.notify(now);
+  }
+
   bool setUp() {
     // An empty name means $DISPLAY.
     const std::string display = options.display.empty() ? x11::displayName(std::nullopt) : options.display;
@@ -149,12 +164,10 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
     if (!serverConnection || !readerConnection) return false;
     server = serverConnection->get();
     reader = readerConnection->get();
-    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(server, &xcb_xfixes_id);
-    if (!xfixes || !xfixes->present) return false;
-    if (!makeUniqueCPtr(xcb_xfixes_query_version_reply(server, xcb_xfixes_query_version(server, 5, 0), nullptr))) {
-      return false;
-    }
-    xfixesEvent = xfixes->first_event;
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(server, &xcb_xfixes_id);
+    xfixes = options.changeNotices && extension && extension->present &&
+             makeUniqueCPtr(xcb_xfixes_query_version_reply(server, xcb_xfixes_query_version(server, 5, 0), nullptr));
+    if (xfixes) xfixesEvent = extension->first_event;
 
     x11::X11Connection& c = *serverConnection;
     selection = c.atom(options.selection);
@@ -168,14 +181,16 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
     if (selection == XCB_ATOM_NONE || targetsAtom == XCB_ATOM_NONE) return false;
 
     serverWindow = c.createInputWindow(XCB_EVENT_MASK_PROPERTY_CHANGE);
-    xcb_xfixes_select_selection_input(server, serverWindow, selection,
-                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
-                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
-                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    if (xfixes) {
+      xcb_xfixes_select_selection_input(server, serverWindow, selection,
+                                        XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                            XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                            XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    }
     readWindow = readerConnection->createInputWindow(XCB_EVENT_MASK_PROPERTY_CHANGE);
     xcb_flush(server);
     xcb_flush(reader);
-    if (!wakeSignal.open()) return false;
+    if (!wakeSignal.open() || !readerWake.open()) return false;
     thread = std::thread([this] { serve(); });
     return true;
   }
@@ -249,29 +264,39 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
     const auto reply =
         makeUniqueCPtr(xcb_get_selection_owner_reply(server, xcb_get_selection_owner(server, selection), nullptr));
     if (!reply || reply->owner != serverWindow) return count.load();
-    std::lock_guard lock(mutex);
-    owned = true;
-    ownTimestamp = *time;
-    ownTimestamps.push_back(*time);
-    if (ownTimestamps.size() > 16) ownTimestamps.pop_front();
-    content = newContent;
-    return ++count;
+    std::int64_t now = 0;
+    {
+      std::lock_guard lock(mutex);
+      owned = true;
+      ownTimestamp = *time;
+      ownTimestamps.push_back(*time);
+      if (ownTimestamps.size() > 16) ownTimestamps.pop_front();
+      content = newContent;
+      now = ++count;
+    }
+    changed(now);
+    return now;
   }
 
   void handle(xcb_generic_event_t* ev) {
     const std::uint8_t type = ev->response_type & 0x7F;
-    if (type == xfixesEvent + XCB_XFIXES_SELECTION_NOTIFY) {
+    if (xfixes && type == xfixesEvent + XCB_XFIXES_SELECTION_NOTIFY) {
       auto* notify = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(ev);
       if (notify->selection != selection) return;
-      std::lock_guard lock(mutex);
-      const bool ours = notify->owner == serverWindow && std::find(ownTimestamps.begin(), ownTimestamps.end(),
-                                                                   notify->selection_timestamp) != ownTimestamps.end();
-      if (ours) return;
-      if (notify->owner != serverWindow) {
-        owned = false;
-        content.reset();
+      std::int64_t now = 0;
+      {
+        std::lock_guard lock(mutex);
+        const bool ours = notify->owner == serverWindow &&
+                          std::find(ownTimestamps.begin(), ownTimestamps.end(), notify->selection_timestamp) !=
+                              ownTimestamps.end();
+        if (ours) return;
+        if (notify->owner != serverWindow) {
+          owned = false;
+          content.reset();
+        }
+        now = ++count;
       }
-      ++count;
+      changed(now);
     } else if (type == XCB_SELECTION_REQUEST) {
       answer(*reinterpret_cast<xcb_selection_request_event_t*>(ev));
     } else if (type == XCB_SELECTION_CLEAR) {
@@ -407,18 +432,22 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
     return atom;
   }
 
-  // The next event on the reader connection that `match` accepts, within the deadline.
-  Event awaitReader(Clock::time_point deadline, const std::function<bool(xcb_generic_event_t*)>& match) {
+  // The next event on the reader connection that `match` accepts, within the deadline; nothing
+  // as soon as the count has moved from `since`: whatever the old owner still sends is of no
+  // use, and the new owner is waiting to be read.
+  Event awaitReader(Clock::time_point deadline, std::int64_t since,
+                    const std::function<bool(xcb_generic_event_t*)>& match) {
     const int fd = xcb_get_file_descriptor(reader);
     while (true) {
       while (auto ev = makeUniqueCPtr(xcb_poll_for_event(reader))) {
         if (match(ev.get())) return ev;
       }
-      if (xcb_connection_has_error(reader)) return nullptr;
+      if (xcb_connection_has_error(reader) || count.load() != since) return nullptr;
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       if (left <= 0) return nullptr;
-      pollfd pfd{fd, POLLIN, 0};
-      (void)::poll(&pfd, 1, static_cast<int>(left));
+      pollfd fds[2] = {{fd, POLLIN, 0}, {readerWake.fd(), POLLIN, 0}};
+      (void)::poll(fds, 2, static_cast<int>(left));
+      if (fds[1].revents & POLLIN) readerWake.drain();
     }
   }
 
@@ -435,15 +464,20 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
     return readerConnection->propertyReply(readWindow, propertyAtom, UINT32_MAX, XCB_GET_PROPERTY_TYPE_ANY, true);
   }
 
-  std::optional<PasteboardBytes> fetch(xcb_atom_t target) {
+  // The owner's data for a target. Nothing when it does not answer within `timeout` (the reply
+  // timeout when zero), and nothing once the owner changes while it is read: a transfer that
+  // still trickles from an owner that lost the clipboard is dropped.
+  std::optional<PasteboardBytes> fetch(xcb_atom_t target, std::chrono::milliseconds timeout = {}) {
     if (xcb_connection_has_error(reader)) return std::nullopt;
     while (makeUniqueCPtr(xcb_poll_for_event(reader))) {
     }
+    const std::int64_t since = count.load();
     xcb_delete_property(reader, readWindow, propertyAtom);
     xcb_convert_selection(reader, readWindow, selection, target, propertyAtom, XCB_CURRENT_TIME);
     xcb_flush(reader);
     const auto started = Clock::now();
-    const Event ev = awaitReader(started + options.replyTimeout, [&](xcb_generic_event_t* e) {
+    if (timeout.count() <= 0) timeout = options.replyTimeout;
+    const Event ev = awaitReader(started + timeout, since, [&](xcb_generic_event_t* e) {
       if ((e->response_type & 0x7F) != XCB_SELECTION_NOTIFY) return false;
       auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(e);
       return n->requestor == readWindow && n->selection == selection && n->target == target;
@@ -468,7 +502,7 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
     const auto overall = started + std::chrono::seconds(10);
     while (true) {
       const auto deadline = std::min(overall, Clock::now() + options.replyTimeout);
-      const Event notify = awaitReader(deadline, [&](xcb_generic_event_t* e) {
+      const Event notify = awaitReader(deadline, since, [&](xcb_generic_event_t* e) {
         if ((e->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
         auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
         return p->window == readWindow && p->atom == propertyAtom && p->state == XCB_PROPERTY_NEW_VALUE;
@@ -492,6 +526,44 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
   }
 
   static constexpr int maxListingAttempts = 4;
+  // How long a reading of the count waits for an owner's TIMESTAMP (without XFixes).
+  static constexpr std::chrono::milliseconds stampTimeout{200};
+
+  // When the owner took the selection, as it says; nothing when it does not say.
+  std::optional<std::uint32_t> ownerStamp() {
+    const auto stamp = fetch(timestampAtom, stampTimeout);
+    if (!stamp || stamp->size() != 4) return std::nullopt;
+    std::uint32_t value = 0;
+    std::memcpy(&value, stamp->data(), 4);
+    return value;
+  }
+
+  // Without XFixes nothing announces a new owner: reading the count asks the server who owns
+  // the selection and, while the owner stays the same, when it took the selection (its
+  // TIMESTAMP; an owner that never answers it is not asked again). A new owner, or the same
+  // owner with a newer stamp, moves the count; our own writes move it themselves.
+  std::int64_t probe() {
+    std::lock_guard lock(readMutex);
+    const auto reply =
+        makeUniqueCPtr(xcb_get_selection_owner_reply(reader, xcb_get_selection_owner(reader, selection), nullptr));
+    if (!reply) return count.load();
+    const xcb_window_t owner = reply->owner;
+    if (owner == serverWindow) {
+      probedOwner = owner;
+      return count.load();
+    }
+    if (owner != probedOwner) {
+      probedOwner = owner;
+      probedStamp = owner == XCB_WINDOW_NONE ? std::nullopt : ownerStamp();
+      probedStampAnswers = probedStamp.has_value();
+      return ++count;
+    }
+    if (owner == XCB_WINDOW_NONE || !probedStampAnswers) return count.load();
+    const auto stamp = ownerStamp();
+    if (!stamp || stamp == probedStamp) return count.load();
+    probedStamp = stamp;
+    return ++count;
+  }
 
   std::shared_ptr<const Listing> currentListing() {
     const std::int64_t now = count.load();
@@ -737,7 +809,14 @@ bool LinuxPasteboard::ownsSelection() const {
   return impl_->owned;
 }
 
-std::int64_t LinuxPasteboard::changeCount() const { return impl_->count.load(); }
+std::int64_t LinuxPasteboard::changeCount() const { return impl_->xfixes ? impl_->count.load() : impl_->probe(); }
+
+bool LinuxPasteboard::givesNotices() const noexcept { return impl_->xfixes; }
+
+Registration LinuxPasteboard::observeChanges(ChangeObserver observer) {
+  if (!impl_->xfixes) return {};
+  return impl_->observers.add(std::move(observer));
+}
 
 std::set<std::string> LinuxPasteboard::boardTypes() const { return {}; }
 

@@ -2,15 +2,16 @@
 // The X11 clipboard (the CLIPBOARD selection) as a pasteboard.
 //
 // The change count is our own counter: it moves on every XFixes selection-owner notification
-// from another client and on each of our own writes. Listing and reading run on a connection
-// of their own (TARGETS, then each target, INCR transfers, at most one second per reply: an
-// owner can hang); a listing is kept until the count moves, so an idle poll costs no X
-// traffic. An owner that leaves TARGETS unanswered is asked again on the next few listings of
-// the same change, so a copy from a busy application is not lost to one slow reply. Writing
-// takes ownership of the selection; a thread of its own serves other clients' requests
-// (TARGETS, TIMESTAMP, MULTIPLE and every offered target, INCR for large data) until another
-// client takes the selection. Targets and type identifiers map to each other as X11Clipboard
-// says.
+// from another client and on each of our own writes, and observers are told of each move at
+// once. A server without XFixes gives no notices: reading the count then asks the server for
+// the selection's owner and the owner for its TIMESTAMP. Listing and reading run on a
+// connection of their own (TARGETS, then each target, INCR transfers, at most one second per
+// reply: an owner can hang, and a transfer stops as soon as the owner changes); a listing is
+// kept until the count moves, so an idle poll costs no X traffic. An owner that leaves TARGETS unanswered is asked
+// again on the next few listings of the same change, so a copy from a busy application is not lost to one slow reply.
+// Writing takes ownership of the selection; a thread of its own serves other clients' requests (TARGETS, TIMESTAMP,
+// MULTIPLE and every offered target, INCR for large data) until another client takes the selection. Targets and type
+// identifiers map to each other as X11Clipboard says.
 
 #include <chrono>
 #include <cstddef>
@@ -31,9 +32,12 @@ class LinuxPasteboard final : public PasteboardReading {
     std::string selection = "CLIPBOARD";
     std::chrono::milliseconds replyTimeout{1000};
     std::size_t maxBytes = std::size_t{256} << 20;  // larger data reads as absent
+    // False: no notices even where the server has XFixes; the count is read by asking, as on a
+    // server without it.
+    bool changeNotices = true;
   };
 
-  // Nothing when the display cannot be opened or lacks XFixes.
+  // Nothing when the display cannot be opened.
   static std::unique_ptr<LinuxPasteboard> open(const Options& options);
   static std::unique_ptr<LinuxPasteboard> open() { return open(Options{}); }
   ~LinuxPasteboard() override;
@@ -44,6 +48,8 @@ class LinuxPasteboard final : public PasteboardReading {
   [[nodiscard]] const std::string& name() const noexcept;
   // Whether this process owns the selection now.
   [[nodiscard]] bool ownsSelection() const;
+  // Whether the server announces new owners (XFixes); without, the count is read by asking.
+  [[nodiscard]] bool givesNotices() const noexcept;
 
   [[nodiscard]] std::int64_t changeCount() const override;
   // X11 declares nothing for the clipboard as a whole: always empty.
@@ -53,6 +59,8 @@ class LinuxPasteboard final : public PasteboardReading {
   [[nodiscard]] PasteboardAccess accessBehavior() const override;
   std::int64_t prepareForNewContents(bool currentHostOnly) override;
   std::int64_t write(const std::vector<PasteboardWriteItem>& items, std::string_view marker) override;
+  // Told on the serving thread; inactive without XFixes.
+  [[nodiscard]] Registration observeChanges(ChangeObserver observer) override;
 
   struct Impl;
 

@@ -5,14 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "LayoutXkb/XkbLayoutDecoder.h"
 #include "MorveltApp/Core/Clipboard/ClipboardService.h"
 #include "MorveltApp/Core/Clipboard/PasteQueueHooks.h"
+#include "MorveltApp/Core/History/PanelTypeFilter.h"
 #include "MorveltApp/Core/Queue/PasteQueueController.h"
 #include "Platform/Base/InMemoryMainLoop.h"
 #include "Platform/Base/SystemClock.h"
@@ -128,6 +131,15 @@ class ClipboardServiceEndToEnd : public ::testing::Test {
                          timeout);
   }
 
+  // The history's newest rows (at most 60), as the panel lists them.
+  std::vector<clip::ClipItemRow> historyRows() {
+    std::optional<std::vector<clip::ClipItemRow>> rows;
+    service->rows("", PanelTypeFilter::all, std::nullopt,
+                  [&](std::vector<clip::ClipItemRow> found) { rows = std::move(found); });
+    loop.runUntil([&] { return rows.has_value(); }, 10s);
+    return rows.value_or(std::vector<clip::ClipItemRow>{});
+  }
+
   std::unique_ptr<t::TestDesktop> desktop;
   std::unique_ptr<t::TestWindowProcess> target;
   std::unique_ptr<linux_desktop::LinuxDesktop> native;
@@ -173,9 +185,67 @@ TEST_F(ClipboardServiceEndToEnd, CopiesReachTheRowsAndTheQueuePastesThemInOrder)
   }
   EXPECT_EQ(plates.back(), "The queue is done");
   EXPECT_FALSE(queue->queue());
-  // The service's own writes were never taken for copies.
-  EXPECT_EQ(service->recent().front().previewText, "charlie");
+  // The service's own writes were never taken for copies: each raised its own row (the last
+  // one's raise may come after the paste's answer).
+  EXPECT_TRUE(newestRowIs("charlie")) << service->recent().front().previewText.value_or("");
   EXPECT_EQ(service->recent().size(), rows + 3);
+}
+
+// Twenty copies by xclip, 100 ms apart, all reach the history in the order they were made, and
+// pasting one of them back puts it into the window and raises its row without adding one.
+TEST_F(ClipboardServiceEndToEnd, EveryCopyOfABurstReachesTheHistoryInOrder) {
+  constexpr int copies = 20;
+  auto next = std::chrono::steady_clock::now();
+  for (int i = 0; i < copies; ++i) {
+    loop.runUntil([] { return false; },
+                  std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now()));
+    const auto count = board->changeCount();
+    copyWithXclip("burst copy " + std::to_string(i));
+    // The next copy comes 100 ms after this one owns the clipboard (a loaded machine may start
+    // xclip late; the copies keep their order and each one holds the clipboard 100 ms at least).
+    ASSERT_TRUE(loop.runUntil([&] { return board->changeCount() > count; }, 10s)) << i;
+    next = std::chrono::steady_clock::now() + 100ms;
+  }
+  ASSERT_TRUE(newestRowIs("burst copy 19")) << service->lastEvent().value_or("");
+
+  auto burst = [&] {
+    std::vector<std::string> texts;
+    for (const auto& row : historyRows()) texts.push_back(row.previewText.value_or(""));
+    std::reverse(texts.begin(), texts.end());  // oldest first
+    return texts;
+  };
+  std::vector<std::string> expected;
+  for (int i = 0; i < copies; ++i) expected.push_back("burst copy " + std::to_string(i));
+  ASSERT_EQ(burst(), expected);
+
+  // Paste-back of the eighth copy: it lands in the window, and the monitor takes the write for
+  // the program's own (the item becomes the accepted one) instead of a new copy.
+  std::string pasted;
+  for (const auto& row : historyRows()) {
+    if (row.previewText == "burst copy 7") pasted = row.id;
+  }
+  ASSERT_FALSE(pasted.empty());
+  std::optional<std::optional<clip::PasteOutcome>> outcome;
+  service->paste(pasted, false, [&](std::optional<clip::PasteOutcome> o) { outcome = std::move(o); });
+  ASSERT_TRUE(loop.runUntil([&] { return outcome.has_value(); }, 15s));
+  ASSERT_TRUE(*outcome && (*outcome)->isPasted()) << service->lastEvent().value_or("");
+  EXPECT_TRUE(target->waitForText("plain", "burst copy 7", 10s)) << target->text("plain");
+  std::optional<std::string> accepted;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (accepted != "burst copy 7" && std::chrono::steady_clock::now() < deadline) {
+    bool answered = false;
+    service->acceptedClipboardText([&](std::optional<std::string> text) {
+      accepted = std::move(text);
+      answered = true;
+    });
+    loop.runUntil([&] { return answered; }, 5s);
+    if (accepted != "burst copy 7") loop.runUntil([] { return false; }, 50ms);
+  }
+  EXPECT_EQ(accepted, "burst copy 7");
+  // No new row: the same twenty, the pasted one raised to the top by its use.
+  std::erase(expected, "burst copy 7");
+  expected.push_back("burst copy 7");
+  EXPECT_EQ(burst(), expected);
 }
 
 }  // namespace

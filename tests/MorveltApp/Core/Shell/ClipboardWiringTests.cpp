@@ -128,7 +128,9 @@ TEST_F(ClipboardWiringTest, TheServiceRunsWithTheApplicationsHooks) {
   EXPECT_NE(logged().find("queue.recording"), std::string::npos) << logged();
   copy("first");
   EXPECT_GT(desk.views.status.menus.size(), menus);
-  EXPECT_EQ(app->pasteQueue().queue()->items.size(), 1u);
+  // The rows can show the copy (a refresh for another reason) before its event reaches the queue.
+  EXPECT_TRUE(desk.runUntil([&] { return app->pasteQueue().queue()->items.size() == 1u; }))
+      << app->pasteQueue().queue()->items.size();
   // The recording plate names the paste-next chord as a global chord.
   EXPECT_NE(app->lastResult().find("Ctrl+Alt+V"), std::string::npos) << app->lastResult();
 }

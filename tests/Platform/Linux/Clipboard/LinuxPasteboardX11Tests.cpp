@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 
@@ -186,7 +190,8 @@ TEST_F(LinuxPasteboardX11, AnotherPasteboardReadsLargeDataIncrementally) {
 }
 
 // A client that takes the clipboard and answers nothing until `serve` is called; then it
-// offers one UTF-8 text.
+// offers one UTF-8 text, or, trickling, an incremental transfer that sends a small chunk every
+// 200 ms and never ends.
 class RawOwner {
  public:
   explicit RawOwner(const std::string& display) : connection_(x11::X11Connection::open(display)) {}
@@ -206,22 +211,34 @@ class RawOwner {
   }
 
   // Answers the requests queued so far and every later one, from a thread of its own.
-  void serve(std::string text) {
+  void serve(std::string text, bool trickling = false) {
     text_ = std::move(text);
+    trickling_ = trickling;
     thread_ = std::thread([this] {
       while (!stop_) {
+        if (nextChunk_ && Clock::now() >= *nextChunk_) sendChunk();
         const auto ev = makeUniqueCPtr(xcb_poll_for_event(connection_->get()));
         if (!ev) {
           if (broken()) return;
           std::this_thread::sleep_for(std::chrono::milliseconds(5));
           continue;
         }
-        if ((ev->response_type & 0x7F) == XCB_SELECTION_REQUEST) {
+        const std::uint8_t type = ev->response_type & 0x7F;
+        if (type == XCB_SELECTION_REQUEST) {
           answer(*reinterpret_cast<xcb_selection_request_event_t*>(ev.get()));
+        } else if (type == XCB_PROPERTY_NOTIFY) {
+          // The reader took the last chunk: the next one comes a while later.
+          auto* property = reinterpret_cast<xcb_property_notify_event_t*>(ev.get());
+          if (property->window == requestor_ && property->atom == property_ && property->state == XCB_PROPERTY_DELETE) {
+            nextChunk_ = Clock::now() + std::chrono::milliseconds(200);
+          }
         }
       }
     });
   }
+
+  // Chunks of the trickling transfer sent so far.
+  [[nodiscard]] int chunksSent() const { return chunks_.load(); }
 
   void disconnect() {
     stop_ = true;
@@ -236,6 +253,13 @@ class RawOwner {
     if (request.target == targets_) {
       const xcb_atom_t offered[] = {targets_, utf8_};
       xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32, 2, offered);
+    } else if (request.target == utf8_ && trickling_) {
+      requestor_ = request.requestor;
+      property_ = property;
+      const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+      xcb_change_window_attributes(c, requestor_, XCB_CW_EVENT_MASK, &mask);
+      const std::uint32_t size = 1'000'000;
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, requestor_, property_, connection_->atom("INCR"), 32, 1, &size);
     } else if (request.target == utf8_) {
       xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, utf8_, 8,
                           static_cast<std::uint32_t>(text_.size()), text_.data());
@@ -245,10 +269,24 @@ class RawOwner {
     connection_->answerSelectionRequest(request, property);
   }
 
+  void sendChunk() {
+    nextChunk_.reset();
+    const std::string chunk(100, 'x');
+    xcb_change_property(connection_->get(), XCB_PROP_MODE_REPLACE, requestor_, property_, utf8_, 8,
+                        static_cast<std::uint32_t>(chunk.size()), chunk.data());
+    xcb_flush(connection_->get());
+    ++chunks_;
+  }
+
   std::unique_ptr<x11::X11Connection> connection_;
   xcb_window_t window_ = 0;
   xcb_atom_t clipboard_ = 0, targets_ = 0, utf8_ = 0;
   std::string text_;
+  bool trickling_ = false;
+  xcb_window_t requestor_ = 0;
+  xcb_atom_t property_ = 0;
+  std::optional<Clock::time_point> nextChunk_;
+  std::atomic<int> chunks_{0};
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
@@ -287,6 +325,106 @@ TEST_F(LinuxPasteboardX11, AnOwnerThatAnswersLateIsListedOnALaterRead) {
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0]->types(), std::vector<std::string>{"public.utf8-plain-text"});
   EXPECT_EQ(text(items[0]->data("public.utf8-plain-text")), "late but here");
+}
+
+// A reader of the clipboard hears of every new owner at once, its own writes included, until
+// it stops listening.
+TEST_F(LinuxPasteboardX11, ObserversHearOfEveryNewOwner) {
+  EXPECT_TRUE(board->givesNotices());
+  std::mutex mutex;
+  std::vector<std::int64_t> heard;
+  auto heardOf = [&](std::int64_t count) {
+    std::lock_guard lock(mutex);
+    return std::find(heard.begin(), heard.end(), count) != heard.end();
+  };
+  auto listening = board->observeChanges([&](std::int64_t count) {
+    std::lock_guard lock(mutex);
+    heard.push_back(count);
+  });
+  ASSERT_TRUE(listening.active());
+
+  auto before = board->changeCount();
+  xclipCopy("UTF8_STRING", "another client's copy");
+  ASSERT_TRUE(countMovesPast(before));
+  const auto theirs = board->changeCount();
+  EXPECT_TRUE(morvelt::testing::eventually([&] { return heardOf(theirs); }));
+  const auto ours = board->write({{{"public.utf8-plain-text", bytes("ours")}}}, "item-2");
+  EXPECT_TRUE(heardOf(ours));
+
+  listening.reset();
+  before = board->changeCount();
+  xclipCopy("UTF8_STRING", "not heard of");
+  ASSERT_TRUE(countMovesPast(before));
+  EXPECT_FALSE(heardOf(board->changeCount()));
+}
+
+// An owner that keeps trickling an incremental transfer does not hold the reader once another
+// client has taken the clipboard: the transfer is dropped and the new copy can be read.
+TEST_F(LinuxPasteboardX11, ATransferStopsWhenItsOwnerLosesTheClipboard) {
+  RawOwner owner(desktop->display());
+  ASSERT_FALSE(owner.broken());
+  auto before = board->changeCount();
+  owner.takeClipboard();
+  ASSERT_TRUE(countMovesPast(before));
+  owner.serve("", true);
+  const auto items = listedItems();
+  ASSERT_EQ(items.size(), 1u);
+  auto reading = std::async(std::launch::async, [&] { return items[0]->data("public.utf8-plain-text"); });
+  ASSERT_TRUE(morvelt::testing::eventually([&] { return owner.chunksSent() >= 2; }));
+
+  before = board->changeCount();
+  xclipCopy("UTF8_STRING", "the next copy");
+  ASSERT_TRUE(countMovesPast(before));
+  // A transfer is given ten seconds in all; this one ends as soon as its owner is replaced.
+  ASSERT_EQ(reading.wait_for(std::chrono::seconds(3)), std::future_status::ready);
+  EXPECT_FALSE(reading.get());
+  const auto next = listedItems();
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_EQ(text(next[0]->data("public.utf8-plain-text")), "the next copy");
+}
+
+// Without XFixes (Debian's Xvfb cannot run without it, so the pasteboard is told to do without)
+// nothing announces an owner: the pasteboard gives no notices and finds new owners (and the
+// same owner's newer copies, by their TIMESTAMP) when the count is read.
+TEST_F(LinuxPasteboardX11, WithoutNoticesNewOwnersAreFoundWhenTheCountIsRead) {
+  linux_clipboard::LinuxPasteboard::Options options;
+  options.display = desktop->display();
+  auto other = linux_clipboard::LinuxPasteboard::open(options);
+  options.changeNotices = false;
+  board = linux_clipboard::LinuxPasteboard::open(options);
+  ASSERT_NE(board, nullptr);
+  ASSERT_NE(other, nullptr);
+  EXPECT_FALSE(board->givesNotices());
+  EXPECT_FALSE(board->observeChanges([](std::int64_t) {}).active());
+
+  auto readsAs = [&](const std::string& expected) {
+    return morvelt::testing::eventually(
+        [&] {
+          const auto items = board->items();
+          return items.size() == 1 && text(items[0]->data("public.utf8-plain-text")) == expected;
+        },
+        std::chrono::seconds(10), std::chrono::milliseconds(20));
+  };
+
+  auto count = board->changeCount();
+  xclipCopy("UTF8_STRING", "from xclip");
+  ASSERT_TRUE(morvelt::testing::eventually([&] { return board->changeCount() > count; }));
+  EXPECT_TRUE(readsAs("from xclip"));
+
+  // Another client copies twice from the same window: its stamps tell the copies apart.
+  count = board->changeCount();
+  other->write({{{"public.utf8-plain-text", bytes("first from the same window")}}}, "a");
+  EXPECT_EQ(board->changeCount(), count + 1);
+  EXPECT_TRUE(readsAs("first from the same window"));
+  other->write({{{"public.utf8-plain-text", bytes("second from the same window")}}}, "b");
+  EXPECT_EQ(board->changeCount(), count + 2);
+  EXPECT_TRUE(readsAs("second from the same window"));
+  EXPECT_EQ(board->changeCount(), count + 2);  // reading again finds nothing new
+
+  // Its own writes move the count once.
+  const auto own = board->write({{{"public.utf8-plain-text", bytes("ours")}}}, "c");
+  EXPECT_EQ(own, count + 3);
+  EXPECT_EQ(board->changeCount(), own);
 }
 
 }  // namespace
