@@ -164,7 +164,7 @@ void ZynLiveTap::wordCompleted(const std::vector<keytap::TypedKey>& keys, const 
         // it stands after the word now, and replacing "the word and its boundary" would take it
         // in. The word is left as typed.
         held->release();
-        if (ctx->invalidated) ctx->invalidated(keytap::InvalidationReason::wordBoundary());
+        if (ctx->invalidated) ctx->invalidated(keytap::InvalidationReason::keysAhead());
         return;
       }
     }

@@ -213,7 +213,7 @@ TEST(ZynLiveTap, TheUsersKeysWaitFromAWordsEndUntilItIsLeftOrReplaced) {
   f.source.holdSlipped = std::optional<std::int64_t>(1);
   heldDuringInject.clear();
   f.typeWrongLayoutWord();
-  EXPECT_EQ(f.reports(), (std::vector<std::string>{"wordStarted", "invalidated wordBoundary"}));
+  EXPECT_EQ(f.reports(), (std::vector<std::string>{"wordStarted", "invalidated keysAhead"}));
   EXPECT_TRUE(heldDuringInject.empty());
   EXPECT_FALSE(holding());
 
