@@ -8,7 +8,9 @@
 
 namespace morvelt::zyn {
 
-std::string ZynLiveTap::Failure::describe() const { return l10n::localized(domain, "Input Monitoring is not granted"); }
+std::string ZynLiveTap::Failure::describe() const {
+  return l10n::localized(domain, "Keyboard listening is not granted");
+}
 
 std::shared_ptr<ZynLiveTap> ZynLiveTap::make(SystemProvider system) {
   return std::shared_ptr<ZynLiveTap>(new ZynLiveTap(std::move(system)));
@@ -40,9 +42,9 @@ std::optional<app::LiveTap::PermissionRequest> ZynLiveTap::missingPermission() {
   PermissionRequest request;
   // Without an X11 display (a Wayland session) no grant helps: say so instead of asking.
   if (permissions.listenEventObstacle()) {
-    request.title = l10n::localized(domain, "Input Monitoring: not possible without an X11 display");
+    request.title = l10n::localized(domain, "Keyboard listening: not possible without an X11 display");
   } else {
-    request.title = l10n::localized(domain, "Input Monitoring: NOT granted — ask…");
+    request.title = l10n::localized(domain, "Keyboard listening: NOT granted — ask…");
   }
   request.request = [&permissions] { keymonitor::ListenEventPermission(permissions).request(); };
   return request;
@@ -72,7 +74,19 @@ Result<std::string, app::LiveTap::StartFailure> ZynLiveTap::start(const app::Liv
     std::lock_guard lock(monitorLock_);
     monitor_ = std::move(monitor);
   }
-  return l10n::localized(domain, "live correction: tap ") + std::string(started.value().name());
+  return l10n::localizedFormat(domain, "live correction: tap %@", {health(started.value())});
+}
+
+std::string ZynLiveTap::health(const keytap::TapDiagnosis& diagnosis) {
+  using Kind = keytap::TapDiagnosis::Kind;
+  switch (diagnosis.kind) {
+    case Kind::healthy: return l10n::localized(domain, "healthy");
+    case Kind::maskStripped: return l10n::localized(domain, "missing some events");
+    case Kind::notEnabled: return l10n::localized(domain, "not enabled");
+    case Kind::createFailed: return l10n::localized(domain, "not created");
+    case Kind::probeUnanswered: return l10n::localized(domain, "not answering");
+  }
+  return std::string(diagnosis.name());
 }
 
 void ZynLiveTap::stop() {

@@ -122,13 +122,13 @@ TEST(ZynLiveTap, WithoutListenAccessItAsksAndDoesNotStart) {
   f.permissions.listen = false;
   auto request = f.tap->missingPermission();
   ASSERT_TRUE(request);
-  EXPECT_EQ(request->title, "Input Monitoring: NOT granted — ask…");
+  EXPECT_EQ(request->title, "Keyboard listening: NOT granted — ask…");
   request->request();
   EXPECT_EQ(f.permissions.listenRequests, 1);
 
   auto started = f.tap->start(f.context);
   ASSERT_FALSE(started);
-  EXPECT_EQ(started.error().describe(), "Input Monitoring is not granted");
+  EXPECT_EQ(started.error().describe(), "Keyboard listening is not granted");
   EXPECT_FALSE(f.tap->running());
   EXPECT_EQ(f.calls.sessionsMade, 0);
   // Nothing was stored: a word typed now reaches no one.
@@ -146,7 +146,7 @@ TEST(ZynLiveTap, WithoutAnX11DisplayTheRequestSaysSo) {
       ZynLiveTap::make([&] { return keymonitor::KeyMonitor::System{source, poster, secure, wayland, clock, kOwnPID}; });
   const auto request = tap->missingPermission();
   ASSERT_TRUE(request);
-  EXPECT_EQ(request->title, "Input Monitoring: not possible without an X11 display");
+  EXPECT_EQ(request->title, "Keyboard listening: not possible without an X11 display");
 }
 
 TEST(ZynLiveTap, AWrongLayoutWordIsInjectedWithItsAgeAndAnEnglishOneIsLeft) {

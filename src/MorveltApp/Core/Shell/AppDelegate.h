@@ -127,14 +127,15 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   [[nodiscard]] const std::string& tier() const noexcept { return values_.tier; }
   // The live keyboard tap, or none.
   [[nodiscard]] const std::shared_ptr<LiveTap>& liveTap() const noexcept { return values_.liveTap; }
-  // The build's commit when one was stamped in at build time, else the executable's
-  // modification time as "d MMM HH:mm" in the current locale, else "?"; computed once.
+  // The build's commit when the build knew it, else the executable's modification time as
+  // "d MMM HH:mm" in the interface's language, else "?"; computed once.
   [[nodiscard]] static const std::string& buildStamp();
-  // The application's build version, or "?"; read on every use.
+  // The application's build number, or "?"; read on every use.
   [[nodiscard]] static std::string appBuild();
-  // The stamp rule itself, over an explicit commit text and executable path.
+  // The stamp rule itself, over an explicit commit text, executable path and language ("uk").
   [[nodiscard]] static std::string buildStamp(const std::optional<std::string>& commit,
-                                              const std::filesystem::path& executable);
+                                              const std::filesystem::path& executable,
+                                              const std::string& language = "en");
 
   // MARK: Life cycle
 
@@ -532,6 +533,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   void stopLiveTap(std::string status);
   void registerModuleChords();
   void hudDismissed();
+  // The display options changed (light or dark, contrast): the menu and the windows follow.
+  void appearanceChanged();
   void hotkeyPressed(HotkeyID id);
   [[nodiscard]] keytap::SelectionReader* selectionReader();
   [[nodiscard]] keytap::CaretProbe* caretProbe();

@@ -185,9 +185,10 @@ void AppDelegate::confirmClearHistory() {
     }
     AppViews::Question question{
         localized("Clear the clipboard history?"),
-        l10n::localizedFormat(textDomain,
-                              "%lld entries will be deleted. They cannot be recovered — the content is erased at once.",
-                              {static_cast<long long>(*count)}),
+        l10n::localizedCount(textDomain,
+                             "%lld entry will be deleted. It cannot be recovered — the content is erased at once.",
+                             "%lld entries will be deleted. They cannot be recovered — the content is erased at once.",
+                             static_cast<long long>(*count)),
         localized("Clear"), localized("Cancel")};
     app->env_.views.ask(question, [self](bool clear) {
       if (!clear) return;

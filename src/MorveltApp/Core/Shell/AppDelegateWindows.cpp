@@ -21,6 +21,7 @@ class NoAppRulesWindow final : public AppRulesView {
   void scrollTo(const std::string&) override {}
   void present() override {}
   [[nodiscard]] bool isVisible() const override { return false; }
+  void restyle(const SurfaceStyle&) override {}
 };
 
 }  // namespace
@@ -82,12 +83,13 @@ PreferencesWindowController& AppDelegate::preparedPreferences() {
               auto app = self.lock();
               if (auto* history = app ? app->clipboardHistory() : nullptr) history->applyRetention(policy);
             },
-        .usage = [self]() -> std::optional<ClipboardUsage> {
-          auto app = self.lock();
-          auto* history = app ? app->clipboardHistory() : nullptr;
-          if (history == nullptr || !history->state().isRunning()) return std::nullopt;
-          return history->usage();
-        },
+        .usage =
+            [self](ClipboardPane::UsageAnswer answer) {
+              auto app = self.lock();
+              auto* history = app ? app->clipboardHistory() : nullptr;
+              if (history == nullptr || !history->state().isRunning()) return answer(std::nullopt);
+              history->usage(std::move(answer));
+            },
         .onChange =
             [self] {
               if (auto app = self.lock()) app->settingsChanged();
@@ -142,6 +144,7 @@ void AppDelegate::settingsChanged() {
 // MARK: App Rules
 
 void AppDelegate::showAppRules() {
+  makeFeedback();  // the display options the cards follow
   if (!appRules_) {
     auto self = weak();
     const auto& shipped = keytap::ProfileTable::shippedDefaults();
@@ -182,6 +185,7 @@ void AppDelegate::showAppRules() {
               }
               history->setCapture(captures, bundleID, std::move(done));
             },
+        .traits = appearance_.get(),
     };
     appRules_ = std::make_unique<AppRulesController>(std::move(services));
     appRules_->makeView = [self](AppRulesController& made) -> std::unique_ptr<AppRulesView> {

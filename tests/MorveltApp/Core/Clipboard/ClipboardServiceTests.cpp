@@ -268,7 +268,7 @@ TEST_F(ClipboardServiceTest, StatusTextsAreUkrainianUnderTheUkrainianCatalog) {
   const morvelt::test::UkrainianMessages ukrainian;
   ASSERT_TRUE(ukrainian.ok());
   EXPECT_EQ(ClipboardService::statusText(clip::ClipCoreEvent::captured("a", clip::ClipKind::image, 2048)),
-            "збережено image, 2048 Б");
+            "збережено зображення, 2048 Б");
   EXPECT_EQ(ClipboardService::degradedText(clip::PasteDegradeReason::modifiersHeld, "Ctrl+V"),
             "Клавіші ще натиснуті — скопійовано, натисніть Ctrl+V");
 }

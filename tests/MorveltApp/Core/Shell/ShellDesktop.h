@@ -96,6 +96,8 @@ struct RecordingWindows {
   int settingsShown = 0;
   int appRulesShown = 0;
   int appRulesRebuilds = 0;
+  // The card styles the App Rules window was given after a change of the display options.
+  std::vector<SurfaceStyle> appRulesStyles;
   int onboardingShown = 0;
   int onboardingRenders = 0;
 };
@@ -123,6 +125,7 @@ class RecordingAppRulesView final : public AppRulesView {
     visible = true;
   }
   [[nodiscard]] bool isVisible() const override { return visible; }
+  void restyle(const SurfaceStyle& style) override { windows_.appRulesStyles.push_back(style); }
   bool visible = false;
 
  private:
@@ -210,7 +213,7 @@ class FakeLiveTap final : public LiveTap {
  public:
   std::optional<PermissionRequest> missingPermission() override {
     if (!permissionMissing) return std::nullopt;
-    return PermissionRequest{"Input Monitoring: NOT granted — ask…", [this] {
+    return PermissionRequest{"Keyboard listening: NOT granted — ask…", [this] {
                                ++permissionRequests;
                                if (grantOnRequest) permissionMissing = false;
                              }};
