@@ -113,6 +113,8 @@ void ZynLiveTap::releaseKeys() {
   if (injecting_) injecting_->release();
 }
 
+bool ZynLiveTap::holdingKeys() const { return injecting_ && injecting_->holding(); }
+
 void ZynLiveTap::wordStarted() {
   const auto ctx = context();
   if (!ctx) return;

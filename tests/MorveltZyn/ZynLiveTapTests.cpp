@@ -188,6 +188,7 @@ TEST(ZynLiveTap, TheUsersKeysWaitFromAWordsEndUntilItIsLeftOrReplaced) {
   f.context.inject = [&](const layout::Correction& c, const std::string& source, std::int32_t pid,
                          std::chrono::nanoseconds age, AppPolicyBits policy) {
     heldDuringInject.push_back(holding());
+    EXPECT_EQ(f.tap->holdingKeys(), holding()) << "the application is told whether the keys wait";
     inject(c, source, pid, age, policy);
     // The typing is done: the keys go at once, before the rest of the feedback.
     f.tap->releaseKeys();

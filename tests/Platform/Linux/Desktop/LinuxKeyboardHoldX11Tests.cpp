@@ -1,9 +1,9 @@
 // Holding the user's keys on a headless desktop: a typing robot on a second master keyboard
 // stands in for the user's keyboard, the Qt test window takes the keys, and the key tap begins
 // the hold on its own thread at a space, as the live tap does at a word's end. Keys the server
-// took before the hold reached the window and are counted; while held, the robot's keys wait
-// and the program's XTest keys go through; at the release the robot's come, in order; a hold
-// the program never releases ends at its limit.
+// took before the hold reached the window and are counted, exactly those; while held, the
+// robot's keys wait and the program's XTest keys go through; at the release the robot's come,
+// in order; a hold the program never releases ends at its limit.
 
 #include <gtest/gtest.h>
 
@@ -78,9 +78,9 @@ TEST(LinuxKeyboardHold, TheKeysWaitFromTheSpaceTheHoldBeganAtAndThoseTheServerTo
   type(kA);
   ASSERT_TRUE(window.value()->waitForText("plain", "a", 5s));
 
-  // The space, then b and a capital C in one go: the server takes them all before the tap can
-  // ask for the hold, so they reach the window, and the hold counts the two letters (Shift,
-  // which types nothing, aside).
+  // The space, then b and a capital C in one go: the server may take some of them before the tap
+  // has asked for the hold (those reach the window, and the hold counts them; Shift, which types
+  // nothing, aside) and holds the rest.
   robot.value()->burst({{kSpace, true},
                         {kSpace, false},
                         {kB, true},
@@ -91,8 +91,11 @@ TEST(LinuxKeyboardHold, TheKeysWaitFromTheSpaceTheHoldBeganAtAndThoseTheServerTo
                         {kShift, false}});
   ASSERT_TRUE(testing::eventually([&] { return currentHold() != nullptr; }, 5s));
   auto hold = currentHold();
-  EXPECT_EQ(hold->settle(5'000'000'000), std::optional<std::int64_t>(2));
-  EXPECT_TRUE(window.value()->waitForText("plain", "a bC", 5s));
+  const auto slipped = hold->settle(5'000'000'000);
+  ASSERT_TRUE(slipped && *slipped >= 0 && *slipped <= 2) << slipped.value_or(-1);
+  const std::string letters = "bC";
+  const std::string through = "a " + letters.substr(0, static_cast<std::size_t>(*slipped));
+  EXPECT_TRUE(window.value()->waitForText("plain", through, 5s)) << "the keys counted reached the window";
 
   // Keys typed now wait; the program's own go through.
   type(kD);
@@ -100,14 +103,17 @@ TEST(LinuxKeyboardHold, TheKeysWaitFromTheSpaceTheHoldBeganAtAndThoseTheServerTo
   ASSERT_TRUE(own);
   EXPECT_TRUE(own->post(SyntheticKeyEvent{SyntheticKeyEvent::Kind::keyDown, 0x4B, 0, "xyz", 0}, EventTapLocation::hid));
   EXPECT_TRUE(own->post(SyntheticKeyEvent{SyntheticKeyEvent::Kind::keyUp, 0x4B, 0, "", 0}, EventTapLocation::hid));
-  EXPECT_TRUE(window.value()->waitForText("plain", "a bCxyz", 5s)) << "the program's keys go through";
+  EXPECT_TRUE(window.value()->waitForText("plain", through + "xyz", 5s)) << "the program's keys go through";
   std::this_thread::sleep_for(150ms);
   window.value()->poll();
-  EXPECT_EQ(window.value()->text("plain"), "a bCxyz") << "the user's keys wait";
+  EXPECT_EQ(window.value()->text("plain"), through + "xyz")
+      << "the user's keys wait, and only those counted got through";
   EXPECT_TRUE(hold->holding());
   hold->release();
   EXPECT_FALSE(hold->holding());
-  EXPECT_TRUE(window.value()->waitForText("plain", "a bCxyzd", 5s)) << "and come after, in order";
+  EXPECT_TRUE(window.value()->waitForText(
+      "plain", through + "xyz" + letters.substr(static_cast<std::size_t>(*slipped)) + "d", 5s))
+      << "and come after, in order, capitals still capitals";
   EXPECT_EQ(hold->settle(0), std::nullopt) << "a released hold holds nothing";
 
   // A hold nobody releases ends at its limit.
@@ -121,7 +127,8 @@ TEST(LinuxKeyboardHold, TheKeysWaitFromTheSpaceTheHoldBeganAtAndThoseTheServerTo
   ASSERT_TRUE(testing::eventually([&] { return currentHold() != nullptr; }, 5s));
   EXPECT_EQ(currentHold()->settle(5'000'000'000), std::optional<std::int64_t>(0));
   type(kE);
-  EXPECT_TRUE(window.value()->waitForText("plain", "a bCxyzd e", 5s));
+  EXPECT_TRUE(window.value()->waitForText(
+      "plain", through + "xyz" + letters.substr(static_cast<std::size_t>(*slipped)) + "d e", 5s));
   EXPECT_FALSE(currentHold()->holding());
 }
 
