@@ -57,6 +57,7 @@ std::string_view InvalidationReason::name() const noexcept {
     case Kind::inputSourceChanged: return "inputSourceChanged";
     case Kind::wordBoundary: return "wordBoundary";
     case Kind::deletedBeyondBuffer: return "deletedBeyondBuffer";
+    case Kind::keysAhead: return "keysAhead";
   }
   return "";
 }

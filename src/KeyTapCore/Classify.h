@@ -53,6 +53,7 @@ class InvalidationReason {
     inputSourceChanged,
     wordBoundary,
     deletedBeyondBuffer,
+    keysAhead,  // a key the user typed after the word's end reached the application before the hold
   };
 
   static constexpr InvalidationReason caretKey(std::uint16_t keyCode) noexcept { return {Kind::caretKey, keyCode}; }
@@ -78,6 +79,7 @@ class InvalidationReason {
   static constexpr InvalidationReason inputSourceChanged() noexcept { return of(Kind::inputSourceChanged); }
   static constexpr InvalidationReason wordBoundary() noexcept { return of(Kind::wordBoundary); }
   static constexpr InvalidationReason deletedBeyondBuffer() noexcept { return of(Kind::deletedBeyondBuffer); }
+  static constexpr InvalidationReason keysAhead() noexcept { return of(Kind::keysAhead); }
 
   [[nodiscard]] constexpr Kind kind() const noexcept { return kind_; }
   // The key code of caretKey and structuralKey; 0 otherwise.

@@ -78,7 +78,8 @@ void LiveSession::invalidated(InvalidationReason reason) {
     case K::overflow:
     case K::corrected:
     case K::inputSourceChanged:
-    case K::wordBoundary: return;
+    case K::wordBoundary:
+    case K::keysAhead: return;
     case K::caretKey:
       if (std::find(std::begin(jumps), std::end(jumps), reason.keyCode()) != std::end(jumps)) {
         corrector_.forgetLanguage();

@@ -102,7 +102,7 @@ void KeyMonitor::handle(const TapEvent& e) {
   const keytap::TapAction action = classify(e.type, e.sourcePID, e.sourceUserData, system_.ownPID, e.keyCode, e.flags,
                                             e.keyboardType, e.autorepeat, e.timestampNS, secure, front.policy,
                                             front.paused);
-  if (keytap::UserKeyDowns::counts(e.type, action)) userKeyDowns_.bump(e.timestampNS);
+  if (keytap::UserKeyDowns::counts(e.type, action)) userKeyDowns_.bump();
 
   switch (action.kind) {
     case keytap::TapAction::Kind::reenableTap: {
@@ -159,8 +159,15 @@ void KeyMonitor::handle(const TapEvent& e) {
         buffer_.invalidate(keytap::InvalidationReason::wordBoundary());
       }
       if (count == 0 || overflowed) break;
-      report([keys = std::move(keys), boundary = action.key, slot, pid = front.pid,
-              policy = front.policy](KeyTapDelegate& d) { d.wordCompleted(keys, boundary, slot, pid, policy); });
+      // A word that may be replaced: from its end until it is left alone or replaced, the keys
+      // the user types wait, so that none lands inside the replacement and none is lost.
+      std::shared_ptr<KeyboardHold> held;
+      if (!secure && !front.policy.intersects(keytap::AppPolicyBits::tapExclusion) &&
+          !front.policy.contains(keytap::AppPolicyBits::hintOnly)) {
+        handles_.withTap([&](KeyEventTap& tap) { held = tap.holdKeys(holdLimitNS); });
+      }
+      report([keys = std::move(keys), boundary = action.key, slot, pid = front.pid, policy = front.policy,
+              held = std::move(held)](KeyTapDelegate& d) { d.wordCompleted(keys, boundary, slot, pid, policy, held); });
       break;
     }
     case keytap::TapAction::Kind::ignoreOwn:

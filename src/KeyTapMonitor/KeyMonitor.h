@@ -1,6 +1,8 @@
 #pragma once
 // The listen-only keyboard tap: every event is classified on the tap thread, the word being
-// typed is kept in the typed-key buffer, the user's key presses are counted, the tap's health
+// typed is kept in the typed-key buffer, the user's key presses are counted, the user's keys
+// are held from the end of a word that may be replaced (on the tap thread, at the very key that
+// ended it, so that no later key reaches the application first), the tap's health
 // is watched every 2 seconds, a probe proves at start that the program's own tagged events
 // come back, and everything is reported to a delegate on one serial queue. The tap callback
 // never blocks and never changes an event.
@@ -24,6 +26,7 @@
 #include "Platform/Base/SerialQueue.h"
 #include "Platform/Keyboard/KeyEventPoster.h"
 #include "Platform/Keyboard/KeyEventSource.h"
+#include "Platform/Keyboard/KeyboardHold.h"
 #include "Platform/Session/InputPermissions.h"
 #include "Platform/Session/SecureInput.h"
 
@@ -36,9 +39,12 @@ class KeyTapDelegate {
   virtual ~KeyTapDelegate() = default;
   virtual void wordStarted() = 0;
   // 1 to 64 keys in typing order, the space that ended them, the input-source slot the word
-  // began under, and the front process and its policy at the boundary.
+  // began under, and the front process and its policy at the boundary; with the hold on the
+  // user's keys begun at the boundary, when the word may be replaced and the keys could be held
+  // (released when the last reference goes).
   virtual void wordCompleted(const std::vector<keytap::TypedKey>& keys, const keytap::TypedKey& boundary,
-                             std::uint8_t sourceSlot, std::int32_t frontPID, keytap::AppPolicyBits policy) = 0;
+                             std::uint8_t sourceSlot, std::int32_t frontPID, keytap::AppPolicyBits policy,
+                             std::shared_ptr<KeyboardHold> held) = 0;
   virtual void bufferInvalidated(keytap::InvalidationReason reason) = 0;
   virtual void tapDiagnosisChanged(keytap::TapDiagnosis diagnosis) = 0;
 };
@@ -63,6 +69,8 @@ class KeyMonitor {
   static constexpr std::uint64_t probeDeadlineNS = 2'000'000'000;
   static constexpr const char* threadName = "com.morvelt.keytap";
   static constexpr const char* delegateQueueLabel = "com.morvelt.keytap.delegate";
+  // The longest the user's keys wait for one word.
+  static constexpr std::uint64_t holdLimitNS = 1'000'000'000;
 
   // The desktop facilities the monitor listens and probes through.
   struct System {

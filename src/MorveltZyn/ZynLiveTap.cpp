@@ -12,16 +12,8 @@ std::string ZynLiveTap::Failure::describe() const {
   return l10n::localized(domain, "Keyboard listening is not granted");
 }
 
-std::shared_ptr<ZynLiveTap> ZynLiveTap::make(SystemProvider system, HoldProvider hold) {
-  return std::shared_ptr<ZynLiveTap>(new ZynLiveTap(std::move(system), std::move(hold)));
-}
-
-std::shared_ptr<Registration> ZynLiveTap::holdKeys() {
-  std::call_once(holdMade_, [this] { hold_ = holdProvider_ ? holdProvider_() : nullptr; });
-  if (hold_ == nullptr) return nullptr;
-  auto held = hold_->hold(holdLimitNS);
-  if (!held.active()) return nullptr;
-  return std::make_shared<Registration>(std::move(held));
+std::shared_ptr<ZynLiveTap> ZynLiveTap::make(SystemProvider system) {
+  return std::shared_ptr<ZynLiveTap>(new ZynLiveTap(std::move(system)));
 }
 
 keymonitor::KeyMonitor::System& ZynLiveTap::system() {
@@ -118,8 +110,10 @@ void ZynLiveTap::poolChanged() {
 }
 
 void ZynLiveTap::releaseKeys() {
-  if (injecting_) injecting_->reset();
+  if (injecting_) injecting_->release();
 }
+
+bool ZynLiveTap::holdingKeys() const { return injecting_ && injecting_->holding(); }
 
 void ZynLiveTap::wordStarted() {
   const auto ctx = context();
@@ -139,18 +133,16 @@ std::chrono::nanoseconds ZynLiveTap::age(const std::vector<keytap::TypedKey>& ke
 }
 
 void ZynLiveTap::wordCompleted(const std::vector<keytap::TypedKey>& keys, const keytap::TypedKey& boundary,
-                               std::uint8_t sourceSlot, std::int32_t frontPID, keytap::AppPolicyBits policy) {
+                               std::uint8_t sourceSlot, std::int32_t frontPID, keytap::AppPolicyBits policy,
+                               std::shared_ptr<KeyboardHold> held) {
   const auto ctx = context();
   if (!ctx) return;
   const bool secure = ctx->secureInputNow ? ctx->secureInputNow() : false;
   std::string scope;
   if (ctx->scopes) scope = ctx->scopes->bundleID(frontPID).value_or("");
-  // A word that may be corrected: from here until it is left alone or replaced, the keys the
-  // user types wait, so that none lands inside the replacement (or between the caret check and
-  // the typing) and none is lost.
-  const bool mayCorrect = !secure && !policy.intersects(keytap::AppPolicyBits::tapExclusion) &&
-                          !policy.contains(keytap::AppPolicyBits::hintOnly);
-  std::shared_ptr<Registration> held = mayCorrect ? holdKeys() : nullptr;
+  // The user's keys, held since the word ended (when it may be replaced), wait until it is left
+  // alone or replaced: none lands inside the replacement, or between the caret check and the
+  // typing, and none is lost. Left alone, the word lets them go when this returns.
   std::optional<keytap::LiveSession::Decision> decision;
   {
     std::lock_guard lock(sessionLock_);
@@ -177,18 +169,25 @@ void ZynLiveTap::wordCompleted(const std::vector<keytap::TypedKey>& keys, const 
   }
   const auto wordAge = age(keys, boundary, system().clock.uptimeNanoseconds());
   onMain(*ctx, [self = shared_from_this(), ctx, correction = std::move(decision->correction), id = *identifier,
-                pid = decision->pid, wordAge, policy, held = std::move(held), boundaryAt = boundary.timestampNS] {
-    // A key the user pressed after the word's end that got through before the keys were held
-    // stands after the word now: replacing "the word and its boundary" would take it in. The
-    // word is left as typed.
-    if (held && ctx->userKeyDowns && ctx->userKeyDowns->lastAtNS() > boundaryAt) {
-      if (ctx->invalidated) ctx->invalidated(keytap::InvalidationReason::wordBoundary());
-      return;
+                pid = decision->pid, wordAge, policy, held = std::move(held)]() mutable {
+    if (held) {
+      const auto slipped = held->settle(settleLimitNS);
+      if (!slipped) {
+        // Not held after all (refused, or not in place in time): typed as where nothing can hold.
+        held.reset();
+      } else if (*slipped > 0) {
+        // A key the user pressed after the word's end reached the application before the hold:
+        // it stands after the word now, and replacing "the word and its boundary" would take it
+        // in. The word is left as typed.
+        held->release();
+        if (ctx->invalidated) ctx->invalidated(keytap::InvalidationReason::keysAhead());
+        return;
+      }
     }
     self->injecting_ = held;
     if (ctx->inject) ctx->inject(correction, id, pid, wordAge, policy);
     self->injecting_.reset();
-    if (held) held->reset();
+    if (held) held->release();
   });
 }
 

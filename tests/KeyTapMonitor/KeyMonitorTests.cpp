@@ -28,11 +28,11 @@ class Recorder final : public KeyTapDelegate {
  public:
   void wordStarted() override { add("wordStarted"); }
   void wordCompleted(const std::vector<TypedKey>& keys, const TypedKey& boundary, std::uint8_t slot, std::int32_t pid,
-                     AppPolicyBits policy) override {
+                     AppPolicyBits policy, std::shared_ptr<KeyboardHold> held) override {
     std::string codes;
     for (const auto& k : keys) codes += fmt::format("{},", k.keyCode);
-    add(fmt::format("wordCompleted([{}] {} slot {} pid {} policy {:#x})", codes, boundary.keyCode, slot, pid,
-                    policy.rawValue));
+    add(fmt::format("wordCompleted([{}] {} slot {} pid {} policy {:#x}{})", codes, boundary.keyCode, slot, pid,
+                    policy.rawValue, held && held->holding() ? " held" : ""));
   }
   void bufferInvalidated(InvalidationReason reason) override { add("bufferInvalidated(" + reason.description() + ")"); }
   void tapDiagnosisChanged(TapDiagnosis diagnosis) override {
@@ -173,6 +173,33 @@ TEST(KeyMonitor, TypedWordsReachTheDelegate) {
   EXPECT_EQ(f.reports(),
             (std::vector<std::string>{"bufferInvalidated(deletedBeyondBuffer)",
                                       "bufferInvalidated(deletedBeyondBuffer)", "bufferInvalidated(mouseDown)"}));
+}
+
+TEST(KeyMonitor, TheKeysAreHeldFromTheEndOfAWordThatMayBeReplaced) {
+  Fixture f;
+  f.source.holdSlipped = std::optional<std::int64_t>(0);
+  f.start();
+  f.type(ghbdsn);
+  f.key(49);
+  EXPECT_EQ(f.reports(), (std::vector<std::string>{
+                             "wordStarted", "wordCompleted([5,4,11,2,1,45,] 49 slot 1 pid 700 policy 0x0 held)"}));
+  EXPECT_EQ(f.source.holdsRequested(), 1);
+  EXPECT_EQ(f.source.lastHold(), nullptr) << "released once the delegate let go of it";
+
+  // Where a word is only offered, nothing is typed at its end: nothing is held.
+  f.front.publish(700, AppPolicyBits::hintOnly, 1, false);
+  f.type(ghbdsn);
+  f.key(49);
+  f.reports();
+  EXPECT_EQ(f.source.holdsRequested(), 1);
+  // Without a hold (the desktop cannot make one), the word still goes to the delegate.
+  f.front.publish(700, AppPolicyBits{}, 1, false);
+  f.source.holdSlipped.reset();
+  f.type(ghbdsn);
+  f.key(49);
+  EXPECT_EQ(f.reports(),
+            (std::vector<std::string>{"wordStarted", "wordCompleted([5,4,11,2,1,45,] 49 slot 1 pid 700 policy 0x0)"}));
+  EXPECT_EQ(f.source.holdsRequested(), 2);
 }
 
 TEST(KeyMonitor, SixtyFourKeysMakeAWordSixtyFiveDoNot) {

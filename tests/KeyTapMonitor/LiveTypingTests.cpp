@@ -41,7 +41,7 @@ class SessionDelegate final : public KeyTapDelegate {
   SessionDelegate(LiveSession session, const ScopeTable& scopes) : session_(std::move(session)), scopes_(scopes) {}
   void wordStarted() override {}
   void wordCompleted(const std::vector<TypedKey>& keys, const TypedKey& boundary, std::uint8_t slot, std::int32_t pid,
-                     AppPolicyBits policy) override {
+                     AppPolicyBits policy, std::shared_ptr<KeyboardHold>) override {
     const std::string scope = scopes_.bundleID(pid).value_or("");
     auto decision = session_.completed(keys, boundary, slot, pid, policy, false, scope);
     std::lock_guard lock(mutex_);

@@ -14,7 +14,6 @@
 #include "Platform/Base/SerialQueue.h"
 #include "Platform/Keyboard/InMemoryKeyEventPoster.h"
 #include "Platform/Keyboard/InMemoryKeyEventSource.h"
-#include "Platform/Keyboard/InMemoryKeyboardHold.h"
 #include "Platform/Linux/Desktop/LinuxInputPermissions.h"
 #include "Platform/Session/InMemoryInputPermissions.h"
 #include "Platform/Session/InMemorySecureInput.h"
@@ -53,7 +52,6 @@ struct Fixture {
   InMemoryKeyEventPoster poster{clock, kOwnPID};
   InMemorySecureInput secure;
   InMemoryInputPermissions permissions;
-  InMemoryKeyboardHold hold;
   std::shared_ptr<ZynLiveTap> tap;
   app::LiveTapContext context;
   Calls calls;
@@ -62,8 +60,7 @@ struct Fixture {
   Fixture() {
     poster.loopback = &source;
     tap = ZynLiveTap::make(
-        [this] { return keymonitor::KeyMonitor::System{source, poster, secure, permissions, clock, kOwnPID}; },
-        [this]() -> KeyboardHold* { return &hold; });
+        [this] { return keymonitor::KeyMonitor::System{source, poster, secure, permissions, clock, kOwnPID}; });
     context.environment = std::make_shared<keytap::FrontmostSlot>();
     context.slots = std::make_shared<keytap::InputSourceSlots>();
     context.scopes = std::make_shared<keytap::ScopeTable>();
@@ -181,45 +178,51 @@ TEST(ZynLiveTap, AWrongLayoutWordIsInjectedWithItsAgeAndAnEnglishOneIsLeft) {
 
 TEST(ZynLiveTap, TheUsersKeysWaitFromAWordsEndUntilItIsLeftOrReplaced) {
   Fixture f;
+  f.source.holdSlipped = std::optional<std::int64_t>(0);
   std::vector<bool> heldDuringInject;
+  const auto holding = [&] {
+    const auto hold = f.source.lastHold();
+    return hold && hold->holding();
+  };
   const auto inject = f.context.inject;
   f.context.inject = [&](const layout::Correction& c, const std::string& source, std::int32_t pid,
                          std::chrono::nanoseconds age, AppPolicyBits policy) {
-    heldDuringInject.push_back(f.hold.holding());
+    heldDuringInject.push_back(holding());
+    EXPECT_EQ(f.tap->holdingKeys(), holding()) << "the application is told whether the keys wait";
     inject(c, source, pid, age, policy);
     // The typing is done: the keys go at once, before the rest of the feedback.
     f.tap->releaseKeys();
-    heldDuringInject.push_back(f.hold.holding());
+    heldDuringInject.push_back(holding());
   };
   ASSERT_TRUE(f.tap->start(f.context));
   f.typeWrongLayoutWord();
   f.reports();
   EXPECT_EQ(heldDuringInject, (std::vector<bool>{true, false}));
-  EXPECT_EQ(f.hold.requested(), 1);
-  EXPECT_EQ(f.hold.lastLimitNS(), ZynLiveTap::holdLimitNS);
-  EXPECT_FALSE(f.hold.holding());
+  EXPECT_EQ(f.source.holdsRequested(), 1);
+  EXPECT_FALSE(holding());
 
   // A word left alone lets them go once decided.
   for (const std::uint16_t k : {std::uint16_t{0x04}, std::uint16_t{0x0E}, std::uint16_t{0x1F}, std::uint16_t{0x31}}) {
     f.key(k);
   }
   f.reports();
-  EXPECT_EQ(f.hold.requested(), 2);
-  EXPECT_FALSE(f.hold.holding());
+  EXPECT_EQ(f.source.holdsRequested(), 2);
+  EXPECT_FALSE(holding());
 
-  // Nothing is held where nothing can be corrected, nor when the desktop cannot hold keys.
-  f.context.environment->publish(700, AppPolicyBits::excluded, f.context.slots->slot(kUS), false);
-  f.context.environment->bumpGeneration();
-  f.typeWrongLayoutWord();
-  f.reports();
-  EXPECT_EQ(f.hold.requested(), 2);
-  f.context.environment->publish(700, AppPolicyBits::autoApply, f.context.slots->slot(kUS), false);
-  f.context.environment->bumpGeneration();
-  f.hold.refuse(true);
+  // A key that reached the application between the word's end and the hold stands after the
+  // word: the word stays as typed.
+  f.source.holdSlipped = std::optional<std::int64_t>(1);
   heldDuringInject.clear();
   f.typeWrongLayoutWord();
+  EXPECT_EQ(f.reports(), (std::vector<std::string>{"wordStarted", "invalidated keysAhead"}));
+  EXPECT_TRUE(heldDuringInject.empty());
+  EXPECT_FALSE(holding());
+
+  // A hold that never takes: the word is corrected as where nothing can hold the keys.
+  f.source.holdSlipped = std::optional<std::int64_t>();
+  f.typeWrongLayoutWord();
   f.reports();
-  EXPECT_EQ(heldDuringInject, (std::vector<bool>{false, false})) << "the word is still corrected";
+  EXPECT_EQ(heldDuringInject, (std::vector<bool>{false, false}));
 }
 
 TEST(ZynLiveTap, WithoutASessionOrALayoutEveryWordIsLeftUnknown) {

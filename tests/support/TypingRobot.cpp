@@ -179,6 +179,14 @@ void TypingRobot::send(std::uint8_t keycode, bool down) {
   xcb_flush(connection_);
 }
 
+void TypingRobot::burst(const std::vector<std::pair<std::uint8_t, bool>>& events) {
+  for (const auto& [keycode, down] : events) {
+    xcb_test_fake_input(connection_, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                        0);
+  }
+  xcb_flush(connection_);
+}
+
 void TypingRobot::sync() {
   (void)makeUniqueCPtr(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <xcb/xcb.h>
@@ -66,6 +67,9 @@ class TypingRobot {
   std::vector<std::chrono::steady_clock::time_point> play(const std::vector<Event>& events);
   // One key event now.
   void send(std::uint8_t keycode, bool down);
+  // Key events sent together: the server takes them one after the other, before any other
+  // client's request.
+  void burst(const std::vector<std::pair<std::uint8_t, bool>>& events);
   // Waits until the server has taken everything sent so far.
   void sync();
 

@@ -114,6 +114,7 @@ void TypingRobotSentences(benchmark::State& state) {
       testing::TypingRobot::Timing timing = testing::TypingRobot::Timing::human();
       if (i % 5 == 4) timing = testing::TypingRobot::Timing::fast();
       if (i % 7 == 6) timing.holdMin = 150, timing.holdMax = 220;
+      const std::size_t logged = fileText(log).size();
       const auto result = testing::typeSentence(*robot.value(), *window, "plain", *map, keys[i], want->second, timing,
                                                 random, 3s);
       ++typedSentences;
@@ -122,6 +123,11 @@ void TypingRobotSentences(benchmark::State& state) {
       } else {
         std::fprintf(stderr, "[%s] typed «%s» want «%s» got «%s»\n", order[i].language.c_str(), typed[i].c_str(),
                      want->second.c_str(), result.field.c_str());
+        // What the program said of the sentence's words, to tell its causes apart.
+        std::istringstream said(fileText(log).substr(logged));
+        for (std::string line; std::getline(said, line);) {
+          if (line.find("live.") != std::string::npos) std::fprintf(stderr, "    %s\n", line.c_str());
+        }
       }
       keyErrors += result.keyErrors;
       latencies.insert(latencies.end(), result.latenciesMs.begin(), result.latenciesMs.end());

@@ -43,6 +43,9 @@ class LiveTap {
   // user's keys, held since that word ended, may go now. Without a hold, nothing happens; the
   // tap lets them go after `inject` returns in any case.
   virtual void releaseKeys() {}
+  // Whether the user's keys are held now for the word being handed over: what they type then
+  // cannot reach the application before the program's typing.
+  [[nodiscard]] virtual bool holdingKeys() const { return false; }
 };
 
 }  // namespace morvelt::app

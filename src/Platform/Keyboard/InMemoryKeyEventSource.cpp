@@ -31,6 +31,14 @@ class InMemoryKeyEventSource::Tap final : public KeyEventTap {
     return Registration([&owner = owner_, id] { owner.timers_.remove(id); });
   }
   [[nodiscard]] bool isTapThread() const override { return true; }
+  std::shared_ptr<KeyboardHold> holdKeys(std::uint64_t limitNS) override {
+    std::lock_guard lock(owner_.mutex_);
+    ++owner_.holdsRequested_;
+    if (!owner_.holdSlipped) return nullptr;
+    auto hold = std::make_shared<InMemoryKeyboardHold>(limitNS, *owner_.holdSlipped, owner_.onHoldReleased);
+    owner_.lastHold_ = hold;
+    return hold;
+  }
 
  private:
   InMemoryKeyEventSource& owner_;
@@ -111,5 +119,15 @@ std::string InMemoryKeyEventSource::threadName() const {
 }
 
 std::size_t InMemoryKeyEventSource::pendingTimers() const { return timers_.size(); }
+
+int InMemoryKeyEventSource::holdsRequested() const {
+  std::lock_guard lock(mutex_);
+  return holdsRequested_;
+}
+
+std::shared_ptr<InMemoryKeyboardHold> InMemoryKeyEventSource::lastHold() const {
+  std::lock_guard lock(mutex_);
+  return lastHold_.lock();
+}
 
 }  // namespace morvelt

@@ -3,7 +3,7 @@
 // scripted events with deliver(), which runs the tap's callback on the calling thread
 // (standing in for the tap thread) when the tap is enabled. The system's switching off of a
 // tap is simulated with disableBySystem(). Timers run when runDueTimers() finds them due on the
-// clock.
+// clock. Holds on the keys are made only when a test asks for them (`holdSlipped`).
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +13,7 @@
 
 #include "Platform/Base/Clock.h"
 #include "Platform/Base/TimerList.h"
+#include "Platform/Keyboard/InMemoryKeyboardHold.h"
 #include "Platform/Keyboard/KeyEventSource.h"
 
 namespace morvelt {
@@ -28,6 +29,10 @@ class InMemoryKeyEventSource final : public KeyEventSource {
   // The mask the system reports for the tap: the requested one unless overridden; an
   // override of nothing means no mask is reported.
   std::optional<std::optional<std::uint64_t>> reportedMaskOverride;
+  // Holds on the keys: none while unset; else each one settles with this many presses that got
+  // through before it (nothing: it never takes), and runs `onHoldReleased` when released.
+  std::optional<std::optional<std::int64_t>> holdSlipped;
+  std::function<void()> onHoldReleased;
 
   std::unique_ptr<KeyEventTap> createListenOnlyTap(std::uint64_t eventMask, const std::string& threadName,
                                                    Callback onEvent) override;
@@ -48,6 +53,9 @@ class InMemoryKeyEventSource final : public KeyEventSource {
   [[nodiscard]] std::uint64_t requestedMask() const;
   [[nodiscard]] std::string threadName() const;
   [[nodiscard]] std::size_t pendingTimers() const;
+  // How many holds the tap was asked for, and the last one made while it lives.
+  [[nodiscard]] int holdsRequested() const;
+  [[nodiscard]] std::shared_ptr<InMemoryKeyboardHold> lastHold() const;
 
  private:
   class Tap;
@@ -62,6 +70,8 @@ class InMemoryKeyEventSource final : public KeyEventSource {
   std::uint64_t mask_ = 0;
   std::string threadName_;
   TimerList timers_;
+  int holdsRequested_ = 0;
+  std::weak_ptr<InMemoryKeyboardHold> lastHold_;
 };
 
 }  // namespace morvelt

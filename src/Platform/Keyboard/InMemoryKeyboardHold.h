@@ -1,11 +1,12 @@
 #pragma once
-// A keyboard hold in memory, for tests: it counts the holds, can refuse them, and runs a hook
-// when the last one ends (where a test lets its held keys go).
+// A hold on the keys in memory, for tests: it is in place at once (or never, when made so)
+// with the key presses a test says got through before it, and runs a hook when released
+// (where a test lets its held keys go).
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <mutex>
+#include <optional>
 
 #include "Platform/Keyboard/KeyboardHold.h"
 
@@ -13,54 +14,39 @@ namespace morvelt {
 
 class InMemoryKeyboardHold final : public KeyboardHold {
  public:
-  Registration hold(std::uint64_t limitNS) override {
-    std::lock_guard lock(state_->mutex);
-    ++state_->requested;
-    state_->lastLimitNS = limitNS;
-    if (state_->refusing) return Registration();
-    ++state_->open;
-    return Registration([state = state_] {
-      std::function<void()> released;
-      {
-        std::lock_guard inner(state->mutex);
-        if (--state->open == 0) released = state->onReleased;
-      }
-      if (released) released();
-    });
+  // `slipped`: what settle answers; nothing for a hold that never takes.
+  explicit InMemoryKeyboardHold(std::uint64_t limitNS, std::optional<std::int64_t> slipped = 0,
+                                std::function<void()> onReleased = {})
+      : limitNS_(limitNS), slipped_(slipped), onReleased_(std::move(onReleased)) {}
+  ~InMemoryKeyboardHold() override { release(); }
+
+  std::optional<std::int64_t> settle(std::uint64_t) override {
+    std::lock_guard lock(mutex_);
+    if (released_) return std::nullopt;
+    return slipped_;
+  }
+  void release() override {
+    std::function<void()> hook;
+    {
+      std::lock_guard lock(mutex_);
+      if (released_) return;
+      released_ = true;
+      hook = std::move(onReleased_);
+    }
+    if (hook) hook();
   }
   [[nodiscard]] bool holding() const override {
-    std::lock_guard lock(state_->mutex);
-    return state_->open > 0;
+    std::lock_guard lock(mutex_);
+    return !released_ && slipped_.has_value();
   }
-
-  void refuse(bool refusing) {
-    std::lock_guard lock(state_->mutex);
-    state_->refusing = refusing;
-  }
-  // Runs, outside the lock, whenever the last open hold ends.
-  void onReleased(std::function<void()> hook) {
-    std::lock_guard lock(state_->mutex);
-    state_->onReleased = std::move(hook);
-  }
-  [[nodiscard]] int requested() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->requested;
-  }
-  [[nodiscard]] std::uint64_t lastLimitNS() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->lastLimitNS;
-  }
+  [[nodiscard]] std::uint64_t limitNS() const noexcept { return limitNS_; }
 
  private:
-  struct State {
-    std::mutex mutex;
-    int open = 0;
-    int requested = 0;
-    bool refusing = false;
-    std::uint64_t lastLimitNS = 0;
-    std::function<void()> onReleased;
-  };
-  std::shared_ptr<State> state_ = std::make_shared<State>();
+  const std::uint64_t limitNS_;
+  mutable std::mutex mutex_;
+  std::optional<std::int64_t> slipped_;
+  std::function<void()> onReleased_;
+  bool released_ = false;
 };
 
 }  // namespace morvelt

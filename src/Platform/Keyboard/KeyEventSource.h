@@ -13,6 +13,7 @@
 
 #include "Platform/Base/Registration.h"
 #include "Platform/Keyboard/KeyEvents.h"
+#include "Platform/Keyboard/KeyboardHold.h"
 
 namespace morvelt {
 
@@ -31,6 +32,10 @@ class KeyEventTap {
   virtual Registration schedule(std::uint64_t firstAfterNS, std::uint64_t repeatNS, std::function<void()> work) = 0;
   // Whether the calling thread is the tap's thread.
   [[nodiscard]] virtual bool isTapThread() const = 0;
+  // On the tap's thread, while it handles an event: holds the user's keys from that event on,
+  // for at most `limitNS`, without waiting for the system. Nothing when the keys cannot be held
+  // (no means to, or a hold is on already).
+  virtual std::shared_ptr<KeyboardHold> holdKeys(std::uint64_t /*limitNS*/) { return nullptr; }
 };
 
 class KeyEventSource {

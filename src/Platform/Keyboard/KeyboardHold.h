@@ -1,24 +1,30 @@
 #pragma once
-// Keeps the user's keys from reaching the applications for the moment the program types into
-// one of them: what the user presses meanwhile waits, and goes through afterwards, in order and
-// with the modifiers it was typed with. The program's own synthetic events are never held.
+// One hold on the user's keys, begun by the key tap at the event it is handling (a word's end,
+// KeyEventTap::holdKeys): from there on, what the user presses waits and goes through when the
+// hold ends, in order and with the modifiers it was typed with. The program's own synthetic
+// events are never held. A hold ends when released (or destroyed), and never later than the
+// limit it was begun with.
 
 #include <cstdint>
-
-#include "Platform/Base/Registration.h"
+#include <optional>
 
 namespace morvelt {
 
 class KeyboardHold {
  public:
+  // Implementations release the hold when destroyed.
   virtual ~KeyboardHold() = default;
 
-  // Starts holding the user's keys; the hold lasts until the returned handle is reset or
-  // destroyed, and never longer than `limitNS`. An inactive handle when nothing could be held
-  // (the keys then flow as usual). Holds may overlap: the keys go when the last one ends.
-  // Any thread.
-  virtual Registration hold(std::uint64_t limitNS) = 0;
-  // Whether the user's keys are held at this moment. Any thread.
+  // Waits at most `timeoutNS` until the hold is in place. Then how many of the user's key
+  // presses (modifier keys aside) reached the applications after the event the hold began at:
+  // keys typed before the system took the hold, or on a keyboard it could not hold. Nothing when
+  // no key is held (the system refused, the hold did not take in time, or it has ended). Any
+  // thread but the tap's.
+  virtual std::optional<std::int64_t> settle(std::uint64_t timeoutNS) = 0;
+  // Lets the keys go, after everything the program has posted so far. Any thread but the tap's;
+  // later calls do nothing.
+  virtual void release() = 0;
+  // Whether the keys are held now.
   [[nodiscard]] virtual bool holding() const = 0;
 };
 

@@ -74,6 +74,7 @@ class TypingRobotX11 : public ProgramDesktopTest {
       const auto a = alone.find(cases[i].typed);
       const auto c = inContext.find(cases[i].typed);
       ASSERT_TRUE(a != alone.end() && c != inContext.end()) << "--check gave nothing for " << cases[i].typed;
+      const std::size_t logged = log().size();
       const auto result = testing::typeSentence(*robot_, *window_, "plain", *map_, cases[i].keys, c->second, timing,
                                                 random, 4s);
       const auto got = words(result.field);
@@ -82,7 +83,8 @@ class TypingRobotX11 : public ProgramDesktopTest {
       bool exact = result.field.size() > 1 && result.field.back() == ' ' && got.size() == one.size();
       for (std::size_t k = 0; exact && k < got.size(); ++k) exact = got[k] == one[k] || got[k] == other[k];
       EXPECT_TRUE(exact) << "typed «" << cases[i].typed << "», --check «" << a->second << "» or «" << c->second
-                         << "», the field «" << result.field << "»";
+                         << "», the field «" << result.field << "»\n"
+                         << log().substr(logged);
       EXPECT_EQ(result.keyErrors, 0) << "keys lost or out of order in «" << result.field << "»";
     }
   }

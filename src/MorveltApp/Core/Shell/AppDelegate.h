@@ -543,7 +543,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   [[nodiscard]] std::string scopeOf(std::int32_t pid) const;
   // Waits (a little) until the text before the caret reads as `typed`, so that the caret is
   // read where the typing left it and the target's own echo of it does not end the display.
-  void awaitTyped(std::string_view typed);
+  void awaitTyped(std::string_view typed, bool keysHeld = false);
   // The refusal shown at the caret when it may have left part of the text selected.
   void noteRefusal(const keytap::RefusalReason& reason, const std::string& text, std::int32_t pid,
                    std::string_view bundleID);

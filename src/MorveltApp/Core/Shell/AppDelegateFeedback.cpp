@@ -135,11 +135,13 @@ std::string AppDelegate::undoChordText() const {
                   : HotkeyID::undoCorrection.defaultBinding().globalDisplay();
 }
 
-void AppDelegate::awaitTyped(std::string_view typed) {
+void AppDelegate::awaitTyped(std::string_view typed, bool keysHeld) {
   keytap::SelectionReader* reader = selectionReader();
   if (reader == nullptr || typed.empty()) return;
   // The application works through the keys it was sent on its own time; a short, bounded wait
-  // that ends as soon as the text is there, the text cannot be read or the user types.
+  // that ends as soon as the text is there, the text cannot be read or the user types (unless
+  // their keys are held: then none of them can reach the application first, and the keys they
+  // are typing meanwhile say nothing of the text there).
   constexpr auto limit = std::chrono::milliseconds(250);
   const auto deadline = std::chrono::steady_clock::now() + limit;
   const auto length = static_cast<std::int64_t>(unicode::utf16Length(typed));
@@ -147,7 +149,7 @@ void AppDelegate::awaitTyped(std::string_view typed) {
   for (;;) {
     const auto seen = reader->textBeforeCaret(length);
     if (!seen || *seen == typed) return;
-    if (userKeyDowns_->count() != keys || std::chrono::steady_clock::now() >= deadline) return;
+    if ((!keysHeld && userKeyDowns_->count() != keys) || std::chrono::steady_clock::now() >= deadline) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }

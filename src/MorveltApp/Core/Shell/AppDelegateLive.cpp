@@ -66,6 +66,7 @@ std::optional<LogLiteral> loggedWord(const keytap::InvalidationReason& reason) {
     case Kind::screenLock: return LogLiteral("screenLock");
     case Kind::inputSourceChanged: return LogLiteral("inputSourceChanged");
     case Kind::deletedBeyondBuffer: return LogLiteral("deletedBeyondBuffer");
+    case Kind::keysAhead: return LogLiteral("keysAhead");
   }
   return std::nullopt;
 }

@@ -61,8 +61,10 @@ void AppDelegate::injectLive(const layout::Correction& correction, const std::st
   }
 
   // The word's last key may still be on its way into the application: the caret is read once it
-  // has landed (or the user typed on, or a short while passed).
-  awaitTyped(trailing);
+  // has landed (or the user typed on, or a short while passed). The keys of a word that ended
+  // while the user's keys were held reach the application in one burst at the release, often
+  // just before this: the user typing on then is no sign that the word is not there yet.
+  awaitTyped(trailing, values_.liveTap && values_.liveTap->holdingKeys());
   const auto reading = probe->read(static_cast<std::int64_t>(unicode::utf16Length(trailing)), pid);
   facts.confidence = keytap::InjectionConfidence::judge(reading.caret, reading.trailing, trailing, reading.sameElement,
                                                         age, false,

@@ -9,16 +9,14 @@
 namespace morvelt::linux_desktop {
 
 LinuxDesktop::LinuxDesktop(Options options) {
-  LinuxKeyEventSource::Options source;
-  source.display = options.display;
-  keyEvents_ = std::make_unique<LinuxKeyEventSource>(source);
   LinuxKeyEventPoster::Options post;
   post.display = options.display;
   poster_ = std::make_unique<LinuxKeyEventPoster>(post);
-  LinuxKeyboardHold::Options hold;
-  hold.display = options.display;
-  hold.beforeRelease = [poster = poster_.get()] { poster->sync(); };
-  hold_ = std::make_unique<LinuxKeyboardHold>(hold);
+  LinuxKeyEventSource::Options source;
+  source.display = options.display;
+  // The keys the tap holds during a replacement go after the program's typing.
+  source.beforeRelease = [poster = poster_.get()] { poster->sync(); };
+  keyEvents_ = std::make_unique<LinuxKeyEventSource>(source);
   LinuxFrontApplication::Options front;
   front.display = options.display;
   front.deliver = options.deliver;

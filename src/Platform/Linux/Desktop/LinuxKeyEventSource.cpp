@@ -20,6 +20,7 @@
 #include "Platform/Base/WakeSignal.h"
 #include "Platform/Keyboard/KeyCodes.h"
 #include "Platform/Linux/Desktop/LinuxKeyEventSource.h"
+#include "Platform/Linux/Desktop/LinuxKeyboardHold.h"
 #include "Platform/Linux/Desktop/OwnEventRecord.h"
 #include "Platform/Linux/Desktop/XInput.h"
 #include "Platform/Linux/X11/ModifierKeys.h"
@@ -64,6 +65,9 @@ struct TapState {
   x11::ModifierKeys otherModifiers;
   std::array<bool, 256> otherPressed{};
   std::uint32_t keyboardType = 0;
+  // The hold on the user's keys at a word's end; nothing when the server cannot say which
+  // keyboard is the program's own. Declared after the connection it uses.
+  std::unique_ptr<LinuxKeyboardHold> hold;
 
   // Fixed at creation.
   std::uint64_t requestedMask = 0;
@@ -130,7 +134,14 @@ void TapState::run() {
       }
     }
     timers.runDue(*clock);
-    if (!broken) queued = makeUniqueCPtr(xcb_poll_for_queued_event(c));
+    if (hold) hold->expireIfDue(clock->uptimeNanoseconds());
+    if (!broken) {
+      // The answers to a hold's grabs may bring more events with them: the hold is in place
+      // once every event before the answers has been handled.
+      if (hold) hold->collect();
+      queued = makeUniqueCPtr(xcb_poll_for_queued_event(c));
+      if (!queued && hold) hold->settleIfAnswered();
+    }
   }
   std::lock_guard lock(doneMutex);
   done = true;
@@ -138,7 +149,12 @@ void TapState::run() {
 }
 
 int TapState::msUntilNextTimer() const {
-  const auto due = timers.nextDue();
+  auto due = timers.nextDue();
+  if (hold) {
+    // Answers to a hold's grabs that were read along with something else wake no poll.
+    if (hold->awaiting()) return 2;
+    if (const auto end = hold->deadline()) due = due ? std::min(*due, *end) : *end;
+  }
   if (!due) return -1;
   const std::uint64_t now = clock->uptimeNanoseconds();
   const std::uint64_t next = *due;
@@ -162,6 +178,9 @@ void TapState::handle(xcb_generic_event_t* event) {
         break;
       case XCB_INPUT_RAW_BUTTON_PRESS:
         handleRawButton(*reinterpret_cast<const xcb_input_raw_button_press_event_t*>(event));
+        break;
+      case XCB_INPUT_HIERARCHY:
+        if (hold) hold->devicesChanged(*reinterpret_cast<const xcb_input_hierarchy_event_t*>(event));
         break;
       default: break;
     }
@@ -219,6 +238,8 @@ void TapState::handleRawKey(const xcb_input_raw_key_press_event_t& raw, bool pre
     e.sourcePID = ownPID;
     e.sourceUserData = *userData;
   } else {
+    // A key that reached the application while a hold was being taken.
+    if (press && !modifierKey && hold) hold->pressed(raw.deviceid, raw.sourceid, raw.full_sequence);
     if (!virtualKey) return;
     e.keyCode = *virtualKey;
     e.autorepeat = repeat;
@@ -282,6 +303,10 @@ class XInputTap final : public KeyEventTap {
     return Registration([s = state_, id] { s->timers.remove(id); });
   }
   [[nodiscard]] bool isTapThread() const override { return std::this_thread::get_id() == state_->threadID.load(); }
+  std::shared_ptr<KeyboardHold> holdKeys(std::uint64_t limitNS) override {
+    if (!state_->hold || !isTapThread()) return nullptr;
+    return state_->hold->begin(limitNS);
+  }
 
  private:
   std::shared_ptr<TapState> state_;
@@ -364,6 +389,17 @@ std::unique_ptr<KeyEventTap> LinuxKeyEventSource::createListenOnlyTap(std::uint6
   state->keyboardType = x11::keyboardTypeOf(*state->connection);
   state->xtestDevices = xtestDevices(*state->connection);
   state->coreKeyboard = clientKeyboard(*state->connection, inputDevices(*state->connection));
+  if (state->coreKeyboard) {
+    // The hold follows the keyboards as they come and go.
+    struct {
+      xcb_input_event_mask_t head;
+      std::uint32_t bits;
+    } hierarchy{{XCB_INPUT_DEVICE_ALL, 1}, XCB_INPUT_XI_EVENT_MASK_HIERARCHY};
+    xcb_input_xi_select_events(c, state->connection->root(), 1, &hierarchy.head);
+    state->hold = std::make_unique<LinuxKeyboardHold>(
+        *state->connection, *state->coreKeyboard, state->xtestDevices,
+        LinuxKeyboardHold::Options{options_.clock, options_.beforeRelease});
+  }
   xcb_flush(c);
 
   if (!state->wakeSignal.open()) return nullptr;

@@ -75,7 +75,7 @@ class LinuxKeyEventsX11 : public ::testing::Test {
   }
 
   std::unique_ptr<KeyEventTap> tap(Collector& into) {
-    LinuxKeyEventSource source({desktop_->display(), record_, nullptr, 0});
+    LinuxKeyEventSource source({desktop_->display(), record_, nullptr, 0, {}});
     auto t = source.createListenOnlyTap(kEverything, "com.morvelt.keytap", [&into](const TapEvent& e) { into(e); });
     if (t) t->setEnabled(true);
     return t;
@@ -260,7 +260,7 @@ TEST_F(LinuxKeyEventsX11, ShiftAndLeftSelectWhatTheTextReplaces) {
 
 TEST_F(LinuxKeyEventsX11, ARepeatingTimerThatFellBehindFiresOnceAndKeepsItsPace) {
   InMemoryClock clock;
-  LinuxKeyEventSource source({desktop_->display(), record_, &clock, 0});
+  LinuxKeyEventSource source({desktop_->display(), record_, &clock, 0, {}});
   auto t = source.createListenOnlyTap(kEverything, "com.morvelt.keytap", [](const TapEvent&) {});
   ASSERT_TRUE(t);
   std::atomic<int> firings{0};
