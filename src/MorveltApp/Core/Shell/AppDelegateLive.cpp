@@ -111,9 +111,14 @@ void AppDelegate::rebuildCorrector() {
     builtFrom_ = std::move(recipe);
     if (values_.liveTap) values_.liveTap->poolChanged();
   }
-  lastResult_ = l10n::localizedFormat(
-      textDomain, "ready · %lld languages · %lld layouts",
-      {static_cast<long long>(models_.size()), static_cast<long long>(candidates_.size())});
+  // A failure still on the status line (the rules or the settings that did not load) stays
+  // there: "ready" would hide it.
+  if (!reportedFailure_ || lastResult_ != *reportedFailure_) {
+    lastResult_ = l10n::localizedFormat(
+        textDomain, "ready · %lld languages · %lld layouts",
+        {static_cast<long long>(models_.size()), static_cast<long long>(candidates_.size())});
+  }
+  reportedFailure_.reset();
   startLiveTapIfPossible();
   refreshMenu();
 }
