@@ -37,6 +37,9 @@ class ClipboardMonitor {
   using Attribution = std::function<SourceAttribution(double windowStart, double windowEnd)>;
   using Now = std::function<std::int64_t()>;
   using Uptime = std::function<double()>;
+  // Whether an application the attribution names still stands behind the clipboard: it owns
+  // the clipboard's contents or is in front now. Any thread.
+  using Presence = std::function<bool(const RunningAppRef& app)>;
 
   static constexpr std::int64_t emptyRetryLimit = 3;
   // The serial queue every monitor's ticks run on ("com.morvelt.clip.poll").
@@ -82,6 +85,10 @@ class ClipboardMonitor {
   // Failures of the store, and user patterns of the secret filter that run out of time, are
   // recorded here too.
   void setLog(ClipLog log);
+  // A denied application vetoes a copy only while it stands behind it: an application that was
+  // in front once (a password manager closed since) no longer refuses the copies of others.
+  // Without it every denied application the attribution names vetoes.
+  void setSourcePresence(Presence presence);
 
   // The item identifier the own marker of the first item carrying it holds.
   static std::optional<std::string> selfWriteID(const PasteboardItemList& items);
@@ -99,6 +106,9 @@ class ClipboardMonitor {
   // position, never by its text.
   void reportPatternTimeOut(std::size_t position);
   std::optional<std::string> deniedCandidate(const SourceAttribution& attribution) const;
+  // The attribution as far as it may veto: denied applications that no longer stand behind the
+  // clipboard (`Presence`) left out.
+  SourceAttribution standing(SourceAttribution attribution) const;
   void runTimer();
   void stopTimer();
 
@@ -125,6 +135,7 @@ class ClipboardMonitor {
   bool paused_ = false;
   std::optional<std::int64_t> suspendedAtCount_;
   ClipLog log_;
+  Presence presence_;
 
   // The poll timer: a thread that queues a tick on `queue()` every interval.
   mutable std::mutex timerMutex_;

@@ -27,6 +27,7 @@
 #include "MorveltApp/Core/Clipboard/ClipboardEnvironment.h"
 #include "MorveltApp/Ui/History/QtClipboardPanelView.h"
 #include "Platform/Linux/Clipboard/LinuxPasteboard.h"
+#include "Platform/Linux/Desktop/LinuxClipboardOwner.h"
 #include "Platform/Linux/Desktop/LinuxHotkeyRegistrar.h"
 #include "Platform/Linux/Desktop/LinuxModifierState.h"
 #include "Platform/Linux/Desktop/LinuxWindowActivation.h"
@@ -91,6 +92,7 @@ struct CorrectionServices {
 struct ClipboardDesktop {
   std::unique_ptr<linux_clipboard::LinuxPasteboard> pasteboard;
   std::unique_ptr<linux_desktop::LinuxWindowActivation> windows;
+  std::unique_ptr<linux_desktop::LinuxClipboardOwner> owner;
   linux_icons::LinuxAppIcon icons;
 };
 
@@ -101,6 +103,7 @@ std::shared_ptr<app::ClipboardControl> makeClipboard(app::AppDelegate& delegate,
   auto parts = std::make_shared<ClipboardDesktop>();
   parts->pasteboard = linux_clipboard::LinuxPasteboard::open();
   parts->windows = linux_desktop::LinuxWindowActivation::open();
+  parts->owner = linux_desktop::LinuxClipboardOwner::open();
   if (!parts->pasteboard || !parts->windows) {
     app::DiagnosticLog::write(app::LogLine("clipboard.unavailable", {app::LogField::word("reason", "display")}),
                               app::DiagnosticLog::Channel::clipboard, app::DiagnosticLog::Level::error);
@@ -116,6 +119,7 @@ std::shared_ptr<app::ClipboardControl> makeClipboard(app::AppDelegate& delegate,
                                         desktop.secureInput(),
                                         parts->icons};
   environment.appBuild = app::AppDelegate::appBuild();
+  environment.clipboardOwner = parts->owner.get();
   return delegate.makeClipboardService(std::move(environment), parts);
 }
 
