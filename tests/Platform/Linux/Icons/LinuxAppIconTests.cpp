@@ -164,17 +164,19 @@ TEST(LinuxAppIcon, DrawsEveryIconIntoSixtyFourSquarePixels) {
 TEST(LinuxAppIcon, AnIconThatIsNoPictureFileNeverHoldsTheCaller) {
   using namespace std::chrono_literals;
   LinuxAppIcon icons;
-  // Should a reader wait on a FIFO, a writer that comes and goes lets it go after a while, so
-  // that the test ends and says so.
+  // Should a reader wait on a FIFO, writers that come and go let it go after a while, so that
+  // the test ends and says so.
   std::mutex mutex;
   std::condition_variable done;
   bool finished = false;
   std::thread rescue([&] {
     std::unique_lock lock(mutex);
-    if (done.wait_for(lock, 20s, [&] { return finished; })) return;
-    for (const auto& fifo : desktop->fifos) {
-      const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-      if (fd >= 0) ::close(fd);
+    if (done.wait_for(lock, 5s, [&] { return finished; })) return;
+    while (!done.wait_for(lock, 100ms, [&] { return finished; })) {
+      for (const auto& fifo : desktop->fifos) {
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+      }
     }
   });
   for (const char* id : {"org.example.Fifo", "org.example.ThemeFifo", "org.example.Huge"}) {
@@ -183,7 +185,7 @@ TEST(LinuxAppIcon, AnIconThatIsNoPictureFileNeverHoldsTheCaller) {
     // On the toolkit's thread, where the menu asks.
     EXPECT_EQ(icons.png(id), std::nullopt);
     EXPECT_EQ(LinuxAppIcon::drawIcon(icons.entry(id)->icon, 16), std::nullopt);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "the caller was held";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s) << "the caller was held";
   }
   {
     std::lock_guard lock(mutex);
