@@ -407,18 +407,22 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
     return atom;
   }
 
-  // The next event on the reader connection that `match` accepts, within the deadline.
-  Event awaitReader(Clock::time_point deadline, const std::function<bool(xcb_generic_event_t*)>& match) {
+  // The next event on the reader connection that `match` accepts, within the deadline; none
+  // once the selection has changed hands since `since` (the change count then).
+  Event awaitReader(Clock::time_point deadline, std::int64_t since,
+                    const std::function<bool(xcb_generic_event_t*)>& match) {
+    // How often a wait looks whether the selection changed hands: the server thread counts it.
+    constexpr std::int64_t ownerCheckMs = 50;
     const int fd = xcb_get_file_descriptor(reader);
     while (true) {
       while (auto ev = makeUniqueCPtr(xcb_poll_for_event(reader))) {
         if (match(ev.get())) return ev;
       }
-      if (xcb_connection_has_error(reader)) return nullptr;
+      if (xcb_connection_has_error(reader) || count.load() != since) return nullptr;
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       if (left <= 0) return nullptr;
       pollfd pfd{fd, POLLIN, 0};
-      (void)::poll(&pfd, 1, static_cast<int>(left));
+      (void)::poll(&pfd, 1, static_cast<int>(std::min(left, ownerCheckMs)));
     }
   }
 
@@ -435,15 +439,18 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
     return readerConnection->propertyReply(readWindow, propertyAtom, UINT32_MAX, XCB_GET_PROPERTY_TYPE_ANY, true);
   }
 
+  // One target of the selection's owner. A transfer whose owner lost the selection meanwhile
+  // is dropped: an owner trickling chunks must not hold the reader once its copy is gone.
   std::optional<PasteboardBytes> fetch(xcb_atom_t target) {
     if (xcb_connection_has_error(reader)) return std::nullopt;
+    const std::int64_t since = count.load();
     while (makeUniqueCPtr(xcb_poll_for_event(reader))) {
     }
     xcb_delete_property(reader, readWindow, propertyAtom);
     xcb_convert_selection(reader, readWindow, selection, target, propertyAtom, XCB_CURRENT_TIME);
     xcb_flush(reader);
     const auto started = Clock::now();
-    const Event ev = awaitReader(started + options.replyTimeout, [&](xcb_generic_event_t* e) {
+    const Event ev = awaitReader(started + options.replyTimeout, since, [&](xcb_generic_event_t* e) {
       if ((e->response_type & 0x7F) != XCB_SELECTION_NOTIFY) return false;
       auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(e);
       return n->requestor == readWindow && n->selection == selection && n->target == target;
@@ -468,7 +475,7 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
     const auto overall = started + std::chrono::seconds(10);
     while (true) {
       const auto deadline = std::min(overall, Clock::now() + options.replyTimeout);
-      const Event notify = awaitReader(deadline, [&](xcb_generic_event_t* e) {
+      const Event notify = awaitReader(deadline, since, [&](xcb_generic_event_t* e) {
         if ((e->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
         auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
         return p->window == readWindow && p->atom == propertyAtom && p->state == XCB_PROPERTY_NEW_VALUE;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <string_view>
 #include <thread>
 
@@ -186,7 +187,8 @@ TEST_F(LinuxPasteboardX11, AnotherPasteboardReadsLargeDataIncrementally) {
 }
 
 // A client that takes the clipboard and answers nothing until `serve` is called; then it
-// offers one UTF-8 text.
+// offers one UTF-8 text. `trickle` sends that text incrementally, one small chunk a while
+// after each one is taken, and never ends the transfer.
 class RawOwner {
  public:
   explicit RawOwner(const std::string& display) : connection_(x11::X11Connection::open(display)) {}
@@ -201,27 +203,39 @@ class RawOwner {
     clipboard_ = connection_->atom("CLIPBOARD");
     targets_ = connection_->atom("TARGETS");
     utf8_ = connection_->atom("UTF8_STRING");
+    incr_ = connection_->atom("INCR");
     xcb_set_selection_owner(connection_->get(), window_, clipboard_, XCB_CURRENT_TIME);
     xcb_flush(connection_->get());
   }
 
   // Answers the requests queued so far and every later one, from a thread of its own.
-  void serve(std::string text) {
+  void serve(std::string text, bool trickle = false) {
     text_ = std::move(text);
+    trickle_ = trickle;
     thread_ = std::thread([this] {
       while (!stop_) {
         const auto ev = makeUniqueCPtr(xcb_poll_for_event(connection_->get()));
         if (!ev) {
           if (broken()) return;
+          if (nextChunk_ && Clock::now() >= *nextChunk_) sendChunk();
           std::this_thread::sleep_for(std::chrono::milliseconds(5));
           continue;
         }
-        if ((ev->response_type & 0x7F) == XCB_SELECTION_REQUEST) {
+        const auto type = ev->response_type & 0x7F;
+        if (type == XCB_SELECTION_REQUEST) {
           answer(*reinterpret_cast<xcb_selection_request_event_t*>(ev.get()));
+        } else if (type == XCB_PROPERTY_NOTIFY) {
+          const auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(ev.get());
+          if (notify->window == requestor_ && notify->atom == property_ && notify->state == XCB_PROPERTY_DELETE) {
+            nextChunk_ = Clock::now() + std::chrono::milliseconds(300);
+          }
         }
       }
     });
   }
+
+  // Incremental chunks sent so far.
+  [[nodiscard]] int chunksSent() const { return chunks_.load(); }
 
   void disconnect() {
     stop_ = true;
@@ -236,6 +250,14 @@ class RawOwner {
     if (request.target == targets_) {
       const xcb_atom_t offered[] = {targets_, utf8_};
       xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32, 2, offered);
+    } else if (request.target == utf8_ && trickle_) {
+      // The transfer goes on as the requestor deletes the property.
+      const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+      xcb_change_window_attributes(c, request.requestor, XCB_CW_EVENT_MASK, &events);
+      requestor_ = request.requestor;
+      property_ = property;
+      const std::uint32_t size = 1'000'000;
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, incr_, 32, 1, &size);
     } else if (request.target == utf8_) {
       xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, utf8_, 8,
                           static_cast<std::uint32_t>(text_.size()), text_.data());
@@ -245,10 +267,21 @@ class RawOwner {
     connection_->answerSelectionRequest(request, property);
   }
 
+  void sendChunk() {
+    nextChunk_.reset();
+    xcb_change_property(connection_->get(), XCB_PROP_MODE_REPLACE, requestor_, property_, utf8_, 8,
+                        static_cast<std::uint32_t>(text_.size()), text_.data());
+    xcb_flush(connection_->get());
+    ++chunks_;
+  }
+
   std::unique_ptr<x11::X11Connection> connection_;
-  xcb_window_t window_ = 0;
-  xcb_atom_t clipboard_ = 0, targets_ = 0, utf8_ = 0;
+  xcb_window_t window_ = 0, requestor_ = 0;
+  xcb_atom_t clipboard_ = 0, targets_ = 0, utf8_ = 0, incr_ = 0, property_ = 0;
   std::string text_;
+  bool trickle_ = false;
+  std::optional<Clock::time_point> nextChunk_;  // the owner's thread only
+  std::atomic<int> chunks_{0};
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
@@ -287,6 +320,43 @@ TEST_F(LinuxPasteboardX11, AnOwnerThatAnswersLateIsListedOnALaterRead) {
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0]->types(), std::vector<std::string>{"public.utf8-plain-text"});
   EXPECT_EQ(text(items[0]->data("public.utf8-plain-text")), "late but here");
+}
+
+TEST_F(LinuxPasteboardX11, ATransferWhoseOwnerLostTheClipboardIsDropped) {
+  RawOwner owner(desktop->display());
+  ASSERT_FALSE(owner.broken());
+  const auto before = board->changeCount();
+  owner.takeClipboard();
+  owner.serve("drip", /*trickle=*/true);
+  ASSERT_TRUE(countMovesPast(before));
+  const auto items = listedItems();
+  ASSERT_EQ(items.size(), 1u);
+
+  // The reader takes the owner's chunks as they come, until another client copies.
+  std::atomic<bool> done{false};
+  std::optional<PasteboardBytes> read;
+  std::thread reading([&] {
+    read = items[0]->data("public.utf8-plain-text");
+    done = true;
+  });
+  ASSERT_TRUE(morvelt::testing::eventually([&] { return owner.chunksSent() >= 2; }, std::chrono::seconds(10),
+                                           std::chrono::milliseconds(10)));
+  const auto count = board->changeCount();
+  xclipCopy("UTF8_STRING", "the next copy");
+  ASSERT_TRUE(countMovesPast(count));
+
+  // The owner goes on trickling, but its transfer is dropped: the new copy reads at once.
+  const auto changed = Clock::now();
+  const bool dropped = morvelt::testing::eventually([&] { return done.load(); }, std::chrono::seconds(15),
+                                                    std::chrono::milliseconds(10));
+  const auto took = Clock::now() - changed;
+  reading.join();
+  ASSERT_TRUE(dropped);
+  EXPECT_FALSE(read.has_value());
+  EXPECT_LT(took, std::chrono::seconds(4)) << "the old owner's transfer held the reader";
+  const auto next = listedItems();
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_EQ(text(next[0]->data("public.utf8-plain-text")), "the next copy");
 }
 
 }  // namespace
