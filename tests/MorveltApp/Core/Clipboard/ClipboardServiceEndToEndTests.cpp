@@ -186,8 +186,11 @@ TEST_F(ClipboardServiceEndToEnd, CopiesReachTheRowsAndTheQueuePastesThemInOrder)
   }
   EXPECT_EQ(plates.back(), "The queue is done");
   EXPECT_FALSE(queue->queue());
-  // The service's own writes were never taken for copies.
-  EXPECT_EQ(service->recent().front().previewText, "charlie");
+  // The service's own writes were never taken for copies. Each paste moves its row to the top
+  // once the store has it: the rows are read after the last one got there.
+  EXPECT_TRUE(newestRowIs("charlie")) << (service->recent().empty()
+                                              ? std::string("no rows")
+                                              : service->recent().front().previewText.value_or(""));
   EXPECT_EQ(service->recent().size(), rows + 3);
 }
 
