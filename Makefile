@@ -6,7 +6,7 @@ BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: all bootstrap configure build program run test bench models fuzz install clean
+.PHONY: all bootstrap configure build program run test fuzz-check bench models fuzz install clean
 
 all: build
 
@@ -30,9 +30,19 @@ run: program
 	@$(BUILD_DIR)/bin/morvelt $(ARGS)
 
 # The desktop tests drive real X11 clients, whose timing a starved machine can upset:
-# a test must fail twice to count as failed.
-test: build
+# a test must fail twice to count as failed. Then each fuzz target's corpus is replayed through
+# the target as clang builds it (fuzz-check).
+test: build fuzz-check
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
+	@cd $(FUZZ_CHECK_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The fuzz targets as `make fuzz` builds them, with clang and libFuzzer, but without its coverage
+# and sanitizers and unoptimised: the cheap build that keeps theirs from rotting.
+FUZZ_CHECK_DIR ?= build-fuzz-check
+fuzz-check: bootstrap
+	@test -f $(FUZZ_CHECK_DIR)/build.ninja || cmake -S . -B $(FUZZ_CHECK_DIR) -G Ninja -DMORVELT_FUZZ=ON \
+	  -DMORVELT_FUZZ_SANITIZERS=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@cmake --build $(FUZZ_CHECK_DIR) -j $(JOBS) --target fuzz_all >&2
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b; done
@@ -64,4 +74,4 @@ install: program
 	@cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix $(PREFIX),) >&2
 
 clean:
-	@rm -rf $(BUILD_DIR)
+	@rm -rf $(BUILD_DIR) $(FUZZ_CHECK_DIR)

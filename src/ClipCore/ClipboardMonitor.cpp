@@ -365,6 +365,30 @@ void ClipboardMonitor::reportGoneWhileRead(std::int64_t changeCount) {
   reportGone(1, held);
 }
 
+void ClipboardMonitor::setSourcePresence(Presence presence) {
+  std::lock_guard lock(mutex_);
+  presence_ = std::move(presence);
+}
+
+SourceAttribution ClipboardMonitor::standing(SourceAttribution attribution) const {
+  Presence presence;
+  std::shared_ptr<const CaptureGate> gate;
+  {
+    std::lock_guard lock(mutex_);
+    presence = presence_;
+    gate = gate_;
+  }
+  if (!presence) return attribution;
+  // Only a denied application is asked after: the others veto nothing either way.
+  auto drop = [&](std::optional<RunningAppRef>& app) {
+    if (app && app->bundleID && gate->policy.denyList.contains(*app->bundleID) && !presence(*app)) app.reset();
+  };
+  drop(attribution.primary);
+  drop(attribution.secondary);
+  attribution.ambiguous = attribution.secondary.has_value();
+  return attribution;
+}
+
 CaptureDecision ClipboardMonitor::tick(bool userInitiated) {
   CaptureDecision decision = read(userInitiated);
   // Called directly, a tick is over when its change is finished.
@@ -405,7 +429,7 @@ CaptureDecision ClipboardMonitor::read(bool userInitiated) {
   input.boardTypes = pasteboard_.boardTypes();
   input.itemTypes.reserve(items.size());
   for (const auto& item : items) input.itemTypes.push_back(item->types());
-  const SourceAttribution attribution = attribution_(window.start, window.end);
+  const SourceAttribution attribution = standing(attribution_(window.start, window.end));
   if (attribution.primary) input.frontmostBundleID = attribution.primary->bundleID;
   if (attribution.ambiguous && attribution.secondary && attribution.secondary->bundleID) {
     input.otherCandidateBundleIDs.push_back(*attribution.secondary->bundleID);
@@ -536,7 +560,7 @@ std::optional<CapturedContent> ClipboardMonitor::readCapture(const PasteboardIte
 
 void ClipboardMonitor::capture(const CapturedContent& content, std::int64_t at, Window window) {
   const SourceAttribution source = attribution_(window.start, window.end);
-  if (auto denied = deniedCandidate(source)) {
+  if (auto denied = deniedCandidate(standing(source))) {
     publish(ClipCoreEvent::rejected(GateVerdict::abortDeniedApp(*denied)));
     return;
   }

@@ -47,6 +47,9 @@ class ClipboardMonitor {
   using Attribution = std::function<SourceAttribution(double windowStart, double windowEnd)>;
   using Now = std::function<std::int64_t()>;
   using Uptime = std::function<double()>;
+  // Whether an application the attribution names still stands behind the clipboard: it owns
+  // the clipboard's contents or is in front now. Any thread.
+  using Presence = std::function<bool(const RunningAppRef& app)>;
 
   static constexpr std::int64_t emptyRetryLimit = 3;
   // The serial queue every monitor's ticks run on ("com.morvelt.clip.poll").
@@ -104,6 +107,10 @@ class ClipboardMonitor {
   // Failures of the store, and user patterns of the secret filter that run out of time, are
   // recorded here too.
   void setLog(ClipLog log);
+  // A denied application vetoes a copy only while it stands behind it: an application that was
+  // in front once (a password manager closed since) no longer refuses the copies of others.
+  // Without it every denied application the attribution names vetoes.
+  void setSourcePresence(Presence presence);
 
   // The item identifier the own marker of the first item carrying it holds.
   static std::optional<std::string> selfWriteID(const PasteboardItemList& items);
@@ -135,6 +142,9 @@ class ClipboardMonitor {
   // position, never by its text.
   void reportPatternTimeOut(std::size_t position);
   std::optional<std::string> deniedCandidate(const SourceAttribution& attribution) const;
+  // The attribution as far as it may veto: denied applications that no longer stand behind the
+  // clipboard (`Presence`) left out.
+  SourceAttribution standing(SourceAttribution attribution) const;
   void runTimer();
   void stopTimer();
   // Queues one tick unless one is queued already.
@@ -178,6 +188,7 @@ class ClipboardMonitor {
   std::deque<std::pair<std::int64_t, std::chrono::steady_clock::time_point>> noticed_;  // newest last
   Counts counts_;
   std::int64_t lastStoredAt_ = 0;  // on the finishing queue only
+  Presence presence_;
 
   // The poll timer: a thread that queues a tick on `queue()` every interval.
   mutable std::mutex timerMutex_;

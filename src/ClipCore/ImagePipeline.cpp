@@ -85,7 +85,7 @@ std::optional<QImage> decodeTIFF(std::span<const std::uint8_t> bytes) {
   const bool rgb = photometric == PHOTOMETRIC_RGB && bits == 8 && planar == PLANARCONFIG_CONTIG &&
                    (samples == 3 || (samples == 4 && extraCount == 1)) && !TIFFIsTiled(tiff);
   const std::uint64_t pixels = std::uint64_t{width} * height;
-  if (rgb && width > 0 && height > 0 && pixels * samples <= (std::uint64_t{decodeLimitMegabytes} << 20)) {
+  if (rgb && width > 0 && height > 0 && pixels <= static_cast<std::uint64_t>(decodeLimitPixels)) {
     // Bytes as they are in the file: the rows are read straight into the image.
     QImage::Format format = QImage::Format_RGB888;
     if (samples == 4) {
@@ -121,6 +121,19 @@ std::optional<QImage> decodeTIFF(std::span<const std::uint8_t> bytes) {
   return result;
 }
 
+// The canvas the bytes declare, beside the size the image reader reports: a GIF's reader reports
+// its first frame, yet decodes onto the whole logical screen its header declares.
+std::int64_t declaredPixels(std::span<const std::uint8_t> bytes, QSize readerSize) {
+  std::int64_t pixels = readerSize.isValid() ? std::int64_t{readerSize.width()} * readerSize.height() : 0;
+  const bool gif = bytes.size() >= 10 && std::memcmp(bytes.data(), "GIF8", 4) == 0;
+  if (gif) {
+    const std::int64_t width = bytes[6] | (bytes[7] << 8);
+    const std::int64_t height = bytes[8] | (bytes[9] << 8);
+    pixels = std::max(pixels, width * height);
+  }
+  return pixels;
+}
+
 // The first image of the bytes, with or without its orientation applied, scaled on decoding
 // to fit `fit` when given (a reader that can decode smaller, such as JPEG's, does so).
 std::optional<QImage> decode(std::span<const std::uint8_t> bytes, bool applyOrientation,
@@ -132,8 +145,10 @@ std::optional<QImage> decode(std::span<const std::uint8_t> bytes, bool applyOrie
   QImageReader reader(&buffer);
   reader.setAllocationLimit(decodeLimitMegabytes);
   reader.setAutoTransform(applyOrientation);
+  // The canvas the image declares, before a pixel is decoded.
+  const QSize size = reader.size();
+  if (declaredPixels(bytes, size) > decodeLimitPixels) return std::nullopt;
   if (fit) {
-    const QSize size = reader.size();
     if (size.isValid() && (size.width() > *fit || size.height() > *fit)) {
       const int side = static_cast<int>(std::clamp<std::int64_t>(*fit, 1, 1 << 15));
       QSize scaled = size.scaled(side, side, Qt::KeepAspectRatio);

@@ -21,6 +21,11 @@ inline constexpr std::int64_t thumbnailPixels = 128;
 inline constexpr double thumbnailQuality = 0.7;
 // Images whose decoded pixels would need more than this many megabytes are refused.
 inline constexpr int decodeLimitMegabytes = 512;
+// The largest canvas an image may declare and still be decoded, checked before any pixel is:
+// 64 megapixels, 256 MB decoded, so that the copy a conversion or a thumbnail makes fits the
+// decode limit too. A few bytes can declare a canvas of any size; a larger one is stored as it
+// came, without conversion or thumbnail.
+inline constexpr std::int64_t decodeLimitPixels = 64LL * 1024 * 1024;
 
 struct Failure {
   enum class Case : std::uint8_t { notAnImage, cannotEncode };

@@ -11,16 +11,21 @@ void ActivationRing::record(const RunningAppRef& app, double at) {
   if (entries.size() > capacity) entries.erase(entries.begin(), entries.end() - static_cast<long>(capacity));
 }
 
+bool ActivationRing::isNoApplication(const RunningAppRef& app) noexcept {
+  return !app.bundleID && !app.name && app.pid <= 0;
+}
+
 SourceAttribution ActivationRing::attribution(double from, double to, std::optional<std::string> hintURL) const {
   SourceAttribution result;
+  // With no application in front when the window opened there is no primary.
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
     if (it->at <= from) {
-      result.primary = it->app;
+      if (!isNoApplication(it->app)) result.primary = it->app;
       break;
     }
   }
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-    if (it->at > from && it->at <= to) {
+    if (it->at > from && it->at <= to && !isNoApplication(it->app)) {
       result.secondary = it->app;
       break;
     }
@@ -38,6 +43,7 @@ bool isSelf(const RunningAppRef& app, const std::string& selfBundleID) {
 
 std::optional<RunningAppRef> ActivationRing::lastNonSelf(const std::string& selfBundleID) const {
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    if (isNoApplication(it->app)) continue;
     if (!isSelf(it->app, selfBundleID)) return it->app;
   }
   return std::nullopt;
@@ -61,10 +67,11 @@ void SourceAttributor::start() {
     started_ = true;
   }
   if (auto app = front_.frontmost()) record(runningAppRef(*app));
-  // The handler only records; a notification without an application is ignored.
-  Registration registration = front_.observeActivations([this](const std::optional<RunningApplication>& app) {
-    if (app) record(runningAppRef(*app));
-  });
+  // The handler only records. A notification without an application (the front window went
+  // away and nothing took its place) is recorded too: the application that was in front is
+  // not any more, and copies made now are not its own.
+  Registration registration = front_.observeActivations(
+      [this](const std::optional<RunningApplication>& app) { record(app ? runningAppRef(*app) : RunningAppRef{}); });
   std::lock_guard lock(mutex_);
   observer_ = std::move(registration);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Which application a copy came from: a short history of application activations, asked for
 // the application in front when a capture window opened and the newest one that came to the
-// front inside it; and which application other than this program was in front last.
+// front inside it; and which application other than this program was in front last. The moments
+// with no application in front are part of the history: an empty entry (no id, no name, no
+// process) that names nobody.
 
 #include <cstddef>
 #include <functional>
@@ -28,12 +30,14 @@ struct ActivationRing {
   std::vector<Activation> entries;
 
   void record(const RunningAppRef& app, double at);
-  // Primary: the newest entry at or before `from`; secondary: the newest in (from, to];
-  // ambiguous when there is a secondary.
+  // Primary: the newest entry at or before `from`, none when it is no application; secondary:
+  // the newest application in (from, to]; ambiguous when there is a secondary.
   [[nodiscard]] SourceAttribution attribution(double from, double to, std::optional<std::string> hintURL) const;
   // The newest application whose bundle identifier is absent or differs from `selfBundleID`.
   [[nodiscard]] std::optional<RunningAppRef> lastNonSelf(const std::string& selfBundleID) const;
   [[nodiscard]] const std::vector<Activation>& activations() const noexcept { return entries; }
+  // The entry that stands for no application in front: nothing known of it at all.
+  [[nodiscard]] static bool isNoApplication(const RunningAppRef& app) noexcept;
 
   friend bool operator==(const ActivationRing&, const ActivationRing&) = default;
 };

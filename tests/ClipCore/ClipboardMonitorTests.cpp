@@ -2,6 +2,7 @@
 
 #include <future>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "ClipCore/ClipboardMonitor.h"
@@ -142,6 +143,48 @@ TEST_F(Monitor, ApplicationsTheUserDenies) {
   copy("from the editor again");
   monitor->tick(false);
   ASSERT_EQ(drain().at(0).kind, Event::Case::captured);
+}
+
+TEST_F(Monitor, ADeniedApplicationVetoesOnlyWhileItStandsBehindTheClipboard) {
+  // A password manager vetoes while it owns the clipboard or is in front, never once it is
+  // neither: it was in front inside the window, or when it opened, and is gone since.
+  // `from` names the primary with pid 10 and the secondary with pid 11.
+  struct Case {
+    const char* name;
+    SourceAttribution attribution;
+    std::set<std::int32_t> present;  // the processes that own the clipboard or are in front
+    bool vetoed;
+  };
+  const Case cases[] = {
+      {"its own copy, in front", from("org.keepassxc.KeePassXC"), {10}, true},
+      {"its own copy, another in front since", from("org.keepassxc.KeePassXC", "org.gnome.TextEditor"), {10, 11}, true},
+      {"a copy after it closed", from("org.keepassxc.KeePassXC"), {}, false},
+      {"another's copy, it came and went inside the window",
+       from("org.gnome.TextEditor", "org.keepassxc.KeePassXC"),
+       {10},
+       false},
+      {"another's copy while it is in front", from("org.gnome.TextEditor", "org.keepassxc.KeePassXC"), {10, 11}, true},
+  };
+  std::vector<RunningAppRef> asked;
+  std::set<std::int32_t> present;
+  monitor->setSourcePresence([&](const RunningAppRef& app) {
+    asked.push_back(app);
+    return present.contains(app.pid);
+  });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    source = c.attribution;
+    present = c.present;
+    asked.clear();
+    copy(std::string("text for ") + c.name);
+    monitor->tick(false);
+    const auto events = drain();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, c.vetoed ? Event::Case::rejected : Event::Case::captured);
+    // Only the denied application is asked after.
+    for (const auto& app : asked) EXPECT_EQ(app.bundleID, "org.keepassxc.KeePassXC");
+  }
+  EXPECT_EQ(liveItems(), 2);
 }
 
 TEST_F(Monitor, EmptyAndWorthlessChanges) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
+#include <sys/resource.h>
 
 #include "ClipCore/ImagePipeline.h"
 #include "ImageFixtures.h"
@@ -125,6 +126,32 @@ TEST(ImagePipeline, ATIFFGivesItsPNGAndThumbnailFromOneDecoding) {
   auto refused = ImagePipeline::canonicalPNGWithThumbnail(garbage, "public.tiff", true, 128, 0.7);
   EXPECT_FALSE(refused.png);
   EXPECT_FALSE(refused.thumbnail);
+}
+
+// Memory the process has held at most so far, in bytes.
+std::int64_t peakMemory() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<std::int64_t>(usage.ru_maxrss) * 1024;
+}
+
+TEST(ImagePipeline, AFewBytesDeclaringAHugeCanvasAreNeverDecoded) {
+  // A 35-byte GIF whose screen is 11,000 × 11,000 pixels around a single pixel: decoded, it
+  // would take half a gigabyte.
+  const Bytes gif{'G',  'I',  'F', '8', '9', 'a', 0xF8, 0x2A, 0xF8, 0x2A, 0x80, 0, 0, 0,    0,    0, 0xFF, 0xFF,
+                  0xFF, 0x2C, 0,   0,   0,   0,   1,    0,    1,    0,    0,    2, 2, 0x44, 0x01, 0, 0x3B};
+  ASSERT_TRUE(ImagePipeline::dimensions(gif)) << "a valid GIF";
+  const auto before = peakMemory();
+  const auto thumbnail = ImagePipeline::thumbnailHEIC(gif, ImagePipeline::thumbnailPixels, 0.7);
+  ASSERT_FALSE(thumbnail);
+  EXPECT_EQ(thumbnail.error(), ImagePipeline::Failure::notAnImage("?"));
+  const auto converted = ImagePipeline::canonicalPNGWithThumbnail(gif, "com.compuserve.gif", true, 128, 0.7);
+  EXPECT_FALSE(converted.png);
+  EXPECT_FALSE(converted.thumbnail);
+  EXPECT_LT(peakMemory() - before, 64LL << 20) << "the canvas was decoded";
+
+  // A canvas within the limit is decoded as before.
+  EXPECT_TRUE(ImagePipeline::thumbnailHEIC(encodedImage(4000, 3000, "png"), 128, 0.7));
 }
 
 TEST(ImagePipeline, Dimensions) {

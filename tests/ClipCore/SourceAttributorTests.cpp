@@ -25,6 +25,10 @@ TEST(ActivationRing, AttributesTheWindow) {
       {"the newest inside the window is the second candidate", {{B, 20}, {C, 22}, {D, 24}}, 20, 30, B, D},
       {"the window end is inside, later is neither", {{A, 10}, {B, 30}, {C, 31}}, 20, 30, A, B},
       {"only activations after the start", {{C, 22}, {D, 24}}, 20, 30, {}, D},
+      // Nothing in front since the application closed: nobody made the copies after it.
+      {"no application in front at the window start", {{A, 10}, {RunningAppRef{}, 15}}, 20, 30, {}, {}},
+      {"no application in front inside the window", {{A, 10}, {B, 22}, {RunningAppRef{}, 24}}, 20, 30, A, B},
+      {"an application after nothing in front", {{A, 10}, {RunningAppRef{}, 12}, {B, 25}}, 20, 30, {}, B},
   };
   for (const auto& c : cases) {
     ActivationRing ring;
@@ -57,6 +61,9 @@ TEST(ActivationRing, LastNonSelf) {
   ring.record(anonymous, 4);
   ring.record(app("me", 1), 5);
   EXPECT_EQ(ring.lastNonSelf("me"), anonymous);
+  // No application in front is no application to paste into.
+  ring.record(RunningAppRef{}, 6);
+  EXPECT_EQ(ring.lastNonSelf("me"), anonymous);
 }
 
 TEST(SourceAttributor, RecordsTheFrontApplicationAndItsActivations) {
@@ -71,14 +78,21 @@ TEST(SourceAttributor, RecordsTheFrontApplicationAndItsActivations) {
   EXPECT_EQ(attributor.activations()[0].app, (RunningAppRef{"org.gnome.gedit", "Text Editor", 10}));
 
   now = 105;
-  front.activate(RunningApplication{"kitty", 11, "kitty"});
-  front.activate(std::nullopt);  // nothing in front: ignored
-  ASSERT_EQ(attributor.activations().size(), 2u);
-  EXPECT_EQ(attributor.attribution(100, 110).secondary->bundleID, "kitty");
+  front.activate(RunningApplication{"org.keepassxc.KeePassXC", 11, "KeePassXC"});
+  EXPECT_EQ(attributor.attribution(100, 110).secondary->bundleID, "org.keepassxc.KeePassXC");
+  // Its window closed and nothing took its place: the copies after it are not its own.
+  now = 107;
+  front.activate(std::nullopt);
+  ASSERT_EQ(attributor.activations().size(), 3u);
+  EXPECT_EQ(attributor.attribution(108, 130).primary, std::nullopt);
+  EXPECT_EQ(attributor.attribution(108, 130).secondary, std::nullopt);
+  EXPECT_EQ(attributor.attribution(106, 130).primary->bundleID, "org.keepassxc.KeePassXC");
+  now = 110;
+  front.activate(RunningApplication{"kitty", 13, "kitty"});
 
   attributor.stop();
   front.activate(RunningApplication{"org.kde.konsole", 12, "Konsole"});
-  EXPECT_EQ(attributor.activations().size(), 2u);
+  EXPECT_EQ(attributor.activations().size(), 4u);
   attributor.record(RunningAppRef{"com.morvelt.app", "Morvelt", 1}, 120);
   EXPECT_EQ(attributor.lastNonSelfFrontmost()->bundleID, "kitty");
 }

@@ -62,6 +62,28 @@ std::int64_t fileSize(const std::filesystem::path& file) {
   return ec ? 0 : static_cast<std::int64_t>(size);
 }
 
+// What stands at the database's path when it is no regular file (a link is followed): "не
+// файл, а тека", …; nothing for a regular file.
+std::optional<std::string> notADatabaseFile(const std::filesystem::path& file) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(file, ec);
+  using Type = std::filesystem::file_type;
+  switch (status.type()) {
+    case Type::regular: return std::nullopt;
+    case Type::not_found: {
+      const auto target = std::filesystem::read_symlink(file, ec);
+      return "посилання на те, чого немає: " + (ec ? std::string("?") : target.string());
+    }
+    case Type::directory: return std::string("не файл, а тека");
+    case Type::fifo: return std::string("не файл, а канал (FIFO)");
+    case Type::socket: return std::string("не файл, а сокет");
+    case Type::block:
+    case Type::character: return std::string("не файл, а пристрій");
+    default: break;
+  }
+  return "не звичайний файл" + (ec ? " (" + ec.message() + ")" : std::string());
+}
+
 // The kind's raw value padded with spaces or cut to exactly 9 characters.
 std::string kindColumn(clip::ClipKind kind) {
   std::string raw(clip::rawValue(kind));
@@ -78,9 +100,15 @@ class Report {
     const auto database = environment_.folder / "clip.db";
     out_.line("база: " + database.string());
     std::error_code ec;
-    if (!std::filesystem::exists(database, ec)) {
+    const auto link = std::filesystem::symlink_status(database, ec);
+    if (link.type() == std::filesystem::file_type::not_found) {
       out_.line("  файлу немає — застосунок ще не запускався");
       return true;
+    }
+    // Something else stands where the database should be: a fault, never "no file yet".
+    if (const auto kind = notADatabaseFile(database)) {
+      out_.line("  " + database.filename().string() + " — " + *kind);
+      return false;
     }
     for (const auto& file : {database, std::filesystem::path(database.string() + "-wal"),
                              std::filesystem::path(database.string() + "-shm")}) {

@@ -2,6 +2,7 @@
 // in-memory keyring, times in UTC.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -116,6 +117,33 @@ TEST_F(ClipCheckTest, BeforeTheApplicationEverRanTheKeyringIsNotTouched) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.lines, (Lines{"база: " + database(), "  файлу немає — застосунок ще не запускався"}));
   EXPECT_EQ(keychain->writeCount(), 0);
+}
+
+TEST_F(ClipCheckTest, SomethingElseWhereTheDatabaseShouldBeIsAFault) {
+  const struct {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+    std::string said;
+  } cases[] = {
+      {"a folder", [](const std::filesystem::path& p) { std::filesystem::create_directories(p / "inside"); },
+       "  clip.db — не файл, а тека"},
+      {"a FIFO", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       "  clip.db — не файл, а канал (FIFO)"},
+      {"a link to nothing",
+       [](const std::filesystem::path& p) { std::filesystem::create_symlink("/nowhere/clip.db", p); },
+       "  clip.db — посилання на те, чого немає: /nowhere/clip.db"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(folder());
+    std::filesystem::create_directories(folder());
+    c.make(database());
+    keychain = std::make_shared<clip::InMemoryKeychain>();
+    const auto run = check({});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.lines, (Lines{"база: " + database(), c.said}));
+    EXPECT_EQ(keychain->writeCount(), 0);
+  }
 }
 
 TEST_F(ClipCheckTest, ReportsTheHistoryByShapesAndCounts) {

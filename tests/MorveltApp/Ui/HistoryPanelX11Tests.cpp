@@ -210,7 +210,12 @@ walk(Atspi.get_desktop(0), 0, False)
     return out;
   }
   bool rowNamesAre(const std::vector<std::string>& expected) {
-    return testing::eventually([&] { return rowNames() == expected; }, 5s);
+    std::vector<std::string> shown;
+    if (testing::eventually([&] { return (shown = rowNames()) == expected; }, 5s)) return true;
+    std::string names;
+    for (const auto& name : shown) names += "[" + name + "] ";
+    ADD_FAILURE() << "the rows read " << names;
+    return false;
   }
   // Runs a row's action by its name over AT-SPI; whether the row and the action were found.
   bool rowAction(int row, const std::string& action) const {

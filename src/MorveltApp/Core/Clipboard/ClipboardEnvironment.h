@@ -2,7 +2,7 @@
 // What the clipboard service needs of the desktop and of the process: the main loop, the
 // clipboard, the application in front and bringing it back, the keyboard for the paste key,
 // the permissions and secure-input state paste-back checks, application icons, the keychain,
-// the clock and where the history lives. The application builds it from its Linux desktop;
+// the clock, where the history lives and who owns the clipboard. The application builds it from its Linux desktop;
 // tests from the in-memory twins. Everything given by reference must outlive the service.
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include "ClipCore/PasteKey.h"
 #include "Platform/Base/Clock.h"
 #include "Platform/Base/MainLoop.h"
+#include "Platform/Clipboard/ClipboardOwner.h"
 #include "Platform/Clipboard/Pasteboard.h"
 #include "Platform/Keyboard/KeyEventPoster.h"
 #include "Platform/Session/AppIcon.h"
@@ -56,6 +57,10 @@ struct ClipboardEnvironment {
   PasteboardReading* primarySelection = nullptr;
   // The display name of the keyboard layout in use (none known when absent).
   std::function<std::optional<std::string>()> layoutName = {};
+  // Who holds the clipboard's contents: an application the copies are never taken from refuses
+  // a copy only while it owns the clipboard or is in front. Without it, only while it is in
+  // front. Must outlive the service.
+  const ClipboardOwner* clipboardOwner = nullptr;
 };
 
 }  // namespace morvelt::app

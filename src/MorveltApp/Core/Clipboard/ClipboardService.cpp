@@ -287,6 +287,18 @@ void ClipboardService::opened(Result<std::shared_ptr<Opened>, ClipboardFailure> 
       [&clock] { return clock.wallMilliseconds(); }, [&clock] { return clock.uptimeSeconds(); });
   m->monitor->setDeniedApplications(neverCapture_);
   m->monitor->setLog(logMonitorRecord);
+  // An application never captured from refuses a copy while it stands behind the clipboard:
+  // its process owns it, or it is in front now (a password manager closed since is neither).
+  m->monitor->setSourcePresence(
+      [owner = environment_.clipboardOwner, &front = environment_.front](const clip::RunningAppRef& app) {
+        if (owner != nullptr && app.pid > 0) {
+          if (const auto pid = owner->ownerPID(); pid && *pid == app.pid) return true;
+        }
+        const auto now = front.frontmost();
+        if (!now) return false;
+        if (app.pid > 0 && now->pid == app.pid) return true;
+        return app.bundleID && now->bundleID == app.bundleID;
+      });
 
   m->resolver = std::make_shared<clip::PasteKeyResolver>(
       environment_.hostMenu ? environment_.hostMenu : std::make_shared<clip::ApplicationPasteTable>(),

@@ -72,7 +72,10 @@ void ClipboardService::rowPage(const RowPageRequest& request, Reply<std::optiona
           std::shared_ptr<const PanelRow::Source> source;
           if (row.sourceBundleID) {
             auto& shared = sources[{*row.sourceBundleID, row.sourceAppName}];
-            if (!shared) shared = std::make_shared<const PanelRow::Source>(*row.sourceBundleID, row.sourceAppName);
+            if (!shared) {
+              shared =
+                  std::make_shared<const PanelRow::Source>(PanelRow::Source{*row.sourceBundleID, row.sourceAppName});
+            }
             source = shared;
           }
           page.rows.push_back(panelRowOf(row, times, std::move(source)));
@@ -101,7 +104,7 @@ void ClipboardService::panelRow(const std::string& itemID, std::int64_t nowMS, R
           for (const auto& source : running.store->sources(itemID)) {
             if (source.bundleID == *bundle) name = source.appName;
           }
-          row.source = std::make_shared<const PanelRow::Source>(*bundle, std::move(name));
+          row.source = std::make_shared<const PanelRow::Source>(PanelRow::Source{*bundle, std::move(name)});
         }
         return row;
       },

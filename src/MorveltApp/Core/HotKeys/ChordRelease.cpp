@@ -30,11 +30,7 @@ void ChordRelease::press(HotkeyID id, Action action, std::function<void(const Ou
     if (done) done(Outcome{Outcome::Kind::ignored, {}, wait_->id});
     return;
   }
-  wait_.emplace();
-  wait_->id = id;
-  wait_->action = std::move(action);
-  wait_->done = std::move(done);
-  wait_->start = now_();
+  wait_.emplace(Wait{id, std::move(action), std::move(done), now_(), Registration()});
   check();
 }
 

@@ -75,8 +75,25 @@ Settings& AppDelegate::settings() {
   if (!settings_) {
     settings_ = std::make_unique<Settings>(env_.settings, layout::AggressivenessLevel::balanced(),
                                            Settings::standardRetentionCeiling());
+    // A settings file that could not be read or written is said in the status line (the
+    // store has logged it). The store may meet it inside a read of the menu's own rebuild.
+    if (env_.settings) {
+      env_.settings->setFailureHandler([hop = hop_, self = weak()](const std::string& text) {
+        hop.post([self, text] {
+          auto app = self.lock();
+          if (!app) return;
+          app->reportFailure(text);
+          app->refreshMenu();
+        });
+      });
+    }
   }
   return *settings_;
+}
+
+void AppDelegate::reportFailure(std::string text) {
+  reportedFailure_ = text;
+  lastResult_ = std::move(text);
 }
 
 TransformLibrary& AppDelegate::transformLibrary() {

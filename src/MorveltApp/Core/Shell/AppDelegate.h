@@ -242,6 +242,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   [[nodiscard]] const std::string& lastResult() const noexcept { return lastResult_; }
   // Writes the status line; the menu shows it at its next rebuild.
   void setLastResult(std::string text) { lastResult_ = std::move(text); }
+  // Writes a failure to the status line. Until something else is written there, the corrector's
+  // "ready" line does not replace it: a failure met while the program starts stays in view.
+  void reportFailure(std::string text);
 
   // The last applied correction not yet accepted, the unit of undo.
   [[nodiscard]] const std::optional<layout::AppliedCorrection>& pending() const noexcept { return pending_; }
@@ -588,6 +591,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   std::shared_ptr<keytap::UserKeyDowns> userKeyDowns_;
   std::unique_ptr<keytap::TextApplier> applier_;
   std::string lastResult_;
+  // The failure text last reported, while the status line may still show it.
+  std::optional<std::string> reportedFailure_;
   std::shared_ptr<layout::ExceptionIndex> exceptions_;
   std::shared_ptr<layout::ExceptionStore> store_;
   SetLoad rulesLoad_ = SetLoad::notYet;

@@ -15,6 +15,7 @@
 #include "ClipCore/DatabaseKey.h"
 #include "ClipRules/RulesDatabase.h"
 #include "ClipRules/RulesMigration.h"
+#include "MorveltApp/Core/Log/DiagnosticLog.h"
 #include "MorveltApp/Core/Shell/AppDelegate.h"
 #include "MorveltApp/Core/TextDomain.h"
 #include "Platform/Base/Localization.h"
@@ -27,8 +28,55 @@ std::string notOpened(const std::string& description) {
   return l10n::localizedFormat(textDomain, "the rules database did not open: %@", {description});
 }
 
+LogLiteral word(clip::ClipDatabase::Failure::Kind kind) {
+  using Kind = clip::ClipDatabase::Failure::Kind;
+  switch (kind) {
+    case Kind::cannotOpen: return "cannotOpen";
+    case Kind::sql: return "sql";
+    case Kind::schemaTooNew: return "schemaTooNew";
+    case Kind::badKey: return "badKey";
+    case Kind::notEncrypted: return "notEncrypted";
+    case Kind::closed: return "closed";
+  }
+  return "?";
+}
+
+LogLiteral word(layout::ExceptionStoreFailure::Kind kind) {
+  using Kind = layout::ExceptionStoreFailure::Kind;
+  switch (kind) {
+    case Kind::fileSystem: return "fileSystem";
+    case Kind::invalidJSON: return "invalidJSON";
+    case Kind::database: return "database";
+    case Kind::notLoaded: return "notLoaded";
+  }
+  return "?";
+}
+
+LogLiteral word(keytap::ProfileStoreFailure::Kind kind) {
+  using Kind = keytap::ProfileStoreFailure::Kind;
+  switch (kind) {
+    case Kind::fileSystem: return "fileSystem";
+    case Kind::invalidJSON: return "invalidJSON";
+    case Kind::database: return "database";
+  }
+  return "?";
+}
+
+// A step of the rules' loading that failed, by its kind only: the description may quote a
+// path or the keyring's words.
+void logRulesFailure(LogLiteral step, LogLiteral cause) {
+  DiagnosticLog::write(LogLine("rules.failed", {LogField::word("step", step), LogField::word("cause", cause)}),
+                       DiagnosticLog::Channel::correction, DiagnosticLog::Level::error);
+}
+void logRulesFailure(LogLiteral step, LogLiteral cause, LogLiteral kind) {
+  DiagnosticLog::write(LogLine("rules.failed", {LogField::word("step", step), LogField::word("cause", cause),
+                                                LogField::word("error", kind)}),
+                       DiagnosticLog::Channel::correction, DiagnosticLog::Level::error);
+}
+
 // What opening the rules database came to: the open database and the device identifier, or
 // the status text of the failure; and the status text of a legacy file that did not parse.
+// Each failure was logged where it was met.
 struct RulesOpening {
   std::shared_ptr<clip::ClipDatabase> database;
   std::string deviceID;
@@ -46,21 +94,27 @@ RulesOpening openRulesDatabase(clip::KeychainStore& keychain, const AppEnvironme
     key = clip::DatabaseKey::loadOrCreate(keychain, clip::SystemKeychain::service, folders.keychainLock);
     out.deviceID = clip::DeviceIdentity::current(keychain, clip::SystemKeychain::service, folders.keychainLock);
   } catch (const clip::KeychainFailure& e) {
+    logRulesFailure("open", "keychain",
+                    e.kind() == clip::KeychainFailure::Kind::denied ? LogLiteral("denied") : LogLiteral("cannotWrite"));
     out.failure = notOpened(e.describe());
     return out;
   } catch (const clip::DatabaseKey::Failure& e) {
+    logRulesFailure("open", "key", "storedKeyIsMalformed");
     out.failure = notOpened(e.describe());
     return out;
   } catch (const clip::RandomSourceFailure& e) {
+    logRulesFailure("open", "random");
     out.failure = notOpened(e.describe());
     return out;
   }
   try {
     out.database = rules::RulesDatabase::open(folders.rulesDatabase(), key, AppDelegate::appBuild());
   } catch (const clip::ClipDatabase::Failure& e) {
+    logRulesFailure("open", "database", word(e.kind()));
     out.failure = notOpened(e.describe());
     return out;
   } catch (const std::filesystem::filesystem_error& e) {
+    logRulesFailure("open", "fileSystem");
     out.failure = notOpened(e.code().message());
     return out;
   }
@@ -70,12 +124,15 @@ RulesOpening openRulesDatabase(clip::KeychainStore& keychain, const AppEnvironme
     const auto moved = rules::RulesMigration::run(legacy / "exceptions.json", legacy / "profiles.json", *out.database,
                                                   out.deviceID);
     if (moved.kind == rules::RulesMigration::Outcome::Kind::unreadable) {
+      logRulesFailure("migrate", "legacyFile");
       out.legacyFailure = l10n::localizedFormat(textDomain, "the old rules file did not parse: %@",
                                                 {moved.description});
     }
   } catch (const clip::ClipDatabase::Failure& e) {
+    logRulesFailure("migrate", "database", word(e.kind()));
     out.failure = notOpened(e.describe());
   } catch (const std::filesystem::filesystem_error& e) {
+    logRulesFailure("migrate", "fileSystem");
     out.failure = notOpened(e.code().message());
   }
   if (out.failure) {
@@ -155,9 +212,9 @@ void AppDelegate::openRules(std::function<void()> next) {
            bundleID = env_.bundleID] { return openRulesDatabase(keychain, folders, bundleID); },
           [next](AppDelegate& app, RulesOpening opened) {
             if (opened.failure) {
-              app.lastResult_ = *opened.failure;
+              app.reportFailure(*opened.failure);
             } else {
-              if (opened.legacyFailure) app.lastResult_ = *opened.legacyFailure;
+              if (opened.legacyFailure) app.reportFailure(*opened.legacyFailure);
               app.rules_ = opened.database;
               app.store_ = std::make_shared<rules::SQLiteExceptionStore>(opened.database, opened.deviceID);
               app.profileStore_ = std::make_shared<rules::SQLiteProfileStore>(opened.database, opened.deviceID);
@@ -174,19 +231,20 @@ void AppDelegate::loadRules(std::function<void()> next) {
     next();
     return;
   }
-  offMain([store = store_] { return store->load(); },
-          [next](AppDelegate& app, Result<std::vector<layout::ExceptionRow>, layout::ExceptionStoreFailure> loaded) {
-            if (loaded) {
-              app.exceptions_->reload(std::move(loaded).value());
-              app.rulesLoad_ = SetLoad::loaded;
-            } else {
-              app.rulesLoad_ = SetLoad::failed;
-              app.lastResult_ = l10n::localizedFormat(textDomain, "rules did not load: %@",
-                                                      {loaded.error().describe()});
-            }
-            app.refreshMenu();
-            next();
-          });
+  offMain(
+      [store = store_] { return store->load(); },
+      [next](AppDelegate& app, Result<std::vector<layout::ExceptionRow>, layout::ExceptionStoreFailure> loaded) {
+        if (loaded) {
+          app.exceptions_->reload(std::move(loaded).value());
+          app.rulesLoad_ = SetLoad::loaded;
+        } else {
+          app.rulesLoad_ = SetLoad::failed;
+          logRulesFailure("load", "exceptions", word(loaded.error().kind));
+          app.reportFailure(l10n::localizedFormat(textDomain, "rules did not load: %@", {loaded.error().describe()}));
+        }
+        app.refreshMenu();
+        next();
+      });
 }
 
 void AppDelegate::loadProfiles(std::function<void()> next) {
@@ -201,8 +259,9 @@ void AppDelegate::loadProfiles(std::function<void()> next) {
               app.profilesLoad_ = SetLoad::loaded;
             } else {
               app.profilesLoad_ = SetLoad::failed;
-              app.lastResult_ = l10n::localizedFormat(textDomain, "profiles did not load: %@",
-                                                      {loaded.error().describe()});
+              logRulesFailure("load", "profiles", word(loaded.error().kind));
+              app.reportFailure(
+                  l10n::localizedFormat(textDomain, "profiles did not load: %@", {loaded.error().describe()}));
             }
             app.refreshMenu();
             next();

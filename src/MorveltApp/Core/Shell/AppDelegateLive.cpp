@@ -122,7 +122,12 @@ void AppDelegate::rebuildCorrector() {
     builtFrom_ = std::move(recipe);
     if (values_.liveTap) values_.liveTap->poolChanged();
   }
-  lastResult_ = readyLine(static_cast<long long>(models_.size()), static_cast<long long>(candidates_.size()));
+  // A failure still on the status line (the rules or the settings that did not load) stays
+  // there: "ready" would hide it.
+  if (!reportedFailure_ || lastResult_ != *reportedFailure_) {
+    lastResult_ = readyLine(static_cast<long long>(models_.size()), static_cast<long long>(candidates_.size()));
+  }
+  reportedFailure_.reset();
   startLiveTapIfPossible();
   refreshMenu();
 }

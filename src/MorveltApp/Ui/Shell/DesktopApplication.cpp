@@ -27,6 +27,7 @@
 #include "MorveltApp/Core/Clipboard/ClipboardEnvironment.h"
 #include "MorveltApp/Ui/History/QtClipboardPanelView.h"
 #include "Platform/Linux/Clipboard/LinuxPasteboard.h"
+#include "Platform/Linux/Desktop/LinuxClipboardOwner.h"
 #include "Platform/Linux/Desktop/LinuxHotkeyRegistrar.h"
 #include "Platform/Linux/Desktop/LinuxModifierState.h"
 #include "Platform/Linux/Desktop/LinuxWindowActivation.h"
@@ -92,6 +93,7 @@ struct ClipboardDesktop {
   std::unique_ptr<linux_clipboard::LinuxPasteboard> pasteboard;
   std::unique_ptr<linux_clipboard::LinuxPasteboard> primary;  // written for xterm's Shift+Insert
   std::unique_ptr<linux_desktop::LinuxWindowActivation> windows;
+  std::unique_ptr<linux_desktop::LinuxClipboardOwner> owner;
   linux_icons::LinuxAppIcon icons;
 };
 
@@ -102,6 +104,7 @@ std::shared_ptr<app::ClipboardControl> makeClipboard(app::AppDelegate& delegate,
   auto parts = std::make_shared<ClipboardDesktop>();
   parts->pasteboard = linux_clipboard::LinuxPasteboard::open();
   parts->windows = linux_desktop::LinuxWindowActivation::open();
+  parts->owner = linux_desktop::LinuxClipboardOwner::open();
   if (!parts->pasteboard || !parts->windows) {
     app::DiagnosticLog::write(app::LogLine("clipboard.unavailable", {app::LogField::word("reason", "display")}),
                               app::DiagnosticLog::Channel::clipboard, app::DiagnosticLog::Level::error);
@@ -117,6 +120,7 @@ std::shared_ptr<app::ClipboardControl> makeClipboard(app::AppDelegate& delegate,
                                         desktop.secureInput(),
                                         parts->icons};
   environment.appBuild = app::AppDelegate::appBuild();
+  environment.clipboardOwner = parts->owner.get();
   linux_clipboard::LinuxPasteboard::Options primary;
   primary.selection = "PRIMARY";
   parts->primary = linux_clipboard::LinuxPasteboard::open(primary);

@@ -1,10 +1,7 @@
 #include "MorveltApp/Ui/Shell/QtViews.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDesktopServices>
-#include <QFileInfo>
-#include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextLayout>
@@ -17,6 +14,7 @@
 #include "MorveltApp/Ui/Onboarding/OnboardingWindow.h"
 #include "MorveltApp/Ui/Settings/PreferencesWindow.h"
 #include "Platform/Base/Unicode.h"
+#include "Platform/Linux/Icons/LinuxAppIcon.h"
 
 namespace morvelt::ui {
 
@@ -44,17 +42,9 @@ std::optional<std::vector<std::uint8_t>> QtViews::applicationIcon(std::string_vi
   if (!applications_ || !app::AppIdentifier::isSafe(appID)) return std::nullopt;
   const auto name = applications_->iconName(appID);
   if (!name || name->empty()) return std::nullopt;
-  const QString iconName = QString::fromStdString(*name);
-  // A desktop entry names a theme icon, or a file by its absolute path.
-  QIcon icon = QFileInfo(iconName).isAbsolute() ? QIcon(iconName) : QIcon::fromTheme(iconName);
-  if (icon.isNull()) return std::nullopt;
-  const QPixmap pixmap = icon.pixmap(side, side);
-  if (pixmap.isNull()) return std::nullopt;
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  if (!pixmap.save(&buffer, "PNG")) return std::nullopt;
-  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+  // A desktop entry names a theme icon, or a file by its absolute path: another program's file,
+  // read and drawn off this thread, only when it is a regular file, and waited for briefly.
+  return linux_icons::LinuxAppIcon::drawIcon(*name, side);
 }
 
 double QtViews::menuTextWidth(std::string_view text) {

@@ -7,29 +7,11 @@
 #include <cerrno>
 #include <vector>
 
-#include <xcb/res.h>
-
 #include "Platform/Base/SystemClock.h"
+#include "Platform/Linux/Desktop/ClientProcess.h"
 #include "Platform/Linux/X11/X11Connection.h"
 
 namespace morvelt::linux_desktop {
-namespace {
-
-std::optional<std::int32_t> pidFromResource(xcb_connection_t* c, xcb_window_t window) {
-  xcb_res_client_id_spec_t wanted{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-  const auto reply =
-      makeUniqueCPtr(xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &wanted), nullptr));
-  if (!reply) return std::nullopt;
-  for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem > 0; xcb_res_client_id_value_next(&it)) {
-    const auto& [client, valueBytes] = *it.data;
-    if ((client.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 && valueBytes >= sizeof(std::uint32_t)) {
-      return static_cast<std::int32_t>(*xcb_res_client_id_value_value(it.data));
-    }
-  }
-  return std::nullopt;
-}
-
-}  // namespace
 
 LinuxFrontApplication::LinuxFrontApplication() : LinuxFrontApplication(Options{}) {}
 
@@ -72,8 +54,23 @@ Registration LinuxFrontApplication::observeActivations(Observer observer) {
 
 std::optional<RunningApplication> LinuxFrontApplication::resolveActive() {
   auto window = connection_->cardinal(connection_->root(), activeAtom_);
-  if (!window || *window == XCB_WINDOW_NONE) return std::nullopt;
+  if (!window || *window == XCB_WINDOW_NONE || *window == gone_) return std::nullopt;
+  watchWindow(*window);
   return resolve(*window);
+}
+
+void LinuxFrontApplication::watchWindow(std::uint32_t window) {
+  if (window == watched_) return;
+  xcb_connection_t* c = connection_->get();
+  // The window that was in front is left alone again (it may be gone: the error is dropped).
+  if (watched_ != XCB_WINDOW_NONE) {
+    const std::uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+    xcb_discard_reply(c, xcb_change_window_attributes_checked(c, watched_, XCB_CW_EVENT_MASK, &none).sequence);
+  }
+  watched_ = window;
+  gone_ = XCB_WINDOW_NONE;
+  const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  xcb_discard_reply(c, xcb_change_window_attributes_checked(c, window, XCB_CW_EVENT_MASK, &mask).sequence);
 }
 
 std::vector<RunningApplication> LinuxFrontApplication::runningApplications() const {
@@ -92,11 +89,7 @@ std::vector<RunningApplication> LinuxFrontApplication::runningApplications() con
 RunningApplication LinuxFrontApplication::resolve(std::uint32_t window) const {
   const xcb_window_t w = window;
   RunningApplication app;
-  if (auto pid = connection_->cardinal(w, pidAtom_)) {
-    app.pid = static_cast<std::int32_t>(*pid);
-  } else if (auto resourcePID = pidFromResource(connection_->get(), w)) {
-    app.pid = *resourcePID;
-  }
+  if (auto pid = ClientProcess::of(*connection_, w, pidAtom_)) app.pid = *pid;
   const auto windowClass = connection_->windowClass(w);
   if (auto id = connection_->text(w, gtkAppAtom_); id && !id->empty()) {
     app.bundleID = *id;
@@ -154,8 +147,18 @@ void LinuxFrontApplication::watch() {
     bool changed = false;
     for (auto event = queued ? std::move(queued) : makeUniqueCPtr(xcb_poll_for_event(c)); event;
          event = makeUniqueCPtr(xcb_poll_for_event(c))) {
-      if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY &&
+      const std::uint8_t type = event->response_type & 0x7F;
+      if (type == XCB_PROPERTY_NOTIFY &&
           reinterpret_cast<const xcb_property_notify_event_t*>(event.get())->atom == activeAtom_) {
+        changed = true;
+      }
+      // The window in front was closed: the front is read again, and a window manager that
+      // still names it has nothing in front.
+      if (type == XCB_DESTROY_NOTIFY &&
+          reinterpret_cast<const xcb_destroy_notify_event_t*>(event.get())->window == watched_ &&
+          watched_ != XCB_WINDOW_NONE) {
+        gone_ = watched_;
+        watched_ = XCB_WINDOW_NONE;
         changed = true;
       }
     }

@@ -4,21 +4,18 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
-#include <QBuffer>
-#include <QByteArray>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QImage>
-#include <QPixmap>
 #include <QThread>
 
-#include <QStringList>
-
 #include <algorithm>
+#include <atomic>
 #include <cctype>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
+
+#include "Platform/Linux/Icons/IconTheme.h"
+#include "Platform/Linux/Icons/IconWorker.h"
 
 namespace morvelt::linux_icons {
 namespace {
@@ -66,45 +63,30 @@ std::string stem(std::string_view desktopID) {
   return std::string(desktopID);
 }
 
-// The XDG data folders, the user's first.
-QStringList dataFolders() {
-  QStringList folders;
-  const char* home = std::getenv("XDG_DATA_HOME");
-  if (home != nullptr && *home == '/') {
-    folders << QString::fromLocal8Bit(home);
-  } else if (const char* user = std::getenv("HOME"); user != nullptr && *user == '/') {
-    folders << QString::fromLocal8Bit(user) + QStringLiteral("/.local/share");
+// The desktop's icon theme as the toolkit knows it, read on the toolkit's thread; elsewhere the
+// last one read there.
+std::string themeName() {
+  static std::mutex mutex;
+  static std::string last;
+  auto* application = QCoreApplication::instance();
+  if (application != nullptr && QThread::currentThread() == application->thread() &&
+      qobject_cast<QGuiApplication*>(application) != nullptr) {
+    QString name = QIcon::themeName();
+    if (name.isEmpty()) name = QIcon::fallbackThemeName();
+    std::lock_guard lock(mutex);
+    last = name.toStdString();
   }
-  const char* dirs = std::getenv("XDG_DATA_DIRS");
-  const QString system = dirs != nullptr && *dirs != '\0' ? QString::fromLocal8Bit(dirs)
-                                                          : QStringLiteral("/usr/local/share:/usr/share");
-  for (const QString& folder : system.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
-    if (folder.startsWith(QLatin1Char('/'))) folders << folder;
-  }
-  return folders;
-}
-
-// Where a platform without a desktop theme of its own (a bare X session, the offscreen
-// platform) leaves the icon theme unset, look where freedesktop.org icon themes live: the
-// "icons" folders of the data folders, the hicolor theme, and "pixmaps" for icons outside any
-// theme. A theme the desktop chose is left as it is.
-void completeIconSearch() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (QIcon::themeName().isEmpty()) QIcon::setThemeName(QStringLiteral("hicolor"));
-    if (QIcon::fallbackThemeName().isEmpty()) QIcon::setFallbackThemeName(QStringLiteral("hicolor"));
-    QStringList themes = QIcon::themeSearchPaths();
-    QStringList pixmaps = QIcon::fallbackSearchPaths();
-    for (const QString& folder : dataFolders()) {
-      if (!themes.contains(folder + QStringLiteral("/icons"))) themes << folder + QStringLiteral("/icons");
-      if (!pixmaps.contains(folder + QStringLiteral("/pixmaps"))) pixmaps << folder + QStringLiteral("/pixmaps");
-    }
-    QIcon::setThemeSearchPaths(themes);
-    QIcon::setFallbackSearchPaths(pixmaps);
-  });
+  std::lock_guard lock(mutex);
+  return last;
 }
 
 }  // namespace
+
+LinuxAppIcon::LinuxAppIcon()
+    : serial_([] {
+        static std::atomic<std::uint64_t> made{0};
+        return ++made;
+      }()) {}
 
 std::optional<LinuxAppIcon::Entry> LinuxAppIcon::find(const std::string& appID) {
   for (const std::string& candidate : {appID, lowered(appID)}) {
@@ -144,9 +126,13 @@ std::optional<LinuxAppIcon::Entry> LinuxAppIcon::entry(std::string_view appID) {
     std::lock_guard lock(mutex_);
     if (auto known = found_.find(appID); known != found_.end()) return known->second;
   }
-  auto result = find(std::string(appID));
+  // The desktop entries are other programs' files: read on the icon worker, waited for briefly.
+  const std::string id(appID);
+  auto result = IconWorker::shared().run<std::optional<Entry>>("entry " + std::to_string(serial_) + " " + id,
+                                                               themeName(), [id](IconTheme&) { return find(id); });
+  if (!result) return std::nullopt;  // not in time: asked again next time
   std::lock_guard lock(mutex_);
-  return found_.emplace(std::string(appID), std::move(result)).first->second;
+  return found_.emplace(id, std::move(*result)).first->second;
 }
 
 std::optional<std::string> LinuxAppIcon::name(std::string_view appID) {
@@ -156,51 +142,21 @@ std::optional<std::string> LinuxAppIcon::name(std::string_view appID) {
 }
 
 std::optional<std::vector<std::uint8_t>> LinuxAppIcon::png(std::string_view appID) {
-  auto found = entry(appID);
-  if (!found || found->icon.empty()) return std::nullopt;
-  return drawIcon(found->icon);
+  if (!isSafeIdentifier(appID)) return std::nullopt;
+  // The desktop entry is read on the worker too: it is another program's file.
+  const std::string id(appID);
+  auto drawn = IconWorker::shared().run<std::optional<std::vector<std::uint8_t>>>(
+      "application " + std::to_string(serial_) + " " + id, themeName(),
+      [id](IconTheme& theme) -> std::optional<std::vector<std::uint8_t>> {
+        const auto found = find(id);
+        if (!found || found->icon.empty()) return std::nullopt;
+        return IconWorker::drawNow(found->icon, side, theme);
+      });
+  return drawn ? std::move(*drawn) : std::nullopt;
 }
 
-std::optional<std::vector<std::uint8_t>> LinuxAppIcon::drawIcon(const std::string& icon) {
-  // Pixmaps belong to the GUI thread of a running QGuiApplication.
-  auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-  if (application == nullptr || QThread::currentThread() != application->thread()) return std::nullopt;
-
-  completeIconSearch();
-  QIcon drawn;
-  if (icon.starts_with('/')) {
-    drawn = QIcon(QString::fromStdString(icon));
-  } else {
-    QString themed = QString::fromStdString(icon);
-    for (const char* extension : {".png", ".svg", ".xpm"}) {
-      if (themed.endsWith(QLatin1String(extension))) themed.chop(4);
-    }
-    drawn = QIcon::fromTheme(themed);
-  }
-  if (drawn.isNull()) return std::nullopt;
-
-  // The smallest size that fills the square, else the largest there is; scalable icons are
-  // drawn at the square's size.
-  QSize size(side, side);
-  const QList<QSize> sizes = drawn.availableSizes();
-  if (!sizes.isEmpty()) {
-    std::optional<QSize> atLeast;
-    QSize largest = sizes.front();
-    for (const QSize& s : sizes) {
-      if (s.width() >= side && s.height() >= side && (!atLeast || s.width() < atLeast->width())) atLeast = s;
-      if (s.width() > largest.width()) largest = s;
-    }
-    size = atLeast.value_or(largest);
-  }
-  const QPixmap pixmap = drawn.pixmap(size, 1.0);
-  if (pixmap.isNull()) return std::nullopt;
-  const QImage image = pixmap.toImage()
-                           .convertToFormat(QImage::Format_ARGB32)
-                           .scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return std::nullopt;
-  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+std::optional<std::vector<std::uint8_t>> LinuxAppIcon::drawIcon(const std::string& icon, int pixels) {
+  return IconWorker::shared().draw(icon, pixels, themeName());
 }
 
 }  // namespace morvelt::linux_icons

@@ -1,7 +1,8 @@
 // The clipboard service on a headless desktop: Xvfb with a window manager, a private session
 // bus with an unlocked keyring that holds the database key, another client copying (xclip, and
 // a small Qt program for a password manager's copy), and the Qt test window the paste queue
-// pastes into. The test thread is the service's main thread.
+// pastes into; or no window at all but a password manager's that closes. The test thread is the
+// service's main thread.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "Platform/Base/InMemoryMainLoop.h"
 #include "Platform/Base/SystemClock.h"
 #include "Platform/Linux/Clipboard/LinuxPasteboard.h"
+#include "Platform/Linux/Desktop/LinuxClipboardOwner.h"
 #include "Platform/Linux/Desktop/LinuxDesktop.h"
 #include "Platform/Linux/Desktop/LinuxWindowActivation.h"
 #include "Platform/Session/InMemoryAppIcon.h"
@@ -47,9 +49,11 @@ class ClipboardServiceEndToEnd : public ::testing::Test {
     ASSERT_TRUE(started) << started.error();
     desktop = std::move(started.value());
 
-    auto window = t::TestWindowProcess::start(desktop->environment(), {"plain"});
-    ASSERT_TRUE(window) << window.error();
-    target = std::move(window.value());
+    if (withWindow()) {
+      auto window = t::TestWindowProcess::start(desktop->environment(), {"plain"});
+      ASSERT_TRUE(window) << window.error();
+      target = std::move(window.value());
+    }
 
     native =
         std::make_unique<linux_desktop::LinuxDesktop>(linux_desktop::LinuxDesktop::Options{desktop->display(), {}});
@@ -59,8 +63,12 @@ class ClipboardServiceEndToEnd : public ::testing::Test {
     ASSERT_NE(board, nullptr);
     windows = linux_desktop::LinuxWindowActivation::open(desktop->display());
     ASSERT_NE(windows, nullptr);
-    t::eventually([&] { return native->front().frontmostPID() == target->pid(); }, 10s, 20ms);
-    ASSERT_EQ(native->front().frontmostPID(), target->pid());
+    owner = linux_desktop::LinuxClipboardOwner::open(desktop->display());
+    ASSERT_NE(owner, nullptr);
+    if (target) {
+      t::eventually([&] { return native->front().frontmostPID() == target->pid(); }, 10s, 20ms);
+      ASSERT_EQ(native->front().frontmostPID(), target->pid());
+    }
 
     // The database key comes from the desktop's keyring (the environment names no keychain).
     ClipboardEnvironment environment{loop,
@@ -73,6 +81,7 @@ class ClipboardServiceEndToEnd : public ::testing::Test {
                                      native->secureInput(),
                                      icons};
     environment.appBuild = "test";
+    environment.clipboardOwner = owner.get();
     service = std::make_shared<ClipboardService>(std::move(environment), "com.hollowmarsh.morvelt", [] {});
     const auto us = xkb::decodeInputSource("com.apple.keylayout.US");
     ASSERT_TRUE(us);
@@ -98,6 +107,9 @@ class ClipboardServiceEndToEnd : public ::testing::Test {
     board.reset();
     target.reset();
   }
+
+  // Whether the Qt test window (the paste target) runs on the desktop.
+  [[nodiscard]] virtual bool withWindow() const { return true; }
 
   // Another client copies the text with xclip and keeps serving it.
   void copyWithXclip(const std::string& text) {
@@ -145,6 +157,7 @@ class ClipboardServiceEndToEnd : public ::testing::Test {
   std::unique_ptr<linux_desktop::LinuxDesktop> native;
   std::unique_ptr<linux_clipboard::LinuxPasteboard> board;
   std::unique_ptr<linux_desktop::LinuxWindowActivation> windows;
+  std::unique_ptr<linux_desktop::LinuxClipboardOwner> owner;
   InMemoryMainLoop loop;
   InMemoryAppIcon icons;
   std::shared_ptr<ClipboardService> service;
@@ -187,7 +200,9 @@ TEST_F(ClipboardServiceEndToEnd, CopiesReachTheRowsAndTheQueuePastesThemInOrder)
   EXPECT_FALSE(queue->queue());
   // The service's own writes were never taken for copies: each raised its own row (the last
   // one's raise may come after the paste's answer).
-  EXPECT_TRUE(newestRowIs("charlie")) << service->recent().front().previewText.value_or("");
+  EXPECT_TRUE(newestRowIs("charlie")) << (service->recent().empty()
+                                              ? std::string("no rows")
+                                              : service->recent().front().previewText.value_or(""));
   EXPECT_EQ(service->recent().size(), rows + 3);
 }
 
@@ -246,6 +261,42 @@ TEST_F(ClipboardServiceEndToEnd, EveryCopyOfABurstReachesTheHistoryInOrder) {
   std::erase(expected, "burst copy 7");
   expected.push_back("burst copy 7");
   EXPECT_EQ(burst(), expected);
+}
+
+// The desktop with nothing but the window manager: when a window closes nothing takes its place.
+class ClipboardServiceOnAnEmptyDesktop : public ClipboardServiceEndToEnd {
+ protected:
+  [[nodiscard]] bool withWindow() const override { return false; }
+};
+
+TEST_F(ClipboardServiceOnAnEmptyDesktop, CopiesAfterAPasswordManagerClosedAreKept) {
+  // A window whose class is a password manager's, in front.
+  t::SpawnOptions spawn;
+  spawn.arguments = {"xterm", "-class", "KeePassXC", "-e", "sleep", "600"};
+  spawn.environment = t::environmentWith(desktop->environment());
+  std::string failure;
+  auto manager = t::spawn(spawn, &failure);
+  ASSERT_TRUE(manager) << failure;
+  auto front = [&] {
+    const auto app = native->front().frontmost();
+    return app ? app->bundleID.value_or("?") : std::string("nothing");
+  };
+  ASSERT_TRUE(loop.runUntil([&] { return front() == "KeePassXC"; }, 20s)) << front();
+
+  // While it is in front its copies are refused.
+  copyWithXclip("copied while the password manager is in front");
+  ASSERT_TRUE(loop.runUntil([&] { return service->lastEvent().has_value(); }, 10s));
+  EXPECT_EQ(service->lastEvent(), "the application is on the block list (KeePassXC)");
+  EXPECT_TRUE(service->recent().empty());
+
+  // It closes, and nothing takes its place; every copy after it is kept.
+  t::terminate(manager->record);
+  ASSERT_TRUE(loop.runUntil([&] { return front() == "nothing"; }, 20s)) << front();
+  for (const std::string text : {"first after it closed", "second after it closed", "third after it closed"}) {
+    copyWithXclip(text);
+    ASSERT_TRUE(newestRowIs(text, 15s)) << text << " / " << service->lastEvent().value_or("");
+  }
+  EXPECT_EQ(service->recent().size(), 3u);
 }
 
 }  // namespace

@@ -9,7 +9,10 @@
 
 #include "ClipRules/RulesDatabase.h"
 #include "LayoutCore/LayoutCatalog.h"
+#include "MorveltApp/Core/Log/DiagnosticLog.h"
+#include "MorveltApp/Core/Settings/JsonFileSettings.h"
 #include "ShellDesktop.h"
+#include "support/FileText.h"
 
 namespace morvelt::app::shelltest {
 namespace {
@@ -22,6 +25,25 @@ void write(const std::filesystem::path& file, const std::string& text) {
 layout::ExceptionRow neverCorrect(const std::string& word) {
   return layout::ExceptionRow::hardSkip(layout::ExceptionKey{std::nullopt, word}, "", word, 1'700'000'000'000);
 }
+
+// Sends the log to a file for the life of the object.
+class LogFile {
+ public:
+  explicit LogFile(std::filesystem::path path) : path_(std::move(path)) {
+    setenv("MORVELT_LOG_FILE", path_.c_str(), 1);
+    DiagnosticLog::reloadConfiguration();
+  }
+  ~LogFile() {
+    unsetenv("MORVELT_LOG_FILE");
+    DiagnosticLog::reloadConfiguration();
+  }
+  LogFile(const LogFile&) = delete;
+  LogFile& operator=(const LogFile&) = delete;
+  [[nodiscard]] std::string text() const { return testing::fileText(path_); }
+
+ private:
+  std::filesystem::path path_;
+};
 
 bool showed(const std::vector<std::string>& lines, const std::string& start) {
   return std::ranges::any_of(lines, [&](const std::string& line) { return line.starts_with(start); });
@@ -69,6 +91,7 @@ TEST(EngineChain, EachFailureShowsInTheStatusLineAndTheRestGoesOn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ShellDesktop desktop;
+    const LogFile log(desktop.folder.path() / "log");
     c.setUp(desktop);
     auto app = desktop.launch();
     ASSERT_TRUE(app->engineSettled());
@@ -81,14 +104,34 @@ TEST(EngineChain, EachFailureShowsInTheStatusLineAndTheRestGoesOn) {
     EXPECT_EQ(app->transformLibrary().isLoaded(), c.database);
     EXPECT_EQ(app->snippetLibrary().isLoaded(), c.database);
     if (c.engine) {
-      // A later adoption writes "ready" over the failure, as the chain goes on.
-      EXPECT_EQ(app->lastResult(), "ready · 3 languages · 3 layouts");
+      // The engine's "ready" does not hide the failure: it stays in the status line, and the
+      // log has it.
+      EXPECT_TRUE(app->lastResult().starts_with(c.shown)) << app->lastResult();
       EXPECT_EQ(desktop.views.status.icon(), StatusSymbol::menubar);
+      EXPECT_NE(log.text().find("rules.failed step="), std::string::npos) << log.text();
     } else {
       EXPECT_EQ(lines.back(), std::string(c.shown).substr(0, lines.back().size()));
       EXPECT_EQ(desktop.views.status.icon(), StatusSymbol::exclamationTriangle);
     }
   }
+}
+
+TEST(EngineChain, ASettingsFileThatDidNotLoadStaysInTheStatusLine) {
+  ShellDesktop desktop;
+  const LogFile log(desktop.folder.path() / "log");
+  const auto file = desktop.folder.path() / "config" / "settings.json";
+  write(file, R"({"modules.v1":3,"hotkeys.v1":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}");
+  desktop.settingsStore = std::make_shared<JsonFileSettings>(file);
+  auto app = desktop.launch();
+  ASSERT_TRUE(app->corrector());
+  EXPECT_EQ(app->lastResult(), "settings did not load: the file is kept as settings.json.bak");
+  EXPECT_EQ(desktop.views.status.statusLines.back(), app->lastResult());
+  EXPECT_NE(log.text().find("settings.failed failure=setAside flaw=tooDeep"), std::string::npos) << log.text();
+
+  // Once something else happened, the next "ready" is shown again.
+  app->setLastResult("something else");
+  app->rebuildCorrector();
+  EXPECT_EQ(app->lastResult(), "ready · 3 languages · 3 layouts");
 }
 
 TEST(EngineChain, TheModelFileIsFoundAtTheTopOfTheDataFolderToo) {

@@ -66,7 +66,7 @@ AppEnvironment ShellDesktop::environment(AppViews* otherViews) {
       .layoutNotifications = layoutNotices,
       .keychain = keychain,
       .loginItems = login,
-      .settings = settings,
+      .settings = settingsStore ? settingsStore : std::shared_ptr<SettingsStore>(settings),
       .views = otherViews != nullptr ? *otherViews : views,
       .folders = {.data = dataFolder, .userData = folder.path() / "data", .keychainLock = folder.path() / "key.lock"},
       .updates = &updates,

@@ -351,6 +351,8 @@ class ShellDesktop {
   clip::InMemoryKeychain keychain;
   InMemoryLoginItem login;
   std::shared_ptr<InMemorySettings> settings = std::make_shared<InMemorySettings>();
+  // A store of another kind in place of `settings`, when set.
+  std::shared_ptr<SettingsStore> settingsStore;
   RecordingViews views{journal};
   FakeUpdates updates{journal};
   std::filesystem::path dataFolder;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ClipRules/RulesDatabase.h"
 #include "MorveltApp/Core/Shell/InMemoryAppViews.h"
 #include "MorveltApp/Core/UkrainianMessages.h"
@@ -78,10 +80,11 @@ TEST(StatusMenu, RowsForAFreshProfileAPausedOneAndOneWhoseRulesDidNotLoad) {
       {"rules did not load",
        [](ShellDesktop& desktop) { storeTwoRules(desktop, true); },
        {},
-       with({"ready · 3 languages · 3 layouts", "the saved rules did not load — rule changes are not saved",
-             buildLine(), "—", "No application to apply a rule to", "—", "Correct the selection", "Undo the correction",
-             "—", "Pause for 15 min", "Pause until I turn it back on",
-             "live correction is off — turn it on in the menu", "Turn On Live Correction", "—"}),
+       // The failure stays on the status line, with the database's own description after it.
+       with({"rules did not load: *", "the saved rules did not load — rule changes are not saved", buildLine(), "—",
+             "No application to apply a rule to", "—", "Correct the selection", "Undo the correction", "—",
+             "Pause for 15 min", "Pause until I turn it back on", "live correction is off — turn it on in the menu",
+             "Turn On Live Correction", "—"}),
        StatusSymbol::menubar},
   };
   for (const auto& c : cases) {
@@ -91,7 +94,13 @@ TEST(StatusMenu, RowsForAFreshProfileAPausedOneAndOneWhoseRulesDidNotLoad) {
     auto app = desktop.launch(std::make_shared<FakeLiveTap>());
     ASSERT_TRUE(app->engineSettled());
     if (c.after) c.after(desktop, *app);
-    EXPECT_EQ(titles(desktop.views.status.menu), c.rows);
+    auto shown = titles(desktop.views.status.menu);
+    // A row given as "text *" only needs to begin with the text.
+    for (std::size_t i = 0; i < std::min(shown.size(), c.rows.size()); ++i) {
+      const auto& row = c.rows[i];
+      if (row.ends_with(" *") && shown[i].starts_with(row.substr(0, row.size() - 1))) shown[i] = row;
+    }
+    EXPECT_EQ(shown, c.rows);
     EXPECT_EQ(desktop.views.status.icon(), c.icon);
   }
 }

@@ -2,17 +2,26 @@
 // test's own (set before the desktop's entry index and the icon theme are first read) and Qt's
 // offscreen platform.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QColor>
 #include <QGuiApplication>
 #include <QImage>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "Platform/Linux/Icons/LinuxAppIcon.h"
 #include "support/TempFolder.h"
@@ -41,6 +50,15 @@ class IconDesktop : public ::testing::Environment {
           "[Desktop Entry]\nType=Application\nName=Vector\nExec=true\nIcon=org.example.vector\n");
     write(data / "applications" / "org.example.Plain.desktop",
           "[Desktop Entry]\nType=Application\nName=Plain\nExec=true\n");
+    // Other programs' entries whose icons are no pictures: a FIFO named by path and one found in
+    // the theme, and a picture that declares a canvas of ten billion pixels in a few bytes.
+    write(data / "applications" / "org.example.Fifo.desktop",
+          "[Desktop Entry]\nType=Application\nName=Fifo\nExec=true\nIcon=" + (data / "fifo.png").string() + "\n");
+    write(data / "applications" / "org.example.ThemeFifo.desktop",
+          "[Desktop Entry]\nType=Application\nName=Theme Fifo\nExec=true\nIcon=org.example.themefifo\n");
+    write(data / "applications" / "org.example.Huge.desktop",
+          "[Desktop Entry]\nType=Application\nName=Huge\nExec=true\nIcon=" + (data / "huge.xpm").string() + "\n");
+    write(data / "huge.xpm", "/* XPM */\nstatic char *huge[] = {\n\"100000 100000 1 1\",\n\"a c #ff0000\",\n};\n");
     const fs::path theme = data / "icons" / "hicolor";
     write(theme / "index.theme",
           "[Icon Theme]\nName=Hicolor\nDirectories=16x16/apps,128x128/apps,scalable/apps\n\n"
@@ -55,6 +73,8 @@ class IconDesktop : public ::testing::Environment {
     image(16, Qt::red).save(QString::fromStdString((theme / "16x16" / "apps" / "org.example.notes.png").string()));
     image(128, Qt::blue).save(QString::fromStdString((theme / "128x128" / "apps" / "org.example.big.png").string()));
     image(32, Qt::green).save(QString::fromStdString((data / "pathy.png").string()));
+    fifos = {data / "fifo.png", theme / "16x16" / "apps" / "org.example.themefifo.png"};
+    for (const auto& fifo : fifos) ::mkfifo(fifo.c_str(), 0600);
 
     ::setenv("XDG_DATA_DIRS", data.c_str(), 1);
     ::setenv("XDG_DATA_HOME", (folder.path() / "home").c_str(), 1);
@@ -78,10 +98,11 @@ class IconDesktop : public ::testing::Environment {
 
   morvelt::testing::TempFolder folder{"morvelt-icons-"};
   std::unique_ptr<QGuiApplication> application;
+  std::vector<fs::path> fifos;
 };
 
 // Google Test owns the environment.
-const auto* const desktop = ::testing::AddGlobalTestEnvironment(new IconDesktop);
+auto* const desktop = dynamic_cast<IconDesktop*>(::testing::AddGlobalTestEnvironment(new IconDesktop));
 
 QImage decoded(const std::vector<std::uint8_t>& png) {
   QImage image;
@@ -138,6 +159,46 @@ TEST(LinuxAppIcon, DrawsEveryIconIntoSixtyFourSquarePixels) {
   EXPECT_EQ(icons.png("org.example.Plain"), std::nullopt);  // an entry without an icon
   EXPECT_EQ(icons.png("org.example.Missing"), std::nullopt);
   EXPECT_EQ(icons.png("../pathy"), std::nullopt);
+}
+
+TEST(LinuxAppIcon, AnIconThatIsNoPictureFileNeverHoldsTheCaller) {
+  using namespace std::chrono_literals;
+  LinuxAppIcon icons;
+  // Should a reader wait on a FIFO, writers that come and go let it go after a while, so that
+  // the test ends and says so.
+  std::mutex mutex;
+  std::condition_variable done;
+  bool finished = false;
+  std::thread rescue([&] {
+    std::unique_lock lock(mutex);
+    if (done.wait_for(lock, 5s, [&] { return finished; })) return;
+    while (!done.wait_for(lock, 100ms, [&] { return finished; })) {
+      for (const auto& fifo : desktop->fifos) {
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+      }
+    }
+  });
+  for (const char* id : {"org.example.Fifo", "org.example.ThemeFifo", "org.example.Huge"}) {
+    SCOPED_TRACE(id);
+    const auto start = std::chrono::steady_clock::now();
+    // On the toolkit's thread, where the menu asks.
+    EXPECT_EQ(icons.png(id), std::nullopt);
+    EXPECT_EQ(LinuxAppIcon::drawIcon(icons.entry(id)->icon, 16), std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s) << "the caller was held";
+  }
+  {
+    std::lock_guard lock(mutex);
+    finished = true;
+  }
+  done.notify_all();
+  rescue.join();
+
+  // Off the toolkit's thread too.
+  auto elsewhere = std::async(std::launch::async, [&icons] { return icons.png("org.example.Notes"); });
+  const auto png = elsewhere.get();
+  ASSERT_TRUE(png);
+  EXPECT_EQ(decoded(*png).pixelColor(32, 32), QColor(Qt::red));
 }
 
 }  // namespace

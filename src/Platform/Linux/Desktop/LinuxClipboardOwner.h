@@ -1,0 +1,39 @@
+#pragma once
+// The process that owns the X11 CLIPBOARD selection, asked on a connection of its own: the
+// selection's owner window, then the process the X server knows for its client (X-Resource),
+// else the window's _NET_WM_PID.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "Platform/Clipboard/ClipboardOwner.h"
+
+namespace morvelt::x11 {
+class X11Connection;
+}
+
+namespace morvelt::linux_desktop {
+
+class LinuxClipboardOwner final : public ClipboardOwner {
+ public:
+  // Nothing without a display.
+  static std::unique_ptr<LinuxClipboardOwner> open(const std::optional<std::string>& display = std::nullopt);
+  ~LinuxClipboardOwner() override;
+  LinuxClipboardOwner(const LinuxClipboardOwner&) = delete;
+  LinuxClipboardOwner& operator=(const LinuxClipboardOwner&) = delete;
+
+  [[nodiscard]] std::optional<std::int32_t> ownerPID() const override;
+
+ private:
+  explicit LinuxClipboardOwner(std::unique_ptr<x11::X11Connection> connection);
+
+  mutable std::mutex mutex_;  // one request at a time on the connection
+  std::unique_ptr<x11::X11Connection> connection_;
+  std::uint32_t clipboardAtom_ = 0;
+  std::uint32_t pidAtom_ = 0;
+};
+
+}  // namespace morvelt::linux_desktop
