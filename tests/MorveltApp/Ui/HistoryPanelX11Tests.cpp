@@ -243,7 +243,9 @@ TEST_F(HistoryPanelX11, ThePasteNextChordRecordsCopiesAndPastesThemInOrder) {
     ASSERT_TRUE(key("ctrl+alt+v"));
     ASSERT_TRUE(waitForText(expected));
   }
-  EXPECT_NE(log().find("queue.pasted index=3 of=3"), std::string::npos) << log();
+  // The line is written once the paste is done, a moment after the text arrives.
+  EXPECT_TRUE(testing::eventually([&] { return log().find("queue.pasted index=3 of=3") != std::string::npos; }, 5s))
+      << log();
 }
 
 }  // namespace

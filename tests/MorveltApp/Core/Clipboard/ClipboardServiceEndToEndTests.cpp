@@ -173,8 +173,9 @@ TEST_F(ClipboardServiceEndToEnd, CopiesReachTheRowsAndTheQueuePastesThemInOrder)
   }
   EXPECT_EQ(plates.back(), "The queue is done");
   EXPECT_FALSE(queue->queue());
-  // The service's own writes were never taken for copies.
-  EXPECT_EQ(service->recent().front().previewText, "charlie");
+  // The service's own writes were never taken for copies; the last paste's row comes to the
+  // top once the monitor has seen that write.
+  EXPECT_TRUE(newestRowIs("charlie")) << service->recent().front().previewText.value_or("");
   EXPECT_EQ(service->recent().size(), rows + 3);
 }
 
