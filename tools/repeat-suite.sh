@@ -64,7 +64,8 @@ count() {
       name = parts[3]
       if (!(name in tries)) order[++n] = name
       tries[name]++
-      last[name] = ($0 ~ /\*\*\*/) ? "fail" : "pass"
+      # Passed, or skipped by the test itself (no screenshot folder) or disabled: not a failure.
+      last[name] = ($0 ~ /\*\*\*/ && $0 !~ /\*\*\*Skipped|Disabled/) ? "fail" : "pass"
     }
     END {
       for (i = 1; i <= n; i++) {
