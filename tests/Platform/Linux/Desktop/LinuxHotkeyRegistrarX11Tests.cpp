@@ -276,6 +276,13 @@ TEST_F(HotkeysX11, TheModifierStateShowsTheKeysHeld) {
   EXPECT_EQ(modifiers.currentFlags() & 0x1E0000, ModifierState::control | ModifierState::command);
   ASSERT_EQ(xdotool({"keyup", "super", "keyup", "ctrl"}).exitStatus, 0);
   EXPECT_EQ(modifiers.currentFlags() & 0x1E0000, 0u);
+  // Any key by its position.
+  EXPECT_FALSE(modifiers.keyHeld(kK));
+  ASSERT_EQ(xdotool({"keydown", "k"}).exitStatus, 0);
+  EXPECT_TRUE(modifiers.keyHeld(kK));
+  EXPECT_FALSE(modifiers.keyHeld(kV));
+  ASSERT_EQ(xdotool({"keyup", "k"}).exitStatus, 0);
+  EXPECT_FALSE(modifiers.keyHeld(kK));
 }
 
 TEST(HotkeysWithoutADisplay, EverythingIsUnavailable) {
