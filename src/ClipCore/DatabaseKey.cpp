@@ -73,7 +73,7 @@ Failure::Failure(Kind kind) : kind_(kind) { description_ = describe(); }
 
 std::string Failure::describe() const {
   return l10n::localized(textDomain,
-                         "what is under our Keychain entry is not a key — overwriting it would lose the database");
+                         "what is under our keyring entry is not a key — overwriting it would lose the database");
 }
 
 bool isValid(std::string_view text) noexcept {

@@ -206,7 +206,7 @@ TEST_F(ClipCheckTest, FaultsEndWithStatusOne) {
     keychain->failReads(keystatus::interactionNotAllowed);
     const auto run = check({});
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(run.lines.back().starts_with("  ключ у звʼязці: could not read from the Keychain: "))
+    EXPECT_TRUE(run.lines.back().starts_with("  ключ у звʼязці: could not read from the keyring: "))
         << run.lines.back();
   }
 }

@@ -21,6 +21,8 @@ class ClipboardPaneView final : public QWidget {
 
   // Stores what the user edited and shows what was stored.
   void apply();
+  // Writes the usage line once the history's size is measured.
+  void showUsage();
 
   // The retention fields, "Apply", then the engine pop-up.
   [[nodiscard]] std::vector<QWidget*> keyboardOrder() const;

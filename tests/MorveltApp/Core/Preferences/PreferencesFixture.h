@@ -55,7 +55,14 @@ struct PreferencesWorld {
           return snippetOutcome;
         },
         [this](const clip::RetentionPolicy& policy) { applied.push_back(policy); },
-        [this] { return usage; },
+        [this](ClipboardPane::UsageAnswer answer) {
+          ++usageAsks;
+          if (holdUsage) {
+            heldUsage = std::move(answer);
+          } else {
+            answer(usage);
+          }
+        },
         [this] { ++changes; },
     };
   }
@@ -82,6 +89,10 @@ struct PreferencesWorld {
   LibrarySaveOutcome transformOutcome = LibrarySaveOutcome::accepted();
   LibrarySaveOutcome snippetOutcome = LibrarySaveOutcome::accepted();
   std::optional<ClipboardUsage> usage;
+  // The measures asked for; with `holdUsage` the answer waits in `heldUsage` until a test gives it.
+  int usageAsks = 0;
+  bool holdUsage = false;
+  ClipboardPane::UsageAnswer heldUsage;
   std::vector<clip::RetentionPolicy> applied;
   std::vector<std::string> spoken;
   InMemoryMainLoop loop;
