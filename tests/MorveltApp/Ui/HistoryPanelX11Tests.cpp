@@ -101,13 +101,17 @@ class HistoryPanelX11 : public ProgramDesktopTest {
     };
     return {number("Absolute upper-left X:"), number("Absolute upper-left Y:"), number("Width:"), number("Height:")};
   }
-  // Opens the panel with its hot key (Shift+Super+V) and waits until it shows, active.
-  void openPanel() {
+  // Opens the panel with its hot key (Shift+Super+V) and waits until it shows, active, with
+  // rows when the history has any.
+  void openPanel(bool withRows = true) {
     chord({kShift, kSuper, kV});
     ASSERT_TRUE(panelShows()) << log();
     ASSERT_TRUE(testing::eventually([&] { return activeWindowName().find("Morvelt clipboard history") == 0; }, 3s))
         << activeWindowName();
-    std::this_thread::sleep_for(250ms);  // the first rows
+    // Its rows, which a busy desktop may show a while after the window.
+    if (withRows) {
+      ASSERT_TRUE(testing::eventually([&] { return !accessibleRows().empty(); }, 10s)) << log();
+    }
   }
   void screenshot(const std::string& name) {
     const char* folder = std::getenv("MORVELT_SCREENSHOT_DIR");
@@ -499,7 +503,7 @@ TEST_F(HistoryPanelX11, APasteFromThePanelReachesXtermsPrompt) {
 // The panel opens at the size it was left at, also after a restart.
 TEST_F(HistoryPanelX11, ThePanelKeepsItsSizeFromOneRunToTheNext) {
   startMorvelt();
-  openPanel();
+  openPanel(false);
   const auto id = *panelWindow();
   ASSERT_EQ(run("/usr/bin/xdotool", {"windowsize", id, "420", "560"}).exitStatus, 0);
   ASSERT_TRUE(testing::eventually([&] { return geometry(id).width == 420; }, 5s));
@@ -508,7 +512,7 @@ TEST_F(HistoryPanelX11, ThePanelKeepsItsSizeFromOneRunToTheNext) {
   testing::terminate(*morvelt_);
   morvelt_.reset();
   startMorvelt();
-  openPanel();
+  openPanel(false);
   const Geometry again = geometry(*panelWindow());
   EXPECT_EQ(again.width, 420);
   EXPECT_EQ(again.height, 560);
