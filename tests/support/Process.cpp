@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -244,15 +246,37 @@ std::optional<Spawned> spawn(const SpawnOptions& options, std::string* failure) 
 }
 
 std::optional<std::string> readLine(int fd, std::chrono::milliseconds timeout) {
+  // The start of a line read when the wait ran out, by pipe (descriptor and inode, so that a
+  // descriptor number used again never inherits it): the next read goes on from there. A
+  // reader that lost it would take the line's rest for a line of its own.
+  static std::mutex partialMutex;
+  static std::map<std::pair<int, ino_t>, std::string> partial;
+  struct stat status {};
+  const auto key = std::make_pair(fd, ::fstat(fd, &status) == 0 ? status.st_ino : ino_t{0});
   std::string line;
+  {
+    std::lock_guard lock(partialMutex);
+    if (const auto found = partial.find(key); found != partial.end()) {
+      line = std::move(found->second);
+      partial.erase(found);
+    }
+  }
+  auto later = [&]() -> std::optional<std::string> {
+    if (!line.empty()) {
+      std::lock_guard lock(partialMutex);
+      partial[key] = std::move(line);
+    }
+    return std::nullopt;
+  };
   const auto deadline = Clock::now() + timeout;
   while (true) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return std::nullopt;
+    if (left <= 0) return later();
     pollfd p{fd, POLLIN, 0};
     const int r = ::poll(&p, 1, static_cast<int>(left));
     if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return std::nullopt;
+    if (r == 0) return later();
+    if (r < 0) return std::nullopt;
     char c = 0;
     const ssize_t n = ::read(fd, &c, 1);
     if (n < 0 && errno == EINTR) continue;

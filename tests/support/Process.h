@@ -59,7 +59,8 @@ struct Spawned {
 // Starts a process; a description of the failure when it could not start.
 std::optional<Spawned> spawn(const SpawnOptions& options, std::string* failure = nullptr);
 
-// Reads one line (without its line feed) from a pipe, waiting at most `timeout`.
+// Reads one line (without its line feed) from a pipe, waiting at most `timeout`. A line only
+// partly there when the wait runs out is kept for the next call on the pipe.
 std::optional<std::string> readLine(int fd, std::chrono::milliseconds timeout);
 
 // The outcome of running a program to its end.

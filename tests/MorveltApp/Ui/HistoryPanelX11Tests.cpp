@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "Platform/Base/UniqueCPtr.h"
 #include "Platform/Linux/X11/X11Connection.h"
 #include "Platform/Linux/X11/XcbKeyboard.h"
 #include "ProgramDesktopTest.h"
@@ -40,7 +41,25 @@ class HistoryPanelX11 : public ProgramDesktopTest {
   void startMorvelt() {
     desktop_->xdotool({"mousemove", "640", "400"});
     launchMorvelt(programEnvironment(language_, {{"GSETTINGS_BACKEND", std::string("keyfile")}}), "clipboard.swept");
+    // The panel's chord is the program's once another client can no longer grab it.
+    ASSERT_TRUE(testing::eventually([&] { return !panelChordFree(); }, 20s)) << log();
   }
+  // Whether another client can take Shift+Super+V now.
+  [[nodiscard]] bool panelChordFree() const {
+    auto other = x11::X11Connection::open(desktop_->display());
+    if (!other) return false;
+    xcb_connection_t* c = other->get();
+    constexpr std::uint16_t mods = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_4;
+    const bool free = !makeUniqueCPtr(xcb_request_check(
+        c, xcb_grab_key_checked(c, 1, other->root(), mods, kV, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
+    if (free) {
+      xcb_ungrab_key(c, kV, other->root(), mods);
+      awaitServer(c);
+    }
+    return free;
+  }
+  // Waits until the server has handled what was sent.
+  static void awaitServer(xcb_connection_t* c) { free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
 
   bool type(const std::string& text) { return desktop_->xdotool({"type", "--delay", "30", text}).exitStatus == 0; }
   // Keys by X keycode through XTest, pressed in order and let go in reverse: the layout's
@@ -101,13 +120,17 @@ class HistoryPanelX11 : public ProgramDesktopTest {
     };
     return {number("Absolute upper-left X:"), number("Absolute upper-left Y:"), number("Width:"), number("Height:")};
   }
-  // Opens the panel with its hot key (Shift+Super+V) and waits until it shows, active.
-  void openPanel() {
+  // Opens the panel with its hot key (Shift+Super+V) and waits until it shows, active, with
+  // rows when the history has any.
+  void openPanel(bool withRows = true) {
     chord({kShift, kSuper, kV});
     ASSERT_TRUE(panelShows()) << log();
     ASSERT_TRUE(testing::eventually([&] { return activeWindowName().find("Morvelt clipboard history") == 0; }, 3s))
         << activeWindowName();
-    std::this_thread::sleep_for(250ms);  // the first rows
+    // Its rows, which a busy desktop may show a while after the window.
+    if (withRows) {
+      ASSERT_TRUE(testing::eventually([&] { return !accessibleRows().empty(); }, 10s)) << log();
+    }
   }
   void screenshot(const std::string& name) {
     const char* folder = std::getenv("MORVELT_SCREENSHOT_DIR");
@@ -504,8 +527,10 @@ TEST_F(HistoryPanelX11, APasteFromThePanelReachesXtermsPrompt) {
 // The panel opens at the size it was left at, also after a restart.
 TEST_F(HistoryPanelX11, ThePanelKeepsItsSizeFromOneRunToTheNext) {
   startMorvelt();
-  openPanel();
-  const auto id = *panelWindow();
+  ASSERT_NO_FATAL_FAILURE(openPanel(false));
+  const auto shown = panelWindow();
+  ASSERT_TRUE(shown);
+  const auto id = *shown;
   ASSERT_EQ(run("/usr/bin/xdotool", {"windowsize", id, "420", "560"}).exitStatus, 0);
   ASSERT_TRUE(testing::eventually([&] { return geometry(id).width == 420; }, 5s));
   ASSERT_TRUE(key("Escape"));
@@ -513,8 +538,10 @@ TEST_F(HistoryPanelX11, ThePanelKeepsItsSizeFromOneRunToTheNext) {
   testing::terminate(*morvelt_);
   morvelt_.reset();
   startMorvelt();
-  openPanel();
-  const Geometry again = geometry(*panelWindow());
+  ASSERT_NO_FATAL_FAILURE(openPanel(false));
+  const auto shownAgain = panelWindow();
+  ASSERT_TRUE(shownAgain);
+  const Geometry again = geometry(*shownAgain);
   EXPECT_EQ(again.width, 420);
   EXPECT_EQ(again.height, 560);
 }

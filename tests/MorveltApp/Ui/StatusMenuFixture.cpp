@@ -2,7 +2,7 @@
 // facilities that show every section of the status menu: "Text Editor" in front, the
 // accessibility bus missing, never-correct rules and learned penalties, and a clipboard
 // history of five items (with `--queue`, an open paste queue of three). For the desktop tests:
-// prints "docked <x> <y> <w> <h>" once the tray host holds the icon; whenever the menu opens,
+// prints "docked <x> <y> <w> <h>" whenever the icon's place changes; whenever the menu opens,
 // "menu <x> <y> <w> <h>", then "row <x> <y> <w> <h> <title>" for each row and "excluded <0|1>"
 // (whether the tap reads the front application as excluded), in top-left screen coordinates.
 
@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "MorveltApp/Ui/Shell/QtViews.h"
 #include "Platform/Linux/Qt/QtMainLoop.h"
@@ -179,15 +180,21 @@ int main(int argc, char** argv) {
     });
   });
   tray.show();
+  // Qt gives the icon a place before the tray host has taken it in: every new place is told,
+  // and the tests take the one the window tree shows inside the host.
   QTimer docking;
+  std::string told;
   QObject::connect(&docking, &QTimer::timeout, [&] {
     const auto frame = tray.frame();
     if (!frame) return;
-    docking.stop();
     const int height = QGuiApplication::primaryScreen()->geometry().height();
-    say("docked " + std::to_string(static_cast<int>(frame->x)) + " " +
-        std::to_string(height - static_cast<int>(frame->y + frame->height)) + " " +
-        std::to_string(static_cast<int>(frame->width)) + " " + std::to_string(static_cast<int>(frame->height)));
+    const std::string line = "docked " + std::to_string(static_cast<int>(frame->x)) + " " +
+                             std::to_string(height - static_cast<int>(frame->y + frame->height)) + " " +
+                             std::to_string(static_cast<int>(frame->width)) + " " +
+                             std::to_string(static_cast<int>(frame->height));
+    if (line == told) return;
+    told = line;
+    say(line);
   });
   docking.start(50);
   const int status = QApplication::exec();

@@ -30,11 +30,7 @@ using testing::EnvironmentChanges;
 using testing::TestDesktop;
 using testing::TestDesktopOptions;
 
-struct Box {
-  int x = 0, y = 0, width = 0, height = 0;
-  [[nodiscard]] std::string centreX() const { return std::to_string(x + width / 2); }
-  [[nodiscard]] std::string centreY() const { return std::to_string(y + height / 2); }
-};
+using Box = ScreenBox;
 
 Box parseBox(const std::string& text) {
   Box box;
@@ -116,16 +112,12 @@ class StatusMenuX11Test : public TrayDesktopTest {
     out_ = start(arguments, {{"LANG", std::string("C.UTF-8")}, {"LANGUAGE", language}});
     if (out_ < 0) return std::nullopt;
     // "docked" and "ready" come in either order.
-    std::optional<Box> icon;
     bool ready = false;
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while ((!icon || !ready) && std::chrono::steady_clock::now() < deadline) {
-      const auto line = testing::readLine(out_, 1s);
-      if (!line) continue;
-      if (line->rfind("docked ", 0) == 0) icon = parseBox(line->substr(7));
-      if (*line == "ready") ready = true;
-    }
-    if (!ready) return std::nullopt;
+    const auto icon = awaitDocked(out_, "morvelt_status_menu_fixture", [&](const std::string& line) {
+      if (line == "ready") ready = true;
+    });
+    if (!icon) return std::nullopt;
+    if (!ready && !awaitLine(out_, "ready")) return std::nullopt;
     return icon;
   }
 

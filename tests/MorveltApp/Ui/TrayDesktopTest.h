@@ -1,14 +1,17 @@
 #pragma once
 // A headless desktop with a window manager and, when asked, a tray host (trayer) docked at the
 // top right: the base of the tests that start the program or a fixture there and read what
-// it prints.
+// it prints, and find its icon in the tray host.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,13 @@
 #include "support/TestDesktop.h"
 
 namespace morvelt::ui {
+
+// A box in top-left screen coordinates.
+struct ScreenBox {
+  int x = 0, y = 0, width = 0, height = 0;
+  [[nodiscard]] std::string centreX() const { return std::to_string(x + width / 2); }
+  [[nodiscard]] std::string centreY() const { return std::to_string(y + height / 2); }
+};
 
 class TrayDesktopTest : public ::testing::Test {
  protected:
@@ -81,6 +91,67 @@ class TrayDesktopTest : public ::testing::Test {
       if (!line) return std::nullopt;
       if (line->rfind(prefix, 0) == 0) return line;
     }
+    return std::nullopt;
+  }
+
+  // The docked icon of a program whose windows have the class `className`, from the window tree.
+  std::optional<ScreenBox> dockedIcon(const std::string& className) const {
+    const auto icons = dockedIcons(className);
+    if (icons.empty()) return std::nullopt;
+    return icons.front();
+  }
+  // Every one of them (a program started again may dock before the host let go of the last).
+  std::vector<ScreenBox> dockedIcons(const std::string& className) const {
+    std::vector<ScreenBox> icons;
+    const auto tree = run("/usr/bin/xwininfo", {"-root", "-tree"}).output;
+    const std::regex line("\\(\"" + className +
+                          "\" \"[^\"]*\"\\)\\s+(\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+\\s+\\+(-?\\d+)\\+(-?\\d+)");
+    // Inside the tray host's panel: an icon window the host has not taken in yet sits at the
+    // root's corner, where a click opens the window manager's menu instead.
+    const std::regex host("\\(\"panel\" \"trayer\"\\)\\s+(\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+\\s+\\+(-?\\d+)\\+(-?\\d+)");
+    std::smatch panel;
+    if (!std::regex_search(tree, panel, host)) return icons;
+    const ScreenBox tray{std::stoi(panel[3]), std::stoi(panel[4]), std::stoi(panel[1]), std::stoi(panel[2])};
+    for (auto it = std::sregex_iterator(tree.begin(), tree.end(), line); it != std::sregex_iterator(); ++it) {
+      ScreenBox icon{std::stoi((*it)[3]), std::stoi((*it)[4]), std::stoi((*it)[1]), std::stoi((*it)[2])};
+      const bool inPanel = icon.x >= tray.x && icon.x + icon.width <= tray.x + tray.width && icon.y >= tray.y &&
+                           icon.y + icon.height <= tray.y + tray.height;
+      if (icon.width > 1 && icon.width <= 64 && icon.y >= 0 && icon.y < 24 && inPanel) icons.push_back(icon);
+    }
+    return icons;
+  }
+
+  // Reads what a fixture prints until the icon has docked: the last place it told ("docked
+  // <x> <y> <w> <h>") is the one the window tree shows inside the tray host. Qt tells a place
+  // before the host has taken the icon in. Every other line goes to `other`.
+  std::optional<ScreenBox> awaitDocked(int fd, const std::string& className,
+                                       const std::function<void(const std::string&)>& other = {},
+                                       std::chrono::milliseconds timeout = std::chrono::seconds(20)) const {
+    using namespace std::chrono_literals;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::optional<ScreenBox> told;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (const auto line = testing::readLine(fd, 200ms)) {
+        if (line->rfind("docked ", 0) == 0) {
+          ScreenBox box;
+          std::istringstream(line->substr(7)) >> box.x >> box.y >> box.width >> box.height;
+          told = box;
+        } else if (other) {
+          other(*line);
+        }
+        continue;  // the lines that wait are read first
+      }
+      if (!told) continue;
+      for (const ScreenBox& found : dockedIcons(className)) {
+        if (found.x == told->x && found.y == told->y) return told;
+      }
+    }
+    std::ostringstream note;
+    if (told) note << "the icon told " << told->x << "," << told->y;
+    else note << "the icon told no place";
+    for (const ScreenBox& found : dockedIcons(className))
+      note << "; the tray host holds one at " << found.x << "," << found.y;
+    ADD_FAILURE() << note.str();
     return std::nullopt;
   }
 

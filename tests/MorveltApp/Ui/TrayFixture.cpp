@@ -1,6 +1,6 @@
 // A tray icon with a fixed status menu, for the desktop tests: prints "docked <x> <y> <w> <h>"
-// (top-left screen coordinates) once a tray host holds it, "menu shown" whenever its menu
-// opens, "chose <row>" for a chosen row and "icon <symbol>" for each icon it sets.
+// (top-left screen coordinates) whenever the icon's place changes, "menu shown" whenever its
+// menu opens, "chose <row>" for a chosen row and "icon <symbol>" for each icon it sets.
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "MorveltApp/Core/Menu/MenuRow.h"
 #include "MorveltApp/Ui/Tray/TrayStatusItem.h"
@@ -70,15 +71,21 @@ int main(int argc, char** argv) {
   tray.setMenu(rows(tray, false));
   QObject::connect(&tray.menu(), &QMenu::aboutToShow, [] { say("menu shown"); });
   tray.show();
+  // Qt gives the icon a place before the tray host has taken it in: every new place is told,
+  // and the tests take the one the window tree shows inside the host.
   QTimer docking;
+  std::string told;
   QObject::connect(&docking, &QTimer::timeout, [&] {
     const auto frame = tray.frame();
     if (!frame) return;
-    docking.stop();
     const int height = QGuiApplication::primaryScreen()->geometry().height();
-    say("docked " + std::to_string(static_cast<int>(frame->x)) + " " +
-        std::to_string(height - static_cast<int>(frame->y + frame->height)) + " " +
-        std::to_string(static_cast<int>(frame->width)) + " " + std::to_string(static_cast<int>(frame->height)));
+    const std::string line = "docked " + std::to_string(static_cast<int>(frame->x)) + " " +
+                             std::to_string(height - static_cast<int>(frame->y + frame->height)) + " " +
+                             std::to_string(static_cast<int>(frame->width)) + " " +
+                             std::to_string(static_cast<int>(frame->height));
+    if (line == told) return;
+    told = line;
+    say(line);
   });
   docking.start(50);
   return QApplication::exec();

@@ -27,35 +27,11 @@ using testing::EnvironmentChanges;
 using testing::TestDesktop;
 using testing::TestDesktopOptions;
 
-struct Icon {
-  int x = 0, y = 0, width = 0, height = 0;
-  [[nodiscard]] std::string centreX() const { return std::to_string(x + width / 2); }
-  [[nodiscard]] std::string centreY() const { return std::to_string(y + height / 2); }
-};
+using Icon = ScreenBox;
 
 class TrayX11Test : public TrayDesktopTest {
  protected:
   void SetUp() override { startDesktop(TestDesktopOptions{}); }
-
-  // The docked icon of a program whose windows have the class `className`, from the window tree.
-  std::optional<Icon> dockedIcon(const std::string& className) const {
-    const auto tree = run("/usr/bin/xwininfo", {"-root", "-tree"}).output;
-    const std::regex line("\\(\"" + className +
-                          "\" \"[^\"]*\"\\)\\s+(\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+\\s+\\+(-?\\d+)\\+(-?\\d+)");
-    // Inside the tray host's panel: an icon window the host has not taken in yet sits at the
-    // root's corner, where a click opens the window manager's menu instead.
-    const std::regex host("\\(\"panel\" \"trayer\"\\)\\s+(\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+\\s+\\+(-?\\d+)\\+(-?\\d+)");
-    std::smatch panel;
-    if (!std::regex_search(tree, panel, host)) return std::nullopt;
-    const Icon tray{std::stoi(panel[3]), std::stoi(panel[4]), std::stoi(panel[1]), std::stoi(panel[2])};
-    for (auto it = std::sregex_iterator(tree.begin(), tree.end(), line); it != std::sregex_iterator(); ++it) {
-      Icon icon{std::stoi((*it)[3]), std::stoi((*it)[4]), std::stoi((*it)[1]), std::stoi((*it)[2])};
-      const bool inPanel = icon.x >= tray.x && icon.x + icon.width <= tray.x + tray.width && icon.y >= tray.y &&
-                           icon.y + icon.height <= tray.y + tray.height;
-      if (icon.width > 1 && icon.width <= 64 && icon.y >= 0 && icon.y < 24 && inPanel) return icon;
-    }
-    return std::nullopt;
-  }
 
   std::size_t visibleWindows(pid_t pid) const {
     const auto found = run("/usr/bin/xdotool", {"search", "--onlyvisible", "--pid", std::to_string(pid)}).output;
@@ -76,16 +52,12 @@ class TrayX11Test : public TrayDesktopTest {
 TEST_F(TrayX11Test, TheIconDocksAndItsMenuOpensAndRuns) {
   const int out = start({MORVELT_TRAY_FIXTURE});
   ASSERT_GE(out, 0);
-  const auto docked = awaitLine(out, "docked ");
-  ASSERT_TRUE(docked) << "the icon never docked";
-  Icon icon;
-  std::istringstream(docked->substr(7)) >> icon.x >> icon.y >> icon.width >> icon.height;
+  // The place the icon tells comes to be where the window tree shows it, in the tray host.
+  const auto docked = awaitDocked(out, "morvelt_tray_fixture");
+  ASSERT_TRUE(docked) << "the icon never docked where it says";
+  const Icon icon = *docked;
   EXPECT_GT(icon.width, 0);
   EXPECT_LT(icon.y, 24);  // in the panel along the top edge
-  // The window tree agrees: the icon's window sits in the tray host.
-  const auto found = dockedIcon("morvelt_tray_fixture");
-  ASSERT_TRUE(found);
-  EXPECT_EQ(found->x, icon.x);
 
   ASSERT_EQ(desktop_->xdotool({"mousemove", icon.centreX(), icon.centreY(), "click", "3"}).exitStatus, 0);
   ASSERT_TRUE(awaitLine(out, "menu shown"));

@@ -333,12 +333,19 @@ void ClipboardService::opened(Result<std::shared_ptr<Opened>, ClipboardFailure> 
       });
   machinery_ = m;
   state_ = State::running();
-  m->monitor->start();
 
-  refresh([this, alive = std::weak_ptr<int>(alive_), done] {
-    sweep([this, alive, done] {
-      if (!alive.expired()) backfillIcons();
-      call(done);
+  // The history is listed and swept before the first poll: a copy then reaches the rows only
+  // through its own event, which tells `onCopied` in the same step, never through a listing of
+  // the start that ran while the copy was being stored.
+  refresh([this, m, done] {
+    sweepPass(false, [this, m, done] {
+      refresh([this, m, done] {
+        if (machinery_ == m) {  // not stopped meanwhile
+          m->monitor->start();
+          backfillIcons();
+        }
+        call(done);
+      });
     });
   });
 }

@@ -168,7 +168,8 @@ class ClipboardService {
   // --- Life cycle --------------------------------------------------------------------------
   // Brings the service up: the key from the keychain, the database, the blob folder and the
   // store (off the main thread), then the monitor, paste-back and the sweeper; `running`, a
-  // first refresh, a sweep, the icon backfill. A failure leaves `failed` with its sentence.
+  // first refresh, a sweep and a refresh after it, then the monitor's first poll and the icon
+  // backfill. A failure leaves `failed` with its sentence.
   // Nothing unless the state is `off` and no start is under way; `done` runs when it ended.
   void start(Done done = {});
   // Brings it down: the event handling ends, the monitor stops, the machinery and the sweeper
@@ -307,6 +308,8 @@ class ClipboardService {
   void pump();
   void handle(const clip::ClipCoreEvent& event, Done done);
   void sourceIcon(const std::string& itemID, Done done);
+  // One retention pass; with `announce`, a `swept` event follows it (which refreshes the rows).
+  void sweepPass(bool announce, Done done);
   void keepIcon(const std::string& bundleID, Done done);
   void backfillIcons();
   // Reads the sources of the history again (off the store queue, a window of items at a time)

@@ -18,7 +18,9 @@ void call(const std::function<void()>& done) {
 
 // ---- Retention ------------------------------------------------------------------------------
 
-void ClipboardService::sweep(Done done) {
+void ClipboardService::sweep(Done done) { sweepPass(true, std::move(done)); }
+
+void ClipboardService::sweepPass(bool announce, Done done) {
   auto m = machinery_;
   if (!m) {
     call(done);
@@ -26,7 +28,7 @@ void ClipboardService::sweep(Done done) {
   }
   onUpkeep<clip::SweepReport>(
       m, [at = now()](Machinery& running) { return running.sweeper->sweep(at); },
-      [this, m, done](Result<clip::SweepReport, ClipboardFailure> swept) {
+      [this, m, announce, done](Result<clip::SweepReport, ClipboardFailure> swept) {
         if (swept) {
           const clip::SweepReport& report = swept.value();
           DiagnosticLog::write(LogLine("clipboard.swept", {LogField("tombstoned", report.tombstoned),
@@ -34,7 +36,7 @@ void ClipboardService::sweep(Done done) {
                                                            LogField("bytesReclaimed", report.bytesReclaimed)}),
                                DiagnosticLog::Channel::clipboard, DiagnosticLog::Level::info);
           // The pass may have removed rows the menu shows: the event reloads them in turn.
-          if (machinery_ == m) m->monitor->events().push(clip::ClipCoreEvent::swept(report));
+          if (announce && machinery_ == m) m->monitor->events().push(clip::ClipCoreEvent::swept(report));
         }
         call(done);
       });

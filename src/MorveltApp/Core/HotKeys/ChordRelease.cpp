@@ -36,9 +36,9 @@ void ChordRelease::press(HotkeyID id, Action action, std::function<void(const Ou
 
 void ChordRelease::check() {
   if (!wait_) return;
-  const bool held = (flags_() & blocking) != 0;
-  const std::chrono::nanoseconds waited = now_() - wait_->start;
   const HotkeyID id = wait_->id;
+  const bool held = (flags_() & blocking) != 0 || (keyHeld && keyHeld(id));
+  const std::chrono::nanoseconds waited = now_() - wait_->start;
   if (!held) {
     write(
         LogLine("chord.released", {LogField::caseName("chord", id), LogField("waitedMs", wholeMilliseconds(waited))}));

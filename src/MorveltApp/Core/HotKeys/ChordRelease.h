@@ -1,7 +1,9 @@
 #pragma once
 // Holds back an action that types into the front application until the user has let go of
-// the chord's Shift, Control, Option and Command: the modifier state is read at once and then
-// every 10 ms, for at most 2 seconds, after which the action is refused. One chord waits at a
+// the chord's Shift, Control, Option and Command, and of its key where `keyHeld` can tell (on
+// X11 the chord's grab holds the keyboard until its key comes up, however the modifiers were let
+// go): the state is read at once and then every 10 ms, for at most 2 seconds, after which the
+// action is refused. One chord waits at a
 // time; a chord pressed meanwhile is ignored, not queued. Main thread; the wait runs on the
 // main loop's timers, so the loop keeps handling events between readings.
 
@@ -56,9 +58,11 @@ class ChordRelease {
   std::function<void(HotkeyID, std::chrono::nanoseconds)> refused;
   // Receives the record of every outcome ("chord.released chord=correct waitedMs=0").
   std::function<void(const LogLine&)> note;
+  // Whether the chord's own key is still down; without it only the modifiers count.
+  std::function<bool(HotkeyID)> keyHeld;
 
-  // Runs the action once the blocking modifiers are up (at once when they already are), or
-  // refuses; `done` gets the outcome. Returns before the wait.
+  // Runs the action once the blocking modifiers and the chord's key are up (at once when they
+  // already are), or refuses; `done` gets the outcome. Returns before the wait.
   void press(HotkeyID id, Action action, std::function<void(const Outcome&)> done = {});
   // Ends the wait in progress without running its action.
   void cancel();

@@ -315,6 +315,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // key grab with a focus change in the application in front, which must be through before
   // keys are typed there.
   static constexpr std::chrono::milliseconds chordSettle{20};
+  // How long the transform menu's result waits for the selection to be in focus again.
+  static constexpr std::chrono::milliseconds focusReturnLimit{2000};
   // A chord's keys were still held when its wait ran out.
   void chordStillHeld();
   // The paste-next chord.

@@ -121,15 +121,19 @@ void AppDelegate::hotkeyPressed(HotkeyID id) {
 
 ChordRelease& AppDelegate::chordRelease() {
   if (chordRelease_) return *chordRelease_;
+  auto self = weak();
   if (ModifierState* modifiers = env_.corrections.modifiers) {
     chordRelease_ = std::make_unique<ChordRelease>(env_.mainLoop, *modifiers, env_.clock);
+    chordRelease_->keyHeld = [self, modifiers](HotkeyID id) {
+      auto app = self.lock();
+      return app && modifiers->keyHeld(app->chordFor(id).keyCode);
+    };
   } else {
     // Without the modifier state every chord counts as let go.
     chordRelease_ = std::make_unique<ChordRelease>(
         env_.mainLoop, [] { return std::uint64_t{0}; },
         [&clock = env_.clock] { return std::chrono::nanoseconds(clock.uptimeNanoseconds()); });
   }
-  auto self = weak();
   chordRelease_->refused = [self](HotkeyID, std::chrono::nanoseconds) {
     if (auto app = self.lock()) app->chordStillHeld();
   };

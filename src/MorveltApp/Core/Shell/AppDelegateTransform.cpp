@@ -95,10 +95,23 @@ void AppDelegate::transformSelection() {
     return;
   }
 
-  // The menu had the keyboard: the result is typed a moment after it let go, as after a chord.
-  settleTimer_ = env_.mainLoop.after(
-      chordSettle, [self = weak(), option = *chosen, selection = std::move(selection).value(), pid, scope] {
-        if (auto app = self.lock()) app->typeTransform(option, selection, pid, scope);
+  // The menu had the keyboard and the focus: the result is typed once the selection is in focus
+  // again, which takes the desktop a moment after the menu let go (longer when it is busy), or
+  // at the limit, where the applier's own checks refuse it.
+  auto polls = std::make_shared<int>(0);
+  settleTimer_ = env_.mainLoop.every(
+      chordSettle, [self = weak(), option = *chosen, selection = std::move(selection).value(), pid, scope, polls] {
+        auto app = self.lock();
+        if (!app) return;
+        keytap::SelectionReader* again = app->selectionReader();
+        const bool back = again != nullptr && again->selectionStillMatches(selection);
+        if (!back && ++*polls < focusReturnLimit / chordSettle) return;
+        // Ending the timer drops this task and what it holds: keep copies for the typing.
+        const TransformOption chosenOption = option;
+        const keytap::SelectionSnapshot chosenSelection = selection;
+        const std::string chosenScope = scope;
+        app->settleTimer_ = {};
+        app->typeTransform(chosenOption, chosenSelection, pid, chosenScope);
       });
 }
 

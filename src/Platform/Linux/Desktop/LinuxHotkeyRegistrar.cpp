@@ -104,6 +104,16 @@ std::int32_t statusOf(const xcb_generic_error_t& error) {
   return -static_cast<std::int32_t>(error.error_code);
 }
 
+// Lets go of every variant and waits until the server has done so. The server takes requests
+// from its clients in no set order, so without the wait a grab that another connection asks
+// for next (the probe's, or the registering connection's after a probe) may come first and be
+// refused.
+void ungrabAll(xcb_connection_t* c, xcb_window_t root, xcb_keycode_t keycode,
+               const std::vector<std::uint16_t>& variants) {
+  for (const std::uint16_t mods : variants) xcb_ungrab_key(c, keycode, root, mods);
+  (void)makeUniqueCPtr(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
 // Grabs every variant on the root window and waits for the server's answers: 0 when all were
 // taken, else the status of the first refusal, with every variant let go again.
 std::int32_t grabAll(xcb_connection_t* c, xcb_window_t root, xcb_keycode_t keycode,
@@ -118,18 +128,9 @@ std::int32_t grabAll(xcb_connection_t* c, xcb_window_t root, xcb_keycode_t keyco
     const auto error = makeUniqueCPtr(xcb_request_check(c, cookie));
     if (error && status == 0) status = statusOf(*error);
   }
-  if (status != 0) {
-    // Only this client's grabs go: another client's grab of the same combination stays.
-    for (const std::uint16_t mods : variants) xcb_ungrab_key(c, keycode, root, mods);
-    xcb_flush(c);
-  }
+  // Only this client's grabs go: another client's grab of the same combination stays.
+  if (status != 0) ungrabAll(c, root, keycode, variants);
   return status;
-}
-
-void ungrabAll(xcb_connection_t* c, xcb_window_t root, xcb_keycode_t keycode,
-               const std::vector<std::uint16_t>& variants) {
-  for (const std::uint16_t mods : variants) xcb_ungrab_key(c, keycode, root, mods);
-  xcb_flush(c);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // The modifier keys held now on an X11 desktop, from the server's XKB state on a connection of
-// its own: the keys held down (Super is Command, Alt and AltGr are Option) and a locked Caps Lock.
+// its own: the keys held down (Super is Command, Alt and AltGr are Option) and a locked Caps Lock;
+// any other key held, from the server's key map.
 
 #include <cstdint>
 #include <memory>
@@ -24,6 +25,7 @@ class LinuxModifierState final : public ModifierState {
   LinuxModifierState& operator=(const LinuxModifierState&) = delete;
 
   [[nodiscard]] std::uint64_t currentFlags() const override;
+  [[nodiscard]] bool keyHeld(std::uint16_t keyCode) const override;
   [[nodiscard]] bool connected() const noexcept { return connection_ != nullptr; }
 
  private:

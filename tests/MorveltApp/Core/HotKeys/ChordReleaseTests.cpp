@@ -1,4 +1,4 @@
-// Waiting for the chord's modifiers to come up, on a scripted clock and main loop.
+// Waiting for the chord's modifiers and key to come up, on a scripted clock and main loop.
 
 #include <gtest/gtest.h>
 
@@ -66,6 +66,24 @@ TEST_F(ChordReleaseTest, TheActionRunsWithinOnePollOfTheRelease) {
   EXPECT_EQ(log.back(), "chord.released chord=undoCorrection waitedMs=300");
   loop.advance(1s);
   EXPECT_EQ(ranAt.size(), 1u);
+}
+
+// Modifiers let go before the chord's key (a rollover): on X11 the key's grab still holds the
+// keyboard, so the action waits for the key too.
+TEST_F(ChordReleaseTest, TheActionWaitsForTheChordsKeyAfterItsModifiers) {
+  constexpr std::uint16_t kZ = 6;
+  release.keyHeld = [this](HotkeyID id) {
+    EXPECT_EQ(id, HotkeyID::undoCorrection);
+    return modifiers.keyHeld(kZ);
+  };
+  modifiers.hold(kZ, true);
+  press(HotkeyID::undoCorrection);
+  loop.advance(100ms);
+  EXPECT_TRUE(ranAt.empty()) << "the key is still down";
+  modifiers.hold(kZ, false);
+  loop.advance(10ms);
+  EXPECT_EQ(ranAt, std::vector{110ms});
+  EXPECT_EQ(log.back(), "chord.released chord=undoCorrection waitedMs=110");
 }
 
 TEST_F(ChordReleaseTest, KeysHeldToTheLimitRefuseOnce) {

@@ -1,6 +1,7 @@
 // Global chords as key grabs on a headless desktop: pressed with xdotool and XTest, in every
 // combination of modifiers, under the Ukrainian group, against another client's grab, across a
-// keymap reload; and the modifier state the chord release waits on.
+// keymap reload, with the server slow to let go; and the modifier state the chord release waits
+// on.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include "Platform/Linux/X11/X11Connection.h"
 #include "Platform/Linux/X11/XcbKeyboard.h"
 #include "support/Eventually.h"
+#include "support/HoldingXRelay.h"
 #include "support/Process.h"
 #include "support/TestDesktop.h"
 
@@ -180,6 +182,31 @@ TEST_F(HotkeysX11, AChordAnotherClientGrabbedIsAlreadyInUse) {
   EXPECT_TRUE(testing::eventually([&] { return registrar_->probe(38, kControl | kOption) == 0; }, 2s));
 }
 
+// The settings window probes a chord and registers it at once; a chord let go of (unregistered
+// or suspended) probes free at once. The probe and the registrations use two X connections, so
+// each step must find the other connection's ungrabs done. A relay that holds every ungrab back
+// for a while makes a step that does not wait for them fail every time.
+TEST_F(HotkeysX11, AChordLetGoOfIsFreeAtOnceForTheOtherConnection) {
+  constexpr std::uint8_t kUngrabKey = 34;
+  auto relay = testing::HoldingXRelay::start(desktop_->display(), kUngrabKey, 1500ms);
+  ASSERT_TRUE(relay) << relay.error();
+  LinuxHotkeyRegistrar registrar({relay.value()->display(), [this](std::function<void()> task) { loop_.post(task); }});
+  ASSERT_TRUE(registrar.connected());
+
+  EXPECT_EQ(registrar.probe(kK, kControl | kOption), 0);
+  auto token = registrar.registerHotkey(kK, kControl | kOption, 1);
+  ASSERT_TRUE(token) << "probed free, then refused: status " << token.error().status;
+  EXPECT_GE(relay.value()->held(), 4) << "the probe's ungrabs went through the relay";
+
+  registrar.setSuspended(true);
+  EXPECT_EQ(registrar.probe(kK, kControl | kOption), 0) << "suspended";
+  registrar.setSuspended(false);
+  EXPECT_EQ(registrar.probe(kK, kControl | kOption), CarbonFailure::alreadyInUse) << "held again";
+
+  registrar.unregister(token.value());
+  EXPECT_EQ(registrar.probe(kK, kControl | kOption), 0) << "unregistered";
+}
+
 TEST_F(HotkeysX11, EachPressFiresOnceAndSuspendingLetsTheKeysThrough) {
   auto token = registrar_->registerHotkey(kT, kControl | kOption, 5);
   ASSERT_TRUE(token);
@@ -249,6 +276,13 @@ TEST_F(HotkeysX11, TheModifierStateShowsTheKeysHeld) {
   EXPECT_EQ(modifiers.currentFlags() & 0x1E0000, ModifierState::control | ModifierState::command);
   ASSERT_EQ(xdotool({"keyup", "super", "keyup", "ctrl"}).exitStatus, 0);
   EXPECT_EQ(modifiers.currentFlags() & 0x1E0000, 0u);
+  // Any key by its position.
+  EXPECT_FALSE(modifiers.keyHeld(kK));
+  ASSERT_EQ(xdotool({"keydown", "k"}).exitStatus, 0);
+  EXPECT_TRUE(modifiers.keyHeld(kK));
+  EXPECT_FALSE(modifiers.keyHeld(kV));
+  ASSERT_EQ(xdotool({"keyup", "k"}).exitStatus, 0);
+  EXPECT_FALSE(modifiers.keyHeld(kK));
 }
 
 TEST(HotkeysWithoutADisplay, EverythingIsUnavailable) {
