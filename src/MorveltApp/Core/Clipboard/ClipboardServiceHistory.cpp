@@ -12,6 +12,14 @@ ClipboardHistory::State ClipboardServiceHistory::state() const {
   return State::off();
 }
 
+ClipboardHistory::KeyTrouble ClipboardServiceHistory::keyTrouble() const {
+  switch (service_->failureCase().value_or(ClipboardFailure::Case::other)) {
+    case ClipboardFailure::Case::keyIsMissing: return KeyTrouble::missing;
+    case ClipboardFailure::Case::keyringLocked: return KeyTrouble::locked;
+    default: return KeyTrouble::none;
+  }
+}
+
 std::optional<ClipboardUsage> ClipboardServiceHistory::usage() const {
   if (!service_->state().isRunning()) return std::nullopt;
   const auto now = std::chrono::steady_clock::now();

@@ -28,6 +28,8 @@ class ClipboardServiceHistory final : public ClipboardHistory {
     return ClipboardService::rowTime(item, nowMS);
   }
   [[nodiscard]] std::optional<ClipboardUsage> usage() const override;
+  [[nodiscard]] KeyTrouble keyTrouble() const override;
+  void retry(std::function<void()> done) override { service_->retry(std::move(done)); }
 
   void paste(const std::string& itemID, bool plainText, Reply<std::optional<clip::PasteOutcome>> reply) override {
     service_->paste(itemID, plainText, std::move(reply));

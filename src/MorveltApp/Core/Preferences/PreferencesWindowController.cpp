@@ -52,7 +52,11 @@ PreferencesWindowController::PreferencesWindowController(Services services)
           [this] { return services_.usage ? services_.usage() : std::nullopt; },
           [this] {
             if (services_.onChange) services_.onChange();
-          }),
+          },
+          ClipboardPane::NewHistory{[this] { return services_.historyKeyMissing && services_.historyKeyMissing(); },
+                                    [this] {
+                                      if (services_.startNewHistory) services_.startNewHistory();
+                                    }}),
       exceptions_(
           services_.exceptions,
           [this] { return services_.layouts ? services_.layouts() : std::vector<layout::LayoutTable>{}; },

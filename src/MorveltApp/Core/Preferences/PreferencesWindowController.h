@@ -65,6 +65,10 @@ class PreferencesWindowController {
     std::function<std::optional<ClipboardUsage>()> usage;
     // A setting changed: the application rebuilds its corrector, then its status menu.
     std::function<void()> onChange;
+    // Whether the keyring lost the key of the history there is; "Start a new history…" (asks
+    // first).
+    std::function<bool()> historyKeyMissing = {};
+    std::function<void()> startNewHistory = {};
   };
 
   using ViewFactory = std::function<std::unique_ptr<PreferencesView>(PreferencesWindowController&)>;

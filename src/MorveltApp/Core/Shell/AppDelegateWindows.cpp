@@ -90,6 +90,15 @@ PreferencesWindowController& AppDelegate::preparedPreferences() {
             [self] {
               if (auto app = self.lock()) app->settingsChanged();
             },
+        .historyKeyMissing =
+            [self] {
+              auto app = self.lock();
+              return app && app->historyKeyMissing();
+            },
+        .startNewHistory =
+            [self] {
+              if (auto app = self.lock()) app->confirmNewHistory();
+            },
     };
     preferences_ = std::make_unique<PreferencesWindowController>(std::move(services));
     auto& controller = *preferences_;
@@ -210,6 +219,8 @@ HistoryPanel* AppDelegate::preparedPanel() {
   if (!history->state().isRunning()) {
     lastResult_ = l10n::localized(textDomain, "the clipboard is not working");
     refreshMenu();
+    // A history that waits for a locked keyring asks for it again.
+    retryLockedKeyring();
     return nullptr;
   }
   if (!panel_ && env_.services.historyPanel) panel_ = env_.services.historyPanel(*this);

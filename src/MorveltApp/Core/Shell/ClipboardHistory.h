@@ -61,8 +61,17 @@ class ClipboardHistory {
   [[nodiscard]] virtual std::string age(const clip::ClipItemRow& item, std::int64_t nowMS) const = 0;
   // The history's size as last measured; nothing unless running.
   [[nodiscard]] virtual std::optional<ClipboardUsage> usage() const = 0;
+  // When the service failed for its key: the keyring holds none for the history there is, or
+  // the keyring stayed locked.
+  enum class KeyTrouble : std::uint8_t { none, missing, locked };
+  [[nodiscard]] virtual KeyTrouble keyTrouble() const { return KeyTrouble::none; }
 
   // --- Operations ----------------------------------------------------------------------------
+  // Starts a failed service again (its failure shows until the attempt ends); `done` when it
+  // ended. Nothing for a service that did not fail.
+  virtual void retry(std::function<void()> done) {
+    if (done) done();
+  }
   // Pastes a history item into the front application; no outcome when nothing could be pasted.
   virtual void paste(const std::string& itemID, bool plainText, Reply<std::optional<clip::PasteOutcome>> reply) = 0;
   // Pastes a text (a snippet) the same way; nothing when the service cannot paste at all.

@@ -67,6 +67,11 @@ class RecordingStatusItem final : public StatusItem {
     menus.push_back(titles(menu));
   }
   [[nodiscard]] std::optional<ScreenRect> frame() const override { return std::nullopt; }
+  void setOnOpen(std::function<void()> opened) override { onOpen = std::move(opened); }
+  // The user opens the menu.
+  void open() {
+    if (onOpen) onOpen();
+  }
 
   // Runs the action of the row with this title; whether one ran.
   bool choose(const std::string& title) {
@@ -84,6 +89,7 @@ class RecordingStatusItem final : public StatusItem {
   std::vector<std::vector<std::string>> menus;
   // The status line of every menu, in order.
   std::vector<std::string> statusLines;
+  std::function<void()> onOpen;
 
  private:
   // The first information row that is not the secure-input notice.
