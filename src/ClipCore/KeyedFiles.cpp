@@ -1,5 +1,6 @@
 #include "ClipCore/KeyedFiles.h"
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -101,6 +102,20 @@ Result<std::optional<fs::path>, std::error_code> KeyedFiles::setAside(std::int64
     return fail(ec);
   }
   return std::optional<fs::path>{target};
+}
+
+std::vector<fs::path> KeyedFiles::setAsideFolders() const {
+  std::vector<fs::path> found;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code kind;
+    if (it->path().filename().string().starts_with(setAsidePrefix) && it->is_directory(kind)) {
+      found.push_back(it->path());
+    }
+  }
+  // "-2" after the same second sorts after the first one's name.
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
 }  // namespace morvelt::clip

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "Platform/Base/Result.h"
 
@@ -38,6 +39,8 @@ class KeyedFiles {
   // folder; nothing is moved, and nothing made, when none exists. Nothing is ever deleted: when
   // a move fails, what was moved goes back and the failure is answered.
   [[nodiscard]] Result<std::optional<std::filesystem::path>, std::error_code> setAside(std::int64_t nowMS) const;
+  // The folders earlier histories were set aside in, oldest first (their names sort by date).
+  [[nodiscard]] std::vector<std::filesystem::path> setAsideFolders() const;
 
  private:
   std::filesystem::path folder_;

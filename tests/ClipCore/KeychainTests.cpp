@@ -153,6 +153,7 @@ TEST_F(KeychainTest, ANewHistorySetsTheOldFilesAsideAndMakesAKeyOnlyWhileTheKeyI
   ASSERT_TRUE(third.setAside);
   EXPECT_NE(*third.setAside, *made.setAside);
   EXPECT_EQ(third.setAside->filename().string(), made.setAside->filename().string() + "-2");
+  EXPECT_EQ(files().setAsideFolders(), (std::vector<std::filesystem::path>{*made.setAside, *third.setAside}));
 
   // A locked keyring: nothing moves.
   write("clip.db", "third history");

@@ -28,10 +28,15 @@ ClipboardPane::ClipboardPane(Settings settings, std::function<void(const clip::R
       newHistory_(std::move(newHistory)) {}
 
 std::string ClipboardPane::newHistoryNote() const {
-  return offersNewHistory() ? l10n::localized(textDomain,
-                                              "The keyring has lost the history's key. The old files are set aside, "
-                                              "not deleted.")
-                            : l10n::localized(textDomain, "Only when the keyring has lost the history's key.");
+  std::string note = offersNewHistory()
+                         ? l10n::localized(textDomain,
+                                           "The keyring has lost the history's key. The old files are set aside, "
+                                           "not deleted.")
+                         : l10n::localized(textDomain, "Offered only when the keyring has lost the history's key.");
+  if (const auto folder = newHistory_.lastSetAside ? newHistory_.lastSetAside() : std::nullopt) {
+    note += "\n" + l10n::localizedFormat(textDomain, "The history set aside last is in “%@”.", {*folder});
+  }
+  return note;
 }
 
 void ClipboardPane::startNewHistory() {

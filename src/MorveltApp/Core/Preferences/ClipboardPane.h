@@ -32,10 +32,12 @@ class ClipboardPane {
   static constexpr std::int64_t bytesPerMegabyte = 1'000'000;
 
   // "Start a new history…": offered only while the keyring holds no key for the history there
-  // is (`offered`); `start` asks the user and starts one.
+  // is (`offered`); `start` asks the user and starts one; `lastSetAside` names the folder the
+  // last history set aside went to, if any.
   struct NewHistory {
     std::function<bool()> offered;
     std::function<void()> start;
+    std::function<std::optional<std::string>()> lastSetAside;
   };
 
   ClipboardPane(Settings settings, std::function<void(const clip::RetentionPolicy&)> applyRetention,
@@ -59,7 +61,7 @@ class ClipboardPane {
   std::array<std::string, fieldCount> apply(const std::array<std::optional<std::string>, fieldCount>& edited);
 
   // Whether "Start a new history…" is offered now; the note beside it: why it is, or when it
-  // would be.
+  // would be, and where the last history set aside is.
   [[nodiscard]] bool offersNewHistory() const { return newHistory_.offered && newHistory_.offered(); }
   [[nodiscard]] std::string newHistoryNote() const;
   // The button: asks, then starts a new history (nothing unless offered).

@@ -53,10 +53,12 @@ PreferencesWindowController::PreferencesWindowController(Services services)
           [this] {
             if (services_.onChange) services_.onChange();
           },
-          ClipboardPane::NewHistory{[this] { return services_.historyKeyMissing && services_.historyKeyMissing(); },
-                                    [this] {
-                                      if (services_.startNewHistory) services_.startNewHistory();
-                                    }}),
+          ClipboardPane::NewHistory{
+              [this] { return services_.historyKeyMissing && services_.historyKeyMissing(); },
+              [this] {
+                if (services_.startNewHistory) services_.startNewHistory();
+              },
+              [this] { return services_.lastSetAsideHistory ? services_.lastSetAsideHistory() : std::nullopt; }}),
       exceptions_(
           services_.exceptions,
           [this] { return services_.layouts ? services_.layouts() : std::vector<layout::LayoutTable>{}; },

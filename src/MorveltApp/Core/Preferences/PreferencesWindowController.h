@@ -69,6 +69,8 @@ class PreferencesWindowController {
     // first).
     std::function<bool()> historyKeyMissing = {};
     std::function<void()> startNewHistory = {};
+    // The folder the last history set aside went to, if any.
+    std::function<std::optional<std::string>()> lastSetAsideHistory = {};
   };
 
   using ViewFactory = std::function<std::unique_ptr<PreferencesView>(PreferencesWindowController&)>;

@@ -54,12 +54,15 @@ bool AppDelegate::historyKeyMissing() const {
 void AppDelegate::menuOpened() { retryLockedKeyring(); }
 
 void AppDelegate::retryLockedKeyring() {
-  // Both start before either reads the keyring: the keyring's one prompt answers both.
-  if (ClipboardHistory* history = clipboardHistory();
-      history != nullptr && history->keyTrouble() == KeyTrouble::locked) {
-    history->retry({});
-  }
-  if (rulesKeyTrouble_ == KeyTrouble::locked) reopenRules();
+  ClipboardHistory* history = clipboardHistory();
+  const bool historyWaits = history != nullptr && history->keyTrouble() == KeyTrouble::locked;
+  const bool rulesWait = rulesKeyTrouble_ == KeyTrouble::locked;
+  if (!historyWaits && !rulesWait) return;
+  // The user asked: the keyring may prompt again. Both start before either reads it, so its
+  // one prompt answers both.
+  env_.keychain.promptAgain();
+  if (historyWaits) history->retry({});
+  if (rulesWait) reopenRules();
 }
 
 // MARK: A new history

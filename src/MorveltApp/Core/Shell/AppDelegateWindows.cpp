@@ -99,6 +99,13 @@ PreferencesWindowController& AppDelegate::preparedPreferences() {
             [self] {
               if (auto app = self.lock()) app->confirmNewHistory();
             },
+        .lastSetAsideHistory = [self]() -> std::optional<std::string> {
+          auto app = self.lock();
+          if (!app) return std::nullopt;
+          const auto folders = clip::KeyedFiles(app->keyedFolder()).setAsideFolders();
+          if (folders.empty()) return std::nullopt;
+          return folders.back().string();
+        },
     };
     preferences_ = std::make_unique<PreferencesWindowController>(std::move(services));
     auto& controller = *preferences_;

@@ -262,7 +262,8 @@ Result<bool, KeyStoreError> unlock(SecretService* service, const std::vector<std
 }
 
 // One unlock at a time. A caller that had to wait while another one's unlock ran takes that
-// one's outcome: the user answered the prompt once, for both.
+// one's outcome: the user answered the prompt once, for both. After a dismissal nobody is
+// prompted until the user asks again (`promptAgain`).
 Result<bool, KeyStoreError> unlockInTurn(LinuxKeyStore::UnlockTurns& turns, SecretService* service,
                                          const std::vector<std::string>& paths, std::chrono::milliseconds timeout) {
   std::uint64_t seen = 0;
@@ -274,11 +275,13 @@ Result<bool, KeyStoreError> unlockInTurn(LinuxKeyStore::UnlockTurns& turns, Secr
   {
     std::lock_guard state(turns.state);
     if (turns.finished != seen) return turns.lastUnlocked;
+    if (turns.dismissed) return false;
   }
   auto outcome = unlock(service, paths, timeout);
   std::lock_guard state(turns.state);
   ++turns.finished;
   turns.lastUnlocked = outcome.ok() && outcome.value();
+  if (outcome.ok()) turns.dismissed = !outcome.value();
   return outcome;
 }
 
@@ -315,6 +318,11 @@ Result<std::optional<std::vector<std::uint8_t>>, KeyStoreError> LinuxKeyStore::r
   if (!found.value().unlocked.empty()) return secretAt(secrets, found.value().unlocked.front(), timeout_);
   if (!found.value().locked.empty()) return fail(stayedLocked());
   return std::optional<std::vector<std::uint8_t>>{};
+}
+
+void LinuxKeyStore::promptAgain() {
+  std::lock_guard state(turns_->state);
+  turns_->dismissed = false;
 }
 
 Result<Ok, KeyStoreError> LinuxKeyStore::write(std::string_view service, std::string_view account,

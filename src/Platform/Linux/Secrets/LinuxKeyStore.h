@@ -21,7 +21,8 @@ namespace morvelt::linux_secrets {
 // locked, is unlocked first, with the keyring's own prompt; when the unlock is dismissed,
 // fails or is not answered within `unlockTimeout`, the read fails with `interactionNotAllowed`:
 // a locked keyring is never read as one without the item. Unlocks take turns: a read that finds
-// another one's prompt on screen waits for it and shares its outcome instead of asking again.
+// another one's prompt on screen waits for it and shares its outcome instead of asking again;
+// after a dismissal, reads answer "locked" without a prompt until `promptAgain`.
 class LinuxKeyStore final : public KeyStore {
  public:
   explicit LinuxKeyStore(std::chrono::milliseconds timeout = std::chrono::seconds(30),
@@ -33,14 +34,17 @@ class LinuxKeyStore final : public KeyStore {
   Result<Ok, KeyStoreError> write(std::string_view service, std::string_view account,
                                   std::span<const std::uint8_t> secret, std::string_view label) override;
   Result<Ok, KeyStoreError> remove(std::string_view service, std::string_view account) override;
+  void promptAgain() override;
 
   // The turns of unlocking (shared with the calls in flight): the unlock under way holds
-  // `turn`; `finished` counts the unlocks that ended, `lastUnlocked` tells how the last one did.
+  // `turn`; `finished` counts the unlocks that ended, `lastUnlocked` tells how the last one did,
+  // `dismissed` that its prompt was dismissed and nobody asked again since.
   struct UnlockTurns {
     std::mutex turn;
-    std::mutex state;  // guards the two below
+    std::mutex state;  // guards the three below
     std::uint64_t finished = 0;
     bool lastUnlocked = false;
+    bool dismissed = false;
   };
 
  private:

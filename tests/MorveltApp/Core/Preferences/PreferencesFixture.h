@@ -57,6 +57,9 @@ struct PreferencesWorld {
         [this](const clip::RetentionPolicy& policy) { applied.push_back(policy); },
         [this] { return usage; },
         [this] { ++changes; },
+        [this] { return historyKeyMissing; },
+        [this] { ++newHistoryRequests; },
+        [this] { return lastSetAside; },
     };
   }
 
@@ -83,6 +86,10 @@ struct PreferencesWorld {
   LibrarySaveOutcome snippetOutcome = LibrarySaveOutcome::accepted();
   std::optional<ClipboardUsage> usage;
   std::vector<clip::RetentionPolicy> applied;
+  // The keyring lost the history's key; "Start a new history…" was chosen.
+  bool historyKeyMissing = false;
+  int newHistoryRequests = 0;
+  std::optional<std::string> lastSetAside;
   std::vector<std::string> spoken;
   InMemoryMainLoop loop;
   int changes = 0;

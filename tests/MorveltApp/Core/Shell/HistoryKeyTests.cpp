@@ -120,7 +120,9 @@ TEST(HistoryKey, ALockedKeyringIsAskedAgainWhenTheMenuOrTheHistoryOpens) {
   EXPECT_EQ(d.history->retries, 0);
 
   // The menu opens while the keyring stays locked: both try, both stay waiting.
+  EXPECT_EQ(d.desktop.keychain.promptRequests(), 0);
   d.desktop.views.status.open();
+  EXPECT_EQ(d.desktop.keychain.promptRequests(), 1);
   EXPECT_EQ(d.history->retries, 1);
   EXPECT_TRUE(app->rulesReopening());
   ASSERT_TRUE(d.desktop.runUntil([&] { return !app->rulesReopening(); }));
@@ -140,6 +142,7 @@ TEST(HistoryKey, ALockedKeyringIsAskedAgainWhenTheMenuOrTheHistoryOpens) {
   // Nothing waits any more: opening the menu tries nothing.
   d.desktop.views.status.open();
   EXPECT_EQ(d.history->retries, 2);
+  EXPECT_EQ(d.desktop.keychain.promptRequests(), 2);
 }
 
 }  // namespace
