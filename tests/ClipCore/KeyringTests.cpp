@@ -144,6 +144,10 @@ TEST(KeyringLocked, ALockedKeyringIsNeverTakenForOneWithoutTheKey) {
     const std::string out = command("'" + probe + "' key com.morvelt.locked 2>&1");
     EXPECT_NE(out.find("the keyring is locked"), std::string::npos) << out;
     EXPECT_EQ(out.find(key), std::string::npos);
+    // An item that is not there either: behind a locked default collection it cannot be told
+    // absent, so the read says locked.
+    const std::string absent = command("'" + probe + "' expect -25308 10000 2>&1");
+    EXPECT_EQ(absent.rfind("status=-25308 ", 0), 0u) << absent;
   }
   KeyringDaemon unlocked(std::string{password});
   ASSERT_TRUE(unlocked.answers());

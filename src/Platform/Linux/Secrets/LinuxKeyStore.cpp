@@ -235,6 +235,24 @@ Result<std::optional<std::string>, KeyStoreError> defaultCollection(SecretServic
   return found;
 }
 
+// Whether the collection at the path is locked, as its properties say now (a proxy of its own,
+// so no property cached earlier answers).
+Result<bool, KeyStoreError> collectionLocked(SecretService* service, const std::string& path,
+                                             std::chrono::milliseconds timeout) {
+  const auto outcome = runWithTimeout(timeout, [&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
+    secret_collection_new_for_dbus_path(service, path.c_str(), SECRET_COLLECTION_NONE, c, cb, data);
+  });
+  if (outcome.result == nullptr) return fail(errorFrom(nullptr, true));
+  GError* raw = nullptr;
+  SecretCollection* collection = secret_collection_new_for_dbus_path_finish(outcome.result, &raw);
+  g_object_unref(outcome.result);
+  ErrorPtr error(raw);
+  if (collection == nullptr || error) return fail(errorFrom(error.get(), outcome.timedOut));
+  const bool locked = secret_collection_get_locked(collection) != FALSE;
+  g_object_unref(collection);
+  return locked;
+}
+
 // Unlocks the objects (the keyring prompts for what is locked; what is not comes back at
 // once); whether any was unlocked. A dismissed prompt unlocks nothing and is no failure; a
 // prompt nobody answers in time is dismissed and reads the same.
@@ -300,13 +318,16 @@ Result<std::optional<std::vector<std::uint8_t>>, KeyStoreError> LinuxKeyStore::r
   if (!found) return fail(found.error());
   if (!found.value().unlocked.empty()) return secretAt(secrets, found.value().unlocked.front(), timeout_);
 
-  // Locked items, or nothing while the collection new items go to may be locked: what is
-  // behind the lock has to be seen before "no item" can be said.
+  // Locked items, or nothing while the collection new items go to is locked: what is behind
+  // the lock has to be seen before "no item" can be said.
   std::vector<std::string> targets = found.value().locked;
   if (targets.empty()) {
     auto collection = defaultCollection(secrets, timeout_);
     if (!collection) return fail(collection.error());
     if (!collection.value()) return std::optional<std::vector<std::uint8_t>>{};
+    auto locked = collectionLocked(secrets, *collection.value(), timeout_);
+    if (!locked) return fail(locked.error());
+    if (!locked.value()) return std::optional<std::vector<std::uint8_t>>{};
     targets.push_back(*collection.value());
   }
   auto unlocked = unlockInTurn(*turns_, secrets, targets, unlockTimeout_);
