@@ -107,7 +107,7 @@ std::string Failure::describe() const {
   switch (kind_) {
     case Kind::storedKeyIsMalformed:
       return l10n::localized(textDomain,
-                             "what is under our Keychain entry is not a key — overwriting it would lose the database");
+                             "what is under our keyring entry is not a key — overwriting it would lose the database");
     case Kind::keyIsMissing:
       return l10n::localized(textDomain, "the key of the clipboard history is not in the keyring");
     case Kind::keyringIsLocked:

@@ -37,9 +37,9 @@ std::string KeychainFailure::explain(std::int32_t status) {
 std::string KeychainFailure::describe() const {
   switch (kind_) {
     case Kind::denied:
-      return l10n::localizedFormat(textDomain, "could not read from the Keychain: %@", {explain(status_)});
+      return l10n::localizedFormat(textDomain, "could not read from the keyring: %@", {explain(status_)});
     case Kind::cannotWrite:
-      return l10n::localizedFormat(textDomain, "could not write to the Keychain: %@", {explain(status_)});
+      return l10n::localizedFormat(textDomain, "could not write to the keyring: %@", {explain(status_)});
   }
   return {};
 }

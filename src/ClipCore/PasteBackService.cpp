@@ -88,7 +88,7 @@ std::vector<SyntheticKey> PasteBackService::keys(const PasteKey& key) {
 std::optional<RunningAppRef> PasteBackService::captureTarget() const {
   auto front = activator_.frontmost();
   if (!front) return std::nullopt;
-  if (!front->bundleID || *front->bundleID != selfBundleID_) return front;
+  if (!isSelf(*front, selfBundleID_)) return front;
   if (!attributor_) return std::nullopt;
   return attributor_->lastNonSelfFrontmost();
 }
@@ -105,7 +105,8 @@ PastePreflight::Conditions PasteBackService::conditions(const std::optional<Runn
   return c;
 }
 
-Result<Ok, PasteBackService::Failure> PasteBackService::place(std::string_view itemID, bool plainTextOnly) {
+Result<Ok, PasteBackService::Failure> PasteBackService::place(std::string_view itemID, bool plainTextOnly,
+                                                              Placed* placed) {
   std::vector<CapturedRep> reps;
   try {
     reps = store_.payload(itemID);
@@ -115,45 +116,72 @@ Result<Ok, PasteBackService::Failure> PasteBackService::place(std::string_view i
   if (reps.empty()) return fail(Failure::nothingToPaste(std::string(itemID)));
   const std::int64_t count = writer_.write(reps, itemID, plainTextOnly, pasteboard_);
   monitor_.expectSelfWrite(count, std::string(itemID));
+  if (placed != nullptr) *placed = Placed{std::move(reps), std::string(itemID)};
   return Ok{};
 }
 
-void PasteBackService::placeText(std::string_view text) {
-  const std::string marker = "transform:" + Uuid::random().uppercased();
-  const std::vector<CapturedRep> reps{{"public.utf8-plain-text", 0, Bytes(text.begin(), text.end())}};
-  const std::int64_t count = writer_.write(reps, marker, true, pasteboard_);
-  monitor_.expectSelfWrite(count, marker);
+PasteBackService::Placed PasteBackService::placeText(std::string_view text) {
+  Placed placed{{{"public.utf8-plain-text", 0, Bytes(text.begin(), text.end())}},
+                "transform:" + Uuid::random().uppercased()};
+  const std::int64_t count = writer_.write(placed.reps, placed.marker, true, pasteboard_);
+  monitor_.expectSelfWrite(count, placed.marker);
+  return placed;
+}
+
+bool PasteBackService::placePrimary(const Placed& placed) {
+  if (primary_ == nullptr) return false;
+  const std::int64_t before = primary_->changeCount();
+  // A terminal takes text: the plain text alone.
+  const std::int64_t after = writer_.write(placed.reps, placed.marker, true, *primary_);
+  return after != before;
 }
 
 PasteOutcome PasteBackService::paste(std::string_view itemID, const std::optional<RunningAppRef>& target,
                                      bool plainTextOnly) {
   if (auto reason = PastePreflight::beforeWriting(conditions(target, true))) return PasteOutcome::copiedOnly(*reason);
   const std::int64_t before = pasteboard_.changeCount();
-  if (!place(itemID, plainTextOnly)) return PasteOutcome::copiedOnly(PasteDegradeReason::pasteboardWriteNotObserved);
+  Placed placed;
+  if (!place(itemID, plainTextOnly, &placed)) {
+    return PasteOutcome::copiedOnly(PasteDegradeReason::pasteboardWriteNotObserved);
+  }
   if (pasteboard_.changeCount() == before)
     return PasteOutcome::copiedOnly(PasteDegradeReason::pasteboardWriteNotObserved);
-  return deliver(target);
+  return deliver(target, placed);
 }
 
 PasteOutcome PasteBackService::paste(std::string_view text, const std::optional<RunningAppRef>& target) {
   if (auto reason = PastePreflight::beforeWriting(conditions(target, true))) return PasteOutcome::copiedOnly(*reason);
   const std::int64_t before = pasteboard_.changeCount();
-  placeText(text);
+  const Placed placed = placeText(text);
   if (pasteboard_.changeCount() == before)
     return PasteOutcome::copiedOnly(PasteDegradeReason::pasteboardWriteNotObserved);
-  return deliver(target);
+  return deliver(target, placed);
 }
 
-Result<Ok, PasteBackService::Failure> PasteBackService::copyOnly(std::string_view itemID, bool plainTextOnly) {
-  return place(itemID, plainTextOnly);
+Result<Ok, PasteBackService::Failure> PasteBackService::copyOnly(std::string_view itemID, bool plainTextOnly,
+                                                                 const std::optional<RunningAppRef>& target) {
+  Placed placed;
+  auto result = place(itemID, plainTextOnly, &placed);
+  // For an application that pastes only the primary selection, the item goes there too, so
+  // that its key pastes it.
+  if (result && target && resolver_ && resolver_->resolve(target->bundleID, target->pid).primarySelection) {
+    (void)placePrimary(placed);
+  }
+  return result;
 }
 
-PasteOutcome PasteBackService::deliver(const std::optional<RunningAppRef>& target) {
+PasteOutcome PasteBackService::deliver(const std::optional<RunningAppRef>& target, const Placed& placed) {
   if (target && target->pid != 0) {
     const auto front = activator_.frontmost();
     // The answer is not used: the paste goes on into whatever is in front.
     if (!front || front->pid != target->pid) (void)activator_.activate(target->pid, activationTimeout);
   }
+  PasteKey key{vKeyCode, commandFlags, PasteKey::Source::fallback};
+  if (resolver_) key = resolver_->resolve(target ? target->bundleID : std::nullopt, target ? target->pid : 0);
+  // An application that pastes only the primary selection finds the item there, also for a
+  // paste by hand when a reason below stops this one; when it cannot be put there, the item
+  // waits on the clipboard.
+  const bool reachable = !key.primarySelection || placePrimary(placed);
   const ModifierWait::Result wait = ModifierWait::wait(
       [this] { return facilities_.modifiers ? facilities_.modifiers() : std::uint64_t{0}; }, facilities_.sleep);
   const PastePreflight::Conditions c = conditions(target, wait.cleared);
@@ -161,8 +189,7 @@ PasteOutcome PasteBackService::deliver(const std::optional<RunningAppRef>& targe
     if (*reason == PasteDegradeReason::modifiersHeld && modifiersHeldAtLimit) modifiersHeldAtLimit(wait);
     return PasteOutcome::copiedOnly(*reason);
   }
-  PasteKey key{vKeyCode, commandFlags, PasteKey::Source::fallback};
-  if (resolver_) key = resolver_->resolve(target ? target->bundleID : std::nullopt, target ? target->pid : 0);
+  if (!reachable) return PasteOutcome::copiedOnly(PasteDegradeReason::pasteboardWriteNotObserved);
   if (!poster_.post(keys(key))) return PasteOutcome::copiedOnly(PasteDegradeReason::noPostEventAccess);
   return PasteOutcome::pastedOutcome();
 }

@@ -107,6 +107,11 @@ class PasteBackService {
                    AppActivating& activator, SourceAttributor* attributor, std::shared_ptr<PasteKeyResolver> resolver,
                    std::string selfBundleID, Facilities facilities);
 
+  // The primary selection, for applications that paste only from it (xterm's Shift+Insert);
+  // without it such an application gets the item on the clipboard only. Must outlive the
+  // service.
+  void setPrimarySelection(PasteboardReading* primary) noexcept { primary_ = primary; }
+
   // Told when only held modifier keys stopped a paste.
   std::function<void(const ModifierWait::Result&)> modifiersHeldAtLimit;
 
@@ -120,17 +125,27 @@ class PasteBackService {
   PasteOutcome paste(std::string_view itemID, const std::optional<RunningAppRef>& target, bool plainTextOnly);
   PasteOutcome paste(std::string_view text, const std::optional<RunningAppRef>& target);
   // Places the item only, with no checks and no key; failures reach the caller.
-  Result<Ok, Failure> copyOnly(std::string_view itemID, bool plainTextOnly);
+  // With a target that pastes only the primary selection, the item goes there too.
+  Result<Ok, Failure> copyOnly(std::string_view itemID, bool plainTextOnly,
+                               const std::optional<RunningAppRef>& target = std::nullopt);
 
  private:
   PastePreflight::Conditions conditions(const std::optional<RunningAppRef>& target, bool modifiersClear) const;
-  Result<Ok, Failure> place(std::string_view itemID, bool plainTextOnly);
-  void placeText(std::string_view text);
-  PasteOutcome deliver(const std::optional<RunningAppRef>& target);
+  // Puts the item on the clipboard; `placed` gets what was written and under which marker.
+  struct Placed {
+    std::vector<CapturedRep> reps;
+    std::string marker;
+  };
+  Result<Ok, Failure> place(std::string_view itemID, bool plainTextOnly, Placed* placed = nullptr);
+  Placed placeText(std::string_view text);
+  PasteOutcome deliver(const std::optional<RunningAppRef>& target, const Placed& placed);
+  // Puts the text of what was placed in the primary selection too; whether it got there.
+  bool placePrimary(const Placed& placed);
 
   ClipStore& store_;
   ClipboardMonitor& monitor_;
   PasteboardReading& pasteboard_;
+  PasteboardReading* primary_ = nullptr;
   KeyPosting& poster_;
   AppActivating& activator_;
   SourceAttributor* attributor_;

@@ -71,6 +71,14 @@ const std::set<std::string>& ApplicationPasteTable::terminals() {
   return names;
 }
 
+const std::set<std::string>& ApplicationPasteTable::primarySelectionTerminals() {
+  // xterm's keys paste the primary selection only (Shift+Insert; Ctrl+Shift+V types ^V), and
+  // so do the rxvt family's.
+  static const std::set<std::string> names{"xterm", "XTerm", "UXTerm",       "uxterm", "URxvt",
+                                           "urxvt", "rxvt",  "rxvt-unicode", "urxvtd"};
+  return names;
+}
+
 std::vector<std::string> ApplicationPasteTable::processNames(std::int32_t pid) {
   std::vector<std::string> names;
   if (pid <= 0) return names;
@@ -99,7 +107,11 @@ std::vector<std::string> ApplicationPasteTable::processNames(std::int32_t pid) {
 
 std::optional<PasteEquivalent> ApplicationPasteTable::pasteEquivalent(std::int32_t pid,
                                                                       std::chrono::duration<double> /*budget*/) const {
-  for (const auto& name : identify_(pid)) {
+  const auto names = identify_(pid);
+  for (const auto& name : names) {
+    if (primarySelectionTerminals().contains(name)) return PasteEquivalent{"", 0x1 | 0x8, true};
+  }
+  for (const auto& name : names) {
     if (terminals().contains(name)) return PasteEquivalent{"V", 0x1};
   }
   return std::nullopt;
@@ -143,6 +155,9 @@ std::optional<std::string> PasteKeyResolver::activeLayoutName(layout::LayoutSour
 PasteKey PasteKeyResolver::compute(std::int32_t pid) const {
   std::optional<PasteEquivalent> answer;
   if (pid >= 1 && hostMenu_) answer = hostMenu_->pasteEquivalent(pid, budget);
+  if (answer && answer->primarySelection) {
+    return {insertKey, EventFlags::shift, PasteKey::Source::hostMenu, true};
+  }
   std::string character = "v";
   std::int64_t menuModifiers = 0;
   if (answer) {

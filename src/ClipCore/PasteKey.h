@@ -31,6 +31,9 @@ struct PasteKey {
   std::uint16_t keyCode = 0;
   std::uint64_t flags = 0;
   Source source = Source::fallback;
+  // The key pastes the primary selection, not the clipboard (xterm's Shift+Insert): the item
+  // must stand in the primary selection too.
+  bool primarySelection = false;
   friend bool operator==(const PasteKey&, const PasteKey&) = default;
 };
 std::string_view rawValue(PasteKey::Source source) noexcept;
@@ -38,9 +41,12 @@ std::ostream& operator<<(std::ostream& os, const PasteKey& key);
 
 // The key equivalent of the target's paste command: its character and its modifiers in the
 // accessibility menu-item encoding (0x1 shift, 0x2 option, 0x4 control, 0x8 no command).
+// An application that pastes only the primary selection, with Shift+Insert, answers
+// `primarySelection` (its character and modifiers then count for nothing).
 struct PasteEquivalent {
   std::string character;
   std::int64_t modifiers = 0;
+  bool primarySelection = false;
   friend bool operator==(const PasteEquivalent&, const PasteEquivalent&) = default;
 };
 
@@ -52,7 +58,9 @@ class HostPasteMenuReading {
 };
 
 // What applications on Linux desktops paste with, by application: terminals take
-// Ctrl+Shift+V, everything else answers nothing (the keyboard layout decides, Ctrl+V).
+// Ctrl+Shift+V, except those that paste no clipboard from the keyboard at all (xterm, rxvt):
+// they take Shift+Insert, which pastes the primary selection. Everything else answers nothing
+// (the keyboard layout decides, Ctrl+V).
 // Applications are recognised by their ids (desktop id, window class) and by their
 // executable's name.
 class ApplicationPasteTable final : public HostPasteMenuReading {
@@ -68,6 +76,8 @@ class ApplicationPasteTable final : public HostPasteMenuReading {
 
   // Application ids and executable names of terminals.
   static const std::set<std::string>& terminals();
+  // Those of them whose only paste key is Shift+Insert, from the primary selection.
+  static const std::set<std::string>& primarySelectionTerminals();
   static std::vector<std::string> processNames(std::int32_t pid);
 
  private:
@@ -81,6 +91,8 @@ class PasteKeyResolver {
 
   static constexpr std::chrono::duration<double> budget{0.25};
   static constexpr std::uint16_t qwertyV = 9;
+  // The Insert key's position (the Help key of Mac keyboards).
+  static constexpr std::uint16_t insertKey = 0x72;
   static constexpr std::uint64_t commandFlags = 0x100008;
 
   // `hostMenu` may be null (no menu step). Without `layoutName` no layout name is known.

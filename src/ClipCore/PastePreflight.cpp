@@ -34,13 +34,14 @@ std::string message(PasteDegradeReason reason) {
     case PasteDegradeReason::noPostEventAccess:
       return l10n::localized(textDomain, "Restart Morvelt — the event permission is not active");
     case PasteDegradeReason::secureInput:
-      return l10n::localized(textDomain, "A password field is active — copied, press ⌘V");
+      return l10n::localized(textDomain, "A password field is active — copied, press Ctrl+V");
     case PasteDegradeReason::pasteboardWriteNotObserved:
       return l10n::localized(textDomain, "Could not put it on the clipboard");
     case PasteDegradeReason::pasteboardDenied:
       return l10n::localized(textDomain, "The system will not allow writing to the clipboard");
     case PasteDegradeReason::noHostApp: return l10n::localized(textDomain, "No application to paste into — copied");
-    case PasteDegradeReason::modifiersHeld: return l10n::localized(textDomain, "Keys still held — copied, press ⌘V");
+    case PasteDegradeReason::modifiersHeld:
+      return l10n::localized(textDomain, "Keys still held — copied, press Ctrl+V");
   }
   return {};
 }

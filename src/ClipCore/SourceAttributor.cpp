@@ -1,5 +1,7 @@
 #include "ClipCore/SourceAttributor.h"
 
+#include <unistd.h>
+
 #include <memory>
 
 namespace morvelt::clip {
@@ -28,9 +30,15 @@ SourceAttribution ActivationRing::attribution(double from, double to, std::optio
   return result;
 }
 
+bool isSelf(const RunningAppRef& app, const std::string& selfBundleID) {
+  // A desktop names our windows by their class as often as by our id: the process tells.
+  if (app.pid > 0 && app.pid == static_cast<std::int32_t>(::getpid())) return true;
+  return app.bundleID && *app.bundleID == selfBundleID;
+}
+
 std::optional<RunningAppRef> ActivationRing::lastNonSelf(const std::string& selfBundleID) const {
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-    if (!it->app.bundleID || *it->app.bundleID != selfBundleID) return it->app;
+    if (!isSelf(it->app, selfBundleID)) return it->app;
   }
   return std::nullopt;
 }

@@ -39,6 +39,8 @@ struct ActivationRing {
 };
 
 RunningAppRef runningAppRef(const RunningApplication& app);
+// Whether an application is this program: this process, or an application of its id.
+bool isSelf(const RunningAppRef& app, const std::string& selfBundleID);
 
 // Fills a ring from the desktop's application activations. Safe to use from any thread: the
 // capture monitor asks it from its poll thread while activations arrive on another.

@@ -93,12 +93,22 @@ Result<ApplyPlan, PlanError> selection(std::string_view selecting, std::int64_t 
   return plan;
 }
 
-ApplyPlan collapse(InjectionSubsystem subsystem, std::int32_t frontPID) {
+ApplyPlan collapse(InjectionSubsystem subsystem, std::int32_t frontPID, std::int64_t more) {
   ApplyPlan plan;
   plan.events.push_back(SyntheticEvent::key(vkRightArrow, 0));
+  for (std::int64_t i = 0; i < more; ++i) plan.events.push_back(SyntheticEvent::key(vkRightArrow, 0));
   plan.subsystem = subsystem;
   plan.expectedFrontPID = frontPID;
   return plan;
+}
+
+void stepLeftFirst(ApplyPlan& plan, std::int64_t count) {
+  if (count <= 0) return;
+  plan.events.insert(plan.events.begin(), static_cast<std::size_t>(count), SyntheticEvent::key(vkLeftArrow, 0));
+}
+
+void stepRightAfter(ApplyPlan& plan, std::int64_t count) {
+  for (std::int64_t i = 0; i < count; ++i) plan.events.push_back(SyntheticEvent::key(vkRightArrow, 0));
 }
 
 }  // namespace ApplyPlanBuilder

@@ -107,8 +107,13 @@ Result<ApplyPlan, PlanError> mechanismB(std::string_view replacement, std::strin
 // Only selects `selecting`.
 Result<ApplyPlan, PlanError> selection(std::string_view selecting, std::int64_t selectionLimit, const Gaps& gaps,
                                        InjectionSubsystem subsystem, std::int32_t frontPID);
-// One Right-arrow press: collapses a selection.
-ApplyPlan collapse(InjectionSubsystem subsystem, std::int32_t frontPID);
+// One Right-arrow press: collapses a selection; with `more`, that many further presses.
+ApplyPlan collapse(InjectionSubsystem subsystem, std::int32_t frontPID, std::int64_t more = 0);
+// Puts `count` Left-arrow presses before the plan: the caret steps back over characters that
+// are to stay where they are (the space that ended a word, still held down perhaps).
+void stepLeftFirst(ApplyPlan& plan, std::int64_t count);
+// Puts `count` Right-arrow presses after the plan: the caret steps back over them.
+void stepRightAfter(ApplyPlan& plan, std::int64_t count);
 
 }  // namespace ApplyPlanBuilder
 

@@ -1,5 +1,8 @@
 #include "KeyTapCore/LiveSession.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "KeyTapCore/AppRules.h"
 
 #include "Platform/Base/Unicode.h"
@@ -67,17 +70,26 @@ LiveSession::Decision LiveSession::completed(const std::vector<TypedKey>& keys, 
 
 void LiveSession::invalidated(InvalidationReason reason) {
   using K = InvalidationReason::Kind;
+  // Home, End, Page Up and Page Down: the caret leaves the text being typed.
+  constexpr std::uint16_t jumps[] = {115, 119, 116, 121};
   switch (reason.kind()) {
-    case K::caretKey:
     case K::structuralKey:
-    case K::mouseDown:
     case K::commandKey:
-    case K::idleExpiry:
     case K::overflow:
     case K::corrected:
     case K::inputSourceChanged:
-    case K::wordBoundary:
-    case K::deletedBeyondBuffer: return;
+    case K::wordBoundary: return;
+    case K::caretKey:
+      if (std::find(std::begin(jumps), std::end(jumps), reason.keyCode()) != std::end(jumps)) {
+        corrector_.forgetLanguage();
+      }
+      return;
+    // Where the typed context ends (a click, a long pause, a field emptied past the word, the
+    // caret sent elsewhere) the language of what comes next is not the last text's: a Russian
+    // sentence must not make the Ukrainian one typed after it Russian.
+    case K::mouseDown:
+    case K::idleExpiry:
+    case K::deletedBeyondBuffer:
     case K::tapDisabled:
     case K::appSwitch:
     case K::focusChange:

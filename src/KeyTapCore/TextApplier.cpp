@@ -4,6 +4,7 @@
 
 #include "KeyTapCore/CGEventPoster.h"
 #include "Platform/Base/Unicode.h"
+#include "Platform/Keyboard/KeyEvents.h"
 #include "Platform/Session/InputPermissions.h"
 
 namespace morvelt::keytap {
@@ -11,15 +12,32 @@ namespace {
 
 using Kind = RefusalReason::Kind;
 
-// Among the first `posted` non-pause primitives of the plan is a Left-arrow key-down.
+// Among the first `posted` non-pause primitives of the plan is a shifted Left-arrow key-down.
 bool selectsAnything(const ApplyPlan& plan, std::int64_t posted) {
   std::int64_t seen = 0;
   for (const PostedEvent& e : PlanWalker::primitives(plan, Gaps::defaults())) {
     if (e.kind == PostedEvent::Kind::wait) continue;
     if (seen++ >= posted) break;
-    if (e.kind == PostedEvent::Kind::keyDown && e.keyCode == vkLeftArrow) return true;
+    if (e.kind == PostedEvent::Kind::keyDown && e.keyCode == vkLeftArrow && (e.flags & EventFlags::shift) != 0) {
+      return true;
+    }
   }
   return false;
+}
+
+// The byte length of the last `count` characters of `text` when `other` ends in the same
+// characters, each one UTF-16 unit (one arrow press), and both texts hold more than them; else 0.
+std::size_t sharedTail(std::string_view text, std::string_view other, std::int64_t count) {
+  if (count <= 0) return 0;
+  const auto characters = unicode::graphemes(text);
+  if (static_cast<std::int64_t>(characters.size()) <= count) return 0;
+  std::size_t bytes = 0;
+  for (auto it = characters.end() - count; it != characters.end(); ++it) {
+    if (unicode::utf16Length(*it) != 1) return 0;
+    bytes += it->size();
+  }
+  if (other.size() <= bytes || text.substr(text.size() - bytes) != other.substr(other.size() - bytes)) return 0;
+  return bytes;
 }
 
 ApplyOutcome fromPost(const PostOutcome& outcome, std::int64_t alreadyPosted = 0) {
@@ -191,11 +209,13 @@ std::optional<PostWatch> TextApplier::longPlanWatch(std::int64_t selectionLimit,
 
 ApplyOutcome TextApplier::apply(std::string_view replacement, std::string_view selecting, InjectionSubsystem subsystem,
                                 std::int32_t expectedPID, const std::optional<SelectionSnapshot>& selection,
-                                std::int64_t selectionLimit) {
+                                std::int64_t selectionLimit, std::int64_t kept) {
   if (auto refusal = preflight(expectedPID, selection)) return ApplyOutcome::refused(*refusal);
   auto plan = ApplyPlanBuilder::mechanismB(replacement, selecting, selectionLimit, Gaps::defaults(), subsystem,
                                            expectedPID);
   if (!plan) return ApplyOutcome::refused(RefusalReason::planFailed(plan.error()));
+  ApplyPlanBuilder::stepLeftFirst(*plan, kept);
+  ApplyPlanBuilder::stepRightAfter(*plan, kept);
   if (secureInput_()) return ApplyOutcome::refused(Kind::secureInput);
   if (!frontIs(expectedPID) || (selection && !selectionMatches_(*selection))) {
     return ApplyOutcome::refused(Kind::targetChanged);
@@ -209,7 +229,17 @@ ApplyOutcome TextApplier::apply(std::string_view replacement, std::string_view s
     watch = longPlanWatch(selectionLimit, expectedPID);
   }
   arm_(expectedPID);
-  return fromPost(poster_->post(*plan, watch));
+  const PostOutcome outcome = poster_->post(*plan, watch);
+  // Stopped with the word selected and not yet replaced: the next key the user types (held
+  // until now, perhaps) would replace it. The caret goes back where it was, the text stays as
+  // typed. Not after the user's own key or a password field took over, nor in another window.
+  if (outcome.kind == PostOutcome::Kind::aborted && selectsAnything(*plan, poster_->lastRunPosted()) &&
+      outcome.reason.kind != AbortReason::Kind::interrupted && outcome.reason.kind != AbortReason::Kind::secureInput &&
+      !secureInput_() && frontIs(expectedPID)) {
+    arm_(expectedPID);
+    (void)poster_->post(ApplyPlanBuilder::collapse(subsystem, expectedPID, kept));
+  }
+  return fromPost(outcome);
 }
 
 ApplyOutcome TextApplier::replaceSelection(std::string_view replacement, const SelectionSnapshot& matching) {
@@ -219,12 +249,17 @@ ApplyOutcome TextApplier::replaceSelection(std::string_view replacement, const S
 
 ApplyOutcome TextApplier::replaceTrailing(std::string_view typed, std::string_view replacement,
                                           std::int32_t expectedPID, AppPolicyBits policy, InjectionSubsystem subsystem,
-                                          std::int64_t selectionLimit) {
+                                          std::int64_t selectionLimit, std::int64_t keep) {
+  // A kept tail: the user's own last characters stay, only what comes before them is replaced.
+  const std::size_t tail = sharedTail(typed, replacement, keep);
+  const std::int64_t kept = tail == 0 ? 0 : keep;
+  typed.remove_suffix(tail);
+  replacement.remove_suffix(tail);
   if (policy.contains(AppPolicyBits::verifiedSelection)) {
-    return replaceTrailingVerified(typed, replacement, expectedPID, subsystem, selectionLimit);
+    return replaceTrailingVerified(typed, replacement, expectedPID, subsystem, selectionLimit, kept);
   }
   lastSelectionWait_.reset();
-  return apply(replacement, typed, subsystem, expectedPID, std::nullopt, selectionLimit);
+  return apply(replacement, typed, subsystem, expectedPID, std::nullopt, selectionLimit, kept);
 }
 
 ApplyOutcome TextApplier::moveCaretLeft(std::int64_t count, std::int32_t expectedPID) {
@@ -245,18 +280,18 @@ ApplyOutcome TextApplier::moveCaretLeft(std::int64_t count, std::int32_t expecte
 }
 
 std::optional<RefusalReason> TextApplier::collapse(InjectionSubsystem subsystem, std::int32_t expectedPID,
-                                                   std::uint64_t baseline) {
+                                                   std::uint64_t baseline, std::int64_t kept) {
   if (!liveFrontIs(expectedPID)) return RefusalReason::of(Kind::targetChanged);
   if (gate_.heldNow() != 0) return RefusalReason::of(Kind::modifiersHeld);
   if (userKeyDowns_() != baseline) return RefusalReason::of(Kind::selectionInterrupted);
   arm_(expectedPID);
-  (void)poster_->post(ApplyPlanBuilder::collapse(subsystem, expectedPID));
+  (void)poster_->post(ApplyPlanBuilder::collapse(subsystem, expectedPID, kept));
   return std::nullopt;
 }
 
 ApplyOutcome TextApplier::replaceTrailingVerified(std::string_view typed, std::string_view replacement,
                                                   std::int32_t expectedPID, InjectionSubsystem subsystem,
-                                                  std::int64_t selectionLimit) {
+                                                  std::int64_t selectionLimit, std::int64_t kept) {
   lastSelectionWait_.reset();
   if (auto refusal = preflight(expectedPID, std::nullopt)) return ApplyOutcome::refused(*refusal);
   if (typed.empty()) return ApplyOutcome::refused(Kind::selectionUnverified);
@@ -265,6 +300,8 @@ ApplyOutcome TextApplier::replaceTrailingVerified(std::string_view typed, std::s
   if (!typing) return ApplyOutcome::refused(RefusalReason::planFailed(typing.error()));
   auto selecting = ApplyPlanBuilder::selection(typed, selectionLimit, Gaps::defaults(), subsystem, expectedPID);
   if (!selecting) return ApplyOutcome::refused(RefusalReason::planFailed(selecting.error()));
+  ApplyPlanBuilder::stepLeftFirst(*selecting, kept);
+  ApplyPlanBuilder::stepRightAfter(*typing, kept);
 
   const auto before = readSelection_(expectedPID, SelectionWait::ceilingNS);
   if (!before) return ApplyOutcome::refused(Kind::selectionUnverified);
@@ -284,7 +321,7 @@ ApplyOutcome TextApplier::replaceTrailingVerified(std::string_view typed, std::s
   // Refuses after waiting for the modifiers and collapsing what the walk selected.
   auto collapseThenRefuse = [&](RefusalReason refusal, bool waitForModifiers) {
     if (waitForModifiers && !gate_.waitForClear()) return ApplyOutcome::refused(Kind::modifiersHeld);
-    if (auto replaced = collapse(subsystem, expectedPID, baseline)) return ApplyOutcome::refused(*replaced);
+    if (auto replaced = collapse(subsystem, expectedPID, baseline, kept)) return ApplyOutcome::refused(*replaced);
     return ApplyOutcome::refused(refusal);
   };
 

@@ -141,9 +141,13 @@ class TextApplier {
   // Types `replacement` over the selection read in `matching`.
   ApplyOutcome replaceSelection(std::string_view replacement, const SelectionSnapshot& matching);
   // Selects `typed` (the text just before the caret) and types `replacement` over it; with
-  // verifiedSelection in the policy the selection is first read back and confirmed.
+  // verifiedSelection in the policy the selection is first read back and confirmed. With
+  // `keep`, the last `keep` characters of `typed` stay where the user typed them when
+  // `replacement` ends in them too (the boundary of a live word): the caret steps left over
+  // them, the rest is replaced, and the caret steps right over them again.
   ApplyOutcome replaceTrailing(std::string_view typed, std::string_view replacement, std::int32_t expectedPID,
-                               AppPolicyBits policy, InjectionSubsystem subsystem, std::int64_t selectionLimit);
+                               AppPolicyBits policy, InjectionSubsystem subsystem, std::int64_t selectionLimit,
+                               std::int64_t keep = 0);
   ApplyOutcome moveCaretLeft(std::int64_t count, std::int32_t expectedPID);
 
   [[nodiscard]] const std::optional<SelectionWait::Outcome>& lastSelectionWait() const noexcept {
@@ -155,9 +159,9 @@ class TextApplier {
  private:
   ApplyOutcome apply(std::string_view replacement, std::string_view selecting, InjectionSubsystem subsystem,
                      std::int32_t expectedPID, const std::optional<SelectionSnapshot>& selection,
-                     std::int64_t selectionLimit);
+                     std::int64_t selectionLimit, std::int64_t kept = 0);
   ApplyOutcome replaceTrailingVerified(std::string_view typed, std::string_view replacement, std::int32_t expectedPID,
-                                       InjectionSubsystem subsystem, std::int64_t selectionLimit);
+                                       InjectionSubsystem subsystem, std::int64_t selectionLimit, std::int64_t kept);
   // Steps 1 to 5 of every ladder; a refusal or nothing.
   std::optional<RefusalReason> preflight(std::int32_t expectedPID, const std::optional<SelectionSnapshot>& selection);
   [[nodiscard]] bool frontIs(std::int32_t expectedPID) const;
@@ -165,7 +169,8 @@ class TextApplier {
   std::optional<PostWatch> longPlanWatch(std::int64_t selectionLimit, std::int32_t target);
   // Collapses a verified-route selection when that is still safe; a refusal that replaces the
   // caller's, or nothing.
-  std::optional<RefusalReason> collapse(InjectionSubsystem subsystem, std::int32_t expectedPID, std::uint64_t baseline);
+  std::optional<RefusalReason> collapse(InjectionSubsystem subsystem, std::int32_t expectedPID, std::uint64_t baseline,
+                                        std::int64_t kept);
 
   std::shared_ptr<EventPoster> poster_;
   std::function<void(std::int32_t)> arm_;

@@ -17,7 +17,12 @@ class UserKeyDowns {
   UserKeyDowns& operator=(const UserKeyDowns&) = delete;
 
   [[nodiscard]] std::uint64_t count() const noexcept { return value_.load(std::memory_order_acquire); }
-  void bump() noexcept { value_.fetch_add(1, std::memory_order_release); }
+  // The uptime of the latest counted press (0 before any, or when not given).
+  [[nodiscard]] std::uint64_t lastAtNS() const noexcept { return lastAtNS_.load(std::memory_order_acquire); }
+  void bump(std::uint64_t atNS = 0) noexcept {
+    if (atNS != 0) lastAtNS_.store(atNS, std::memory_order_relaxed);
+    value_.fetch_add(1, std::memory_order_release);
+  }
 
   // A key down that is not the program's own counts.
   static constexpr bool counts(std::uint32_t type, const TapAction& action) noexcept {
@@ -26,6 +31,7 @@ class UserKeyDowns {
 
  private:
   std::atomic<std::uint64_t> value_{0};
+  std::atomic<std::uint64_t> lastAtNS_{0};
 };
 
 }  // namespace morvelt::keytap

@@ -102,7 +102,7 @@ void KeyMonitor::handle(const TapEvent& e) {
   const keytap::TapAction action = classify(e.type, e.sourcePID, e.sourceUserData, system_.ownPID, e.keyCode, e.flags,
                                             e.keyboardType, e.autorepeat, e.timestampNS, secure, front.policy,
                                             front.paused);
-  if (keytap::UserKeyDowns::counts(e.type, action)) userKeyDowns_.bump();
+  if (keytap::UserKeyDowns::counts(e.type, action)) userKeyDowns_.bump(e.timestampNS);
 
   switch (action.kind) {
     case keytap::TapAction::Kind::reenableTap: {

@@ -252,13 +252,22 @@ std::optional<Correction> StreamCorrector::commit(std::string_view trailing, con
     } else if (const Reading::Variant* v = best->variant(*recent)) {
       chosen = Chosen{best, v->text, v->target.sourceID()};
     } else {
+      // The language of the words before decides only between readings that come close: a
+      // word whose own reading is ahead by the margin of every reading in that language keeps
+      // it, or one Russian sentence would turn the Ukrainian words after it into Russian
+      // non-words (each voting for Russian again).
+      bool closeRival = false;
       for (const Reading& r : evidence->distinct) {
+        if (best->value - r.value >= detector_.margin) break;
         const Reading::Variant* inRecent = r.variant(*recent);
-        if (inRecent != nullptr && accepted(r)) {
+        if (inRecent == nullptr) continue;
+        closeRival = true;
+        if (accepted(r)) {
           chosen = Chosen{&r, inRecent->text, inRecent->target.sourceID()};
           break;
         }
       }
+      if (!chosen && !closeRival) chosen = Chosen{best, best->text, best->target.sourceID()};
     }
     if (!chosen) {
       voteNotCorrected(*best);

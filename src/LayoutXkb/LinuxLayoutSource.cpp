@@ -1,5 +1,9 @@
 #include "LayoutXkb/LinuxLayoutSource.h"
 
+#include <libintl.h>
+
+#include <mutex>
+
 #include "LayoutCore/KeyLayoutDecoder.h"
 #include "LayoutXkb/XkbLayoutDecoder.h"
 #include "Platform/Base/TextFile.h"
@@ -7,6 +11,21 @@
 
 namespace morvelt::xkb {
 namespace {
+
+// The gettext domain of the XKB layout descriptions (xkeyboard-config, package xkb-data).
+constexpr const char* kXkbCatalog = "xkeyboard-config";
+
+// The desktop's own name of a layout ("Ukrainian (Windows)", the keymap's group name) in the
+// language of the interface, as the desktop's keyboard settings show it: xkeyboard-config's
+// catalog translates it. Without a group name, the layout as the configuration names it
+// ("ua(winkeys)"); the engine's identifiers stay inside.
+std::string displayName(const XkbKeymap& keymap, std::uint32_t group, const XkbLayoutName& configured) {
+  const std::string name = keymap.groupName(group);
+  if (name.empty()) return configured.text();
+  static std::once_flag bound;
+  std::call_once(bound, [] { bind_textdomain_codeset(kXkbCatalog, "UTF-8"); });
+  return dgettext(kXkbCatalog, name.c_str());
+}
 
 bool typesAllLatinLetters(const layout::LayoutTable& table) {
   for (char c = 'a'; c <= 'z'; ++c) {
@@ -35,8 +54,7 @@ std::vector<layout::InstalledLayout> installedLayouts(const XkbKeymap& keymap,
     const layout::LayoutTable table = decodeGroup(keymap, g, ids[g], keyboardType);
     layout::InstalledLayout l;
     l.sourceID = ids[g];
-    l.localizedName = keymap.groupName(g);
-    if (l.localizedName.empty()) l.localizedName = ids[g];
+    l.localizedName = displayName(keymap, g, names[g]);
     l.keyLayoutData = layout::KeyLayoutDecoder::encode(table);
     l.isASCIICapable = typesAllLatinLetters(table);
     l.isEnabled = true;  // every configured group can be switched to

@@ -29,7 +29,18 @@ int run(std::span<const std::string> arguments, std::optional<std::string> tier,
   if (const auto mode = console::consoleMode(arguments)) {
     return console::runConsoleMode(*mode, arguments.subspan(1), values, out);
   }
-  // Anything else, the system's own launch arguments included, starts the application.
+  switch (console::consoleRequest(arguments)) {
+    case console::ConsoleRequest::help:
+      console::printModes(out);
+      return console::exitCode(console::ConsoleStatus::ranToEnd);
+    case console::ConsoleRequest::unknownOption:
+      // A mistyped mode must not start the tray program (or a second copy's settings) unseen.
+      out.line("«" + arguments.front() + "» — такого режиму немає\n");
+      console::printModes(out);
+      return console::exitCode(console::ConsoleStatus::unusable);
+    case console::ConsoleRequest::none: break;
+  }
+  // Anything else starts the application.
   if (!runner) return noApplication();
   return runner(values);
 }

@@ -8,10 +8,20 @@
 
 namespace morvelt::zyn {
 
-std::string ZynLiveTap::Failure::describe() const { return l10n::localized(domain, "Input Monitoring is not granted"); }
+std::string ZynLiveTap::Failure::describe() const {
+  return l10n::localized(domain, "Keyboard listening is not granted");
+}
 
-std::shared_ptr<ZynLiveTap> ZynLiveTap::make(SystemProvider system) {
-  return std::shared_ptr<ZynLiveTap>(new ZynLiveTap(std::move(system)));
+std::shared_ptr<ZynLiveTap> ZynLiveTap::make(SystemProvider system, HoldProvider hold) {
+  return std::shared_ptr<ZynLiveTap>(new ZynLiveTap(std::move(system), std::move(hold)));
+}
+
+std::shared_ptr<Registration> ZynLiveTap::holdKeys() {
+  std::call_once(holdMade_, [this] { hold_ = holdProvider_ ? holdProvider_() : nullptr; });
+  if (hold_ == nullptr) return nullptr;
+  auto held = hold_->hold(holdLimitNS);
+  if (!held.active()) return nullptr;
+  return std::make_shared<Registration>(std::move(held));
 }
 
 keymonitor::KeyMonitor::System& ZynLiveTap::system() {
@@ -40,9 +50,9 @@ std::optional<app::LiveTap::PermissionRequest> ZynLiveTap::missingPermission() {
   PermissionRequest request;
   // Without an X11 display (a Wayland session) no grant helps: say so instead of asking.
   if (permissions.listenEventObstacle()) {
-    request.title = l10n::localized(domain, "Input Monitoring: not possible without an X11 display");
+    request.title = l10n::localized(domain, "Keyboard listening: not possible without an X11 display");
   } else {
-    request.title = l10n::localized(domain, "Input Monitoring: NOT granted — ask…");
+    request.title = l10n::localized(domain, "Keyboard listening: NOT granted — ask…");
   }
   request.request = [&permissions] { keymonitor::ListenEventPermission(permissions).request(); };
   return request;
@@ -72,7 +82,19 @@ Result<std::string, app::LiveTap::StartFailure> ZynLiveTap::start(const app::Liv
     std::lock_guard lock(monitorLock_);
     monitor_ = std::move(monitor);
   }
-  return l10n::localized(domain, "live correction: tap ") + std::string(started.value().name());
+  return l10n::localizedFormat(domain, "live correction: tap %@", {health(started.value())});
+}
+
+std::string ZynLiveTap::health(const keytap::TapDiagnosis& diagnosis) {
+  using Kind = keytap::TapDiagnosis::Kind;
+  switch (diagnosis.kind) {
+    case Kind::healthy: return l10n::localized(domain, "healthy");
+    case Kind::maskStripped: return l10n::localized(domain, "missing some events");
+    case Kind::notEnabled: return l10n::localized(domain, "not enabled");
+    case Kind::createFailed: return l10n::localized(domain, "not created");
+    case Kind::probeUnanswered: return l10n::localized(domain, "not answering");
+  }
+  return std::string(diagnosis.name());
 }
 
 void ZynLiveTap::stop() {
@@ -93,6 +115,10 @@ void ZynLiveTap::poolChanged() {
   auto session = ctx->makeSession ? ctx->makeSession() : std::nullopt;
   std::lock_guard lock(sessionLock_);
   session_ = std::move(session);
+}
+
+void ZynLiveTap::releaseKeys() {
+  if (injecting_) injecting_->reset();
 }
 
 void ZynLiveTap::wordStarted() {
@@ -119,6 +145,12 @@ void ZynLiveTap::wordCompleted(const std::vector<keytap::TypedKey>& keys, const 
   const bool secure = ctx->secureInputNow ? ctx->secureInputNow() : false;
   std::string scope;
   if (ctx->scopes) scope = ctx->scopes->bundleID(frontPID).value_or("");
+  // A word that may be corrected: from here until it is left alone or replaced, the keys the
+  // user types wait, so that none lands inside the replacement (or between the caret check and
+  // the typing) and none is lost.
+  const bool mayCorrect = !secure && !policy.intersects(keytap::AppPolicyBits::tapExclusion) &&
+                          !policy.contains(keytap::AppPolicyBits::hintOnly);
+  std::shared_ptr<Registration> held = mayCorrect ? holdKeys() : nullptr;
   std::optional<keytap::LiveSession::Decision> decision;
   {
     std::lock_guard lock(sessionLock_);
@@ -144,10 +176,20 @@ void ZynLiveTap::wordCompleted(const std::vector<keytap::TypedKey>& keys, const 
     return;
   }
   const auto wordAge = age(keys, boundary, system().clock.uptimeNanoseconds());
-  onMain(*ctx,
-         [ctx, correction = std::move(decision->correction), id = *identifier, pid = decision->pid, wordAge, policy] {
-           if (ctx->inject) ctx->inject(correction, id, pid, wordAge, policy);
-         });
+  onMain(*ctx, [self = shared_from_this(), ctx, correction = std::move(decision->correction), id = *identifier,
+                pid = decision->pid, wordAge, policy, held = std::move(held), boundaryAt = boundary.timestampNS] {
+    // A key the user pressed after the word's end that got through before the keys were held
+    // stands after the word now: replacing "the word and its boundary" would take it in. The
+    // word is left as typed.
+    if (held && ctx->userKeyDowns && ctx->userKeyDowns->lastAtNS() > boundaryAt) {
+      if (ctx->invalidated) ctx->invalidated(keytap::InvalidationReason::wordBoundary());
+      return;
+    }
+    self->injecting_ = held;
+    if (ctx->inject) ctx->inject(correction, id, pid, wordAge, policy);
+    self->injecting_.reset();
+    if (held) held->reset();
+  });
 }
 
 void ZynLiveTap::bufferInvalidated(keytap::InvalidationReason reason) {

@@ -266,8 +266,8 @@ TEST(KeychainFailureText, ExplainsTheStatus) {
   EXPECT_EQ(KeychainFailure::explain(-25300), "The specified item could not be found in the keyring. (-25300)");
   EXPECT_EQ(KeychainFailure::explain(12345), "? (12345)");
   EXPECT_EQ(KeychainFailure::denied(-128).describe(),
-            "could not read from the Keychain: The user canceled the operation. (-128)");
-  EXPECT_EQ(KeychainFailure::cannotWrite(1).describe(), "could not write to the Keychain: ? (1)");
+            "could not read from the keyring: The user canceled the operation. (-128)");
+  EXPECT_EQ(KeychainFailure::cannotWrite(1).describe(), "could not write to the keyring: ? (1)");
 }
 
 TEST(SystemKeychainOverAStore, LabelsItemsAndMapsFailures) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "ClipCore/PasteBackService.h"
 #include "ClipStoreFixture.h"
 #include "Platform/Base/Uuid.h"
 #include "Platform/Clipboard/InMemoryPasteboard.h"
+#include "Platform/Keyboard/KeyEvents.h"
 #include "Platform/Session/InMemoryFrontApplication.h"
 
 namespace morvelt::clip {
@@ -91,12 +93,57 @@ TEST_F(PasteBack, PastesIntoTheTargetAndTheMonitorRaisesTheItem) {
   EXPECT_EQ(typesOf(board.contents()[0]), (std::vector<std::string>{plain, "com.morvelt.fromMorvelt"}));
 }
 
+// An application that pastes only the primary selection (xterm) finds the item's text there
+// and gets Shift+Insert; without a primary selection the item waits on the clipboard.
+TEST_F(PasteBack, AnApplicationOfThePrimarySelectionGetsItThereAndShiftInsert) {
+  class Xterm final : public HostPasteMenuReading {
+   public:
+    std::optional<PasteEquivalent> pasteEquivalent(std::int32_t, std::chrono::duration<double>) const override {
+      return PasteEquivalent{"", 0x9, true};
+    }
+  };
+  auto xtermResolver = std::make_shared<PasteKeyResolver>(std::make_shared<Xterm>(), nullptr);
+  PasteBackService xterm(*store, *monitor, board, poster, activator, &attributor, xtermResolver, "com.morvelt.app",
+                         facilities);
+  EXPECT_EQ(xterm.paste(itemID, editor, false), PasteOutcome::copiedOnly(Reason::pasteboardWriteNotObserved));
+  EXPECT_TRUE(poster.posted().empty());
+  EXPECT_EQ(board.writes().size(), 1u) << "the item is on the clipboard for a paste by hand";
+
+  InMemoryPasteboard primary;
+  xterm.setPrimarySelection(&primary);
+  EXPECT_TRUE(xterm.paste(itemID, editor, false).isPasted());
+  ASSERT_EQ(primary.writes().size(), 1u);
+  EXPECT_EQ(typesOf(primary.contents()[0]), (std::vector<std::string>{plain, "com.morvelt.fromMorvelt"}));
+  EXPECT_EQ(poster.posted(),
+            (std::vector<std::vector<SyntheticKey>>{{{PasteKeyResolver::insertKey, true, EventFlags::shift},
+                                                     {PasteKeyResolver::insertKey, false, EventFlags::shift}}}));
+  // A transformation's text goes the same way.
+  EXPECT_TRUE(xterm.paste(std::string_view("ls -l"), editor).isPasted());
+  EXPECT_EQ(primary.writes().size(), 2u);
+  // A paste stopped by held keys, and a copy for a paste by hand, leave it where Shift+Insert
+  // finds it.
+  flags = 0x20000;
+  EXPECT_EQ(xterm.paste(itemID, editor, false), PasteOutcome::copiedOnly(Reason::modifiersHeld));
+  EXPECT_EQ(primary.writes().size(), 3u);
+  flags = 0;
+  EXPECT_TRUE(xterm.copyOnly(itemID, false, editor));
+  EXPECT_EQ(primary.writes().size(), 4u);
+  EXPECT_TRUE(service->copyOnly(itemID, false, editor));
+  EXPECT_EQ(primary.writes().size(), 4u) << "an editor pastes the clipboard";
+}
+
 TEST_F(PasteBack, TheTarget) {
   EXPECT_EQ(service->captureTarget(), editor);
   activator.setFront(RunningAppRef{"com.morvelt.app", "Morvelt", 7});
   EXPECT_EQ(service->captureTarget(), std::nullopt);
   attributor.record(editor, 1);
   attributor.record(RunningAppRef{"com.morvelt.app", "Morvelt", 7}, 2);
+  EXPECT_EQ(service->captureTarget(), editor);
+  // The desktop may name this program's windows by their class: this process is never the
+  // target, whatever its windows are called.
+  const RunningAppRef ownWindow{"Morvelt", "Morvelt", static_cast<std::int32_t>(::getpid())};
+  activator.setFront(ownWindow);
+  attributor.record(ownWindow, 3);
   EXPECT_EQ(service->captureTarget(), editor);
   activator.setFront(std::nullopt);
   EXPECT_EQ(service->captureTarget(), std::nullopt);

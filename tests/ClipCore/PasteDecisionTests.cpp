@@ -72,7 +72,7 @@ TEST(PastePreflight, ReasonsAndMessages) {
   for (auto reason : allPasteDegradeReasons) EXPECT_EQ(pasteDegradeReason(rawValue(reason)), reason);
   EXPECT_EQ(pasteDegradeReason("noHostApp"), Reason::noHostApp);
   EXPECT_EQ(pasteDegradeReason("nohostapp"), std::nullopt);
-  EXPECT_EQ(message(Reason::secureInput), "A password field is active — copied, press ⌘V");
+  EXPECT_EQ(message(Reason::secureInput), "A password field is active — copied, press Ctrl+V");
   EXPECT_EQ(message(Reason::noPostEventAccess), "Restart Morvelt — the event permission is not active");
 }
 
@@ -209,6 +209,24 @@ TEST(ApplicationPasteTable, TerminalsPasteWithShift) {
   // This process is no terminal.
   EXPECT_EQ(ApplicationPasteTable().pasteEquivalent(static_cast<std::int32_t>(::getpid()), PasteKeyResolver::budget),
             std::nullopt);
+}
+
+// xterm and rxvt paste no clipboard from the keyboard (Ctrl+Shift+V types ^V there): their key
+// is Shift+Insert, which pastes the primary selection.
+TEST(ApplicationPasteTable, XtermPastesThePrimarySelectionWithShiftInsert) {
+  const ApplicationPasteTable table([](std::int32_t pid) {
+    if (pid == 1) return std::vector<std::string>{"xterm", "xterm"};
+    if (pid == 2) return std::vector<std::string>{"urxvt"};
+    return std::vector<std::string>{"kitty"};
+  });
+  for (const std::int32_t pid : {1, 2}) {
+    EXPECT_EQ(table.pasteEquivalent(pid, PasteKeyResolver::budget), (PasteEquivalent{"", 0x9, true})) << pid;
+  }
+  PasteKeyResolver resolver(std::make_shared<ApplicationPasteTable>(table), latin);
+  const PasteKey shiftInsert{PasteKeyResolver::insertKey, EventFlags::shift, PasteKey::Source::hostMenu, true};
+  EXPECT_EQ(resolver.resolve("xterm", 1), shiftInsert);
+  EXPECT_EQ(resolver.resolve(std::nullopt, 2), shiftInsert);
+  EXPECT_EQ(resolver.resolve("kitty", 3), (PasteKey{9, 0x120008, PasteKey::Source::hostMenu}));
 }
 
 TEST(EventSourceKeyPoster, PostsTaggedEventsWithCommandAsControl) {

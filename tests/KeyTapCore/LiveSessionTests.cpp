@@ -129,30 +129,32 @@ TEST(LiveSession, ACorrectionAtTheClosingMarkIsKeptWithTheSpace) {
   EXPECT_EQ(d.correction.original + " ", "ghbdsn! ");
 }
 
-TEST(LiveSession, DroppedWordsForgetTheVoteOnlyWhenTheContextChanged) {
+TEST(LiveSession, DroppedWordsForgetTheVoteWhereTheTypedContextEnds) {
   struct Row {
     InvalidationReason reason;
     bool forgets;
   };
   const Row rows[] = {
       {InvalidationReason::appSwitch(), true},
-      {InvalidationReason::idleExpiry(), false},
+      {InvalidationReason::idleExpiry(), true},
       {InvalidationReason::tapDisabled(TapDisable::timeout), true},
       {InvalidationReason::tapDisabled(TapDisable::userInput), true},
       {InvalidationReason::caretKey(123), false},
+      {InvalidationReason::caretKey(115), true},
+      {InvalidationReason::caretKey(121), true},
       {InvalidationReason::structuralKey(36), false},
       {InvalidationReason::focusChange(), true},
       {InvalidationReason::secureInput(), true},
       {InvalidationReason::appExcluded(), true},
       {InvalidationReason::paused(), true},
       {InvalidationReason::screenLock(), true},
-      {InvalidationReason::mouseDown(), false},
+      {InvalidationReason::mouseDown(), true},
       {InvalidationReason::commandKey(), false},
       {InvalidationReason::overflow(), false},
       {InvalidationReason::corrected(), false},
       {InvalidationReason::inputSourceChanged(), false},
       {InvalidationReason::wordBoundary(), false},
-      {InvalidationReason::deletedBeyondBuffer(), false},
+      {InvalidationReason::deletedBeyondBuffer(), true},
   };
   for (const Row& row : rows) {
     LiveSession s = session();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 
 #include "KeyTapCore/TextApplier.h"
@@ -83,6 +85,57 @@ TEST(TextApplier, ReplacesTheTypedWord) {
   Fixture released;
   released.heldUntil = released.now + 100'000'000;
   EXPECT_EQ(released.trailing("ab"), ApplyOutcome::appliedWith(8)) << "Shift released after 100 ms";
+}
+
+TEST(TextApplier, AKeptBoundaryStaysWhereTheUserTypedIt) {
+  // The space that ended the word is stepped over, not selected and typed again (it may still
+  // be held down, and a second press of a key that is down reaches no application).
+  using E = PostedEvent;
+  const auto keys = [](const std::vector<PostedEvent>& events) {
+    std::vector<PostedEvent> out;
+    for (const auto& e : events) {
+      if (e.kind != E::Kind::wait) out.push_back(e);
+    }
+    return out;
+  };
+  for (const AppPolicyBits policy : {AppPolicyBits{}, AppPolicyBits::verifiedSelection}) {
+    Fixture f;
+    f.selected = [&](std::uint64_t) -> std::optional<std::string> {
+      return f.postedEvents() == 0 ? std::string() : std::string("ab");
+    };
+    const auto outcome = f.applier.replaceTrailing("ab ", "фи ", 100, policy, InjectionSubsystem::correction, 64, 1);
+    ASSERT_TRUE(outcome.applied) << outcome.describe();
+    const auto posted = keys(f.poster->recorded);
+    ASSERT_GE(posted.size(), 10u);
+    EXPECT_EQ(posted.front(), E::keyDown(vkLeftArrow, 0));
+    EXPECT_EQ(posted[2], E::flagsChanged(vkF13, EventFlags::shift));
+    EXPECT_EQ(std::count(posted.begin(), posted.end(), E::keyDown(vkLeftArrow, EventFlags::shift)), 2);
+    const auto typed = std::find_if(posted.begin(), posted.end(),
+                                    [](const E& e) { return e.kind == E::Kind::unicode; });
+    ASSERT_NE(typed, posted.end());
+    EXPECT_EQ(typed->text, "фи");
+    EXPECT_EQ(posted[posted.size() - 2], E::keyDown(vkRightArrow, 0));
+  }
+  // Stopped after the word was selected: the caret goes back behind the kept space, so that no
+  // key the user types next replaces the selected word.
+  Fixture stopped;
+  bool failedOnce = false;
+  stopped.poster->failing = [&](std::int64_t index) {
+    const auto& r = stopped.poster->recorded;
+    if (failedOnce || index < 0 || std::find(r.begin(), r.end(), E::flagsChanged(vkF13, 0)) == r.end()) return false;
+    failedOnce = true;
+    return true;
+  };
+  const auto refused = stopped.applier.replaceTrailing("ab ", "фи ", 100, {}, InjectionSubsystem::correction, 64, 1);
+  EXPECT_FALSE(refused.applied);
+  const auto after = keys(stopped.poster->recorded);
+  EXPECT_EQ(std::count(after.begin(), after.end(), E::keyDown(vkRightArrow, 0)), 2);
+  EXPECT_EQ(std::count_if(after.begin(), after.end(), [](const E& e) { return e.kind == E::Kind::unicode; }), 0);
+
+  // A tail the replacement does not end in is not kept: the whole text is replaced.
+  Fixture other;
+  ASSERT_TRUE(other.applier.replaceTrailing("ab,", "фи ", 100, {}, InjectionSubsystem::correction, 64, 1).applied);
+  EXPECT_EQ(other.poster->recorded.front(), PostedEvent::flagsChanged(vkF13, EventFlags::shift));
 }
 
 TEST(TextApplier, EveryRungOfTheLadderRefuses) {

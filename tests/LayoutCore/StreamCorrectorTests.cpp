@@ -213,13 +213,15 @@ TEST(StreamCorrector, TheRecentLanguagePicksAmongReadingsOfTheSameKeys) {
   EXPECT_EQ(correction->targetSourceID, kRussian);
   EXPECT_EQ(c.history().back(), LanguageTag::uk);  // the vote follows the reading's own layout
 
-  // A reading only Russian gives, with no acceptable Ukrainian one, is not offered to a
-  // Ukrainian writer.
+  // A reading only Russian gives, far ahead of every Ukrainian one, is the word's own: a
+  // Ukrainian writer's recent language does not hold it back.
   StreamCorrector u = corrector();
   (void)type(u, "привіт привіт ", ukrainian());
   ASSERT_EQ(u.recentLanguage(), LanguageTag::uk);
-  EXPECT_EQ(type(u, ";tknsq ", us()), std::nullopt);  // желтый; Ukrainian reads "желтій", far behind
-  EXPECT_EQ(u.history().back(), LanguageTag::ru);     // the word still votes for its reading
+  const auto russianWord = type(u, ";tknsq ", us());  // желтый; Ukrainian reads "желтій", far behind
+  ASSERT_TRUE(russianWord);
+  EXPECT_EQ(russianWord->replacement, "желтый ");
+  EXPECT_EQ(u.history().back(), LanguageTag::ru);
   StreamCorrector fresh = corrector();
   const auto withoutHistory = type(fresh, ";tknsq ", us());
   ASSERT_TRUE(withoutHistory);
@@ -276,4 +278,20 @@ TEST(StreamCorrector, UndosTeachAPenaltyAndTheThirdOffersARule) {
   const ExceptionRow rule = ExceptionRow::hardSkip(offer->key, offer->scope, "ghbdsn", kT0 + 4);
   index->add(std::span(&rule, 1));
   EXPECT_EQ(type(c, "ghbdsn ", us(), inA), std::nullopt);
+}
+
+TEST(StreamCorrector, AfterRussianAClearlyUkrainianWordStaysUkrainian) {
+  // The shipped models: a Russian sentence, then Ukrainian words typed on the English layout.
+  // The recent language must not turn the ones whose own reading is clearly ahead into Russian
+  // non-words ("свыт", "сьогодны").
+  const AggressivenessLevel level = AggressivenessLevel::balanced();
+  StreamCorrector c(LayoutDetector(shippedModels(), level), trio(), level, nullptr);
+  for (const char* word : {"ghbdtn ", "vbh ", "rfr ", "ltkf "}) ASSERT_TRUE(type(c, word, us())) << word;
+  ASSERT_EQ(c.recentLanguage(), LanguageTag::ru);
+  for (const auto& [typed, meant] : {std::pair{"cdsn ", "світ "}, {"cmjujlys ", "сьогодні "}, {"ufhyf ", "гарна "}}) {
+    const auto correction = type(c, typed, us());
+    ASSERT_TRUE(correction) << typed;
+    EXPECT_EQ(correction->replacement, meant);
+    EXPECT_EQ(correction->targetSourceID, kUkrainian);
+  }
 }

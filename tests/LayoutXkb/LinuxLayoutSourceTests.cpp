@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
+
 #include "LayoutCore/KeyLayoutDecoder.h"
 #include "LayoutCore/LayoutResolver.h"
 #include "LayoutXkb/KeyboardConfiguration.h"
@@ -46,6 +49,21 @@ TEST(KeyboardConfiguration, OneIdentifierNeverNamesTwoGroups) {
   EXPECT_EQ(groupInputSourceIDs(groups),
             (std::vector<std::string>{"com.apple.keylayout.US", "com.apple.keylayout.Ukrainian-PC", "xkb:ua(winkeys)",
                                       "xkb:us", "xkb:de", "xkb:de#6"}));
+}
+
+TEST(LinuxLayoutSource, LayoutsGoByTheDesktopsOwnNamesInTheInterfacesLanguage) {
+  LinuxLayoutSource source({.display = "", .keyboardConfiguration = kFixture});
+  setenv("LANGUAGE", "uk", 1);
+  ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+  const auto layouts = source.installedKeyboardLayouts();
+  unsetenv("LANGUAGE");
+  std::setlocale(LC_ALL, "C");
+  ASSERT_EQ(layouts.size(), 3u);
+  if (layouts[0].localizedName == "English (US)") GTEST_SKIP() << "xkeyboard-config has no Ukrainian catalog here";
+  EXPECT_EQ(layouts[0].localizedName, "Англійська (США)");
+  EXPECT_EQ(layouts[1].localizedName, "Українська (Windows)");
+  EXPECT_EQ(layouts[2].localizedName, "Російська");
+  for (const auto& layout : layouts) EXPECT_EQ(layout.localizedName.find("com.apple"), std::string::npos);
 }
 
 TEST(LinuxLayoutSource, WithoutADisplayReadsTheKeyboardFile) {

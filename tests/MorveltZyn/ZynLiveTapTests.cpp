@@ -14,6 +14,7 @@
 #include "Platform/Base/SerialQueue.h"
 #include "Platform/Keyboard/InMemoryKeyEventPoster.h"
 #include "Platform/Keyboard/InMemoryKeyEventSource.h"
+#include "Platform/Keyboard/InMemoryKeyboardHold.h"
 #include "Platform/Linux/Desktop/LinuxInputPermissions.h"
 #include "Platform/Session/InMemoryInputPermissions.h"
 #include "Platform/Session/InMemorySecureInput.h"
@@ -52,6 +53,7 @@ struct Fixture {
   InMemoryKeyEventPoster poster{clock, kOwnPID};
   InMemorySecureInput secure;
   InMemoryInputPermissions permissions;
+  InMemoryKeyboardHold hold;
   std::shared_ptr<ZynLiveTap> tap;
   app::LiveTapContext context;
   Calls calls;
@@ -60,7 +62,8 @@ struct Fixture {
   Fixture() {
     poster.loopback = &source;
     tap = ZynLiveTap::make(
-        [this] { return keymonitor::KeyMonitor::System{source, poster, secure, permissions, clock, kOwnPID}; });
+        [this] { return keymonitor::KeyMonitor::System{source, poster, secure, permissions, clock, kOwnPID}; },
+        [this]() -> KeyboardHold* { return &hold; });
     context.environment = std::make_shared<keytap::FrontmostSlot>();
     context.slots = std::make_shared<keytap::InputSourceSlots>();
     context.scopes = std::make_shared<keytap::ScopeTable>();
@@ -122,13 +125,13 @@ TEST(ZynLiveTap, WithoutListenAccessItAsksAndDoesNotStart) {
   f.permissions.listen = false;
   auto request = f.tap->missingPermission();
   ASSERT_TRUE(request);
-  EXPECT_EQ(request->title, "Input Monitoring: NOT granted — ask…");
+  EXPECT_EQ(request->title, "Keyboard listening: NOT granted — ask…");
   request->request();
   EXPECT_EQ(f.permissions.listenRequests, 1);
 
   auto started = f.tap->start(f.context);
   ASSERT_FALSE(started);
-  EXPECT_EQ(started.error().describe(), "Input Monitoring is not granted");
+  EXPECT_EQ(started.error().describe(), "Keyboard listening is not granted");
   EXPECT_FALSE(f.tap->running());
   EXPECT_EQ(f.calls.sessionsMade, 0);
   // Nothing was stored: a word typed now reaches no one.
@@ -146,7 +149,7 @@ TEST(ZynLiveTap, WithoutAnX11DisplayTheRequestSaysSo) {
       ZynLiveTap::make([&] { return keymonitor::KeyMonitor::System{source, poster, secure, wayland, clock, kOwnPID}; });
   const auto request = tap->missingPermission();
   ASSERT_TRUE(request);
-  EXPECT_EQ(request->title, "Input Monitoring: not possible without an X11 display");
+  EXPECT_EQ(request->title, "Keyboard listening: not possible without an X11 display");
 }
 
 TEST(ZynLiveTap, AWrongLayoutWordIsInjectedWithItsAgeAndAnEnglishOneIsLeft) {
@@ -174,6 +177,49 @@ TEST(ZynLiveTap, AWrongLayoutWordIsInjectedWithItsAgeAndAnEnglishOneIsLeft) {
     f.key(k);
   }
   EXPECT_EQ(f.reports(), (std::vector<std::string>{"wordStarted", "left nothing 'hello' slot 1"}));
+}
+
+TEST(ZynLiveTap, TheUsersKeysWaitFromAWordsEndUntilItIsLeftOrReplaced) {
+  Fixture f;
+  std::vector<bool> heldDuringInject;
+  const auto inject = f.context.inject;
+  f.context.inject = [&](const layout::Correction& c, const std::string& source, std::int32_t pid,
+                         std::chrono::nanoseconds age, AppPolicyBits policy) {
+    heldDuringInject.push_back(f.hold.holding());
+    inject(c, source, pid, age, policy);
+    // The typing is done: the keys go at once, before the rest of the feedback.
+    f.tap->releaseKeys();
+    heldDuringInject.push_back(f.hold.holding());
+  };
+  ASSERT_TRUE(f.tap->start(f.context));
+  f.typeWrongLayoutWord();
+  f.reports();
+  EXPECT_EQ(heldDuringInject, (std::vector<bool>{true, false}));
+  EXPECT_EQ(f.hold.requested(), 1);
+  EXPECT_EQ(f.hold.lastLimitNS(), ZynLiveTap::holdLimitNS);
+  EXPECT_FALSE(f.hold.holding());
+
+  // A word left alone lets them go once decided.
+  for (const std::uint16_t k : {std::uint16_t{0x04}, std::uint16_t{0x0E}, std::uint16_t{0x1F}, std::uint16_t{0x31}}) {
+    f.key(k);
+  }
+  f.reports();
+  EXPECT_EQ(f.hold.requested(), 2);
+  EXPECT_FALSE(f.hold.holding());
+
+  // Nothing is held where nothing can be corrected, nor when the desktop cannot hold keys.
+  f.context.environment->publish(700, AppPolicyBits::excluded, f.context.slots->slot(kUS), false);
+  f.context.environment->bumpGeneration();
+  f.typeWrongLayoutWord();
+  f.reports();
+  EXPECT_EQ(f.hold.requested(), 2);
+  f.context.environment->publish(700, AppPolicyBits::autoApply, f.context.slots->slot(kUS), false);
+  f.context.environment->bumpGeneration();
+  f.hold.refuse(true);
+  heldDuringInject.clear();
+  f.typeWrongLayoutWord();
+  f.reports();
+  EXPECT_EQ(heldDuringInject, (std::vector<bool>{false, false})) << "the word is still corrected";
 }
 
 TEST(ZynLiveTap, WithoutASessionOrALayoutEveryWordIsLeftUnknown) {

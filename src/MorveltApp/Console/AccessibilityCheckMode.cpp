@@ -182,12 +182,15 @@ QWidget* paneView(ui::PreferencesWindow& window, app::SettingsTab tab) {
   return nullptr;
 }
 
+// The source pills of the test panel, the first one ("all") selected.
+constexpr const char* kPillTitles[] = {"Усе", "Термінал", "Firefox", "Пошта", "Telegram"};
+
 class Check {
  public:
   Check(ConsoleOutput& out, const AccessibilityCheckEnvironment& environment) : out_(out), environment_(environment) {}
 
   int run() {
-    out_.line("бандл: " + environment_.program.string());
+    out_.line("програма: " + environment_.program.string());
     const auto front = environment_.frontApplication();
     std::string why;
     if (ui::OffscreenStage::application(&why) == nullptr) {
@@ -206,7 +209,7 @@ class Check {
     check("передній застосунок не змінився", front == now, front.value_or("—") + " → " + now.value_or("—"));
     settle();
     QWidget* active = QApplication::activeWindow();
-    check("NSApp.keyWindow порожній", active == nullptr,
+    check("жодне вікно програми не активне", active == nullptr,
           active == nullptr ? std::string() : className(*active) + " «" + active->windowTitle().toStdString() + "»");
 
     out_.line("");
@@ -243,8 +246,8 @@ class Check {
       return;
     }
     const auto flags = window->windowFlags();
-    check("не може стати key", flags.testFlag(Qt::WindowDoesNotAcceptFocus) && window->focusPolicy() == Qt::NoFocus);
-    check("не може стати main", window->windowType() != Qt::Window && window->windowType() != Qt::Dialog);
+    check("не бере клавіатуру", flags.testFlag(Qt::WindowDoesNotAcceptFocus) && window->focusPolicy() == Qt::NoFocus);
+    check("не стає головним вікном", window->windowType() != Qt::Window && window->windowType() != Qt::Dialog);
     // Another window of ours has the keyboard (the offscreen platform hands it to every window
     // it shows, the plate included); asking the plate to take it must change nothing.
     QWidget other;
@@ -255,7 +258,7 @@ class Check {
     window->raise();
     window->activateWindow();
     settle();
-    check("makeKeyAndOrderFront не робить її key",
+    check("запит на активацію не віддає їй клавіатуру",
           QApplication::activeWindow() != window && QGuiApplication::focusWindow() != window->windowHandle());
     other.close();
     check("не в дереві доступності", !listedForScreenReaders(*window));
@@ -297,11 +300,11 @@ class Check {
       return;
     }
     const auto flags = window->windowFlags();
-    check("може стати key", !flags.testFlag(Qt::WindowDoesNotAcceptFocus));
-    check("не стає main", window->windowType() != Qt::Window && window->windowType() != Qt::Dialog);
-    check("becomesKeyOnlyIfNeeded вимкнено", !window->testAttribute(Qt::WA_ShowWithoutActivating));
+    check("бере клавіатуру", !flags.testFlag(Qt::WindowDoesNotAcceptFocus));
+    check("не стає головним вікном", window->windowType() != Qt::Window && window->windowType() != Qt::Dialog);
+    check("бере клавіатуру, щойно показана", !window->testAttribute(Qt::WA_ShowWithoutActivating));
     std::vector<app::PanelPill> pills;
-    for (const char* title : {"Усе", "Термінал", "Safari", "Нотатки", "Повідомлення"}) {
+    for (const char* title : kPillTitles) {
       pills.push_back(app::PanelPill{pills.empty() ? app::PanelPill::Kind::allSources : app::PanelPill::Kind::source,
                                      title, pills.empty(), static_cast<int>(pills.size())});
     }
@@ -326,8 +329,18 @@ class Check {
     check("список у обході", inLoop(view.list()));
 
     out_.line("\nпігулки джерела в обході");
-    for (QPushButton* pill : view.pillStrip()->shownButtons()) {
-      check("пігулка «" + pill->text().toStdString() + "» у ланцюгу", inLoop(pill));
+    // Every pill asked for: the strip shows those that fit its width, and says of the others
+    // only that they were left out.
+    const auto shown = view.pillStrip()->shownButtons();
+    for (const char* title : kPillTitles) {
+      const auto button = std::find_if(shown.begin(), shown.end(), [&](QPushButton* pill) {
+        return pill->accessibleName() == QString::fromUtf8(title) || pill->text() == QString::fromUtf8(title);
+      });
+      if (button == shown.end()) {
+        out_.line("  ○ пігулка «" + std::string(title) + "» не показана: не вмістилася в смугу");
+        continue;
+      }
+      check("пігулка «" + std::string(title) + "» у ланцюгу", inLoop(*button));
     }
     check("ланцюг замикається на полі пошуку",
           loop.closes && !loop.views.empty() && loop.views.front() == view.searchField());
@@ -355,7 +368,7 @@ class Check {
         check(reached, false, "не досягнуто навіть з повною клавіатурною навігацією");
       } else {
         out_.line("    ○ " + reached +
-                  " не перевірено: без повної клавіатурної навігації AppKit може не пускати в "
+                  " не перевірено: без повної клавіатурної навігації Qt може не пускати в "
                   "обхід жодного елемента цієї вкладки");
       }
       // Every stop of the loop tells a screen reader what it is and what it is called.

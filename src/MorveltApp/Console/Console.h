@@ -24,6 +24,7 @@ inline constexpr std::string_view ownApplicationID = "com.hollowmarsh.morvelt";
 enum class ConsoleStatus : int {
   ranToEnd = 0,  // the mode ran to its end
   failed = 1,    // a failure or a negative verdict
+  unusable = 2,  // could not run as asked: the arguments are not the mode's (the usage is printed)
 };
 
 [[nodiscard]] constexpr int exitCode(ConsoleStatus status) noexcept { return static_cast<int>(status); }

@@ -24,6 +24,30 @@ std::string_view optionWord(ConsoleMode mode) {
   return {};
 }
 
+// The usage of every mode, in the order the README lists them, with --tier and the help last.
+struct ModeUsage {
+  std::string_view call;
+  std::string_view what;
+};
+constexpr std::array<ModeUsage, 15> kModes{{
+    {"--simulate <слово>…", "набирає кожне слово в іншій розкладці й рахує, що повернулося"},
+    {"--check [--active <розкладка>] [--ladder] <текст>…", "що коректор зробить із текстом на ваших розкладках"},
+    {"--rules [--clear | --drill <текст>]", "вивчені правила слів"},
+    {"--clip-check [--watch]", "зашифрована історія буфера обміну (--watch стежить за новими копіями)"},
+    {"--tap-check", "чи може живе виправлення тут чути клавіатуру, читати й друкувати"},
+    {"--login-check [on | off]", "запис автозапуску під час входу"},
+    {"--l10n-check", "чи кожен текст показувався б українською"},
+    {"--selection-check [--runs N] [--length N] [--out <файл>]", "чи повідомляє застосунок спереду про виділення"},
+    {"--caret-check [--after <с>] [--bundle <id>] [--enable-ax] [--out <файл>]",
+     "що шина доступності каже про курсор спереду"},
+    {"--chord-probe [--trials N] [--gaps <мс,…>] [--out <тека>]", "пауза після акорду виділення"},
+    {"--a11y-check", "клавіатура й читач екрана у власних вікнах Morvelt"},
+    {"--render-screens <тека> [--language uk|en]", "зображення кожного екрана, обидві теми, українською й англійською"},
+    {"--tier", "мітка збірки"},
+    {"--help, -h", "цей перелік"},
+    {"(без аргументів)", "застосунок у лотку панелі; вдруге — відкриває його налаштування"},
+}};
+
 // A console mode that this build does not carry yet.
 int notBuilt(ConsoleMode mode, ConsoleOutput& out) {
   out.line(std::string(optionWord(mode)) + ": цей режим у цій збірці ще не реалізовано");
@@ -38,6 +62,24 @@ std::optional<ConsoleMode> consoleMode(std::span<const std::string> arguments) {
     if (arguments.front() == s.option) return s.mode;
   }
   return std::nullopt;
+}
+
+ConsoleRequest consoleRequest(std::span<const std::string> arguments) {
+  if (arguments.empty()) return ConsoleRequest::none;
+  const std::string& first = arguments.front();
+  if (first == "--help" || first == "-h") return ConsoleRequest::help;
+  // Options are ours alone: the toolkit is handed none of the command line.
+  if (first.starts_with("-")) return ConsoleRequest::unknownOption;
+  return ConsoleRequest::none;
+}
+
+void printModes(ConsoleOutput& out) {
+  out.line("використання: morvelt [<режим> [<аргументи>…]]");
+  out.line("режими звітують українською й закінчуються зі статусом 0, або 1, коли щось не так:");
+  for (const auto& mode : kModes) {
+    out.line("  " + std::string(mode.call));
+    out.line("      " + std::string(mode.what));
+  }
 }
 
 int runConsoleMode(ConsoleMode mode, std::span<const std::string> rest, const app::ProcessValues& values,

@@ -53,8 +53,17 @@ inline constexpr std::array<ConsoleSwitch, 13> consoleSwitches{{
 }};
 
 // The console mode the first argument names (whole-text, case-sensitive equality); nothing
-// when there is no argument or it names none, which starts the application.
+// when there is no argument or it names none.
 [[nodiscard]] std::optional<ConsoleMode> consoleMode(std::span<const std::string> arguments);
+
+// What the first argument asks for when it names no mode: nothing asked (no argument, or one
+// that is no option: the application starts), the list of modes ("--help", "-h"), or an
+// option that is no mode (a mistyped one: the list, and the process ends with status 2).
+enum class ConsoleRequest : std::uint8_t { none, help, unknownOption };
+[[nodiscard]] ConsoleRequest consoleRequest(std::span<const std::string> arguments);
+
+// The usage line and every mode with its arguments and what it does, as the README lists them.
+void printModes(ConsoleOutput& out);
 
 // Runs one console mode with the arguments after its option word; gives its exit status.
 int runConsoleMode(ConsoleMode mode, std::span<const std::string> rest, const app::ProcessValues& values,

@@ -125,7 +125,7 @@ std::string preferred(const std::vector<std::string>& preferences, const std::ve
 
 int runLocalisationCheck(ConsoleOutput& out, const LocalisationEnvironment& environment) {
   using EngineConsole::joined;
-  out.line("бандл: " + environment.program.string());
+  out.line("програма: " + environment.program.string());
   const auto domains = catalogs(environment.localeDirectory);
 
   // The languages of the program: English, the language of its message ids, and every one a
@@ -135,15 +135,24 @@ int runLocalisationCheck(ConsoleOutput& out, const LocalisationEnvironment& envi
     for (const auto& [domain, languages] : *domains) languageSet.insert(languages.begin(), languages.end());
   }
   const std::vector<std::string> languages(languageSet.begin(), languageSet.end());
-  out.line("мови головного бандла: " + joined(languages, ", "));
-  out.line("бажана: " + LocalisationCheck::preferred(environment.preferences, languages));
+  out.line("мови програми: " + joined(languages, ", "));
+  const std::string preferred = LocalisationCheck::preferred(environment.preferences, languages);
+  out.line("бажана: " + preferred);
+  const bool asksUkrainian = std::any_of(environment.preferences.begin(), environment.preferences.end(),
+                                         [](const std::string& entry) { return entry.starts_with(kUkrainian); });
+  if (!asksUkrainian) {
+    // What follows then says only that English was asked for: say how to ask for Ukrainian.
+    out.line("  ○ української немає серед бажаних мов, тож кожен текст нижче буде англійською;");
+    out.line("    щоб перевірити переклад: LANGUAGE=uk morvelt --l10n-check");
+    out.line("    (gettext зважає на LANGUAGE лише за локалі, відмінної від C: LANG=C.UTF-8 чи uk_UA.UTF-8)");
+  }
 
   if (!domains) {
-    out.line("\n✘ ресурси головного бандла не читаються");
+    out.line("\n✘ каталоги програми не читаються");
     return kFailed;
   }
   if (domains->empty()) {
-    out.line("\n✘ жодного модульного бандла — саме цього разу все було б англійською");
+    out.line("\n✘ жодного каталогу модулів — саме цього разу все було б англійською");
     return kFailed;
   }
 

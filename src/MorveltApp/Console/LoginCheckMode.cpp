@@ -43,7 +43,7 @@ std::string textForm(const LoginItem::State& state) {
 int runLoginCheck(std::span<const std::string> arguments, ConsoleOutput& out,
                   const LoginCheckEnvironment& environment) {
   app::LoginItemService& service = *environment.service;
-  out.line("бандл: " + environment.program.string());
+  out.line("програма: " + environment.program.string());
   out.line("ідентифікатор: " + environment.identifier.value_or("—"));
   const LoginItem::State before = LoginItem::state(service);
   out.line(stateLine(before) + "  [" + environment.facility + ": " +

@@ -19,7 +19,7 @@ const char* granted(bool yes) { return yes ? "надано" : "НЕ НАДАНО
 constexpr const char* kListenGuidance =
     "\n"
     "  Надати можна двома шляхами:\n"
-    "    · меню Morvelt → рядок «Input Monitoring» (перевірить ще раз), або\n"
+    "    · меню Morvelt → рядок «Стеження за клавіатурою» (перевірить ще раз), або\n"
     "    · екран входу › вибір сеансу ›\n"
     "      сеанс X11 (Xorg) → увійти знову.\n"
     "\n"
@@ -35,37 +35,37 @@ TapCheckEnvironment TapCheckEnvironment::system() {
 
 int runTapCheck(const app::ProcessValues& values, ConsoleOutput& out, const TapCheckEnvironment& environment) {
   out.line("рівень: " + values.tier);
-  out.line("бандл: " + environment.program.string());
+  out.line("програма: " + environment.program.string());
   const bool accessibility = environment.permissions->accessibilityTrusted();
   const bool post = environment.permissions->postEventGranted();
-  out.line(std::string("\nAccessibility (читати й друкувати): ") + granted(accessibility));
-  out.line(std::string("PostEvent (надсилати події): ") + granted(post));
+  out.line(std::string("\nдоступність, AT-SPI (читати поле й перевіряти заміну): ") + granted(accessibility));
+  out.line(std::string("XTEST (друкувати заміну): ") + granted(post));
 
   std::optional<app::LiveTap::PermissionRequest> missing;
   if (values.liveTap) {
     missing = values.liveTap->missingPermission();
   } else if (!environment.permissions->listenEventGranted()) {
-    missing = app::LiveTap::PermissionRequest{"Input Monitoring: немає живого перехоплення", {}};
+    missing = app::LiveTap::PermissionRequest{"прослуховування клавіатури: немає живого перехоплення", {}};
   }
   if (missing) {
     // The request that comes with the title is never run here.
-    out.line("\nInput Monitoring: НЕ НАДАНО");
+    out.line("\nпрослуховування клавіатури, XInput 2.2: НЕ НАДАНО");
     out.line("  " + missing->title);
     out.line(kListenGuidance);
     return kFailed;
   }
-  out.line("\nInput Monitoring: надано");
+  out.line("\nпрослуховування клавіатури, XInput 2.2: надано");
   if (accessibility && post) {
     out.line("\nУсе на місці: живе виправлення запуститься при наступному старті.");
     return kRan;
   }
-  // The tap starts on Input Monitoring alone, but what it corrects cannot be read or replaced.
+  // The tap starts on keyboard listening alone, but what it corrects cannot be read or replaced.
   out.line("\nНе все на місці: живе виправлення запуститься при наступному старті, але");
   if (!accessibility) {
-    out.line("  без Accessibility не прочитає поле й не перевірить заміну — на Linux");
+    out.line("  без доступності не прочитає поле й не перевірить заміну — на Linux");
     out.line("  це шина доступності AT-SPI: її дає пакет at-spi2-core у сеансі D-Bus;");
   }
-  if (!post) out.line("  без PostEvent не надрукує заміну — X-серверу бракує розширення XTEST;");
+  if (!post) out.line("  без XTEST не надрукує заміну — X-серверу бракує цього розширення;");
   out.line("  перевірка нічого з цього не вмикає.");
   return kFailed;
 }

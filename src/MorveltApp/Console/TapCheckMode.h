@@ -1,9 +1,9 @@
 #pragma once
 // "--tap-check": the build's label, where the program lives, and whether the three things the
-// live correction needs are in place: reading other applications (Accessibility: the
-// desktop's AT-SPI bus answers), sending keys (PostEvent: the X server has XTEST) and
-// listening to the keyboard (Input Monitoring, as the live tap itself judges it: an X11
-// display with XInput 2.2). It asks for nothing and switches nothing on.
+// live correction needs are in place: reading other applications (the desktop's AT-SPI bus
+// answers), sending keys (the X server has XTEST) and listening to the keyboard (as the live
+// tap itself judges it: an X11 display with XInput 2.2). It asks for nothing and switches
+// nothing on.
 
 #include <filesystem>
 #include <memory>

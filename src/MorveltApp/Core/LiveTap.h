@@ -39,6 +39,10 @@ class LiveTap {
   virtual void stop() = 0;
   // The candidate layouts or the correction level changed: take a new live session.
   virtual void poolChanged() = 0;
+  // The program has finished typing for the word it was handed (`LiveTapContext::inject`): the
+  // user's keys, held since that word ended, may go now. Without a hold, nothing happens; the
+  // tap lets them go after `inject` returns in any case.
+  virtual void releaseKeys() {}
 };
 
 }  // namespace morvelt::app

@@ -21,4 +21,15 @@ std::string format(std::string_view pattern, std::initializer_list<Arg> args);
 // Looks the pattern up, then fills it.
 std::string localizedFormat(const char* domain, const char* englishPattern, std::initializer_list<Arg> args);
 
+// A text about a count, in the grammatical number the language gives that count: `singular`
+// and `plural` are the English forms, the catalog holds the language's own (three in
+// Ukrainian: 1 and 21 "рядок", 2 "рядки", 5 and 0 "рядків"). The count fills the first "%lld";
+// `args` fill the placeholders after it, in order.
+std::string localizedCount(const char* domain, const char* singular, const char* plural, long long count,
+                           std::initializer_list<Arg> args = {});
+
+// The language the catalogs answer in, as gettext chooses it: "uk" or "en" (the languages the
+// program has texts in). LANGUAGE counts only under a locale other than C, as for gettext.
+std::string interfaceLanguage();
+
 }  // namespace morvelt::l10n

@@ -212,7 +212,7 @@ TEST_F(ClipCheckTest, FaultsEndWithStatusOne) {
     keychain->failReads(keystatus::notAvailable);
     run = check({});
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(run.lines.back().starts_with("  ключ у звʼязці: could not read from the Keychain: "))
+    EXPECT_TRUE(run.lines.back().starts_with("  ключ у звʼязці: could not read from the keyring: "))
         << run.lines.back();
     EXPECT_EQ(keychain->writeCount(), writes);
   }

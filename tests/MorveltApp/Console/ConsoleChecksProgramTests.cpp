@@ -138,14 +138,16 @@ TEST(ConsoleChecks, TapCheckOnADesktopAndWithoutOne) {
   options.accessibility = true;
   auto started = TestDesktop::start(options);
   ASSERT_TRUE(started) << started.error();
-  const std::string header = "рівень: Zyn\nбандл: " + program() + "\n\n";
+  const std::string header = "рівень: Zyn\nпрограма: " + program() + "\n\n";
 
   auto run = runProgram(morveltExecutable(), {"--tap-check"}, started.value()->environment());
   EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.output, header +
-                            "Accessibility (читати й друкувати): надано\nPostEvent (надсилати події): надано\n\n"
-                            "Input Monitoring: надано\n\nУсе на місці: живе виправлення запуститься при наступному "
-                            "старті.\n");
+  EXPECT_EQ(
+      run.output,
+      header +
+          "доступність, AT-SPI (читати поле й перевіряти заміну): надано\nXTEST (друкувати заміну): надано\n\n"
+          "прослуховування клавіатури, XInput 2.2: надано\n\nУсе на місці: живе виправлення запуститься при наступному "
+          "старті.\n");
   EXPECT_EQ(run.errors, "");
 
   // No X server, no session bus: nothing of it, and the way to get it on Linux.
@@ -156,16 +158,18 @@ TEST(ConsoleChecks, TapCheckOnADesktopAndWithoutOne) {
                     {"LANGUAGE", "en"},
                     {"LC_ALL", "C.UTF-8"}});
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.output, header +
-                            "Accessibility (читати й друкувати): НЕ НАДАНО\nPostEvent (надсилати події): НЕ НАДАНО\n\n"
-                            "Input Monitoring: НЕ НАДАНО\n  Input Monitoring: not possible without an X11 display\n\n"
-                            "  Надати можна двома шляхами:\n"
-                            "    · меню Morvelt → рядок «Input Monitoring» (перевірить ще раз), або\n"
-                            "    · екран входу › вибір сеансу ›\n"
-                            "      сеанс X11 (Xorg) → увійти знову.\n\n"
-                            "  Окремого дозволу на Linux немає: клавіатуру чує програма в сеансі X11\n"
-                            "  з XInput 2.2. У сеансі Wayland її не чує жодна програма, тож повторна\n"
-                            "  перевірка нічого не змінить — лишиться тільки сеанс X11.\n");
+  EXPECT_EQ(
+      run.output,
+      header +
+          "доступність, AT-SPI (читати поле й перевіряти заміну): НЕ НАДАНО\nXTEST (друкувати заміну): НЕ НАДАНО\n\n"
+          "прослуховування клавіатури, XInput 2.2: НЕ НАДАНО\n  Keyboard listening: not possible without an X11 display\n\n"
+          "  Надати можна двома шляхами:\n"
+          "    · меню Morvelt → рядок «Стеження за клавіатурою» (перевірить ще раз), або\n"
+          "    · екран входу › вибір сеансу ›\n"
+          "      сеанс X11 (Xorg) → увійти знову.\n\n"
+          "  Окремого дозволу на Linux немає: клавіатуру чує програма в сеансі X11\n"
+          "  з XInput 2.2. У сеансі Wayland її не чує жодна програма, тож повторна\n"
+          "  перевірка нічого не змінить — лишиться тільки сеанс X11.\n");
   EXPECT_EQ(run.errors, "");
 }
 
@@ -173,7 +177,7 @@ TEST(ConsoleChecks, LoginCheckWritesAndRemovesTheAutostartEntry) {
   morvelt::testing::TempFolder config("morvelt-config-");
   const EnvironmentChanges env{{"XDG_CONFIG_HOME", config.path().string()}, {"LANGUAGE", "uk"}, {"LC_ALL", "C.UTF-8"}};
   const auto entry = config.path() / "autostart" / "com.hollowmarsh.morvelt.desktop";
-  const std::string header = "бандл: " + program() + "\nідентифікатор: com.hollowmarsh.morvelt\n";
+  const std::string header = "програма: " + program() + "\nідентифікатор: com.hollowmarsh.morvelt\n";
 
   auto run = runProgram(morveltExecutable(), {"--login-check"}, env);
   EXPECT_EQ(run.exitStatus, 0);
@@ -210,8 +214,7 @@ TEST(ConsoleChecks, LocalisationOfTheBuiltCatalogs) {
   // Ukrainian asked for: every translated text of every module resolves.
   auto run = runProgram(morveltExecutable(), {"--l10n-check"}, {{"LANGUAGE", "uk"}, {"LC_ALL", "C.UTF-8"}});
   EXPECT_EQ(run.exitStatus, 0) << run.output;
-  EXPECT_TRUE(run.output.starts_with("бандл: " + program() + "\nмови головного бандла: en, uk\nбажана: uk\n"))
-      << run.output;
+  EXPECT_TRUE(run.output.starts_with("програма: " + program() + "\nмови програми: en, uk\nбажана: uk\n")) << run.output;
   for (const char* domain : {"Morvelt_ClipCore", "Morvelt_LayoutCore", "Morvelt_MorveltApp", "Morvelt_MorveltZyn"}) {
     EXPECT_TRUE(
         std::regex_search(run.output, std::regex("\n\n" + std::string(domain) + ": [0-9]+ ключів, 0 не знайдено\n")))

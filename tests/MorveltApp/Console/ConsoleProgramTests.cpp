@@ -93,6 +93,9 @@ TEST(ConsoleProgram, RenderScreensWritesEveryScreenInBothThemesAndLanguages) {
                                          "panel-search",
                                          "panel-help",
                                          "panel-queue",
+                                         "panel-snippets",
+                                         "panel-snippets-none",
+                                         "panel-snippets-empty",
                                          "menu",
                                          "hud-hint",
                                          "hud-applied",
@@ -149,18 +152,32 @@ TEST(ConsoleProgram, RenderScreensWritesEveryScreenInBothThemesAndLanguages) {
 TEST(ConsoleProgram, AccessibilityCheckBuildsTheWindowsOffScreen) {
   const auto run = morvelt({"--a11y-check"}, {{"DISPLAY", std::nullopt}});
   EXPECT_EQ(run.errors, "");
-  EXPECT_TRUE(run.output.starts_with("бандл: " + std::filesystem::canonical(morveltExecutable()).string() +
-                                     "\n\nплашка виправлення\n  ✔ не може стати key\n"))
+  EXPECT_TRUE(run.output.starts_with("програма: " + std::filesystem::canonical(morveltExecutable()).string() +
+                                     "\n\nплашка виправлення\n  ✔ не бере клавіатуру\n"))
       << run.output;
   EXPECT_NE(run.output.find("\n  ✔ усі поля акордів побудовано — 7 з 7\n"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("\n  ✔ передній застосунок не змінився — — → —\n  ✔ NSApp.keyWindow порожній\n\n"),
+  EXPECT_NE(run.output.find("\n  ✔ передній застосунок не змінився — — → —\n  ✔ жодне вікно програми не активне\n\n"),
             std::string::npos)
       << run.output;
   EXPECT_EQ(run.exitStatus, run.output.ends_with("\nдоступність: у порядку\n") ? 0 : 1);
 }
 
+TEST(ConsoleProgram, HelpPrintsTheModesAndAMistypedModeEndsWithTwo) {
+  const auto help = morvelt({"--help"}, {{"DISPLAY", std::nullopt}});
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_TRUE(help.output.starts_with("використання: morvelt")) << help.output;
+  EXPECT_NE(help.output.find("\n  --clip-check [--watch]\n"), std::string::npos) << help.output;
+  EXPECT_EQ(help.errors, "");
+  EXPECT_EQ(morvelt({"-h"}, {{"DISPLAY", std::nullopt}}).output, help.output);
+
+  const auto mistyped = morvelt({"--clipcheck"}, {{"DISPLAY", std::nullopt}});
+  EXPECT_EQ(mistyped.exitStatus, 2);
+  EXPECT_EQ(mistyped.output, "«--clipcheck» — такого режиму немає\n\n" + help.output);
+  EXPECT_EQ(mistyped.errors, "");
+}
+
 TEST(ConsoleProgram, WithoutAnOptionTheApplicationStartsAndNeedsADisplay) {
-  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--TIER"}, {"x", "--tier"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"x", "--tier"}}) {
     const auto run = morvelt(args, {{"LANGUAGE", "en"}, {"DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", std::nullopt}});
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.output, "");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "MorveltApp/Console/Console.h"
@@ -75,12 +76,19 @@ TEST(ConsoleDispatch, TierPrintsTheLabelTheProcessStartedWith) {
   EXPECT_EQ(direct.text(), "Zyn\n");
 }
 
-TEST(ConsoleDispatch, AnythingButAnOptionWordRunsTheApplication) {
+TEST(ConsoleDispatch, NoArgumentOrAWordThatIsNoOptionRunsTheApplication) {
   struct Row {
     Args arguments;
     bool application;
   };
-  const Row rows[] = {{{}, true}, {{"-psn_0_12345"}, true}, {{"--TIER"}, true}, {{"--tier"}, false}};
+  const Row rows[] = {{{}, true},
+                      {{"notes.txt"}, true},
+                      {{"x", "--tier"}, true},
+                      {{"--tier"}, false},
+                      {{"-psn_0_12345"}, false},
+                      {{"--TIER"}, false},
+                      {{"--help"}, false},
+                      {{"-"}, false}};
   for (const auto& row : rows) {
     SCOPED_TRACE(::testing::PrintToString(row.arguments));
     std::optional<app::ProcessValues> given;
@@ -96,6 +104,42 @@ TEST(ConsoleDispatch, AnythingButAnOptionWordRunsTheApplication) {
       EXPECT_EQ(given->tier, "Zyn");
       EXPECT_EQ(out.text(), "");
     }
+  }
+}
+
+TEST(ConsoleDispatch, HelpListsTheModesAndAnOptionThatIsNoModeToo) {
+  struct Row {
+    Args arguments;
+    int status;
+    std::string first;  // the first line printed
+  };
+  const Row rows[] = {
+      {{"--help"}, 0, "використання: morvelt [<режим> [<аргументи>…]]"},
+      {{"-h", "--tier"}, 0, "використання: morvelt [<режим> [<аргументи>…]]"},
+      {{"--clipcheck"}, 2, "«--clipcheck» — такого режиму немає\n"},
+      {{"--TIER"}, 2, "«--TIER» — такого режиму немає\n"},
+      {{"-psn_0_12345"}, 2, "«-psn_0_12345» — такого режиму немає\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.arguments));
+    bool started = false;
+    const entry::ApplicationRunner runner = [&](const app::ProcessValues&) {
+      started = true;
+      return 0;
+    };
+    CapturedOutput out;
+    EXPECT_EQ(entry::run(row.arguments, std::string("Zyn"), nullptr, out, runner), row.status);
+    EXPECT_FALSE(started);
+    ASSERT_FALSE(out.lines().empty());
+    EXPECT_EQ(out.lines().front(), row.first);
+    // Every mode the dispatch knows is in the list, and so is the help itself.
+    for (const auto& mode : consoleSwitches) {
+      const bool listed = std::any_of(out.lines().begin(), out.lines().end(), [&](const std::string& line) {
+        return line.starts_with("  " + std::string(mode.option));
+      });
+      EXPECT_TRUE(listed) << mode.option;
+    }
+    EXPECT_NE(out.text().find("  --help, -h\n"), std::string::npos);
   }
 }
 

@@ -100,6 +100,12 @@ Lookup translatedAll() {
   return l;
 }
 
+// What the report says when English is the preferred language.
+const char* const kHint[] = {
+    "  ○ української немає серед бажаних мов, тож кожен текст нижче буде англійською;",
+    "    щоб перевірити переклад: LANGUAGE=uk morvelt --l10n-check",
+    "    (gettext зважає на LANGUAGE лише за локалі, відмінної від C: LANG=C.UTF-8 чи uk_UA.UTF-8)"};
+
 TEST(LocalisationCheck, EveryTranslatedIdResolvesInUkrainian) {
   LocaleFolder folder;
   folder.write("uk", "Morvelt_MorveltApp", compiled(kApp));
@@ -108,7 +114,7 @@ TEST(LocalisationCheck, EveryTranslatedIdResolvesInUkrainian) {
   const auto run = check(folder.path(), translatedAll());
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.lines,
-            (Lines{"бандл: /opt/morvelt/bin/morvelt", "мови головного бандла: en, uk", "бажана: uk", "",
+            (Lines{"програма: /opt/morvelt/bin/morvelt", "мови програми: en, uk", "бажана: uk", "",
                    "Morvelt_LayoutCore: 1 ключів, 0 не знайдено", "    balanced → Збалансовано", "",
                    "Morvelt_MorveltApp: 4 ключів, 0 не знайдено", "    %lld lines: %@ → рядків: %lld — %@",
                    "    Close → Закрити", "    OK → OK", "", "перевірено значень: 4", "✔ усе відповідає українською"}));
@@ -124,9 +130,13 @@ TEST(LocalisationCheck, IdsThatComeBackInEnglishAreFailures) {
   folder.write("uk", "Morvelt_MorveltZyn", compiled({{"OK", "OK"}}));
   const auto run = check(folder.path(), {}, {"en_GB.UTF-8"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.lines, (Lines{"бандл: /opt/morvelt/bin/morvelt",
-                              "мови головного бандла: en, uk",
+  // The report says how to ask for Ukrainian.
+  EXPECT_EQ(run.lines, (Lines{"програма: /opt/morvelt/bin/morvelt",
+                              "мови програми: en, uk",
                               "бажана: en",
+                              kHint[0],
+                              kHint[1],
+                              kHint[2],
                               "",
                               "Morvelt_ClipCore: 10 ключів, 10 не знайдено",
                               "    ✘ text a",
@@ -156,7 +166,7 @@ TEST(LocalisationCheck, PlaceholdersMustMatchTheirIds) {
   for (const auto& [id, text] : entries) lookup.answers["Morvelt_MorveltApp"][id] = text;
   const auto run = check(folder.path(), lookup);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.lines, (Lines{"бандл: /opt/morvelt/bin/morvelt", "мови головного бандла: en, uk", "бажана: uk", "",
+  EXPECT_EQ(run.lines, (Lines{"програма: /opt/morvelt/bin/morvelt", "мови програми: en, uk", "бажана: uk", "",
                               "Morvelt_MorveltApp: 3 ключів, 0 не знайдено", "    %@ copied → скопійовано",
                               "    %lld of %@ → %@ з %lld", "    Close → Закрити", "    ✘ формат «%@ copied»: %@ ≠ —",
                               "    ✘ формат «%lld of %@»: %lld %@ ≠ %@ %lld", "", "перевірено значень: 3",
@@ -170,7 +180,7 @@ TEST(LocalisationCheck, TheUkrainianCatalogHoldsEveryIdOfTheOthers) {
   Lookup lookup = translatedAll();
   const auto run = check(folder.path(), lookup);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.lines, (Lines{"бандл: /opt/morvelt/bin/morvelt", "мови головного бандла: de, en, uk", "бажана: uk", "",
+  EXPECT_EQ(run.lines, (Lines{"програма: /opt/morvelt/bin/morvelt", "мови програми: de, en, uk", "бажана: uk", "",
                               "Morvelt_LayoutCore: 1 ключів, 0 не знайдено", "    balanced → Збалансовано",
                               "    ✘ немає в українському: eager", "", "перевірено значень: 1",
                               "✘ українському каталогу бракує ключів — Morvelt_LayoutCore: 1"}));
@@ -183,7 +193,7 @@ TEST(LocalisationCheck, CatalogsThatAreMissingOrDoNotOpen) {
   folder.write("uk", "Morvelt_MorveltApp", compiled(kApp));
   const auto run = check(folder.path(), translatedAll());
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.lines, (Lines{"бандл: /opt/morvelt/bin/morvelt", "мови головного бандла: de, en, uk", "бажана: uk", "",
+  EXPECT_EQ(run.lines, (Lines{"програма: /opt/morvelt/bin/morvelt", "мови програми: de, en, uk", "бажана: uk", "",
                               "Morvelt_LayoutCore: українського каталогу немає — пропущено", "",
                               "Morvelt_MorveltApp: 4 ключів, 0 не знайдено", "    %lld lines: %@ → рядків: %lld — %@",
                               "    Close → Закрити", "    OK → OK", "", "перевірено значень: 3",
@@ -193,12 +203,12 @@ TEST(LocalisationCheck, CatalogsThatAreMissingOrDoNotOpen) {
   LocaleFolder empty;
   empty.write("uk", "other-program", compiled(kCore));
   EXPECT_EQ(check(empty.path(), {}).lines,
-            (Lines{"бандл: /opt/morvelt/bin/morvelt", "мови головного бандла: en", "бажана: en", "",
-                   "✘ жодного модульного бандла — саме цього разу все було б англійською"}));
+            (Lines{"програма: /opt/morvelt/bin/morvelt", "мови програми: en", "бажана: en", "",
+                   "✘ жодного каталогу модулів — саме цього разу все було б англійською"}));
   const auto missing = check(empty.path() / "nowhere", {});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.lines, (Lines{"бандл: /opt/morvelt/bin/morvelt", "мови головного бандла: en", "бажана: en", "",
-                                  "✘ ресурси головного бандла не читаються"}));
+  EXPECT_EQ(missing.lines, (Lines{"програма: /opt/morvelt/bin/morvelt", "мови програми: en", "бажана: en", "",
+                                  "✘ каталоги програми не читаються"}));
 }
 
 TEST(LocalisationCheck, PreferredLanguageAndPlaceholders) {

@@ -39,7 +39,7 @@ struct TapDesk {
   }
 };
 
-const Lines kTapHeader{"рівень: Zyn", "бандл: /opt/morvelt/bin/morvelt", ""};
+const Lines kTapHeader{"рівень: Zyn", "програма: /opt/morvelt/bin/morvelt", ""};
 
 Lines withHeader(const Lines& rest) {
   Lines all = kTapHeader;
@@ -51,25 +51,27 @@ TEST(TapCheck, EverythingGranted) {
   const TapDesk desk;
   const auto run = desk.check();
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.lines, withHeader({"Accessibility (читати й друкувати): надано", "PostEvent (надсилати події): надано",
-                                   "", "Input Monitoring: надано", "",
-                                   "Усе на місці: живе виправлення запуститься при наступному старті."}));
+  EXPECT_EQ(run.lines,
+            withHeader({"доступність, AT-SPI (читати поле й перевіряти заміну): надано",
+                        "XTEST (друкувати заміну): надано", "", "прослуховування клавіатури, XInput 2.2: надано", "",
+                        "Усе на місці: живе виправлення запуститься при наступному старті."}));
 }
 
 TEST(TapCheck, ListeningMissingShowsTheTapsTitleAndWhereToGetItOnLinux) {
   TapDesk desk;
-  desk.tap->missing = "Input Monitoring: not possible without an X11 display";
+  desk.tap->missing = "Keyboard listening: not possible without an X11 display";
   const auto run = desk.check();
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.lines,
-            withHeader({"Accessibility (читати й друкувати): надано", "PostEvent (надсилати події): надано", "",
-                        "Input Monitoring: НЕ НАДАНО", "  Input Monitoring: not possible without an X11 display", "",
-                        "  Надати можна двома шляхами:",
-                        "    · меню Morvelt → рядок «Input Monitoring» (перевірить ще раз), або",
-                        "    · екран входу › вибір сеансу ›", "      сеанс X11 (Xorg) → увійти знову.", "",
-                        "  Окремого дозволу на Linux немає: клавіатуру чує програма в сеансі X11",
-                        "  з XInput 2.2. У сеансі Wayland її не чує жодна програма, тож повторна",
-                        "  перевірка нічого не змінить — лишиться тільки сеанс X11."}));
+  EXPECT_EQ(
+      run.lines,
+      withHeader({"доступність, AT-SPI (читати поле й перевіряти заміну): надано", "XTEST (друкувати заміну): надано",
+                  "", "прослуховування клавіатури, XInput 2.2: НЕ НАДАНО",
+                  "  Keyboard listening: not possible without an X11 display", "", "  Надати можна двома шляхами:",
+                  "    · меню Morvelt → рядок «Стеження за клавіатурою» (перевірить ще раз), або",
+                  "    · екран входу › вибір сеансу ›", "      сеанс X11 (Xorg) → увійти знову.", "",
+                  "  Окремого дозволу на Linux немає: клавіатуру чує програма в сеансі X11",
+                  "  з XInput 2.2. У сеансі Wayland її не чує жодна програма, тож повторна",
+                  "  перевірка нічого не змінить — лишиться тільки сеанс X11."}));
   // The request that comes with the title is never run.
   EXPECT_EQ(desk.tap->requests, 0);
   EXPECT_EQ(desk.permissions->listenRequests + desk.permissions->postRequests + desk.permissions->accessibilityPrompts,
@@ -83,16 +85,18 @@ TEST(TapCheck, NothingIsSaidToBeInPlaceWhileAPermissionIsMissing) {
   } rows[] = {
       {false,
        true,
-       {"Accessibility (читати й друкувати): НЕ НАДАНО", "PostEvent (надсилати події): надано", "",
-        "Input Monitoring: надано", "", "Не все на місці: живе виправлення запуститься при наступному старті, але",
-        "  без Accessibility не прочитає поле й не перевірить заміну — на Linux",
+       {"доступність, AT-SPI (читати поле й перевіряти заміну): НЕ НАДАНО", "XTEST (друкувати заміну): надано", "",
+        "прослуховування клавіатури, XInput 2.2: надано", "",
+        "Не все на місці: живе виправлення запуститься при наступному старті, але",
+        "  без доступності не прочитає поле й не перевірить заміну — на Linux",
         "  це шина доступності AT-SPI: її дає пакет at-spi2-core у сеансі D-Bus;",
         "  перевірка нічого з цього не вмикає."}},
       {true,
        false,
-       {"Accessibility (читати й друкувати): надано", "PostEvent (надсилати події): НЕ НАДАНО", "",
-        "Input Monitoring: надано", "", "Не все на місці: живе виправлення запуститься при наступному старті, але",
-        "  без PostEvent не надрукує заміну — X-серверу бракує розширення XTEST;",
+       {"доступність, AT-SPI (читати поле й перевіряти заміну): надано", "XTEST (друкувати заміну): НЕ НАДАНО", "",
+        "прослуховування клавіатури, XInput 2.2: надано", "",
+        "Не все на місці: живе виправлення запуститься при наступному старті, але",
+        "  без XTEST не надрукує заміну — X-серверу бракує цього розширення;",
         "  перевірка нічого з цього не вмикає."}},
   };
   for (const auto& row : rows) {
@@ -117,7 +121,7 @@ struct LoginDesk {
   }
 };
 
-const Lines kLoginHeader{"бандл: /opt/morvelt/bin/morvelt", "ідентифікатор: com.hollowmarsh.morvelt"};
+const Lines kLoginHeader{"програма: /opt/morvelt/bin/morvelt", "ідентифікатор: com.hollowmarsh.morvelt"};
 
 Lines login(const Lines& rest) {
   Lines all = kLoginHeader;

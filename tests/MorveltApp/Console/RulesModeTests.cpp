@@ -175,7 +175,7 @@ TEST(RulesMode, FailuresEndWithStatusOne) {
     const auto run = rules.rules({});
     EXPECT_EQ(run.status, 1);
     ASSERT_EQ(run.lines.size(), 1u);
-    EXPECT_TRUE(run.lines[0].starts_with("помилка: could not read from the Keychain: ")) << run.lines[0];
+    EXPECT_TRUE(run.lines[0].starts_with("помилка: could not read from the keyring: ")) << run.lines[0];
     EXPECT_FALSE(std::filesystem::exists(rules.database()));
   }
   {

@@ -6,6 +6,12 @@
 #include <QLabel>
 #include <QTest>
 
+#include "MorveltApp/Core/Appearance/AppearanceTraits.h"
+#include "MorveltApp/Core/Appearance/Ink.h"
+#include "MorveltApp/Ui/Common/QtInk.h"
+#include "MorveltApp/Ui/Common/SurfaceWidget.h"
+#include "Platform/Base/InMemoryMainLoop.h"
+#include "Platform/Session/InMemoryAppearanceSource.h"
 #include "UiFixtures.h"
 
 namespace morvelt::ui {
@@ -57,6 +63,37 @@ TEST_F(AppRulesWindowTest, ListsRunningAndInstalledApplicationsWithTheirStates) 
   ASSERT_EQ(keepass.notes.size(), 2u);
   EXPECT_EQ(keepass.notes[1]->text(), QStringLiteral("built in: never kept"));
   EXPECT_FALSE(rows.at("org.telegram.desktop").capture->isChecked());
+}
+
+// Each row is a card of the shared surface views: light and dark repaint it as it stands, and
+// the display options (high contrast) give it the strong border of 2 in the text colour.
+TEST_F(AppRulesWindowTest, CardsFollowTheLookAndHighContrastStrengthensTheirBorders) {
+  InMemoryMainLoop loop;
+  InMemoryAppearanceSource desktop;
+  app::AppearanceTraits traits(loop, desktop);
+  AppRulesScene scene(&traits);
+  auto& window = scene.window();
+  window.present();
+  settle();
+  auto* card = dynamic_cast<SurfaceWidget*>(window.rows().at("org.gnome.Terminal").card);
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->borderWidth(), 1.0);
+  EXPECT_GT(card->fill().lightness(), 200);
+
+  QtInk::adopt({true, false});
+  settle();
+  EXPECT_EQ(dynamic_cast<SurfaceWidget*>(window.rows().at("org.gnome.Terminal").card), card) << "the same card";
+  EXPECT_LT(card->fill().lightness(), 60);
+
+  desktop.set(DesktopAppearance{true, true, std::nullopt, std::nullopt, false});
+  loop.runPending();
+  ASSERT_TRUE(traits.increaseContrast());
+  scene.controller->restyle();  // what the application does when the options change
+  QtInk::adopt({true, true});
+  settle();
+  EXPECT_EQ(card->borderWidth(), 2.0);
+  EXPECT_EQ(card->borderColor(), QtInk::color(app::Ink::text({true, true})));
+  QtInk::adopt({false, false});
 }
 
 TEST_F(AppRulesWindowTest, AChosenRuleAndACaptureRuleAreSavedAndDrawnAgain) {

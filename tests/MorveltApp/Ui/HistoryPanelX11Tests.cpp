@@ -126,8 +126,143 @@ class HistoryPanelX11 : public ProgramDesktopTest {
     EXPECT_EQ(converted.exitStatus, 0) << converted.errors;
   }
 
+  // The rows of the panel's list as a screen reader finds them over AT-SPI: name, description,
+  // where they are on screen and the actions they offer.
+  struct AccessibleRow {
+    std::string name, description;
+    int x = 0, y = 0, width = 0, height = 0;
+    std::vector<std::string> actions;
+  };
+  [[nodiscard]] std::vector<AccessibleRow> accessibleRows(const std::string& list = "Clipboard history") const {
+    const std::string script = R"(
+import sys, gi
+gi.require_version('Atspi', '2.0')
+from gi.repository import Atspi
+def find(node, depth):
+    if node is None or depth > 14:
+        return None
+    if node.get_role_name() == 'list' and node.get_name() == sys.argv[1]:
+        return node
+    for i in range(node.get_child_count()):
+        found = find(node.get_child_at_index(i), depth + 1)
+        if found is not None:
+            return found
+    return None
+found = find(Atspi.get_desktop(0), 0)
+if found is None:
+    sys.exit(1)
+for i in range(found.get_child_count()):
+    row = found.get_child_at_index(i)
+    e = row.get_extents(Atspi.CoordType.SCREEN)
+    actions = [row.get_action_name(a) for a in range(row.get_n_actions())]
+    print('\t'.join([row.get_name(), row.get_description(), str(e.x), str(e.y), str(e.width), str(e.height),
+                     ';'.join(actions)]))
+)";
+    std::vector<AccessibleRow> rows;
+    std::istringstream lines(run("/usr/bin/python3", {"-c", script, list}).output);
+    for (std::string line; std::getline(lines, line);) {
+      std::vector<std::string> parts;
+      std::size_t start = 0;
+      for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1) {
+        parts.push_back(line.substr(start, tab - start));
+      }
+      parts.push_back(line.substr(start));
+      if (parts.size() != 7) continue;
+      AccessibleRow row{parts[0],
+                        parts[1],
+                        std::atoi(parts[2].c_str()),
+                        std::atoi(parts[3].c_str()),
+                        std::atoi(parts[4].c_str()),
+                        std::atoi(parts[5].c_str()),
+                        {}};
+      std::istringstream names(parts[6]);
+      for (std::string name; std::getline(names, name, ';');) row.actions.push_back(name);
+      rows.push_back(std::move(row));
+    }
+    return rows;
+  }
+  // The filter pills' names, as a screen reader finds them.
+  [[nodiscard]] std::vector<std::string> pillNames() const {
+    const std::string script = R"(
+import gi
+gi.require_version('Atspi', '2.0')
+from gi.repository import Atspi
+def walk(node, depth, inside):
+    if node is None or depth > 14:
+        return
+    inside = inside or node.get_name() == 'Morvelt clipboard history'
+    if inside and node.get_role_name() == 'push button':
+        print(node.get_name())
+    for i in range(node.get_child_count()):
+        walk(node.get_child_at_index(i), depth + 1, inside)
+walk(Atspi.get_desktop(0), 0, False)
+)";
+    std::vector<std::string> names;
+    std::istringstream lines(run("/usr/bin/python3", {"-c", script}).output);
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty()) names.push_back(line);
+    }
+    return names;
+  }
+  [[nodiscard]] std::vector<std::string> rowNames() const {
+    std::vector<std::string> out;
+    for (const auto& row : accessibleRows()) out.push_back(row.name);
+    return out;
+  }
+  bool rowNamesAre(const std::vector<std::string>& expected) {
+    return testing::eventually([&] { return rowNames() == expected; }, 5s);
+  }
+  // Runs a row's action by its name over AT-SPI; whether the row and the action were found.
+  bool rowAction(int row, const std::string& action) const {
+    const std::string script = R"(
+import sys, gi
+gi.require_version('Atspi', '2.0')
+from gi.repository import Atspi
+def find(node, depth):
+    if node is None or depth > 14:
+        return None
+    if node.get_role_name() == 'list' and node.get_name() == 'Clipboard history':
+        return node
+    for i in range(node.get_child_count()):
+        found = find(node.get_child_at_index(i), depth + 1)
+        if found is not None:
+            return found
+    return None
+found = find(Atspi.get_desktop(0), 0)
+if found is None:
+    sys.exit(1)
+row = found.get_child_at_index(int(sys.argv[1]))
+for a in range(row.get_n_actions()):
+    if row.get_action_name(a) == sys.argv[2]:
+        row.do_action(a)
+        sys.exit(0)
+sys.exit(2)
+)";
+    return run("/usr/bin/python3", {"-c", script, std::to_string(row), action}).exitStatus == 0;
+  }
+  // A click with the right button in the middle of a row as the screen reader places it.
+  void rightClick(const AccessibleRow& row) {
+    noteWindows();
+    desktop_->xdotool(
+        {"mousemove", std::to_string(row.x + row.width / 2), std::to_string(row.y + row.height / 2), "click", "3"});
+  }
+  // Notes how many row menus the program opened so far, so that the next one is told apart.
+  void noteWindows() { menusBefore_ = menusOpened(); }
+  [[nodiscard]] std::size_t menusOpened() const {
+    const std::string text = log();
+    std::size_t count = 0;
+    for (auto at = text.find("panel.rowMenu"); at != std::string::npos; at = text.find("panel.rowMenu", at + 1))
+      ++count;
+    return count;
+  }
+  // A row menu opened since it was noted.
+  bool menuShows() {
+    return testing::eventually([&] { return menusOpened() > menusBefore_; }, 5s);
+  }
+
   std::unique_ptr<x11::X11Connection> xtest_;
   std::string language_ = "en";
+  std::size_t menusBefore_ = 0;
 };
 
 TEST_F(HistoryPanelX11, OpensSearchesPastesQueuesAndTakesKeysByPosition) {
@@ -197,6 +332,9 @@ TEST_F(HistoryPanelX11, OpensSearchesPastesQueuesAndTakesKeysByPosition) {
   ASSERT_TRUE(key("space"));
   std::this_thread::sleep_for(400ms);
   screenshot("panel-queue");
+  ASSERT_FALSE(accessibleRows().empty());
+  EXPECT_EQ(accessibleRows().front().actions,
+            (std::vector<std::string>{"Move up", "Move down", "Remove from the queue"}));
   ASSERT_TRUE(key("Return"));
   std::this_thread::sleep_for(300ms);
   EXPECT_TRUE(panelShows(true)) << "Return in the queue view pastes nothing";
@@ -229,6 +367,151 @@ TEST_F(HistoryPanelX11, OpensSearchesPastesQueuesAndTakesKeysByPosition) {
   desktop_->xdotool(
       {"mousemove", std::to_string(field.x + 10), std::to_string(field.y + field.height - 10), "click", "1"});
   EXPECT_TRUE(panelShows(false));
+}
+
+// Every way of choosing a row acts on the row the panel shows chosen: a right-click chooses
+// its row (its menu closed unused, Return pastes it and Ctrl+Backspace deletes it), the row
+// menu opens on a right-click and on the menu key and acts on its row, and a screen reader
+// finds each row with the panel's own actions, whose "Delete" deletes that row.
+TEST_F(HistoryPanelX11, TheRowShownIsTheRowActedOnByMouseMenuKeyAndScreenReader) {
+  startMorvelt();
+  for (const char* text : {"alpha one", "beta two", "gamma three", "delta four"}) copy(text);
+  clear();
+  openPanel();
+  ASSERT_TRUE(rowNamesAre({"delta four", "gamma three", "beta two", "alpha one"})) << log();
+  auto rows = accessibleRows();
+  EXPECT_EQ(rows[0].actions, (std::vector<std::string>{"Paste", "Paste as plain text", "Pin or unpin", "Delete"}));
+  EXPECT_NE(rows[0].description.find("ago"), std::string::npos) << rows[0].description;
+
+  // A right-click on "gamma three", the menu closed unused: Return pastes that row.
+  rightClick(rows[1]);
+  screenshot("panel-row-menu");
+  ASSERT_TRUE(menuShows()) << "the row menu did not open";
+  std::this_thread::sleep_for(300ms);  // the menu takes the keyboard once it shows
+  ASSERT_TRUE(key("Escape"));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(panelShows(true)) << "Esc closed the menu, not the panel";
+  ASSERT_TRUE(key("Return"));
+  EXPECT_TRUE(panelShows(false));
+  EXPECT_TRUE(waitForText("gamma three"));
+
+  // A right-click on "beta two", then Ctrl+Backspace deletes that row. The pasted row keeps
+  // its source: the program's own write is no copy of its own, so no pill names it.
+  clear();
+  openPanel();
+  ASSERT_TRUE(rowNamesAre({"gamma three", "delta four", "beta two", "alpha one"}));
+  EXPECT_EQ(pillNames(), (std::vector<std::string>{"All sources", "morvelt_test_window"}));
+  rightClick(accessibleRows()[2]);
+  ASSERT_TRUE(menuShows());
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(key("Escape"));
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(key("ctrl+BackSpace"));
+  EXPECT_TRUE(rowNamesAre({"gamma three", "delta four", "alpha one"})) << log();
+
+  // The row menu's "Delete" (the last entry) on a right-clicked row deletes it.
+  rightClick(accessibleRows()[2]);
+  ASSERT_TRUE(menuShows());
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(key("Up"));
+  ASSERT_TRUE(key("Return"));
+  EXPECT_TRUE(rowNamesAre({"gamma three", "delta four"})) << log();
+
+  // The menu key opens the selected row's menu: Down chooses "delta four", the menu's "Delete"
+  // deletes it.
+  ASSERT_TRUE(key("Home"));
+  ASSERT_TRUE(key("Down"));
+  noteWindows();
+  ASSERT_TRUE(key("Menu"));
+  ASSERT_TRUE(menuShows()) << "the menu key opened no menu";
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(key("Up"));
+  ASSERT_TRUE(key("Return"));
+  EXPECT_TRUE(rowNamesAre({"gamma three"})) << log();
+
+  // A screen reader's "Delete" on a row deletes that row.
+  ASSERT_TRUE(key("Escape"));
+  ASSERT_TRUE(panelShows(false));
+  ASSERT_TRUE(window_->waitForFocus("plain", 5s));
+  copy("epsilon five");
+  clear();
+  openPanel();
+  ASSERT_TRUE(rowNamesAre({"epsilon five", "gamma three"}));
+  ASSERT_TRUE(rowAction(1, "Delete"));
+  EXPECT_TRUE(rowNamesAre({"epsilon five"})) << log();
+  EXPECT_TRUE(panelShows(true));
+
+  // The menu's "Search in the browser" on a desktop without a browser: the panel closes, the
+  // user is told at the caret, and nothing of the text reaches the log (Qt's own complaint
+  // included).
+  rightClick(accessibleRows()[0]);
+  ASSERT_TRUE(menuShows());
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(key("Down"));
+  ASSERT_TRUE(key("Down"));
+  ASSERT_TRUE(key("Return"));
+  EXPECT_TRUE(panelShows(false));
+  ASSERT_TRUE(testing::eventually([&] { return log().find("web.notOpened") != std::string::npos; }, 5s)) << log();
+  EXPECT_EQ(log().find("epsilon"), std::string::npos) << log();
+}
+
+// Pasting from the panel into xterm: xterm pastes no clipboard from the keyboard, so the item
+// goes to the primary selection too and the paste key is Shift+Insert; the text arrives at
+// the shell's prompt.
+TEST_F(HistoryPanelX11, APasteFromThePanelReachesXtermsPrompt) {
+  startMorvelt();
+  copy("echo from the panel");
+  clear();
+  const auto typed = desktop_->home() / "xterm-line.txt";
+  auto xterm = desktop_->launch({"/usr/bin/xterm", "-T", "morvelt xterm", "-e", "sh", "-c",
+                                 "read line; printf '%s' \"$line\" > " + typed.string()},
+                                desktop_->environment());
+  ASSERT_TRUE(xterm) << xterm.error();
+  std::string id;
+  ASSERT_TRUE(testing::eventually(
+      [&] {
+        std::istringstream found(
+            run("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", "morvelt xterm"}).output);
+        return static_cast<bool>(std::getline(found, id)) && !id.empty();
+      },
+      10s));
+  ASSERT_EQ(desktop_->xdotool({"windowactivate", "--sync", id}).exitStatus, 0);
+  ASSERT_TRUE(testing::eventually([&] { return activeWindowName().find("morvelt xterm") == 0; }, 5s));
+  openPanel();
+  ASSERT_TRUE(key("Return"));
+  EXPECT_TRUE(panelShows(false));
+  ASSERT_TRUE(testing::eventually([&] { return activeWindowName().find("morvelt xterm") == 0; }, 5s));
+  // The line is the shell's once Return ends it.
+  std::this_thread::sleep_for(500ms);
+  if (const char* folder = std::getenv("MORVELT_SCREENSHOT_DIR"); folder != nullptr && *folder != '\0') {
+    const std::string raw = (desktop_->home() / "xterm.xwd").string();
+    (void)run("/usr/bin/xwd", {"-id", id, "-silent", "-out", raw});
+    (void)run("/usr/bin/convert", {raw, (std::filesystem::path(folder) / "xterm-pasted.png").string()});
+  }
+  ASSERT_TRUE(key("Return"));
+  ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(typed); }, 10s)) << log();
+  std::ifstream in(typed);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "echo from the panel") << log();
+}
+
+// The panel opens at the size it was left at, also after a restart.
+TEST_F(HistoryPanelX11, ThePanelKeepsItsSizeFromOneRunToTheNext) {
+  startMorvelt();
+  openPanel();
+  const auto id = *panelWindow();
+  ASSERT_EQ(run("/usr/bin/xdotool", {"windowsize", id, "420", "560"}).exitStatus, 0);
+  ASSERT_TRUE(testing::eventually([&] { return geometry(id).width == 420; }, 5s));
+  ASSERT_TRUE(key("Escape"));
+  ASSERT_TRUE(panelShows(false));
+  testing::terminate(*morvelt_);
+  morvelt_.reset();
+  startMorvelt();
+  openPanel();
+  const Geometry again = geometry(*panelWindow());
+  EXPECT_EQ(again.width, 420);
+  EXPECT_EQ(again.height, 560);
 }
 
 // The paste queue without the panel: the paste-next chord with no queue starts recording, the

@@ -108,7 +108,7 @@ TEST_F(PanelToolsViewTest, AScreenReaderFindsEachFindingUpTo500) {
   InspectorBody crowded(app::InspectorReport::of(many), {});
   QAccessibleInterface* crowdedText = QAccessible::queryAccessibleInterface(crowded.textView());
   EXPECT_EQ(crowdedText->childCount(), 501);
-  EXPECT_EQ(crowded.textView()->editor()->accessibleName(), QStringLiteral("1 more findings"));
+  EXPECT_EQ(crowded.textView()->editor()->accessibleName(), QStringLiteral("1 more finding"));
 }
 
 TEST_F(PanelToolsViewTest, TheCompareViewColoursRowsAndMarksAndOffersTheSwitchForJSON) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QStyle>
 
 #include "MorveltApp/Core/Appearance/AppearanceTraits.h"
 #include "MorveltApp/Ui/Common/QtAppearanceSource.h"
@@ -45,6 +47,35 @@ TEST(QtAppearanceSource, TheDesktopsSchemeIsAdoptedAndWhatItLeavesOpenIsFilledIn
   EXPECT_FALSE(traits.dark());
   EXPECT_FALSE(traits.reduceTransparency()) << "stated by the desktop";
   EXPECT_EQ(QtInk::current(), (app::InkAppearance{false, false}));
+}
+
+// A desktop that goes dark and then states no scheme any more (and no contrast) gets the
+// platform's own palette back: the dark one forced before does not stay.
+TEST(QtAppearanceSource, WhenTheDesktopStatesNothingAnyMoreThePlatformsPaletteComesBack) {
+  test::offscreenApp();
+  QtInk::adopt({false, false});
+  QtInk::follow(QApplication::style()->standardPalette());
+  const QColor platformWindow = QGuiApplication::palette().color(QPalette::Window);
+  ASSERT_GE(platformWindow.lightness(), 128);
+  auto desktop = std::make_shared<InMemoryAppearanceSource>();
+  QtAppearanceSource source(desktop);
+  InMemoryMainLoop loop;
+  app::AppearanceTraits traits(loop, source);
+
+  for (int round = 0; round < 2; ++round) {
+    desktop->set(DesktopAppearance{true, false, std::nullopt, std::nullopt, false});
+    QCoreApplication::processEvents();
+    loop.runPending();
+    EXPECT_TRUE(traits.dark()) << round;
+    EXPECT_LT(QGuiApplication::palette().color(QPalette::Window).lightness(), 128) << round;
+
+    desktop->set(DesktopAppearance{std::nullopt, false, std::nullopt, std::nullopt, false});
+    QCoreApplication::processEvents();
+    loop.runPending();
+    EXPECT_FALSE(traits.dark()) << round;
+    EXPECT_EQ(QGuiApplication::palette().color(QPalette::Window), platformWindow) << round;
+    EXPECT_FALSE(QtInk::current().dark) << round;
+  }
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
@@ -268,6 +270,69 @@ TEST_F(SettingsWindow, ARowDraggedInTheSnippetListMovesTheSnippet) {
   EXPECT_EQ(scene.world.snippets[2].name, "Greeting");
   EXPECT_EQ(list->item(2)->text(), QStringLiteral("Greeting"));
   EXPECT_EQ(list->currentRow(), 2);
+}
+
+// On its first display too, a long snippet name is cut before the "{}" badge of its fields: the
+// list never scrolls sideways, and every row lies within its visible width.
+TEST_F(SettingsWindow, ALongSnippetNameGivesWayToItsBadge) {
+  SettingsScene scene;
+  scene.world.snippets.insert(scene.world.snippets.begin(),
+                              transform::Snippet{*Uuid::parse("0000abcd-0000-4000-8000-000000000019"),
+                                                 "The answer to every customer who asks about the delivery dates",
+                                                 "Dear {name}, your parcel leaves on {date}."});
+  auto& window = scene.window();
+  window.present();
+  window.selectTab(SettingsTab::snippets);
+  settle();
+  auto* list = window.snippets()->list();
+  ASSERT_EQ(list->count(), 4);
+  EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+  EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+  for (int row = 0; row < list->count(); ++row) {
+    EXPECT_LE(list->visualItemRect(list->item(row)).right(), list->viewport()->width()) << row;
+  }
+  // The badge is drawn at the row's visible end: its right edge is not the window's colour.
+  const QImage picture = list->viewport()->grab().toImage();
+  const QRect first = list->visualItemRect(list->item(0));
+  const QColor background = picture.pixelColor(first.right() - 2, first.top() + 1);
+  bool inked = false;
+  for (int x = first.right() - 20; x < first.right() - 3 && !inked; ++x) {
+    for (int y = first.top() + 2; y < first.bottom() - 1 && !inked; ++y) {
+      inked = picture.pixelColor(x, y) != background;
+    }
+  }
+  EXPECT_TRUE(inked) << "no badge at the end of the row";
+}
+
+// A layout reads as the desktop names it, also where a screen reader or a tooltip looks: never by
+// the engine's identifier, and a modelled layout no installed one names goes by its XKB layout.
+TEST_F(SettingsWindow, LayoutsGoByTheDesktopsNames) {
+  SettingsScene scene;
+  scene.world.installed.erase(scene.world.installed.begin() + 1);  // the Ukrainian one is gone
+  auto& window = scene.window();
+  window.present();
+  settle();
+  auto* us = window.general()->layoutBox(std::string(layout::InputSourceID::us));
+  auto* ua = window.general()->layoutBox(std::string(layout::InputSourceID::ukrainianModern));
+  ASSERT_NE(us, nullptr);
+  ASSERT_NE(ua, nullptr);
+  EXPECT_EQ(us->text(), QStringLiteral("English (US)"));
+  EXPECT_EQ(ua->text(), QStringLiteral("ua"));
+  for (auto* box : {us, ua}) {
+    EXPECT_FALSE(box->toolTip().contains(QStringLiteral("com.apple"))) << box->toolTip().toStdString();
+    EXPECT_FALSE(box->accessibleDescription().contains(QStringLiteral("com.apple")));
+  }
+}
+
+// Settings open centred on the screen the user works on.
+TEST_F(SettingsWindow, OpensCentredOnTheScreen) {
+  SettingsScene scene;
+  auto& window = scene.window();
+  window.present();
+  settle();
+  const QRect area = window.screen()->availableGeometry();
+  EXPECT_LE((window.geometry().center() - area.center()).manhattanLength(), 4)
+      << window.geometry().center().x() << "," << window.geometry().center().y();
 }
 
 TEST_F(SettingsWindow, TabWalksEveryControlOfATabInItsOrder) {

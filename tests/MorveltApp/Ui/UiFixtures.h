@@ -126,7 +126,7 @@ struct SettingsScene {
 
 // An App Rules window with overrides, shipped applications and recent ones.
 struct AppRulesScene {
-  AppRulesScene() {
+  explicit AppRulesScene(const app::AppearanceTraits* traits = nullptr) {
     table.set(keytap::AppPolicyBits::autoApply, "org.telegram.desktop");
     table.set(keytap::AppPolicyBits::excluded, "org.gnome.Terminal");
     controller = std::make_unique<app::AppRulesController>(app::AppRulesController::Services{
@@ -146,7 +146,8 @@ struct AppRulesScene {
             never.insert(id);
           }
           done();
-        }});
+        },
+        traits});
     controller->applications = std::make_shared<app::InMemoryApplications>(std::vector<app::InstalledApplication>{
         {"org.gnome.Terminal", "Terminal", "utilities-terminal"},
         {"org.telegram.desktop", "Telegram", "telegram"},

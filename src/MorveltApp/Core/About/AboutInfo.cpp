@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "MorveltApp/Core/TextDomain.h"
+#include "MorveltBuildStamp.h"
 #include "Platform/Base/Localization.h"
 
 namespace morvelt::app {
@@ -16,11 +17,14 @@ std::string_view AboutInfo::appVersion() noexcept {
 }
 
 std::string_view AboutInfo::buildNumber() noexcept {
-#ifdef MORVELT_BUILD_NUMBER
-  return MORVELT_BUILD_NUMBER;
-#else
-  return "?";
-#endif
+  constexpr std::string_view number = MORVELT_BUILD_NUMBER;
+  return number.empty() ? std::string_view("?") : number;
+}
+
+std::optional<std::string> AboutInfo::buildCommit() {
+  constexpr std::string_view commit = MORVELT_BUILD_COMMIT;
+  if (commit.empty()) return std::nullopt;
+  return std::string(commit);
 }
 
 std::string AboutInfo::versionLine() { return versionLine(appVersion(), buildNumber()); }

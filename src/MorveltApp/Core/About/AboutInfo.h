@@ -2,6 +2,7 @@
 // The About window's texts that do not depend on the window: the version line and the notices
 // text with its build-defect form.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,11 @@ struct AboutInfo {
 
   // The product version of this build (the project's version), or "?".
   [[nodiscard]] static std::string_view appVersion() noexcept;
-  // The build number stamped in at build time (MORVELT_BUILD_NUMBER), or "?".
+  // The build's number (the count of commits up to the one built), or "?" when the build
+  // did not know it.
   [[nodiscard]] static std::string_view buildNumber() noexcept;
+  // The built commit's short hash, or nothing when the build did not know it.
+  [[nodiscard]] static std::optional<std::string> buildCommit();
   // "version 0.1.0 (?)", localised.
   [[nodiscard]] static std::string versionLine();
   [[nodiscard]] static std::string versionLine(std::string_view version, std::string_view build);

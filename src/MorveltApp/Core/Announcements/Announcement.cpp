@@ -38,7 +38,7 @@ std::string Announcement::correction(const CorrectionHUDModel& m) {
 
 std::string Announcement::searchResults(long long count) {
   if (count == 0) return l10n::localized(textDomain, "Nothing found");
-  return l10n::localizedFormat(textDomain, "%lld results", {count});
+  return l10n::localizedCount(textDomain, "%lld result", "%lld results", count);
 }
 
 std::string Announcement::pasteOutcome(const clip::PasteOutcome& outcome) {

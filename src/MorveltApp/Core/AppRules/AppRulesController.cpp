@@ -67,6 +67,16 @@ void AppRulesController::rebuild(const AppRulesShown& shown) {
   shown_ = shown;
 }
 
+SurfaceStyle AppRulesController::cardStyle() const {
+  const auto* traits = services_.traits;
+  return SurfaceStyle::card(traits != nullptr && traits->reduceTransparency(),
+                            traits != nullptr && traits->increaseContrast());
+}
+
+void AppRulesController::restyle() {
+  if (view_) view_->restyle(cardStyle());
+}
+
 void AppRulesController::refreshIfChanged() {
   if (!view_) return;
   auto now = current();

@@ -19,6 +19,8 @@
 #include "MorveltApp/Core/AppRules/AppRulesShown.h"
 #include "MorveltApp/Core/AppRules/AppRulesView.h"
 #include "MorveltApp/Core/AppRules/InstalledApplications.h"
+#include "MorveltApp/Core/Appearance/AppearanceTraits.h"
+#include "MorveltApp/Core/Appearance/SurfaceStyle.h"
 
 namespace morvelt::app {
 
@@ -43,6 +45,8 @@ class AppRulesController {
     std::function<std::optional<std::set<std::string>>()> neverCapture;
     // Changes one application's clipboard rule; calls `done` on the main thread when finished.
     std::function<void(bool captures, const std::string& bundleID, std::function<void()> done)> writeCapture;
+    // The application's display options, live (none: the plain look); the cards follow them.
+    const AppearanceTraits* traits = nullptr;
   };
 
   using ViewFactory = std::function<std::unique_ptr<AppRulesView>(AppRulesController&)>;
@@ -62,8 +66,6 @@ class AppRulesController {
   std::function<std::optional<IconData>(const std::string&)> icon;
   // How "Add an application…" picks one; the window's own picker when unset.
   std::function<void(PickCompletion)> pickApplication;
-  // Whether the desktop asks for more contrast (a stronger card border).
-  std::function<bool()> increaseContrast;
 
   // The window, made (with its rows) the first time.
   AppRulesView& assemble();
@@ -88,7 +90,11 @@ class AppRulesController {
 
   // The icon of an application, asked for once and kept, no icon included.
   std::optional<IconData> cachedIcon(const std::string& bundleID);
-  [[nodiscard]] bool strongBorders() const { return increaseContrast && increaseContrast(); }
+  // The look of every row's card under the display options now: a strong border of 2 while
+  // the desktop asks for more contrast.
+  [[nodiscard]] SurfaceStyle cardStyle() const;
+  // The display options changed: the window's cards take the style they now give.
+  void restyle();
 
   // "As everywhere", "Manual", "Hints", "Auto", "Off".
   [[nodiscard]] static std::string title(keytap::AppRuleState state);

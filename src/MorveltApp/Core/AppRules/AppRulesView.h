@@ -7,6 +7,7 @@
 namespace morvelt::app {
 
 struct AppRulesShown;
+struct SurfaceStyle;
 
 class AppRulesView {
  public:
@@ -19,6 +20,8 @@ class AppRulesView {
   virtual void present() = 0;
   // Whether the window is on screen.
   [[nodiscard]] virtual bool isVisible() const = 0;
+  // Gives every row's card this look (the display options changed); the rows stay.
+  virtual void restyle(const SurfaceStyle& style) = 0;
 };
 
 }  // namespace morvelt::app

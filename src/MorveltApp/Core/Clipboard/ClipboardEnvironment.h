@@ -52,6 +52,9 @@ struct ClipboardEnvironment {
   std::string deviceName = {};
   // Which applications paste with another key (the table of terminals when absent).
   std::shared_ptr<const clip::HostPasteMenuReading> hostMenu = {};
+  // The primary selection, which applications such as xterm paste from with Shift+Insert
+  // (none: such an application gets the item on the clipboard only).
+  PasteboardReading* primarySelection = nullptr;
   // The display name of the keyboard layout in use (none known when absent).
   std::function<std::optional<std::string>()> layoutName = {};
 };

@@ -55,6 +55,22 @@ struct ClipboardService::Opened {
 
 namespace {
 
+// What kind of thing a copy was, as the status line names it.
+std::string kindWord(clip::ClipKind kind) {
+  switch (kind) {
+    case clip::ClipKind::text: return l10n::localized(textDomain, "text");
+    case clip::ClipKind::rtf: return l10n::localized(textDomain, "formatted text");
+    case clip::ClipKind::html: return l10n::localized(textDomain, "web text");
+    case clip::ClipKind::image: return l10n::localized(textDomain, "image");
+    case clip::ClipKind::fileURL:
+    case clip::ClipKind::filePromise: return l10n::localized(textDomain, "file");
+    case clip::ClipKind::url: return l10n::localized(textDomain, "link");
+    case clip::ClipKind::color: return l10n::localized(textDomain, "colour");
+    case clip::ClipKind::snippet: return l10n::localized(textDomain, "snippet");
+  }
+  return std::string(clip::rawValue(kind));
+}
+
 void call(const std::function<void()>& done) {
   if (done) done();
 }
@@ -105,7 +121,7 @@ std::string verdictText(const clip::GateVerdict& verdict) {
     case C::abortSelfWrite: return l10n::localized(textDomain, "our own paste");
     case C::abortNoPermission: return l10n::localized(textDomain, "no permission to read the clipboard");
     case C::abortRemoteClipboard:
-      return l10n::localized(textDomain, "the clipboard came from another Mac — not stored");
+      return l10n::localized(textDomain, "the clipboard came from another computer — not stored");
     case C::proceed: return "—";
   }
   return "—";
@@ -297,6 +313,7 @@ void ClipboardService::opened(Result<std::shared_ptr<Opened>, ClipboardFailure> 
       selfBundleID_,
       clip::PasteBackService::Facilities::system(environment_.permissions, environment_.secureInput,
                                                  environment_.keyboard));
+  m->pasteBack->setPrimarySelection(environment_.primarySelection);
   m->pasteBack->modifiersHeldAtLimit = [](const clip::ModifierWait::Result& wait) {
     DiagnosticLog::write(
         LogLine("clipboard.modifiersHeld",
@@ -383,9 +400,8 @@ std::optional<std::string> ClipboardService::statusText(const ClipCoreEvent& eve
   using C = ClipCoreEvent::Case;
   switch (event.kind) {
     case C::captured:
-      return l10n::localizedFormat(
-          textDomain, "saved %@, %lld B",
-          {std::string(clip::rawValue(event.clipKind)), static_cast<long long>(event.byteSize)});
+      return l10n::localizedFormat(textDomain, "saved %@, %lld B",
+                                   {kindWord(event.clipKind), static_cast<long long>(event.byteSize)});
     case C::deduped: return l10n::localized(textDomain, "already there — moved to the top");
     case C::touchedOwnWrite: return std::nullopt;
     case C::blocked:
@@ -537,7 +553,7 @@ void ClipboardService::copyOnly(const std::string& itemID, bool plainText, Reply
   pasteQueue_.async([this, m, itemID, plainText, target, reply] {
     // The item reached the clipboard only when the write succeeded and the clipboard changed.
     const std::int64_t before = environment_.pasteboard.changeCount();
-    const auto placed = m->pasteBack->copyOnly(itemID, plainText);
+    const auto placed = m->pasteBack->copyOnly(itemID, plainText, target);
     const bool reached = placed.ok() && environment_.pasteboard.changeCount() != before;
     const std::string chord = reached ? chordFor(*m->resolver, target) : std::string();
     toMain([this, reached, chord, reply] {

@@ -20,18 +20,11 @@ ClipboardHistory::KeyTrouble ClipboardServiceHistory::keyTrouble() const {
   }
 }
 
-std::optional<ClipboardUsage> ClipboardServiceHistory::usage() const {
-  if (!service_->state().isRunning()) return std::nullopt;
-  const auto now = std::chrono::steady_clock::now();
-  if (!measured_->asked || now - *measured_->asked >= usageAge) {
-    measured_->asked = now;
-    service_->usage([measured = std::weak_ptr<Measured>(measured_)](std::optional<ClipboardService::Usage> usage) {
-      auto kept = measured.lock();
-      if (!kept || !usage) return;
-      kept->usage = ClipboardUsage{usage->items, usage->bytes};
-    });
-  }
-  return measured_->usage;
+void ClipboardServiceHistory::usage(Reply<std::optional<ClipboardUsage>> reply) {
+  service_->usage([reply = std::move(reply)](std::optional<ClipboardService::Usage> measured) {
+    if (!measured) return reply(std::nullopt);
+    reply(ClipboardUsage{measured->items, measured->bytes});
+  });
 }
 
 void ClipboardServiceHistory::pasteText(const std::string& text, Reply<std::optional<PasteReport>> reply) {

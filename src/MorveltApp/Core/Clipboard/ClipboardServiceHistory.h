@@ -1,8 +1,7 @@
 #pragma once
 // The running clipboard service as the status menu, the paste queue and the windows read it:
 // its state, newest items and last event straight from the service's memory, its operations
-// passed on. The history's size is measured off the main thread and kept, so a window that
-// asks is answered at once with the last measure (and the next ask sees a fresh one).
+// passed on (the history's size is measured off the main thread at each ask).
 
 #include <chrono>
 #include <memory>
@@ -15,9 +14,6 @@ namespace morvelt::app {
 
 class ClipboardServiceHistory final : public ClipboardHistory {
  public:
-  // How old a measure of the history's size may be before the next ask measures again.
-  static constexpr std::chrono::seconds usageAge{2};
-
   explicit ClipboardServiceHistory(std::shared_ptr<ClipboardService> service) : service_(std::move(service)) {}
 
   [[nodiscard]] State state() const override;
@@ -27,7 +23,6 @@ class ClipboardServiceHistory final : public ClipboardHistory {
   [[nodiscard]] std::string age(const clip::ClipItemRow& item, std::int64_t nowMS) const override {
     return ClipboardService::rowTime(item, nowMS);
   }
-  [[nodiscard]] std::optional<ClipboardUsage> usage() const override;
   [[nodiscard]] KeyTrouble keyTrouble() const override;
   void retry(std::function<void()> done) override { service_->retry(std::move(done)); }
 
@@ -50,16 +45,10 @@ class ClipboardServiceHistory final : public ClipboardHistory {
     service_->setCapture(captures, bundleID, std::move(done));
   }
   void applyRetention(const clip::RetentionPolicy& policy) override { service_->applyRetention(policy); }
+  void usage(Reply<std::optional<ClipboardUsage>> reply) override;
 
  private:
   std::shared_ptr<ClipboardService> service_;
-  // The last measure of the history's size, and when it was asked for. Shared with the
-  // measure's reply, which may come after this object is gone.
-  struct Measured {
-    std::optional<ClipboardUsage> usage;
-    std::optional<std::chrono::steady_clock::time_point> asked;
-  };
-  std::shared_ptr<Measured> measured_ = std::make_shared<Measured>();
 };
 
 }  // namespace morvelt::app

@@ -1,6 +1,7 @@
 #include "MorveltApp/Core/Clipboard/PasteChord.h"
 
 #include "MorveltApp/Core/HotKeys/HotkeyBinding.h"
+#include "Platform/Keyboard/KeyCodes.h"
 #include "Platform/Keyboard/KeyEvents.h"
 
 namespace morvelt::app::PasteChord {
@@ -10,8 +11,14 @@ std::string display(const clip::PasteKey& key) {
   if ((key.flags & (EventFlags::command | EventFlags::control)) != 0) out += "Ctrl+";
   if ((key.flags & EventFlags::option) != 0) out += "Alt+";
   if ((key.flags & EventFlags::shift) != 0) out += "Shift+";
-  out += HotkeyBinding::keyName(key.keyCode);
-  return out;
+  // Keys the hot keys never use (Insert) by their place on the keyboard.
+  std::string name(HotkeyBinding::keyName(key.keyCode));
+  if (name == "?") {
+    for (const auto& position : keyboard::keyPositions()) {
+      if (position.virtualKeyCode == key.keyCode) name = std::string(position.name);
+    }
+  }
+  return out + name;
 }
 
 std::string standard() {

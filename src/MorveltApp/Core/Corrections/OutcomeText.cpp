@@ -152,7 +152,8 @@ std::string OutcomeText::thisApplication() { return l10n::localized(textDomain, 
 // MARK: What an action did
 
 std::string OutcomeText::correctedWords(long long count, std::string_view undoChord) {
-  return l10n::localizedFormat(textDomain, "corrected %lld words · %@ to undo", {count, std::string(undoChord)});
+  return l10n::localizedCount(textDomain, "corrected %lld word · %@ to undo", "corrected %lld words · %@ to undo",
+                              count, {std::string(undoChord)});
 }
 
 std::string OutcomeText::correctedWord(std::string_view excerpt, std::string_view undoChord) {

@@ -42,6 +42,7 @@ class ClipboardPanel final : public HistoryPanel {
     if (controller_->isVisible()) controller_->dismiss(ClipboardPanelController::DismissReason::pasted);
   }
   void queueChanged() override { controller_->queueChanged(); }
+  void snippetsChanged() override { controller_->snippetsChanged(); }
   void close() override { controller_->dismiss(ClipboardPanelController::DismissReason::appTerminating); }
 
   [[nodiscard]] ClipboardPanelController& controller() noexcept { return *controller_; }

@@ -7,6 +7,8 @@
 #include "MorveltApp/Core/Appearance/AppearanceTraits.h"
 #include "MorveltApp/Core/History/PanelKeyRouter.h"
 #include "MorveltApp/Core/History/PanelPlacement.h"
+#include "MorveltApp/Core/History/Tools/PanelSnippets.h"
+#include "MorveltApp/Core/Log/DiagnosticLog.h"
 #include "MorveltApp/Core/TextDomain.h"
 #include "Platform/Base/Localization.h"
 
@@ -109,9 +111,10 @@ void ClipboardPanelController::build() {
   events.accessibleValue = [this, alive = std::weak_ptr<bool>(alive_)](int row) {
     return alive.expired() ? std::string() : accessibleValue(row);
   };
-  events.rowActions = [this, alive = std::weak_ptr<bool>(alive_)](int) {
-    return alive.expired() ? std::vector<std::pair<std::string, PanelCommand>>{} : rowActions(model_.showingQueue);
+  events.rowActions = [this, alive = std::weak_ptr<bool>(alive_)](int row) {
+    return alive.expired() ? std::vector<std::pair<std::string, PanelCommand>>{} : rowActions(row);
   };
+  events.rowMenu = guarded([this](std::optional<int> row, std::optional<ScreenPoint> at) { openRowMenu(row, at); });
   events.thumbnail = [this, alive = std::weak_ptr<bool>(alive_)](const std::string& id,
                                                                  Reply<std::optional<clip::Bytes>> reply) {
     if (alive.expired() || !providers_.thumbnail) return reply(std::nullopt);
@@ -141,6 +144,8 @@ void ClipboardPanelController::resetForOpening() {
   hideHelp();
   model_ = model_.reopened();
   announcedMarks_ = 0;
+  noticeShown_ = false;
+  marksShown_.clear();
   shownRequest_.reset();
   nextPage_.reset();
   fetching_ = false;
@@ -165,9 +170,14 @@ void ClipboardPanelController::show(std::function<void()> then) {
   }));
   std::optional<ScreenRect> frame;
   if (const auto screen = view_.screenUnderPointer()) {
-    const ScreenRect now = view_.frame();
-    frame = PanelPlacement::frame(now.width, now.height, *screen);
+    ScreenRect size = view_.frame();
+    // The first opening of a run takes the size the user left the panel at last time.
+    if (!shownOnce_ && providers_.savedSize) {
+      if (const auto saved = providers_.savedSize()) size = *saved;
+    }
+    frame = PanelPlacement::frame(size.width, size.height, *screen);
   }
+  shownOnce_ = true;
   view_.present(frame);
 }
 
@@ -179,6 +189,7 @@ void ClipboardPanelController::dismiss(DismissReason reason) {
   worker_.cancelAll();
   if (!isVisible()) return;
   hideHelp();
+  if (providers_.saveSize) providers_.saveSize(view_.frame());
   dismissing_ = true;
   view_.close();
   dismissing_ = false;
@@ -282,17 +293,56 @@ void ClipboardPanelController::commandClick(int row) {
 }
 
 bool ClipboardPanelController::rowAction(int row, const PanelCommand& command) {
+  if (row < 0 || row >= rowCount()) return false;
   model_.select(row);
-  syncingTable_ = true;
-  view_.showSelection(row, {});
-  syncingTable_ = false;
+  refreshSelection();
+  return handle(command);
+}
+
+void ClipboardPanelController::openRowMenu(std::optional<int> clicked, std::optional<ScreenPoint> at) {
+  // The menu key opens the menu of the selected row, at that row.
+  const std::optional<int> row = clicked ? clicked : model_.selection;
+  if (!row || *row < 0 || *row >= rowCount()) return;
+  const auto entries = PanelSnippets::rowMenu(model_, static_cast<std::size_t>(*row), openOverlay_.has_value());
+  if (!entries) return;
+  const std::string itemID = model_.rows[static_cast<std::size_t>(*row)].id;
+  // A right-click chooses the row it lands on, as a click does: the row shown highlighted is
+  // the row the menu, and any key after it, acts on. Marked rows stay marked.
+  if (model_.marks.empty() && model_.selection != row) {
+    model_.select(*row);
+    refreshSelection();
+  }
+  if (!at) at = view_.rowAnchor(*row);
+  std::vector<ClipboardPanelView::MenuItem> items;
+  items.reserve(entries->size());
+  for (const auto& entry : *entries) items.push_back({entry.title, entry.enabled});
+  DiagnosticLog::write(LogLine("panel.rowMenu", {LogField("entries", static_cast<std::int64_t>(items.size()))}),
+                       DiagnosticLog::Channel::clipboard, DiagnosticLog::Level::info);
+  const auto chosen = view_.chooseFromMenu(items, at);
+  if (!chosen || *chosen >= entries->size() || !(*entries)[*chosen].enabled) return;
+  actOnRow((*entries)[*chosen].command, itemID);
+}
+
+bool ClipboardPanelController::actOnRow(const PanelCommand& command, const std::string& itemID) {
+  if (model_.marks.empty()) {
+    if (!model_.select(itemID)) return false;  // the row left the list meanwhile
+    refreshSelection();
+  }
   return handle(command);
 }
 
 void ClipboardPanelController::refreshSelection() {
   if (!view_.isBuilt()) return;
+  const std::vector<int> marked = model_.marked();
+  if (marked != marksShown_) {
+    marksShown_ = marked;
+    // A notice about the old marks says nothing of the new ones: the list's line returns.
+    if (noticeShown_ && !model_.showingQueue && !model_.showingSnippets) {
+      setStatus(statusLine(model_, gatedSource_, hasMoreRows()), false);
+    }
+  }
   syncingTable_ = true;
-  view_.showSelection(model_.selection, model_.marked());
+  view_.showSelection(model_.selection, marked);
   announceMarks();
   syncingTable_ = false;
 }
@@ -313,7 +363,14 @@ void ClipboardPanelController::syncSearchField() {
 
 void ClipboardPanelController::setStatus(const std::string& line, bool speak) {
   if (view_.isBuilt()) view_.setStatus(line);
+  // What is spoken is a refusal or a word of a tool; the list's own lines are not.
+  noticeShown_ = speak;
   if (speak) announce(line);
+}
+
+void ClipboardPanelController::showNotice(const std::string& sentence) {
+  if (view_.isBuilt()) view_.setStatus(sentence);
+  noticeShown_ = true;
 }
 
 void ClipboardPanelController::announce(const std::string& sentence) {
@@ -366,10 +423,14 @@ PanelRowDisplay ClipboardPanelController::rowDisplay(int row) const {
   if (row < 0 || row >= rowCount()) return out;
   const auto index = static_cast<std::size_t>(row);
   if (model_.showingSnippets) {
-    const auto& snippet = model_.snippetRows[index];
-    out.title = snippet.displayName();
-    out.accessibleLabel = out.title;
-    out.hint = pasteHint(row);
+    // A blank chip, the name over the body, "{}" for a snippet with fields.
+    const auto cell = PanelSnippets::cell(model_, index);
+    if (!cell) return out;
+    out.title = cell->title;
+    out.subtitle = cell->source;
+    out.time = cell->time;
+    out.hint = cell->hint;
+    out.accessibleLabel = cell->accessibleLabel;
     return out;
   }
   const PanelRow& item = model_.rows[index];
@@ -381,6 +442,10 @@ PanelRowDisplay ClipboardPanelController::rowDisplay(int row) const {
   out.hasThumbnail = item.hasThumbnail;
   out.time = item.time;
   out.pinned = item.pinned;
+  // The second line names the source, and says "pinned" for a pinned row.
+  std::string second = out.sourceName.value_or(std::string());
+  if (item.pinned) second += (second.empty() ? "" : " · ") + text("pinned");
+  if (!second.empty()) out.subtitle = std::move(second);
   if (const auto state = model_.queueState(row)) {
     if (*state == PasteQueueItemState::pasted) {
       out.title = "✓ " + out.title;
@@ -395,7 +460,11 @@ PanelRowDisplay ClipboardPanelController::rowDisplay(int row) const {
 }
 
 std::string ClipboardPanelController::accessibleValue(int row) const {
-  if (model_.showingSnippets || row < 0 || row >= static_cast<int>(model_.rows.size())) return {};
+  if (model_.showingSnippets) {
+    const auto cell = row < 0 ? std::nullopt : PanelSnippets::cell(model_, static_cast<std::size_t>(row));
+    return cell ? cell->accessibleValue : std::string();
+  }
+  if (row < 0 || row >= static_cast<int>(model_.rows.size())) return {};
   const PanelRow& item = model_.rows[static_cast<std::size_t>(row)];
   clip::ClipItemRow dated;
   dated.createdAt = item.createdAt;
@@ -407,6 +476,14 @@ std::string ClipboardPanelController::accessibleValue(int row) const {
     if (*state == PasteQueueItemState::next) return text("next to paste") + " · " + subtitle;
   }
   return subtitle;
+}
+
+std::vector<std::pair<std::string, PanelCommand>> ClipboardPanelController::rowActions(int row) const {
+  if (row < 0 || row >= rowCount()) return {};
+  if (model_.showingSnippets) {
+    return {{PanelSnippets::pasteActionTitle(), PanelSnippets::pasteCommand(static_cast<std::size_t>(row))}};
+  }
+  return rowActions(model_.showingQueue);
 }
 
 std::vector<std::pair<std::string, PanelCommand>> ClipboardPanelController::rowActions(bool queueView) {

@@ -106,6 +106,10 @@ class ClipboardPanelController {
     std::function<bool(const OpenOverlay&, const PanelCommand&)> toolCommand;
     // The moment rows are dated at (milliseconds since 1970).
     std::function<std::int64_t()> now;
+    // The panel's size kept from the last run (none: its first size), and keeping it when the
+    // panel closes.
+    std::function<std::optional<ScreenRect>()> savedSize;
+    std::function<void(const ScreenRect&)> saveSize;
   };
 
   // Rows of the first page: enough to fill the panel at once.
@@ -147,7 +151,7 @@ class ClipboardPanelController {
   bool handle(const PanelCommand& command);
   // Carries out an effect of the model.
   void perform(const PanelEffect& effect);
-  // The search field's new text (a lone space typed into the empty field opens Quick Look).
+  // The search field's new text (a lone space typed into the empty field opens the preview).
   void searchFieldChanged(const std::string& text);
   // A filter pill.
   void pillPressed(const PanelPill& pill);
@@ -159,6 +163,9 @@ class ClipboardPanelController {
   void fetchMore();
   // The application's word that the paste queue changed.
   void queueChanged();
+  // The application's word that the snippet library loaded or took a save: the snippet view
+  // shows it again, else the pills (the Snippets pill comes and goes with the library).
+  void snippetsChanged();
   // Loads the source applications the pills offer.
   void loadKnownSources(std::function<void()> then = {});
   void rebuildSourceStrip();
@@ -196,9 +203,25 @@ class ClipboardPanelController {
   // What a screen reader says of a row beyond its name: "pasted" or "next to paste" in the
   // queue view, then how long ago it was copied, pinned, how often pasted.
   [[nodiscard]] std::string accessibleValue(int row) const;
-  // A screen reader's actions on a row: paste, paste as plain text, pin, delete; in the queue
-  // view move up, move down, remove.
+  // A screen reader's actions on a history row: paste, paste as plain text, pin, delete; in the
+  // queue view move up, move down, remove.
   [[nodiscard]] static std::vector<std::pair<std::string, PanelCommand>> rowActions(bool queueView);
+  // The actions on a row of the view shown (a snippet row's: paste); none outside the rows.
+  [[nodiscard]] std::vector<std::pair<std::string, PanelCommand>> rowActions(int row) const;
+
+  // --- The row menu ------------------------------------------------------------------------
+  // The row menu of a row (a right-click), or of the selected row (the menu key), at the point
+  // or under the row: "Make a snippet", "Search in the browser", "Delete"; none in the queue or
+  // snippet view or over a card. The right-clicked row becomes the selection (unless rows are
+  // marked), and the chosen entry acts on that row.
+  void openRowMenu(std::optional<int> row, std::optional<ScreenPoint> at = std::nullopt);
+  // Runs a command for the row of an item: the row is selected first when no rows are marked
+  // (nothing happens when it left the list); whether the command was handled.
+  bool actOnRow(const PanelCommand& command, const std::string& itemID);
+
+  // A refusal or a tool's word on the status line. It stands until the list is shown again or
+  // the marks change (a refusal about the marks is stale once they changed).
+  void showNotice(const std::string& sentence);
 
   // --- State (read by the application and tests) ---------------------------------------------
   [[nodiscard]] const PanelModel& model() const noexcept { return model_; }
@@ -243,10 +266,15 @@ class ClipboardPanelController {
   PanelModel model_;
   std::optional<OpenOverlay> openOverlay_;
   bool dismissing_ = false;
+  // Whether the window has been shown in this run (its size is then the one the user left).
+  bool shownOnce_ = false;
   std::int64_t dismissals_ = 0;
   std::int64_t knownSourcesRequest_ = 0;
   std::int64_t announcedMarks_ = 0;
   bool syncingTable_ = false;
+  // Whether the status line holds a notice, and the marks it was given under.
+  bool noticeShown_ = false;
+  std::vector<int> marksShown_;
   std::optional<DismissReason> lastDismissRequest_;
   std::optional<PanelEffect> lastEffect_;
 

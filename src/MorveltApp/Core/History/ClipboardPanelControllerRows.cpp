@@ -5,6 +5,7 @@
 #include "MorveltApp/Core/Announcements/Announcement.h"
 #include "MorveltApp/Core/History/ClipboardPanelController.h"
 #include "MorveltApp/Core/History/SourceStrip.h"
+#include "MorveltApp/Core/History/Tools/PanelSnippets.h"
 #include "MorveltApp/Core/Queue/PasteQueueMenu.h"
 #include "MorveltApp/Core/TextDomain.h"
 #include "Platform/Base/Localization.h"
@@ -159,7 +160,18 @@ void ClipboardPanelController::reloadSnippets() {
   model_.showSnippets(providers_.snippetsProvider ? providers_.snippetsProvider() : std::vector<transform::Snippet>{});
   view_.rowsReset();
   refreshSelection();
+  setStatus(PanelSnippets::statusLine(model_), false);
   rebuildSourceStrip();
+  if (announcer_ != nullptr) announcer_->announceSearchResult(PanelSnippets::spokenResult(model_));
+}
+
+void ClipboardPanelController::snippetsChanged() {
+  if (!view_.isBuilt()) return;
+  if (model_.showingSnippets) {
+    reloadSnippets();
+  } else {
+    rebuildSourceStrip();
+  }
 }
 
 void ClipboardPanelController::queueChanged() {

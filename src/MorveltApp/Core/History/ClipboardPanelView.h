@@ -52,6 +52,9 @@ class ClipboardPanelView {
     std::function<void(int row)> activate;
     // A screen reader's action on a row: the row becomes the selection, then the command.
     std::function<bool(int row, const PanelCommand& command)> rowAction;
+    // The row menu asked for: a right-click on a row (with the click's point), or the menu key
+    // (no row: the selected one's, under it).
+    std::function<void(std::optional<int> row, std::optional<ScreenPoint> at)> rowMenu;
     // A filter pill was pressed.
     std::function<void(const PanelPill& pill)> pill;
     // The window stopped being the active window (another application took the keyboard).
@@ -67,6 +70,13 @@ class ClipboardPanelView {
     // A row's thumbnail and a source application's icon (PNG), read when a row comes into view.
     std::function<void(const std::string& itemID, Reply<std::optional<clip::Bytes>> reply)> thumbnail;
     std::function<void(const std::string& bundleID, Reply<std::optional<clip::Bytes>> reply)> icon;
+  };
+
+  // One entry of a row's menu.
+  struct MenuItem {
+    std::string title;
+    bool enabled = true;
+    friend bool operator==(const MenuItem&, const MenuItem&) = default;
   };
 
   virtual ~ClipboardPanelView() = default;
@@ -112,6 +122,10 @@ class ClipboardPanelView {
   [[nodiscard]] virtual std::optional<ScreenPoint> rowAnchor(int row) const = 0;
   [[nodiscard]] virtual ScreenPoint pointer() const = 0;
 
+  // Pops a row's menu up with its top-left corner at the point (at the pointer without one) and
+  // returns once it closed: the position of the entry chosen, or nothing.
+  [[nodiscard]] virtual std::optional<std::size_t> chooseFromMenu(const std::vector<MenuItem>& items,
+                                                                  std::optional<ScreenPoint> at) = 0;
   // Pops the transform menu up over the panel with its top-left corner at the point (at the
   // pointer without one) and returns once it closed: the entry chosen, or nothing.
   [[nodiscard]] virtual std::optional<TransformOption> chooseTransform(const std::vector<TransformMenuNode>& nodes,

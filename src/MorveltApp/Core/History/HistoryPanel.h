@@ -26,6 +26,9 @@ class HistoryPanel {
   virtual void dismissForQueue() = 0;
   // The paste queue changed: a built panel shows it again.
   virtual void queueChanged() = 0;
+  // The snippet library loaded or took a save: a built panel shows its snippets (or its
+  // Snippets pill) again.
+  virtual void snippetsChanged() = 0;
   // Hides the panel because clipboard history or the program ends; its timed work stops.
   virtual void close() = 0;
 };

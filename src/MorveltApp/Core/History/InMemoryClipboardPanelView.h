@@ -48,6 +48,12 @@ class InMemoryClipboardPanelView final : public ClipboardPanelView {
   void hideOverlay() override { overlay.reset(); }
   [[nodiscard]] std::optional<ScreenPoint> rowAnchor(int) const override { return std::nullopt; }
   [[nodiscard]] ScreenPoint pointer() const override { return {}; }
+  // A row's menu: recorded, and answered by `menuPick` (nothing without one).
+  [[nodiscard]] std::optional<std::size_t> chooseFromMenu(const std::vector<MenuItem>& items,
+                                                          std::optional<ScreenPoint>) override {
+    rowMenus.push_back(items);
+    return menuPick ? menuPick(items) : std::nullopt;
+  }
   // The transform menu: recorded, and answered by `transformPick` (nothing without one).
   [[nodiscard]] std::optional<TransformOption> chooseTransform(const std::vector<TransformMenuNode>& nodes,
                                                                std::optional<ScreenPoint>) override {
@@ -75,6 +81,10 @@ class InMemoryClipboardPanelView final : public ClipboardPanelView {
     if (events_.activate) events_.activate(row);
   }
   bool rowAction(int row, const PanelCommand& command) { return events_.rowAction && events_.rowAction(row, command); }
+  // A right-click on a row; the menu key (no row).
+  void rightClick(std::optional<int> row) {
+    if (events_.rowMenu) events_.rowMenu(row, std::nullopt);
+  }
   void pressPill(const PanelPill& pill) {
     if (events_.pill) events_.pill(pill);
   }
@@ -115,6 +125,8 @@ class InMemoryClipboardPanelView final : public ClipboardPanelView {
   std::optional<PanelOverlay> overlay;
   std::vector<std::vector<TransformMenuNode>> transformMenus;
   std::function<std::optional<TransformOption>(const std::vector<TransformMenuNode>&)> transformPick;
+  std::vector<std::vector<MenuItem>> rowMenus;
+  std::function<std::optional<std::size_t>(const std::vector<MenuItem>&)> menuPick;
 
  private:
   Events events_;

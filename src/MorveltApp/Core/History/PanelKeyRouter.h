@@ -7,7 +7,7 @@
 //    count as modifiers here).
 // 2. Every other key goes through the keyboard map; a key that maps to a command is offered to
 //    the controller and goes on to the search field when it is not handled. Space is never
-//    taken here: typed into an empty search field it opens Quick Look (`opensQuickLook`), in
+//    taken here: typed into an empty search field it opens the preview (`opensQuickLook`), in
 //    a longer text it is text.
 
 #include <cstdint>
@@ -29,7 +29,7 @@ struct PanelKeyRouter {
   // The route of a key press; nothing when the key is the search field's alone.
   [[nodiscard]] static std::optional<Route> route(std::uint16_t keyCode, std::uint64_t modifierFlags,
                                                   bool showingQueue) noexcept;
-  // Whether a change of the search field's text is the lone space that opens Quick Look.
+  // Whether a change of the search field's text is the lone space that opens the preview.
   [[nodiscard]] static bool opensQuickLook(std::string_view fieldText) noexcept { return fieldText == " "; }
 };
 

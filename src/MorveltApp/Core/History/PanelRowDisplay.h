@@ -1,7 +1,8 @@
 #pragma once
 // What one line of the history panel's list shows: its glyph (the source application's icon or
-// initial, or the item's thumbnail), the title, the source's name, the short time, the paste
-// hint ("Ctrl+1" … "Ctrl+9"), its dimming, and the name a screen reader gives it. (What a
+// initial, or the item's thumbnail; a blank chip for a snippet), the title, the second line (the
+// source's name and "pinned"; a snippet's body), the short time ("{}" for a snippet with fields),
+// the paste hint ("Ctrl+1" … "Ctrl+9"), its dimming, and the name a screen reader gives it. (What a
 // screen reader adds, the row's state and its actions, is asked for on its own: it costs more
 // and is needed far less often than a line is drawn.)
 
@@ -13,7 +14,8 @@ namespace morvelt::app {
 struct PanelRowDisplay {
   std::string itemID;                         // empty for a snippet row
   std::string title;                          // with the queue view's "✓ " or "▸ " before it
-  std::optional<std::string> sourceName;      // the chip's initial and the second line
+  std::optional<std::string> sourceName;      // the chip's initial
+  std::optional<std::string> subtitle;        // the second line
   std::optional<std::string> sourceBundleID;  // the chip's icon, read when the row shows
   bool hasThumbnail = false;                  // an image row: its thumbnail, read when it shows
   std::string time;

@@ -11,7 +11,6 @@ namespace morvelt::app {
 
 struct PanelShortcut {
   std::string keys;                 // the keys as the help shows them on Linux, e.g. "Ctrl+Backspace"
-  std::string glyphs;               // the same keys in the Mac glyph notation, e.g. "⌘⌫"
   std::string title;                // what the keys do, localised
   std::uint16_t keyCode = 0;        // virtual key code (key position)
   std::uint64_t flagsRawValue = 0;  // modifier flags in the Mac bits (Platform/KeyEvents.h)

@@ -21,8 +21,8 @@ std::string SnippetStoreError::describe() const {
   switch (kind) {
     case Kind::tooLarge: return l10n::localized(textDomain, "a snippet is longer than 64 KB");
     case Kind::tooMany:
-      return l10n::localizedFormat(textDomain, "there are more than %lld snippets",
-                                   {static_cast<long long>(SnippetTemplate::maximumCount)});
+      return l10n::localizedCount(textDomain, "there are more than %lld snippet", "there are more than %lld snippets",
+                                  static_cast<long long>(SnippetTemplate::maximumCount));
   }
   return {};
 }

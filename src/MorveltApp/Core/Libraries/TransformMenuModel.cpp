@@ -174,8 +174,8 @@ std::pair<std::string, bool> TransformMenuModel::subtitle(const TransformOutcome
 std::string TransformMenuModel::resultSubtitle(const std::string& result) {
   const auto lines = lineCount(result);
   if (lines < 2) return excerpt(result, subtitleLimit);
-  return l10n::localizedFormat(textDomain, "%lld lines: %@",
-                               {static_cast<long long>(lines), excerpt(result, subtitleLimit)});
+  return l10n::localizedCount(textDomain, "%lld line: %@", "%lld lines: %@", static_cast<long long>(lines),
+                              {excerpt(result, subtitleLimit)});
 }
 
 std::vector<TransformOption> TransformMenuModel::mergeOptions(const std::vector<std::string>& merging) {

@@ -10,7 +10,7 @@ std::string LoginItem::State::message() const {
     case Case::enabled: return l10n::localized(textDomain, "starts at login");
     case Case::disabled: return l10n::localized(textDomain, "does not start at login");
     case Case::requiresApproval:
-      return l10n::localized(textDomain, "allow it in System Settings › General › Login Items");
+      return l10n::localized(textDomain, "allow it in your desktop’s list of programs started at login");
     case Case::failed: return l10n::localizedFormat(textDomain, "failed: %@", {reason});
   }
   return {};

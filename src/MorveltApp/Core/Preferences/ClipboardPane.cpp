@@ -19,8 +19,7 @@ std::array<std::int64_t, ClipboardPane::fieldCount> shown(const clip::RetentionP
 }  // namespace
 
 ClipboardPane::ClipboardPane(Settings settings, std::function<void(const clip::RetentionPolicy&)> applyRetention,
-                             std::function<std::optional<ClipboardUsage>()> usage, std::function<void()> onChange,
-                             NewHistory newHistory)
+                             UsageMeasure usage, std::function<void()> onChange, NewHistory newHistory)
     : settings_(std::move(settings)),
       applyRetention_(std::move(applyRetention)),
       usage_(std::move(usage)),
@@ -69,15 +68,24 @@ std::array<std::string, ClipboardPane::fieldCount> ClipboardPane::ceilingNotes()
   return notes;
 }
 
-std::string ClipboardPane::usageLine() const {
-  const auto now = usage_ ? usage_() : std::nullopt;
+void ClipboardPane::measureUsage(std::function<void(std::string)> show) const {
+  if (!show) return;
+  if (!usage_) {
+    show(usageLine(std::nullopt));
+    return;
+  }
+  usage_([show = std::move(show)](std::optional<ClipboardUsage> measured) { show(usageLine(measured)); });
+}
+
+std::string ClipboardPane::usageLine(const std::optional<ClipboardUsage>& now) {
   if (!now) return l10n::localized(textDomain, "history unavailable");
   const auto megabytes = static_cast<double>(now->bytes) / static_cast<double>(bytesPerMegabyte);
   // The decimal mark the language writes ("48,4" in Ukrainian): the catalog's last character.
   std::string amount = fmt::format("{:.1f}", megabytes);
   const std::string mark = l10n::localized(textDomain, "decimal mark: .");
   if (const auto dot = amount.find('.'); dot != std::string::npos && !mark.empty()) amount[dot] = mark.back();
-  return l10n::localizedFormat(textDomain, "now: %lld entries, %@ MB", {static_cast<long long>(now->items), amount});
+  return l10n::localizedCount(textDomain, "now: %lld entry, %@ MB", "now: %lld entries, %@ MB",
+                              static_cast<long long>(now->items), {amount});
 }
 
 std::array<std::string, ClipboardPane::fieldCount> ClipboardPane::apply(

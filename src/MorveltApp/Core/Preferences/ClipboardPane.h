@@ -25,6 +25,11 @@ struct ClipboardUsage {
 
 class ClipboardPane {
  public:
+  // The history's size as measured now, handed over when the measure lands (on the main
+  // loop); nothing while the clipboard service does not run.
+  using UsageAnswer = std::function<void(std::optional<ClipboardUsage>)>;
+  using UsageMeasure = std::function<void(UsageAnswer)>;
+
   // The four retention fields, in display order (their tags).
   enum class Field : std::uint8_t { days = 0, entries = 1, megabytes = 2, imageDays = 3 };
   static constexpr std::size_t fieldCount = 4;
@@ -40,9 +45,8 @@ class ClipboardPane {
     std::function<std::optional<std::string>()> lastSetAside;
   };
 
-  ClipboardPane(Settings settings, std::function<void(const clip::RetentionPolicy&)> applyRetention,
-                std::function<std::optional<ClipboardUsage>()> usage, std::function<void()> onChange,
-                NewHistory newHistory = {});
+  ClipboardPane(Settings settings, std::function<void(const clip::RetentionPolicy&)> applyRetention, UsageMeasure usage,
+                std::function<void()> onChange, NewHistory newHistory = {});
 
   // "Days to keep", "Maximum entries", "Maximum MB", "Days to keep images".
   [[nodiscard]] static std::string label(Field field);
@@ -50,8 +54,12 @@ class ClipboardPane {
   [[nodiscard]] std::array<std::string, fieldCount> fieldTexts() const;
   // "at most N" with each ceiling.
   [[nodiscard]] std::array<std::string, fieldCount> ceilingNotes() const;
-  // "now: N entries, X.Y MB", or "history unavailable" while the clipboard service does not run.
-  [[nodiscard]] std::string usageLine() const;
+  // Measures the history's size and hands `show` the usage line when the measure lands (at
+  // once when there is nothing to measure): the count of live entries and the size of the
+  // history's files as they are then, never an earlier measure.
+  void measureUsage(std::function<void(std::string)> show) const;
+  // "now: N entries, X.Y MB", or "history unavailable" without a measure.
+  [[nodiscard]] static std::string usageLine(const std::optional<ClipboardUsage>& usage);
 
   // Stores the fields the user edited (nothing for a field left alone): each parsed as a whole
   // number; text that is no number keeps the stored value; the settings model clamps. A field
@@ -79,7 +87,7 @@ class ClipboardPane {
  private:
   Settings settings_;
   std::function<void(const clip::RetentionPolicy&)> applyRetention_;
-  std::function<std::optional<ClipboardUsage>()> usage_;
+  UsageMeasure usage_;
   std::function<void()> onChange_;
   NewHistory newHistory_;
 };

@@ -40,10 +40,9 @@ std::vector<ExceptionsPane::RuleLine> ExceptionsPane::rules() const {
 std::vector<ExceptionsPane::PenaltyLine> ExceptionsPane::penalties() const {
   std::vector<PenaltyLine> lines;
   for (const auto& group : RulesModel::penalties(exceptions_.rows())) {
-    lines.push_back({l10n::localizedFormat(textDomain, "%@: %lld items, %lld undos",
-                                           {placeName(group.scope), static_cast<long long>(group.count),
-                                            static_cast<long long>(group.undos)}),
-                     group.scope});
+    const auto items = l10n::localizedCount(textDomain, "%lld item", "%lld items", static_cast<long long>(group.count));
+    const auto undos = l10n::localizedCount(textDomain, "%lld undo", "%lld undos", static_cast<long long>(group.undos));
+    lines.push_back({placeName(group.scope) + ": " + items + ", " + undos, group.scope});
   }
   return lines;
 }

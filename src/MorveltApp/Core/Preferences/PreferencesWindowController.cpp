@@ -49,7 +49,13 @@ PreferencesWindowController::PreferencesWindowController(Services services)
           [this](const clip::RetentionPolicy& policy) {
             if (services_.applyRetention) services_.applyRetention(policy);
           },
-          [this] { return services_.usage ? services_.usage() : std::nullopt; },
+          [this](ClipboardPane::UsageAnswer answer) {
+            if (services_.usage) {
+              services_.usage(std::move(answer));
+            } else {
+              answer(std::nullopt);
+            }
+          },
           [this] {
             if (services_.onChange) services_.onChange();
           },

@@ -61,8 +61,9 @@ class PreferencesWindowController {
     std::function<LibrarySaveOutcome(std::vector<transform::Snippet>)> saveSnippets;
     // Hands a new retention policy to the running clipboard service.
     std::function<void(const clip::RetentionPolicy&)> applyRetention;
-    // The clipboard history's size; nothing while the clipboard service does not run.
-    std::function<std::optional<ClipboardUsage>()> usage;
+    // Measures the clipboard history's size and answers on the main loop; nothing while the
+    // clipboard service does not run.
+    ClipboardPane::UsageMeasure usage;
     // A setting changed: the application rebuilds its corrector, then its status menu.
     std::function<void()> onChange;
     // Whether the keyring lost the key of the history there is; "Start a new history…" (asks

@@ -191,7 +191,7 @@ void PasteQueueController::pasted(int position, std::uint64_t revisionAtStart,
     return;
   }
   if (!outcome->pasted) {  // copied only: the entry stays; a further press tries it again
-    if (outcome->reason) showPlate(clip::message(*outcome->reason));
+    if (outcome->reason) showPlate(degradedLine ? degradedLine(*outcome->reason) : clip::message(*outcome->reason));
     endRun();
     return;
   }

@@ -48,6 +48,9 @@ class PasteQueueController final {
   std::function<void(const std::string& line)> plate;  // shows a short line to the user
   std::function<void()> changed;                       // the queue changed: redraw what shows it
   std::function<std::string()> chord;                  // the paste-next hot key's display text
+  // The sentence of a paste that could only copy, naming the key that pastes by hand where the
+  // target was (the reason's own sentence when absent).
+  std::function<std::string(clip::PasteDegradeReason reason)> degradedLine;
 
   // A new, empty, recording queue, replacing any queue.
   void beginRecording();

@@ -5,24 +5,16 @@
 
 #include <sys/stat.h>
 
-#include <ctime>
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/unistr.h>
 
+#include "MorveltApp/Core/About/AboutInfo.h"
 #include "MorveltApp/Core/TextDomain.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/Paths.h"
 
 namespace morvelt::app {
-namespace {
-
-std::optional<std::string> stampedCommit() {
-#ifdef MORVELT_BUILD_COMMIT
-  return std::string(MORVELT_BUILD_COMMIT);
-#else
-  return std::nullopt;
-#endif
-}
-
-}  // namespace
 
 std::shared_ptr<AppDelegate> AppDelegate::make(AppEnvironment environment, ProcessValues values) {
   return std::shared_ptr<AppDelegate>(new AppDelegate(std::move(environment), std::move(values)));
@@ -52,34 +44,30 @@ AppDelegate::~AppDelegate() {
 
 // MARK: Process values
 
-std::string AppDelegate::buildStamp(const std::optional<std::string>& commit, const std::filesystem::path& executable) {
+std::string AppDelegate::buildStamp(const std::optional<std::string>& commit, const std::filesystem::path& executable,
+                                    const std::string& language) {
   if (commit && !commit->empty()) return *commit;
   struct stat info {};
   if (executable.empty() || ::stat(executable.c_str(), &info) != 0) return "?";
-  const std::time_t modified = info.st_mtim.tv_sec;
-  std::tm local{};
-  if (::localtime_r(&modified, &local) == nullptr) return "?";
-  // Day of the month without a leading zero, abbreviated month, 24-hour time.
-  char text[64];
-  const std::size_t n = std::strftime(text, sizeof text, "%e %b %H:%M", &local);
-  if (n == 0) return "?";
-  std::string out(text, n);
-  if (!out.empty() && out.front() == ' ') out.erase(0, 1);
-  return out;
+  // Day of the month without a leading zero, abbreviated month, 24-hour time, in the language
+  // of the interface and the local time zone.
+  UErrorCode status = U_ZERO_ERROR;
+  icu::SimpleDateFormat format(icu::UnicodeString::fromUTF8("d MMM HH:mm"), icu::Locale(language.c_str()), status);
+  if (U_FAILURE(status)) return "?";
+  icu::UnicodeString text;
+  format.format(static_cast<UDate>(info.st_mtim.tv_sec) * 1000.0, text);
+  std::string out;
+  text.toUTF8String(out);
+  return out.empty() ? std::string("?") : out;
 }
 
 const std::string& AppDelegate::buildStamp() {
-  static const std::string stamp = buildStamp(stampedCommit(), paths::executablePath());
+  static const std::string stamp = buildStamp(AboutInfo::buildCommit(), paths::executablePath(),
+                                              l10n::interfaceLanguage());
   return stamp;
 }
 
-std::string AppDelegate::appBuild() {
-#ifdef MORVELT_APP_BUILD
-  return MORVELT_APP_BUILD;
-#else
-  return "?";
-#endif
-}
+std::string AppDelegate::appBuild() { return std::string(AboutInfo::buildNumber()); }
 
 // MARK: Objects made on first use
 
@@ -138,6 +126,7 @@ SnippetLibrary& AppDelegate::snippetLibrary() {
       auto app = self.lock();
       if (!app) return;
       if (app->preferences_) app->preferences_->adoptStoredSnippets(snippets);
+      if (app->panel_) app->panel_->snippetsChanged();
       app->snippetsSettled();
     };
     snippetLibrary_->onUnreadable = [self] {

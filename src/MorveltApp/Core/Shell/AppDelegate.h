@@ -127,14 +127,15 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   [[nodiscard]] const std::string& tier() const noexcept { return values_.tier; }
   // The live keyboard tap, or none.
   [[nodiscard]] const std::shared_ptr<LiveTap>& liveTap() const noexcept { return values_.liveTap; }
-  // The build's commit when one was stamped in at build time, else the executable's
-  // modification time as "d MMM HH:mm" in the current locale, else "?"; computed once.
+  // The build's commit when the build knew it, else the executable's modification time as
+  // "d MMM HH:mm" in the interface's language, else "?"; computed once.
   [[nodiscard]] static const std::string& buildStamp();
-  // The application's build version, or "?"; read on every use.
+  // The application's build number, or "?"; read on every use.
   [[nodiscard]] static std::string appBuild();
-  // The stamp rule itself, over an explicit commit text and executable path.
+  // The stamp rule itself, over an explicit commit text, executable path and language ("uk").
   [[nodiscard]] static std::string buildStamp(const std::optional<std::string>& commit,
-                                              const std::filesystem::path& executable);
+                                              const std::filesystem::path& executable,
+                                              const std::string& language = "en");
 
   // MARK: Life cycle
 
@@ -390,7 +391,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // The settings window over a new snippet made of the text (the history panel's "make snippet").
   void makeSnippet(std::string text);
   // Hands a web address to the desktop's browser: http and https links only, checked first;
-  // whether it went.
+  // whether it went. When no browser took it, says so at the caret ("No web browser opened").
   bool openURL(const std::string& address);
   // A setting changed in a window: the modules follow at once, the corrector is rebuilt, the
   // menu too.
@@ -440,6 +441,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // characters from the end of the pasted text.
   void pasteSnippet(std::string text, std::optional<std::int64_t> caretOffset);
   // Short notes at the caret: the queue's plate, and "the cursor stayed at the end".
+  // The word at the caret, on the status line and to a screen reader that no browser took an
+  // address.
+  void browserNotOpened();
   void showQueuePlate(const std::string& text);
   void showCaretStayedNote(const std::optional<clip::RunningAppRef>& target);
 
@@ -554,6 +558,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   void stopLiveTap(std::string status);
   void registerModuleChords();
   void hudDismissed();
+  // The display options changed (light or dark, contrast): the menu and the windows follow.
+  void appearanceChanged();
   void hotkeyPressed(HotkeyID id);
   [[nodiscard]] keytap::SelectionReader* selectionReader();
   [[nodiscard]] keytap::CaretProbe* caretProbe();

@@ -5,6 +5,7 @@
 #include "MorveltApp/Core/Clipboard/ClipboardServiceControl.h"
 #include "MorveltApp/Core/Clipboard/PasteQueueHooks.h"
 #include "MorveltApp/Core/History/ClipboardPanel.h"
+#include "MorveltApp/Core/History/PanelFrameMemory.h"
 #include "MorveltApp/Core/Shell/AppDelegate.h"
 
 namespace morvelt::app {
@@ -93,6 +94,16 @@ void AppDelegate::installPanelProviders(ClipboardPanelController::Providers& p) 
   p.now = [self = weak()] {
     auto app = self.lock();
     return app ? app->nowMilliseconds() : std::int64_t{0};
+  };
+  p.savedSize = [self = weak()]() -> std::optional<ScreenRect> {
+    auto app = self.lock();
+    if (!app) return std::nullopt;
+    return PanelFrameMemory(app->settings().store(), ClipboardPanelController::frameAutosaveName).size();
+  };
+  p.saveSize = [self = weak()](const ScreenRect& frame) {
+    if (auto app = self.lock()) {
+      PanelFrameMemory(app->settings().store(), ClipboardPanelController::frameAutosaveName).keep(frame);
+    }
   };
 }
 

@@ -157,10 +157,12 @@ void AppDelegate::clipboardItemsChosen(const std::string& itemID, bool search) {
     if (item.id != itemID) continue;
     const auto text = item.searchText ? item.searchText : item.previewText;
     const auto address = text ? WebSearch::url(*text, settings().searchEngine()) : std::nullopt;
-    if (!address || !openURL(*address)) {
+    if (!address) {
       lastResult_ = localized("there is nothing to search for in this item");
       refreshMenu();
+      return;
     }
+    (void)openURL(*address);  // a browser that did not open is said at the caret
     return;
   }
 }
@@ -187,9 +189,10 @@ void AppDelegate::confirmClearHistory() {
     }
     AppViews::Question question{
         localized("Clear the clipboard history?"),
-        l10n::localizedFormat(textDomain,
-                              "%lld entries will be deleted. They cannot be recovered — the content is erased at once.",
-                              {static_cast<long long>(*count)}),
+        l10n::localizedCount(textDomain,
+                             "%lld entry will be deleted. It cannot be recovered — the content is erased at once.",
+                             "%lld entries will be deleted. They cannot be recovered — the content is erased at once.",
+                             static_cast<long long>(*count)),
         localized("Clear"), localized("Cancel")};
     app->env_.views.ask(question, [self](bool clear) {
       if (!clear) return;
@@ -268,6 +271,15 @@ void AppDelegate::wirePasteQueue() {
   queue.chord = [self] {
     auto app = self.lock();
     return (app ? app->chordFor(HotkeyID::pasteNext) : HotkeyID::pasteNext.defaultBinding()).globalDisplay();
+  };
+  // The service has just said it on its status line, with the key the target pastes with.
+  queue.degradedLine = [self](clip::PasteDegradeReason reason) {
+    auto app = self.lock();
+    ClipboardHistory* history = app ? app->clipboardHistory() : nullptr;
+    if (history != nullptr) {
+      if (auto said = history->lastEvent()) return *said;
+    }
+    return clip::message(reason);
   };
 }
 
@@ -387,6 +399,8 @@ void AppDelegate::pasteSnippet(std::string text, std::optional<std::int64_t> car
   history->pasteText(text, [self = weak(), caretOffset](std::optional<ClipboardHistory::PasteReport> report) {
     auto app = self.lock();
     if (!app) return;
+    // The outcome is spoken, a paste that could only copy included.
+    if (report && app->announcer_) app->announcer_->announcePasteOutcome(report->outcome);
     const bool pasted = report && report->outcome.isPasted();
     const auto target = report ? report->target : std::nullopt;
     const bool lockedToHints = target && target->bundleID && app->profiles_.isLockedToHints(target->bundleID);

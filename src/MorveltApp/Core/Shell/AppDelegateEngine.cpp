@@ -136,7 +136,8 @@ void AppDelegate::loadEngine() {
   env_.mainLoop.post([self = weak(), models = std::move(set->models)]() mutable {
     if (auto app = self.lock()) app->runEngineChain(std::move(models));
   });
-  lastResult_ = l10n::localizedFormat(textDomain, "models loaded · %lld languages", {languages});
+  lastResult_ = l10n::localizedFormat(textDomain, "models loaded · %@",
+                                      {l10n::localizedCount(textDomain, "%lld language", "%lld languages", languages)});
 }
 
 void AppDelegate::runEngineChain(std::map<layout::LanguageTag, layout::NGramModel> models) {

@@ -27,6 +27,10 @@ void AppDelegate::makeFeedback() {
     appearanceSource = noAppearance_.get();
   }
   appearance_ = std::make_unique<AppearanceTraits>(loop, *appearanceSource);
+  // The one listener of the display options: everything the application shows follows them.
+  appearance_->setOnChange([self = weak()] {
+    if (auto app = self.lock()) app->appearanceChanged();
+  });
   if (desktop.screenReader != nullptr && desktop.speech != nullptr) {
     announcer_ = std::make_unique<AccessibilityAnnouncer>(loop, *desktop.screenReader, *desktop.speech);
   } else {
@@ -53,6 +57,13 @@ void AppDelegate::makeFeedback() {
       if (auto app = self.lock()) app->hudDismissed();
     });
   }
+}
+
+void AppDelegate::appearanceChanged() {
+  // The menu's row icons are drawn for the look they show in; the App Rules cards take the
+  // border the options give. Windows built from the palette repaint with it by themselves.
+  refreshMenu();
+  if (appRules_) appRules_->restyle();
 }
 
 void AppDelegate::hudDismissed() {

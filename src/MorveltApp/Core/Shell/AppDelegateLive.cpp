@@ -16,6 +16,13 @@ namespace {
 
 void logCorrection(const LogLine& line) { DiagnosticLog::write(line, DiagnosticLog::Channel::correction); }
 
+// "ready · 3 languages · 3 layouts", each count in its grammatical number.
+std::string readyLine(long long languages, long long layouts) {
+  return l10n::localizedFormat(textDomain, "ready · %@ · %@",
+                               {l10n::localizedCount(textDomain, "%lld language", "%lld languages", languages),
+                                l10n::localizedCount(textDomain, "%lld layout", "%lld layouts", layouts)});
+}
+
 LogLiteral word(keytap::LiveSession::Reason reason) {
   switch (reason) {
     case keytap::LiveSession::Reason::excluded: return "excluded";
@@ -66,6 +73,9 @@ std::optional<LogLiteral> loggedWord(const keytap::InvalidationReason& reason) {
 }  // namespace
 
 void AppDelegate::republishSlot() {
+  // The front application's bundle identifier too: the live tap scopes each word's learned
+  // exceptions with it, and an application already in front at launch is never activated.
+  if (tracker_.currentPID) scopeTable_->publish(*tracker_.currentPID, tracker_.current);
   const auto policy = profiles_.policy(tracker_.current);
   const std::uint8_t slot = snapshot_ && snapshot_->activeID ? inputSourceSlots_->slot(*snapshot_->activeID) : 0;
   frontmostSlot_->publish(tracker_.currentPID.value_or(-1), policy, slot, userPaused());
@@ -111,9 +121,7 @@ void AppDelegate::rebuildCorrector() {
     builtFrom_ = std::move(recipe);
     if (values_.liveTap) values_.liveTap->poolChanged();
   }
-  lastResult_ = l10n::localizedFormat(
-      textDomain, "ready · %lld languages · %lld layouts",
-      {static_cast<long long>(models_.size()), static_cast<long long>(candidates_.size())});
+  lastResult_ = readyLine(static_cast<long long>(models_.size()), static_cast<long long>(candidates_.size()));
   startLiveTapIfPossible();
   refreshMenu();
 }

@@ -94,8 +94,13 @@ void AppDelegate::injectLive(const layout::Correction& correction, const std::st
     }
     case LiveInjection::Step::apply: {
       hint_.reset();
+      // The key that ended the word stays as the user typed it: it may still be held down, and a
+      // second press of a key that is down never reaches the application.
+      constexpr std::int64_t boundaryKept = 1;
       const auto outcome = applier_->replaceTrailing(trailing, correction.replacement, pid, policy,
-                                                     keytap::InjectionSubsystem::correction, 64);
+                                                     keytap::InjectionSubsystem::correction, 64, boundaryKept);
+      // The typing is done (or stopped): the keys the user typed meanwhile go through now, after it.
+      if (values_.liveTap) values_.liveTap->releaseKeys();
       const auto wait = CorrectionLog::word(applier_->lastSelectionWait());
       if (!outcome.applied) {
         CorrectionLog::write(

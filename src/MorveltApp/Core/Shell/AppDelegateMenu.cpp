@@ -80,7 +80,7 @@ std::vector<MenuRow> AppDelegate::statusRows() {
                          : l10n::localizedFormat(textDomain, "Undone three times. Never correct “%@” again…",
                                                  {rejectedRule_->sample})));
     if (!rejected_->scope.empty()) {
-      rows.push_back(MenuRow::item(l10n::localizedFormat(textDomain, "    …in %@", {rejected_->scope}),
+      rows.push_back(MenuRow::item(l10n::localizedFormat(textDomain, "    …in %@", {appName(rejected_->scope)}),
                                    command(&AppDelegate::neverCorrectHere)));
     }
     rows.push_back(MenuRow::item(text("    …everywhere"), command(&AppDelegate::neverCorrectAnywhere)));

@@ -2,8 +2,10 @@
 // Rules window with every closure they need, the history panel while clipboard history runs;
 // what follows a change made in them; and the desktop's browser for web addresses.
 
+#include "MorveltApp/Core/Announcements/AccessibilityAnnouncer.h"
 #include "MorveltApp/Core/AppRules/AppIdentifier.h"
 #include "MorveltApp/Core/History/WebSearch.h"
+#include "MorveltApp/Core/Log/DiagnosticLog.h"
 #include "MorveltApp/Core/Preferences/PendingSnippetFile.h"
 #include "MorveltApp/Core/Shell/AppDelegate.h"
 #include "MorveltApp/Core/TextDomain.h"
@@ -19,6 +21,7 @@ class NoAppRulesWindow final : public AppRulesView {
   void scrollTo(const std::string&) override {}
   void present() override {}
   [[nodiscard]] bool isVisible() const override { return false; }
+  void restyle(const SurfaceStyle&) override {}
 };
 
 }  // namespace
@@ -80,12 +83,13 @@ PreferencesWindowController& AppDelegate::preparedPreferences() {
               auto app = self.lock();
               if (auto* history = app ? app->clipboardHistory() : nullptr) history->applyRetention(policy);
             },
-        .usage = [self]() -> std::optional<ClipboardUsage> {
-          auto app = self.lock();
-          auto* history = app ? app->clipboardHistory() : nullptr;
-          if (history == nullptr || !history->state().isRunning()) return std::nullopt;
-          return history->usage();
-        },
+        .usage =
+            [self](ClipboardPane::UsageAnswer answer) {
+              auto app = self.lock();
+              auto* history = app ? app->clipboardHistory() : nullptr;
+              if (history == nullptr || !history->state().isRunning()) return answer(std::nullopt);
+              history->usage(std::move(answer));
+            },
         .onChange =
             [self] {
               if (auto app = self.lock()) app->settingsChanged();
@@ -156,6 +160,7 @@ void AppDelegate::settingsChanged() {
 // MARK: App Rules
 
 void AppDelegate::showAppRules() {
+  makeFeedback();  // the display options the cards follow
   if (!appRules_) {
     auto self = weak();
     const auto& shipped = keytap::ProfileTable::shippedDefaults();
@@ -196,6 +201,7 @@ void AppDelegate::showAppRules() {
               }
               history->setCapture(captures, bundleID, std::move(done));
             },
+        .traits = appearance_.get(),
     };
     appRules_ = std::make_unique<AppRulesController>(std::move(services));
     appRules_->makeView = [self](AppRulesController& made) -> std::unique_ptr<AppRulesView> {
@@ -264,7 +270,22 @@ void AppDelegate::stopClipboardNow() {
 // MARK: Web addresses
 
 bool AppDelegate::openURL(const std::string& address) {
-  return WebSearch::open(address, [this](const std::string& checked) { env_.views.openURL(checked); });
+  bool opened = false;
+  const bool checked = WebSearch::open(address,
+                                       [this, &opened](const std::string& sure) { opened = env_.views.openURL(sure); });
+  if (checked && !opened) browserNotOpened();
+  return checked && opened;
+}
+
+void AppDelegate::browserNotOpened() {
+  // The panel or the menu that asked is gone by now: the word goes to the caret, the status
+  // line and a screen reader.
+  const std::string sentence = l10n::localized(textDomain, "No web browser opened");
+  DiagnosticLog::write(LogLine("web.notOpened"), DiagnosticLog::Channel::clipboard, DiagnosticLog::Level::info);
+  lastResult_ = sentence;
+  refreshMenu();
+  showQueuePlate(sentence);
+  if (announcer_) announcer_->announce(sentence, SpeechPriority::high);
 }
 
 }  // namespace morvelt::app

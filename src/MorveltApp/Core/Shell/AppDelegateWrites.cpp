@@ -58,8 +58,10 @@ void AppDelegate::saveProfiles() {
 }
 
 LibrarySaveOutcome AppDelegate::saveSnippets(std::vector<transform::Snippet> snippets) {
-  // The history panel reloads its snippets here once it exists.
-  return snippetLibrary().save(std::move(snippets));
+  const LibrarySaveOutcome outcome = snippetLibrary().save(std::move(snippets));
+  // An open history panel shows the library as it is now.
+  if (outcome.kind == LibrarySaveOutcome::Kind::accepted && panel_) panel_->snippetsChanged();
+  return outcome;
 }
 
 }  // namespace morvelt::app

@@ -76,8 +76,9 @@ class AppViews {
   // Asks; `answer` gets whether the destructive button was chosen (on the main thread, once).
   // Without windows the answer is no.
   virtual void ask(const Question& /*question*/, std::function<void(bool)> answer) { answer(false); }
-  // Hands a web address (already checked to be http or https) to the desktop's browser.
-  virtual void openURL(const std::string& /*address*/) {}
+  // Hands a web address (already checked to be http or https) to the desktop's browser;
+  // whether the desktop took it (false: no browser to hand it to). Without windows, false.
+  virtual bool openURL(const std::string& /*address*/) { return false; }
 };
 
 }  // namespace morvelt::app

@@ -59,8 +59,6 @@ class ClipboardHistory {
   [[nodiscard]] virtual std::set<std::string> neverCapture() const = 0;
   // An item's age and state for its menu row ("5 min. ago", "pinned"), at `nowMS`.
   [[nodiscard]] virtual std::string age(const clip::ClipItemRow& item, std::int64_t nowMS) const = 0;
-  // The history's size as last measured; nothing unless running.
-  [[nodiscard]] virtual std::optional<ClipboardUsage> usage() const = 0;
   // When the service failed for its key: the keyring holds none for the history there is, or
   // the keyring stayed locked.
   enum class KeyTrouble : std::uint8_t { none, missing, locked };
@@ -72,6 +70,9 @@ class ClipboardHistory {
   virtual void retry(std::function<void()> done) {
     if (done) done();
   }
+  // Measures the history's size now (its live entries, the bytes of its files); nothing
+  // unless running.
+  virtual void usage(Reply<std::optional<ClipboardUsage>> reply) = 0;
   // Pastes a history item into the front application; no outcome when nothing could be pasted.
   virtual void paste(const std::string& itemID, bool plainText, Reply<std::optional<clip::PasteOutcome>> reply) = 0;
   // Pastes a text (a snippet) the same way; nothing when the service cannot paste at all.

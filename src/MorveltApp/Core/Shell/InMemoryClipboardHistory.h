@@ -38,9 +38,10 @@ class InMemoryClipboardHistory final : public ClipboardHistory, public Clipboard
     const auto minutes = (nowMS - item.updatedAt) / 60'000;
     return minutes <= 0 ? std::string("now") : std::to_string(minutes) + " min";
   }
-  [[nodiscard]] std::optional<ClipboardUsage> usage() const override {
-    if (!state_.isRunning()) return std::nullopt;
-    return ClipboardUsage{static_cast<std::int64_t>(items.size()), 4096};
+  void usage(Reply<std::optional<ClipboardUsage>> reply) override {
+    std::optional<ClipboardUsage> now;
+    if (state_.isRunning()) now = ClipboardUsage{static_cast<std::int64_t>(items.size()), 4096};
+    answer([reply, now] { reply(now); });
   }
   [[nodiscard]] KeyTrouble keyTrouble() const override {
     return state_.kind == State::Case::failed ? trouble : KeyTrouble::none;

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QStyle>
 #include <QToolButton>
@@ -10,7 +11,9 @@
 #include "MorveltApp/Core/AppRules/AppRulesList.h"
 #include "MorveltApp/Core/TextDomain.h"
 #include "MorveltApp/Ui/AppRules/ApplicationPicker.h"
-#include "MorveltApp/Ui/AppRules/GlyphChip.h"
+#include "MorveltApp/Ui/Common/LayerPaint.h"
+#include "MorveltApp/Ui/Common/SurfaceViews.h"
+#include "MorveltApp/Ui/Common/WindowPlacement.h"
 #include "MorveltApp/Ui/Settings/PaneStyle.h"
 #include "Platform/Base/Localization.h"
 
@@ -25,6 +28,28 @@ void retire(QWidget* widget) {
   for (auto* child : widget->findChildren<QObject*>()) child->blockSignals(true);
   widget->hide();
   widget->deleteLater();
+}
+
+// The five rule choices as one control of joined segments, the chosen one in the selection
+// colour; drawn from the application's palette now and again whenever it changes.
+void paintSegments(QWidget* segments) {
+  LayerPaint::keep(segments, [](QWidget* w, app::InkAppearance) {
+    const QPalette p = QGuiApplication::palette();
+    const QString sheet =
+        QStringLiteral(
+            "QToolButton { border: 1px solid %1; border-left-width: 0; padding: 3px 9px; background: %2;"
+            " color: %3; }"
+            "QToolButton#first { border-left-width: 1px; border-top-left-radius: 5px;"
+            " border-bottom-left-radius: 5px; }"
+            "QToolButton#last { border-top-right-radius: 5px; border-bottom-right-radius: 5px; }"
+            "QToolButton:checked { background: %4; color: %5; }"
+            "QToolButton:disabled { color: %6; }"
+            "QToolButton:focus { border-color: %4; }")
+            .arg(p.color(QPalette::Mid).name(), p.color(QPalette::Button).name(), p.color(QPalette::ButtonText).name(),
+                 p.color(QPalette::Highlight).name(), p.color(QPalette::HighlightedText).name(),
+                 p.color(QPalette::Disabled, QPalette::ButtonText).name());
+    if (w->styleSheet() != sheet) w->setStyleSheet(sheet);
+  });
 }
 
 }  // namespace
@@ -111,21 +136,24 @@ void AppRulesWindow::rebuild(const app::AppRulesShown& shown) {
 
 AppRulesWindow::RowParts AppRulesWindow::build(const app::AppRuleRow& row, bool captureAvailable, QWidget* parent) {
   RowParts parts;
-  auto* card = new QFrame(parent);
-  card->setObjectName(QStringLiteral("card"));
-  const bool strong = controller_.strongBorders();
-  const auto border = strong ? palette().color(QPalette::WindowText) : palette().color(QPalette::Mid);
-  card->setStyleSheet(QStringLiteral("QFrame#card { border: %1px solid %2; border-radius: 10px; background: %3; }")
-                          .arg(strong ? 2 : 1)
-                          .arg(border.name(), palette().color(QPalette::Base).name()));
-  auto* content = new QVBoxLayout(card);
-  content->setContentsMargins(14, 10, 14, 10);
+  // The card of the shared surface views: its fill and border follow the appearance, and its
+  // border the display options (`restyle`).
+  auto* body = new QWidget;
+  auto* content = new QVBoxLayout(body);
+  content->setContentsMargins(0, 0, 0, 0);
   content->setSpacing(6);
+  auto* card = SurfaceViews::card(body, controller_.cardStyle());
+  card->setParent(parent);
+  card->setObjectName(QStringLiteral("card"));
 
   auto* header = new QHBoxLayout;
   header->setSpacing(8);
-  header->addWidget(new GlyphChip(qt(row.name), 24, controller_.cachedIcon(row.bundleID), card));
-  auto* name = new QLabel(card);
+  std::optional<QByteArray> icon;
+  if (const auto png = controller_.cachedIcon(row.bundleID)) {
+    icon = QByteArray(reinterpret_cast<const char*>(png->data()), static_cast<qsizetype>(png->size()));
+  }
+  header->addWidget(SurfaceViews::glyphChip(qt(row.name), 24, icon));
+  auto* name = new QLabel(body);
   QFont font = name->font();
   font.setWeight(QFont::Medium);
   font.setPointSizeF(font.pointSizeF() * 1.05);
@@ -138,26 +166,13 @@ AppRulesWindow::RowParts AppRulesWindow::build(const app::AppRuleRow& row, bool 
 
   auto* controls = new QHBoxLayout;
   controls->setSpacing(16);
-  auto* segments = new QWidget(card);
+  auto* segments = new QWidget(body);
   auto* segmentLine = new QHBoxLayout(segments);
   segmentLine->setContentsMargins(0, 0, 0, 0);
   segmentLine->setSpacing(0);
   auto* group = new QButtonGroup(segments);
   group->setExclusive(true);
-  // One control of five joined segments; the chosen one in the selection colour.
-  const auto& p = palette();
-  segments->setStyleSheet(
-      QStringLiteral("QToolButton { border: 1px solid %1; border-left-width: 0; padding: 3px 9px; background: %2;"
-                     " color: %3; }"
-                     "QToolButton#first { border-left-width: 1px; border-top-left-radius: 5px;"
-                     " border-bottom-left-radius: 5px; }"
-                     "QToolButton#last { border-top-right-radius: 5px; border-bottom-right-radius: 5px; }"
-                     "QToolButton:checked { background: %4; color: %5; }"
-                     "QToolButton:disabled { color: %6; }"
-                     "QToolButton:focus { border-color: %4; }")
-          .arg(p.color(QPalette::Mid).name(), p.color(QPalette::Button).name(), p.color(QPalette::ButtonText).name(),
-               p.color(QPalette::Highlight).name(), p.color(QPalette::HighlightedText).name(),
-               p.color(QPalette::Disabled, QPalette::ButtonText).name()));
+  paintSegments(segments);
   for (const auto state : keytap::allAppRuleStates) {
     auto* segment = new QToolButton(segments);
     segment->setText(qt(app::AppRulesController::title(state)));
@@ -176,7 +191,7 @@ AppRulesWindow::RowParts AppRulesWindow::build(const app::AppRuleRow& row, bool 
     parts.segments.push_back(segment);
   }
   controls->addWidget(segments);
-  parts.capture = new QCheckBox(localized("Keep copied text"), card);
+  parts.capture = new QCheckBox(localized("Keep copied text"), body);
   parts.capture->setChecked(row.captures);
   parts.capture->setEnabled(captureAvailable && !row.captureLocked);
   if (row.captureLocked) parts.capture->setToolTip(localized("built in: never kept"));
@@ -188,7 +203,7 @@ AppRulesWindow::RowParts AppRulesWindow::build(const app::AppRuleRow& row, bool 
   content->addLayout(controls);
 
   for (const auto& note : app::AppRulesList::notes(row)) {
-    auto* label = PaneStyle::note(qt(note), false, card);
+    auto* label = PaneStyle::note(qt(note), false, body);
     parts.notes.push_back(label);
     content->addWidget(label);
   }
@@ -204,7 +219,17 @@ void AppRulesWindow::scrollTo(const std::string& bundleID) {
   scroll_->ensureWidgetVisible(it->second.card, 0, 0);
 }
 
+void AppRulesWindow::restyle(const app::SurfaceStyle& style) {
+  for (auto& [id, parts] : parts_) SurfaceViews::restyle(static_cast<SurfaceWidget*>(parts.card), style);
+}
+
 void AppRulesWindow::present() {
+  // Kept for the life of the program: centred on the user's screen the first time, where the
+  // user left it afterwards.
+  if (!placed_) {
+    placed_ = true;
+    WindowPlacement::centreOnPointerScreen(*this);
+  }
   show();
   raise();
   activateWindow();

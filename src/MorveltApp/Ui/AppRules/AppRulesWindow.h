@@ -19,6 +19,7 @@
 
 #include "MorveltApp/Core/AppRules/AppRulesController.h"
 #include "MorveltApp/Core/AppRules/AppRulesView.h"
+#include "MorveltApp/Core/Appearance/SurfaceStyle.h"
 
 namespace morvelt::ui {
 
@@ -37,10 +38,11 @@ class AppRulesWindow final : public QWidget, public app::AppRulesView {
   void scrollTo(const std::string& bundleID) override;
   void present() override;
   [[nodiscard]] bool isVisible() const override { return QWidget::isVisible(); }
+  void restyle(const app::SurfaceStyle& style) override;
 
   // The controls of one row, for tests and the screen renderer.
   struct RowParts {
-    QWidget* card = nullptr;
+    QWidget* card = nullptr;  // a SurfaceWidget of the shared surface views
     std::vector<QAbstractButton*> segments;
     QCheckBox* capture = nullptr;
     std::vector<QLabel*> notes;
@@ -62,6 +64,7 @@ class AppRulesWindow final : public QWidget, public app::AppRulesView {
   QWidget* rows_ = nullptr;
   QPushButton* add_ = nullptr;
   std::map<std::string, RowParts> parts_;
+  bool placed_ = false;
 };
 
 }  // namespace morvelt::ui

@@ -1,7 +1,9 @@
 #pragma once
 // The widget style the program draws with: the desktop's (or the one it is given), with
 // disabled texts drawn flat in their dimmed colour instead of embossed with a light shadow,
-// which reads as blurred next to today's desktops.
+// which reads as blurred next to today's desktops; and, under a dark palette, the boxes of
+// checkboxes and radio buttons outlined in a dimmed text colour, where the base style's outline
+// (a shade darker than the window) would leave an unchecked box unseen.
 
 #include <QProxyStyle>
 
@@ -16,6 +18,8 @@ class ProgramStyle final : public QProxyStyle {
 
   int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
                 QStyleHintReturn* returnData = nullptr) const override;
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
 };
 
 }  // namespace morvelt::ui

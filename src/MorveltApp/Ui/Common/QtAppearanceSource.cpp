@@ -10,6 +10,7 @@
 namespace morvelt::ui {
 
 QtAppearanceSource::QtAppearanceSource(std::shared_ptr<AppearanceSource> desktop) : desktop_(std::move(desktop)) {
+  platform_ = QGuiApplication::palette();
   if (qApp != nullptr) qApp->installEventFilter(this);
   if (desktop_) {
     QPointer<QtAppearanceSource> self(this);
@@ -41,13 +42,23 @@ DesktopAppearance QtAppearanceSource::read() const {
 void QtAppearanceSource::update() {
   compositing_ = X11Compositor::running();
   const DesktopAppearance desktop = desktop_ ? desktop_->read() : DesktopAppearance{};
-  if (desktop.dark || desktop.highContrast) {
-    const app::InkAppearance wanted{desktop.dark.value_or(QtInk::current().dark), desktop.highContrast.value_or(false)};
-    if (QtInk::current() != wanted || !qApp->property("morvelt.appearance.dark").isValid()) {
+  const bool highContrast = desktop.highContrast.value_or(false);
+  if (desktop.dark || highContrast) {
+    const bool platformDark = platform_.color(QPalette::Window).lightness() < 128;
+    const app::InkAppearance wanted{desktop.dark.value_or(platformDark), highContrast};
+    if (!adopted_ || QtInk::current() != wanted) {
       adopting_ = true;
       QtInk::adopt(wanted);
       adopting_ = false;
+      adopted_ = true;
     }
+  } else if (adopted_) {
+    // The desktop states no scheme any more and asks for no contrast: the palette forced
+    // before would otherwise stay for the rest of the run.
+    adopting_ = true;
+    QtInk::follow(platform_);
+    adopting_ = false;
+    adopted_ = false;
   }
   paletteDark_ = QtInk::current().dark;
   observers_.notify();
@@ -55,7 +66,8 @@ void QtAppearanceSource::update() {
 
 bool QtAppearanceSource::eventFilter(QObject* watched, QEvent* event) {
   if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange && !adopting_) {
-    // The platform's theme changed the palette: read it again.
+    // The platform's theme changed the palette: read it again, and keep it to come back to.
+    if (!adopted_) platform_ = QGuiApplication::palette();
     paletteDark_ = QtInk::current().dark;
     observers_.notify();
   }

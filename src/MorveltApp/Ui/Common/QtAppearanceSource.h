@@ -1,11 +1,13 @@
 #pragma once
 // The appearance the application follows: the desktop's settings, with what they leave open
 // filled in by the toolkit (a dark scheme from the palette, reduced transparency when no
-// compositor runs). When the desktop states a scheme or high contrast, the matching palette is
-// adopted for the whole application, so standard widgets and painted surfaces both follow it.
-// Made and used on the main thread; `read` may be called from any thread.
+// compositor runs). When the desktop states a scheme or asks for high contrast, the matching
+// palette is adopted for the whole application, so standard widgets and painted surfaces both
+// follow it; when it no longer does, the platform's own palette comes back. Made and used on
+// the main thread; `read` may be called from any thread.
 
 #include <QObject>
+#include <QPalette>
 
 #include <atomic>
 #include <memory>
@@ -37,6 +39,9 @@ class QtAppearanceSource final : public QObject, public AppearanceSource {
   std::atomic<bool> paletteDark_{false};
   std::atomic<bool> compositing_{false};
   bool adopting_ = false;
+  // The platform's palette from before any adopted one, and whether one is adopted now.
+  QPalette platform_;
+  bool adopted_ = false;
 };
 
 }  // namespace morvelt::ui

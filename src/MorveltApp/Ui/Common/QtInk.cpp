@@ -71,4 +71,12 @@ void QtInk::adopt(app::InkAppearance a) {
   LayerPaint::repaintAll(a);
 }
 
+void QtInk::follow(const QPalette& platform) {
+  if (qApp == nullptr) return;
+  qApp->setProperty(kDarkProperty, QVariant());
+  qApp->setProperty(kContrastProperty, QVariant());
+  QApplication::setPalette(platform);
+  LayerPaint::repaintAll(current());
+}
+
 }  // namespace morvelt::ui

@@ -20,6 +20,9 @@ struct QtInk {
   // Makes an appearance the application's: its palette for every widget, the answer of
   // `current`, and every surface painted through LayerPaint repainted in it.
   static void adopt(app::InkAppearance appearance);
+  // Gives the look back to a palette (the platform's own, from before any `adopt`): `current`
+  // reads it again, and every surface painted through LayerPaint is repainted in it.
+  static void follow(const QPalette& palette);
 };
 
 }  // namespace morvelt::ui

@@ -64,16 +64,20 @@ class ElidedLabel final : public QLabel {
 SurfaceWidget* SurfaceViews::card(QWidget* content, const app::SurfaceStyle& style) {
   auto* card = new SurfaceWidget();
   card->setCornerRadius(10);
-  LayerPaint::keep(card, [style](QWidget* w, InkAppearance a) {
-    auto* c = static_cast<SurfaceWidget*>(w);
-    c->setFill(QtInk::color(Ink::surface(a).withAlpha(style.backgroundAlpha)));
-    c->setBorder(QtInk::color(style.borderIsStrong ? Ink::text(a) : Ink::line(a)), style.borderWidth);
-  });
+  restyle(card, style);
   auto* layout = new QVBoxLayout(card);
   layout->setContentsMargins(14, 10, 14, 10);
   layout->setSpacing(0);
   if (content != nullptr) layout->addWidget(content);
   return card;
+}
+
+void SurfaceViews::restyle(SurfaceWidget* card, const app::SurfaceStyle& style) {
+  LayerPaint::keep(card, [style](QWidget* w, InkAppearance a) {
+    auto* c = static_cast<SurfaceWidget*>(w);
+    c->setFill(QtInk::color(Ink::surface(a).withAlpha(style.backgroundAlpha)));
+    c->setBorder(QtInk::color(style.borderIsStrong ? Ink::text(a) : Ink::line(a)), style.borderWidth);
+  });
 }
 
 QWidget* SurfaceViews::row(QWidget* glyph, const QString& title, const std::optional<QString>& source,

@@ -30,6 +30,9 @@ struct SurfaceViews {
   // A card around `content`: corner radius 10, the style's fill and border, content inset 14
   // left and right and 10 top and bottom.
   [[nodiscard]] static SurfaceWidget* card(QWidget* content, const app::SurfaceStyle& style);
+  // Gives a card of `card` another style (the display options changed): its fill and border
+  // are painted in it from now on, the content stays.
+  static void restyle(SurfaceWidget* card, const app::SurfaceStyle& style);
   // A row: the glyph, the title (12, tail-truncated) over the source (10, muted; only when there
   // is one), a stretch, then the time over the hint (10, muted, tabular digits; the hint line
   // whenever a hint is given, even an empty one).

@@ -1,13 +1,16 @@
 #include "MorveltApp/Ui/History/PanelListView.h"
 
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include "MorveltApp/Ui/History/PanelListAccessible.h"
 #include "MorveltApp/Ui/History/PanelRowDelegate.h"
 
 namespace morvelt::ui {
 
 PanelListView::PanelListView(QWidget* parent) : QListView(parent) {
+  PanelListAccessible::install();
   setUniformItemSizes(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -41,8 +44,25 @@ void PanelListView::mousePressEvent(QMouseEvent* event) {
     event->accept();
     return;
   }
+  if (event->button() != Qt::LeftButton) {
+    // A right-click chooses its row through the panel's controller (with the row menu), not
+    // through the list's own selection.
+    event->accept();
+    return;
+  }
   QListView::mousePressEvent(event);
-  if (index.isValid() && event->button() == Qt::LeftButton && onClick) onClick(index.row());
+  if (index.isValid() && onClick) onClick(index.row());
+}
+
+void PanelListView::contextMenuEvent(QContextMenuEvent* event) {
+  event->accept();
+  if (!onRowMenu) return;
+  if (event->reason() == QContextMenuEvent::Mouse) {
+    const QModelIndex index = indexAt(event->pos());
+    if (index.isValid()) onRowMenu(index.row(), event->globalPos());
+    return;
+  }
+  onRowMenu(std::nullopt, std::nullopt);
 }
 
 void PanelListView::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -92,7 +92,7 @@ void PanelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->drawText(right, Qt::AlignRight | Qt::AlignVCenter, time);
   }
 
-  // The title over the source's name, cut at the tail.
+  // The title over the second line (the source's name, a snippet's body), cut at the tail.
   const int left = chip.right() + 11;
   const int width = std::max(0, right.left() - 11 - left);
   const QFont& titleFont = titleFont_;
@@ -100,7 +100,7 @@ void PanelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   const QString title = titleMetrics.elidedText(QString::fromStdString(row.title), Qt::ElideRight, width);
   painter->setFont(titleFont);
   painter->setPen(text);
-  if (row.sourceName && !row.sourceName->empty()) {
+  if (row.subtitle && !row.subtitle->empty()) {
     const int block = titleMetrics.height() + 2 + lineHeight;
     const int top = r.center().y() - block / 2;
     // Not clipped to the line's box: an underscore or a descender may reach below it.
@@ -110,7 +110,7 @@ void PanelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->setPen(muted);
     painter->drawText(QRect(left, top + titleMetrics.height() + 2, width, lineHeight),
                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
-                      smallMetrics.elidedText(QString::fromStdString(*row.sourceName), Qt::ElideRight, width));
+                      smallMetrics.elidedText(QString::fromStdString(*row.subtitle), Qt::ElideRight, width));
   } else {
     painter->drawText(QRect(left, r.top(), width, r.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
   }

@@ -1,10 +1,12 @@
 #include "MorveltApp/Ui/History/QtClipboardPanelView.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QSizeGrip>
@@ -111,6 +113,29 @@ void QtClipboardPanelView::build() {
   };
   list_->onCommandClick = [this](int row) {
     if (events_.commandClick) events_.commandClick(row);
+  };
+  list_->onRowMenu = [this](std::optional<int> row, std::optional<QPoint> at) {
+    if (!events_.rowMenu) return;
+    std::optional<ScreenPoint> point;
+    if (at) {
+      const ScreenRect flipped = ScreenCoordinates::fromQt(QRect(*at, QSize(1, 1)));
+      point = ScreenPoint{flipped.x, flipped.y};
+    }
+    events_.rowMenu(row, point);
+  };
+  list_->rowActionNames = [this](int row) {
+    QStringList names;
+    if (events_.rowActions) {
+      for (const auto& [title, command] : events_.rowActions(row)) names << QString::fromStdString(title);
+    }
+    return names;
+  };
+  list_->rowAction = [this](int row, const QString& name) {
+    if (!events_.rowActions || !events_.rowAction) return false;
+    for (const auto& [title, command] : events_.rowActions(row)) {
+      if (QString::fromStdString(title) == name) return events_.rowAction(row, command);
+    }
+    return false;
   };
   list_->onDoubleClick = [this](int row) {
     if (events_.activate) events_.activate(row);
@@ -265,6 +290,34 @@ ScreenPoint QtClipboardPanelView::pointer() const {
   return ScreenPoint{flipped.x, flipped.y};
 }
 
+std::optional<std::size_t> QtClipboardPanelView::chooseFromMenu(const std::vector<MenuItem>& items,
+                                                                std::optional<ScreenPoint> at) {
+  if (!window_ || items.empty()) return std::nullopt;
+  QMenu menu(window_.get());
+  std::vector<QAction*> actions;
+  actions.reserve(items.size());
+  for (const auto& item : items) {
+    QAction* action = menu.addAction(QString::fromStdString(item.title));
+    action->setEnabled(item.enabled);
+    actions.push_back(action);
+  }
+  // The menu belongs to the panel, which the desktop then keeps below it.
+  menu.winId();
+  if (QWindow* handle = menu.windowHandle(); handle != nullptr && window_->windowHandle() != nullptr) {
+    handle->setTransientParent(window_->windowHandle());
+  }
+  const QPoint point = at ? ScreenCoordinates::toQt(at->x, at->y) : QCursor::pos();
+  const QAction* chosen = menu.exec(point);
+  for (std::size_t i = 0; i < actions.size(); ++i) {
+    if (actions[i] == chosen) return i;
+  }
+  return std::nullopt;
+}
+
+void QtClipboardPanelView::rowMenuFromKeyboard() {
+  if (events_.rowMenu) events_.rowMenu(std::nullopt, std::nullopt);
+}
+
 std::optional<app::TransformOption> QtClipboardPanelView::chooseTransform(
     const std::vector<app::TransformMenuNode>& nodes, std::optional<ScreenPoint> at) {
   if (at) return TransformMenu::choose(nodes, at->x, at->y, window_.get());
@@ -272,14 +325,30 @@ std::optional<app::TransformOption> QtClipboardPanelView::chooseTransform(
 }
 
 bool QtClipboardPanelView::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+  const bool keyPress = event->type() == QEvent::KeyPress;
+  const bool contextMenu = event->type() == QEvent::ContextMenu;
+  if (!keyPress && !contextMenu) return QObject::eventFilter(watched, event);
   auto* pill = qobject_cast<QPushButton*>(watched);
   // The window itself sees the keys no part of it took (and those pressed while no part has
   // the keyboard).
   const bool ours = watched == search_ || watched == list_ || watched == window_.get() ||
                     (pill != nullptr && pills_ != nullptr && pills_->isAncestorOf(pill));
   if (!ours) return QObject::eventFilter(watched, event);
+  if (contextMenu) {
+    // From the keyboard (the menu key, Shift+F10) the selected row's menu, wherever the
+    // keyboard is; a right-click on the search field keeps the field's own editing menu.
+    if (static_cast<QContextMenuEvent*>(event)->reason() != QContextMenuEvent::Keyboard) {
+      return QObject::eventFilter(watched, event);
+    }
+    rowMenuFromKeyboard();
+    return true;
+  }
   auto* key = static_cast<QKeyEvent*>(event);
+  if (key->key() == Qt::Key_Menu ||
+      (key->key() == Qt::Key_F10 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier)) {
+    rowMenuFromKeyboard();
+    return true;
+  }
   const Qt::KeyboardModifiers chord = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
   // A focused pill keeps the key that presses it (Space) and those that move the focus; Return
   // stays the panel's.

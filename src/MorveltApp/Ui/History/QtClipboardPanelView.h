@@ -56,6 +56,8 @@ class QtClipboardPanelView final : public QObject, public app::ClipboardPanelVie
   void hideOverlay() override;
   [[nodiscard]] std::optional<ScreenPoint> rowAnchor(int row) const override;
   [[nodiscard]] ScreenPoint pointer() const override;
+  [[nodiscard]] std::optional<std::size_t> chooseFromMenu(const std::vector<MenuItem>& items,
+                                                          std::optional<ScreenPoint> at) override;
   [[nodiscard]] std::optional<app::TransformOption> chooseTransform(const std::vector<app::TransformMenuNode>& nodes,
                                                                     std::optional<ScreenPoint> at) override;
 
@@ -73,6 +75,8 @@ class QtClipboardPanelView final : public QObject, public app::ClipboardPanelVie
 
  private:
   void resized();
+  // The menu key, or a context menu asked for from the keyboard: the selected row's menu.
+  void rowMenuFromKeyboard();
   void wireTabOrder();
 
   Events events_;

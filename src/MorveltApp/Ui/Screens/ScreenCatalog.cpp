@@ -19,6 +19,7 @@
 #include "MorveltApp/Ui/Hud/HudPlateView.h"
 #include "MorveltApp/Ui/Screens/ScreenFixtures.h"
 #include "MorveltApp/Ui/Screens/ScreenScenes.h"
+#include "MorveltApp/Ui/Screens/StatusMenuScene.h"
 #include "MorveltApp/Ui/Screens/ToolScreens.h"
 #include "MorveltApp/Ui/Tray/TrayMenu.h"
 #include "Platform/Base/Localization.h"
@@ -26,8 +27,6 @@
 
 namespace morvelt::ui {
 namespace {
-
-std::string text(const char* english) { return l10n::localized(app::textDomain, english); }
 
 // Holds a widget that has no other owner until it is drawn.
 std::shared_ptr<void> owning(QWidget* widget) {
@@ -67,35 +66,20 @@ ScreenShot plate(const app::CorrectionHUDModel& model) {
   return {view, owning(view)};
 }
 
-// The status menu as it stands after a normal start: ready, nothing to undo, not paused.
-ScreenShot statusMenu(ScreenLanguage) {
-  using app::MenuRow;
-  std::vector<MenuRow> rows;
-  rows.push_back(
-      MenuRow::info(l10n::localizedFormat(app::textDomain, "ready · %lld languages · %lld layouts", {3LL, 3LL})));
-  rows.push_back(MenuRow::info(l10n::localizedFormat(app::textDomain, "build %@ · binary: %@", {"0.1.0", "Zyn"})));
-  rows.push_back(MenuRow::separator());
-  auto correct = MenuRow::item(text("Correct the selection"), [] {});
-  correct.chord = app::HotkeyID::correct.defaultBinding();
-  rows.push_back(correct);
-  auto undo = MenuRow::item(text("Undo the correction"), [] {});
-  undo.chord = app::HotkeyID::undoCorrection.defaultBinding();
-  undo.enabled = false;
-  rows.push_back(undo);
-  rows.push_back(MenuRow::separator());
-  rows.push_back(MenuRow::item(l10n::localizedFormat(app::textDomain, "Pause for %lld min", {15LL}), [] {}));
-  rows.push_back(MenuRow::item(text("Pause until I turn it back on"), [] {}));
-  rows.push_back(MenuRow::info(l10n::localizedFormat(app::textDomain, "rules: %lld", {3LL})));
-  rows.push_back(MenuRow::separator());
-  rows.push_back(MenuRow::item(text("App Rules…"), [] {}));
-  rows.push_back(MenuRow::item(text("Check for Updates…"), [] {}));
-  rows.push_back(MenuRow::item(text("About Morvelt"), [] {}));
-  rows.push_back(MenuRow::separator());
-  rows.push_back(MenuRow::item(text("Quit"), [] {}));
+// The status menu as the application builds it after a normal start, with the sample clipboard
+// history in its clipboard section: ready, nothing to undo, not paused.
+ScreenShot statusMenu(ScreenLanguage language) {
+  auto scene = std::make_shared<StatusMenuScene>(language);
+  if (!scene->ready()) return {nullptr, scene};
   auto* menu = new QMenu();
-  TrayMenu::fill(*menu, rows, OffscreenStage::theme() == ScreenTheme::dark);
+  TrayMenu::fill(*menu, scene->rows(), OffscreenStage::theme() == ScreenTheme::dark);
   menu->popup(QPoint(0, 0));
-  return {menu, owning(menu)};
+  // The menu goes first; its rows' actions hold the application only weakly.
+  struct Kept {
+    std::shared_ptr<StatusMenuScene> scene;
+    std::shared_ptr<void> menu;
+  };
+  return {menu, std::make_shared<Kept>(Kept{scene, owning(menu)})};
 }
 
 // The transform menu for a copied JSON text, with the sample chains, as the history panel
@@ -120,8 +104,8 @@ ScreenShot about(ScreenLanguage) {
 // icons), and a paste queue when one is given.
 class PanelScreen {
  public:
-  PanelScreen(ScreenLanguage language, std::optional<app::PasteQueue> queue = std::nullopt)
-      : language_(language), queue_(std::move(queue)) {
+  PanelScreen(ScreenLanguage language, std::optional<app::PasteQueue> queue = std::nullopt, bool snippets = true)
+      : language_(language), queue_(std::move(queue)), snippets_(snippets) {
     const app::RowTimeFormatter times(app::ClipboardService::interfaceLocale(), {}, ScreenFixtures::now());
     const auto clips = ScreenFixtures::clips(language);
     for (std::size_t i = 0; i < clips.size(); ++i) {
@@ -179,13 +163,16 @@ class PanelScreen {
       reply(std::nullopt);
     };
     p.queueProvider = [this] { return queue_; };
-    p.snippetsProvider = [this] { return ScreenFixtures::snippets(language_); };
+    p.snippetsProvider = [this] {
+      return snippets_ ? ScreenFixtures::snippets(language_) : std::vector<transform::Snippet>{};
+    };
     p.now = [] { return ScreenFixtures::now(); };
     return p;
   }
 
   ScreenLanguage language_;
   std::optional<app::PasteQueue> queue_;
+  bool snippets_;
   std::vector<app::PanelRow> rows_;
   std::vector<std::string> text_;
   linux_qt::QtMainLoop loop_;
@@ -194,13 +181,14 @@ class PanelScreen {
 };
 
 // The panel in one of its states: the history, the preview of the newest item, a search, the
-// keyboard help, the paste queue.
-enum class PanelState : std::uint8_t { history, preview, search, help, queue };
+// keyboard help, the paste queue, the snippets (the library, a search that finds none, an
+// empty library).
+enum class PanelState : std::uint8_t { history, preview, search, help, queue, snippets, snippetsNone, snippetsEmpty };
 
 ScreenShot panel(ScreenLanguage language, PanelState state) {
   std::optional<app::PasteQueue> queue;
   if (state == PanelState::queue) queue = app::PasteQueue{{"screen-4", "screen-1", "screen-3", "screen-8"}, 1, false};
-  auto scene = std::make_shared<PanelScreen>(language, queue);
+  auto scene = std::make_shared<PanelScreen>(language, queue, state != PanelState::snippetsEmpty);
   scene->open();
   switch (state) {
     case PanelState::history: break;
@@ -217,6 +205,15 @@ ScreenShot panel(ScreenLanguage language, PanelState state) {
         if (pill.kind == app::PanelPill::Kind::queue) scene->controller().pillPressed(pill);
       }
       break;
+    case PanelState::snippets:
+    case PanelState::snippetsNone:
+    case PanelState::snippetsEmpty:
+      scene->controller().handle(app::PanelCommand::toggleSnippets());
+      if (state == PanelState::snippetsNone) {
+        scene->view().searchField()->setText(QStringLiteral("zzz"));
+        scene->controller().searchFieldChanged("zzz");
+      }
+      break;
   }
   scene->settle();
   return scene->shot(scene);
@@ -228,14 +225,16 @@ const std::vector<ScreenRecipe>& screenCatalog() {
   using app::SettingsTab;
   // To add a screen, add its row here, in the order the pictures should be made. Screens that
   // come with windows still being built:
-  //   {"onboarding", ...}  the first-run window on its first step;
-  // and the status menu's clipboard rows (ScreenFixtures::clips) in statusMenu above.
+  //   {"onboarding", ...}  the first-run window on its first step.
   static const std::vector<ScreenRecipe> table{
       {"panel", [](ScreenLanguage l) { return panel(l, PanelState::history); }},
       {"preview", [](ScreenLanguage l) { return panel(l, PanelState::preview); }},
       {"panel-search", [](ScreenLanguage l) { return panel(l, PanelState::search); }},
       {"panel-help", [](ScreenLanguage l) { return panel(l, PanelState::help); }},
       {"panel-queue", [](ScreenLanguage l) { return panel(l, PanelState::queue); }},
+      {"panel-snippets", [](ScreenLanguage l) { return panel(l, PanelState::snippets); }},
+      {"panel-snippets-none", [](ScreenLanguage l) { return panel(l, PanelState::snippetsNone); }},
+      {"panel-snippets-empty", [](ScreenLanguage l) { return panel(l, PanelState::snippetsEmpty); }},
       {"menu", statusMenu},
       {"hud-hint", [](ScreenLanguage l) { return plate(ScreenFixtures::hint(l)); }},
       {"hud-applied", [](ScreenLanguage l) { return plate(ScreenFixtures::applied(l)); }},

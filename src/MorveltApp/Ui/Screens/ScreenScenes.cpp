@@ -36,9 +36,8 @@ SettingsScene::SettingsScene(ScreenLanguage language, bool withContent, app::Set
       },
       [](std::vector<transform::Snippet>) { return app::LibrarySaveOutcome::accepted(); },
       [](const clip::RetentionPolicy&) {},
-      [withContent]() -> std::optional<app::ClipboardUsage> {
-        if (!withContent) return std::nullopt;
-        return ScreenFixtures::usage();
+      [withContent](app::ClipboardPane::UsageAnswer answer) {
+        answer(withContent ? std::optional(ScreenFixtures::usage()) : std::nullopt);
       },
       [] {},
   };
@@ -78,7 +77,6 @@ AppRulesScene::AppRulesScene(ScreenLanguage language) : table_(ScreenFixtures::p
     return std::nullopt;
   };
   controller_->pickApplication = [](app::AppRulesController::PickCompletion done) { done(std::nullopt); };
-  controller_->increaseContrast = [] { return false; };
   controller_->makeView = AppRulesWindow::factory();
 }
 

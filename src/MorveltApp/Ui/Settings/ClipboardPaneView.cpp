@@ -1,5 +1,7 @@
 #include "MorveltApp/Ui/Settings/ClipboardPaneView.h"
 
+#include <QPointer>
+
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -44,9 +46,10 @@ ClipboardPaneView::ClipboardPaneView(ClipboardPane& pane, QWidget* parent) : QWi
   newHistory_->setEnabled(pane_.offersNewHistory());
   connect(newHistory_, &QPushButton::clicked, this, [this] { pane_.startNewHistory(); });
   rows.push_back({QString(), newHistory_});
-  usage_ = PaneStyle::note(qt(pane_.usageLine()), true, this);
+  usage_ = PaneStyle::note({}, true, this);
   newHistoryNote_ = PaneStyle::note(qt(pane_.newHistoryNote()), true, this);
   layout->addWidget(SettingsGridView::build(rows, {{4, usage_}, {5, newHistoryNote_}}, {}, this).grid);
+  showUsage();
 
   // Web search.
   layout->addWidget(PaneStyle::separator(this));
@@ -74,7 +77,14 @@ void ClipboardPaneView::apply() {
   }
   const auto shown = pane_.apply(edited);
   for (std::size_t i = 0; i < ClipboardPane::fieldCount; ++i) fields_[i]->setText(qt(shown[i]));  // resets "modified"
-  PaneStyle::setNote(usage_, qt(pane_.usageLine()));
+  showUsage();
+}
+
+void ClipboardPaneView::showUsage() {
+  // The figures as they are when the measure lands; the pane may be gone by then.
+  pane_.measureUsage([view = QPointer<ClipboardPaneView>(this)](const std::string& line) {
+    if (view) PaneStyle::setNote(view->usage_, qt(line));
+  });
 }
 
 std::vector<QWidget*> ClipboardPaneView::keyboardOrder() const {

@@ -22,6 +22,8 @@ class ClipboardPaneView final : public QWidget {
 
   // Stores what the user edited and shows what was stored.
   void apply();
+  // Writes the usage line once the history's size is measured.
+  void showUsage();
 
   // The retention fields, "Apply", "Start a new history…", then the engine pop-up.
   [[nodiscard]] std::vector<QWidget*> keyboardOrder() const;

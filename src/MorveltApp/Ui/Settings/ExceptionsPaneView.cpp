@@ -43,7 +43,7 @@ ExceptionsPaneView::ExceptionsPaneView(app::ExceptionsPane& pane, std::function<
   connect(word_, &QLineEdit::returnPressed, this, [this] { addWord(); });
   connect(add_, &QPushButton::clicked, this, [this] { addWord(); });
   addError_ = PaneStyle::note({}, true, this);
-  PaneStyle::paint(addError_, PaneStyle::warningText(palette()));
+  PaneStyle::paint(addError_, PaneStyle::Tone::warning);
   layout->addWidget(SettingsGridView::build({{QString(), addLine}}, {{0, addError_}}, {}, this).grid);
   addError_->hide();
 

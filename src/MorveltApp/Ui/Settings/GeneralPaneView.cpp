@@ -2,6 +2,7 @@
 
 #include <QVBoxLayout>
 
+#include "LayoutXkb/XkbLayoutName.h"
 #include "MorveltApp/Core/TextDomain.h"
 #include "MorveltApp/Ui/Settings/PaneStyle.h"
 #include "Platform/Base/Localization.h"
@@ -9,6 +10,17 @@
 namespace morvelt::ui {
 
 using app::ModuleChoice;
+
+namespace {
+
+// A modelled layout no installed one names (the desktop changed its layouts meanwhile): the
+// XKB layout behind the engine's identifier ("ru"), as the desktop's settings list it.
+std::string shownName(const std::string& sourceID) {
+  const auto layout = xkb::xkbLayoutName(sourceID);
+  return layout ? layout->text() : sourceID;
+}
+
+}  // namespace
 
 GeneralPaneView::GeneralPaneView(app::GeneralPane& pane, QWidget* parent) : QWidget(parent), pane_(pane) {
   auto* layout = new QVBoxLayout(this);
@@ -21,8 +33,8 @@ GeneralPaneView::GeneralPaneView(app::GeneralPane& pane, QWidget* parent) : QWid
   layouts->setSpacing(6);
   const auto rows = pane_.layoutRows();
   for (const auto& row : rows) {
-    auto* box = new QCheckBox(qt(row.title), this);
-    box->setToolTip(qt(row.sourceID));
+    // The layout as the desktop names it; the engine's identifier is never shown.
+    auto* box = new QCheckBox(qt(row.title == row.sourceID ? shownName(row.sourceID) : row.title), this);
     box->setChecked(row.on);
     connect(box, &QCheckBox::clicked, this, [this, box, id = row.sourceID](bool on) {
       const bool shown = pane_.toggleLayout(id, on);
@@ -74,8 +86,7 @@ void GeneralPaneView::showModules(ModuleChoice stored) {
 void GeneralPaneView::showLogin(const app::GeneralPane::Login& login) {
   loginBox_->setChecked(login.on);
   loginNote_->setText(login.note ? qt(*login.note) : QString());
-  PaneStyle::paint(loginNote_,
-                   login.noteIsFailure ? PaneStyle::failureText(palette()) : PaneStyle::secondaryText(palette()));
+  PaneStyle::paint(loginNote_, login.noteIsFailure ? PaneStyle::Tone::failure : PaneStyle::Tone::secondary);
   loginNote_->setVisible(login.note.has_value());
 }
 

@@ -1,6 +1,9 @@
 #include "MorveltApp/Ui/Settings/PaneStyle.h"
 
+#include <QGuiApplication>
 #include <QVBoxLayout>
+
+#include "MorveltApp/Ui/Common/LayerPaint.h"
 
 #include "MorveltApp/Core/TextDomain.h"
 #include "Platform/Base/Localization.h"
@@ -60,11 +63,28 @@ void paint(QLabel* label, const QColor& color) {
   label->setPalette(palette);
 }
 
+QColor color(Tone tone, const QPalette& palette) {
+  switch (tone) {
+    case Tone::text: return palette.color(QPalette::WindowText);
+    case Tone::secondary: return secondaryText(palette);
+    case Tone::warning: return warningText(palette);
+    case Tone::failure: return failureText(palette);
+  }
+  return palette.color(QPalette::WindowText);
+}
+
+void paint(QLabel* label, Tone tone) {
+  // The application's palette, not the label's: the label's own text colour is the one set here.
+  LayerPaint::keep(label, [tone](QWidget* w, app::InkAppearance) {
+    paint(static_cast<QLabel*>(w), color(tone, QGuiApplication::palette()));
+  });
+}
+
 QLabel* note(const QString& text, bool wrap, QWidget* parent, int width) {
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
   label->setFont(smallFont(label->font()));
-  paint(label, secondaryText(label->palette()));
+  paint(label, Tone::secondary);
   if (wrap) {
     label->setWordWrap(true);
     label->setMaximumWidth(width);

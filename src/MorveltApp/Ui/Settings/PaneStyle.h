@@ -42,6 +42,12 @@ QLabel* note(const QString& text, bool wrap, QWidget* parent = nullptr, int widt
 void setNote(QLabel* label, const QString& text);
 // Paints a label's text in a colour.
 void paint(QLabel* label, const QColor& color);
+// The colours a note's text takes from the application's palette.
+enum class Tone { text, secondary, warning, failure };
+// Paints a label's text in a tone, now and again whenever the application's palette changes
+// (light to dark and back), so a window left open follows the desktop.
+void paint(QLabel* label, Tone tone);
+[[nodiscard]] QColor color(Tone tone, const QPalette& palette);
 // The small font of notes.
 QFont smallFont(const QFont& base);
 // A horizontal separator line.

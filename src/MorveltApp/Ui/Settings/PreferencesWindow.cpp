@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "MorveltApp/Core/TextDomain.h"
+#include "MorveltApp/Ui/Common/WindowPlacement.h"
 #include "MorveltApp/Ui/Settings/ClipboardPaneView.h"
 #include "MorveltApp/Ui/Settings/ExceptionsPaneView.h"
 #include "MorveltApp/Ui/Settings/GeneralPaneView.h"
@@ -162,6 +163,8 @@ QToolButton* PreferencesWindow::tabButton(SettingsTab tab) const {
 }
 
 void PreferencesWindow::present() {
+  // A window is built for each opening: it opens centred on the screen the user works on.
+  if (!isVisible()) WindowPlacement::centreOnPointerScreen(*this);
   show();
   raise();
   activateWindow();

@@ -56,8 +56,8 @@ void ShortcutsPaneView::refreshNotes() {
   for (const auto& [id, label] : notes_) {
     const auto& line = lines.at(id);
     PaneStyle::setNote(label, qt(line.text));
-    PaneStyle::paint(label, line.tone == app::ChordNotices::Tone::failure ? PaneStyle::failureText(palette())
-                                                                          : PaneStyle::warningText(palette()));
+    PaneStyle::paint(
+        label, line.tone == app::ChordNotices::Tone::failure ? PaneStyle::Tone::failure : PaneStyle::Tone::warning);
     label->setVisible(!line.text.empty());
   }
 }

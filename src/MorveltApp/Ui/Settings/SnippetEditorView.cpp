@@ -15,15 +15,16 @@
 
 namespace morvelt::ui {
 
-namespace {
-
-constexpr int idRole = Qt::UserRole + 1;
-constexpr int fieldsRole = Qt::UserRole + 2;
-
 // Tints every field and placeholder of the snippet's text.
 class FieldHighlighter final : public QSyntaxHighlighter {
  public:
   explicit FieldHighlighter(QTextDocument* document, QColor tint) : QSyntaxHighlighter(document), tint_(tint) {}
+
+  void setTint(const QColor& tint) {
+    if (tint == tint_) return;
+    tint_ = tint;
+    rehighlight();
+  }
 
  protected:
   void highlightBlock(const QString& text) override {
@@ -38,15 +39,43 @@ class FieldHighlighter final : public QSyntaxHighlighter {
   QColor tint_;
 };
 
-// A row: the snippet's name, giving way to the "{}" badge of a snippet with fields.
+namespace {
+
+constexpr int idRole = Qt::UserRole + 1;
+constexpr int fieldsRole = Qt::UserRole + 2;
+constexpr int untitledRole = Qt::UserRole + 3;
+
+// The tint of template fields: the accent colour, a quarter strong.
+QColor fieldTint(const QPalette& palette) {
+  QColor tint = palette.color(QPalette::Highlight);
+  tint.setAlphaF(0.25f);
+  return tint;
+}
+
+// A row: the snippet's name, giving way to the "{}" badge of a snippet with fields. A row is
+// never wider than the list, so a long name is cut at its end, before the badge, and the list
+// never scrolls sideways; an untitled row reads dim.
 class RowDelegate final : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
+
+  [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {1, QStyledItemDelegate::sizeHint(option, index).height()};
+  }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const bool badge = index.data(fieldsRole).toBool();
     QStyleOptionViewItem item = option;
     initStyleOption(&item, index);
+    if (index.data(untitledRole).toBool()) {
+      item.palette.setColor(QPalette::Text, PaneStyle::secondaryText(option.palette));
+    }
+    // The row's visible width: the list's, whatever width the row was laid out with.
+    if (option.widget != nullptr) {
+      if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget)) {
+        item.rect.setRight(std::min(item.rect.right(), view->viewport()->width() - 1));
+      }
+    }
     const int badgeWidth = badge ? option.fontMetrics.horizontalAdvance(QStringLiteral("{}")) + 12 : 0;
     // The whole row is drawn (its selection included); the name gives way to the badge.
     item.text = item.fontMetrics.elidedText(item.text, Qt::ElideRight, item.rect.width() - badgeWidth - 8);
@@ -59,9 +88,9 @@ class RowDelegate final : public QStyledItemDelegate {
     const bool selected = option.state & QStyle::State_Selected;
     painter->setPen(selected ? option.palette.color(QPalette::HighlightedText)
                              : PaneStyle::secondaryText(option.palette));
-    QRect badgeRect = option.rect;
-    badgeRect.setLeft(option.rect.right() - badgeWidth);
-    badgeRect.setRight(option.rect.right() - 4);
+    QRect badgeRect = item.rect;
+    badgeRect.setLeft(item.rect.right() - badgeWidth);
+    badgeRect.setRight(item.rect.right() - 4);
     painter->drawText(badgeRect, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("{}"));
     painter->restore();
   }
@@ -87,6 +116,8 @@ SnippetEditorView::SnippetEditorView(app::SnippetEditorModel& model, QWidget* pa
   list_->setDefaultDropAction(Qt::MoveAction);
   list_->setItemDelegate(new RowDelegate(list_));
   list_->setUniformItemSizes(true);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setTextElideMode(Qt::ElideRight);
   left->addWidget(list_);
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(0);
@@ -122,16 +153,14 @@ SnippetEditorView::SnippetEditorView(app::SnippetEditorModel& model, QWidget* pa
   body_->setAccessibleName(localized("Text"));
   body_->setTabChangesFocus(true);
   body_->setMinimumHeight(300);
-  QColor tint = palette().color(QPalette::Highlight);
-  tint.setAlphaF(0.25f);
-  new FieldHighlighter(body_->document(), tint);
+  highlighter_ = new FieldHighlighter(body_->document(), fieldTint(palette()));
   group->addWidget(body_);
   right->addWidget(editorGroup_);
   status_ = PaneStyle::note({}, true, this, 280);
   empty_ = PaneStyle::note(localized("No snippets yet. Press +, or Ctrl+E on a history row in the panel"), true, this,
                            280);
   saveNote_ = PaneStyle::note({}, true, this, 280);
-  PaneStyle::paint(saveNote_, PaneStyle::warningText(palette()));
+  PaneStyle::paint(saveNote_, PaneStyle::Tone::warning);
   right->addWidget(status_);
   right->addWidget(empty_);
   right->addWidget(saveNote_);
@@ -173,6 +202,11 @@ SnippetEditorView::SnippetEditorView(app::SnippetEditorModel& model, QWidget* pa
   for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
+void SnippetEditorView::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange && highlighter_ != nullptr) highlighter_->setTint(fieldTint(palette()));
+}
+
 void SnippetEditorView::update(unsigned updates) {
   using M = app::SnippetEditorModel;
   if (updates & M::listChanged) reloadList();
@@ -194,7 +228,7 @@ void SnippetEditorView::reloadList() {
     auto* item = new QListWidgetItem(qt(row.title), list_);
     item->setData(idRole, qt(model_.list()[i].id.uppercased()));
     item->setData(fieldsRole, row.hasFields);
-    if (row.untitled) item->setForeground(PaneStyle::secondaryText(palette()));
+    item->setData(untitledRole, row.untitled);
     item->setFlags(item->flags() | Qt::ItemIsDragEnabled);
   }
 }
@@ -206,7 +240,7 @@ void SnippetEditorView::showRow() {
   const auto row = model_.row(*index);
   item->setText(qt(row.title));
   item->setData(fieldsRole, row.hasFields);
-  item->setForeground(row.untitled ? PaneStyle::secondaryText(palette()) : palette().color(QPalette::Text));
+  item->setData(untitledRole, row.untitled);
 }
 
 void SnippetEditorView::showSelection() {

@@ -33,6 +33,10 @@ class SnippetEditorView final : public QWidget {
   [[nodiscard]] QLabel* emptyLabel() const noexcept { return empty_; }
   [[nodiscard]] QWidget* editorGroup() const noexcept { return editorGroup_; }
 
+ protected:
+  // The field tint follows the palette, light or dark.
+  void changeEvent(QEvent* event) override;
+
  private:
   void update(unsigned updates);
   void reloadList();
@@ -50,6 +54,7 @@ class SnippetEditorView final : public QWidget {
   QLabel* status_ = nullptr;
   QLabel* empty_ = nullptr;
   QLabel* saveNote_ = nullptr;
+  class FieldHighlighter* highlighter_ = nullptr;
 };
 
 }  // namespace morvelt::ui

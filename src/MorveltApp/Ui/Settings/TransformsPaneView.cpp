@@ -6,12 +6,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "MorveltApp/Core/TextDomain.h"
+#include "MorveltApp/Ui/Common/LayerPaint.h"
 #include "MorveltApp/Ui/Settings/PaneStyle.h"
 #include "Platform/Base/Localization.h"
 
@@ -48,7 +50,7 @@ TransformsPaneView::TransformsPaneView(TransformsPane& pane, QWidget* parent) : 
   layout->addWidget(rowsHolder_);
 
   refusal_ = PaneStyle::note({}, true, this);
-  PaneStyle::paint(refusal_, PaneStyle::warningText(palette()));
+  PaneStyle::paint(refusal_, PaneStyle::Tone::warning);
   layout->addWidget(refusal_);
 
   layout->addSpacing(8);
@@ -223,7 +225,7 @@ QWidget* TransformsPaneView::stepRow(const TransformStep& step, std::size_t inde
     layout->addLayout(fields);
     if (TransformsPane::showsInvalidPattern(step)) {
       auto* invalid = PaneStyle::note(localized("invalid pattern — not saved"), false, widget);
-      PaneStyle::paint(invalid, PaneStyle::failureText(palette()));
+      PaneStyle::paint(invalid, PaneStyle::Tone::failure);
       layout->addWidget(invalid);
     }
     auto* caseless = new QCheckBox(localized("Case-insensitive"), widget);
@@ -239,10 +241,14 @@ void TransformsPaneView::refreshPreview() {
   previewTimer_.stop();
   const auto preview = pane_.preview(utf8(previewInput_->toPlainText()));
   previewOutput_->setPlainText(qt(preview.text));
-  QPalette palette = previewOutput_->palette();
-  palette.setColor(QPalette::Text,
-                   preview.failure ? PaneStyle::secondaryText(this->palette()) : this->palette().color(QPalette::Text));
-  previewOutput_->setPalette(palette);
+  // A failure reads dim; the colour follows the application's palette, light or dark.
+  LayerPaint::keep(previewOutput_, [failed = preview.failure](QWidget* w, app::InkAppearance) {
+    const QPalette application = QGuiApplication::palette();
+    QPalette palette = w->palette();
+    palette.setColor(QPalette::Text,
+                     failed ? PaneStyle::secondaryText(application) : application.color(QPalette::Text));
+    w->setPalette(palette);
+  });
 }
 
 std::vector<QWidget*> TransformsPaneView::keyboardOrder() const {

@@ -90,6 +90,7 @@ struct CorrectionServices {
 // service.
 struct ClipboardDesktop {
   std::unique_ptr<linux_clipboard::LinuxPasteboard> pasteboard;
+  std::unique_ptr<linux_clipboard::LinuxPasteboard> primary;  // written for xterm's Shift+Insert
   std::unique_ptr<linux_desktop::LinuxWindowActivation> windows;
   linux_icons::LinuxAppIcon icons;
 };
@@ -116,6 +117,10 @@ std::shared_ptr<app::ClipboardControl> makeClipboard(app::AppDelegate& delegate,
                                         desktop.secureInput(),
                                         parts->icons};
   environment.appBuild = app::AppDelegate::appBuild();
+  linux_clipboard::LinuxPasteboard::Options primary;
+  primary.selection = "PRIMARY";
+  parts->primary = linux_clipboard::LinuxPasteboard::open(primary);
+  environment.primarySelection = parts->primary.get();
   return delegate.makeClipboardService(std::move(environment), parts);
 }
 

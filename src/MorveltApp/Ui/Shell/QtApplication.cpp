@@ -1,5 +1,6 @@
 #include "MorveltApp/Ui/Shell/QtApplication.h"
 #include "MorveltApp/Ui/Common/ProgramStyle.h"
+#include "MorveltApp/Ui/Shell/QtMessageLog.h"
 
 #include <QApplication>
 #include <csignal>
@@ -59,6 +60,8 @@ int QtApplication::run(const app::ProcessValues& values, ApplicationHooks hooks)
   static int argc = 1;
   static char programName[] = "morvelt";
   static char* argv[] = {programName, nullptr};
+  // Qt's messages may quote a user's text: they go to the log by their shape only.
+  QtMessageLog::install();
   QApplication application(argc, argv);
   ProgramStyle::install();
   QApplication::setApplicationName(QStringLiteral("Morvelt"));

@@ -98,11 +98,13 @@ void QtViews::ask(const Question& question, std::function<void(bool)> answer) {
   answer(box.clickedButton() == confirm);
 }
 
-void QtViews::openURL(const std::string& address) {
+bool QtViews::openURL(const std::string& address) {
   const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
   // Checked before it came here; checked again where it leaves the program.
-  if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) return;
-  QDesktopServices::openUrl(url);
+  if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+    return false;
+  }
+  return QDesktopServices::openUrl(url);
 }
 
 }  // namespace morvelt::ui

@@ -58,7 +58,7 @@ class QtViews final : public app::AppViews {
   // A warning box in front, its destructive button first.
   void ask(const Question& question, std::function<void(bool)> answer) override;
   // The desktop's opener (QDesktopServices), for http and https only.
-  void openURL(const std::string& address) override;
+  bool openURL(const std::string& address) override;
   // The desktop entries the icons are looked up in.
   void setApplications(std::shared_ptr<app::XdgApplications> applications) { applications_ = std::move(applications); }
   // Lets go of the global chords while a chord field records (the hot-key centre's suspend).

@@ -71,16 +71,21 @@ std::optional<std::uint32_t> unwrapUint(GVariant* value) {
 DesktopAppearance LinuxAppearanceSource::combine(const Settings& s, bool screenReader) {
   DesktopAppearance a;
   a.screenReader = screenReader;
+  const auto darkTheme = [&] {
+    std::string theme = s.gnomeTheme.value_or("");
+    std::transform(theme.begin(), theme.end(), theme.begin(), [](unsigned char c) { return std::tolower(c); });
+    return theme.find("-dark") != std::string::npos || theme.find(":dark") != std::string::npos;
+  };
   if (s.portalColorScheme && *s.portalColorScheme != 0) {
     a.dark = *s.portalColorScheme == 1;
   } else if (s.gnomeColorScheme && *s.gnomeColorScheme == "prefer-dark") {
     a.dark = true;
   } else if (s.gnomeColorScheme && *s.gnomeColorScheme == "prefer-light") {
     a.dark = false;
-  } else if (s.gnomeTheme) {
-    std::string theme = *s.gnomeTheme;
-    std::transform(theme.begin(), theme.end(), theme.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (theme.find("-dark") != std::string::npos || theme.find(":dark") != std::string::npos) a.dark = true;
+  } else if (s.gnomeColorScheme || s.gnomeTheme) {
+    // GNOME's "default" scheme is its light look, unless the theme itself is a dark one: an
+    // answer as much as "prefer-dark" is, so a switch back from dark is followed.
+    a.dark = darkTheme();
   }
   if (s.portalContrast) {
     a.highContrast = *s.portalContrast == 1;

@@ -29,7 +29,8 @@ class LinuxAppearanceSource final : public AppearanceSource {
   Registration observe(std::function<void()> changed) override { return observers_.add(std::move(changed)); }
 
   // What the portal and GNOME's settings say, put together: the portal's answer when it gives
-  // one (a colour scheme of 0, "no preference", gives none), else GNOME's.
+  // one (a colour scheme of 0, "no preference", gives none), else GNOME's, where the scheme
+  // "default" means light unless the theme is a dark one.
   struct Settings {
     std::optional<std::uint32_t> portalColorScheme;  // 0 none, 1 dark, 2 light
     std::optional<std::uint32_t> portalContrast;     // 0 normal, 1 high

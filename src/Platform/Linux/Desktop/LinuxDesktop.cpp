@@ -15,6 +15,10 @@ LinuxDesktop::LinuxDesktop(Options options) {
   LinuxKeyEventPoster::Options post;
   post.display = options.display;
   poster_ = std::make_unique<LinuxKeyEventPoster>(post);
+  LinuxKeyboardHold::Options hold;
+  hold.display = options.display;
+  hold.beforeRelease = [poster = poster_.get()] { poster->sync(); };
+  hold_ = std::make_unique<LinuxKeyboardHold>(hold);
   LinuxFrontApplication::Options front;
   front.display = options.display;
   front.deliver = options.deliver;

@@ -1,7 +1,7 @@
 #pragma once
 // The Linux implementations of the desktop facilities, made once per process and shared by
 // whoever needs them (the live keyboard tap, the text applier, the application): the keyboard
-// tap and poster over X11, the front application, the accessibility reader and its focus
+// tap, poster and hold over X11, the front application, the accessibility reader and its focus
 // watcher over AT-SPI, secure input and the permissions. Built on first use from $DISPLAY and
 // the session bus; every part copes with their absence (no tap, no reader, nothing granted).
 
@@ -19,6 +19,7 @@
 #include "Platform/Linux/Desktop/LinuxInputPermissions.h"
 #include "Platform/Linux/Desktop/LinuxKeyEventPoster.h"
 #include "Platform/Linux/Desktop/LinuxKeyEventSource.h"
+#include "Platform/Linux/Desktop/LinuxKeyboardHold.h"
 #include "Platform/Linux/Desktop/LinuxSecureInput.h"
 #include "Platform/Session/AppearanceSource.h"
 
@@ -43,6 +44,8 @@ class LinuxDesktop {
 
   LinuxKeyEventSource& keyEvents() noexcept { return *keyEvents_; }
   LinuxKeyEventPoster& poster() noexcept { return *poster_; }
+  // Holds the user's keys while the program types (the live correction's replacement).
+  LinuxKeyboardHold& keyboardHold() noexcept { return *hold_; }
   LinuxFrontApplication& front() noexcept { return *front_; }
   atspi::LinuxAccessibilityReader& accessibility() noexcept { return *reader_; }
   LinuxSecureInput& secureInput() noexcept { return *secure_; }
@@ -63,6 +66,7 @@ class LinuxDesktop {
  private:
   std::unique_ptr<LinuxKeyEventSource> keyEvents_;
   std::unique_ptr<LinuxKeyEventPoster> poster_;
+  std::unique_ptr<LinuxKeyboardHold> hold_;
   std::unique_ptr<LinuxFrontApplication> front_;
   std::shared_ptr<atspi::AtspiBus> bus_;
   std::shared_ptr<atspi::AtspiFocusWatcher> focus_;

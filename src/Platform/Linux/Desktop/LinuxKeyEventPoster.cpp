@@ -17,6 +17,7 @@
 #include "Platform/Keyboard/KeyCodes.h"
 #include "Platform/Linux/Desktop/LinuxKeyEventPoster.h"
 #include "Platform/Linux/Desktop/OwnEventRecord.h"
+#include "Platform/Linux/Desktop/XInput.h"
 #include "Platform/Linux/X11/KeyboardMapping.h"
 #include "Platform/Linux/X11/ModifierKeys.h"
 #include "Platform/Linux/X11/X11Connection.h"
@@ -74,6 +75,12 @@ class LinuxKeyEventPoster::Engine {
     return spares_.size();
   }
   void restoreAll();
+  void sync() {
+    std::lock_guard lock(mutex_);
+    if (!connection_ || connection_->broken()) return;
+    xcb_connection_t* c = connection_->get();
+    (void)makeUniqueCPtr(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  }
 
  private:
   struct Spare {
@@ -130,6 +137,8 @@ LinuxKeyEventPoster::Engine::Engine(Options options) : options_(std::move(option
   if (!connection_) return;
   xcb_connection_t* c = connection_->get();
   xtest_ = connection_->extensionOpcode("XTEST").has_value();
+  // The keys go through the core keyboard, whose XTest slave the tap knows as this program's.
+  if (connection_->extensionOpcode("XInputExtension") && hasXInput22(*connection_)) pinClientPointer(*connection_);
   if (const auto xkb = x11::setUpXkb(c)) {
     xkbFirstEvent_ = xkb->firstEvent;
     deviceID_ = xkb->deviceID;
@@ -520,5 +529,6 @@ std::uint64_t LinuxKeyEventPoster::currentModifierFlags() const { return engine_
 bool LinuxKeyEventPoster::available() const { return engine_->available(); }
 std::size_t LinuxKeyEventPoster::spareKeycodeCount() const { return engine_->spareCount(); }
 void LinuxKeyEventPoster::restoreRemappedKeys() { engine_->restoreAll(); }
+void LinuxKeyEventPoster::sync() { engine_->sync(); }
 
 }  // namespace morvelt::linux_desktop

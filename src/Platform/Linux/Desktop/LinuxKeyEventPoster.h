@@ -54,6 +54,8 @@ class LinuxKeyEventPoster final : public KeyEventPoster {
   [[nodiscard]] bool available() const;
   // The spare keycodes found for typing characters the keyboard lacks (diagnostics).
   [[nodiscard]] std::size_t spareKeycodeCount() const;
+  // Waits until the server has taken every event posted so far (one round trip).
+  void sync();
   // Gives every remapped key its symbols back now (waiting out the settle time).
   void restoreRemappedKeys();
 

@@ -57,6 +57,12 @@ struct TapState {
   std::vector<std::uint16_t> xtestDevices;
   x11::ModifierKeys modifiers;
   std::array<bool, 256> pressed{};
+  // Keys of another master keyboard (a second pointer and keyboard pair): the core keyboard's
+  // XKB state, which `modifiers` follows, knows nothing of them, so their modifiers are kept
+  // apart and never reset by it.
+  std::optional<std::uint16_t> coreKeyboard;
+  x11::ModifierKeys otherModifiers;
+  std::array<bool, 256> otherPressed{};
   std::uint32_t keyboardType = 0;
 
   // Fixed at creation.
@@ -168,12 +174,14 @@ void TapState::handle(xcb_generic_event_t* event) {
       modifiers.resynchronise(s->baseMods, s->latchedMods, s->lockedMods, s->group, pressed);
     } else if (xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY) {
       modifiers.load(connection->get());
+      otherModifiers.load(connection->get());
     } else if (xkbType == XCB_XKB_MAP_NOTIFY) {
       const auto* m = reinterpret_cast<const xcb_xkb_map_notify_event_t*>(event);
       // Spare keys that a poster gives a character for a moment do not change what any key
       // of the keyboard means: only reload when a key with a position or a modifier changed.
       if (modifiers.concerns(m->firstKeySym, m->nKeySyms) || modifiers.concerns(m->firstModMapKey, m->nModMapKeys)) {
         modifiers.load(connection->get());
+        otherModifiers.load(connection->get());
       }
     }
   }
@@ -184,16 +192,19 @@ void TapState::handleRawKey(const xcb_input_raw_key_press_event_t& raw, bool pre
   const std::uint32_t keycode = raw.detail;
   if (keycode >= pressed.size()) return;
   const auto key = static_cast<std::uint8_t>(keycode);
-  const bool repeat = press && (pressed[keycode] || (raw.flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT) != 0);
-  const std::uint64_t flagsBefore = modifiers.flags();
-  if (!repeat) modifiers.key(key, press, pressed);
-  pressed[keycode] = press;
+  const bool elsewhere = coreKeyboard && raw.deviceid != *coreKeyboard;
+  x11::ModifierKeys& mods = elsewhere ? otherModifiers : modifiers;
+  std::array<bool, 256>& down = elsewhere ? otherPressed : pressed;
+  const bool repeat = press && (down[keycode] || (raw.flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT) != 0);
+  const std::uint64_t flagsBefore = modifiers.flags() | otherModifiers.flags();
+  if (!repeat) mods.key(key, press, down);
+  down[keycode] = press;
 
-  const bool modifierKey = modifiers.isModifierKey(key);
+  const bool modifierKey = mods.isModifierKey(key);
   TapEvent e;
   e.type = modifierKey ? EventType::flagsChanged : (press ? EventType::keyDown : EventType::keyUp);
   // A modifier change reports the flags it leaves; a key reports the flags it was typed with.
-  e.flags = modifierKey ? modifiers.flags() : flagsBefore;
+  e.flags = modifierKey ? (modifiers.flags() | otherModifiers.flags()) : flagsBefore;
   e.keyboardType = keyboardType;
   e.timestampNS = now;
   const auto virtualKey = keyboard::virtualKeyCode(keyboard::XKeycode{keycode});
@@ -277,17 +288,16 @@ class XInputTap final : public KeyEventTap {
   std::thread thread_;
 };
 
-// The slave devices through which XTest input arrives.
-std::vector<std::uint16_t> xtestDevices(xcb_connection_t* c) {
+// The slave through which this program's XTest input arrives: the XTest slave of the master
+// keyboard its core input goes through. Another master's XTest slave (a second pointer and
+// keyboard pair, where another program's synthetic keys come in) types the user's keys.
+std::vector<std::uint16_t> xtestDevices(x11::X11Connection& connection) {
   std::vector<std::uint16_t> ids;
-  const auto reply =
-      makeUniqueCPtr(xcb_input_xi_query_device_reply(c, xcb_input_xi_query_device(c, XCB_INPUT_DEVICE_ALL), nullptr));
-  if (!reply) return ids;
-  for (auto it = xcb_input_xi_query_device_infos_iterator(reply.get()); it.rem > 0;
-       xcb_input_xi_device_info_next(&it)) {
-    const std::string_view name(xcb_input_xi_device_info_name(it.data),
-                                static_cast<std::size_t>(xcb_input_xi_device_info_name_length(it.data)));
-    if (name.find("XTEST") != std::string_view::npos) ids.push_back(it.data->deviceid);
+  pinClientPointer(connection);
+  const auto devices = inputDevices(connection);
+  const auto own = clientKeyboard(connection, devices);
+  for (const InputDevice& d : devices) {
+    if (d.isXTest() && d.use == InputDevice::Use::slaveKeyboard && (!own || d.attachment == *own)) ids.push_back(d.id);
   }
   return ids;
 }
@@ -349,9 +359,11 @@ std::unique_ptr<KeyEventTap> LinuxKeyEventSource::createListenOnlyTap(std::uint6
   }
 
   state->modifiers.load(c);
+  state->otherModifiers.load(c);
   state->modifiers.synchronise(c, state->pressed);
   state->keyboardType = x11::keyboardTypeOf(*state->connection);
-  state->xtestDevices = xtestDevices(c);
+  state->xtestDevices = xtestDevices(*state->connection);
+  state->coreKeyboard = clientKeyboard(*state->connection, inputDevices(*state->connection));
   xcb_flush(c);
 
   if (!state->wakeSignal.open()) return nullptr;

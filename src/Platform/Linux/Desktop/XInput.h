@@ -1,5 +1,11 @@
 #pragma once
-// The XInput version the keyboard tap needs (internal to the Linux desktop classes).
+// The XInput version the keyboard tap needs, and the input devices as the server lists them
+// (internal to the Linux desktop classes).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "Platform/Linux/X11/X11Connection.h"
 
@@ -8,5 +14,30 @@ namespace morvelt::linux_desktop {
 // Whether the server speaks XInput 2.2 or later (raw events delivered whatever the grabs);
 // ask only once the server has the extension.
 bool hasXInput22(x11::X11Connection& connection);
+
+// One input device: a master (a pointer and keyboard pair with its own focus and state) or a
+// slave (a device whose events come out of its master, or of no master when floating).
+struct InputDevice {
+  enum class Use : std::uint8_t { masterPointer, masterKeyboard, slavePointer, slaveKeyboard, floatingSlave };
+  std::uint16_t id = 0;
+  Use use = Use::floatingSlave;
+  std::uint16_t attachment = 0;  // a master's paired master; a slave's master
+  std::string name;
+
+  // XTest's own slaves ("… XTEST keyboard"): one per master, where a client's XTest input enters.
+  [[nodiscard]] bool isXTest() const { return name.find("XTEST") != std::string::npos; }
+};
+
+// The devices of the server, in its order; empty when it cannot say.
+std::vector<InputDevice> inputDevices(x11::X11Connection& connection);
+
+// Makes the server's core pointer and keyboard pair ("Virtual core pointer") this connection's
+// own, so that its core input, XTest's among it, and its requests for "the core keyboard" use
+// that pair, also when another pair exists (the server may otherwise give a client any pair).
+void pinClientPointer(x11::X11Connection& connection);
+
+// The master keyboard through which this connection's core input (XTest key events among it)
+// goes: the one paired with its client pointer. Nothing when the server cannot say.
+std::optional<std::uint16_t> clientKeyboard(x11::X11Connection& connection, const std::vector<InputDevice>& devices);
 
 }  // namespace morvelt::linux_desktop

@@ -67,7 +67,7 @@ TEST(Announcement, SentencesInUkrainian) {
             "виправляти це слово.");
   EXPECT_EQ(Announcement::correction({Kind::hint, "ghbdsn", "привіт", "", ctrlAltK, std::nullopt}),
             "Morvelt пропонує виправити «ghbdsn» на «привіт». Контрол-Альт-K, щоб виправити.");
-  EXPECT_EQ(Announcement::searchResults(5), "Результатів: 5");
+  EXPECT_EQ(Announcement::searchResults(5), "5 результатів");
   for (auto reason : clip::allPasteDegradeReasons) {
     const auto english = [&] {
       unsetenv("LANGUAGE");
@@ -111,7 +111,7 @@ TEST_F(AnnouncerTest, OfABurstOfSearchesOnlyTheLastCountIsSpokenAfterAQuietMomen
   loop.advance(299ms);
   EXPECT_TRUE(speech.spoken().empty());
   loop.advance(1ms);
-  EXPECT_EQ(speech.spoken(), (std::vector<Spoken>{{"1 results", SpeechPriority::medium}}));
+  EXPECT_EQ(speech.spoken(), (std::vector<Spoken>{{"1 result", SpeechPriority::medium}}));
 }
 
 TEST_F(AnnouncerTest, ASearchWithoutAScreenReaderStillCancelsThePendingOne) {

@@ -9,8 +9,8 @@
 #include "MorveltApp/Core/AppRules/AppRulesController.h"
 #include "MorveltApp/Core/AppRules/AppRulesList.h"
 #include "MorveltApp/Core/AppRules/InMemoryApplications.h"
-#include "MorveltApp/Core/AppRules/RecentApps.h"
 #include "MorveltApp/Core/AppRules/XdgApplications.h"
+#include "MorveltApp/Core/Shell/RecentApps.h"
 #include "support/TempFolder.h"
 
 namespace morvelt::app {
@@ -49,18 +49,18 @@ TEST(AppIdentifier, OnlySafeCharactersAndNoParentSteps) {
 }
 
 TEST(RecentApps, MostRecentFirstTenAtMostNeverOurselves) {
-  RecentApps recent{own, {}};
+  RecentApps recent{own};
   recent.activated("");
   recent.activated(own);
-  EXPECT_TRUE(recent.ids.empty());
+  EXPECT_TRUE(recent.ids().empty());
   for (int i = 0; i < 11; ++i) recent.activated("app" + std::to_string(i));
-  ASSERT_EQ(recent.ids.size(), 10u);
-  EXPECT_EQ(recent.ids.front(), "app10");
-  EXPECT_EQ(recent.ids.back(), "app1");
+  ASSERT_EQ(recent.ids().size(), 10u);
+  EXPECT_EQ(recent.ids().front(), "app10");
+  EXPECT_EQ(recent.ids().back(), "app1");
   recent.activated("app5");
-  EXPECT_EQ(recent.ids.front(), "app5");
-  EXPECT_EQ(recent.ids.size(), 10u);
-  EXPECT_EQ(std::count(recent.ids.begin(), recent.ids.end(), "app5"), 1);
+  EXPECT_EQ(recent.ids().front(), "app5");
+  EXPECT_EQ(recent.ids().size(), 10u);
+  EXPECT_EQ(std::count(recent.ids().begin(), recent.ids().end(), "app5"), 1);
 }
 
 // A shipped table of four: a terminal (hint-only), a password manager (excluded), an editor
@@ -157,7 +157,9 @@ class RecordingView final : public AppRulesView {
   void scrollTo(const std::string& id) override { scrolled.push_back(id); }
   void present() override {}
   [[nodiscard]] bool isVisible() const override { return true; }
+  void restyle(const SurfaceStyle& style) override { styles.push_back(style); }
   std::vector<AppRulesShown> builds;
+  std::vector<SurfaceStyle> styles;
   std::vector<std::string> scrolled;
 };
 

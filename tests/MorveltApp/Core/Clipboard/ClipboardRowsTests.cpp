@@ -157,7 +157,7 @@ TEST(ClipboardRows, StatusTextsOfEvents) {
     std::optional<std::string> expected;
   };
   const std::vector<Case> cases{
-      {ClipCoreEvent::captured("a", ClipKind::fileURL, 42), "saved fileURL, 42 B"},
+      {ClipCoreEvent::captured("a", ClipKind::fileURL, 42), "saved file, 42 B"},
       {ClipCoreEvent::deduped("a"), "already there — moved to the top"},
       {ClipCoreEvent::touchedOwnWrite("a"), std::nullopt},
       {ClipCoreEvent::blocked(clip::DetectorID::jwt, true), "blocked: looks like jwt"},
@@ -169,7 +169,7 @@ TEST(ClipboardRows, StatusTextsOfEvents) {
       {ClipCoreEvent::rejected(GateVerdict::abortSelfWrite(std::nullopt)), "our own paste"},
       {ClipCoreEvent::rejected(GateVerdict::abortNoPermission()), "no permission to read the clipboard"},
       {ClipCoreEvent::rejected(GateVerdict::abortRemoteClipboard()),
-       "the clipboard came from another Mac — not stored"},
+       "the clipboard came from another computer — not stored"},
       {ClipCoreEvent::rejected(GateVerdict::proceed()), "—"},
       {ClipCoreEvent::pausedByAccessBehavior(PasteboardAccess::alwaysDeny),
        "the system will not allow reading the clipboard in the background"},

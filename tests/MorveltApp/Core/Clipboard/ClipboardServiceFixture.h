@@ -94,7 +94,7 @@ class ClipboardServiceTest : public ::testing::Test {
     e.appBuild = "test";
     e.deviceName = "Test computer";
     e.hostMenu = std::make_shared<clip::ApplicationPasteTable>([](std::int32_t pid) {
-      return pid == kTerminal.pid ? std::vector<std::string>{"xterm"} : std::vector<std::string>{"editor"};
+      return pid == kTerminal.pid ? std::vector<std::string>{"gnome-terminal-server"} : std::vector<std::string>{"editor"};
     });
     return e;
   }

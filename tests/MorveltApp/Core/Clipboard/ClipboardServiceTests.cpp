@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "MorveltApp/Core/Clipboard/PasteChord.h"
+#include "Platform/Keyboard/KeyEvents.h"
+
 #include <filesystem>
 #include <fstream>
 
@@ -228,6 +231,9 @@ TEST_F(ClipboardServiceTest, CopyOnlySaysCopiedOnlyWhenTheClipboardTookIt) {
   front.activate(kTerminal);
   EXPECT_TRUE(answer<bool>([&](auto reply) { service->copyOnly(id, true, reply); }));
   EXPECT_EQ(service->lastEvent(), "copied — press Ctrl+Shift+V");
+  EXPECT_EQ(PasteChord::display(
+                {clip::PasteKeyResolver::insertKey, EventFlags::shift, clip::PasteKey::Source::hostMenu, true}),
+            "Shift+Insert");
 
   // A clipboard that does not change, or an item with nothing to put there: the write failed.
   board.setSwallowWrites(true);
@@ -300,7 +306,7 @@ TEST_F(ClipboardServiceTest, StatusTextsAreUkrainianUnderTheUkrainianCatalog) {
   const morvelt::test::UkrainianMessages ukrainian;
   ASSERT_TRUE(ukrainian.ok());
   EXPECT_EQ(ClipboardService::statusText(clip::ClipCoreEvent::captured("a", clip::ClipKind::image, 2048)),
-            "збережено image, 2048 Б");
+            "збережено зображення, 2048 Б");
   EXPECT_EQ(ClipboardService::degradedText(clip::PasteDegradeReason::modifiersHeld, "Ctrl+V"),
             "Клавіші ще натиснуті — скопійовано, натисніть Ctrl+V");
 }

@@ -1,5 +1,7 @@
 #include "CorrectionsDesktop.h"
 
+#include <algorithm>
+
 #include "KeyTapCore/TextApplier.h"
 #include "Platform/Base/Unicode.h"
 
@@ -102,8 +104,17 @@ void CorrectionsDesktop::intoField(const SyntheticKeyEvent& event) {
     accessibility.typeIntoFocused(event.unicode);
   } else if (event.keyCode == leftArrow && shift_ && field.selection.location > 0) {
     field.selection = {field.selection.location - 1, field.selection.length + 1};
+  } else if (event.keyCode == leftArrow && !shift_) {
+    // As an editor: a selection collapses to its start, a caret moves one character left.
+    const std::int64_t at = field.selection.length > 0 ? field.selection.location
+                                                       : std::max<std::int64_t>(field.selection.location - 1, 0);
+    field.selection = {at, 0};
   } else if (event.keyCode == rightArrow) {
-    field.selection = {field.selection.location + field.selection.length, 0};
+    // A selection collapses to its end, a caret moves one character right.
+    const auto end = static_cast<std::int64_t>(unicode::utf16Length(field.text));
+    const std::int64_t at = field.selection.length > 0 ? field.selection.location + field.selection.length
+                                                       : std::min(field.selection.location + 1, end);
+    field.selection = {at, 0};
   }
 }
 

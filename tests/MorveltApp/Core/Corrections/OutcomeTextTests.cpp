@@ -134,7 +134,7 @@ const std::vector<Row>& rows() {
        "не виправляю в «Kate» під час набору: програма не повідомляє, де курсор"},
       // What an action did.
       {[] { return OutcomeText::correctedWords(3, "Ctrl+Alt+Z"); }, "corrected 3 words · Ctrl+Alt+Z to undo",
-       "виправлено слів: 3 · Ctrl+Alt+Z — скасувати"},
+       "виправлено 3 слова · Ctrl+Alt+Z — скасувати"},
       {[] { return OutcomeText::correctedWord("привіт", "Ctrl+Alt+Z"); }, "corrected “привіт” · Ctrl+Alt+Z to undo",
        "виправлено «привіт» · Ctrl+Alt+Z — скасувати"},
       {[] { return OutcomeText::offering("привіт ", "Ctrl+Alt+K"); }, "offering “привіт ” · Ctrl+Alt+K to correct",

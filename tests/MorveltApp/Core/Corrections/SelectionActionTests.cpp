@@ -19,7 +19,7 @@ TEST_F(SelectionActions, TheSelectionIsCorrectedAndShownWithItsChords) {
   d.select(0, 6);
   ASSERT_TRUE(d.press(HotkeyID::correct));
   EXPECT_EQ(d.text(), "привіт");
-  EXPECT_EQ(d.app->lastResult(), "corrected 1 words · Ctrl+Alt+Z to undo");
+  EXPECT_EQ(d.app->lastResult(), "corrected 1 word · Ctrl+Alt+Z to undo");
   EXPECT_EQ(d.plateTitle(), "ghbdsn → привіт");
   EXPECT_EQ(d.plateChords(), "Ctrl+Alt+Z — undo   ·   Ctrl+Alt+E — never correct this word");
   EXPECT_EQ(d.views.status.icon(), StatusSymbol::checkmark);

@@ -7,10 +7,12 @@
 
 #include <thread>
 
+#include "MorveltApp/Core/History/PanelFrameMemory.h"
 #include "MorveltApp/Core/History/PanelHelp.h"
 #include "MorveltApp/Core/History/PanelKeyRouter.h"
 #include "MorveltApp/Core/History/PanelPlacement.h"
 #include "MorveltApp/Core/History/SourceStrip.h"
+#include "MorveltApp/Core/Settings/InMemorySettings.h"
 #include "MorveltApp/Core/UkrainianMessages.h"
 #include "PanelControllerFixture.h"
 #include "Platform/Keyboard/KeyEvents.h"
@@ -419,7 +421,7 @@ TEST_F(PanelControllerTest, ANewerKnownSourcesRequestAndAChangedQueueDropTheirOl
 TEST_F(PanelControllerTest, APreviewThatArrivesAfterThePanelClosedIsDropped) {
   open();
   answersWait = true;
-  view.type(" ");  // Quick Look
+  view.type(" ");  // the preview
   EXPECT_EQ(view.search, "");
   controller->dismiss(Reason::escape);
   deliverAll();
@@ -505,6 +507,172 @@ TEST_F(PanelControllerTest, QueueRowsShowTheirStateAndSpeakIt) {
   ASSERT_EQ(ClipboardPanelController::rowActions(true).size(), 3u);
   EXPECT_TRUE(view.rowAction(2, PanelCommand::moveInQueue(-1)));
   EXPECT_EQ(calls, std::vector<std::string>{"moveInQueue 3 2"});
+}
+
+// MARK: Choosing a row by the mouse, the menu key and a screen reader
+
+// Every road that chooses a row goes through the model: what the list shows selected is what
+// Return, Ctrl+Backspace and the row menu's entries act on.
+TEST_F(PanelControllerTest, ARightClickedRowIsTheRowThatKeysAndTheRowMenuActOn) {
+  open();
+  ASSERT_EQ(controller->model().selection, 0);
+  // A right-click on the third row, the menu closed without a choice: the row is the selection
+  // now, and the list shows it so.
+  view.rightClick(2);
+  ASSERT_EQ(view.rowMenus.size(), 1u);
+  EXPECT_EQ(view.rowMenus.back(), (std::vector<ClipboardPanelView::MenuItem>{
+                                      {"Make a snippet", true}, {"Search in the browser", true}, {"Delete", true}}));
+  EXPECT_EQ(controller->model().selection, 2);
+  EXPECT_EQ(view.shownSelection, 2);
+  EXPECT_TRUE(view.pressKey(PanelKey::deleteBackward, EventFlags::command));
+  EXPECT_EQ(calls, std::vector<std::string>{"delete t2"});
+
+  // The menu's "Delete" on a right-clicked row deletes that row.
+  calls.clear();
+  view.menuPick = [](const auto& entries) { return std::optional<std::size_t>(entries.size() - 1); };
+  view.rightClick(3);
+  EXPECT_EQ(calls, std::vector<std::string>{"delete i4"});
+  // "Make a snippet" and "Search in the browser" reach the tools for that row.
+  view.menuPick = [](const auto&) { return std::optional<std::size_t>(0); };
+  view.rightClick(1);
+  EXPECT_EQ(controller->lastEffect()->itemID(), "t1");
+  EXPECT_EQ(calls.back(), "tool makeSnippet");
+  view.menuPick = [](const auto&) { return std::optional<std::size_t>(1); };
+  view.rightClick(0);
+  EXPECT_EQ(controller->lastEffect()->itemID(), "t0");
+  EXPECT_EQ(calls.back(), "tool search");
+
+  // The menu key opens the selected row's menu; Return after it pastes that row.
+  calls.clear();
+  view.menuPick = {};
+  view.click(2);
+  view.rightClick(std::nullopt);
+  EXPECT_EQ(view.rowMenus.size(), 5u);
+  EXPECT_TRUE(view.pressKey(PanelKey::returnKey, 0));
+  EXPECT_EQ(calls, std::vector<std::string>{"paste t3"});
+}
+
+TEST_F(PanelControllerTest, TheRowMenuStaysAwayFromMarksCardsTheQueueAndSnippets) {
+  open();
+  // With rows marked every entry is off, and a right-click keeps the marks.
+  view.commandClick(0);
+  view.commandClick(1);
+  view.rightClick(4);
+  ASSERT_EQ(view.rowMenus.size(), 1u);
+  for (const auto& item : view.rowMenus.back()) EXPECT_FALSE(item.enabled) << item.title;
+  EXPECT_EQ(controller->model().marked(), (std::vector<int>{0, 1}));
+  // An image row can only be deleted.
+  view.press(PanelCommand::escape());
+  view.rightClick(4);
+  EXPECT_EQ(view.rowMenus.back(), (std::vector<ClipboardPanelView::MenuItem>{
+                                      {"Make a snippet", false}, {"Search in the browser", false}, {"Delete", true}}));
+  // No menu over a card, in the snippet view or in the queue view.
+  const auto menus = view.rowMenus.size();
+  controller->showHelp();
+  view.rightClick(0);
+  controller->hideHelp();
+  snippets = {transform::Snippet{Uuid{}, "Greeting", "Hello"}};
+  view.press(PanelCommand::toggleSnippets());
+  view.rightClick(0);
+  EXPECT_EQ(view.rowMenus.size(), menus);
+}
+
+TEST_F(PanelControllerTest, AScreenReadersActionsActOnTheirOwnRow) {
+  open();
+  using Actions = std::vector<std::string>;
+  auto titles = [&](int row) {
+    Actions out;
+    for (const auto& [title, command] : view.events().rowActions(row)) out.push_back(title);
+    return out;
+  };
+  EXPECT_EQ(titles(3), (Actions{"Paste", "Paste as plain text", "Pin or unpin", "Delete"}));
+  // "Delete" on a row that is not selected deletes that row.
+  EXPECT_TRUE(view.rowAction(3, PanelCommand::deleteSelected()));
+  EXPECT_EQ(calls, std::vector<std::string>{"delete t3"});
+  EXPECT_FALSE(view.rowAction(99, PanelCommand::deleteSelected()));
+  // A snippet row pastes its snippet.
+  snippets = {transform::Snippet{Uuid{}, "Greeting", "Hello"}, transform::Snippet{Uuid{}, "Sign", "Bye, {name}"}};
+  view.press(PanelCommand::toggleSnippets());
+  EXPECT_EQ(titles(1), Actions{"Paste"});
+  EXPECT_TRUE(view.rowAction(1, view.events().rowActions(1).front().second));
+  EXPECT_EQ(calls.back(), "tool pasteSnippet");
+}
+
+TEST_F(PanelControllerTest, SnippetRowsShowTheirBodyFieldsAndStatusAndFollowTheLibrary) {
+  open();
+  snippets = {transform::Snippet{Uuid{}, "Greeting", "Hello\nthere"},
+              transform::Snippet{Uuid{}, "Sign", "Bye, {name}"}};
+  view.press(PanelCommand::toggleSnippets());
+  const auto rows = view.rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].subtitle, "Hello there");
+  EXPECT_EQ(rows[0].time, "");
+  EXPECT_FALSE(rows[0].sourceName);  // a blank chip
+  EXPECT_EQ(rows[1].time, "{}");
+  EXPECT_EQ(rows[1].hint, "Ctrl+2");
+  EXPECT_EQ(controller->accessibleValue(1), "with fields · Bye, {name}");
+  EXPECT_EQ(view.status, "2 · Snippets · Ctrl+/ help");
+  // A save in the settings window reaches the open view.
+  snippets.pop_back();
+  controller->snippetsChanged();
+  EXPECT_EQ(view.titles(), std::vector<std::string>{"Greeting"});
+  EXPECT_EQ(view.status, "1 · Snippets · Ctrl+/ help");
+  snippets.clear();
+  controller->snippetsChanged();
+  EXPECT_EQ(view.status, "No snippets yet. Ctrl+E on a history row or Ctrl+, → Snippets");
+  loop.advance(std::chrono::seconds(1));
+  EXPECT_EQ(spoken.back(), view.status);
+  // Outside the snippet view a change only redraws the pills.
+  view.press(PanelCommand::toggleSnippets());
+  deliverAll();
+  snippets = {transform::Snippet{Uuid{}, "Greeting", "Hello"}};
+  controller->snippetsChanged();
+  EXPECT_EQ(view.pills.back().title, "Snippets");
+}
+
+TEST_F(PanelControllerTest, APinnedRowSaysSoAndAStaleRefusalGoesWhenTheMarksChange) {
+  items[1].pinned = true;
+  items[2].pinned = true;
+  items[1].source = std::make_shared<const PanelRow::Source>("org.b", std::string("App B"));
+  open();
+  EXPECT_EQ(view.rows()[1].subtitle, "App B · pinned");
+  EXPECT_EQ(view.rows()[2].subtitle, "pinned");
+  EXPECT_EQ(view.rows()[0].subtitle, std::nullopt);
+  // Ctrl+D with one mark is refused; marking a second row brings the list's line back.
+  view.commandClick(0);
+  EXPECT_TRUE(view.pressKey(PanelKey::d, EventFlags::command));
+  EXPECT_EQ(view.status, "Mark exactly two text entries");
+  view.commandClick(1);
+  EXPECT_EQ(view.status, "60 · Ctrl+/ help");
+}
+
+TEST_F(PanelControllerTest, ThePanelOpensAtTheSizeItWasLeftAtInTheLastRun) {
+  std::optional<ScreenRect> kept = ScreenRect{0, 0, 420, 600};
+  controller->providers().savedSize = [&] { return kept; };
+  controller->providers().saveSize = [&](const ScreenRect& frame) { kept = frame; };
+  open();
+  ASSERT_EQ(view.presentedAt.size(), 1u);
+  EXPECT_EQ(view.presentedAt.back()->width, 420);
+  EXPECT_EQ(view.presentedAt.back()->height, 600);
+  view.size = ScreenRect{0, 0, 500, 300};
+  controller->dismiss(ClipboardPanelController::DismissReason::escape);
+  EXPECT_EQ(kept->width, 500);
+  EXPECT_EQ(kept->height, 300);
+}
+
+TEST(PanelFrameMemoryTest, KeepsASizeAndReadsNothingItCannotUse) {
+  auto store = std::make_shared<InMemorySettings>();
+  PanelFrameMemory memory(store, ClipboardPanelController::frameAutosaveName);
+  EXPECT_FALSE(memory.size());
+  memory.keep(ScreenRect{40, 50, 420.5, 600});
+  ASSERT_TRUE(memory.size());
+  EXPECT_EQ(*memory.size(), (ScreenRect{0, 0, 420.5, 600}));
+  EXPECT_TRUE(store->data("MorveltClipboardPanel"));
+  for (const char* stored : {"{\"width\": 100, \"height\": 600}", "{\"width\": \"wide\", \"height\": 600}", "[1, 2]",
+                             "not json", "{\"width\": 1e308, \"height\": 600}"}) {
+    store->set(std::string(stored), "MorveltClipboardPanel");
+    EXPECT_FALSE(memory.size()) << stored;
+  }
 }
 
 // MARK: Texts

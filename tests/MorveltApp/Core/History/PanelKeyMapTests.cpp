@@ -34,7 +34,7 @@ TEST(PanelKeyMap, EveryHelpRowGivesItsCommand) {
   ASSERT_EQ(rows.size(), 26U);
   EXPECT_EQ(PanelHelp::rows(), rows);
   for (const auto& row : rows) {
-    EXPECT_EQ(PanelCommand::from(row.keyCode, row.flagsRawValue), row.command) << row.glyphs << " " << row.title;
+    EXPECT_EQ(PanelCommand::from(row.keyCode, row.flagsRawValue), row.command) << row.keys << " " << row.title;
   }
 }
 
@@ -140,42 +140,40 @@ TEST(PanelKeyMap, KeysByPositionUnderEveryLayout) {
 TEST(PanelHelpRows, LinuxKeyNamesAndTitles) {
   struct Expected {
     const char* keys;
-    const char* glyphs;
     const char* title;
   };
   const Expected expected[] = {
-      {"↩", "↩", "Paste"},
-      {"Ctrl+↩", "⌘↩", "Paste as plain text"},
-      {"Alt+↩", "⌥↩", "Copy without pasting"},
-      {"Super+T", "⌃T", "Transform before pasting"},
-      {"Ctrl+I", "⌘I", "Check the characters"},
-      {"Ctrl+D", "⌘D", "Compare the two marked"},
-      {"Ctrl+J", "⌘J", "In the comparison: as text or as JSON"},
-      {"Ctrl+E", "⌘E", "Make a snippet"},
-      {"Ctrl+G", "⌘G", "Search in the browser"},
-      {"Ctrl+L", "⌘L", "Snippets, or back to the history"},
-      {"Ctrl+1…Ctrl+9", "⌘1…⌘9", "Paste the Nth row"},
-      {"↑ ↓", "↑ ↓", "Move the selection by one"},
-      {"Shift+↑ Shift+↓", "⇧↑ ⇧↓", "Mark the rows above or below; Ctrl+click marks one"},
-      {"Super+P Super+N", "⌃P ⌃N", "Move the selection by one, without arrows"},
-      {"PgUp PgDn", "⇞ ⇟", "Move the selection by ten"},
-      {"Home End", "↖ ↘", "To the start or the end"},
-      {"Ctrl+Backspace", "⌘⌫", "Delete"},
-      {"Ctrl+P", "⌘P", "Pin or unpin"},
-      {"Ctrl+T", "⌘T", "Next type: all · text · images · files"},
-      {"Ctrl+Shift+T", "⇧⌘T", "Previous type"},
-      {"Ctrl+S", "⌘S", "Next source"},
-      {"Ctrl+Shift+S", "⇧⌘S", "Previous source"},
-      {"Space", "Space", "Quick Look"},
-      {"Ctrl+,", "⌘,", "Settings"},
-      {"Ctrl+/", "⌘/", "This help"},
-      {"Esc", "⎋", "Close"},
+      {"↩", "Paste"},
+      {"Ctrl+↩", "Paste as plain text"},
+      {"Alt+↩", "Copy without pasting"},
+      {"Super+T", "Transform before pasting"},
+      {"Ctrl+I", "Check the characters"},
+      {"Ctrl+D", "Compare the two marked"},
+      {"Ctrl+J", "In the comparison: as text or as JSON"},
+      {"Ctrl+E", "Make a snippet"},
+      {"Ctrl+G", "Search in the browser"},
+      {"Ctrl+L", "Snippets, or back to the history"},
+      {"Ctrl+1…Ctrl+9", "Paste the Nth row"},
+      {"↑ ↓", "Move the selection by one"},
+      {"Shift+↑ Shift+↓", "Mark the rows above or below; Ctrl+click marks one"},
+      {"Super+P Super+N", "Move the selection by one, without arrows"},
+      {"PgUp PgDn", "Move the selection by ten"},
+      {"Home End", "To the start or the end"},
+      {"Ctrl+Backspace", "Delete"},
+      {"Ctrl+P", "Pin or unpin"},
+      {"Ctrl+T", "Next type: all · text · images · files"},
+      {"Ctrl+Shift+T", "Previous type"},
+      {"Ctrl+S", "Next source"},
+      {"Ctrl+Shift+S", "Previous source"},
+      {"Space", "Preview"},
+      {"Ctrl+,", "Settings"},
+      {"Ctrl+/", "This help"},
+      {"Esc", "Close"},
   };
   const auto rows = PanelHelp::rows();
   ASSERT_EQ(rows.size(), std::size(expected));
   for (std::size_t i = 0; i < rows.size(); ++i) {
     EXPECT_EQ(rows[i].keys, expected[i].keys) << "row " << i + 1;
-    EXPECT_EQ(rows[i].glyphs, expected[i].glyphs) << "row " << i + 1;
     EXPECT_EQ(rows[i].title, expected[i].title) << "row " << i + 1;
   }
   EXPECT_EQ(PanelHelp::windowChord(17, cmd | opt | shf | ctl), "Ctrl+Alt+Shift+Super+T");
@@ -189,7 +187,6 @@ TEST(PanelHelpRows, Ukrainian) {
   EXPECT_EQ(rows[0].title, "Вставити");
   EXPECT_EQ(rows[18].title, "Наступний тип: усе · текст · зображення · файли");
   EXPECT_EQ(rows[22].keys, "Пробіл");
-  EXPECT_EQ(rows[22].glyphs, "Пробіл");
   EXPECT_EQ(rows[1].keys, "Ctrl+↩") << "key names are not translated";
   for (std::size_t i = 0; i < rows.size(); ++i) {
     EXPECT_NE(rows[i].title, english[i].title) << "untranslated row " << i + 1;

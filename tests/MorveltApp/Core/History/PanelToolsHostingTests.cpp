@@ -112,7 +112,7 @@ TEST_F(PanelToolsTest, AChainTransformsTheSelectedItemAndReturnPastesTheResult) 
   ASSERT_EQ(openKind(), Kind::transformResult);
   EXPECT_EQ(view.overlay->title, "Encode");
   EXPECT_EQ(view.overlay->text, "hello%20world");
-  EXPECT_EQ(view.overlay->hint, "1 lines · ↩ paste · Esc — back");
+  EXPECT_EQ(view.overlay->hint, "1 line · ↩ paste · Esc — back");
   EXPECT_EQ(spoken.back(), "Result. Return to paste, Escape to go back");
   // Escape goes back to the list with the panel still open.
   controller->handle(PanelCommand::escape());
@@ -177,8 +177,8 @@ TEST_F(PanelToolsTest, TheInspectorListsAndFixesAndItsFixResultGoesBackOrPastes)
   ASSERT_EQ(view.overlay->body, PanelOverlay::Body::tool);
   const InspectorReport report = *body().report;
   EXPECT_EQ(spoken.back(), "What is in this text. " + report.summary());
-  EXPECT_NE(report.summary().find("lookalike letters from another script"), std::string::npos);
-  EXPECT_NE(report.summary().find("1 invisible characters"), std::string::npos);
+  EXPECT_NE(report.summary().find("1 lookalike letter from another script"), std::string::npos);
+  EXPECT_NE(report.summary().find("1 invisible character"), std::string::npos);
 
   // Ctrl+4 (line endings) is not offered and does nothing; Ctrl+3 drops the invisible one.
   controller->handle(PanelCommand::pasteIndex(4));

@@ -40,7 +40,7 @@ TEST(LoginItem, SwitchingReadsTheStatusAfterTheCall) {
   const State pending = LoginItem::set(true, service);
   EXPECT_EQ(pending, State::requiresApproval());
   EXPECT_TRUE(pending.isOn());
-  EXPECT_EQ(pending.message(), "allow it in System Settings › General › Login Items");
+  EXPECT_EQ(pending.message(), "allow it in your desktop’s list of programs started at login");
   EXPECT_EQ(service.registerCalls(), 2);
   EXPECT_EQ(service.unregisterCalls(), 1);
 }
@@ -69,7 +69,7 @@ TEST(LoginItem, MessagesAreTranslated) {
   ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
   EXPECT_EQ(State::enabled().message(), "запускається під час входу");
   EXPECT_EQ(State::disabled().message(), "не запускається під час входу");
-  EXPECT_EQ(State::requiresApproval().message(), "дозвольте це в Системних параметрах › Загальні › Об’єкти входу");
+  EXPECT_EQ(State::requiresApproval().message(), "дозвольте це у списку програм, що запускаються під час входу");
   EXPECT_EQ(State::failed("x").message(), "помилка: x");
   EXPECT_EQ(LoginItem::state(InMemoryLoginItem(static_cast<LoginItemStatus>(9))), State::failed("невідомий стан 9"));
   EXPECT_EQ((LoginItemService::Failure{LoginItemService::Failure::Case::programUnknown, {}}).describe(),

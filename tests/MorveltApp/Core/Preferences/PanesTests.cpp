@@ -200,9 +200,25 @@ TEST(ClipboardPane, UsageCeilingsAndSearchEngine) {
   PreferencesWorld world;
   auto controller = world.controller();
   auto& pane = controller->clipboard();
-  EXPECT_EQ(pane.usageLine(), "history unavailable");
+  const auto line = [&] {
+    std::string shown;
+    pane.measureUsage([&](std::string text) { shown = std::move(text); });
+    return shown;
+  };
+  EXPECT_EQ(line(), "history unavailable");
   world.usage = ClipboardUsage{42, 3'456'789};
-  EXPECT_EQ(pane.usageLine(), "now: 42 entries, 3.5 MB");
+  EXPECT_EQ(line(), "now: 42 entries, 3.5 MB");
+  world.usage = ClipboardUsage{1, 0};
+  EXPECT_EQ(line(), "now: 1 entry, 0.0 MB");
+  // Each opening measures anew and shows the measure when it lands, never an earlier one.
+  world.holdUsage = true;
+  const int asked = world.usageAsks;
+  std::string shown = "(nothing yet)";
+  pane.measureUsage([&](std::string text) { shown = std::move(text); });
+  EXPECT_EQ(world.usageAsks, asked + 1);
+  EXPECT_EQ(shown, "(nothing yet)");
+  world.heldUsage(ClipboardUsage{12, 2'000'000});
+  EXPECT_EQ(shown, "now: 12 entries, 2.0 MB");
   EXPECT_EQ(pane.ceilingNotes(),
             (std::array<std::string, 4>{"at most 90", "at most 5000", "at most 524", "at most 14"}));
   EXPECT_EQ(pane.fieldTexts(), (std::array<std::string, 4>{"90", "5000", "524", "14"}));
@@ -264,9 +280,9 @@ TEST(ExceptionsPane, AddsListsAndRemovesRulesAndForgetsPenaltiesOfOneScope) {
                                    layout::ExceptionRow::makeBias(key, "com.example.gone", 0.2, 1, 1)});
   const auto penalties = pane.penalties();
   ASSERT_EQ(penalties.size(), 3u);
-  EXPECT_EQ(penalties[0].label, "Terminal: 1 items, 3 undos");
-  EXPECT_EQ(penalties[1].label, "everywhere: 1 items, 2 undos");
-  EXPECT_EQ(penalties[2].label, "com.example.gone: 1 items, 1 undos");
+  EXPECT_EQ(penalties[0].label, "Terminal: 1 item, 3 undos");
+  EXPECT_EQ(penalties[1].label, "everywhere: 1 item, 2 undos");
+  EXPECT_EQ(penalties[2].label, "com.example.gone: 1 item, 1 undo");
 
   pane.clearPenalties("");
   EXPECT_EQ(pane.penalties().size(), 2u);

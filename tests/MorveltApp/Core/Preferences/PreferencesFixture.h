@@ -55,7 +55,14 @@ struct PreferencesWorld {
           return snippetOutcome;
         },
         [this](const clip::RetentionPolicy& policy) { applied.push_back(policy); },
-        [this] { return usage; },
+        [this](ClipboardPane::UsageAnswer answer) {
+          ++usageAsks;
+          if (holdUsage) {
+            heldUsage = std::move(answer);
+          } else {
+            answer(usage);
+          }
+        },
         [this] { ++changes; },
         [this] { return historyKeyMissing; },
         [this] { ++newHistoryRequests; },
@@ -85,6 +92,10 @@ struct PreferencesWorld {
   LibrarySaveOutcome transformOutcome = LibrarySaveOutcome::accepted();
   LibrarySaveOutcome snippetOutcome = LibrarySaveOutcome::accepted();
   std::optional<ClipboardUsage> usage;
+  // The measures asked for; with `holdUsage` the answer waits in `heldUsage` until a test gives it.
+  int usageAsks = 0;
+  bool holdUsage = false;
+  ClipboardPane::UsageAnswer heldUsage;
   std::vector<clip::RetentionPolicy> applied;
   // The keyring lost the history's key; "Start a new history…" was chosen.
   bool historyKeyMissing = false;

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +15,7 @@
 namespace morvelt::app {
 namespace {
 
-TEST(BuildStamp, CommitFirstThenTheExecutablesTimeThenAQuestionMark) {
+TEST(BuildStamp, CommitFirstThenTheExecutablesTimeInTheInterfacesLanguageThenAQuestionMark) {
   const auto file = std::filesystem::temp_directory_path() / "morvelt-stamp-probe";
   { std::ofstream(file) << "x"; }
   // 5 March, 09:07 local time.
@@ -33,7 +34,18 @@ TEST(BuildStamp, CommitFirstThenTheExecutablesTimeThenAQuestionMark) {
   EXPECT_EQ(AppDelegate::buildStamp(std::string(""), file), "5 Mar 09:07");
   EXPECT_EQ(AppDelegate::buildStamp(std::nullopt, file), "5 Mar 09:07");
   EXPECT_EQ(AppDelegate::buildStamp(std::nullopt, file.string() + "-missing"), "?");
+  // The month in the language of the interface.
+  EXPECT_EQ(AppDelegate::buildStamp(std::nullopt, file, "uk"), "5 бер. 09:07");
   std::filesystem::remove(file);
+}
+
+TEST(BuildStamp, TheBuildKnowsItsNumberAndCommit) {
+  // In a git checkout the build counts the commits and takes the commit's hash.
+  if (!std::filesystem::exists(std::filesystem::path(MORVELT_SOURCE_DIR) / ".git")) GTEST_SKIP() << "no git history";
+  const std::string number = AppDelegate::appBuild();
+  EXPECT_FALSE(number.empty());
+  EXPECT_TRUE(std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) << number;
+  EXPECT_EQ(AppDelegate::buildStamp().size(), 7u) << AppDelegate::buildStamp();
 }
 
 }  // namespace

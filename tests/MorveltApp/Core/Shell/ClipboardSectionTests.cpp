@@ -5,6 +5,8 @@
 
 #include "MorveltApp/Core/Shell/InMemoryClipboardHistory.h"
 #include "MorveltApp/Core/UkrainianMessages.h"
+#include "Platform/Accessibility/InMemoryScreenReaderStatus.h"
+#include "Platform/Accessibility/InMemorySpeechOutput.h"
 #include "ShellDesktop.h"
 
 namespace morvelt::app::shelltest {
@@ -22,6 +24,7 @@ class RecordingPanel final : public HistoryPanel {
   [[nodiscard]] std::vector<std::string> markedIDsForQueue() const override { return {}; }
   void dismissForQueue() override { calls_.push_back("dismiss"); }
   void queueChanged() override { calls_.push_back("queueChanged"); }
+  void snippetsChanged() override { calls_.push_back("snippetsChanged"); }
   void close() override { calls_.push_back("close"); }
 
  private:
@@ -274,6 +277,29 @@ TEST(ClipboardSection, LinksOpenOnlyForHttpAndHttps) {
   };
   for (const auto& [address, opens] : cases) EXPECT_EQ(app->openURL(address), opens) << address;
   EXPECT_EQ(desktop.views.opened, (Titles{"https://example.org/", "http://example.org/a?b=c"}));
+  // No browser took the address: the user is told, not left with nothing.
+  desktop.views.browser = false;
+  EXPECT_FALSE(app->openURL("https://example.org/"));
+  EXPECT_EQ(app->lastResult(), "No web browser opened");
+}
+
+TEST(ClipboardSection, ASnippetsPasteIsSpokenAlsoWhenItCouldOnlyCopy) {
+  ClipboardDesktop d;
+  InMemoryScreenReaderStatus screenReader(true);
+  InMemorySpeechOutput speech;
+  d.desktop.corrections.screenReader = &screenReader;
+  d.desktop.corrections.speech = &speech;
+  auto app = d.desktop.launch();
+  d.history->textPaste = ClipboardHistory::PasteReport{
+      clip::PasteOutcome::copiedOnly(clip::PasteDegradeReason::secureInput), std::nullopt};
+  app->pasteSnippet("Dear friend", std::nullopt);
+  d.desktop.loop.runPending();
+  ASSERT_FALSE(speech.spoken().empty());
+  EXPECT_EQ(speech.spoken().back().sentence, "A password field is active. Copied — press Ctrl+V");
+  d.history->textPaste = ClipboardHistory::PasteReport{clip::PasteOutcome::pastedOutcome(), std::nullopt};
+  app->pasteSnippet("Dear friend", std::nullopt);
+  d.desktop.loop.runPending();
+  EXPECT_EQ(speech.spoken().back().sentence, "Pasted");
 }
 
 TEST(ClipboardSection, ReadsInUkrainian) {

@@ -14,8 +14,11 @@ TEST(FrontTracking, EveryActivationPublishesTheFrontApplicationAndMovesTheGenera
   ShellDesktop desktop;
   desktop.front.activate(application("org.gnome.TextEditor", 100));
   auto app = desktop.launch();
-  // Launch takes the front application without publishing it.
+  // Launch takes the front application without a new generation; its bundle identifier is
+  // there for the live tap at once (the words typed in it are scoped by it: a never-correct
+  // rule for it must hold before it is ever activated again).
   EXPECT_EQ(app->tracker().current, "org.gnome.TextEditor");
+  EXPECT_EQ(app->scopeTable()->bundleID(100), "org.gnome.TextEditor");
   EXPECT_EQ(app->recentApps().ids(), std::vector<std::string>{"org.gnome.TextEditor"});
   const auto before = app->frontmostSlot()->state().generation;
 

@@ -102,6 +102,8 @@ struct RecordingWindows {
   int settingsShown = 0;
   int appRulesShown = 0;
   int appRulesRebuilds = 0;
+  // The card styles the App Rules window was given after a change of the display options.
+  std::vector<SurfaceStyle> appRulesStyles;
   int onboardingShown = 0;
   int onboardingRenders = 0;
 };
@@ -129,6 +131,7 @@ class RecordingAppRulesView final : public AppRulesView {
     visible = true;
   }
   [[nodiscard]] bool isVisible() const override { return visible; }
+  void restyle(const SurfaceStyle& style) override { windows_.appRulesStyles.push_back(style); }
   bool visible = false;
 
  private:
@@ -176,7 +179,10 @@ class RecordingViews final : public AppViews {
     questions.push_back(question.message + " | " + question.details);
     answer(answers);
   }
-  void openURL(const std::string& address) override { opened.push_back(address); }
+  bool openURL(const std::string& address) override {
+    opened.push_back(address);
+    return browser;
+  }
 
   RecordingStatusItem status;
   std::vector<std::string> about;
@@ -188,6 +194,7 @@ class RecordingViews final : public AppViews {
   std::vector<std::string> questions;
   bool answers = true;
   std::vector<std::string> opened;
+  bool browser = true;  // whether a browser takes the addresses
 
  private:
   std::vector<std::string>& journal_;
@@ -212,7 +219,7 @@ class FakeLiveTap final : public LiveTap {
  public:
   std::optional<PermissionRequest> missingPermission() override {
     if (!permissionMissing) return std::nullopt;
-    return PermissionRequest{"Input Monitoring: NOT granted — ask…", [this] {
+    return PermissionRequest{"Keyboard listening: NOT granted — ask…", [this] {
                                ++permissionRequests;
                                if (grantOnRequest) permissionMissing = false;
                              }};

@@ -9,6 +9,7 @@
 #include "KeyTapCore/AppRules.h"
 #include "MorveltApp/Core/Shell/InMemoryClipboardHistory.h"
 #include "MorveltApp/Core/UkrainianMessages.h"
+#include "Platform/Session/InMemoryAppearanceSource.h"
 #include "ShellDesktop.h"
 
 namespace morvelt::app::shelltest {
@@ -339,6 +340,38 @@ TEST(StatusMenuSections, TheWindowRowsOpenTheSettingsAndAppRules) {
   // A rule set in the window reaches the application.
   app->appRules()->decide(keytap::AppRuleState::off, "org.gnome.TextEditor");
   EXPECT_TRUE(app->profiles().policy(std::string("org.gnome.TextEditor")).contains(AppPolicyBits::excluded));
+}
+
+// The application listens to the display options: a change (dark, then high contrast) rebuilds
+// the menu, whose icons are drawn for the look, and gives the App Rules cards the style the
+// options now call for.
+TEST(StatusMenuSections, TheDisplayOptionsReachTheMenuAndTheAppRulesCards) {
+  ShellDesktop desktop;
+  InMemoryAppearanceSource appearance;
+  desktop.corrections.appearance = &appearance;
+  auto app = desktop.launch();
+  ASSERT_TRUE(desktop.views.status.choose("App Rules…"));
+  const auto rebuilds = desktop.views.status.menus.size();
+
+  appearance.set(DesktopAppearance{true, std::nullopt, std::nullopt, std::nullopt, false});
+  desktop.loop.runPending();
+  EXPECT_GT(desktop.views.status.menus.size(), rebuilds);
+  ASSERT_EQ(desktop.views.windows.appRulesStyles.size(), 1u);
+  EXPECT_EQ(desktop.views.windows.appRulesStyles.back(), SurfaceStyle::card(false, false));
+
+  appearance.set(DesktopAppearance{true, true, std::nullopt, std::nullopt, false});
+  desktop.loop.runPending();
+  ASSERT_EQ(desktop.views.windows.appRulesStyles.size(), 2u);
+  EXPECT_EQ(desktop.views.windows.appRulesStyles.back(), SurfaceStyle::card(false, true));
+  EXPECT_EQ(desktop.views.windows.appRulesStyles.back().borderWidth, 2.0);
+  EXPECT_EQ(app->appRules()->cardStyle(), SurfaceStyle::card(false, true));
+
+  // A notice that changes nothing repaints nothing.
+  const auto settled = desktop.views.status.menus.size();
+  appearance.set(DesktopAppearance{true, true, std::nullopt, std::nullopt, false});
+  desktop.loop.runPending();
+  EXPECT_EQ(desktop.views.status.menus.size(), settled);
+  EXPECT_EQ(desktop.views.windows.appRulesStyles.size(), 2u);
 }
 
 TEST(StatusMenuSections, ReadInUkrainian) {

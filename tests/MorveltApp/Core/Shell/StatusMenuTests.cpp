@@ -101,7 +101,7 @@ TEST(StatusMenu, ReadsInUkrainian) {
   ASSERT_TRUE(uk.ok());
   ShellDesktop desktop;
   auto app = desktop.launch(std::make_shared<FakeLiveTap>());
-  const Titles expected{"готово · мов: 3 · розкладок: 3",
+  const Titles expected{"готово · 3 мови · 3 розкладки",
                         "збірка " + AppDelegate::buildStamp() + " · двійковий файл: Zyn",
                         "—",
                         "Немає застосунку, до якого можна застосувати правило",
@@ -188,7 +188,7 @@ TEST(StatusMenu, MissingPermissionsEachGetARowThatAsksForThem) {
   ASSERT_NE(at, all.end());
   EXPECT_EQ(*(at - 1), "—");
   EXPECT_EQ(*(at + 1), "Sending events: NOT granted — ask…");
-  EXPECT_EQ(*(at + 2), "Input Monitoring: NOT granted — ask…");
+  EXPECT_EQ(*(at + 2), "Keyboard listening: NOT granted — ask…");
 
   ASSERT_TRUE(desktop.views.status.choose("Accessibility: NOT granted — open…"));
   EXPECT_EQ(desktop.permissions.accessibilityPrompts, 1);
@@ -201,13 +201,13 @@ TEST(StatusMenu, MissingPermissionsEachGetARowThatAsksForThem) {
   EXPECT_EQ(app->liveTapStatus(), "live correction: waiting for permission");
   EXPECT_EQ(tap->starts, 0);
   tap->grantOnRequest = true;
-  ASSERT_TRUE(desktop.views.status.choose("Input Monitoring: NOT granted — ask…"));
+  ASSERT_TRUE(desktop.views.status.choose("Keyboard listening: NOT granted — ask…"));
   EXPECT_EQ(tap->permissionRequests, 1);
   EXPECT_EQ(tap->starts, 1);
   EXPECT_TRUE(app->liveTapStarted());
   EXPECT_NE(findRow(desktop.views.status.menu, "live correction: tap healthy"), nullptr);
   EXPECT_EQ(findRow(desktop.views.status.menu, "Turn On Live Correction"), nullptr);
-  EXPECT_EQ(findRow(desktop.views.status.menu, "Input Monitoring: NOT granted — ask…"), nullptr);
+  EXPECT_EQ(findRow(desktop.views.status.menu, "Keyboard listening: NOT granted — ask…"), nullptr);
 }
 
 TEST(StatusMenu, ARebuildThatStartsTheTapStillShowsTheEarlierLine) {
@@ -243,7 +243,7 @@ TEST(StatusMenu, UndoNeverCorrectSecureInputAndTheWindowRows) {
   const Titles all = titles(menu);
   const auto offer = std::find(all.begin(), all.end(), "Never correct “ghbdsn” again…");
   ASSERT_NE(offer, all.end());
-  EXPECT_EQ(*(offer + 1), "    …in org.gnome.TextEditor");
+  EXPECT_EQ(*(offer + 1), "    …in Text Editor");  // the application's name, not its id
   EXPECT_EQ(*(offer + 2), "    …everywhere");
   applied.scope.clear();
   app->setRejected(applied, layout::CorrectionJournal::Rule{{std::nullopt, "ghbdsn"}, "ghbdsn"},

@@ -31,7 +31,9 @@ TEST(LinuxAppearanceSource, ThePortalsAnswerComesFirstThenGnomes) {
       {"portal light over GNOME dark", {2u, {}, "prefer-dark", {}, {}, {}}, false, std::nullopt, std::nullopt},
       {"portal without preference: GNOME's", {0u, 1u, "prefer-dark", {}, {}, false}, true, true, std::nullopt},
       {"GNOME default with a dark theme", {{}, {}, "default", "Adwaita-dark", true, true}, true, true, false},
-      {"GNOME default with a light theme", {{}, {}, "default", "Adwaita", false, false}, std::nullopt, false, true},
+      {"GNOME default with a light theme", {{}, {}, "default", "Adwaita", false, false}, false, false, true},
+      {"GNOME default alone", {{}, {}, "default", {}, {}, {}}, false, std::nullopt, std::nullopt},
+      {"a light theme alone", {{}, {}, {}, "Adwaita", {}, {}}, false, std::nullopt, std::nullopt},
       {"a theme variant named after a colon", {{}, {}, {}, "Yaru:Dark", {}, {}}, true, std::nullopt, std::nullopt},
   };
   for (const auto& r : rows) {
@@ -59,8 +61,8 @@ TEST(LinuxAppearanceSession, FollowsGnomesInterfaceSettingsAndTheScreenReader) {
   auto screenReader = std::make_shared<InMemoryScreenReaderStatus>();
   auto source = LinuxAppearanceSource::start(screenReader);
   ASSERT_TRUE(source);
-  // A fresh profile: GNOME's defaults (no dark scheme stated, animations on).
-  EXPECT_EQ(source->read().dark, std::nullopt);
+  // A fresh profile: GNOME's defaults (the default, light scheme; animations on).
+  EXPECT_EQ(source->read().dark, false);
   EXPECT_EQ(source->read().reduceMotion, false);
   EXPECT_EQ(source->read().highContrast, false);
   std::atomic<int> notices{0};
@@ -77,6 +79,11 @@ TEST(LinuxAppearanceSession, FollowsGnomesInterfaceSettingsAndTheScreenReader) {
     return a.dark == true && a.reduceMotion == true && a.highContrast == true;
   }));
   EXPECT_GE(notices.load(), 1);
+
+  // Back to GNOME's default scheme: light again, not "whatever was last".
+  g_settings_set_string(interface, "color-scheme", "default");
+  g_settings_sync();
+  EXPECT_TRUE(testing::eventually([&] { return source->read().dark == false; }));
 
   const int before = notices.load();
   screenReader->set(true);

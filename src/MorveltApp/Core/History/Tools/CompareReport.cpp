@@ -124,7 +124,8 @@ class CompareReport::Builder {
   }
 
   void tail(std::size_t more) {
-    row(Kind::folded, l10n::localizedFormat(textDomain, "… %lld more lines …", {static_cast<long long>(more)}));
+    row(Kind::folded,
+        l10n::localizedCount(textDomain, "… %lld more line …", "… %lld more lines …", static_cast<long long>(more)));
   }
 
   Rendered done() { return std::move(out_); }
@@ -223,8 +224,9 @@ CompareReport::Rendered CompareReport::render(const std::vector<LineChange>& cha
             auto newMarks = builder.append(c.new_, c.newMarks);
             builder.end(Kind::changedNew, {}, std::move(newMarks));
           } else {
-            builder.row(Kind::folded, l10n::localizedFormat(textDomain, "… %lld identical lines …",
-                                                            {static_cast<long long>(c.count)}));
+            builder.row(Kind::folded,
+                        l10n::localizedCount(textDomain, "… %lld identical line …", "… %lld identical lines …",
+                                             static_cast<long long>(c.count)));
           }
         },
         change.value());
@@ -312,9 +314,11 @@ std::string CompareReport::summary(Mode mode) const {
   if (added + removed + changed == 0) {
     out = sameSentence();
   } else if (asJSON) {
-    out = l10n::localizedFormat(textDomain, "+%lld fields · −%lld · %lld changed", {added, removed, changed});
+    out = l10n::localizedCount(textDomain, "+%lld field · −%lld · %lld changed", "+%lld fields · −%lld · %lld changed",
+                               added, {removed, changed});
   } else {
-    out = l10n::localizedFormat(textDomain, "+%lld lines · −%lld · %lld changed", {added, removed, changed});
+    out = l10n::localizedCount(textDomain, "+%lld line · −%lld · %lld changed", "+%lld lines · −%lld · %lld changed",
+                               added, {removed, changed});
   }
   if (asJSON && !jsonComplete) {
     out += " · " + l10n::localized(textDomain, "more differences not shown");

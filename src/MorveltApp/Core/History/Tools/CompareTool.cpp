@@ -60,7 +60,8 @@ std::optional<CompareTool::Card> CompareTool::toggled(const Card& card) {
 std::optional<std::string> CompareTool::unspokenRows(const Card& card) {
   const auto rows = card.report.rendered(card.mode).rows.size();
   if (rows <= spokenRows) return std::nullopt;
-  return l10n::localizedFormat(textDomain, "%lld more lines", {static_cast<long long>(rows - spokenRows)});
+  return l10n::localizedCount(textDomain, "%lld more line", "%lld more lines",
+                              static_cast<long long>(rows - spokenRows));
 }
 
 }  // namespace morvelt::app

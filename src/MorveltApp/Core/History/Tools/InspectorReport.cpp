@@ -231,22 +231,25 @@ std::string InspectorReport::summary() const {
   // In the order of the kinds; each phrase only for a count above 0.
   std::vector<std::string> phrases;
   if (const auto n = count(Kind::mixedScript); n > 0) {
-    phrases.push_back(l10n::localizedFormat(textDomain, "%lld lookalike letters from another script", {n}));
+    phrases.push_back(l10n::localizedCount(textDomain, "%lld lookalike letter from another script",
+                                           "%lld lookalike letters from another script", n));
   }
   if (const auto n = count(Kind::unusualSpace); n > 0) {
-    phrases.push_back(l10n::localizedFormat(textDomain, "%lld unusual spaces", {n}));
+    phrases.push_back(l10n::localizedCount(textDomain, "%lld unusual space", "%lld unusual spaces", n));
   }
   if (const auto n = count(Kind::invisible); n > 0) {
-    phrases.push_back(l10n::localizedFormat(textDomain, "%lld invisible characters", {n}));
+    phrases.push_back(l10n::localizedCount(textDomain, "%lld invisible character", "%lld invisible characters", n));
   }
   if (carriageReturns > 0) {
-    phrases.push_back(l10n::localizedFormat(textDomain, "%lld carriage returns", {carriageReturns}));
+    phrases.push_back(
+        l10n::localizedCount(textDomain, "%lld carriage return", "%lld carriage returns", carriageReturns));
   }
   if (unusualBreaks > 0) {
-    phrases.push_back(l10n::localizedFormat(textDomain, "%lld unusual line breaks", {unusualBreaks}));
+    phrases.push_back(
+        l10n::localizedCount(textDomain, "%lld unusual line break", "%lld unusual line breaks", unusualBreaks));
   }
   if (const auto n = count(Kind::decomposed); n > 0) {
-    phrases.push_back(l10n::localizedFormat(textDomain, "%lld decomposed characters", {n}));
+    phrases.push_back(l10n::localizedCount(textDomain, "%lld decomposed character", "%lld decomposed characters", n));
   }
   if (phrases.empty()) return l10n::localized(textDomain, "Nothing suspicious");
   std::string out;

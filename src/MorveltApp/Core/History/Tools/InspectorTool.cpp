@@ -86,8 +86,8 @@ std::optional<InspectorTool::Fix> InspectorTool::fixFor(const PanelCommand& comm
 
 std::optional<std::string> InspectorTool::unspokenFindings(const InspectorReport& report) {
   if (report.marks.size() <= spokenFindings) return std::nullopt;
-  return l10n::localizedFormat(textDomain, "%lld more findings",
-                               {static_cast<long long>(report.marks.size() - spokenFindings)});
+  return l10n::localizedCount(textDomain, "%lld more finding", "%lld more findings",
+                              static_cast<long long>(report.marks.size() - spokenFindings));
 }
 
 ToolJob<std::string> InspectorTool::fixJob(Fix fix, const InspectorReport& report) {

@@ -356,7 +356,7 @@ bool PanelTools::settle(const ToolStep<Next>& step) {
   switch (step.kind) {
     case ToolStep<Next>::Kind::drop: return false;
     case ToolStep<Next>::Kind::notice:
-      if (controller_.view().isBuilt()) controller_.view().setStatus(step.sentence);
+      controller_.showNotice(step.sentence);
       announce(step.sentence);
       return false;
     case ToolStep<Next>::Kind::spoken: announce(step.sentence); return false;

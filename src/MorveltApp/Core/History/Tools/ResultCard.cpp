@@ -19,8 +19,8 @@ ResultCard ResultCard::fixed(std::string text, std::string title, InspectorRepor
 std::size_t ResultCard::lineCount(const std::string& text) { return TransformMenuModel::lineCount(text); }
 
 std::string ResultCard::hint() const {
-  return l10n::localizedFormat(textDomain, "%lld lines · ↩ paste · Esc — back",
-                               {static_cast<long long>(lineCount(text))});
+  return l10n::localizedCount(textDomain, "%lld line · ↩ paste · Esc — back", "%lld lines · ↩ paste · Esc — back",
+                              static_cast<long long>(lineCount(text)));
 }
 
 std::string ResultCard::announcement() {

@@ -59,7 +59,7 @@ TEST(CompareReport, RendersLineComparisons) {
        "a\nb\n",
        "a\nc\nd\n",
        {"same|  a", "changedOld|− b", "changedNew|+ c", "added|+ d"},
-       "+1 lines · −0 · 1 changed"},
+       "+1 line · −0 · 1 changed"},
       {"removed only", "a\nb\n", "a\n", {"same|  a", "removed|− b"}, "+0 lines · −1 · 0 changed"},
       {"a line break inside a line is shown",
        "x\ry\n",
@@ -133,7 +133,7 @@ TEST(CompareReport, CapsTheRenderingWithATailRow) {
   ASSERT_EQ(report.textView.rows.size(), 2001U);
   EXPECT_EQ(report.textView.rows[1999].kind, Kind::added);
   const auto tail = shown(report.textView).back();
-  EXPECT_EQ(tail, "folded|  … 1 more lines …");
+  EXPECT_EQ(tail, "folded|  … 1 more line …");
 
   // A changed pair that would pass the cap is not split: the tail counts both of its lines.
   std::vector<transform::LineChange> changes;
@@ -181,6 +181,6 @@ TEST(CompareReport, GivesUpWhenCancelled) {
 TEST(CompareReport, SummariesInUkrainian) {
   const test::UkrainianMessages ukrainian;
   ASSERT_TRUE(ukrainian.ok());
-  EXPECT_EQ(CompareReport::of("a\n", "b\nc\n").summary(Mode::text), "рядків: +1 · −0 · змінено: 1");
+  EXPECT_EQ(CompareReport::of("a\n", "b\nc\n").summary(Mode::text), "+1 рядок · −0 · змінено: 1");
   EXPECT_EQ(CompareReport::of("a", "a").summary(Mode::text), "Однакові");
 }

@@ -34,49 +34,49 @@ TEST(InspectorReport, ShowsEveryHiddenCharacterWithItsMarkLabelAndCount) {
        "a·b",
        {{1, 1}},
        {"U+00A0 NO-BREAK SPACE"},
-       "1 unusual spaces",
+       "1 unusual space",
        {Fix::plainSpaces, Fix::all}},
       {"zero width space",
        "x\u200By",
        "x⟦ZWSP⟧y",
        {{1, 6}},
        {"U+200B ZERO WIDTH SPACE"},
-       "1 invisible characters",
+       "1 invisible character",
        {Fix::dropInvisible, Fix::all}},
       {"carriage return and line feed",
        "abc\r\ndef",
        "abc⏎\ndef",
        {{3, 1}},
        {"U+000D CARRIAGE RETURN, U+000A LINE FEED"},
-       "1 carriage returns",
+       "1 carriage return",
        {Fix::unixLineEndings, Fix::all}},
       {"line separator and a lone carriage return",
        "a\u2028b\rc",
        "a⟦LS⟧\nb⏎\nc",
        {{1, 4}, {7, 1}},
        {"U+2028 LINE SEPARATOR", "U+000D CARRIAGE RETURN"},
-       "1 carriage returns · 1 unusual line breaks",
+       "1 carriage return · 1 unusual line break",
        {Fix::unixLineEndings, Fix::all}},
       {"a Cyrillic look-alike inside a Latin word keeps its letter",
        "p\u0430ypal",
        "p\u0430ypal",
        {{1, 1}},
        {"U+0430 CYRILLIC SMALL LETTER A"},
-       "1 lookalike letters from another script",
+       "1 lookalike letter from another script",
        {Fix::oneScript, Fix::all}},
       {"a decomposed letter is highlighted, not replaced",
        "cafe\u0301",
        "cafe\u0301",
        {{3, 2}},
        {"U+0065 LATIN SMALL LETTER E, U+0301 COMBINING ACUTE ACCENT"},
-       "1 decomposed characters",
+       "1 decomposed character",
        {Fix::nfc, Fix::all}},
       {"a tab inside a line, and an emoji beyond the basic plane before it",
        "😀 a\tb",
        "😀 a·b",
        {{4, 1}},
        {"U+0009 CHARACTER TABULATION"},
-       "1 unusual spaces",
+       "1 unusual space",
        {}},
   };
   for (const auto& row : table) {
@@ -101,7 +101,7 @@ TEST(InspectorReport, ListsALookalikeAndAnInvisibleCharacterAndOffersTheirFixes)
   EXPECT_EQ(report.findings[1].kind, Kind::invisible);
   EXPECT_EQ(report.display, "p\u0430y⟦ZWSP⟧pal");
   EXPECT_EQ(report.marks, (std::vector<TextSpan>{{1, 1}, {3, 6}}));
-  EXPECT_EQ(report.summary(), "1 lookalike letters from another script · 1 invisible characters");
+  EXPECT_EQ(report.summary(), "1 lookalike letter from another script · 1 invisible character");
   EXPECT_EQ(report.changing, (std::set<Fix>{Fix::oneScript, Fix::dropInvisible, Fix::all}));
   EXPECT_EQ(transform::TextInspector::apply(Fix::all, report.text), "paypal");
 }
@@ -126,5 +126,5 @@ TEST(InspectorReport, SummaryInUkrainian) {
   const test::UkrainianMessages ukrainian;
   ASSERT_TRUE(ukrainian.ok());
   EXPECT_EQ(InspectorReport::of("").summary(), "Нічого підозрілого");
-  EXPECT_EQ(InspectorReport::of("a\u00A0b\u200B").summary(), "незвичних пробілів: 1 · невидимих символів: 1");
+  EXPECT_EQ(InspectorReport::of("a\u00A0b\u200B").summary(), "1 незвичний пробіл · 1 невидимий символ");
 }

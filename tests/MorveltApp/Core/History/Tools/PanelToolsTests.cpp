@@ -122,7 +122,7 @@ TEST(InspectorTool, TheCardOffersTheFixesThatChangeTheText) {
   const auto report = InspectorReport::of("cafe\u0301");
   EXPECT_EQ(InspectorTool::title(), "What is in this text");
   EXPECT_EQ(InspectorTool::hint(), "Ctrl+1…6 — fix · Esc — close");
-  EXPECT_EQ(InspectorTool::announcement(report), "What is in this text. 1 decomposed characters");
+  EXPECT_EQ(InspectorTool::announcement(report), "What is in this text. 1 decomposed character");
   std::vector<std::string> names;
   std::vector<bool> offered;
   std::vector<std::string> keys;
@@ -169,7 +169,7 @@ TEST(InspectorTool, CountsTheFindingsAScreenReaderIsNotGiven) {
   EXPECT_EQ(InspectorTool::unspokenFindings(few), std::nullopt);
   std::string many = "x";
   for (int i = 0; i < 501; ++i) many += "\u200B";
-  EXPECT_EQ(InspectorTool::unspokenFindings(InspectorReport::of(many)), "1 more findings");
+  EXPECT_EQ(InspectorTool::unspokenFindings(InspectorReport::of(many)), "1 more finding");
 }
 
 // ---- Compare ---------------------------------------------------------------------------
@@ -245,7 +245,7 @@ TEST(TransformTool, AChainTransformsTheItemAndAFailureIsOnlySpoken) {
   EXPECT_EQ(card.next->text, "user id=… said hi");
   EXPECT_EQ(card.next->title, "Strip ids");
   EXPECT_FALSE(card.next->isFix());
-  EXPECT_EQ(card.next->hint(), "1 lines · ↩ paste · Esc — back");
+  EXPECT_EQ(card.next->hint(), "1 line · ↩ paste · Esc — back");
 
   // A recipe's result computed for the menu is the one used.
   const auto encoded = TransformTool::picked(named(*nodes, "Text → Base64"), texts, false);
@@ -276,7 +276,7 @@ TEST(TransformTool, TwoMarkedItemsMerge) {
   ASSERT_TRUE(card.goesOn());
   EXPECT_EQ(card.next->text, "first, second");
   EXPECT_EQ(card.next->title, "Merge with commas · skipped: 2");
-  EXPECT_EQ(card.next->hint(), "1 lines · ↩ paste · Esc — back");
+  EXPECT_EQ(card.next->hint(), "1 line · ↩ paste · Esc — back");
 
   const auto lines = TransformTool::picked(named(*nodes, "with new lines"), texts, false);
   EXPECT_EQ(lines.next->text, "first\nsecond");
@@ -547,6 +547,6 @@ TEST(PanelTools, TextsInUkrainian) {
   EXPECT_EQ(InspectorTool::title(), "Що в тексті");
   EXPECT_EQ(InspectorTool::hint(), "Ctrl+1…6 — виправити · Esc — закрити");
   EXPECT_EQ(CompareTool::title(), "Порівняти: старе → нове");
-  EXPECT_EQ(ResultCard::transformed("a\nb", "x").hint(), "рядків: 2 · ↩ вставити · Esc — назад");
+  EXPECT_EQ(ResultCard::transformed("a\nb", "x").hint(), "2 рядки · ↩ вставити · Esc — назад");
   EXPECT_EQ(describe(InspectorTool::begin(std::nullopt, false)), "notice: Перевірити можна лише текст");
 }

@@ -1,0 +1,186 @@
+#include "support/TypingRobot.h"
+
+#include <xcb/xinput.h>
+#include <xcb/xtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include "Platform/Base/UniqueCPtr.h"
+#include "support/Process.h"
+
+namespace morvelt::testing {
+namespace {
+
+// The master devices' names the server gives: "<name> pointer", "<name> keyboard" and their
+// XTest slaves "<name> XTEST pointer", "<name> XTEST keyboard".
+std::uint16_t deviceNamed(xcb_connection_t* c, const std::string& name) {
+  const auto reply =
+      makeUniqueCPtr(xcb_input_xi_query_device_reply(c, xcb_input_xi_query_device(c, XCB_INPUT_DEVICE_ALL), nullptr));
+  if (!reply) return 0;
+  for (auto it = xcb_input_xi_query_device_infos_iterator(reply.get()); it.rem > 0;
+       xcb_input_xi_device_info_next(&it)) {
+    const std::string found(xcb_input_xi_device_info_name(it.data),
+                            static_cast<std::size_t>(xcb_input_xi_device_info_name_length(it.data)));
+    if (found == name) return it.data->deviceid;
+  }
+  return 0;
+}
+
+int between(std::mt19937& random, int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
+
+}  // namespace
+
+Result<std::unique_ptr<TypingRobot>, std::string> TypingRobot::start(const std::string& display,
+                                                                     const std::string& layouts,
+                                                                     const std::string& variants,
+                                                                     const std::string& name) {
+  std::unique_ptr<TypingRobot> robot(new TypingRobot());
+  robot->connection_ = xcb_connect(display.c_str(), nullptr);
+  xcb_connection_t* c = robot->connection_;
+  if (xcb_connection_has_error(c) != 0) return fail(std::string("no display ") + display);
+  const auto version =
+      makeUniqueCPtr(xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
+  if (!version || version->major_version < 2) return fail(std::string("no XInput 2"));
+
+  // XIAddMaster: type, length in 4-byte units, name length, send core events, enable; the name.
+  std::vector<std::uint8_t> change(8 + ((name.size() + 3) / 4) * 4, 0);
+  const std::uint16_t type = 1, length = static_cast<std::uint16_t>(change.size() / 4),
+                      nameLength = static_cast<std::uint16_t>(name.size());
+  std::memcpy(change.data(), &type, 2);
+  std::memcpy(change.data() + 2, &length, 2);
+  std::memcpy(change.data() + 4, &nameLength, 2);
+  change[6] = 1;
+  change[7] = 1;
+  std::memcpy(change.data() + 8, name.data(), name.size());
+  if (makeUniqueCPtr(
+          xcb_request_check(c, xcb_input_xi_change_hierarchy_checked(
+                                   c, 1, reinterpret_cast<const xcb_input_hierarchy_change_t*>(change.data()))))) {
+    return fail(std::string("the server refused a second master device"));
+  }
+  robot->pointer_ = deviceNamed(c, name + " pointer");
+  robot->keyboard_ = deviceNamed(c, name + " keyboard");
+  robot->xtestKeyboard_ = deviceNamed(c, name + " XTEST keyboard");
+  if (robot->pointer_ == 0 || robot->keyboard_ == 0 || robot->xtestKeyboard_ == 0) {
+    return fail(std::string("the second master device has no XTest keyboard"));
+  }
+  for (const std::uint16_t device : {robot->keyboard_, robot->xtestKeyboard_}) {
+    const auto set = runProgram("/usr/bin/setxkbmap", {"-display", display, "-device", std::to_string(device),
+                                                       "-layout", layouts, "-variant", variants});
+    if (set.exitStatus != 0) return fail("setxkbmap: " + set.errors);
+  }
+  // This connection's core input, XTest's among it, now goes through the robot's devices.
+  xcb_input_xi_set_client_pointer(c, XCB_NONE, robot->pointer_);
+  robot->sync();
+  return robot;
+}
+
+TypingRobot::~TypingRobot() {
+  if (connection_ == nullptr) return;
+  if (keyboard_ != 0) {
+    // XIRemoveMaster: type 2, length 3, the keyboard, return mode floating.
+    std::uint8_t change[12] = {};
+    const std::uint16_t type = 2, length = 3;
+    std::memcpy(change, &type, 2);
+    std::memcpy(change + 2, &length, 2);
+    std::memcpy(change + 4, &keyboard_, 2);
+    change[6] = 2;
+    xcb_input_xi_change_hierarchy(connection_, 1, reinterpret_cast<const xcb_input_hierarchy_change_t*>(change));
+    sync();
+  }
+  xcb_disconnect(connection_);
+}
+
+std::vector<TypingRobot::Event> TypingRobot::schedule(const std::vector<Press>& presses, const Timing& timing,
+                                                      std::mt19937& random) {
+  using std::chrono::microseconds;
+  using std::chrono::milliseconds;
+  std::vector<microseconds> downs(presses.size()), ups(presses.size());
+  microseconds t = milliseconds(20);
+  for (std::size_t i = 0; i < presses.size(); ++i) {
+    if (i > 0) t += milliseconds(between(random, timing.gapMin, timing.gapMax));
+    downs[i] = t;
+    ups[i] = t + milliseconds(between(random, timing.holdMin, timing.holdMax));
+  }
+  // A key cannot go down again before it came up.
+  for (std::size_t i = 0; i < presses.size(); ++i) {
+    for (std::size_t j = i + 1; j < presses.size(); ++j) {
+      if (presses[j].keycode == presses[i].keycode && downs[j] <= ups[i]) {
+        ups[i] = std::max(downs[i] + milliseconds(5), downs[j] - milliseconds(3));
+      }
+    }
+  }
+  std::vector<Event> events;
+  for (std::size_t i = 0; i < presses.size(); ++i) {
+    events.push_back({downs[i], presses[i].keycode, true});
+    events.push_back({ups[i], presses[i].keycode, false});
+  }
+  // Shift over each run of capitals: down a little before the run's first key, up a little after
+  // its last key came up, but always before the next small letter goes down.
+  for (std::size_t i = 0; i < presses.size();) {
+    if (!presses[i].shift) {
+      ++i;
+      continue;
+    }
+    std::size_t last = i;
+    while (last + 1 < presses.size() && presses[last + 1].shift) ++last;
+    microseconds down = downs[i] - milliseconds(between(random, 10, 25));
+    if (i > 0) down = std::max(down, downs[i - 1] + milliseconds(2));
+    microseconds up = ups[last] + milliseconds(between(random, 5, 20));
+    if (last + 1 < presses.size()) up = std::min(up, downs[last + 1] - milliseconds(3));
+    up = std::max(up, downs[last] + milliseconds(2));
+    events.push_back({down, shiftKeycode, true});
+    events.push_back({up, shiftKeycode, false});
+    i = last + 1;
+  }
+  std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.at < b.at; });
+  return events;
+}
+
+bool TypingRobot::followFocus() {
+  const auto focus = makeUniqueCPtr(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+  if (!focus) return false;
+  xcb_window_t target = focus->focus;
+  if (target == XCB_NONE || target == XCB_INPUT_FOCUS_POINTER_ROOT) {
+    // Focus follows the pointer: the window the window manager made active.
+    const auto atom = makeUniqueCPtr(
+        xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 1, 18, "_NET_ACTIVE_WINDOW"), nullptr));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    if (atom) {
+      const auto active = makeUniqueCPtr(xcb_get_property_reply(
+          connection_, xcb_get_property(connection_, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr));
+      if (active && xcb_get_property_value_length(active.get()) == 4) {
+        target = *static_cast<const xcb_window_t*>(xcb_get_property_value(active.get()));
+      }
+    }
+  }
+  const bool set = !makeUniqueCPtr(
+      xcb_request_check(connection_, xcb_input_xi_set_focus_checked(connection_, target, XCB_CURRENT_TIME, keyboard_)));
+  return set;
+}
+
+std::vector<std::chrono::steady_clock::time_point> TypingRobot::play(const std::vector<Event>& events) {
+  std::vector<std::chrono::steady_clock::time_point> sent;
+  sent.reserve(events.size());
+  const auto start = std::chrono::steady_clock::now();
+  for (const Event& e : events) {
+    std::this_thread::sleep_until(start + e.at);
+    send(e.keycode, e.down);
+    sent.push_back(std::chrono::steady_clock::now());
+  }
+  sync();
+  return sent;
+}
+
+void TypingRobot::send(std::uint8_t keycode, bool down) {
+  xcb_test_fake_input(connection_, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                      0);
+  xcb_flush(connection_);
+}
+
+void TypingRobot::sync() {
+  (void)makeUniqueCPtr(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+}
+
+}  // namespace morvelt::testing

@@ -1,0 +1,89 @@
+#pragma once
+// What the typing robot's desktop test and benchmark share: sentences of held-out text, the
+// keys that type them on the English layout of a us,ua(winkeys),ru keyboard, what the program's
+// `--check` makes of those keys, and one sentence typed into the test window and measured.
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/Process.h"
+#include "support/TestWindowProcess.h"
+#include "support/TypingRobot.h"
+
+namespace morvelt::testing {
+
+struct Sentence {
+  // "uk", "ru", "en"; "mix" (each word in the language its letters say: the sentences of a
+  // writer who changes language from one sentence to the next), "switch" (the same within one
+  // sentence)
+  std::string language;
+  std::string meant;  // the sentence as the typist means it
+};
+
+// The sentences of a fixture file: "language<TAB>sentence" lines, "#" lines are notes.
+std::vector<Sentence> loadSentences(const std::filesystem::path& file);
+
+// The keyboard us, ua(winkeys), ru as XKB compiles it.
+class KeyboardMap {
+ public:
+  static std::unique_ptr<KeyboardMap> threeLanguage();
+  ~KeyboardMap();
+  KeyboardMap(const KeyboardMap&) = delete;
+  KeyboardMap& operator=(const KeyboardMap&) = delete;
+
+  // The keys that type `meant`, each word on the layout of its language (for "mix", the
+  // Ukrainian layout unless the word has letters only Russian has, "switch" likewise); nothing
+  // when a character
+  // has no key.
+  [[nodiscard]] std::optional<std::vector<TypingRobot::Press>> keysFor(const Sentence& sentence) const;
+  // What `keys` type on the English layout (group 1).
+  [[nodiscard]] std::string typedText(const std::vector<TypingRobot::Press>& keys) const;
+  // The keys a text was typed with, whichever of the three layouts each character is on; a
+  // character of none is key 0.
+  [[nodiscard]] std::vector<TypingRobot::Press> keysOf(const std::string& text) const;
+
+ private:
+  KeyboardMap() = default;
+  struct Tables;
+  std::unique_ptr<Tables> tables_;
+};
+
+// What `morvelt --check` makes of each text on this desktop (`environment`): the corrected
+// text, or the text itself when it changes nothing. Nothing for a text it did not answer.
+std::map<std::string, std::string> checkExpectations(const std::vector<std::string>& typed,
+                                                     const EnvironmentChanges& environment);
+// What live correction is to make of each typed sentence, two ways (live correction decides
+// each word at its space, before the next one is typed): `--check` of each word alone
+// (`wordByWordExpectations`), or of the text typed up to each word, its last word taken
+// (`prefixExpectations`: the words before as context, as the live path's language memory has
+// them). Nothing for a sentence `--check` did not answer.
+std::map<std::string, std::string> wordByWordExpectations(const std::vector<std::string>& typed,
+                                                          const EnvironmentChanges& environment);
+std::map<std::string, std::string> prefixExpectations(const std::vector<std::string>& typed,
+                                                      const EnvironmentChanges& environment);
+
+// The smallest number of keys to insert, drop or change to turn one key sequence into the other.
+int keyDistance(const std::vector<TypingRobot::Press>& a, const std::vector<TypingRobot::Press>& b);
+
+struct TrialResult {
+  std::string field;   // the field's text at the end
+  bool exact = false;  // it equals the expectation
+  int keyErrors = 0;   // keys lost, doubled, re-cased or out of order
+  // From each corrected word's space going down to the field showing the word corrected.
+  std::vector<double> latenciesMs;
+};
+
+// Types `keys` and a final space with `timing` into the window's field `field` (emptied
+// first), then waits up to `settle` for the text `expected` followed by the space.
+TrialResult typeSentence(TypingRobot& robot, TestWindowProcess& window, const std::string& field,
+                         const KeyboardMap& map, const std::vector<TypingRobot::Press>& keys,
+                         const std::string& expected, const TypingRobot::Timing& timing, std::mt19937& random,
+                         std::chrono::milliseconds settle);
+
+}  // namespace morvelt::testing
