@@ -217,6 +217,14 @@ TEST_F(SettingsWindow, TheClipboardTabOffersANewHistoryOnlyWhenTheKeyIsGone) {
                                QString::fromStdString(language) + QStringLiteral(".png"),
                            "PNG");
       }
+      // The key turns up missing, or a new history started, while the window is open.
+      scene.world.historyKeyMissing = !missing;
+      scene.world.lastSetAside = "/home/olena/.local/share/Morvelt/old-history-2025-01-16-090000";
+      window.historyKeyChanged();
+      EXPECT_EQ(start->isEnabled(), !missing);
+      EXPECT_NE(utf8(note->text()).find("old-history-2025-01-16-090000"), std::string::npos);
+      settle();
+      EXPECT_LE(note->heightForWidth(note->width()), note->height()) << utf8(note->text());
       window.close();
     }
   }

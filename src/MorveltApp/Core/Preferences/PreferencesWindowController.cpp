@@ -19,6 +19,7 @@ class NoWindow final : public PreferencesView {
   void selectTab(SettingsTab) override {}
   void present() override {}
   void transformsChanged() override {}
+  void historyKeyChanged() override {}
   void dispose() override { delete this; }
 };
 
@@ -204,6 +205,10 @@ void PreferencesWindowController::transformsUnreadable() {
 
 void PreferencesWindowController::transformsChangedOutside() {
   if (view_) view_->transformsChanged();
+}
+
+void PreferencesWindowController::historyKeyChanged() {
+  if (view_) view_->historyKeyChanged();
 }
 
 const std::optional<std::vector<transform::Snippet>>& PreferencesWindowController::pendingSnippetEdits() {

@@ -144,6 +144,9 @@ class PreferencesWindowController {
   void refreshTransforms();
   void showTransformsRefusal(std::optional<std::string> text, bool announceIt);
   void transformsUnreadable();
+  // The history's key went missing, or a new history started: the Clipboard tab draws its way
+  // out again.
+  void historyKeyChanged();
 
   // Snippet edits that wait for the library (the editor's whole list), if any.
   [[nodiscard]] const std::optional<std::vector<transform::Snippet>>& pendingSnippetEdits();

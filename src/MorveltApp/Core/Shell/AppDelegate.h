@@ -627,6 +627,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   ClipboardHistory::KeyTrouble rulesKeyTrouble_ = ClipboardHistory::KeyTrouble::none;
   bool rulesReopening_ = false;
   bool newHistoryUnderWay_ = false;
+  // Whether the menu last offered "Start a new history…".
+  bool historyKeyMissingShown_ = false;
   RecentApps recentApps_;
   std::unique_ptr<TransformLibrary> transformLibrary_;
   std::unique_ptr<SnippetLibrary> snippetLibrary_;

@@ -43,13 +43,13 @@ ClipboardPaneView::ClipboardPaneView(ClipboardPane& pane, QWidget* parent) : QWi
   rows.push_back({QString(), apply_});
   // The way out when the keyring lost the history's key; offered only then.
   newHistory_ = new QPushButton(qt(l10n::localized(app::textDomain, "Start a new history…")), this);
-  newHistory_->setEnabled(pane_.offersNewHistory());
   connect(newHistory_, &QPushButton::clicked, this, [this] { pane_.startNewHistory(); });
   rows.push_back({QString(), newHistory_});
   usage_ = PaneStyle::note({}, true, this);
-  newHistoryNote_ = PaneStyle::note(qt(pane_.newHistoryNote()), true, this);
+  newHistoryNote_ = PaneStyle::note({}, true, this);
   layout->addWidget(SettingsGridView::build(rows, {{4, usage_}, {5, newHistoryNote_}}, {}, this).grid);
   showUsage();
+  showNewHistory();
 
   // Web search.
   layout->addWidget(PaneStyle::separator(this));
@@ -85,6 +85,11 @@ void ClipboardPaneView::showUsage() {
   pane_.measureUsage([view = QPointer<ClipboardPaneView>(this)](const std::string& line) {
     if (view) PaneStyle::setNote(view->usage_, qt(line));
   });
+}
+
+void ClipboardPaneView::showNewHistory() {
+  newHistory_->setEnabled(pane_.offersNewHistory());
+  PaneStyle::setNote(newHistoryNote_, qt(pane_.newHistoryNote()));
 }
 
 std::vector<QWidget*> ClipboardPaneView::keyboardOrder() const {

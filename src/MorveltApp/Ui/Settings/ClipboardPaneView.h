@@ -24,6 +24,8 @@ class ClipboardPaneView final : public QWidget {
   void apply();
   // Writes the usage line once the history's size is measured.
   void showUsage();
+  // Offers "Start a new history…" or not, and writes its note, as things stand now.
+  void showNewHistory();
 
   // The retention fields, "Apply", "Start a new history…", then the engine pop-up.
   [[nodiscard]] std::vector<QWidget*> keyboardOrder() const;

@@ -84,8 +84,10 @@ TEST(HistoryKey, AHistoryWhoseKeyIsGoneIsSetAsideForANewOneOnlyWhenTheUserSaysSo
   EXPECT_TRUE(d.setAside().empty());
   EXPECT_EQ(d.history->retries, 0);
 
-  // Asked and agreed: the old files move into a dated folder beside them, a key is made, the
-  // history starts and the rules open anew.
+  // Asked and agreed (with Settings open): the old files move into a dated folder beside them,
+  // a key is made, the history starts and the rules open anew.
+  ASSERT_TRUE(d.desktop.views.status.choose("Settings…"));
+  ASSERT_EQ(d.desktop.views.windows.settingsShown, 1);
   d.desktop.views.answers = true;
   ASSERT_TRUE(d.desktop.views.status.choose("Start a new history…"));
   ASSERT_TRUE(d.desktop.runUntil([&] { return app->hasRulesStore(); })) << app->lastResult();
@@ -102,6 +104,8 @@ TEST(HistoryKey, AHistoryWhoseKeyIsGoneIsSetAsideForANewOneOnlyWhenTheUserSaysSo
   // The new rules database is the new key's.
   EXPECT_NO_THROW(d.desktop.storedRules());
   EXPECT_EQ(std::find(d.section().begin(), d.section().end(), "Start a new history…"), d.section().end());
+  // The open Settings window took its button away and named the folder, once.
+  EXPECT_EQ(d.desktop.views.windows.historyKeyRedraws, 1);
 }
 
 TEST(HistoryKey, ALockedKeyringIsAskedAgainWhenTheMenuOrTheHistoryOpens) {

@@ -100,6 +100,8 @@ class RecordingStatusItem final : public StatusItem {
 // Windows that count how often they were put in front.
 struct RecordingWindows {
   int settingsShown = 0;
+  // How often the Settings window drew its way out of a lost history key again.
+  int historyKeyRedraws = 0;
   int appRulesShown = 0;
   int appRulesRebuilds = 0;
   // The card styles the App Rules window was given after a change of the display options.
@@ -114,6 +116,7 @@ class RecordingPreferencesView final : public PreferencesView {
   void selectTab(SettingsTab tab) override { tabs.push_back(tab); }
   void present() override { ++windows_.settingsShown; }
   void transformsChanged() override {}
+  void historyKeyChanged() override { ++windows_.historyKeyRedraws; }
   void dispose() override { delete this; }
   std::vector<SettingsTab> tabs;
 
