@@ -62,6 +62,38 @@ std::optional<std::string> storedIdentifier(const std::optional<Bytes>& data) {
   return text;
 }
 
+// The key item's data, or nothing; a read the keyring refused because it stayed locked is
+// `keyringIsLocked`.
+std::optional<Bytes> readKey(KeychainStore& store, std::string_view service) {
+  try {
+    return store.read(service, DatabaseKey::account);
+  } catch (const KeychainFailure& failure) {
+    if (failure.status() == keystatus::interactionNotAllowed || failure.status() == keystatus::userCanceled) {
+      throw DatabaseKey::Failure::keyringIsLocked();
+    }
+    throw;
+  }
+}
+
+// The text of a key item; an item that is not a key is refused as it stands.
+std::string validated(const Bytes& data) {
+  // A key is ASCII: bytes that are not fail the check as they stand.
+  std::string text(data.begin(), data.end());
+  if (!DatabaseKey::isValid(text)) throw DatabaseKey::Failure::storedKeyIsMalformed();
+  return text;
+}
+
+// Makes a key and stores it unless an item appeared meanwhile; what the keychain then holds,
+// whoever wrote it. The caller holds the creation lock.
+std::string made(KeychainStore& store, std::string_view service) {
+  std::string key = DatabaseKey::generate();
+  store.add(crypto::bytesOf(key), service, DatabaseKey::account);
+  crypto::secureZero(key);
+  auto stored = readKey(store, service);
+  if (!stored) throw KeychainFailure::cannotWrite(keystatus::itemNotFound);
+  return validated(*stored);
+}
+
 }  // namespace
 
 RandomSourceFailure::RandomSourceFailure()
@@ -72,8 +104,18 @@ namespace DatabaseKey {
 Failure::Failure(Kind kind) : kind_(kind) { description_ = describe(); }
 
 std::string Failure::describe() const {
-  return l10n::localized(textDomain,
-                         "what is under our keyring entry is not a key — overwriting it would lose the database");
+  switch (kind_) {
+    case Kind::storedKeyIsMalformed:
+      return l10n::localized(textDomain,
+                             "what is under our keyring entry is not a key — overwriting it would lose the database");
+    case Kind::keyIsMissing:
+      return l10n::localized(textDomain, "the key of the clipboard history is not in the keyring");
+    case Kind::keyringIsLocked:
+      return l10n::localized(textDomain,
+                             "the keyring is locked — it asks to be unlocked again when you open the menu or the "
+                             "history");
+  }
+  return {};
 }
 
 bool isValid(std::string_view text) noexcept {
@@ -103,25 +145,38 @@ std::filesystem::path defaultLockFile() {
   return paths::applicationSupport() / "keychain.lock";
 }
 
-std::string loadOrCreate(KeychainStore& store, std::string_view service, const std::filesystem::path& lockFile) {
-  auto validated = [](const Bytes& data) {
-    // A key is ASCII: bytes that are not fail the check as they stand.
-    std::string text(data.begin(), data.end());
-    if (!isValid(text)) throw Failure::storedKeyIsMalformed();
-    return text;
-  };
+std::string loadOrCreate(KeychainStore& store, std::string_view service, const KeyedFiles& files,
+                         const std::filesystem::path& lockFile) {
   // The common case, a key that exists, needs no lock.
-  if (auto existing = store.read(service, account)) return validated(*existing);
+  if (auto existing = readKey(store, service)) return validated(*existing);
 
   CreationLock lock(lockFile);
-  if (auto existing = store.read(service, account)) return validated(*existing);
-  std::string key = generate();
-  store.add(crypto::bytesOf(key), service, account);
+  if (auto existing = readKey(store, service)) return validated(*existing);
+  // A new key would open none of the files there are, and a history that does not open at
+  // every start is worse than one that says its key is gone.
+  if (files.holdData()) throw Failure::keyIsMissing();
+  return made(store, service);
+}
+
+NewHistory startAnew(KeychainStore& store, std::string_view service, const KeyedFiles& files, std::int64_t nowMS,
+                     const std::filesystem::path& lockFile) {
+  CreationLock lock(lockFile);
+  NewHistory history;
+  if (auto existing = readKey(store, service)) {
+    validated(*existing);
+    history.keyWasThere = true;
+    return history;
+  }
+  auto moved = files.setAside(nowMS);
+  if (!moved) {
+    throw std::filesystem::filesystem_error("the old history could not be set aside", files.folder(), moved.error());
+  }
+  history.setAside = moved.value();
+  // Set aside whole, or still there: a key is made only over nothing.
+  if (files.holdData()) throw Failure::keyIsMissing();
+  std::string key = made(store, service);
   crypto::secureZero(key);
-  // Whatever the keychain holds now is the key, whoever wrote it.
-  auto stored = store.read(service, account);
-  if (!stored) throw KeychainFailure::cannotWrite(keystatus::itemNotFound);
-  return validated(*stored);
+  return history;
 }
 
 }  // namespace DatabaseKey
@@ -144,9 +199,9 @@ std::string current(KeychainStore& store, std::string_view service, const std::f
 
 }  // namespace DeviceIdentity
 
-StorageCredentials fetchStorageCredentials(KeychainStore& store, std::string_view service) {
+StorageCredentials fetchStorageCredentials(KeychainStore& store, const KeyedFiles& files, std::string_view service) {
   StorageCredentials credentials;
-  credentials.hexKey = DatabaseKey::loadOrCreate(store, service);
+  credentials.hexKey = DatabaseKey::loadOrCreate(store, service, files);
   credentials.deviceID = DeviceIdentity::current(store, service);
   return credentials;
 }

@@ -3,8 +3,11 @@
 //
 // The key (64 lower-case hexadecimal characters, 32 random bytes) opens both databases and the
 // blob files; losing its item loses them, so an item that does not hold a key is refused and
-// never overwritten. The device identifier (a UUID text) marks every row this device writes;
-// an unreadable one is quietly replaced.
+// never overwritten, and a key is made only while none of the files it opens holds data: a
+// missing key over an existing history is a failure of its own, never a reason for a new key.
+// A keyring that stays locked (the user dismissed its unlock prompt) is "locked", never "no
+// key". The device identifier (a UUID text) marks every row this device writes; an unreadable
+// one is quietly replaced.
 //
 // Making either at first launch is race-free across threads and processes: the caller takes the
 // key-creation lock (an in-process mutex and an advisory lock on a file), creates the item only
@@ -12,13 +15,16 @@
 // value that won.
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "ClipCore/Keychain.h"
+#include "ClipCore/KeyedFiles.h"
 
 namespace morvelt::clip {
 
@@ -44,8 +50,14 @@ std::filesystem::path defaultLockFile();
 
 class Failure : public std::exception {
  public:
-  enum class Kind : std::uint8_t { storedKeyIsMalformed };
+  enum class Kind : std::uint8_t {
+    storedKeyIsMalformed,  // the item holds something that is not a key (left untouched)
+    keyIsMissing,          // no key in the keyring, but files it opened exist (none is made)
+    keyringIsLocked,       // the keyring stayed locked: the unlock was dismissed or failed
+  };
   static Failure storedKeyIsMalformed() { return Failure(Kind::storedKeyIsMalformed); }
+  static Failure keyIsMissing() { return Failure(Kind::keyIsMissing); }
+  static Failure keyringIsLocked() { return Failure(Kind::keyringIsLocked); }
   [[nodiscard]] Kind kind() const noexcept { return kind_; }
   [[nodiscard]] std::string describe() const;
   [[nodiscard]] const char* what() const noexcept override { return description_.c_str(); }
@@ -57,11 +69,28 @@ class Failure : public std::exception {
   std::string description_;
 };
 
-// The key of the service's "db-key" item; made, stored and returned when there is none.
-// Throws KeychainFailure, Failure (an item that is not a key: left untouched) or
-// RandomSourceFailure. `lockFile` is the file of the cross-process creation lock.
-std::string loadOrCreate(KeychainStore& store, std::string_view service,
+// The key of the service's "db-key" item; when there is none, made, stored and returned only
+// while `files` hold no data. Throws Failure (`storedKeyIsMalformed`: an item that is not a
+// key, left untouched; `keyIsMissing`: no item, but the files hold data, and nothing is
+// written; `keyringIsLocked`: the keyring refused the read because it stayed locked),
+// KeychainFailure (any other refusal) or RandomSourceFailure. `lockFile` is the file of the
+// cross-process creation lock.
+std::string loadOrCreate(KeychainStore& store, std::string_view service, const KeyedFiles& files,
                          const std::filesystem::path& lockFile = defaultLockFile());
+
+// What starting a new history did.
+struct NewHistory {
+  // The keyring holds a key again: nothing was moved and no key was made.
+  bool keyWasThere = false;
+  // The folder the old files went to; nothing when there were none.
+  std::optional<std::filesystem::path> setAside;
+};
+// A new history for a keyring that lost the key: under the creation lock, when the keyring
+// still holds no key, sets every file of `files` aside (KeyedFiles::setAside, nothing deleted)
+// and makes and stores a new key. Throws as loadOrCreate does, or std::filesystem's
+// filesystem_error when the files could not be set aside (then no key is made).
+NewHistory startAnew(KeychainStore& store, std::string_view service, const KeyedFiles& files, std::int64_t nowMS,
+                     const std::filesystem::path& lockFile = defaultLockFile());
 // Exactly 64 characters, each 0-9 or a-f.
 bool isValid(std::string_view text) noexcept;
 // A new key from 32 secure random bytes. Throws RandomSourceFailure.
@@ -89,6 +118,7 @@ struct StorageCredentials {
   std::string hexKey;
   std::string deviceID;
 };
-StorageCredentials fetchStorageCredentials(KeychainStore& store, std::string_view service = SystemKeychain::service);
+StorageCredentials fetchStorageCredentials(KeychainStore& store, const KeyedFiles& files,
+                                           std::string_view service = SystemKeychain::service);
 
 }  // namespace morvelt::clip

@@ -80,6 +80,8 @@ void SystemKeychain::remove(std::string_view itemService, std::string_view accou
   }
 }
 
+void SystemKeychain::promptAgain() { store_->promptAgain(); }
+
 std::string SystemKeychain::label(std::string_view account) {
   if (account == "db-key") return l10n::localized(textDomain, "Morvelt — clipboard history key");
   if (account == "device-id") return l10n::localized(textDomain, "Morvelt — device identifier");
@@ -147,6 +149,16 @@ void InMemoryKeychain::failWrites(std::optional<std::int32_t> status) {
 int InMemoryKeychain::writeCount() const {
   std::lock_guard lock(mutex_);
   return writes_;
+}
+
+void InMemoryKeychain::promptAgain() {
+  std::lock_guard lock(mutex_);
+  ++promptRequests_;
+}
+
+int InMemoryKeychain::promptRequests() const {
+  std::lock_guard lock(mutex_);
+  return promptRequests_;
 }
 
 std::optional<Bytes> InMemoryKeychain::peek(std::string_view service, std::string_view account) const {

@@ -67,6 +67,9 @@ class KeychainStore {
   // there already (which stays as it was). Callers that must not race hold the key-creation
   // lock around it (see DatabaseKey).
   virtual bool add(std::span<const std::uint8_t> data, std::string_view service, std::string_view account);
+  // The user asked again for what waits on a locked keyring: its unlock prompt may show again
+  // after a dismissal (see KeyStore::promptAgain). Nothing for a store without prompts.
+  virtual void promptAgain() {}
 };
 
 // The user's keyring. Every call uses the service passed to it; the value's own `service` only
@@ -87,6 +90,7 @@ class SystemKeychain final : public KeychainStore {
   std::optional<Bytes> read(std::string_view itemService, std::string_view account) override;
   void write(std::span<const std::uint8_t> data, std::string_view itemService, std::string_view account) override;
   void remove(std::string_view itemService, std::string_view account) override;
+  void promptAgain() override;
 
   // The label of an account's item (localised when written).
   static std::string label(std::string_view account);
@@ -99,8 +103,8 @@ class SystemKeychain final : public KeychainStore {
   std::shared_ptr<KeyStore> store_;
 };
 
-// Items in a map keyed by "service/account", under a lock; counts writes, and fails every read
-// with `denied` and a chosen status when one is set.
+// Items in a map keyed by "service/account", under a lock; counts writes and requests to prompt
+// again, and fails every read with `denied` and a chosen status when one is set.
 class InMemoryKeychain final : public KeychainStore {
  public:
   std::optional<Bytes> read(std::string_view service, std::string_view account) override;
@@ -108,9 +112,13 @@ class InMemoryKeychain final : public KeychainStore {
   void remove(std::string_view service, std::string_view account) override;
   bool add(std::span<const std::uint8_t> data, std::string_view service, std::string_view account) override;
 
+  void promptAgain() override;
+
   void failReads(std::optional<std::int32_t> status);
   void failWrites(std::optional<std::int32_t> status);
   [[nodiscard]] int writeCount() const;
+  // How often the user asked for a locked keyring again.
+  [[nodiscard]] int promptRequests() const;
   // The stored data, bypassing the read failure (for tests).
   [[nodiscard]] std::optional<Bytes> peek(std::string_view service, std::string_view account) const;
 
@@ -119,6 +127,7 @@ class InMemoryKeychain final : public KeychainStore {
   mutable std::mutex mutex_;
   std::map<std::string, Bytes> items_;
   int writes_ = 0;
+  int promptRequests_ = 0;
   std::optional<std::int32_t> readFailure_;
   std::optional<std::int32_t> writeFailure_;
 };

@@ -54,8 +54,8 @@ class ClipboardEndToEnd : public ::testing::Test {
 
     // The database key and device identifier come from the unlocked keyring.
     SystemKeychain keychain;
-    const auto credentials = fetchStorageCredentials(keychain);
     folder = paths::applicationSupport();
+    const auto credentials = fetchStorageCredentials(keychain, KeyedFiles(folder));
     database = std::make_shared<ClipDatabase>(folder / "clip.db", credentials.hexKey, "test",
                                               ClipDatabase::Schema::clip());
     auto blobs = BlobStore::open(folder / "Blobs", *crypto::SymmetricKey::fromHex(credentials.hexKey));

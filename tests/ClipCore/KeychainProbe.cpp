@@ -13,6 +13,7 @@
 
 #include "ClipCore/DatabaseKey.h"
 #include "ClipCore/Keychain.h"
+#include "Platform/Base/Paths.h"
 #include "Platform/Linux/Secrets/LinuxKeyStore.h"
 
 namespace {
@@ -57,7 +58,9 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_until(
             std::chrono::system_clock::time_point(std::chrono::milliseconds(std::atoll(argv[3]))));
       }
-      std::cout << clip::DatabaseKey::loadOrCreate(keychain, argv[2]) << "\n";
+      // No history in the throw-away home: the key may be made.
+      std::cout << clip::DatabaseKey::loadOrCreate(keychain, argv[2], clip::KeyedFiles(paths::applicationSupport()))
+                << "\n";
       return 0;
     }
     if (mode == "expect" && argc == 4) {

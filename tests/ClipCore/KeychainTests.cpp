@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -22,16 +25,155 @@ Bytes bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 class KeychainTest : public ::testing::Test {
  protected:
+  // The files the key opens: none yet.
+  [[nodiscard]] KeyedFiles files() const { return KeyedFiles(home.dataHome() / "Morvelt"); }
+  void write(const std::string& name, std::string_view content) const {
+    std::filesystem::create_directories(files().folder());
+    std::ofstream(files().folder() / name, std::ios::binary) << content;
+  }
+
   testing::TempHome home;
   InMemoryKeychain keychain;
 };
 
 TEST_F(KeychainTest, TheKeyIsMadeOnceAndThenReturnedAsStored) {
-  const std::string key = DatabaseKey::loadOrCreate(keychain, service);
+  const std::string key = DatabaseKey::loadOrCreate(keychain, service, files());
   EXPECT_TRUE(DatabaseKey::isValid(key));
   EXPECT_EQ(keychain.peek(service, DatabaseKey::account), bytes(key));
-  EXPECT_EQ(DatabaseKey::loadOrCreate(keychain, service), key);
+  EXPECT_EQ(DatabaseKey::loadOrCreate(keychain, service, files()), key);
   EXPECT_EQ(keychain.writeCount(), 1);
+}
+
+// Every case of the history (its files) against the keyring (its item): a key is made only
+// where no file holds data, a read refused by a locked keyring is never taken for "no key",
+// and what the keyring holds is written over in no case.
+TEST_F(KeychainTest, AKeyIsMadeOnlyWhereNoHistoryExists) {
+  enum class Item : std::uint8_t { none, key, malformed, locked, dismissed };
+  enum class Outcome : std::uint8_t { made, stored, missing, malformed, locked };
+  struct Row {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;  // name in the folder, content
+    Item item;
+    Outcome outcome;
+  };
+  const std::string key(64, 'c');
+  const std::vector<Row> rows = {
+      {"no file, no key", {}, Item::none, Outcome::made},
+      {"an empty database the program just made, no key", {{"clip.db", ""}}, Item::none, Outcome::made},
+      {"only shared memory left, no key", {{"clip.db-shm", "x"}}, Item::none, Outcome::made},
+      {"a history and its key", {{"clip.db", "data"}}, Item::key, Outcome::stored},
+      {"a history, no key", {{"clip.db", "data"}}, Item::none, Outcome::missing},
+      {"its log only, no key", {{"clip.db", ""}, {"clip.db-wal", "log"}}, Item::none, Outcome::missing},
+      {"rules only, no key", {{"rules.db", "data"}}, Item::none, Outcome::missing},
+      {"large items only, no key", {{"Blobs/ab", "sealed"}}, Item::none, Outcome::missing},
+      {"a history, a malformed key", {{"clip.db", "data"}}, Item::malformed, Outcome::malformed},
+      {"no file, a malformed key", {}, Item::malformed, Outcome::malformed},
+      {"a history, the keyring locked", {{"clip.db", "data"}}, Item::locked, Outcome::locked},
+      {"no file, the keyring locked", {}, Item::locked, Outcome::locked},
+      {"no file, the unlock prompt dismissed", {}, Item::dismissed, Outcome::locked},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    testing::TempHome fresh;
+    InMemoryKeychain store;
+    const KeyedFiles here(fresh.dataHome() / "Morvelt");
+    for (const auto& [name, content] : row.files) {
+      std::filesystem::create_directories((here.folder() / name).parent_path());
+      std::ofstream(here.folder() / name, std::ios::binary) << content;
+    }
+    if (row.item == Item::key) store.write(bytes(key), service, DatabaseKey::account);
+    if (row.item == Item::malformed) store.write(bytes(std::string(64, 'C')), service, DatabaseKey::account);
+    if (row.item == Item::locked) store.failReads(keystatus::interactionNotAllowed);
+    if (row.item == Item::dismissed) store.failReads(keystatus::userCanceled);
+    const auto before = store.peek(service, DatabaseKey::account);
+    const int writes = store.writeCount();
+
+    std::optional<std::string> got;
+    std::optional<DatabaseKey::Failure::Kind> failure;
+    try {
+      got = DatabaseKey::loadOrCreate(store, service, here);
+    } catch (const DatabaseKey::Failure& e) {
+      failure = e.kind();
+    }
+    switch (row.outcome) {
+      case Outcome::made:
+        ASSERT_TRUE(got);
+        EXPECT_TRUE(DatabaseKey::isValid(*got));
+        EXPECT_EQ(store.peek(service, DatabaseKey::account), bytes(*got));
+        continue;
+      case Outcome::stored: EXPECT_EQ(got, key); break;
+      case Outcome::missing: EXPECT_EQ(failure, DatabaseKey::Failure::Kind::keyIsMissing); break;
+      case Outcome::malformed: EXPECT_EQ(failure, DatabaseKey::Failure::Kind::storedKeyIsMalformed); break;
+      case Outcome::locked: EXPECT_EQ(failure, DatabaseKey::Failure::Kind::keyringIsLocked); break;
+    }
+    EXPECT_EQ(store.writeCount(), writes);
+    EXPECT_EQ(store.peek(service, DatabaseKey::account), before);
+  }
+}
+
+TEST(DatabaseKeyFailureText, TheKeysOwnCasesSayWhatHappened) {
+  EXPECT_EQ(DatabaseKey::Failure::keyIsMissing().describe(), "the key of the clipboard history is not in the keyring");
+  EXPECT_EQ(DatabaseKey::Failure::keyringIsLocked().describe(),
+            "the keyring is locked — it asks to be unlocked again when you open the menu or the history");
+}
+
+TEST_F(KeychainTest, ANewHistorySetsTheOldFilesAsideAndMakesAKeyOnlyWhileTheKeyIsMissing) {
+  write("clip.db", "history");
+  write("clip.db-wal", "log");
+  write("rules.db", "rules");
+  std::filesystem::create_directories(files().folder() / "Blobs" / "ab");
+  write("Blobs/ab/cd", "sealed");
+  write("settings-unrelated.json", "stays");
+  const std::int64_t now = 1'736'935'845'000;  // 2025-01-15, mid-morning in every time zone's day
+
+  const auto made = DatabaseKey::startAnew(keychain, service, files(), now);
+  EXPECT_FALSE(made.keyWasThere);
+  ASSERT_TRUE(made.setAside);
+  EXPECT_EQ(made.setAside->parent_path(), files().folder());
+  EXPECT_EQ(made.setAside->filename().string().rfind("old-history-2025-01-1", 0), 0u) << *made.setAside;
+  for (const char* name : {"clip.db", "clip.db-wal", "rules.db", "Blobs/ab/cd"}) {
+    EXPECT_TRUE(std::filesystem::exists(*made.setAside / name)) << name;
+    EXPECT_FALSE(std::filesystem::exists(files().folder() / name)) << name;
+  }
+  EXPECT_TRUE(std::filesystem::exists(files().folder() / "settings-unrelated.json"));
+  const auto key = keychain.peek(service, DatabaseKey::account);
+  ASSERT_TRUE(key);
+  EXPECT_TRUE(DatabaseKey::isValid(std::string(key->begin(), key->end())));
+
+  // With the key there, nothing moves and nothing is made; a second history that needs one in
+  // the same second gets a folder of its own.
+  write("clip.db", "new history");
+  const auto again = DatabaseKey::startAnew(keychain, service, files(), now);
+  EXPECT_TRUE(again.keyWasThere);
+  EXPECT_FALSE(again.setAside);
+  EXPECT_TRUE(std::filesystem::exists(files().folder() / "clip.db"));
+  EXPECT_EQ(keychain.writeCount(), 1);
+  keychain.remove(service, DatabaseKey::account);
+  const auto third = DatabaseKey::startAnew(keychain, service, files(), now);
+  ASSERT_TRUE(third.setAside);
+  EXPECT_NE(*third.setAside, *made.setAside);
+  EXPECT_EQ(third.setAside->filename().string(), made.setAside->filename().string() + "-2");
+  EXPECT_EQ(files().setAsideFolders(), (std::vector<std::filesystem::path>{*made.setAside, *third.setAside}));
+
+  // A locked keyring: nothing moves.
+  write("clip.db", "third history");
+  keychain.remove(service, DatabaseKey::account);
+  keychain.failReads(keystatus::interactionNotAllowed);
+  EXPECT_THROW(DatabaseKey::startAnew(keychain, service, files(), now), DatabaseKey::Failure);
+  EXPECT_TRUE(std::filesystem::exists(files().folder() / "clip.db"));
+}
+
+TEST_F(KeychainTest, AFileThatCannotBeMovedLeavesEverythingInPlaceAndNoKey) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root moves files out of a read-only folder";
+  write("clip.db", "history");
+  write("rules.db", "rules");
+  std::filesystem::permissions(files().folder(),
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  EXPECT_THROW(DatabaseKey::startAnew(keychain, service, files(), 0), std::filesystem::filesystem_error);
+  std::filesystem::permissions(files().folder(), std::filesystem::perms::owner_all);
+  EXPECT_TRUE(std::filesystem::exists(files().folder() / "clip.db"));
+  EXPECT_TRUE(std::filesystem::exists(files().folder() / "rules.db"));
+  EXPECT_FALSE(keychain.peek(service, DatabaseKey::account).has_value());
 }
 
 TEST_F(KeychainTest, AStoredItemThatIsNotAKeyIsRefusedAndLeftAlone) {
@@ -40,24 +182,24 @@ TEST_F(KeychainTest, AStoredItemThatIsNotAKeyIsRefusedAndLeftAlone) {
        {std::string(64, 'A'), valid + "\n", valid.substr(1), std::string("\xff") + valid.substr(1)}) {
     SCOPED_TRACE(stored);
     keychain.write(bytes(stored), service, DatabaseKey::account);
-    EXPECT_THROW(DatabaseKey::loadOrCreate(keychain, service), DatabaseKey::Failure);
+    EXPECT_THROW(DatabaseKey::loadOrCreate(keychain, service, files()), DatabaseKey::Failure);
     EXPECT_EQ(keychain.peek(service, DatabaseKey::account), bytes(stored));
   }
 }
 
 TEST_F(KeychainTest, KeychainFailuresArePassedOnAndNothingIsWritten) {
-  keychain.failReads(-25308);
+  keychain.failReads(keystatus::notAvailable);
   try {
-    DatabaseKey::loadOrCreate(keychain, service);
+    DatabaseKey::loadOrCreate(keychain, service, files());
     FAIL() << "no failure";
   } catch (const KeychainFailure& failure) {
-    EXPECT_EQ(failure, KeychainFailure::denied(-25308));
+    EXPECT_EQ(failure, KeychainFailure::denied(keystatus::notAvailable));
   }
   EXPECT_EQ(keychain.writeCount(), 0);
 
   keychain.failReads(std::nullopt);
   keychain.failWrites(-61);
-  EXPECT_THROW(DatabaseKey::loadOrCreate(keychain, service), KeychainFailure);
+  EXPECT_THROW(DatabaseKey::loadOrCreate(keychain, service, files()), KeychainFailure);
   EXPECT_THROW(DeviceIdentity::current(keychain, service), KeychainFailure);
   EXPECT_FALSE(keychain.peek(service, DatabaseKey::account).has_value());
 }
@@ -65,7 +207,7 @@ TEST_F(KeychainTest, KeychainFailuresArePassedOnAndNothingIsWritten) {
 TEST_F(KeychainTest, ConcurrentFirstLaunchesAllGetTheOneKeyThatWon) {
   std::vector<std::string> keys(8);
   std::vector<std::thread> threads;
-  for (auto& slot : keys) threads.emplace_back([&] { slot = DatabaseKey::loadOrCreate(keychain, service); });
+  for (auto& slot : keys) threads.emplace_back([&] { slot = DatabaseKey::loadOrCreate(keychain, service, files()); });
   for (auto& t : threads) t.join();
   EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), 1u);
   EXPECT_EQ(keychain.writeCount(), 1);
@@ -90,10 +232,10 @@ TEST_F(KeychainTest, TheDeviceIdentifierIsKeptWhenItIsAUUIDAndReplacedOtherwise)
 
 TEST_F(KeychainTest, CredentialsComeKeyFirst) {
   keychain.write(bytes("broken"), service, DatabaseKey::account);
-  EXPECT_THROW(fetchStorageCredentials(keychain), DatabaseKey::Failure);
+  EXPECT_THROW(fetchStorageCredentials(keychain, files()), DatabaseKey::Failure);
   EXPECT_FALSE(keychain.peek(service, DeviceIdentity::account).has_value());
   keychain.remove(service, DatabaseKey::account);
-  const auto credentials = fetchStorageCredentials(keychain);
+  const auto credentials = fetchStorageCredentials(keychain, files());
   EXPECT_TRUE(DatabaseKey::isValid(credentials.hexKey));
   EXPECT_TRUE(Uuid::parse(credentials.deviceID).has_value());
 }

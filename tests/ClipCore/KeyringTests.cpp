@@ -3,14 +3,19 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "ClipCore/DatabaseKey.h"
 #include "ClipCore/Keychain.h"
+#include "Platform/Base/Paths.h"
 #include "Platform/Linux/Secrets/LinuxKeyStore.h"
+#include "support/Eventually.h"
+#include "support/Process.h"
 
 namespace morvelt::clip {
 namespace {
@@ -41,8 +46,9 @@ TEST(Keyring, StoresReplacesAndRemovesSecrets) {
 
 TEST(Keyring, TheDatabaseKeyIsAnOrdinaryLabelledItemOfTheService) {
   SystemKeychain keychain;
-  const std::string key = DatabaseKey::loadOrCreate(keychain, SystemKeychain::service);
-  EXPECT_EQ(DatabaseKey::loadOrCreate(keychain, SystemKeychain::service), key);
+  const KeyedFiles files(paths::applicationSupport());
+  const std::string key = DatabaseKey::loadOrCreate(keychain, SystemKeychain::service, files);
+  EXPECT_EQ(DatabaseKey::loadOrCreate(keychain, SystemKeychain::service, files), key);
   // Other keyring tools find it by its attributes and show its label.
   EXPECT_EQ(command("secret-tool lookup service com.morvelt.app account db-key"), key);
   EXPECT_NE(command("secret-tool search service com.morvelt.app account db-key 2>&1")
@@ -75,7 +81,84 @@ TEST(Keyring, ProcessesRacingAtFirstLaunchAllGetOneKey) {
   ASSERT_EQ(keys.size(), 1u) << out;
   EXPECT_TRUE(DatabaseKey::isValid(*keys.begin()));
   SystemKeychain keychain;
-  EXPECT_EQ(DatabaseKey::loadOrCreate(keychain, "com.morvelt.race"), *keys.begin());
+  EXPECT_EQ(DatabaseKey::loadOrCreate(keychain, "com.morvelt.race", KeyedFiles(paths::applicationSupport())),
+            *keys.begin());
+}
+
+// Another gnome-keyring in place of the running one ("--replace"), loading the login keyring
+// from disk: unlocked with the password, or locked (a login that did not unlock it). It is
+// ended by its pid at the end of the test.
+class KeyringDaemon {
+ public:
+  explicit KeyringDaemon(const std::optional<std::string>& password) {
+    testing::SpawnOptions options;
+    options.arguments = {"gnome-keyring-daemon", "--replace", "--foreground", "--components=secrets"};
+    if (password) {
+      options.arguments.emplace_back("--unlock");
+      options.standardInput = *password;
+    }
+    options.environment = testing::environmentWith({});
+    std::string failure;
+    auto spawned = testing::spawn(options, &failure);
+    EXPECT_TRUE(spawned) << failure;
+    if (spawned) record_ = spawned->record;
+  }
+  ~KeyringDaemon() {
+    if (record_) testing::terminate(*record_);
+  }
+  KeyringDaemon(const KeyringDaemon&) = delete;
+  KeyringDaemon& operator=(const KeyringDaemon&) = delete;
+
+  // Whether this daemon answers on the bus: it owns the name once the one it replaced is gone.
+  [[nodiscard]] bool answers() const {
+    return record_ && testing::eventually(
+                          [&] {
+                            return testing::isRunning(*record_) &&
+                                   command(
+                                       "dbus-send --session --print-reply --dest=org.freedesktop.DBus "
+                                       "/org/freedesktop/DBus org.freedesktop.DBus.GetConnectionUnixProcessID "
+                                       "string:org.freedesktop.secrets 2>/dev/null")
+                                           .find("uint32 " + std::to_string(record_->pid)) != std::string::npos;
+                          },
+                          std::chrono::seconds(15));
+  }
+
+ private:
+  std::optional<testing::ProcessRecord> record_;
+};
+
+// A login keyring loaded locked from disk, its unlock prompt failing (no display to show it on):
+// the key is read as locked, never as missing, and nothing is written over it. The libsecret
+// connection of this process belongs to the daemon it started with, so the reads after the
+// replacement are made by new processes.
+TEST(KeyringLocked, ALockedKeyringIsNeverTakenForOneWithoutTheKey) {
+  const char* password = std::getenv("MORVELT_TEST_KEYRING_PASSWORD");
+  ASSERT_NE(password, nullptr) << "run inside tests/support/with-secret-service.sh";
+  SystemKeychain keychain;
+  const std::string key = DatabaseKey::loadOrCreate(keychain, "com.morvelt.locked",
+                                                    KeyedFiles(paths::applicationSupport()));
+  const std::string probe = MORVELT_KEYCHAIN_PROBE;
+  {
+    KeyringDaemon locked(std::nullopt);
+    ASSERT_TRUE(locked.answers());
+    const std::string out = command("'" + probe + "' key com.morvelt.locked 2>&1");
+    EXPECT_NE(out.find("the keyring is locked"), std::string::npos) << out;
+    EXPECT_EQ(out.find(key), std::string::npos);
+    // An item that is not there either: behind a locked default collection it cannot be told
+    // absent, so the read says locked.
+    const std::string absent = command("'" + probe + "' expect -25308 10000 2>&1");
+    EXPECT_EQ(absent.rfind("status=-25308 ", 0), 0u) << absent;
+  }
+  KeyringDaemon unlocked(std::string{password});
+  ASSERT_TRUE(unlocked.answers());
+  EXPECT_EQ(command("secret-tool lookup service com.morvelt.locked account db-key"), key);
+  const std::string items = command("secret-tool search --all service com.morvelt.locked account db-key 2>&1");
+  std::size_t count = 0;
+  for (auto at = items.find("\n[/"); at != std::string::npos; at = items.find("\n[/", at + 1)) ++count;
+  if (items.rfind("[/", 0) == 0) ++count;
+  EXPECT_EQ(count, 1u) << items;
+  // Unlocked, the probe reads the same key.
+  EXPECT_EQ(command("'" + probe + "' key com.morvelt.locked"), key + "\n");
 }
 
 }  // namespace

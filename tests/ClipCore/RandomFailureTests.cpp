@@ -36,23 +36,25 @@ class BrokenRandomSource {
 TEST(RandomSourceFailure, NoKeyOrIdentifierIsMadeFromNothing) {
   testing::TempHome home;
   InMemoryKeychain keychain;
+  const KeyedFiles files(home.dataHome() / "Morvelt");
   {
     BrokenRandomSource broken;
     EXPECT_THROW(DatabaseKey::generate(), RandomSourceFailure);
-    EXPECT_THROW(DatabaseKey::loadOrCreate(keychain, SystemKeychain::service), RandomSourceFailure);
+    EXPECT_THROW(DatabaseKey::loadOrCreate(keychain, SystemKeychain::service, files), RandomSourceFailure);
     EXPECT_THROW(DeviceIdentity::current(keychain, SystemKeychain::service), RandomSourceFailure);
   }
   EXPECT_EQ(keychain.writeCount(), 0);
-  EXPECT_TRUE(DatabaseKey::isValid(DatabaseKey::loadOrCreate(keychain, SystemKeychain::service)));
+  EXPECT_TRUE(DatabaseKey::isValid(DatabaseKey::loadOrCreate(keychain, SystemKeychain::service, files)));
 }
 
 TEST(KeychainKey, TheDatabaseOpensWithTheKeychainsKeyAndNoOther) {
   testing::TempHome home;
   InMemoryKeychain keychain;
-  const auto credentials = fetchStorageCredentials(keychain);
+  const KeyedFiles files(home.dataHome() / "Morvelt");
+  const auto credentials = fetchStorageCredentials(keychain, files);
   const auto file = home.dataHome() / "Morvelt" / "clip.db";
   ClipDatabase(file, credentials.hexKey, "1", ClipDatabase::Schema::clip()).close();
-  const std::string again = DatabaseKey::loadOrCreate(keychain, SystemKeychain::service);
+  const std::string again = DatabaseKey::loadOrCreate(keychain, SystemKeychain::service, files);
   EXPECT_EQ(ClipDatabase(file, again, "1", ClipDatabase::Schema::clip()).schemaVersion(), 2);
   EXPECT_THROW(ClipDatabase(file, DatabaseKey::generate(), "1", ClipDatabase::Schema::clip()), ClipDatabase::Failure);
 }

@@ -302,18 +302,41 @@ bool TestDesktop::nameHasOwner(const std::string& name) const {
 }
 
 std::optional<std::string> TestDesktop::startKeyring(const TestDesktopOptions& options) {
+  return launchKeyring(*options.keyringPassword, false);
+}
+
+std::optional<std::string> TestDesktop::replaceKeyring(const std::optional<std::string>& password) {
+  return launchKeyring(password, true);
+}
+
+std::optional<std::string> TestDesktop::launchKeyring(const std::optional<std::string>& password, bool replace) {
   SpawnOptions spawnOptions;
   // In the foreground it stays our child; the password arrives on standard input.
-  spawnOptions.arguments = {"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"};
+  spawnOptions.arguments = {"gnome-keyring-daemon", "--foreground", "--components=secrets"};
+  if (replace) spawnOptions.arguments.emplace_back("--replace");
+  if (password) {
+    spawnOptions.arguments.emplace_back("--unlock");
+    spawnOptions.standardInput = *password;
+  }
   spawnOptions.environment = childEnvironment();
-  spawnOptions.standardInput = *options.keyringPassword;
   std::string failure;
   auto spawned = spawn(spawnOptions, &failure);
   if (!spawned) return "gnome-keyring-daemon: " + failure;
   started_.push_back(spawned->record);
-  if (!eventually([&] { return nameHasOwner("org.freedesktop.secrets"); }, options.startTimeout)) {
-    return "the keyring did not take the secrets service";
-  }
+  const ProcessRecord daemon = spawned->record;
+  // Ready when the service's name is this daemon's (a replaced one lets it go as it ends).
+  const bool ready = eventually(
+      [&] {
+        if (!isRunning(daemon)) return false;
+        const auto run = runProgram(
+            "/usr/bin/dbus-send",
+            {"--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+             "org.freedesktop.DBus.GetConnectionUnixProcessID", "string:org.freedesktop.secrets"},
+            environment_, milliseconds(2000));
+        return run.exitStatus == 0 && run.output.find("uint32 " + std::to_string(daemon.pid)) != std::string::npos;
+      },
+      milliseconds(15000));
+  if (!ready) return "the keyring did not take the secrets service";
   return std::nullopt;
 }
 

@@ -65,6 +65,11 @@ class TestDesktop {
   ProgramRun xdotool(const std::vector<std::string>& arguments) const;
   // The processes still running that were started for this desktop (ours and bus-activated).
   [[nodiscard]] std::vector<ProcessRecord> processes() const;
+  // Puts a new gnome-keyring in place of the running one (which ends), loading the login
+  // keyring from disk: unlocked with `password`, or, without one, locked, as a login that did
+  // not unlock it leaves it (the first read then prompts on this desktop's display). A
+  // description of the failure when it did not take the secrets service.
+  std::optional<std::string> replaceKeyring(const std::optional<std::string>& password);
 
   // Ends every process by pid (TERM, then KILL), restores the exported variables and removes
   // the private folders. Returns false when some process would not go. Called by the destructor.
@@ -79,6 +84,7 @@ class TestDesktop {
   std::optional<std::string> startWindowManager(const TestDesktopOptions& options);
   std::optional<std::string> activateAccessibility(const TestDesktopOptions& options);
   std::optional<std::string> startKeyring(const TestDesktopOptions& options);
+  std::optional<std::string> launchKeyring(const std::optional<std::string>& password, bool replace);
   [[nodiscard]] bool nameHasOwner(const std::string& name) const;
   void setVariable(const std::string& name, const std::string& value);
   std::vector<std::string> childEnvironment() const { return environmentWith(environment_); }

@@ -38,7 +38,9 @@ stop() {
 trap stop EXIT
 
 if [[ "$mode" == keyring ]]; then
-  printf '%s' "throw-away-test-password" |
+  # Tests that start the keyring again (locked, then unlocked) need its password.
+  export MORVELT_TEST_KEYRING_PASSWORD="throw-away-test-password"
+  printf '%s' "$MORVELT_TEST_KEYRING_PASSWORD" |
     gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
   pid=$!
 else

@@ -122,7 +122,9 @@ class Report {
     std::string key;
     try {
       keychain_ = environment_.keychain();
-      key = clip::DatabaseKey::loadOrCreate(*keychain_, clip::SystemKeychain::service);
+      // A key is made only where there is no history yet: over this one, a missing key is said.
+      key = clip::DatabaseKey::loadOrCreate(*keychain_, clip::SystemKeychain::service,
+                                            clip::KeyedFiles(environment_.folder));
     } catch (...) {
       out_.line("  ключ у звʼязці: " + described(std::current_exception()));
       return false;

@@ -172,7 +172,8 @@ int runRules(std::span<const std::string> arguments, ConsoleOutput& out, const R
   try {
     credentials = blocking([&environment] {
       auto keychain = environment.keychain();
-      return clip::fetchStorageCredentials(*keychain, clip::SystemKeychain::service);
+      return clip::fetchStorageCredentials(*keychain, clip::KeyedFiles(environment.database.parent_path()),
+                                           clip::SystemKeychain::service);
     });
   } catch (...) {
     out.line("помилка: " + described(std::current_exception()));

@@ -17,7 +17,8 @@ Result<std::vector<keytap::AppProfile>, std::string> systemUserProfiles() {
   if (std::filesystem::exists(database, ec)) {
     try {
       clip::SystemKeychain keychain;
-      const auto credentials = clip::fetchStorageCredentials(keychain, clip::SystemKeychain::service);
+      const auto credentials = clip::fetchStorageCredentials(keychain, clip::KeyedFiles(database.parent_path()),
+                                                             clip::SystemKeychain::service);
       auto opened = rules::RulesDatabase::open(database, credentials.hexKey, app::AppDelegate::appBuild());
       auto profiles = rules::SQLiteProfileStore(opened, credentials.deviceID).load();
       if (!profiles) return fail(profiles.error().describe());

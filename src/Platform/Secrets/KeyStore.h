@@ -52,6 +52,10 @@ class KeyStore {
                                           std::span<const std::uint8_t> secret, std::string_view label) = 0;
   // Removes the item; a missing item is not a failure.
   virtual Result<Ok, KeyStoreError> remove(std::string_view service, std::string_view account) = 0;
+  // The user asked again for what waits on the keyring: a read that finds it locked may show
+  // the unlock prompt again, although the last one was dismissed. (Until then such reads answer
+  // "locked" without asking, so one dismissal is not followed by a prompt for every reader.)
+  virtual void promptAgain() {}
 };
 
 }  // namespace morvelt

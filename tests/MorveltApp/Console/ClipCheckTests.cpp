@@ -230,12 +230,19 @@ TEST_F(ClipCheckTest, FaultsEndWithStatusOne) {
     for (const auto& line : run.lines) EXPECT_EQ(line.find("ffeeddcc"), std::string::npos);
   }
   {
-    // The keyring refuses.
+    // The keyring stays locked: said so, never taken for a missing key.
+    const int writes = keychain->writeCount();
     keychain->failReads(keystatus::interactionNotAllowed);
-    const auto run = check({});
+    auto run = check({});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.lines.back().starts_with("  ключ у звʼязці: the keyring is locked")) << run.lines.back();
+    // Any other refusal is passed on as it came.
+    keychain->failReads(keystatus::notAvailable);
+    run = check({});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.lines.back().starts_with("  ключ у звʼязці: could not read from the keyring: "))
         << run.lines.back();
+    EXPECT_EQ(keychain->writeCount(), writes);
   }
 }
 

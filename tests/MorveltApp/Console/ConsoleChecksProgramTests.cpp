@@ -82,7 +82,7 @@ TEST(ConsoleChecks, RulesAndTheClipboardDatabaseWithTheKeyringsKey) {
   // The application's clipboard history, kept with the same key.
   {
     clip::SystemKeychain keychain;
-    const auto credentials = clip::fetchStorageCredentials(keychain);
+    const auto credentials = clip::fetchStorageCredentials(keychain, clip::KeyedFiles(folder));
     auto database = std::make_shared<clip::ClipDatabase>(folder / "clip.db", credentials.hexKey, "test",
                                                          clip::ClipDatabase::Schema::clip());
     auto blobs = clip::BlobStore::open(folder / "Blobs", *crypto::SymmetricKey::fromHex(credentials.hexKey));
@@ -110,6 +110,26 @@ TEST(ConsoleChecks, RulesAndTheClipboardDatabaseWithTheKeyringsKey) {
                  "22:13:20  text       \\[текст ‹24u16 24g›, 24 Б, представлень 1\\]\n\nблобів на диску: 0, 0 Б\n")))
       << run.output;
   EXPECT_EQ(run.output.find("secret"), std::string::npos);
+
+  // The keyring loses the key: the check says so in the key's own words and makes none.
+  const auto clear = runProgram("/usr/bin/secret-tool", {"clear", "service", "com.morvelt.app", "account", "db-key"},
+                                env);
+  ASSERT_EQ(clear.exitStatus, 0) << clear.errors;
+  const auto before = std::filesystem::file_size(folder / "clip.db");
+  run = runProgram(morveltExecutable(), {"--clip-check"}, env);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.output.find("  ключ у звʼязці: the key of the clipboard history is not in the keyring\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(
+      runProgram("/usr/bin/secret-tool", {"search", "--all", "service", "com.morvelt.app", "account", "db-key"}, env)
+          .output,
+      "");
+  EXPECT_EQ(std::filesystem::file_size(folder / "clip.db"), before);
+  // The rules, kept with the same key, do not get a new one either.
+  run = runProgram(morveltExecutable(), {"--rules"}, env);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.output.find("the key of the clipboard history is not in the keyring"), std::string::npos) << run.output;
 }
 
 TEST(ConsoleChecks, TapCheckOnADesktopAndWithoutOne) {

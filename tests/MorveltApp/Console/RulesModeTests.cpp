@@ -168,14 +168,16 @@ TEST(RulesMode, DrillOverOneLayoutSaysWhereItCameFrom) {
 }
 
 TEST(RulesMode, FailuresEndWithStatusOne) {
-  {
-    // The keyring refuses: nothing is opened.
+  for (const auto& [status, said] :
+       {std::pair{keystatus::interactionNotAllowed, "помилка: the keyring is locked"},
+        std::pair{keystatus::notAvailable, "помилка: could not read from the keyring: "}}) {
+    // The keyring stays locked, or refuses: nothing is opened.
     RulesDesk rules;
-    rules.keychain->failReads(keystatus::interactionNotAllowed);
+    rules.keychain->failReads(status);
     const auto run = rules.rules({});
     EXPECT_EQ(run.status, 1);
     ASSERT_EQ(run.lines.size(), 1u);
-    EXPECT_TRUE(run.lines[0].starts_with("помилка: could not read from the keyring: ")) << run.lines[0];
+    EXPECT_TRUE(run.lines[0].starts_with(said)) << run.lines[0];
     EXPECT_FALSE(std::filesystem::exists(rules.database()));
   }
   {

@@ -16,6 +16,8 @@
 #include <nlohmann/json.hpp>
 
 #include "MorveltApp/Core/Settings/JsonFileSettings.h"
+#include "MorveltApp/Core/TextDomain.h"
+#include "Platform/Base/Localization.h"
 #include "UiFixtures.h"
 #include "support/FileText.h"
 #include "support/TempFolder.h"
@@ -184,6 +186,49 @@ TEST_F(SettingsWindow, EveryPaneStoresInSettingsJsonAtOnceAndReportsIt) {
   EXPECT_EQ(world.changes, before);
 
   EXPECT_EQ(nlohmann::json::parse(morvelt::testing::fileText(path))["settings.tab.v1"], "snippets");
+}
+
+// "Start a new history…" only while the keyring has lost the history's key; its longer note
+// fits in both languages. With MORVELT_SCREENSHOT_DIR set, the tab as drawn goes there.
+TEST_F(SettingsWindow, TheClipboardTabOffersANewHistoryOnlyWhenTheKeyIsGone) {
+  for (const std::string language : {"en", "uk"}) {
+    for (const bool missing : {false, true}) {
+      SCOPED_TRACE(language + (missing ? " missing" : " there"));
+      testing::useLanguage(language);
+      SettingsScene scene;
+      scene.world.historyKeyMissing = missing;
+      if (!missing) scene.world.lastSetAside = "/home/olena/.local/share/Morvelt/old-history-2025-01-15-103045";
+      auto& window = scene.window();
+      window.selectTab(SettingsTab::clipboard);
+      window.present();
+      settle();
+      auto* start = window.clipboard()->newHistoryButton();
+      EXPECT_EQ(start->isEnabled(), missing);
+      EXPECT_EQ(utf8(start->text()), l10n::localized(app::textDomain, "Start a new history…"));
+      auto* note = window.clipboard()->newHistoryNote();
+      EXPECT_LE(note->heightForWidth(note->width()), note->height()) << utf8(note->text());
+      EXPECT_EQ(utf8(note->text()).find("old-history-2025-01-15-103045") != std::string::npos, !missing);
+      EXPECT_LE(start->fontMetrics().horizontalAdvance(start->text()) + 8, start->width());
+      start->click();
+      EXPECT_EQ(scene.world.newHistoryRequests, missing ? 1 : 0);
+      if (const char* folder = std::getenv("MORVELT_SCREENSHOT_DIR"); folder != nullptr) {
+        window.grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/settings-clipboard-") +
+                               QString::fromStdString(missing ? "key-missing-" : "set-aside-") +
+                               QString::fromStdString(language) + QStringLiteral(".png"),
+                           "PNG");
+      }
+      // The key turns up missing, or a new history started, while the window is open.
+      scene.world.historyKeyMissing = !missing;
+      scene.world.lastSetAside = "/home/olena/.local/share/Morvelt/old-history-2025-01-16-090000";
+      window.historyKeyChanged();
+      EXPECT_EQ(start->isEnabled(), !missing);
+      EXPECT_NE(utf8(note->text()).find("old-history-2025-01-16-090000"), std::string::npos);
+      settle();
+      EXPECT_LE(note->heightForWidth(note->width()), note->height()) << utf8(note->text());
+      window.close();
+    }
+  }
+  testing::useLanguage("en");
 }
 
 TEST_F(SettingsWindow, ClosingWithRefusedSnippetEditsWarnsAndKeepsThem) {

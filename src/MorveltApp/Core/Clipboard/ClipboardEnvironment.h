@@ -44,7 +44,8 @@ struct ClipboardEnvironment {
   // The lock file that makes the first key race-free across processes (the standard one when
   // empty).
   std::filesystem::path keyLockFile = {};
-  // The folder of "clip.db" and "Blobs" (the application's support folder when empty).
+  // The folder of "clip.db" and "Blobs" (the application's support folder when empty); the
+  // files of the rules there count as the history's when the key is missing.
   std::filesystem::path supportDirectory = {};
   // The build recorded by database migrations.
   std::string appBuild = "0";

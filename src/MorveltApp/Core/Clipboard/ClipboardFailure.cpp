@@ -18,6 +18,11 @@ ClipboardFailure ClipboardFailure::of(const std::exception& failure) {
             keychain->describe()};
   }
   if (const auto* key = dynamic_cast<const clip::DatabaseKey::Failure*>(&failure)) {
+    switch (key->kind()) {
+      case clip::DatabaseKey::Failure::Kind::keyIsMissing: return {Case::keyIsMissing, key->describe()};
+      case clip::DatabaseKey::Failure::Kind::keyringIsLocked: return {Case::keyringLocked, key->describe()};
+      case clip::DatabaseKey::Failure::Kind::storedKeyIsMalformed: break;
+    }
     return {Case::storedKeyIsMalformed, key->describe()};
   }
   if (const auto* random = dynamic_cast<const clip::RandomSourceFailure*>(&failure)) {
@@ -56,6 +61,8 @@ std::string_view caseName(ClipboardFailure::Case kind) noexcept {
     case C::keychainDenied: return "keychainDenied";
     case C::keychainCannotWrite: return "keychainCannotWrite";
     case C::storedKeyIsMalformed: return "storedKeyIsMalformed";
+    case C::keyIsMissing: return "keyIsMissing";
+    case C::keyringLocked: return "keyringLocked";
     case C::randomSource: return "randomSource";
     case C::cannotOpen: return "cannotOpen";
     case C::sql: return "sql";

@@ -18,6 +18,8 @@ struct ClipboardFailure {
     keychainDenied,        // the keyring refused to read
     keychainCannotWrite,   // the keyring refused to store the new key
     storedKeyIsMalformed,  // the keyring holds something that is not a key
+    keyIsMissing,          // the keyring holds no key, but the history exists
+    keyringLocked,         // the keyring stayed locked (its unlock dismissed or failed)
     randomSource,          // no secure random bytes for a new key
     cannotOpen,            // the database file did not open
     sql,                   // a statement failed

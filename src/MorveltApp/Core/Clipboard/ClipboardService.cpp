@@ -164,10 +164,11 @@ void ClipboardService::toMain(std::function<void()> task) {
 }
 
 Result<clip::StorageCredentials, ClipboardFailure> ClipboardService::secrets(clip::KeychainStore& keychain,
+                                                                             const clip::KeyedFiles& files,
                                                                              const std::filesystem::path& lockFile) {
   try {
     clip::StorageCredentials credentials;
-    credentials.hexKey = clip::DatabaseKey::loadOrCreate(keychain, clip::SystemKeychain::service, lockFile);
+    credentials.hexKey = clip::DatabaseKey::loadOrCreate(keychain, clip::SystemKeychain::service, files, lockFile);
     credentials.deviceID = clip::DeviceIdentity::current(keychain, clip::SystemKeychain::service, lockFile);
     return credentials;
   } catch (const std::exception& failure) {
@@ -182,6 +183,18 @@ void ClipboardService::start(Done done) {
     call(done);
     return;
   }
+  open(std::move(done));
+}
+
+void ClipboardService::retry(Done done) {
+  if (state_.kind != State::Case::failed || starting_) {
+    call(done);
+    return;
+  }
+  open(std::move(done));
+}
+
+void ClipboardService::open(Done done) {
   starting_ = true;
   const std::uint64_t generation = generation_;
   struct Request {
@@ -202,7 +215,7 @@ void ClipboardService::start(Done done) {
     auto open = [&]() -> Result<std::shared_ptr<Opened>, ClipboardFailure> {
       std::unique_ptr<clip::KeychainStore> keychain = request.keychain ? request.keychain()
                                                                        : std::make_unique<clip::SystemKeychain>();
-      auto credentials = secrets(*keychain, request.lockFile);
+      auto credentials = secrets(*keychain, clip::KeyedFiles(request.folder), request.lockFile);
       if (!credentials) return fail(credentials.error());
       const auto key = crypto::SymmetricKey::fromHex(credentials->hexKey);
       if (!key) return fail(ClipboardFailure::of(clip::DatabaseKey::Failure::storedKeyIsMalformed()));
@@ -238,6 +251,7 @@ void ClipboardService::start(Done done) {
 
 void ClipboardService::failStart(const ClipboardFailure& failure, Done done) {
   state_ = State::failed(failure.describe());
+  failure_ = failure.kind;
   DiagnosticLog::write(LogLine("clipboard.failedToStart", {LogField::failure("error", failure.kind)}),
                        DiagnosticLog::Channel::clipboard, DiagnosticLog::Level::error);
   if (onChange_) onChange_();

@@ -159,11 +159,13 @@ class ClipboardService {
   // days, tombstones 30 days.
   [[nodiscard]] static clip::RetentionPolicy defaultRetention() { return clip::RetentionPolicy{}; }
 
-  // The database key (64 lower-case hexadecimal characters, made on first use) and this
-  // device's identifier, from the keychain; blocks while the keychain answers, so call it off
-  // the main thread. The application opens the rules database with it too.
+  // The database key (64 lower-case hexadecimal characters, made on first use: only while
+  // none of `files` holds data) and this device's identifier, from the keychain; blocks while
+  // the keychain answers (and while the user answers its unlock prompt), so call it off the
+  // main thread. The application opens the rules database with it too.
   [[nodiscard]] static Result<clip::StorageCredentials, ClipboardFailure> secrets(
-      clip::KeychainStore& keychain, const std::filesystem::path& lockFile = clip::DatabaseKey::defaultLockFile());
+      clip::KeychainStore& keychain, const clip::KeyedFiles& files,
+      const std::filesystem::path& lockFile = clip::DatabaseKey::defaultLockFile());
 
   // --- Life cycle --------------------------------------------------------------------------
   // Brings the service up: the key from the keychain, the database, the blob folder and the
@@ -175,6 +177,15 @@ class ClipboardService {
   // Brings it down: the event handling ends, the monitor stops, the machinery and the sweeper
   // are dropped, and the database closes after the work queued before; `off`, no rows.
   void stop(Done done = {});
+  // Starts a failed service again, as `start` does; the failure stays shown until the attempt
+  // ends (running, or failed with its new sentence). Nothing unless the state is `failed` and
+  // no start is under way; `done` runs when it ended. For a keyring that was locked, and for a
+  // history whose key is there again.
+  void retry(Done done = {});
+  // The case of the failure that left the service `failed`; nothing in any other state.
+  [[nodiscard]] std::optional<ClipboardFailure::Case> failureCase() const noexcept {
+    return state_.kind == State::Case::failed ? failure_ : std::nullopt;
+  }
 
   // --- Paste and copy ----------------------------------------------------------------------
   // Pastes a history item into the application that was in front; no outcome when the service
@@ -303,6 +314,7 @@ class ClipboardService {
   // Hands a value to the main thread, while the service lives.
   void toMain(std::function<void()> task);
 
+  void open(Done done);
   void opened(Result<std::shared_ptr<Opened>, ClipboardFailure> result, std::uint64_t generation, Done done);
   void failStart(const ClipboardFailure& failure, Done done);
   void pump();
@@ -326,6 +338,7 @@ class ClipboardService {
   std::filesystem::path supportDirectory_;
 
   State state_;
+  std::optional<ClipboardFailure::Case> failure_;
   std::vector<clip::ClipItemRow> recent_;
   PasteboardAccess accessBehavior_ = PasteboardAccess::alwaysAllow;
   std::optional<std::string> lastEvent_;

@@ -12,6 +12,14 @@ ClipboardHistory::State ClipboardServiceHistory::state() const {
   return State::off();
 }
 
+ClipboardHistory::KeyTrouble ClipboardServiceHistory::keyTrouble() const {
+  switch (service_->failureCase().value_or(ClipboardFailure::Case::other)) {
+    case ClipboardFailure::Case::keyIsMissing: return KeyTrouble::missing;
+    case ClipboardFailure::Case::keyringLocked: return KeyTrouble::locked;
+    default: return KeyTrouble::none;
+  }
+}
+
 void ClipboardServiceHistory::usage(Reply<std::optional<ClipboardUsage>> reply) {
   service_->usage([reply = std::move(reply)](std::optional<ClipboardService::Usage> measured) {
     if (!measured) return reply(std::nullopt);

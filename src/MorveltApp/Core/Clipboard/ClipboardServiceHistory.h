@@ -23,6 +23,8 @@ class ClipboardServiceHistory final : public ClipboardHistory {
   [[nodiscard]] std::string age(const clip::ClipItemRow& item, std::int64_t nowMS) const override {
     return ClipboardService::rowTime(item, nowMS);
   }
+  [[nodiscard]] KeyTrouble keyTrouble() const override;
+  void retry(std::function<void()> done) override { service_->retry(std::move(done)); }
 
   void paste(const std::string& itemID, bool plainText, Reply<std::optional<clip::PasteOutcome>> reply) override {
     service_->paste(itemID, plainText, std::move(reply));

@@ -3,6 +3,7 @@
 // icon implements it in the application; InMemoryStatusItem records what it was given.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,9 @@ class StatusItem {
   virtual void setMenu(std::vector<MenuRow> rows) = 0;
   // The item's rectangle on the screen, when the panel tells it.
   [[nodiscard]] virtual std::optional<ScreenRect> frame() const = 0;
+  // `opened` runs each time the user opens the menu, as it opens (main thread); by default the
+  // item does not tell.
+  virtual void setOnOpen(std::function<void()> /*opened*/) {}
 };
 
 class InMemoryStatusItem final : public StatusItem {
@@ -49,6 +53,12 @@ class InMemoryStatusItem final : public StatusItem {
     ++rebuilds;
   }
   [[nodiscard]] std::optional<ScreenRect> frame() const override { return rect; }
+  void setOnOpen(std::function<void()> opened) override { onOpen = std::move(opened); }
+
+  // The user opens the menu.
+  void open() {
+    if (onOpen) onOpen();
+  }
 
   // Runs the action of the row with this title (searching submenus); whether one ran.
   bool choose(const std::string& rowTitle) {
@@ -65,6 +75,7 @@ class InMemoryStatusItem final : public StatusItem {
   std::size_t rebuilds = 0;
   std::size_t iconDraws = 0;
   std::optional<ScreenRect> rect;
+  std::function<void()> onOpen;
 };
 
 }  // namespace morvelt::app

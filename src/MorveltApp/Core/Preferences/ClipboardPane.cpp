@@ -19,11 +19,28 @@ std::array<std::int64_t, ClipboardPane::fieldCount> shown(const clip::RetentionP
 }  // namespace
 
 ClipboardPane::ClipboardPane(Settings settings, std::function<void(const clip::RetentionPolicy&)> applyRetention,
-                             UsageMeasure usage, std::function<void()> onChange)
+                             UsageMeasure usage, std::function<void()> onChange, NewHistory newHistory)
     : settings_(std::move(settings)),
       applyRetention_(std::move(applyRetention)),
       usage_(std::move(usage)),
-      onChange_(std::move(onChange)) {}
+      onChange_(std::move(onChange)),
+      newHistory_(std::move(newHistory)) {}
+
+std::string ClipboardPane::newHistoryNote() const {
+  std::string note = offersNewHistory()
+                         ? l10n::localized(textDomain,
+                                           "The keyring has lost the history's key. The old files are set aside, "
+                                           "not deleted.")
+                         : l10n::localized(textDomain, "Offered only when the keyring has lost the history's key.");
+  if (const auto folder = newHistory_.lastSetAside ? newHistory_.lastSetAside() : std::nullopt) {
+    note += "\n" + l10n::localizedFormat(textDomain, "The history set aside last is in “%@”.", {*folder});
+  }
+  return note;
+}
+
+void ClipboardPane::startNewHistory() {
+  if (offersNewHistory() && newHistory_.start) newHistory_.start();
+}
 
 std::string ClipboardPane::label(Field field) {
   switch (field) {

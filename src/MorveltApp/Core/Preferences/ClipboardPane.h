@@ -36,8 +36,17 @@ class ClipboardPane {
   // A megabyte here is 1,000,000 bytes.
   static constexpr std::int64_t bytesPerMegabyte = 1'000'000;
 
+  // "Start a new history…": offered only while the keyring holds no key for the history there
+  // is (`offered`); `start` asks the user and starts one; `lastSetAside` names the folder the
+  // last history set aside went to, if any.
+  struct NewHistory {
+    std::function<bool()> offered;
+    std::function<void()> start;
+    std::function<std::optional<std::string>()> lastSetAside;
+  };
+
   ClipboardPane(Settings settings, std::function<void(const clip::RetentionPolicy&)> applyRetention, UsageMeasure usage,
-                std::function<void()> onChange);
+                std::function<void()> onChange, NewHistory newHistory = {});
 
   // "Days to keep", "Maximum entries", "Maximum MB", "Days to keep images".
   [[nodiscard]] static std::string label(Field field);
@@ -59,6 +68,13 @@ class ClipboardPane {
   // Answers the texts the fields show afterwards.
   std::array<std::string, fieldCount> apply(const std::array<std::optional<std::string>, fieldCount>& edited);
 
+  // Whether "Start a new history…" is offered now; the note beside it: why it is, or when it
+  // would be, and where the last history set aside is.
+  [[nodiscard]] bool offersNewHistory() const { return newHistory_.offered && newHistory_.offered(); }
+  [[nodiscard]] std::string newHistoryNote() const;
+  // The button: asks, then starts a new history (nothing unless offered).
+  void startNewHistory();
+
   [[nodiscard]] SearchEngine engine() const { return settings_.searchEngine(); }
   // Stores the engine named by its raw value; any other text changes nothing.
   void chooseEngine(std::string_view raw);
@@ -73,6 +89,7 @@ class ClipboardPane {
   std::function<void(const clip::RetentionPolicy&)> applyRetention_;
   UsageMeasure usage_;
   std::function<void()> onChange_;
+  NewHistory newHistory_;
 };
 
 }  // namespace morvelt::app

@@ -17,6 +17,9 @@ class PreferencesView {
   virtual void present() = 0;
   // The transform list or its refusal changed from outside the window: draw them again.
   virtual void transformsChanged() = 0;
+  // The history's key went missing or a new history started: draw the Clipboard tab's way out
+  // ("Start a new history…" and its note) again.
+  virtual void historyKeyChanged() = 0;
   // The controller lets go of the window: it is closed and freed once its own events are done.
   virtual void dispose() = 0;
 };

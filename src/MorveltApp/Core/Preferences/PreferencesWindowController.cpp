@@ -19,6 +19,7 @@ class NoWindow final : public PreferencesView {
   void selectTab(SettingsTab) override {}
   void present() override {}
   void transformsChanged() override {}
+  void historyKeyChanged() override {}
   void dispose() override { delete this; }
 };
 
@@ -58,7 +59,13 @@ PreferencesWindowController::PreferencesWindowController(Services services)
           },
           [this] {
             if (services_.onChange) services_.onChange();
-          }),
+          },
+          ClipboardPane::NewHistory{
+              [this] { return services_.historyKeyMissing && services_.historyKeyMissing(); },
+              [this] {
+                if (services_.startNewHistory) services_.startNewHistory();
+              },
+              [this] { return services_.lastSetAsideHistory ? services_.lastSetAsideHistory() : std::nullopt; }}),
       exceptions_(
           services_.exceptions,
           [this] { return services_.layouts ? services_.layouts() : std::vector<layout::LayoutTable>{}; },
@@ -198,6 +205,10 @@ void PreferencesWindowController::transformsUnreadable() {
 
 void PreferencesWindowController::transformsChangedOutside() {
   if (view_) view_->transformsChanged();
+}
+
+void PreferencesWindowController::historyKeyChanged() {
+  if (view_) view_->historyKeyChanged();
 }
 
 const std::optional<std::vector<transform::Snippet>>& PreferencesWindowController::pendingSnippetEdits() {

@@ -66,6 +66,12 @@ class PreferencesWindowController {
     ClipboardPane::UsageMeasure usage;
     // A setting changed: the application rebuilds its corrector, then its status menu.
     std::function<void()> onChange;
+    // Whether the keyring lost the key of the history there is; "Start a new history…" (asks
+    // first).
+    std::function<bool()> historyKeyMissing = {};
+    std::function<void()> startNewHistory = {};
+    // The folder the last history set aside went to, if any.
+    std::function<std::optional<std::string>()> lastSetAsideHistory = {};
   };
 
   using ViewFactory = std::function<std::unique_ptr<PreferencesView>(PreferencesWindowController&)>;
@@ -138,6 +144,9 @@ class PreferencesWindowController {
   void refreshTransforms();
   void showTransformsRefusal(std::optional<std::string> text, bool announceIt);
   void transformsUnreadable();
+  // The history's key went missing, or a new history started: the Clipboard tab draws its way
+  // out again.
+  void historyKeyChanged();
 
   // Snippet edits that wait for the library (the editor's whole list), if any.
   [[nodiscard]] const std::optional<std::vector<transform::Snippet>>& pendingSnippetEdits();

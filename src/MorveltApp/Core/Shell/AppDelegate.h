@@ -452,6 +452,31 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   void showQueuePlate(const std::string& text);
   void showCaretStayedNote(const std::optional<clip::RunningAppRef>& target);
 
+  // MARK: The history's key (AppDelegateHistoryKey.cpp)
+
+  // The folder of the files the database key opens: the clipboard history, its large items
+  // and the rules.
+  [[nodiscard]] std::filesystem::path keyedFolder() const { return env_.folders.rulesDatabase().parent_path(); }
+  // Whether the keyring holds no key for the history there is (the clipboard service or the
+  // rules database said so): "Start a new history…" is offered.
+  [[nodiscard]] bool historyKeyMissing() const;
+  // Why the rules database did not open, when the key was the reason.
+  [[nodiscard]] ClipboardHistory::KeyTrouble rulesKeyTrouble() const noexcept { return rulesKeyTrouble_; }
+  // Whether the rules database is being opened again.
+  [[nodiscard]] bool rulesReopening() const noexcept { return rulesReopening_; }
+  // The user opened the status menu: what waits for a locked keyring tries again.
+  void menuOpened();
+  // The clipboard service and the rules database that failed because the keyring stayed locked
+  // try again together (the keyring asks once for both).
+  void retryLockedKeyring();
+  // "Start a new history…": asks, then starts one.
+  void confirmNewHistory();
+  // Sets the files of the history whose key is gone aside (nothing is deleted), makes a new
+  // key, starts the clipboard service and opens the rules again; the status line names the
+  // folder the old files went to. Nothing unless the key is missing and nothing is open on
+  // the files.
+  void startNewHistory();
+
   // The first-run window's controller once start-up made it; the demonstration's correction.
   [[nodiscard]] OnboardingWindowController* onboarding() const noexcept { return onboarding_.get(); }
   [[nodiscard]] std::optional<std::string> demoCorrection(const std::string& text);
@@ -571,6 +596,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   void installPanelProviders(ClipboardPanelController::Providers& providers);
   void firstRunAnswered();
   [[nodiscard]] bool firstRunPending();
+  // Opens the rules database again and reloads what it holds (after the keyring was unlocked
+  // or a new history started); nothing while the engine chain runs or an opening is under way.
+  void reopenRules();
   [[nodiscard]] std::optional<std::vector<std::uint8_t>> applicationIcon(const std::string& bundleID);
 
   AppEnvironment env_;
@@ -603,6 +631,11 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   keytap::ProfileTable profiles_;
   std::shared_ptr<keytap::ProfileStore> profileStore_;
   SetLoad profilesLoad_ = SetLoad::notYet;
+  ClipboardHistory::KeyTrouble rulesKeyTrouble_ = ClipboardHistory::KeyTrouble::none;
+  bool rulesReopening_ = false;
+  bool newHistoryUnderWay_ = false;
+  // Whether the menu last offered "Start a new history…".
+  bool historyKeyMissingShown_ = false;
   RecentApps recentApps_;
   std::unique_ptr<TransformLibrary> transformLibrary_;
   std::unique_ptr<SnippetLibrary> snippetLibrary_;

@@ -64,6 +64,10 @@ std::vector<MenuRow> AppDelegate::clipboardSection() {
     case ClipboardHistory::State::Case::failed:
       rows.push_back(
           MenuRow::info(l10n::localizedFormat(textDomain, "Clipboard history is not working: %@", {state.reason})));
+      // The way out when the keyring lost the key: the old files set aside, a new history.
+      if (historyKeyMissing()) {
+        rows.push_back(MenuRow::item(localized("Start a new history…"), command(&AppDelegate::confirmNewHistory)));
+      }
       return rows;
     case ClipboardHistory::State::Case::running: break;
   }

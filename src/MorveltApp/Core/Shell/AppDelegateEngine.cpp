@@ -82,6 +82,8 @@ struct RulesOpening {
   std::string deviceID;
   std::optional<std::string> failure;
   std::optional<std::string> legacyFailure;
+  // The key was the trouble: missing from the keyring, or the keyring stayed locked.
+  ClipboardHistory::KeyTrouble keyTrouble = ClipboardHistory::KeyTrouble::none;
 };
 
 // Everything of the opening that touches the keychain, the disk and the database; off the
@@ -91,7 +93,10 @@ RulesOpening openRulesDatabase(clip::KeychainStore& keychain, const AppEnvironme
   RulesOpening out;
   std::string key;
   try {
-    key = clip::DatabaseKey::loadOrCreate(keychain, clip::SystemKeychain::service, folders.keychainLock);
+    // One key opens the rules and the clipboard history: a new one only while neither exists.
+    key = clip::DatabaseKey::loadOrCreate(keychain, clip::SystemKeychain::service,
+                                          clip::KeyedFiles(folders.rulesDatabase().parent_path()),
+                                          folders.keychainLock);
     out.deviceID = clip::DeviceIdentity::current(keychain, clip::SystemKeychain::service, folders.keychainLock);
   } catch (const clip::KeychainFailure& e) {
     logRulesFailure("open", "keychain",
@@ -101,6 +106,11 @@ RulesOpening openRulesDatabase(clip::KeychainStore& keychain, const AppEnvironme
   } catch (const clip::DatabaseKey::Failure& e) {
     logRulesFailure("open", "key", "storedKeyIsMalformed");
     out.failure = notOpened(e.describe());
+    if (e.kind() == clip::DatabaseKey::Failure::Kind::keyIsMissing) {
+      out.keyTrouble = ClipboardHistory::KeyTrouble::missing;
+    } else if (e.kind() == clip::DatabaseKey::Failure::Kind::keyringIsLocked) {
+      out.keyTrouble = ClipboardHistory::KeyTrouble::locked;
+    }
     return out;
   } catch (const clip::RandomSourceFailure& e) {
     logRulesFailure("open", "random");
@@ -211,6 +221,7 @@ void AppDelegate::openRules(std::function<void()> next) {
   offMain([&keychain = env_.keychain, folders = env_.folders,
            bundleID = env_.bundleID] { return openRulesDatabase(keychain, folders, bundleID); },
           [next](AppDelegate& app, RulesOpening opened) {
+            app.rulesKeyTrouble_ = opened.keyTrouble;
             if (opened.failure) {
               app.reportFailure(*opened.failure);
             } else {

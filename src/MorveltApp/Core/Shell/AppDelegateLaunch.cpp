@@ -19,6 +19,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   startUpdater();
   // 4. The status item with an empty menu, and its icon.
   statusItem_ = &env_.views.statusItem();
+  statusItem_->setOnOpen(command(&AppDelegate::menuOpened));
   applyIcon();
   // 5. The engine; its chain goes on after start-up has returned.
   loadEngine();

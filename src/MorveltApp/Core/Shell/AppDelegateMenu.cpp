@@ -25,6 +25,11 @@ void addSeparator(std::vector<MenuRow>& rows) {
 void AppDelegate::refreshMenu() {
   applyIcon();
   republishSlot();
+  // An open Settings window offers "Start a new history…" exactly while the menu does.
+  if (const bool missing = historyKeyMissing(); missing != historyKeyMissingShown_) {
+    historyKeyMissingShown_ = missing;
+    if (preferences_) preferences_->historyKeyChanged();
+  }
   if (statusItem_ == nullptr) return;
   statusItem_->setMenu(statusRows());
 }

@@ -94,6 +94,22 @@ PreferencesWindowController& AppDelegate::preparedPreferences() {
             [self] {
               if (auto app = self.lock()) app->settingsChanged();
             },
+        .historyKeyMissing =
+            [self] {
+              auto app = self.lock();
+              return app && app->historyKeyMissing();
+            },
+        .startNewHistory =
+            [self] {
+              if (auto app = self.lock()) app->confirmNewHistory();
+            },
+        .lastSetAsideHistory = [self]() -> std::optional<std::string> {
+          auto app = self.lock();
+          if (!app) return std::nullopt;
+          const auto folders = clip::KeyedFiles(app->keyedFolder()).setAsideFolders();
+          if (folders.empty()) return std::nullopt;
+          return folders.back().string();
+        },
     };
     preferences_ = std::make_unique<PreferencesWindowController>(std::move(services));
     auto& controller = *preferences_;
@@ -216,6 +232,8 @@ HistoryPanel* AppDelegate::preparedPanel() {
   if (!history->state().isRunning()) {
     lastResult_ = l10n::localized(textDomain, "the clipboard is not working");
     refreshMenu();
+    // A history that waits for a locked keyring asks for it again.
+    retryLockedKeyring();
     return nullptr;
   }
   if (!panel_ && env_.services.historyPanel) panel_ = env_.services.historyPanel(*this);

@@ -59,8 +59,17 @@ class ClipboardHistory {
   [[nodiscard]] virtual std::set<std::string> neverCapture() const = 0;
   // An item's age and state for its menu row ("5 min. ago", "pinned"), at `nowMS`.
   [[nodiscard]] virtual std::string age(const clip::ClipItemRow& item, std::int64_t nowMS) const = 0;
+  // When the service failed for its key: the keyring holds none for the history there is, or
+  // the keyring stayed locked.
+  enum class KeyTrouble : std::uint8_t { none, missing, locked };
+  [[nodiscard]] virtual KeyTrouble keyTrouble() const { return KeyTrouble::none; }
 
   // --- Operations ----------------------------------------------------------------------------
+  // Starts a failed service again (its failure shows until the attempt ends); `done` when it
+  // ended. Nothing for a service that did not fail.
+  virtual void retry(std::function<void()> done) {
+    if (done) done();
+  }
   // Measures the history's size now (its live entries, the bytes of its files); nothing
   // unless running.
   virtual void usage(Reply<std::optional<ClipboardUsage>> reply) = 0;

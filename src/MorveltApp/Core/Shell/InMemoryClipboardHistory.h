@@ -43,6 +43,17 @@ class InMemoryClipboardHistory final : public ClipboardHistory, public Clipboard
     if (state_.isRunning()) now = ClipboardUsage{static_cast<std::int64_t>(items.size()), 4096};
     answer([reply, now] { reply(now); });
   }
+  [[nodiscard]] KeyTrouble keyTrouble() const override {
+    return state_.kind == State::Case::failed ? trouble : KeyTrouble::none;
+  }
+  void retry(std::function<void()> done) override {
+    ++retries;
+    if (state_.kind == State::Case::failed && retryAs) {
+      state_ = *retryAs;
+      if (!state_.isRunning()) trouble = retryTrouble;
+    }
+    if (done) answer(std::move(done));
+  }
 
   void paste(const std::string& itemID, bool plainText, Reply<std::optional<clip::PasteOutcome>> reply) override {
     pasted.push_back(itemID + (plainText ? " plain" : ""));
@@ -120,6 +131,11 @@ class InMemoryClipboardHistory final : public ClipboardHistory, public Clipboard
 
   // The state a start leads to.
   State startAs = State::running();
+  // Why a failed state failed (see `keyTrouble`); the state a retry leads to (none: a retry
+  // changes nothing) and, when it fails again, why.
+  KeyTrouble trouble = KeyTrouble::none;
+  std::optional<State> retryAs;
+  KeyTrouble retryTrouble = KeyTrouble::none;
   // Every item the history holds, by identifier; `rows` are the newest of them.
   std::map<std::string, clip::ClipItemRow> items;
   std::vector<clip::ClipItemRow> rows;
@@ -136,6 +152,7 @@ class InMemoryClipboardHistory final : public ClipboardHistory, public Clipboard
 
   int starts = 0;
   int stops = 0;
+  int retries = 0;
   int clears = 0;
   int countRequests = 0;
   int excerptRequests = 0;

@@ -41,9 +41,15 @@ ClipboardPaneView::ClipboardPaneView(ClipboardPane& pane, QWidget* parent) : QWi
   apply_ = new QPushButton(qt(l10n::localized(app::textDomain, "Apply")), this);
   connect(apply_, &QPushButton::clicked, this, [this] { apply(); });
   rows.push_back({QString(), apply_});
+  // The way out when the keyring lost the history's key; offered only then.
+  newHistory_ = new QPushButton(qt(l10n::localized(app::textDomain, "Start a new history…")), this);
+  connect(newHistory_, &QPushButton::clicked, this, [this] { pane_.startNewHistory(); });
+  rows.push_back({QString(), newHistory_});
   usage_ = PaneStyle::note({}, true, this);
-  layout->addWidget(SettingsGridView::build(rows, {{4, usage_}}, {}, this).grid);
+  newHistoryNote_ = PaneStyle::note({}, true, this);
+  layout->addWidget(SettingsGridView::build(rows, {{4, usage_}, {5, newHistoryNote_}}, {}, this).grid);
   showUsage();
+  showNewHistory();
 
   // Web search.
   layout->addWidget(PaneStyle::separator(this));
@@ -81,10 +87,16 @@ void ClipboardPaneView::showUsage() {
   });
 }
 
+void ClipboardPaneView::showNewHistory() {
+  newHistory_->setEnabled(pane_.offersNewHistory());
+  PaneStyle::setNote(newHistoryNote_, qt(pane_.newHistoryNote()));
+}
+
 std::vector<QWidget*> ClipboardPaneView::keyboardOrder() const {
   std::vector<QWidget*> order;
   for (auto* field : fields_) order.push_back(field);
   order.push_back(apply_);
+  order.push_back(newHistory_);
   order.push_back(engines_);
   return order;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The Clipboard tab: the four retention fields with their ceilings, "Apply" and the usage line
-// under it, and the web search engine, through the Clipboard pane.
+// under it, "Start a new history…" (enabled only while the keyring has lost the history's key)
+// with its note, and the web search engine, through the Clipboard pane.
 
 #include <array>
 #include <vector>
@@ -23,14 +24,18 @@ class ClipboardPaneView final : public QWidget {
   void apply();
   // Writes the usage line once the history's size is measured.
   void showUsage();
+  // Offers "Start a new history…" or not, and writes its note, as things stand now.
+  void showNewHistory();
 
-  // The retention fields, "Apply", then the engine pop-up.
+  // The retention fields, "Apply", "Start a new history…", then the engine pop-up.
   [[nodiscard]] std::vector<QWidget*> keyboardOrder() const;
   [[nodiscard]] QLineEdit* field(app::ClipboardPane::Field field) const {
     return fields_[static_cast<std::size_t>(field)];
   }
   [[nodiscard]] QPushButton* applyButton() const noexcept { return apply_; }
   [[nodiscard]] QLabel* usageLabel() const noexcept { return usage_; }
+  [[nodiscard]] QPushButton* newHistoryButton() const noexcept { return newHistory_; }
+  [[nodiscard]] QLabel* newHistoryNote() const noexcept { return newHistoryNote_; }
   [[nodiscard]] QComboBox* engines() const noexcept { return engines_; }
 
  private:
@@ -38,6 +43,8 @@ class ClipboardPaneView final : public QWidget {
   std::array<QLineEdit*, app::ClipboardPane::fieldCount> fields_{};
   QPushButton* apply_ = nullptr;
   QLabel* usage_ = nullptr;
+  QPushButton* newHistory_ = nullptr;
+  QLabel* newHistoryNote_ = nullptr;
   QComboBox* engines_ = nullptr;
 };
 

@@ -176,6 +176,8 @@ void PreferencesWindow::present() {
 
 void PreferencesWindow::transformsChanged() { transforms_->render(); }
 
+void PreferencesWindow::historyKeyChanged() { clipboard_->showNewHistory(); }
+
 void PreferencesWindow::dispose() {
   if (disposed_) return;
   disposed_ = true;

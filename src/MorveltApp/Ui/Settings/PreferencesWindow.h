@@ -43,6 +43,7 @@ class PreferencesWindow final : public QWidget, public app::PreferencesView {
   void selectTab(app::SettingsTab tab) override;
   void present() override;
   void transformsChanged() override;
+  void historyKeyChanged() override;
   void dispose() override;
 
   // Asks whether to close although snippet edits are not saved yet; by default a warning box.

@@ -27,6 +27,9 @@ TrayStatusItem::TrayStatusItem(std::filesystem::path iconFolder)
                      // A left click opens the same menu as the right one.
                      if (reason == QSystemTrayIcon::Trigger && !menu_->isVisible()) menu_->popup(QCursor::pos());
                    });
+  QObject::connect(menu_.get(), &QMenu::aboutToShow, context_.get(), [this] {
+    if (onOpen_) onOpen_();
+  });
 }
 
 TrayStatusItem::~TrayStatusItem() {

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QSystemTrayIcon>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -31,6 +32,7 @@ class TrayStatusItem final : public app::StatusItem {
   void setMenu(std::vector<app::MenuRow> rows) override;
   // The icon's rectangle in bottom-left screen coordinates; nothing while it is not docked.
   [[nodiscard]] std::optional<ScreenRect> frame() const override;
+  void setOnOpen(std::function<void()> opened) override { onOpen_ = std::move(opened); }
 
   // Shows the icon (when a tray host exists; otherwise logs that the tray is missing).
   void show();
@@ -52,6 +54,7 @@ class TrayStatusItem final : public app::StatusItem {
   std::unique_ptr<QSystemTrayIcon> tray_;
   std::optional<std::vector<app::MenuRow>> pendingRows_;
   bool textFallback_ = false;
+  std::function<void()> onOpen_;
 };
 
 }  // namespace morvelt::ui

@@ -12,6 +12,7 @@
 #include "ClipCore/PastePreflight.h"
 #include "MorveltApp/Core/Clipboard/ClipboardServiceFixture.h"
 #include "MorveltApp/Core/UkrainianMessages.h"
+#include "Platform/Secrets/KeyStore.h"
 
 namespace morvelt::app::test {
 namespace {
@@ -149,6 +150,43 @@ TEST_F(ClipboardServiceTest, EachStartFailureLeavesTheServiceFailedWithItsSenten
     stop();
     EXPECT_EQ(service->state(), State::off());
   }
+}
+
+TEST_F(ClipboardServiceTest, AHistoryWithoutItsKeyStaysAsItIsAndALockedKeyringIsTriedAgain) {
+  seed([](clip::ClipStore& store) { store.insert(text("kept before"), from(kEditor), kNow - kDayMS); });
+  const auto history = morvelt::testing::fileText(folder() / "clip.db");
+  const int writes = keychain->writeCount();
+
+  // The keyring lost the key: the service says so, writes no key and leaves the history.
+  keychain->remove(clip::SystemKeychain::service, clip::DatabaseKey::account);
+  start();
+  EXPECT_EQ(service->state(), State::failed("the key of the clipboard history is not in the keyring"));
+  EXPECT_EQ(service->failureCase(), ClipboardFailure::Case::keyIsMissing);
+  EXPECT_EQ(logged(), "clipboard error clipboard.failedToStart error=keyIsMissing\n");
+  EXPECT_FALSE(keychain->peek(clip::SystemKeychain::service, clip::DatabaseKey::account));
+  EXPECT_EQ(keychain->writeCount(), writes);
+  EXPECT_EQ(morvelt::testing::fileText(folder() / "clip.db"), history);
+
+  // The key back, but the keyring locked (its unlock dismissed): locked, not missing.
+  keychain->write(clip::Bytes(kKey.begin(), kKey.end()), clip::SystemKeychain::service, clip::DatabaseKey::account);
+  keychain->failReads(morvelt::keystatus::userCanceled);
+  const int changesBefore = changes;
+  finish([&](auto done) { service->retry(done); });
+  EXPECT_EQ(service->state(), State::failed(clip::DatabaseKey::Failure::keyringIsLocked().describe()));
+  EXPECT_EQ(service->failureCase(), ClipboardFailure::Case::keyringLocked);
+  EXPECT_GT(changes, changesBefore);
+
+  // Unlocked, the next try opens the history as it was.
+  keychain->failReads(std::nullopt);
+  finish([&](auto done) { service->retry(done); });
+  EXPECT_EQ(service->state(), State::running());
+  EXPECT_EQ(service->failureCase(), std::nullopt);
+  ASSERT_EQ(service->recent().size(), 1u);
+  EXPECT_EQ(service->recent().front().previewText, "kept before");
+  // A running service is not started again.
+  finish([&](auto done) { service->retry(done); });
+  EXPECT_EQ(service->state(), State::running());
+  EXPECT_NE(logged().find("error=keyringLocked"), std::string::npos) << logged();
 }
 
 TEST_F(ClipboardServiceTest, PastesIntoTheApplicationInFrontAndNamesTheKeyWhenItCannot) {

@@ -64,6 +64,9 @@ struct PreferencesWorld {
           }
         },
         [this] { ++changes; },
+        [this] { return historyKeyMissing; },
+        [this] { ++newHistoryRequests; },
+        [this] { return lastSetAside; },
     };
   }
 
@@ -94,6 +97,10 @@ struct PreferencesWorld {
   bool holdUsage = false;
   ClipboardPane::UsageAnswer heldUsage;
   std::vector<clip::RetentionPolicy> applied;
+  // The keyring lost the history's key; "Start a new history…" was chosen.
+  bool historyKeyMissing = false;
+  int newHistoryRequests = 0;
+  std::optional<std::string> lastSetAside;
   std::vector<std::string> spoken;
   InMemoryMainLoop loop;
   int changes = 0;

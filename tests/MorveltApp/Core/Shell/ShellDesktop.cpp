@@ -98,14 +98,18 @@ bool ShellDesktop::settle(const std::shared_ptr<AppDelegate>& app) {
 std::filesystem::path ShellDesktop::legacyFolder() const { return folder.path() / "data" / std::string(MVT::bundleID); }
 
 void ShellDesktop::prepareRulesDatabase(const std::function<void(clip::ClipDatabase&)>& change) {
-  const auto key = clip::DatabaseKey::loadOrCreate(keychain, clip::SystemKeychain::service, folder.path() / "key.lock");
+  const auto key = clip::DatabaseKey::loadOrCreate(keychain, clip::SystemKeychain::service,
+                                                   clip::KeyedFiles(folder.path() / "data" / "Morvelt"),
+                                                   folder.path() / "key.lock");
   auto database = rules::RulesDatabase::open(folder.path() / "data" / "Morvelt" / "rules.db", key, "test");
   if (change) change(*database);
   database->close();
 }
 
 std::vector<layout::ExceptionRow> ShellDesktop::storedRules() {
-  const auto key = clip::DatabaseKey::loadOrCreate(keychain, clip::SystemKeychain::service, folder.path() / "key.lock");
+  const auto key = clip::DatabaseKey::loadOrCreate(keychain, clip::SystemKeychain::service,
+                                                   clip::KeyedFiles(folder.path() / "data" / "Morvelt"),
+                                                   folder.path() / "key.lock");
   auto database = rules::RulesDatabase::open(folder.path() / "data" / "Morvelt" / "rules.db", key, "test");
   rules::SQLiteExceptionStore store(database, "reader");
   auto rows = store.load();

@@ -67,6 +67,11 @@ class RecordingStatusItem final : public StatusItem {
     menus.push_back(titles(menu));
   }
   [[nodiscard]] std::optional<ScreenRect> frame() const override { return std::nullopt; }
+  void setOnOpen(std::function<void()> opened) override { onOpen = std::move(opened); }
+  // The user opens the menu.
+  void open() {
+    if (onOpen) onOpen();
+  }
 
   // Runs the action of the row with this title; whether one ran.
   bool choose(const std::string& title) {
@@ -84,6 +89,7 @@ class RecordingStatusItem final : public StatusItem {
   std::vector<std::vector<std::string>> menus;
   // The status line of every menu, in order.
   std::vector<std::string> statusLines;
+  std::function<void()> onOpen;
 
  private:
   // The first information row that is not the secure-input notice.
@@ -94,6 +100,8 @@ class RecordingStatusItem final : public StatusItem {
 // Windows that count how often they were put in front.
 struct RecordingWindows {
   int settingsShown = 0;
+  // How often the Settings window drew its way out of a lost history key again.
+  int historyKeyRedraws = 0;
   int appRulesShown = 0;
   int appRulesRebuilds = 0;
   // The card styles the App Rules window was given after a change of the display options.
@@ -108,6 +116,7 @@ class RecordingPreferencesView final : public PreferencesView {
   void selectTab(SettingsTab tab) override { tabs.push_back(tab); }
   void present() override { ++windows_.settingsShown; }
   void transformsChanged() override {}
+  void historyKeyChanged() override { ++windows_.historyKeyRedraws; }
   void dispose() override { delete this; }
   std::vector<SettingsTab> tabs;
 

@@ -29,6 +29,7 @@ std::vector<std::string> samples(const std::vector<layout::ExceptionRow>& rows) 
 // Runs SQL on the rules database through a connection of its own, beside the application's.
 void alterRules(ShellDesktop& desktop, const std::string& sql) {
   const auto key = clip::DatabaseKey::loadOrCreate(desktop.keychain, clip::SystemKeychain::service,
+                                                   clip::KeyedFiles(desktop.folder.path() / "data" / "Morvelt"),
                                                    desktop.folder.path() / "key.lock");
   auto database = rules::RulesDatabase::open(desktop.folder.path() / "data" / "Morvelt" / "rules.db", key, "test");
   database->execute(sql);

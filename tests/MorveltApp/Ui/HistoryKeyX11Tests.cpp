@@ -1,0 +1,360 @@
+// The history's key with the running program on a headless desktop with gnome-keyring and a
+// tray: a key item deleted from the keyring leaves the history as it is and the menu says why;
+// "Start a new history…" sets the old files aside and the next copy is kept; and a login
+// keyring loaded locked from disk, its unlock prompt dismissed, makes no key and the history
+// opens once the keyring is unlocked from the menu. The menu is read over the accessibility
+// bus; the keyring's prompt is gnome-keyring's own window (gcr-prompter) on the desktop.
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "Platform/Linux/Atspi/AtspiBus.h"
+#include "Platform/Linux/Atspi/AtspiFocusWatcher.h"
+#include "ProgramDesktopTest.h"
+#include "support/FileText.h"
+
+namespace morvelt::ui {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint32_t kMenuItemRole = 35;    // ATSPI_ROLE_MENU_ITEM
+constexpr std::uint32_t kPushButtonRole = 43;  // ATSPI_ROLE_PUSH_BUTTON
+
+// An accessible object's name and place on the screen.
+struct Shown {
+  std::string name;
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+std::optional<atspi::AtspiObject> parentOf(atspi::AtspiBus& bus, const atspi::AtspiObject& object) {
+  auto reply = bus.call(object, "org.freedesktop.DBus.Properties", "Get",
+                        g_variant_new("(ss)", "org.a11y.atspi.Accessible", "Parent"), G_VARIANT_TYPE("(v)"), 1000);
+  if (!reply) return std::nullopt;
+  GVariant* boxed = nullptr;
+  g_variant_get(reply.value(), "(v)", &boxed);
+  std::optional<atspi::AtspiObject> parent;
+  if (g_variant_is_of_type(boxed, G_VARIANT_TYPE("(so)"))) {
+    const gchar* name = nullptr;
+    const gchar* path = nullptr;
+    g_variant_get(boxed, "(&s&o)", &name, &path);
+    parent = atspi::AtspiObject{name, path};
+  }
+  g_variant_unref(boxed);
+  g_variant_unref(reply.value());
+  return parent;
+}
+
+Shown shown(atspi::AtspiBus& bus, const atspi::AtspiObject& object) {
+  Shown out;
+  if (auto reply = bus.call(object, "org.freedesktop.DBus.Properties", "Get",
+                            g_variant_new("(ss)", "org.a11y.atspi.Accessible", "Name"), G_VARIANT_TYPE("(v)"), 1000)) {
+    GVariant* boxed = nullptr;
+    g_variant_get(reply.value(), "(v)", &boxed);
+    if (g_variant_is_of_type(boxed, G_VARIANT_TYPE_STRING)) out.name = g_variant_get_string(boxed, nullptr);
+    g_variant_unref(boxed);
+    g_variant_unref(reply.value());
+  }
+  if (auto extents = bus.call(object, "org.a11y.atspi.Component", "GetExtents", g_variant_new("(u)", 0U),
+                              G_VARIANT_TYPE("((iiii))"), 1000)) {
+    g_variant_get(extents.value(), "((iiii))", &out.x, &out.y, &out.width, &out.height);
+    g_variant_unref(extents.value());
+  }
+  return out;
+}
+
+// The objects beside the focused one (its parent's children), when the focus is the program's
+// and has the role.
+std::vector<Shown> besideFocus(atspi::AtspiFocusWatcher& watcher, pid_t pid, std::uint32_t role) {
+  std::vector<Shown> out;
+  const auto focus = watcher.current();
+  if (!focus || focus->pid != pid || focus->role != role) return out;
+  auto& bus = *watcher.bus();
+  const auto parent = parentOf(bus, focus->object);
+  if (!parent) return out;
+  const auto children = bus.children(*parent, 1000);
+  if (!children) return out;
+  for (const auto& child : children.value()) out.push_back(shown(bus, child));
+  return out;
+}
+
+const Shown* find(const std::vector<Shown>& rows, const std::string& prefix) {
+  const auto it = std::find_if(rows.begin(), rows.end(), [&](const Shown& r) { return r.name.rfind(prefix, 0) == 0; });
+  return it == rows.end() ? nullptr : &*it;
+}
+
+std::string names(const std::vector<Shown>& rows) {
+  std::string out;
+  for (const auto& row : rows) out += "[" + row.name + "] ";
+  return out;
+}
+
+class HistoryKeyX11 : public ProgramDesktopTest {
+ protected:
+  void SetUp() override {
+    startDesktop({"plain"});
+    auto trayer = desktop_->launch({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height",
+                                    "24", "--SetDockType", "true"});
+    ASSERT_TRUE(trayer) << trayer.error();
+  }
+  void TearDown() override {
+    for (auto& copier : copiers_) testing::terminate(copier);
+    focus_.reset();
+    ProgramDesktopTest::TearDown();
+  }
+
+  [[nodiscard]] std::filesystem::path folder() const { return desktop_->home() / ".local/share/Morvelt"; }
+  [[nodiscard]] testing::ProgramRun secretTool(const std::vector<std::string>& args) const {
+    return run("/usr/bin/secret-tool", args);
+  }
+  // How many items of the keyring hold a database key (locked ones too; none is unlocked).
+  [[nodiscard]] std::size_t keyItems() const {
+    const auto found = secretTool({"search", "--all", "service", "com.morvelt.app", "account", "db-key"}).output;
+    std::size_t count = 0;
+    for (auto at = found.find("[/"); at != std::string::npos; at = found.find("[/", at + 1)) ++count;
+    return count;
+  }
+  bool logged(const std::string& needle, std::size_t from = 0, std::chrono::milliseconds timeout = 30s) const {
+    return testing::eventually([&] { return log().find(needle, from) != std::string::npos; }, timeout);
+  }
+
+  // Starts the program (the pointer away from where a menu opens) and waits until it launched;
+  // the keyring's prompt may take the keyboard meanwhile.
+  void startMorvelt() {
+    desktop_->xdotool({"mousemove", "1", "1"});
+    if (!std::filesystem::exists(desktop_->home() / ".config" / "morvelt" / "settings.json")) writeSettings();
+    const auto before = log().size();
+    auto record = desktop_->launch({testing::morveltExecutable().string()}, programEnvironment("en"));
+    ASSERT_TRUE(record) << record.error();
+    morvelt_ = record.value();
+    ASSERT_TRUE(logged("app.launched", before)) << log();
+  }
+  void stopMorvelt() {
+    if (morvelt_) testing::terminate(*morvelt_);
+    morvelt_.reset();
+    focus_.reset();
+  }
+
+  // Another client copies the text and keeps serving it.
+  void copy(const std::string& text) {
+    testing::SpawnOptions spawn;
+    spawn.arguments = {"xclip", "-selection", "clipboard", "-quiet"};
+    spawn.environment = testing::environmentWith(desktop_->environment());
+    spawn.standardInput = text;
+    std::string failure;
+    auto copier = testing::spawn(spawn, &failure);
+    ASSERT_TRUE(copier) << failure;
+    copiers_.push_back(copier->record);
+  }
+  void dropCopies() {
+    for (auto& copier : copiers_) testing::terminate(copier);
+    copiers_.clear();
+  }
+
+  // Opens the tray icon's menu and answers its rows (the menu stays open).
+  std::vector<Shown> openTrayMenu() {
+    std::optional<Shown> icon;
+    testing::eventually(
+        [&] {
+          const auto tree = run("/usr/bin/xwininfo", {"-root", "-tree"}).output;
+          const std::regex line(R"re(\("morvelt" "[^"]*"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+))re");
+          for (auto it = std::sregex_iterator(tree.begin(), tree.end(), line); it != std::sregex_iterator(); ++it) {
+            const Shown g{"", std::stoi((*it)[3]), std::stoi((*it)[4]), std::stoi((*it)[1]), std::stoi((*it)[2])};
+            if (g.width > 1 && g.width <= 64 && g.y >= 0 && g.y < 24) icon = g;
+          }
+          return icon.has_value();
+        },
+        15s);
+    if (!icon) return {};
+    if (!focus_) focus_ = atspi::AtspiFocusWatcher::start(atspi::AtspiBus::connect());
+    if (!focus_) return {};
+    const auto before = visibleWindows().size();
+    desktop_->xdotool({"mousemove", std::to_string(icon->x + icon->width / 2),
+                       std::to_string(icon->y + icon->height / 2), "click", "3"});
+    if (!testing::eventually([&] { return visibleWindows().size() > before; }, 5s)) return {};
+    // The first row that can be chosen takes the focus, and with it the menu shows on the bus.
+    std::this_thread::sleep_for(200ms);
+    key("Down");
+    std::vector<Shown> rows;
+    testing::eventually(
+        [&] {
+          rows = besideFocus(*focus_, morvelt_->pid, kMenuItemRole);
+          return !rows.empty();
+        },
+        5s);
+    return rows;
+  }
+  // The menu's rows once one starts with `prefix` (the menu is opened anew each time and closed).
+  std::vector<Shown> menuShowing(const std::string& prefix) {
+    std::vector<Shown> rows;
+    testing::eventually(
+        [&] {
+          rows = openTrayMenu();
+          key("Escape");
+          return find(rows, prefix) != nullptr;
+        },
+        60s, 500ms);
+    return rows;
+  }
+  bool click(const Shown& object) {
+    return desktop_
+               ->xdotool({"mousemove", std::to_string(object.x + object.width / 2),
+                          std::to_string(object.y + object.height / 2), "click", "1"})
+               .exitStatus == 0;
+  }
+
+  // The keyring's unlock prompt on the screen, once it shows.
+  [[nodiscard]] std::optional<std::string> unlockPrompt(std::chrono::milliseconds timeout = 30s) const {
+    std::optional<std::string> window;
+    testing::eventually(
+        [&] {
+          std::istringstream ids(
+              run("/usr/bin/xdotool", {"search", "--onlyvisible", "--class", "gcr-prompter"}).output);
+          for (std::string id; std::getline(ids, id);) {
+            if (!id.empty()) window = id;
+          }
+          return window.has_value();
+        },
+        timeout);
+    return window;
+  }
+  // Answers the prompt from the keyboard: a password and Return, or Escape.
+  bool answerPrompt(const std::string& window, const std::optional<std::string>& password) {
+    if (desktop_->xdotool({"windowactivate", "--sync", window}).exitStatus != 0) return false;
+    if (password && desktop_->xdotool({"type", "--delay", "40", *password}).exitStatus != 0) return false;
+    return key(password ? "Return" : "Escape");
+  }
+  [[nodiscard]] bool promptGone() const {
+    return testing::eventually(
+        [&] {
+          return run("/usr/bin/xdotool", {"search", "--onlyvisible", "--class", "gcr-prompter"}).output.empty();
+        },
+        15s);
+  }
+
+  std::shared_ptr<atspi::AtspiFocusWatcher> focus_;
+  std::vector<testing::ProcessRecord> copiers_;
+};
+
+TEST_F(HistoryKeyX11, AHistoryWhoseKeyIsGoneIsKeptUntilTheUserStartsANewOne) {
+  // A history with one copy, under the keyring's key.
+  startMorvelt();
+  copy("kept under the first key");
+  menuShowing("kept under the first key");
+  stopMorvelt();
+  dropCopies();
+  const std::string history = testing::fileText(folder() / "clip.db");
+  ASSERT_FALSE(history.empty());
+  ASSERT_EQ(keyItems(), 1u);
+  const std::string oldKey = secretTool({"lookup", "service", "com.morvelt.app", "account", "db-key"}).output;
+  ASSERT_EQ(oldKey.size(), 64u);
+
+  // The key item is deleted: the program makes no key, leaves the files, and its menu says why.
+  ASSERT_EQ(secretTool({"clear", "service", "com.morvelt.app", "account", "db-key"}).exitStatus, 0);
+  const auto before = log().size();
+  startMorvelt();
+  ASSERT_TRUE(logged("clipboard.failedToStart error=keyIsMissing", before)) << log();
+  const auto rows = menuShowing("Start a new history…");
+  ASSERT_NE(find(rows, "Clipboard history is not working: the key of the clipboard history is not in the keyring"),
+            nullptr)
+      << names(rows);
+  EXPECT_EQ(keyItems(), 0u);
+  EXPECT_EQ(testing::fileText(folder() / "clip.db"), history);
+
+  // "Start a new history…" asks; agreed, the old files go aside and the next copy is kept.
+  auto open = openTrayMenu();
+  const Shown* row = find(open, "Start a new history…");
+  ASSERT_NE(row, nullptr) << names(open);
+  ASSERT_TRUE(click(*row));
+  std::vector<Shown> buttons;
+  ASSERT_TRUE(testing::eventually(
+      [&] {
+        buttons = besideFocus(*focus_, morvelt_->pid, kPushButtonRole);
+        return find(buttons, "Start a new history") != nullptr;
+      },
+      10s))
+      << names(buttons);
+  ASSERT_TRUE(click(*find(buttons, "Start a new history")));
+  ASSERT_TRUE(logged("clipboard.newHistory keyWasThere=false setAside=true", before)) << log();
+  std::vector<std::filesystem::path> aside;
+  for (const auto& entry : std::filesystem::directory_iterator(folder())) {
+    if (entry.path().filename().string().starts_with("old-history-")) aside.push_back(entry.path());
+  }
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(testing::fileText(aside.front() / "clip.db"), history);
+  EXPECT_TRUE(std::filesystem::exists(aside.front() / "rules.db"));
+  EXPECT_EQ(keyItems(), 1u);
+
+  copy("kept under the new key");
+  const auto fresh = menuShowing("kept under the new key");
+  EXPECT_EQ(find(fresh, "kept under the first key"), nullptr) << names(fresh);
+  EXPECT_EQ(find(fresh, "Start a new history…"), nullptr) << names(fresh);
+
+  // The old key found again: put back by hand with its files, the old history opens.
+  stopMorvelt();
+  dropCopies();
+  for (const auto& entry : std::filesystem::directory_iterator(aside.front())) {
+    std::filesystem::remove_all(folder() / entry.path().filename());
+    std::filesystem::rename(entry.path(), folder() / entry.path().filename());
+  }
+  ASSERT_EQ(secretTool({"clear", "service", "com.morvelt.app", "account", "db-key"}).exitStatus, 0);
+  testing::SpawnOptions store;
+  store.arguments = {"secret-tool", "store", "--label=Morvelt — clipboard history key", "service", "com.morvelt.app",
+                     "account",     "db-key"};
+  store.environment = testing::environmentWith(desktop_->environment());
+  store.standardInput = oldKey;
+  std::string failure;
+  auto storing = testing::spawn(store, &failure);
+  ASSERT_TRUE(storing) << failure;
+  ASSERT_TRUE(testing::eventually([&] { return !testing::isRunning(storing->record); }, 20s));
+  testing::terminate(storing->record);
+  ASSERT_EQ(secretTool({"lookup", "service", "com.morvelt.app", "account", "db-key"}).output, oldKey);
+  startMorvelt();
+  menuShowing("kept under the first key");
+}
+
+TEST_F(HistoryKeyX11, ADismissedUnlockMakesNoKeyAndTheHistoryOpensOnceUnlocked) {
+  startMorvelt();
+  copy("kept through the lock");
+  menuShowing("kept through the lock");
+  stopMorvelt();
+  dropCopies();
+  const std::string stored = secretTool({"lookup", "service", "com.morvelt.app", "account", "db-key"}).output;
+  ASSERT_EQ(stored.size(), 64u);
+
+  // The keyring as a login that did not unlock it leaves it: loaded locked from disk. The
+  // program's first read asks to unlock it, once for the history and the rules; the user
+  // dismisses the prompt.
+  ASSERT_EQ(desktop_->replaceKeyring(std::nullopt), std::nullopt);
+  const auto before = log().size();
+  startMorvelt();
+  const auto prompt = unlockPrompt();
+  ASSERT_TRUE(prompt) << log();
+  ASSERT_TRUE(answerPrompt(*prompt, std::nullopt));
+  ASSERT_TRUE(logged("clipboard.failedToStart error=keyringLocked", before)) << log();
+  // The engine loaded, the rules after the same dismissal: no second prompt held them.
+  ASSERT_TRUE(logged("tap.", before, 60s)) << log();
+  EXPECT_TRUE(promptGone());
+  EXPECT_EQ(keyItems(), 1u);
+  // The menu says so, and opening it asks again; unlocked, the history is there as it was.
+  const auto rows = openTrayMenu();
+  key("Escape");
+  EXPECT_NE(find(rows, "Clipboard history is not working: the keyring is locked"), nullptr) << names(rows);
+  EXPECT_EQ(find(rows, "Start a new history…"), nullptr) << names(rows);
+  const auto again = unlockPrompt();
+  ASSERT_TRUE(again) << log();
+  ASSERT_TRUE(answerPrompt(*again, std::string("test")));
+  EXPECT_TRUE(promptGone());
+  menuShowing("kept through the lock");
+  EXPECT_EQ(secretTool({"lookup", "service", "com.morvelt.app", "account", "db-key"}).output, stored);
+  EXPECT_EQ(keyItems(), 1u);
+}
+
+}  // namespace
+}  // namespace morvelt::ui
