@@ -278,6 +278,10 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
     return now;
   }
 
+  // Server times wrap around every 49.7 days: `a` is before `b` when it lies less than half
+  // that span behind it.
+  static bool before(xcb_timestamp_t a, xcb_timestamp_t b) { return static_cast<std::int32_t>(a - b) < 0; }
+
   void handle(xcb_generic_event_t* ev) {
     const std::uint8_t type = ev->response_type & 0x7F;
     if (xfixes && type == xfixesEvent + XCB_XFIXES_SELECTION_NOTIFY) {
@@ -290,6 +294,9 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
                           std::find(ownTimestamps.begin(), ownTimestamps.end(), notify->selection_timestamp) !=
                               ownTimestamps.end();
         if (ours) return;
+        // A notice of an owner set before our newest write was read late: that owner is
+        // gone already, and the clipboard is ours.
+        if (owned && notify->owner != serverWindow && before(notify->selection_timestamp, ownTimestamp)) return;
         if (notify->owner != serverWindow) {
           owned = false;
           content.reset();
@@ -303,6 +310,8 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
       auto* clear = reinterpret_cast<xcb_selection_clear_event_t*>(ev);
       if (clear->selection != selection) return;
       std::lock_guard lock(mutex);
+      // A clear of an ownership we took again since: the newer one stands.
+      if (before(clear->time, ownTimestamp)) return;
       owned = false;
       content.reset();
     } else if (type == XCB_PROPERTY_NOTIFY) {
