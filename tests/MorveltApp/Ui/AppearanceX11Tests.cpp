@@ -14,7 +14,7 @@
 #include <regex>
 #include <thread>
 
-#include "ProgramDesktopTest.h"
+#include "TrayMenuDesktopTest.h"
 #include "TrayMenuRows.h"
 #include "support/Eventually.h"
 #include "support/Process.h"
@@ -32,17 +32,13 @@ struct Box {
   }
 };
 
-class AppearanceX11Test : public ProgramDesktopTest {
+class AppearanceX11Test : public TrayMenuDesktopTest {
  protected:
   void SetUp() override {
     startDesktop({"plain"});
     auto trayer = desktop_->launch({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height",
                                     "24", "--SetDockType", "true"});
     ASSERT_TRUE(trayer) << trayer.error();
-  }
-  void TearDown() override {
-    focus_.reset();
-    ProgramDesktopTest::TearDown();
   }
 
   // GNOME's interface settings as the keyfile backend keeps them; the program watches the file.
@@ -109,38 +105,6 @@ class AppearanceX11Test : public ProgramDesktopTest {
     EXPECT_EQ(converted.exitStatus, 0) << converted.errors;
   }
 
-  // Opens the tray menu with the right button; its rows, the first one focused.
-  std::vector<Row> openMenu() {
-    std::optional<Box> icon;
-    testing::eventually(
-        [&] {
-          const auto tree = run("/usr/bin/xwininfo", {"-root", "-tree"}).output;
-          const std::regex line(R"re(\("morvelt" "[^"]*"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+))re");
-          for (auto it = std::sregex_iterator(tree.begin(), tree.end(), line); it != std::sregex_iterator(); ++it) {
-            const Box b{std::stoi((*it)[3]), std::stoi((*it)[4]), std::stoi((*it)[1]), std::stoi((*it)[2])};
-            if (b.width > 1 && b.width <= 64 && b.y >= 0 && b.y < 24) icon = b;
-          }
-          return icon.has_value();
-        },
-        15s);
-    if (!icon) return {};
-    if (!focus_) focus_ = atspi::AtspiFocusWatcher::start(atspi::AtspiBus::connect());
-    if (!focus_) return {};
-    const auto before = visibleWindows().size();
-    desktop_->xdotool({"mousemove", std::to_string(icon->x + icon->width / 2),
-                       std::to_string(icon->y + icon->height / 2), "click", "3"});
-    if (!testing::eventually([&] { return visibleWindows().size() > before; }, 5s)) return {};
-    std::this_thread::sleep_for(200ms);
-    key("Down");
-    std::vector<Row> rows;
-    testing::eventually(
-        [&] {
-          rows = traymenu::focusedMenuRows(*focus_, morvelt_->pid);
-          return !rows.empty();
-        },
-        5s);
-    return rows;
-  }
   static Box bounds(const std::vector<Row>& rows) {
     int left = 1 << 20, top = 1 << 20, right = 0, bottom = 0;
     for (const auto& r : rows) {
@@ -152,12 +116,7 @@ class AppearanceX11Test : public ProgramDesktopTest {
     }
     return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
   }
-  static const Row* find(const std::vector<Row>& rows, const std::string& title) {
-    const auto it = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.name.rfind(title, 0) == 0; });
-    return it == rows.end() ? nullptr : &*it;
-  }
-
-  std::shared_ptr<atspi::AtspiFocusWatcher> focus_;
+  static const Row* find(const std::vector<Row>& rows, const std::string& title) { return traymenu::find(rows, title); }
 };
 
 TEST_F(AppearanceX11Test, TheMenuSettingsAndAppRulesFollowTheDesktopFromDarkToDefaultAndBack) {
@@ -170,7 +129,7 @@ TEST_F(AppearanceX11Test, TheMenuSettingsAndAppRulesFollowTheDesktopFromDarkToDe
   EXPECT_EQ(again.exitStatus, 0) << again.errors;
   ASSERT_TRUE(testing::eventually([&] { return window("Morvelt Settings").has_value(); }, 15s)) << log();
   desktop_->xdotool({"search", "--name", "^Morvelt Settings$", "windowmove", "10", "40"});
-  auto rows = openMenu();
+  auto rows = openTrayMenu();
   const Row* appRules = find(rows, "App Rules…");
   ASSERT_NE(appRules, nullptr) << log();
   desktop_->xdotool({"mousemove", std::to_string(appRules->x + appRules->width / 2),
@@ -196,7 +155,7 @@ TEST_F(AppearanceX11Test, TheMenuSettingsAndAppRulesFollowTheDesktopFromDarkToDe
     // notice: a menu opened in between is opened again).
     bool menuDark = !step.dark;
     for (int attempt = 0; attempt < 3 && menuDark != step.dark; ++attempt) {
-      rows = openMenu();
+      rows = openTrayMenu();
       ASSERT_FALSE(rows.empty()) << log();
       const Box menu = bounds(rows);
       menuDark = darkAt(menu);

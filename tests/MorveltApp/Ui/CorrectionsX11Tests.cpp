@@ -22,7 +22,7 @@
 #include "Platform/Linux/Atspi/AtspiBus.h"
 #include "Platform/Linux/Atspi/AtspiFocusWatcher.h"
 #include "Platform/Linux/X11/X11Connection.h"
-#include "ProgramDesktopTest.h"
+#include "TrayMenuDesktopTest.h"
 #include "support/Eventually.h"
 #include "support/Process.h"
 #include "support/TestDesktop.h"
@@ -34,78 +34,11 @@ namespace {
 using namespace std::chrono_literals;
 using testing::EnvironmentChanges;
 
-constexpr std::uint32_t kMenuItemRole = 35;  // ATSPI_ROLE_MENU_ITEM
+using traymenu::Row;
 
-// A menu row as the accessibility bus shows it, with its place on the screen.
-struct Row {
-  std::string name;
-  int x = 0, y = 0, width = 0, height = 0;
-};
-
-// A string property of an accessible object.
-std::string property(atspi::AtspiBus& bus, const atspi::AtspiObject& object, const char* name) {
-  std::string value;
-  auto reply = bus.call(object, "org.freedesktop.DBus.Properties", "Get",
-                        g_variant_new("(ss)", "org.a11y.atspi.Accessible", name), G_VARIANT_TYPE("(v)"), 1000);
-  if (!reply) return value;
-  GVariant* boxed = nullptr;
-  g_variant_get(reply.value(), "(v)", &boxed);
-  if (g_variant_is_of_type(boxed, G_VARIANT_TYPE_STRING)) value = g_variant_get_string(boxed, nullptr);
-  g_variant_unref(boxed);
-  g_variant_unref(reply.value());
-  return value;
-}
-
-// The parent of an accessible object.
-std::optional<atspi::AtspiObject> parentOf(atspi::AtspiBus& bus, const atspi::AtspiObject& object) {
-  auto reply = bus.call(object, "org.freedesktop.DBus.Properties", "Get",
-                        g_variant_new("(ss)", "org.a11y.atspi.Accessible", "Parent"), G_VARIANT_TYPE("(v)"), 1000);
-  if (!reply) return std::nullopt;
-  GVariant* boxed = nullptr;
-  g_variant_get(reply.value(), "(v)", &boxed);
-  std::optional<atspi::AtspiObject> parent;
-  if (g_variant_is_of_type(boxed, G_VARIANT_TYPE("(so)"))) {
-    const gchar* name = nullptr;
-    const gchar* path = nullptr;
-    g_variant_get(boxed, "(&s&o)", &name, &path);
-    parent = atspi::AtspiObject{name, path};
-  }
-  g_variant_unref(boxed);
-  g_variant_unref(reply.value());
-  return parent;
-}
-
-// The rows of the menu whose item has the focus now (a popped-up menu is not a child of its
-// application on the bus, but its focused item leads to it), with their places on the screen.
-std::vector<Row> focusedMenuRows(atspi::AtspiFocusWatcher& watcher, pid_t pid) {
-  std::vector<Row> rows;
-  const auto focus = watcher.current();
-  if (!focus || focus->pid != pid || focus->role != kMenuItemRole) return rows;
-  auto& bus = *watcher.bus();
-  const auto menu = parentOf(bus, focus->object);
-  if (!menu) return rows;
-  const auto children = bus.children(*menu, 1000);
-  if (!children) return rows;
-  for (const auto& child : children.value()) {
-    Row row;
-    row.name = property(bus, child, "Name");
-    if (auto extents = bus.call(child, "org.a11y.atspi.Component", "GetExtents", g_variant_new("(u)", 0U),
-                                G_VARIANT_TYPE("((iiii))"), 1000)) {
-      g_variant_get(extents.value(), "((iiii))", &row.x, &row.y, &row.width, &row.height);
-      g_variant_unref(extents.value());
-    }
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-class CorrectionsX11 : public ProgramDesktopTest {
+class CorrectionsX11 : public TrayMenuDesktopTest {
  protected:
   void SetUp() override { startDesktop({"plain", "secret=password"}); }
-  void TearDown() override {
-    focus_.reset();
-    ProgramDesktopTest::TearDown();
-  }
 
   bool logged(const std::string& needle, std::chrono::milliseconds timeout = 20s) const {
     return testing::eventually([&] { return log().find(needle) != std::string::npos; }, timeout);
@@ -171,42 +104,8 @@ class CorrectionsX11 : public ProgramDesktopTest {
         3s);
   }
 
-  // Opens the tray icon's menu and answers its rows.
-  std::vector<Row> openTrayMenu() {
-    std::optional<Geometry> icon;
-    testing::eventually(
-        [&] {
-          const auto tree = run("/usr/bin/xwininfo", {"-root", "-tree"}).output;
-          const std::regex line(R"re(\("morvelt" "[^"]*"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+))re");
-          for (auto it = std::sregex_iterator(tree.begin(), tree.end(), line); it != std::sregex_iterator(); ++it) {
-            const Geometry g{std::stoi((*it)[3]), std::stoi((*it)[4]), std::stoi((*it)[1]), std::stoi((*it)[2])};
-            if (g.width > 1 && g.width <= 64 && g.y >= 0 && g.y < 24) icon = g;
-          }
-          return icon.has_value();
-        },
-        15s);
-    if (!icon) return {};
-    if (!focus_) focus_ = atspi::AtspiFocusWatcher::start(atspi::AtspiBus::connect());
-    if (!focus_) return {};
-    const auto before = visibleWindows().size();
-    desktop_->xdotool({"mousemove", std::to_string(icon->x + icon->width / 2),
-                       std::to_string(icon->y + icon->height / 2), "click", "3"});
-    if (!testing::eventually([&] { return visibleWindows().size() > before; }, 5s)) return {};
-    // The first row that can be chosen takes the focus, and with it the menu shows on the bus.
-    std::this_thread::sleep_for(200ms);
-    key("Down");
-    std::vector<Row> rows;
-    testing::eventually(
-        [&] {
-          rows = focusedMenuRows(*focus_, morvelt_->pid);
-          return !rows.empty();
-        },
-        5s);
-    return rows;
-  }
   static const Row* find(const std::vector<Row>& rows, const std::string& prefix) {
-    const auto it = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.name.rfind(prefix, 0) == 0; });
-    return it == rows.end() ? nullptr : &*it;
+    return traymenu::find(rows, prefix);
   }
   bool click(const Row& row) {
     return desktop_
@@ -215,7 +114,6 @@ class CorrectionsX11 : public ProgramDesktopTest {
                .exitStatus == 0;
   }
 
-  std::shared_ptr<atspi::AtspiFocusWatcher> focus_;
   // Variables the next start of the program is given besides the usual ones.
   EnvironmentChanges extra_;
 };

@@ -16,7 +16,7 @@
 
 #include "Platform/Linux/Atspi/AtspiBus.h"
 #include "Platform/Linux/Atspi/AtspiFocusWatcher.h"
-#include "ProgramDesktopTest.h"
+#include "TrayMenuDesktopTest.h"
 #include "support/FileText.h"
 
 namespace morvelt::ui {
@@ -24,78 +24,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::uint32_t kMenuItemRole = 35;    // ATSPI_ROLE_MENU_ITEM
 constexpr std::uint32_t kPushButtonRole = 43;  // ATSPI_ROLE_PUSH_BUTTON
 
-// An accessible object's name and place on the screen.
-struct Shown {
-  std::string name;
-  int x = 0, y = 0, width = 0, height = 0;
-};
+using Shown = traymenu::Row;
+using traymenu::besideFocus;
+using traymenu::find;
+using traymenu::names;
 
-std::optional<atspi::AtspiObject> parentOf(atspi::AtspiBus& bus, const atspi::AtspiObject& object) {
-  auto reply = bus.call(object, "org.freedesktop.DBus.Properties", "Get",
-                        g_variant_new("(ss)", "org.a11y.atspi.Accessible", "Parent"), G_VARIANT_TYPE("(v)"), 1000);
-  if (!reply) return std::nullopt;
-  GVariant* boxed = nullptr;
-  g_variant_get(reply.value(), "(v)", &boxed);
-  std::optional<atspi::AtspiObject> parent;
-  if (g_variant_is_of_type(boxed, G_VARIANT_TYPE("(so)"))) {
-    const gchar* name = nullptr;
-    const gchar* path = nullptr;
-    g_variant_get(boxed, "(&s&o)", &name, &path);
-    parent = atspi::AtspiObject{name, path};
-  }
-  g_variant_unref(boxed);
-  g_variant_unref(reply.value());
-  return parent;
-}
-
-Shown shown(atspi::AtspiBus& bus, const atspi::AtspiObject& object) {
-  Shown out;
-  if (auto reply = bus.call(object, "org.freedesktop.DBus.Properties", "Get",
-                            g_variant_new("(ss)", "org.a11y.atspi.Accessible", "Name"), G_VARIANT_TYPE("(v)"), 1000)) {
-    GVariant* boxed = nullptr;
-    g_variant_get(reply.value(), "(v)", &boxed);
-    if (g_variant_is_of_type(boxed, G_VARIANT_TYPE_STRING)) out.name = g_variant_get_string(boxed, nullptr);
-    g_variant_unref(boxed);
-    g_variant_unref(reply.value());
-  }
-  if (auto extents = bus.call(object, "org.a11y.atspi.Component", "GetExtents", g_variant_new("(u)", 0U),
-                              G_VARIANT_TYPE("((iiii))"), 1000)) {
-    g_variant_get(extents.value(), "((iiii))", &out.x, &out.y, &out.width, &out.height);
-    g_variant_unref(extents.value());
-  }
-  return out;
-}
-
-// The objects beside the focused one (its parent's children), when the focus is the program's
-// and has the role.
-std::vector<Shown> besideFocus(atspi::AtspiFocusWatcher& watcher, pid_t pid, std::uint32_t role) {
-  std::vector<Shown> out;
-  const auto focus = watcher.current();
-  if (!focus || focus->pid != pid || focus->role != role) return out;
-  auto& bus = *watcher.bus();
-  const auto parent = parentOf(bus, focus->object);
-  if (!parent) return out;
-  const auto children = bus.children(*parent, 1000);
-  if (!children) return out;
-  for (const auto& child : children.value()) out.push_back(shown(bus, child));
-  return out;
-}
-
-const Shown* find(const std::vector<Shown>& rows, const std::string& prefix) {
-  const auto it = std::find_if(rows.begin(), rows.end(), [&](const Shown& r) { return r.name.rfind(prefix, 0) == 0; });
-  return it == rows.end() ? nullptr : &*it;
-}
-
-std::string names(const std::vector<Shown>& rows) {
-  std::string out;
-  for (const auto& row : rows) out += "[" + row.name + "] ";
-  return out;
-}
-
-class HistoryKeyX11 : public ProgramDesktopTest {
+class HistoryKeyX11 : public TrayMenuDesktopTest {
  protected:
   void SetUp() override {
     startDesktop({"plain"});
@@ -105,8 +41,7 @@ class HistoryKeyX11 : public ProgramDesktopTest {
   }
   void TearDown() override {
     for (auto& copier : copiers_) testing::terminate(copier);
-    focus_.reset();
-    ProgramDesktopTest::TearDown();
+    TrayMenuDesktopTest::TearDown();
   }
 
   [[nodiscard]] std::filesystem::path folder() const { return desktop_->home() / ".local/share/Morvelt"; }
@@ -157,39 +92,6 @@ class HistoryKeyX11 : public ProgramDesktopTest {
     copiers_.clear();
   }
 
-  // Opens the tray icon's menu and answers its rows (the menu stays open).
-  std::vector<Shown> openTrayMenu() {
-    std::optional<Shown> icon;
-    testing::eventually(
-        [&] {
-          const auto tree = run("/usr/bin/xwininfo", {"-root", "-tree"}).output;
-          const std::regex line(R"re(\("morvelt" "[^"]*"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+))re");
-          for (auto it = std::sregex_iterator(tree.begin(), tree.end(), line); it != std::sregex_iterator(); ++it) {
-            const Shown g{"", std::stoi((*it)[3]), std::stoi((*it)[4]), std::stoi((*it)[1]), std::stoi((*it)[2])};
-            if (g.width > 1 && g.width <= 64 && g.y >= 0 && g.y < 24) icon = g;
-          }
-          return icon.has_value();
-        },
-        15s);
-    if (!icon) return {};
-    if (!focus_) focus_ = atspi::AtspiFocusWatcher::start(atspi::AtspiBus::connect());
-    if (!focus_) return {};
-    const auto before = visibleWindows().size();
-    desktop_->xdotool({"mousemove", std::to_string(icon->x + icon->width / 2),
-                       std::to_string(icon->y + icon->height / 2), "click", "3"});
-    if (!testing::eventually([&] { return visibleWindows().size() > before; }, 5s)) return {};
-    // The first row that can be chosen takes the focus, and with it the menu shows on the bus.
-    std::this_thread::sleep_for(200ms);
-    key("Down");
-    std::vector<Shown> rows;
-    testing::eventually(
-        [&] {
-          rows = besideFocus(*focus_, morvelt_->pid, kMenuItemRole);
-          return !rows.empty();
-        },
-        5s);
-    return rows;
-  }
   // The menu's rows once one starts with `prefix` (the menu is opened anew each time and closed).
   std::vector<Shown> menuShowing(const std::string& prefix) {
     std::vector<Shown> rows;
@@ -238,7 +140,6 @@ class HistoryKeyX11 : public ProgramDesktopTest {
         15s);
   }
 
-  std::shared_ptr<atspi::AtspiFocusWatcher> focus_;
   std::vector<testing::ProcessRecord> copiers_;
 };
 

@@ -5,6 +5,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,27 +55,49 @@ inline std::optional<atspi::AtspiObject> parentOf(atspi::AtspiBus& bus, const at
   return parent;
 }
 
-// The rows of the menu whose item has the focus now, with their places on the screen.
-inline std::vector<Row> focusedMenuRows(atspi::AtspiFocusWatcher& watcher, pid_t pid) {
+// An accessible object's name and place on the screen.
+inline Row shown(atspi::AtspiBus& bus, const atspi::AtspiObject& object) {
+  Row row;
+  row.name = property(bus, object, "Name");
+  if (auto extents = bus.call(object, "org.a11y.atspi.Component", "GetExtents", g_variant_new("(u)", 0U),
+                              G_VARIANT_TYPE("((iiii))"), 1000)) {
+    g_variant_get(extents.value(), "((iiii))", &row.x, &row.y, &row.width, &row.height);
+    g_variant_unref(extents.value());
+  }
+  return row;
+}
+
+// The objects beside the focused one (its parent's children), when the focus is the program's
+// and has the role.
+inline std::vector<Row> besideFocus(atspi::AtspiFocusWatcher& watcher, pid_t pid, std::uint32_t role) {
   std::vector<Row> rows;
   const auto focus = watcher.current();
-  if (!focus || focus->pid != pid || focus->role != kMenuItemRole) return rows;
+  if (!focus || focus->pid != pid || focus->role != role) return rows;
   auto& bus = *watcher.bus();
-  const auto menu = parentOf(bus, focus->object);
-  if (!menu) return rows;
-  const auto children = bus.children(*menu, 1000);
+  const auto parent = parentOf(bus, focus->object);
+  if (!parent) return rows;
+  const auto children = bus.children(*parent, 1000);
   if (!children) return rows;
-  for (const auto& child : children.value()) {
-    Row row;
-    row.name = property(bus, child, "Name");
-    if (auto extents = bus.call(child, "org.a11y.atspi.Component", "GetExtents", g_variant_new("(u)", 0U),
-                                G_VARIANT_TYPE("((iiii))"), 1000)) {
-      g_variant_get(extents.value(), "((iiii))", &row.x, &row.y, &row.width, &row.height);
-      g_variant_unref(extents.value());
-    }
-    rows.push_back(row);
-  }
+  for (const auto& child : children.value()) rows.push_back(shown(bus, child));
   return rows;
+}
+
+// The rows of the menu whose item has the focus now, with their places on the screen.
+inline std::vector<Row> focusedMenuRows(atspi::AtspiFocusWatcher& watcher, pid_t pid) {
+  return besideFocus(watcher, pid, kMenuItemRole);
+}
+
+// The first row whose name starts with `prefix`.
+inline const Row* find(const std::vector<Row>& rows, const std::string& prefix) {
+  const auto it = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.name.rfind(prefix, 0) == 0; });
+  return it == rows.end() ? nullptr : &*it;
+}
+
+// The rows' names, for failure messages.
+inline std::string names(const std::vector<Row>& rows) {
+  std::string out;
+  for (const auto& row : rows) out += "[" + row.name + "] ";
+  return out;
 }
 
 }  // namespace morvelt::ui::traymenu

@@ -1,0 +1,75 @@
+#pragma once
+// The running program's desktop test with its tray icon: opens the icon's menu with the right
+// button and reads its rows over the accessibility bus.
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/Linux/Atspi/AtspiBus.h"
+#include "Platform/Linux/Atspi/AtspiFocusWatcher.h"
+#include "ProgramDesktopTest.h"
+#include "TrayMenuRows.h"
+#include "support/Eventually.h"
+
+namespace morvelt::ui {
+
+class TrayMenuDesktopTest : public ProgramDesktopTest {
+ protected:
+  void TearDown() override {
+    focus_.reset();
+    ProgramDesktopTest::TearDown();
+  }
+
+  // The tray icon's place, once the tray shows it.
+  std::optional<traymenu::Row> trayIcon() const {
+    using namespace std::chrono_literals;
+    std::optional<traymenu::Row> icon;
+    testing::eventually(
+        [&] {
+          const auto tree = run("/usr/bin/xwininfo", {"-root", "-tree"}).output;
+          const std::regex line(R"re(\("morvelt" "[^"]*"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+))re");
+          for (auto it = std::sregex_iterator(tree.begin(), tree.end(), line); it != std::sregex_iterator(); ++it) {
+            const traymenu::Row g{"", std::stoi((*it)[3]), std::stoi((*it)[4]), std::stoi((*it)[1]),
+                                  std::stoi((*it)[2])};
+            if (g.width > 1 && g.width <= 64 && g.y >= 0 && g.y < 24) icon = g;
+          }
+          return icon.has_value();
+        },
+        15s);
+    return icon;
+  }
+
+  // Opens the tray icon's menu with the right button and answers its rows, the first one
+  // focused (the menu stays open); none when it did not open.
+  std::vector<traymenu::Row> openTrayMenu() {
+    using namespace std::chrono_literals;
+    const auto icon = trayIcon();
+    if (!icon) return {};
+    if (!focus_) focus_ = atspi::AtspiFocusWatcher::start(atspi::AtspiBus::connect());
+    if (!focus_) return {};
+    const auto before = visibleWindows().size();
+    desktop_->xdotool({"mousemove", std::to_string(icon->x + icon->width / 2),
+                       std::to_string(icon->y + icon->height / 2), "click", "3"});
+    if (!testing::eventually([&] { return visibleWindows().size() > before; }, 5s)) return {};
+    // The first row that can be chosen takes the focus, and with it the menu shows on the bus.
+    std::this_thread::sleep_for(200ms);
+    key("Down");
+    std::vector<traymenu::Row> rows;
+    testing::eventually(
+        [&] {
+          rows = traymenu::focusedMenuRows(*focus_, morvelt_->pid);
+          return !rows.empty();
+        },
+        5s);
+    return rows;
+  }
+
+  std::shared_ptr<atspi::AtspiFocusWatcher> focus_;
+};
+
+}  // namespace morvelt::ui
