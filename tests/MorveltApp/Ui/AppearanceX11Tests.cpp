@@ -36,9 +36,7 @@ class AppearanceX11Test : public TrayMenuDesktopTest {
  protected:
   void SetUp() override {
     startDesktop({"plain"});
-    auto trayer = desktop_->launch({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height",
-                                    "24", "--SetDockType", "true"});
-    ASSERT_TRUE(trayer) << trayer.error();
+    startTray();
   }
 
   // GNOME's interface settings as the keyfile backend keeps them; the program watches the file.

@@ -126,9 +126,7 @@ TEST_F(CorrectionsX11, LiveCorrectionIsOffUntilTheMenuTurnsItOn) {
   ASSERT_FALSE(makeUniqueCPtr(xcb_request_check(
       other->get(), xcb_grab_key_checked(other->get(), 1, other->root(), XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1, t,
                                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC))));
-  auto trayer = desktop_->launch({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height",
-                                  "24", "--SetDockType", "true"});
-  ASSERT_TRUE(trayer) << trayer.error();
+  startTray();
 
   startMorvelt();
   ASSERT_TRUE(type("ghbdsn "));

@@ -35,13 +35,7 @@ class HistoryKeyX11 : public TrayMenuDesktopTest {
  protected:
   void SetUp() override {
     startDesktop({"plain"});
-    auto trayer = desktop_->launch({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height",
-                                    "24", "--SetDockType", "true"});
-    ASSERT_TRUE(trayer) << trayer.error();
-  }
-  void TearDown() override {
-    for (auto& copier : copiers_) testing::terminate(copier);
-    TrayMenuDesktopTest::TearDown();
+    startTray();
   }
 
   [[nodiscard]] std::filesystem::path folder() const { return desktop_->home() / ".local/share/Morvelt"; }
@@ -74,22 +68,6 @@ class HistoryKeyX11 : public TrayMenuDesktopTest {
     if (morvelt_) testing::terminate(*morvelt_);
     morvelt_.reset();
     focus_.reset();
-  }
-
-  // Another client copies the text and keeps serving it.
-  void copy(const std::string& text) {
-    testing::SpawnOptions spawn;
-    spawn.arguments = {"xclip", "-selection", "clipboard", "-quiet"};
-    spawn.environment = testing::environmentWith(desktop_->environment());
-    spawn.standardInput = text;
-    std::string failure;
-    auto copier = testing::spawn(spawn, &failure);
-    ASSERT_TRUE(copier) << failure;
-    copiers_.push_back(copier->record);
-  }
-  void dropCopies() {
-    for (auto& copier : copiers_) testing::terminate(copier);
-    copiers_.clear();
   }
 
   // The menu's rows once one starts with `prefix` (the menu is opened anew each time and closed).
@@ -139,8 +117,6 @@ class HistoryKeyX11 : public TrayMenuDesktopTest {
         },
         15s);
   }
-
-  std::vector<testing::ProcessRecord> copiers_;
 };
 
 TEST_F(HistoryKeyX11, AHistoryWhoseKeyIsGoneIsKeptUntilTheUserStartsANewOne) {

@@ -26,10 +26,6 @@ using testing::EnvironmentChanges;
 class PanelToolsX11 : public ProgramDesktopTest {
  protected:
   void SetUp() override { startDesktop({"plain"}); }
-  void TearDown() override {
-    for (auto& copier : copiers_) testing::terminate(copier);
-    ProgramDesktopTest::TearDown();
-  }
 
   // A user who has been through the first-run window, then the program with its engine loaded.
   void startMorvelt() {
@@ -38,14 +34,7 @@ class PanelToolsX11 : public ProgramDesktopTest {
   }
   // Another client copies the text and keeps serving it; the history takes it in.
   void copy(const std::string& text) {
-    testing::SpawnOptions spawn;
-    spawn.arguments = {"xclip", "-selection", "clipboard", "-quiet"};
-    spawn.environment = testing::environmentWith(desktop_->environment());
-    spawn.standardInput = text;
-    std::string failure;
-    auto copier = testing::spawn(spawn, &failure);
-    ASSERT_TRUE(copier) << failure;
-    copiers_.push_back(copier->record);
+    ProgramDesktopTest::copy(text);
     // The history polls the clipboard a few times a second.
     std::this_thread::sleep_for(1500ms);
   }
@@ -75,8 +64,6 @@ class PanelToolsX11 : public ProgramDesktopTest {
     ADD_FAILURE() << "the field went through: " << seen << "\n" << log();
     return false;
   }
-
-  std::vector<testing::ProcessRecord> copiers_;
 };
 
 TEST_F(PanelToolsX11, AChainTransformsTheCopiedItemAndTheInspectorFixIsPasted) {

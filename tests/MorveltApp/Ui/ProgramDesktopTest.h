@@ -38,6 +38,7 @@ class ProgramDesktopTest : public ::testing::Test {
     window_ = std::move(window.value());
   }
   void TearDown() override {
+    dropCopies();
     if (morvelt_) testing::terminate(*morvelt_);
     window_.reset();
     desktop_.reset();
@@ -92,6 +93,21 @@ class ProgramDesktopTest : public ::testing::Test {
   }
 
   bool key(const std::string& keys) { return desktop_->xdotool({"key", "--clearmodifiers", keys}).exitStatus == 0; }
+  // Another client copies the text and keeps serving it until `dropCopies` (or the test's end).
+  void copy(const std::string& text) {
+    testing::SpawnOptions spawn;
+    spawn.arguments = {"xclip", "-selection", "clipboard", "-quiet"};
+    spawn.environment = testing::environmentWith(desktop_->environment());
+    spawn.standardInput = text;
+    std::string failure;
+    auto copier = testing::spawn(spawn, &failure);
+    ASSERT_TRUE(copier) << failure;
+    copiers_.push_back(copier->record);
+  }
+  void dropCopies() {
+    for (auto& copier : copiers_) testing::terminate(copier);
+    copiers_.clear();
+  }
   [[nodiscard]] testing::ProgramRun run(const std::string& program, const std::vector<std::string>& args) const {
     using namespace std::chrono_literals;
     return testing::runProgram(program, args, desktop_->environment(), 20s);
@@ -110,6 +126,7 @@ class ProgramDesktopTest : public ::testing::Test {
   std::unique_ptr<testing::TestDesktop> desktop_;
   std::unique_ptr<testing::TestWindowProcess> window_;
   std::optional<testing::ProcessRecord> morvelt_;
+  std::vector<testing::ProcessRecord> copiers_;
 };
 
 }  // namespace morvelt::ui

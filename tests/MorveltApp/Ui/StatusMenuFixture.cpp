@@ -37,6 +37,7 @@
 
 #include "MorveltApp/Ui/Shell/QtViews.h"
 #include "Platform/Linux/Qt/QtMainLoop.h"
+#include "TrayDockReport.h"
 
 namespace {
 
@@ -180,23 +181,8 @@ int main(int argc, char** argv) {
     });
   });
   tray.show();
-  // Qt gives the icon a place before the tray host has taken it in: every new place is told,
-  // and the tests take the one the window tree shows inside the host.
   QTimer docking;
-  std::string told;
-  QObject::connect(&docking, &QTimer::timeout, [&] {
-    const auto frame = tray.frame();
-    if (!frame) return;
-    const int height = QGuiApplication::primaryScreen()->geometry().height();
-    const std::string line = "docked " + std::to_string(static_cast<int>(frame->x)) + " " +
-                             std::to_string(height - static_cast<int>(frame->y + frame->height)) + " " +
-                             std::to_string(static_cast<int>(frame->width)) + " " +
-                             std::to_string(static_cast<int>(frame->height));
-    if (line == told) return;
-    told = line;
-    say(line);
-  });
-  docking.start(50);
+  morvelt::ui::reportDocking(docking, tray, say);
   const int status = QApplication::exec();
   app->applicationWillTerminate();
   return status;

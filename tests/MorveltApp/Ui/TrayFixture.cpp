@@ -13,6 +13,7 @@
 
 #include "MorveltApp/Core/Menu/MenuRow.h"
 #include "MorveltApp/Ui/Tray/TrayStatusItem.h"
+#include "TrayDockReport.h"
 
 namespace {
 
@@ -71,22 +72,7 @@ int main(int argc, char** argv) {
   tray.setMenu(rows(tray, false));
   QObject::connect(&tray.menu(), &QMenu::aboutToShow, [] { say("menu shown"); });
   tray.show();
-  // Qt gives the icon a place before the tray host has taken it in: every new place is told,
-  // and the tests take the one the window tree shows inside the host.
   QTimer docking;
-  std::string told;
-  QObject::connect(&docking, &QTimer::timeout, [&] {
-    const auto frame = tray.frame();
-    if (!frame) return;
-    const int height = QGuiApplication::primaryScreen()->geometry().height();
-    const std::string line = "docked " + std::to_string(static_cast<int>(frame->x)) + " " +
-                             std::to_string(height - static_cast<int>(frame->y + frame->height)) + " " +
-                             std::to_string(static_cast<int>(frame->width)) + " " +
-                             std::to_string(static_cast<int>(frame->height));
-    if (line == told) return;
-    told = line;
-    say(line);
-  });
-  docking.start(50);
+  morvelt::ui::reportDocking(docking, tray, say);
   return QApplication::exec();
 }

@@ -25,6 +25,13 @@ class TrayMenuDesktopTest : public ProgramDesktopTest {
     ProgramDesktopTest::TearDown();
   }
 
+  // A tray along the top edge of the screen, for the program's icon.
+  void startTray() {
+    auto trayer = desktop_->launch({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height",
+                                    "24", "--SetDockType", "true"});
+    ASSERT_TRUE(trayer) << trayer.error();
+  }
+
   // The tray icon's place, once the tray shows it.
   std::optional<traymenu::Row> trayIcon() const {
     using namespace std::chrono_literals;
