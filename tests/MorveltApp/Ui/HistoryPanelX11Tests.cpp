@@ -427,7 +427,7 @@ TEST_F(HistoryPanelX11, TheRowShownIsTheRowActedOnByMouseMenuKeyAndScreenReader)
   // its source: the program's own write is no copy of its own, so no pill names it.
   clear();
   openPanel();
-  ASSERT_TRUE(rowNamesAre({"gamma three", "delta four", "beta two", "alpha one"}));
+  ASSERT_TRUE(rowNamesAre({"gamma three", "delta four", "beta two", "alpha one"})) << log();
   EXPECT_EQ(pillNames(), (std::vector<std::string>{"All sources", "morvelt_test_window"}));
   rightClick(accessibleRows()[2]);
   ASSERT_TRUE(menuShows());
