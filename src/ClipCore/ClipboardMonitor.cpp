@@ -268,11 +268,19 @@ void ClipboardMonitor::setDeniedApplications(const std::set<std::string>& bundle
 }
 
 void ClipboardMonitor::expectSelfWrite(std::int64_t changeCount, std::string itemID) {
-  std::lock_guard lock(mutex_);
-  // The change notice can be quicker than the writer: a tick that already finished this change
-  // recognised it by its marker, and the expectation would only be taken for a later write.
-  if (changeCount <= lastSeen_) return;
-  expected_ = ExpectedWrite{changeCount, std::move(itemID)};
+  {
+    std::lock_guard lock(mutex_);
+    if (changeCount > lastSeen_) {
+      expected_ = ExpectedWrite{changeCount, std::move(itemID)};
+      return;
+    }
+    // The change notice can be quicker than the writer: a tick that already finished this change
+    // recognised it by its marker, and the expectation would only be taken for a later write.
+    // Unless that tick could not read the marker: then the item is raised now.
+    if (unnamedOwnWrite_ != changeCount || changeCount != lastSeen_) return;
+    unnamedOwnWrite_.reset();
+  }
+  finish([this, id = std::move(itemID), changeCount] { finishOwnWrite(id, changeCount); });
 }
 
 ClipboardMonitor::Counts ClipboardMonitor::counts() const {
@@ -482,16 +490,25 @@ CaptureDecision ClipboardMonitor::read(bool userInitiated) {
       return decision;
     }
     case CaptureDecision::Case::ownWrite: {
+      std::optional<std::string> id = decision.itemID;
       {
         std::lock_guard lock(mutex_);
         lastSeen_ = count;
+        // The writer's word for this very change, come while the tick read, names the item: the
+        // marker need not be read back, and a read that times out on a busy desktop loses nothing.
+        if (!id && expected_ && expected_->changeCount == count) id = expected_->itemID;
         // A newer expectation set meanwhile stays for its own change. One for this change (or an
         // older one) that came while the tick read is done with: the writer's word can come
         // after the change notice, and a stale expectation would name its item for the next
         // own write.
         if (expected_ == input.expected || (expected_ && expected_->changeCount <= count)) expected_.reset();
       }
-      std::optional<std::string> id = decision.itemID ? decision.itemID : selfWriteID(items);
+      if (!id) id = selfWriteID(items);
+      {
+        std::lock_guard lock(mutex_);
+        if (id) unnamedOwnWrite_.reset();
+        else unnamedOwnWrite_ = count;
+      }
       finish([this, id, count] { finishOwnWrite(id, count); });
       return CaptureDecision::ownWrite(id);
     }

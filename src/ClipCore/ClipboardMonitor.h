@@ -178,6 +178,9 @@ class ClipboardMonitor {
   double lastTickAt_ = 0;
   std::int64_t lastSeen_ = 0;
   std::optional<ExpectedWrite> expected_;
+  // The newest own write a tick finished without knowing its item (its marker could not be
+  // read): the writer's word that comes after it still raises the item.
+  std::optional<std::int64_t> unnamedOwnWrite_;
   std::optional<ExpectedWrite> accepted_;
   std::int64_t emptyRetries_ = 0;
   ThrottleTier tier_ = ThrottleTier::normal;

@@ -319,6 +319,21 @@ TEST_F(Monitor, OwnWritesRaiseTheItemInsteadOfCapturingIt) {
   EXPECT_EQ(monitor->lastSeenChangeCount(), unreadable);
   EXPECT_TRUE(drain().empty());
   EXPECT_EQ(liveItems(), 2);
+
+  // A marker that cannot be read back (a busy desktop's read timing out): the writer's word,
+  // come while the tick read or after it, raises its item all the same.
+  const Bytes garbled{0xff, 0xfe};
+  const auto whileRead = board.declare({{{plain, Bytes{'x'}}, {marker, garbled}}});
+  attributing = [&] { monitor->expectSelfWrite(whileRead, id); };
+  EXPECT_EQ(monitor->tick(false), CaptureDecision::ownWrite(id));
+  attributing = nullptr;
+  const auto after = board.declare({{{plain, Bytes{'x'}}, {marker, garbled}}});
+  EXPECT_EQ(monitor->tick(false), CaptureDecision::ownWrite(std::nullopt));
+  monitor->expectSelfWrite(after, other);
+  monitor->expectSelfWrite(after, other);  // once only
+  EXPECT_EQ(monitor->tick(false), CaptureDecision::idle());
+  EXPECT_EQ(drain(), (std::vector<Event>{Event::touchedOwnWrite(id), Event::touchedOwnWrite(other)}));
+  EXPECT_EQ(monitor->acceptedItemID(), other);
 }
 
 // Copies read within one millisecond (the change notices read them that fast) are stored in

@@ -240,6 +240,18 @@ walk(Atspi.get_desktop(0), 0, False)
     ADD_FAILURE() << "the rows read " << names;
     return false;
   }
+  // A pasted row leads once the program has taken its own write in, a moment after the paste.
+  // The panel reads the rows as it opens, so one opened before that (a busy desktop) is closed
+  // and opened again until the rows read as expected, or the deadline.
+  bool rowNamesAreOnceOpened(const std::vector<std::string>& expected) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    for (;;) {
+      openPanel();
+      if (testing::eventually([&] { return rowNames() == expected; }, 1s)) return true;
+      if (std::chrono::steady_clock::now() > deadline) return rowNamesAre(expected);
+      if (!key("Escape") || !panelShows(false) || !window_->waitForFocus("plain", 5s)) return rowNamesAre(expected);
+    }
+  }
   // Runs a row's action by its name over AT-SPI; whether the row and the action were found.
   bool rowAction(int row, const std::string& action) const {
     const std::string script = R"(
@@ -426,8 +438,7 @@ TEST_F(HistoryPanelX11, TheRowShownIsTheRowActedOnByMouseMenuKeyAndScreenReader)
   // A right-click on "beta two", then Ctrl+Backspace deletes that row. The pasted row keeps
   // its source: the program's own write is no copy of its own, so no pill names it.
   clear();
-  openPanel();
-  ASSERT_TRUE(rowNamesAre({"gamma three", "delta four", "beta two", "alpha one"}));
+  ASSERT_TRUE(rowNamesAreOnceOpened({"gamma three", "delta four", "beta two", "alpha one"})) << log();
   EXPECT_EQ(pillNames(), (std::vector<std::string>{"All sources", "morvelt_test_window"}));
   rightClick(accessibleRows()[2]);
   ASSERT_TRUE(menuShows());

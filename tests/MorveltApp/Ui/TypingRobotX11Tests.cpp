@@ -10,6 +10,7 @@
 
 #include <xcb/xcb.h>
 
+#include <iostream>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -80,13 +81,32 @@ class TypingRobotX11 : public ProgramDesktopTest {
       const auto got = words(result.field);
       const auto one = words(a->second);
       const auto other = words(c->second);
-      bool exact = result.field.size() > 1 && result.field.back() == ' ' && got.size() == one.size();
-      for (std::size_t k = 0; exact && k < got.size(); ++k) exact = got[k] == one[k] || got[k] == other[k];
+      const auto keyed = words(cases[i].typed);
+      const std::string said = log().substr(logged);
+      bool exact = result.field.size() > 1 && result.field.back() == ' ' && got.size() == one.size() &&
+                   got.size() == keyed.size();
+      // A word may be left as typed, the program's sound way out on a starved desktop, only when
+      // the log says why: a key of the user's got through before the hold (keysAhead), or the
+      // caret check could not confirm the word in time. One such line for each word left.
+      std::size_t left = 0;
+      for (std::size_t k = 0; exact && k < got.size(); ++k) {
+        if (got[k] == one[k] || got[k] == other[k]) continue;
+        exact = got[k] == keyed[k];
+        ++left;
+      }
+      exact = exact &&
+              left <= count(said, "live.invalidated reason=keysAhead") + count(said, "live.refused reason=confidence");
+      if (exact && left > 0) std::cout << "left as typed, as the log says: «" << result.field << "»\n" << said;
       EXPECT_TRUE(exact) << "typed «" << cases[i].typed << "», --check «" << a->second << "» or «" << c->second
                          << "», the field «" << result.field << "»\n"
-                         << log().substr(logged);
+                         << said;
       EXPECT_EQ(result.keyErrors, 0) << "keys lost or out of order in «" << result.field << "»";
     }
+  }
+  static std::size_t count(const std::string& text, const std::string& line) {
+    std::size_t n = 0;
+    for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) ++n;
+    return n;
   }
   static std::vector<std::string> words(const std::string& text) {
     std::vector<std::string> out;
