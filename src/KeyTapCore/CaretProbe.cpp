@@ -88,14 +88,12 @@ CaretProbe::Reading CaretProbe::read(std::int64_t span, std::optional<std::int32
   if (span < 1 || !ax_.isProcessTrusted() || !element) return {Caret::unavailable(), std::nullopt, std::nullopt};
   if (anchor_ && *element != *anchor_) return {Caret::unavailable(), std::nullopt, false};
   const std::optional<bool> same = anchor_ ? std::optional(true) : std::nullopt;
-  const auto range = ax_.selectedRange(*element, messagingTimeout);
-  if (!range) return {Caret::unavailable(), std::nullopt, same};
-  if (range->location == 0 && range->length == 0) return {Caret::zeroZero(), std::nullopt, same};
-  if (range->length > 0) return {Caret::selection(range->length), std::nullopt, same};
-  if (range->location < span) return {Caret::at(range->location), std::nullopt, same};
-  auto trailing = ax_.stringForRange(*element, AXRange{range->location - span, span}, messagingTimeout);
-  if (!trailing) return {Caret::at(range->location), std::nullopt, same};
-  return {Caret::at(range->location), std::move(*trailing), same};
+  auto read = ax_.selectionAndTextBefore(*element, span, messagingTimeout);
+  if (!read) return {Caret::unavailable(), std::nullopt, same};
+  const AXRange range = read.value().selection;
+  if (range.location == 0 && range.length == 0) return {Caret::zeroZero(), std::nullopt, same};
+  if (range.length > 0) return {Caret::selection(range.length), std::nullopt, same};
+  return {Caret::at(range.location), std::move(read.value().before), same};
 }
 
 namespace RevertGuard {

@@ -131,6 +131,13 @@ void TypingRobotSentences(benchmark::State& state) {
       }
       keyErrors += result.keyErrors;
       latencies.insert(latencies.end(), result.latenciesMs.begin(), result.latenciesMs.end());
+      // The figures so far, for a run watched as it goes.
+      if (typedSentences % 25 == 0) {
+        std::fprintf(stderr,
+                     "after %d sentences: exact %.1f %%, keys lost or reordered %d, latency p50/p95 %.1f/%.1f ms\n",
+                     typedSentences, 100.0 * exact / typedSentences, keyErrors, percentile(latencies, 0.50),
+                     percentile(latencies, 0.95));
+      }
     }
     state.counters["sentences"] = typedSentences;
     state.counters["exact_pct"] = typedSentences > 0 ? 100.0 * exact / typedSentences : 0;

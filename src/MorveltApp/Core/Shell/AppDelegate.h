@@ -574,6 +574,11 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // Waits (a little) until the text before the caret reads as `typed`, so that the caret is
   // read where the typing left it and the target's own echo of it does not end the display.
   void awaitTyped(std::string_view typed, bool keysHeld = false);
+  // The caret check of a live word: reads the caret and the text before it until `trailing`
+  // stands there, as awaitTyped waits, and answers the last reading, so that the read that ends
+  // the wait is the one the check judges.
+  keytap::CaretProbe::Reading readTypedWord(keytap::CaretProbe& probe, std::string_view trailing,
+                                            std::optional<std::int32_t> pid, bool keysHeld);
   // The refusal shown at the caret when it may have left part of the text selected.
   void noteRefusal(const keytap::RefusalReason& reason, const std::string& text, std::int32_t pid,
                    std::string_view bundleID);

@@ -154,6 +154,26 @@ void AppDelegate::awaitTyped(std::string_view typed, bool keysHeld) {
   }
 }
 
+keytap::CaretProbe::Reading AppDelegate::readTypedWord(keytap::CaretProbe& probe, std::string_view trailing,
+                                                       std::optional<std::int32_t> pid, bool keysHeld) {
+  using Kind = keytap::InjectionConfidence::Caret::Kind;
+  constexpr auto limit = std::chrono::milliseconds(250);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  const auto span = static_cast<std::int64_t>(unicode::utf16Length(trailing));
+  const std::uint64_t keys = userKeyDowns_->count();
+  for (;;) {
+    auto reading = probe.read(span, pid);
+    // Only a caret with fewer units before it than the word, or other text there, may still
+    // change as the application takes the word's last keys; anything else is the answer.
+    const bool caret = reading.caret.kind == Kind::caret;
+    const bool shortOfWord = caret && reading.caret.value < span;
+    const bool otherText = caret && reading.trailing && !unicode::canonicallyEqual(*reading.trailing, trailing);
+    if (!shortOfWord && !otherText) return reading;
+    if ((!keysHeld && userKeyDowns_->count() != keys) || std::chrono::steady_clock::now() >= deadline) return reading;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 void AppDelegate::noteRefusal(const keytap::RefusalReason& reason, const std::string& text, std::int32_t pid,
                               std::string_view bundleID) {
   if (!OutcomeText::mayLeaveSelection(reason)) return;

@@ -63,9 +63,9 @@ void AppDelegate::injectLive(const layout::Correction& correction, const std::st
   // The word's last key may still be on its way into the application: the caret is read once it
   // has landed (or the user typed on, or a short while passed). The keys of a word that ended
   // while the user's keys were held reach the application in one burst at the release, often
-  // just before this: the user typing on then is no sign that the word is not there yet.
-  awaitTyped(trailing, values_.liveTap && values_.liveTap->holdingKeys());
-  const auto reading = probe->read(static_cast<std::int64_t>(unicode::utf16Length(trailing)), pid);
+  // just before this: the user typing on then is no sign that the word is not there yet. The
+  // read that ends the wait is the one judged: every read is a few round trips to the target.
+  const auto reading = readTypedWord(*probe, trailing, pid, values_.liveTap && values_.liveTap->holdingKeys());
   facts.confidence = keytap::InjectionConfidence::judge(reading.caret, reading.trailing, trailing, reading.sameElement,
                                                         age, false,
                                                         policy.contains(keytap::AppPolicyBits::verifiedSelection));

@@ -224,4 +224,27 @@ AXResult<std::string> LinuxAccessibilityReader::stringForRange(const AXElement& 
   return p.substr(from, to - from);
 }
 
+AXResult<AXCaretText> LinuxAccessibilityReader::selectionAndTextBefore(const AXElement& element, std::int64_t span,
+                                                                       float timeout) {
+  const std::uint64_t deadline = deadlineAfter(timeout);
+  auto b = bus();
+  if (!b) return fail(AXError::apiDisabled);
+  auto object = readable(*b, element, deadline);
+  if (!object) return fail(object.error());
+  auto ms = remainingMilliseconds(deadline);
+  if (!ms) return fail(AXError::cannotComplete);
+  // Other toolkits count characters: their offsets are converted from the text before them.
+  if (!b->countsUTF16(object.value().bus, *ms))
+    return AccessibilityReader::selectionAndTextBefore(element, span, timeout);
+  auto sel = AtspiText::selection(*b, object.value(), deadline);
+  if (!sel) return fail(sel.error());
+  const auto [start, end] = sel.value();
+  AXCaretText answer{AXRange{start, end - start}, std::nullopt};
+  if (span > 0 && span <= INT32_MAX && start == end && start >= span) {
+    auto text = AtspiText::text(*b, object.value(), start - static_cast<std::int32_t>(span), start, deadline);
+    if (text) answer.before = std::move(text.value());
+  }
+  return answer;
+}
+
 }  // namespace morvelt::atspi

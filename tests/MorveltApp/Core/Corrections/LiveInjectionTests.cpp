@@ -141,6 +141,40 @@ TEST_F(LiveInjection_, AWordOfItsOwnLanguageIsLeftAlone) {
   EXPECT_FALSE(d.app->pending());
 }
 
+TEST_F(LiveInjection_, TheCaretCheckWaitsForTheWordsLastKeysAndJudgesTheReadThatSawThem) {
+  using Request = InMemoryAccessibilityReader::Request;
+  struct Case {
+    const char* name;
+    int readsBeforeLanding;  // caret reads before the rest of the word shows; -1: it never does
+    std::string shownFirst;  // what the field shows until then
+    std::string result;
+  };
+  const Case cases[] = {
+      {"the word is there", 0, "ghbdsn ", "привіт "},
+      {"its last keys land after two reads", 2, "ghbd", "привіт "},
+      {"other text is there until the word lands", 3, "ghbdsm ", "привіт "},
+      {"the word never lands", -1, "ghbdsm ", "ghbdsm "},
+  };
+  for (const Case& c : cases) {
+    d.tap->context->wordStarted();
+    d.setText(c.shownFirst);
+    int reads = 0;
+    const std::size_t posted = d.typed();
+    d.accessibility.beforeAnswer = [&](Request r) {
+      if (r != Request::selectedRange || d.typed() > posted) return;
+      if (reads++ == c.readsBeforeLanding) d.setText("ghbdsn ");
+    };
+    d.tap->context->inject(CorrectionsDesktop::live("ghbdsn", "привіт", 4), shelltest::kUS, editorPID,
+                           std::chrono::milliseconds(400), d.app->profiles().policy(std::string(editorID)));
+    d.accessibility.beforeAnswer = nullptr;
+    EXPECT_EQ(d.text(), c.result) << c.name;
+    // Each read is a few round trips to the target: the one that saw the word is the one judged.
+    if (c.readsBeforeLanding >= 0) {
+      EXPECT_EQ(reads, c.readsBeforeLanding + 1) << c.name;
+    }
+  }
+}
+
 TEST_F(LiveInjection_, AnApplicationThatHidesItsCaretIsExplainedOncePerRun) {
   // The editor has no profile, and its field does not say where the caret is.
   d.accessibility.errors[InMemoryAccessibilityReader::Request::selectedRange] = AXError::cannotComplete;

@@ -90,6 +90,9 @@ TEST_F(LinuxAccessibilityX11, ReadsTheFocusedFieldInUTF16Units) {
   EXPECT_EQ(valueOf(reader.selectedRange(element.value(), 0.25f)), (AXRange{5, 0}));
   EXPECT_EQ(valueOf(reader.selectedText(element.value(), 0.25f)), "");
   EXPECT_EQ(valueOf(reader.stringForRange(element.value(), AXRange{1, 3}, 0.25f)), "b😀");
+  // The caret and the units before it at once; none read when fewer stand there.
+  EXPECT_EQ(valueOf(reader.selectionAndTextBefore(element.value(), 3, 0.25f)), (AXCaretText{{5, 0}, "😀c"}));
+  EXPECT_EQ(valueOf(reader.selectionAndTextBefore(element.value(), 6, 0.25f)), (AXCaretText{{5, 0}, std::nullopt}));
   // Per application, with that application's process.
   EXPECT_EQ(valueOf(reader.focusedElement(window_->pid(), 0.25f)), element.value());
 
@@ -97,6 +100,7 @@ TEST_F(LinuxAccessibilityX11, ReadsTheFocusedFieldInUTF16Units) {
   ASSERT_EQ(desktop_->xdotool({"key", "shift+Left", "shift+Left"}).exitStatus, 0);
   ASSERT_TRUE(eventually([&] { return valueOf(reader.selectedRange(element.value(), 0.25f)) == AXRange{2, 3}; }));
   EXPECT_EQ(valueOf(reader.selectedText(element.value(), 0.25f)), "😀c");
+  EXPECT_EQ(valueOf(reader.selectionAndTextBefore(element.value(), 1, 0.25f)), (AXCaretText{{2, 3}, std::nullopt}));
 }
 
 TEST_F(LinuxAccessibilityX11, PasswordFieldsAreNeverReadAndTurnSecureInputOn) {
@@ -122,6 +126,7 @@ TEST_F(LinuxAccessibilityX11, PasswordFieldsAreNeverReadAndTurnSecureInputOn) {
   EXPECT_EQ(reader.selectedText(element.value(), 0.25f).error(), AXError::attributeUnsupported);
   EXPECT_EQ(reader.stringForRange(element.value(), AXRange{0, 3}, 0.25f).error(), AXError::attributeUnsupported);
   EXPECT_EQ(reader.selectedRange(element.value(), 0.25f).error(), AXError::attributeUnsupported);
+  EXPECT_EQ(reader.selectionAndTextBefore(element.value(), 3, 0.25f).error(), AXError::attributeUnsupported);
 
   ASSERT_EQ(desktop_->xdotool({"key", "shift+Tab"}).exitStatus, 0);
   ASSERT_TRUE(eventually([&] { return !secure.isEnabled(); }));
