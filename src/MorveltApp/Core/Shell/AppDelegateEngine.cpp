@@ -41,6 +41,16 @@ LogLiteral word(clip::ClipDatabase::Failure::Kind kind) {
   return "?";
 }
 
+LogLiteral word(clip::DatabaseKey::Failure::Kind kind) {
+  using Kind = clip::DatabaseKey::Failure::Kind;
+  switch (kind) {
+    case Kind::storedKeyIsMalformed: return "storedKeyIsMalformed";
+    case Kind::keyIsMissing: return "keyIsMissing";
+    case Kind::keyringIsLocked: return "keyringIsLocked";
+  }
+  return "?";
+}
+
 LogLiteral word(layout::ExceptionStoreFailure::Kind kind) {
   using Kind = layout::ExceptionStoreFailure::Kind;
   switch (kind) {
@@ -104,7 +114,7 @@ RulesOpening openRulesDatabase(clip::KeychainStore& keychain, const AppEnvironme
     out.failure = notOpened(e.describe());
     return out;
   } catch (const clip::DatabaseKey::Failure& e) {
-    logRulesFailure("open", "key", "storedKeyIsMalformed");
+    logRulesFailure("open", "key", word(e.kind()));
     out.failure = notOpened(e.describe());
     if (e.kind() == clip::DatabaseKey::Failure::Kind::keyIsMissing) {
       out.keyTrouble = ClipboardHistory::KeyTrouble::missing;
