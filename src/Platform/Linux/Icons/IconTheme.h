@@ -1,9 +1,8 @@
 #pragma once
-// Where an icon theme keeps a named icon, as freedesktop.org's icon theme specification looks
-// it up: the theme's folders (its index.theme) that match the size best, in the theme, the themes
-// it inherits and hicolor, in each icon folder of the XDG data folders, then the "pixmaps" folders.
-// It only looks at names: a file is found when it is a regular file, and nothing is read but the
-// themes' index.theme files (regular files only, 1 MiB at most), once per theme.
+// Where an icon theme keeps a named icon, looked up as desktops look icons up: the theme's folders (its index.theme)
+// that match the size best, in the theme, the themes it inherits and hicolor, in each icon folder of the XDG data
+// folders, then the "pixmaps" folders. It only looks at names: a file is found when it is a regular file, and nothing
+// is read but the themes' index.theme files (regular files only, 1 MiB at most), once per theme.
 //
 // Not thread-safe: one thread owns an IconTheme (the icon worker's).
 
