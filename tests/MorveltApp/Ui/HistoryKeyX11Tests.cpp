@@ -220,11 +220,32 @@ TEST_F(HistoryKeyX11, ADismissedUnlockMakesNoKeyAndTheHistoryOpensOnceUnlocked) 
   EXPECT_TRUE(promptGone());
   EXPECT_EQ(keyItems(), 1u);
   // The menu says so, and opening it asks again; unlocked, the history is there as it was.
-  const auto rows = openTrayMenu();
-  key("Escape");
+  // The prompt can come up while the menu is still being read and take the keys meant for the
+  // menu (an Escape closing the menu then dismisses the prompt instead): a prompt in the way is
+  // dismissed and the menu opened again until its row is read, then until a prompt stays up.
+  std::vector<Shown> rows;
+  testing::eventually(
+      [&] {
+        if (const auto early = unlockPrompt(0ms)) {
+          if (!answerPrompt(*early, std::nullopt) || !promptGone()) return false;
+        }
+        rows = openTrayMenu();
+        key("Escape");
+        return find(rows, "Clipboard history is not working: the keyring is locked") != nullptr;
+      },
+      120s, 0ms);
   EXPECT_NE(find(rows, "Clipboard history is not working: the keyring is locked"), nullptr) << names(rows);
   EXPECT_EQ(find(rows, "Start a new history…"), nullptr) << names(rows);
-  const auto again = unlockPrompt();
+  std::optional<std::string> again;
+  testing::eventually(
+      [&] {
+        again = unlockPrompt(15s);
+        if (again) return true;
+        openTrayMenu();
+        key("Escape");
+        return false;
+      },
+      120s, 0ms);
   ASSERT_TRUE(again) << log();
   ASSERT_TRUE(answerPrompt(*again, std::string("test")));
   EXPECT_TRUE(promptGone());
