@@ -28,6 +28,10 @@ using testing::TestDesktop;
 using testing::TestDesktopOptions;
 using testing::TestWindowProcess;
 
+// How long a read may take, in seconds: these tests check what is read, not how fast, and a
+// loaded machine answers late. The time-outs themselves are checked with short budgets.
+constexpr float kReadBudget = 5.0f;
+
 // The value, or a failure that names the error.
 template <class T>
 T valueOf(const AXResult<T>& r) {
@@ -82,25 +86,25 @@ TEST_F(LinuxAccessibilityX11, ReadsTheFocusedFieldInUTF16Units) {
   ASSERT_TRUE(source->post(SyntheticKeyEvent{SyntheticKeyEvent::Kind::keyDown, 0, 0, "😀c", 0}, EventTapLocation::hid));
   ASSERT_TRUE(window_->waitForText("plain", "ab😀c", 10s));
 
-  auto element = reader.focusedElement(std::nullopt, 0.25f);
+  auto element = reader.focusedElement(std::nullopt, kReadBudget);
   ASSERT_TRUE(element) << static_cast<int>(element.error());
   EXPECT_EQ(valueOf(reader.pid(element.value())), window_->pid());
-  EXPECT_EQ(valueOf(reader.focusedApplicationPID(0.05f)), window_->pid());
-  EXPECT_EQ(valueOf(reader.role(element.value(), 0.25f)), "AXTextField");
-  EXPECT_EQ(valueOf(reader.selectedRange(element.value(), 0.25f)), (AXRange{5, 0}));
-  EXPECT_EQ(valueOf(reader.selectedText(element.value(), 0.25f)), "");
-  EXPECT_EQ(valueOf(reader.stringForRange(element.value(), AXRange{1, 3}, 0.25f)), "b😀");
+  EXPECT_EQ(valueOf(reader.focusedApplicationPID(kReadBudget)), window_->pid());
+  EXPECT_EQ(valueOf(reader.role(element.value(), kReadBudget)), "AXTextField");
+  EXPECT_EQ(valueOf(reader.selectedRange(element.value(), kReadBudget)), (AXRange{5, 0}));
+  EXPECT_EQ(valueOf(reader.selectedText(element.value(), kReadBudget)), "");
+  EXPECT_EQ(valueOf(reader.stringForRange(element.value(), AXRange{1, 3}, kReadBudget)), "b😀");
   // The caret and the units before it at once; none read when fewer stand there.
-  EXPECT_EQ(valueOf(reader.selectionAndTextBefore(element.value(), 3, 0.25f)), (AXCaretText{{5, 0}, "😀c"}));
-  EXPECT_EQ(valueOf(reader.selectionAndTextBefore(element.value(), 6, 0.25f)), (AXCaretText{{5, 0}, std::nullopt}));
+  EXPECT_EQ(valueOf(reader.selectionAndTextBefore(element.value(), 3, kReadBudget)), (AXCaretText{{5, 0}, "😀c"}));
+  EXPECT_EQ(valueOf(reader.selectionAndTextBefore(element.value(), 6, kReadBudget)), (AXCaretText{{5, 0}, std::nullopt}));
   // Per application, with that application's process.
-  EXPECT_EQ(valueOf(reader.focusedElement(window_->pid(), 0.25f)), element.value());
+  EXPECT_EQ(valueOf(reader.focusedElement(window_->pid(), kReadBudget)), element.value());
 
   // Shift and Left select backwards from the caret.
   ASSERT_EQ(desktop_->xdotool({"key", "shift+Left", "shift+Left"}).exitStatus, 0);
-  ASSERT_TRUE(eventually([&] { return valueOf(reader.selectedRange(element.value(), 0.25f)) == AXRange{2, 3}; }));
-  EXPECT_EQ(valueOf(reader.selectedText(element.value(), 0.25f)), "😀c");
-  EXPECT_EQ(valueOf(reader.selectionAndTextBefore(element.value(), 1, 0.25f)), (AXCaretText{{2, 3}, std::nullopt}));
+  ASSERT_TRUE(eventually([&] { return valueOf(reader.selectedRange(element.value(), kReadBudget)) == AXRange{2, 3}; }));
+  EXPECT_EQ(valueOf(reader.selectedText(element.value(), kReadBudget)), "😀c");
+  EXPECT_EQ(valueOf(reader.selectionAndTextBefore(element.value(), 1, kReadBudget)), (AXCaretText{{2, 3}, std::nullopt}));
 }
 
 TEST_F(LinuxAccessibilityX11, PasswordFieldsAreNeverReadAndTurnSecureInputOn) {
@@ -118,15 +122,15 @@ TEST_F(LinuxAccessibilityX11, PasswordFieldsAreNeverReadAndTurnSecureInputOn) {
   EXPECT_TRUE(secure.reasons().passwordField);
   EXPECT_EQ(secure.holder()->pid, window_->pid());
 
-  auto element = reader.focusedElement(std::nullopt, 0.25f);
+  auto element = reader.focusedElement(std::nullopt, kReadBudget);
   ASSERT_TRUE(element);
-  EXPECT_EQ(valueOf(reader.role(element.value(), 0.25f)), "AXSecureTextField");
+  EXPECT_EQ(valueOf(reader.role(element.value(), kReadBudget)), "AXSecureTextField");
   ASSERT_EQ(desktop_->xdotool({"type", "--delay", "5", "hunter2"}).exitStatus, 0);
   ASSERT_TRUE(eventually([&] { return window_->poll(), window_->text("secret") == "hunter2"; }));
-  EXPECT_EQ(reader.selectedText(element.value(), 0.25f).error(), AXError::attributeUnsupported);
-  EXPECT_EQ(reader.stringForRange(element.value(), AXRange{0, 3}, 0.25f).error(), AXError::attributeUnsupported);
-  EXPECT_EQ(reader.selectedRange(element.value(), 0.25f).error(), AXError::attributeUnsupported);
-  EXPECT_EQ(reader.selectionAndTextBefore(element.value(), 3, 0.25f).error(), AXError::attributeUnsupported);
+  EXPECT_EQ(reader.selectedText(element.value(), kReadBudget).error(), AXError::attributeUnsupported);
+  EXPECT_EQ(reader.stringForRange(element.value(), AXRange{0, 3}, kReadBudget).error(), AXError::attributeUnsupported);
+  EXPECT_EQ(reader.selectedRange(element.value(), kReadBudget).error(), AXError::attributeUnsupported);
+  EXPECT_EQ(reader.selectionAndTextBefore(element.value(), 3, kReadBudget).error(), AXError::attributeUnsupported);
 
   ASSERT_EQ(desktop_->xdotool({"key", "shift+Tab"}).exitStatus, 0);
   ASSERT_TRUE(eventually([&] { return !secure.isEnabled(); }));
@@ -134,7 +138,7 @@ TEST_F(LinuxAccessibilityX11, PasswordFieldsAreNeverReadAndTurnSecureInputOn) {
 
 TEST_F(LinuxAccessibilityX11, AnApplicationThatDoesNotAnswerTimesOut) {
   atspi::LinuxAccessibilityReader reader({bus_, nullptr, {}});
-  auto element = reader.focusedElement(std::nullopt, 0.25f);
+  auto element = reader.focusedElement(std::nullopt, kReadBudget);
   ASSERT_TRUE(element);
   ASSERT_EQ(kill(window_->pid(), SIGSTOP), 0);
   const auto start = std::chrono::steady_clock::now();
