@@ -8,6 +8,8 @@
 #include "LayoutCore/Transposer.h"
 #include "Platform/Base/Unicode.h"
 
+#include <unicode/uchar.h>
+
 namespace morvelt::layout {
 namespace {
 
@@ -36,6 +38,32 @@ bool typesOneLetter(const LayoutTable& layout, KeyStroke key) {
   const auto text = layout.character(key);
   if (!text || text->empty() || !unicode::isLetter(*text)) return false;
   return unicode::graphemeCount(*text) == 1;
+}
+
+// How many of the keys at the start of a word type a stop, comma, colon, semicolon or angle
+// bracket in `layout` and a letter in another of the layouts, right before a letter there.
+// Glued to the word's first letter, such a mark is no punctuation of prose (a comma or stop is
+// followed by a blank): the rendering is no better a text of its language than one the model
+// never saw (",elt" is "буде" typed in the wrong layout, not a comma and "elt"; "<elt" is "Буде").
+std::size_t gluedLeadingMarks(std::span<const KeyStroke> keys, const LayoutTable& layout,
+                              std::span<const LayoutTable* const> layouts) {
+  std::size_t marks = 0;
+  for (; marks < keys.size(); ++marks) {
+    const auto text = layout.character(keys[marks]);
+    const auto first = text ? unicode::firstScalar(*text) : std::nullopt;
+    if (!first || unicode::graphemeCount(*text) != 1 ||
+        !(u_hasBinaryProperty(static_cast<UChar32>(*first), UCHAR_TERMINAL_PUNCTUATION) || *first == U'<' ||
+          *first == U'>')) {
+      break;
+    }
+    const bool letterElsewhere = std::any_of(layouts.begin(), layouts.end(), [&](const LayoutTable* other) {
+      return other->sourceID() != layout.sourceID() && typesOneLetter(*other, keys[marks]);
+    });
+    if (!letterElsewhere) break;
+  }
+  if (marks == 0 || marks == keys.size()) return 0;
+  const auto next = layout.character(keys[marks]);
+  return next && unicode::isLetter(*next) ? marks : 0;
 }
 
 }  // namespace
@@ -139,8 +167,9 @@ std::optional<Evidence> LayoutDetector::evidence(std::span<const KeyStroke> keys
     if (model == models.end()) continue;
     auto text = layout == &active ? std::optional<std::string>(*observed) : Transposer::render(keys, *layout);
     if (!text) continue;
-    const auto score = model->second.score(*text);
+    auto score = model->second.score(*text);
     if (!score) continue;
+    if (gluedLeadingMarks(keys, *layout, layouts) > 0) score = std::min(*score, model->second.floor());
     std::string key = normalised(*text);
     evidence.renderings.insert_or_assign(layout->sourceID(), Evidence::Rendering{*text, *score});
     auto group = std::find_if(gathered.begin(), gathered.end(), [&](const Gathered& g) { return g.key == key; });

@@ -183,20 +183,48 @@ TEST(PunctuationKeys, CodeAndQuotedWordsTypedRightStayAsTyped) {
 }
 
 TEST(PunctuationKeys, LiveAWordThatIsNoCorrectionAloneGoesWithTheWordsCorrectedBeforeIt) {
-  // ",elt" alone might be English (the comma key is no letter there); after a word corrected
-  // to Ukrainian and typed in the same layout it is "буде", as on the selection.
+  // "le;t" alone might be English (the semicolon key is no letter there); after a word corrected
+  // to Ukrainian and typed in the same layout it is "дуже", as on the selection.
   StreamCorrector alone = liveCorrector();
-  EXPECT_EQ(typeLive(alone, ",elt", us()), ",elt ");
+  EXPECT_EQ(typeLive(alone, "le;t", us()), "le;t ");
   StreamCorrector run = liveCorrector();
-  EXPECT_EQ(typeLive(run, "dsy ,elt hello", us()), "він буде hello ");
+  EXPECT_EQ(typeLive(run, "dsy le;t hello", us()), "він дуже hello ");
   // A word left as typed, or a broken one, ends the run.
   StreamCorrector ended = liveCorrector();
-  EXPECT_EQ(typeLive(ended, "dsy hello ,elt", us()), "він hello ,elt ");
+  EXPECT_EQ(typeLive(ended, "dsy hello le;t", us()), "він hello le;t ");
   StreamCorrector broken = liveCorrector();
   EXPECT_EQ(typeLive(broken, "dsy", us()), "він ");
   broken.invalidate(Invalidation::caretMoved);
-  EXPECT_EQ(typeLive(broken, ",elt", us()), ",elt ");  // the commit after the break clears it
-  EXPECT_EQ(typeLive(broken, ",elt", us()), ",elt ");
+  EXPECT_EQ(typeLive(broken, "le;t", us()), "le;t ");  // the commit after the break clears it
+  EXPECT_EQ(typeLive(broken, "le;t", us()), "le;t ");
+}
+
+TEST(PunctuationKeys, AStopOrCommaKeyGluedBeforeAWordIsALetterOfIt) {
+  // A comma, stop or angle bracket right before a letter is no punctuation of prose: where its
+  // key types a letter in another layout, the word is read with it, alone as in a run.
+  const SelectionCorrector selection = selectionCorrector();
+  struct Row {
+    const char* typed;
+    const LayoutTable* active;
+    const char* corrected;
+  };
+  const Row rows[] = {
+      {",elt", &us(), "буде"},
+      {"<elt", &us(), "Буде"},
+      {"Wt/ ,elt", &us(), "Це. буде"},
+      {",eltn", &us(), "будет"},
+      // Typed right, such a word stays: a dotted name, an ellipsis, a comma glued by mistake.
+      {".net", &us(), ".net"},
+      {".bashrc", &us(), ".bashrc"},
+      {"wait ...and see", &us(), "wait ...and see"},
+      {"red,green", &us(), "red,green"},
+      {"<div>", &us(), "<div>"},
+  };
+  for (const Row& row : rows) {
+    StreamCorrector live = liveCorrector();
+    EXPECT_EQ(typeLive(live, row.typed, *row.active), std::string(row.corrected) + " ") << row.typed;
+    EXPECT_EQ(selection.correct(row.typed, *row.active, "").corrected, row.corrected) << row.typed;
+  }
 }
 
 TEST(PunctuationKeys, BracketsAroundAWordStayWhateverTheyTypeElsewhere) {

@@ -193,8 +193,8 @@ namespace {
 // Judges the words of one line: as it was meant, as it was typed and as it came back.
 class LineJudge {
  public:
-  LineJudge(const Trial& trial, const layout::CharacterSet& wordCharacters)
-      : trial_(trial), wordCharacters_(wordCharacters) {}
+  LineJudge(const Trial& trial, const layout::CharacterSet& wordCharacters, bool outcomes)
+      : trial_(trial), wordCharacters_(wordCharacters), keepOutcomes_(outcomes) {}
 
   void judge(const std::string& line, const std::string& typed, const std::string& correctedLine, std::size_t edits) {
     tally_.edits += edits;
@@ -233,6 +233,10 @@ class LineJudge {
           became = aligned ? std::string(corrected[p]) : correctedLine;
           back = same(became, aligned ? std::string(original[p]) : line);
         }
+        if (keepOutcomes_) {
+          outcomes_.push_back({lineIndex_, word, aligned ? std::string(typedPieces[p]) : typed,
+                               aligned ? std::string(corrected[p]) : correctedLine, differing, back});
+        }
         if (differing) {
           ++tally_.differing;
           if (back) {
@@ -250,6 +254,7 @@ class LineJudge {
         if (seen.outcome.empty()) seen.outcome = fmt::format("{} -> {}", typedWord, became);
       }
     }
+    ++lineIndex_;
     if (judged == 0) return;
     ++tally_.lines;
     if (same(correctedLine, line)) ++tally_.linesRestored;
@@ -264,7 +269,7 @@ class LineJudge {
       return a.occurrences != b.occurrences ? a.occurrences > b.occurrences : a.word < b.word;
     });
     if (examples.size() > exampleCount) examples.resize(exampleCount);
-    return SentenceResult{trial_, tally_, std::move(examples)};
+    return SentenceResult{trial_, tally_, std::move(examples), std::move(outcomes_)};
   }
 
  private:
@@ -274,18 +279,21 @@ class LineJudge {
   };
   Trial trial_;
   const layout::CharacterSet& wordCharacters_;
+  bool keepOutcomes_;
   SentenceTally tally_;
   std::unordered_map<std::string, Seen> failed_;
+  std::size_t lineIndex_ = 0;
+  std::vector<WordOutcome> outcomes_;
 };
 
 }  // namespace
 
 SentenceResult runSentenceTrial(const layout::SelectionCorrector& corrector, const Trial& trial,
                                 std::span<const std::string> lines, std::span<const layout::LayoutTable> pool,
-                                std::size_t exampleCount) {
+                                std::size_t exampleCount, bool outcomes) {
   const layout::LayoutTable& home = tableOf(pool, trial.home);
   const layout::LayoutTable& active = tableOf(pool, trial.active);
-  LineJudge judge(trial, corrector.wordCharacters());
+  LineJudge judge(trial, corrector.wordCharacters(), outcomes);
   for (const std::string& line : lines) {
     const std::string typed = trial.typedRight() ? line : typedLine(line, home, active);
     const layout::SelectionCorrection correction = corrector.correct(typed, active, "");
@@ -389,11 +397,11 @@ std::string typeLive(layout::StreamCorrector& corrector, std::string_view line, 
 
 SentenceResult runLiveTrial(const layout::StreamCorrector& corrector, const Trial& trial,
                             std::span<const std::string> lines, std::span<const layout::LayoutTable> pool,
-                            std::size_t exampleCount, const layout::LexiconOracle* lexicon) {
+                            std::size_t exampleCount, const layout::LexiconOracle* lexicon, bool outcomes) {
   const layout::LayoutTable& home = tableOf(pool, trial.home);
   const layout::LayoutTable& active = tableOf(pool, trial.active);
   layout::StreamCorrector live = corrector;
-  LineJudge judge(trial, live.wordCharacters());
+  LineJudge judge(trial, live.wordCharacters(), outcomes);
   for (const std::string& line : lines) {
     const std::string typed = trial.typedRight() ? line : typedLine(line, home, active);
     std::size_t corrections = 0;

@@ -61,17 +61,31 @@ struct SentenceTally {
   std::map<SentenceFailure, std::size_t> failures;  // differing words not restored, by kind
 };
 
+// How one judged word of a line came back.
+struct WordOutcome {
+  std::size_t line = 0;  // the line's index among the lines judged
+  std::string word;      // as meant
+  std::string typed;     // its piece as typed
+  std::string became;    // its piece as the corrector left it
+  bool differing = false;
+  bool back = false;  // it reads as meant
+};
+
 struct SentenceResult {
   Trial trial;
   SentenceTally tally;
   // The most frequent words not restored (or, typed right, changed), with what they became.
   std::vector<TrialResult::Example> examples;
+  // Every judged word in the order of the lines, when asked for: the same words in the same
+  // order for every corrector run on the same lines.
+  std::vector<WordOutcome> outcomes;
 };
 
 // Corrects every line typed in the trial's active layout and judges its words.
+// With `outcomes`, the result keeps every judged word's outcome.
 SentenceResult runSentenceTrial(const layout::SelectionCorrector& corrector, const Trial& trial,
                                 std::span<const std::string> lines, std::span<const layout::LayoutTable> pool,
-                                std::size_t exampleCount);
+                                std::size_t exampleCount, bool outcomes = false);
 
 // The live corrector at the production level with the console's guards (minimum length 2),
 // committing on blanks, with no learned exceptions.
@@ -93,6 +107,7 @@ std::string typeLive(layout::StreamCorrector& corrector, std::string_view line, 
 // correction counts as one edit.
 SentenceResult runLiveTrial(const layout::StreamCorrector& corrector, const Trial& trial,
                             std::span<const std::string> lines, std::span<const layout::LayoutTable> pool,
-                            std::size_t exampleCount, const layout::LexiconOracle* lexicon = nullptr);
+                            std::size_t exampleCount, const layout::LexiconOracle* lexicon = nullptr,
+                            bool outcomes = false);
 
 }  // namespace morvelt::modeltools

@@ -4,7 +4,7 @@
 //   morvelt-eval-models [--models FILE] --text uk=FILE --text ru=FILE --text en=FILE
 //                       [--margins 1.0,1.5,2.0] [--min-length 2] [--examples N]
 //                       [--sentences all|N [--sentence-shift K]] [--single-words no] [--line LANG:TEXT]
-//                       [--lexicon system]
+//                       [--lexicon system] [--live-gaps N]
 //
 // For each language it reports the share of words restored when typed in the other
 // script's layout (and, for Ukrainian and Russian, in each other's layout), and the share of
@@ -20,6 +20,9 @@
 // --line LANG:TEXT shows a line of that language typed in each layout and what each corrector
 // makes of it. --lexicon system gives the selection corrector the system's spelling dictionaries
 // (the lexicon veto and the tie between Ukrainian and Russian readings), as in the application.
+// --live-gaps N prints, per layout, how many words the selection corrector restores and the
+// live corrector does not (and, typed right, changes the live corrector alone makes) and N of
+// them spread over the lines, each with its line as typed.
 
 #include <algorithm>
 #include <cstdint>
@@ -61,13 +64,14 @@ struct Options {
   std::size_t sentenceLines = 0;                           // lines per language for the sentence measure; 0 none
   std::size_t sentenceShift = 0;                           // how far past each evenly spread line the line taken lies
   bool singleWords = true;                                 // whether to run the single-word measure
-  bool lexicon = false;  // whether the selection corrector asks the system's spelling dictionaries
+  bool lexicon = false;      // whether the selection corrector asks the system's spelling dictionaries
+  std::size_t liveGaps = 0;  // words the live corrector alone misses to show per layout
 };
 
 const CommandLine cli(
     "morvelt-eval-models",
     "morvelt-eval-models [--models FILE] --text LANG=FILE... [--margins A,B,...] "
-    "[--min-length N] [--examples N] [--sentences all|N [--sentence-shift K]] [--single-words no] [--line LANG:TEXT] [--lexicon system]");
+    "[--min-length N] [--examples N] [--sentences all|N [--sentence-shift K]] [--single-words no] [--line LANG:TEXT] [--lexicon system] [--live-gaps N]");
 
 double number(std::string_view text, std::string_view option) {
   try {
@@ -113,6 +117,8 @@ Options parse(int argc, char** argv) {
     } else if (arg == "--lexicon") {
       if (value != "system" && value != "none") cli.usage("--lexicon takes system or none");
       options.lexicon = value == "system";
+    } else if (arg == "--live-gaps") {
+      options.liveGaps = static_cast<std::size_t>(number(value, arg));
     } else if (arg == "--single-words") {
       if (value != "yes" && value != "no") cli.usage("--single-words takes yes or no");
       options.singleWords = value == "yes";
@@ -167,6 +173,42 @@ void printSentenceRow(const SentenceResult& r, std::string_view path) {
   if (!kinds.empty()) std::cout << fmt::format("  {:<28} not restored: {}\n", "", kinds);
 }
 
+// The words the selection corrector restores and the live one does not (typed right: the words
+// the live corrector alone changes), counted, and some of them shown with their line as typed.
+void printLiveGaps(const SentenceResult& selection, const SentenceResult& live, const std::vector<std::string>& lines,
+                   std::span<const layout::LayoutTable> pool, const Options& options) {
+  const auto& sel = selection.outcomes;
+  const auto& liv = live.outcomes;
+  if (sel.size() != liv.size()) {
+    std::cout << "  live gaps: the two correctors judged different words\n";
+    return;
+  }
+  const bool right = selection.trial.typedRight();
+  std::vector<std::size_t> gaps;
+  std::size_t reverse = 0;
+  for (std::size_t i = 0; i < sel.size(); ++i) {
+    if (sel[i].differing != right) {
+      if (sel[i].back && !liv[i].back) gaps.push_back(i);
+      if (!sel[i].back && liv[i].back) ++reverse;
+    }
+  }
+  std::cout << fmt::format("  {}: {} words {} the live corrector alone, {} the selection corrector alone\n",
+                           selection.trial.name(), gaps.size(), right ? "changed by" : "not restored by", reverse);
+  const auto table = [&](std::string_view id) -> const layout::LayoutTable& {
+    return *std::find_if(pool.begin(), pool.end(), [&](const auto& t) { return t.sourceID() == id; });
+  };
+  const auto& home = table(selection.trial.home);
+  const auto& active = table(selection.trial.active);
+  const std::size_t shown = std::min(options.liveGaps, gaps.size());
+  for (std::size_t k = 0; k < shown; ++k) {
+    const WordOutcome& s = sel[gaps[k * gaps.size() / shown]];
+    const WordOutcome& l = liv[gaps[k * gaps.size() / shown]];
+    const std::string& line = lines[s.line];
+    std::cout << fmt::format("    {:<16} {} -> live {} | sel {}\n      line: {}\n", s.word, s.typed, l.became, s.became,
+                             right ? line : typedLine(line, home, active));
+  }
+}
+
 // The sentence measure of one language: its lines typed in each wrong layout, then typed
 // right, corrected whole by the selection corrector and word by word by the live corrector.
 void reportSentences(const layout::SelectionCorrector& corrector, const layout::StreamCorrector& live,
@@ -199,11 +241,16 @@ void reportSentences(const layout::SelectionCorrector& corrector, const layout::
   std::vector<Trial> trials;
   for (const auto& active : wrong.at(language)) trials.push_back({language, home.at(language), active});
   trials.push_back({language, home.at(language), home.at(language)});
+  const bool outcomes = options.liveGaps > 0;
   for (const Trial& trial : trials) {
-    results.push_back(runSentenceTrial(corrector, trial, lines, pool, options.examples));
+    results.push_back(runSentenceTrial(corrector, trial, lines, pool, options.examples, outcomes));
     printSentenceRow(results.back(), "selection");
-    results.push_back(runLiveTrial(live, trial, lines, pool, options.examples, lexicon));
+    results.push_back(runLiveTrial(live, trial, lines, pool, options.examples, lexicon, outcomes));
     printSentenceRow(results.back(), "live");
+  }
+  if (outcomes) {
+    for (std::size_t i = 0; i + 1 < results.size(); i += 2)
+      printLiveGaps(results[i], results[i + 1], lines, pool, options);
   }
   for (std::size_t i = 0; i < results.size(); ++i) {
     const auto& r = results[i];
