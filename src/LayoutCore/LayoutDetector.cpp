@@ -40,30 +40,55 @@ bool typesOneLetter(const LayoutTable& layout, KeyStroke key) {
   return unicode::graphemeCount(*text) == 1;
 }
 
-// How many of the keys at the start of a word type a stop, comma, colon, semicolon or angle
-// bracket in `layout` and a letter in another of the layouts, right before a letter there.
-// Glued to the word's first letter, such a mark is no punctuation of prose (a comma or stop is
-// followed by a blank): the rendering is no better a text of its language than one the model
-// never saw (",elt" is "буде" typed in the wrong layout, not a comma and "elt"; "<elt" is "Буде").
+// Whether `key` types a stop, comma, colon, semicolon or angle bracket in `layout` and a letter
+// in another of the layouts.
+bool isMarkOnALetterKey(KeyStroke key, const LayoutTable& layout, std::span<const LayoutTable* const> layouts) {
+  const auto text = layout.character(key);
+  const auto first = text ? unicode::firstScalar(*text) : std::nullopt;
+  if (!first || unicode::graphemeCount(*text) != 1 ||
+      !(u_hasBinaryProperty(static_cast<UChar32>(*first), UCHAR_TERMINAL_PUNCTUATION) || *first == U'<' ||
+        *first == U'>')) {
+    return false;
+  }
+  return std::any_of(layouts.begin(), layouts.end(), [&](const LayoutTable* other) {
+    return other->sourceID() != layout.sourceID() && typesOneLetter(*other, key);
+  });
+}
+
+bool typesALetterIn(const LayoutTable& layout, KeyStroke key) {
+  const auto text = layout.character(key);
+  return text && unicode::isLetter(*text);
+}
+
+// How many of the keys at the start of a word type such a mark in `layout`, right before a
+// letter there. Glued to the word's first letter, such a mark is no punctuation of prose (a
+// comma or stop is followed by a blank): the rendering is no better a text of its language than
+// one the model never saw (",elt" is "буде" typed in the wrong layout, not a comma and "elt";
+// "<elt" is "Буде").
 std::size_t gluedLeadingMarks(std::span<const KeyStroke> keys, const LayoutTable& layout,
                               std::span<const LayoutTable* const> layouts) {
   std::size_t marks = 0;
-  for (; marks < keys.size(); ++marks) {
-    const auto text = layout.character(keys[marks]);
-    const auto first = text ? unicode::firstScalar(*text) : std::nullopt;
-    if (!first || unicode::graphemeCount(*text) != 1 ||
-        !(u_hasBinaryProperty(static_cast<UChar32>(*first), UCHAR_TERMINAL_PUNCTUATION) || *first == U'<' ||
-          *first == U'>')) {
-      break;
-    }
-    const bool letterElsewhere = std::any_of(layouts.begin(), layouts.end(), [&](const LayoutTable* other) {
-      return other->sourceID() != layout.sourceID() && typesOneLetter(*other, keys[marks]);
-    });
-    if (!letterElsewhere) break;
-  }
+  while (marks < keys.size() && isMarkOnALetterKey(keys[marks], layout, layouts)) ++marks;
   if (marks == 0 || marks == keys.size()) return 0;
-  const auto next = layout.character(keys[marks]);
-  return next && unicode::isLetter(*next) ? marks : 0;
+  return typesALetterIn(layout, keys[marks]) ? marks : 0;
+}
+
+// Whether such a mark stands alone between two letters of `layout`, and every key between the
+// word's first and last letters is a letter or such a mark: "le;t" is "дуже" typed on the wrong
+// layout, not "le" and "t", and so is "le;rb?" "дужки,".
+bool gluedInnerMark(std::span<const KeyStroke> keys, const LayoutTable& layout,
+                    std::span<const LayoutTable* const> layouts) {
+  std::size_t first = 0;
+  while (first < keys.size() && !typesALetterIn(layout, keys[first])) ++first;
+  std::size_t last = keys.size();
+  while (last > first && !typesALetterIn(layout, keys[last - 1])) --last;
+  bool mark = false;
+  for (std::size_t i = first; i < last; ++i) {
+    if (typesALetterIn(layout, keys[i])) continue;
+    if (!typesALetterIn(layout, keys[i + 1]) || !isMarkOnALetterKey(keys[i], layout, layouts)) return false;
+    mark = true;
+  }
+  return mark;
 }
 
 }  // namespace
@@ -169,7 +194,9 @@ std::optional<Evidence> LayoutDetector::evidence(std::span<const KeyStroke> keys
     if (!text) continue;
     auto score = model->second.score(*text);
     if (!score) continue;
-    if (gluedLeadingMarks(keys, *layout, layouts) > 0) score = std::min(*score, model->second.floor());
+    if (gluedLeadingMarks(keys, *layout, layouts) > 0 || gluedInnerMark(keys, *layout, layouts)) {
+      score = std::min(*score, model->second.floor());
+    }
     std::string key = normalised(*text);
     evidence.renderings.insert_or_assign(layout->sourceID(), Evidence::Rendering{*text, *score});
     auto group = std::find_if(gathered.begin(), gathered.end(), [&](const Gathered& g) { return g.key == key; });

@@ -626,6 +626,20 @@ std::optional<Correction> StreamCorrector::commit(std::string_view trailing, con
       return made;
     }
   }
+  // The same for the word without the punctuation keys at its edges ("le;rb?" after words
+  // corrected to Ukrainian is "дужки,"), which are retyped there as above.
+  if (core && previous && previous->typedID == active.sourceID() && lead + trail > 0) {
+    const auto piece = all.subspan(lead, all.size() - lead - trail);
+    if (auto chained = inRun(*core, *previous, penalty, unicode::graphemeCount(core->observed))) {
+      auto before = retyped(all.first(lead), chained->target);
+      auto after = retyped(all.last(trail), chained->target);
+      if (before && after && pairsKept(lead, trail) && edgesFit(piece, lead, trail, chained->target)) {
+        auto made = correction(*chained, core->observedValue, *before, *after);
+        reset();
+        return made;
+      }
+    }
+  }
   if (whole) {
     voteLeft(*whole);
   } else if (core) {

@@ -142,6 +142,20 @@ struct Desktop {
       source.deliver(e);
     }
   }
+  // A key pressed with the third-level key held (AltGr: Option), as « or a dash is typed.
+  void userTypesThirdLevel(std::uint16_t keyCode) {
+    clock.advanceMilliseconds(120);
+    TapEvent e;
+    e.type = EventType::keyDown;
+    e.sourcePID = 0;
+    e.keyCode = keyCode;
+    e.flags = EventFlags::option;
+    e.keyboardType = 40;
+    e.timestampNS = clock.uptimeNanoseconds();
+    source.deliver(e);
+    e.type = EventType::keyUp;
+    source.deliver(e);
+  }
   std::vector<LiveSession::Decision> decisions() {
     monitor->drainDelegateQueue();
     return delegate->take();
@@ -232,4 +246,30 @@ TEST(LiveTyping, TheCorrectionReachesTheFieldAndTheProgramsOwnKeysAreIgnored) {
   decisions = d.decisions();
   ASSERT_EQ(decisions.size(), 1u) << "typing goes on normally after the injection";
   EXPECT_EQ(decisions[0].text, "world");
+}
+
+TEST(LiveTyping, AWordAfterACharacterTypedOnTheThirdLevelIsCorrectedWhole) {
+  // "«ghbdsn " and "ghbdsn —ghbdsn ": the third-level key drops nothing but the keys before it
+  // in its own word, so the word typed after it is corrected on its own.
+  constexpr std::uint16_t keyOfZ = 6;
+  constexpr std::uint16_t keyOfMinus = 27;
+  for (const std::uint16_t key : {keyOfZ, keyOfMinus}) {
+    Desktop d;
+    ASSERT_TRUE(d.monitor->start().ok());
+    d.userTypesThirdLevel(key);
+    d.userTypes("ghbdsn ");
+    auto decisions = d.decisions();
+    ASSERT_EQ(decisions.size(), 1u) << key;
+    ASSERT_EQ(decisions[0].kind, LiveSession::Decision::Kind::correct) << key;
+    EXPECT_EQ(decisions[0].correction.original, "ghbdsn");
+    EXPECT_EQ(decisions[0].correction.replacement, "привіт ");
+
+    d.userTypes("ghb");
+    d.userTypesThirdLevel(key);
+    d.userTypes("ghbdsn ");
+    decisions = d.decisions();
+    ASSERT_EQ(decisions.size(), 1u) << key;
+    ASSERT_EQ(decisions[0].kind, LiveSession::Decision::Kind::correct) << key;
+    EXPECT_EQ(decisions[0].correction.original, "ghbdsn") << "the keys before the third-level key are not part of it";
+  }
 }

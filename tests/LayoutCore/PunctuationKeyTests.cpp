@@ -183,20 +183,20 @@ TEST(PunctuationKeys, CodeAndQuotedWordsTypedRightStayAsTyped) {
 }
 
 TEST(PunctuationKeys, LiveAWordThatIsNoCorrectionAloneGoesWithTheWordsCorrectedBeforeIt) {
-  // "le;t" alone might be English (the semicolon key is no letter there); after a word corrected
-  // to Ukrainian and typed in the same layout it is "дуже", as on the selection.
+  // "ot" alone might be English; after a word corrected to Ukrainian and typed in the same
+  // layout it is "ще", as on the selection.
   StreamCorrector alone = liveCorrector();
-  EXPECT_EQ(typeLive(alone, "le;t", us()), "le;t ");
+  EXPECT_EQ(typeLive(alone, "ot", us()), "ot ");
   StreamCorrector run = liveCorrector();
-  EXPECT_EQ(typeLive(run, "dsy le;t hello", us()), "він дуже hello ");
+  EXPECT_EQ(typeLive(run, "dsy ot hello", us()), "він ще hello ");
   // A word left as typed, or a broken one, ends the run.
   StreamCorrector ended = liveCorrector();
-  EXPECT_EQ(typeLive(ended, "dsy hello le;t", us()), "він hello le;t ");
+  EXPECT_EQ(typeLive(ended, "dsy hello ot", us()), "він hello ot ");
   StreamCorrector broken = liveCorrector();
   EXPECT_EQ(typeLive(broken, "dsy", us()), "він ");
   broken.invalidate(Invalidation::caretMoved);
-  EXPECT_EQ(typeLive(broken, "le;t", us()), "le;t ");  // the commit after the break clears it
-  EXPECT_EQ(typeLive(broken, "le;t", us()), "le;t ");
+  EXPECT_EQ(typeLive(broken, "ot", us()), "ot ");  // the commit after the break clears it
+  EXPECT_EQ(typeLive(broken, "ot", us()), "ot ");
 }
 
 TEST(PunctuationKeys, AStopOrCommaKeyGluedBeforeAWordIsALetterOfIt) {
@@ -219,6 +219,29 @@ TEST(PunctuationKeys, AStopOrCommaKeyGluedBeforeAWordIsALetterOfIt) {
       {"wait ...and see", &us(), "wait ...and see"},
       {"red,green", &us(), "red,green"},
       {"<div>", &us(), "<div>"},
+  };
+  for (const Row& row : rows) {
+    StreamCorrector live = liveCorrector();
+    EXPECT_EQ(typeLive(live, row.typed, *row.active), std::string(row.corrected) + " ") << row.typed;
+    EXPECT_EQ(selection.correct(row.typed, *row.active, "").corrected, row.corrected) << row.typed;
+  }
+}
+
+TEST(PunctuationKeys, ASemicolonOrCommaKeyBetweenLettersIsALetterOfTheWord) {
+  // Between two letters, a key that types a letter in another layout is read as that letter
+  // there, live as on the selection; lists and code typed right stay as typed.
+  const SelectionCorrector selection = selectionCorrector();
+  struct Row {
+    const char* typed;
+    const LayoutTable* active;
+    const char* corrected;
+  };
+  const Row rows[] = {
+      {"le;t lj,ht", &us(), "дуже добре"},
+      {"rjkb le;rb?", &us(), "коли дужки,"},
+      {"Zroj dcnfyjdktyj? le;rb? rjkb le;jr?", &us(), "Якщо встановлено, дужки, коли дужок,"},
+      {"red,green and a;b or i;j", &us(), "red,green and a;b or i;j"},
+      {"the point x,y, e.g. here", &us(), "the point x,y, e.g. here"},
   };
   for (const Row& row : rows) {
     StreamCorrector live = liveCorrector();

@@ -320,8 +320,8 @@ std::string typeLive(layout::StreamCorrector& corrector, std::string_view line, 
   const layout::StreamContext context{};
   std::vector<std::string> shown;  // the text in the field, character by character
   shown.reserve(line.size());
-  const auto press = [&](layout::KeyStroke key, const layout::LayoutTable& table, std::string_view text) {
-    shown.emplace_back(text);
+  // Feeds one key whose text is already shown, followed by `after` characters shown since.
+  const auto feed = [&](layout::KeyStroke key, const layout::LayoutTable& table, std::size_t after) {
     auto correction = corrector.typed(key, table, context);
     if (!correction) return;
     if (lexicon != nullptr && layout::GuardList::lexiconVeto(layout::AggressivenessLevel::balanced().lexiconVeto,
@@ -329,11 +329,26 @@ std::string typeLive(layout::StreamCorrector& corrector, std::string_view line, 
       return;
     }
     ++corrections;
+    const std::vector<std::string> rest(shown.end() - static_cast<std::ptrdiff_t>(after), shown.end());
+    shown.resize(shown.size() - after);
     const auto selected = static_cast<std::size_t>(std::max<std::int64_t>(0, correction->selectLength));
     shown.resize(shown.size() - std::min(selected, shown.size()));
     for (std::string_view c : unicode::graphemes(correction->replacement)) shown.emplace_back(c);
+    shown.insert(shown.end(), rest.begin(), rest.end());
   };
-  const auto blank = [&](std::string_view c) { press(space, active, c); };
+  // The keys of the word being typed: shown as they come, and replayed into the corrector at
+  // the next blank, as the live session replays the tap's buffer at a word boundary.
+  struct Pending {
+    layout::KeyStroke key;
+    const layout::LayoutTable* table;
+  };
+  std::vector<Pending> pending;
+  const auto blank = [&](std::string_view c) {
+    for (std::size_t i = 0; i < pending.size(); ++i) feed(pending[i].key, *pending[i].table, pending.size() - 1 - i);
+    pending.clear();
+    shown.emplace_back(c);
+    feed(space, active, 0);
+  };
 
   std::size_t done = 0;
   for (const std::string_view piece : pieces(line)) {
@@ -372,13 +387,16 @@ std::string typeLive(layout::StreamCorrector& corrector, std::string_view line, 
       const auto stroke = keys != nullptr ? keyOf(*keys, c) : std::nullopt;
       const auto text = stroke ? table->character(*stroke) : std::nullopt;
       if (!text) {
-        // No key types it (a dash or a quotation mark of typesetting): it comes in some other
-        // way, which breaks the word as a key without a character does.
+        // No key of the layout types it (a dash or a quotation mark of typesetting): it comes
+        // through a third-level or composed key, which the tap takes for a modified key and
+        // which clears the keys collected so far; the corrector is not told, so the word typed
+        // after it is a word of its own.
         shown.emplace_back(c);
-        corrector.invalidate(layout::Invalidation::chord);
+        pending.clear();
         return true;
       }
-      press(*stroke, *table, *text);
+      shown.emplace_back(*text);
+      pending.push_back({*stroke, table});
       return true;
     });
   }
@@ -387,7 +405,7 @@ std::string typeLive(layout::StreamCorrector& corrector, std::string_view line, 
     return true;
   });
   // The line's last word is closed as the next word would close it.
-  press(space, active, " ");
+  blank(" ");
   shown.pop_back();
   std::string out;
   out.reserve(line.size() * 2);

@@ -95,8 +95,10 @@ layout::StreamCorrector liveCorrector(const layout::NGramModelSet& models, std::
 // with `active` on (a piece with a letter `home` has no key for in a layout that has keys for
 // all its letters), applying each correction where it lands, and closes the last word with a
 // space as the next word would; returns the text the field then holds (without that space)
-// and adds the corrections made to `corrections`. A character that no key types breaks the
-// word it stands in, as a key without a character does on the live path. With a lexicon, a
+// and adds the corrections made to `corrections`. The keys of each word reach the corrector
+// at the blank after it, as the live session replays the tap's buffer; a character that no key
+// of the layout types comes through a modified key, which drops the keys typed before it in
+// its word and leaves the word after it to be corrected on its own. With a lexicon, a
 // correction the balanced level's lexicon veto refuses is not applied, as in the application.
 std::string typeLive(layout::StreamCorrector& corrector, std::string_view line, const layout::LayoutTable& home,
                      const layout::LayoutTable& active, std::span<const layout::LayoutTable> pool,
