@@ -60,17 +60,16 @@ bool typesALetterIn(const LayoutTable& layout, KeyStroke key) {
   return text && unicode::isLetter(*text);
 }
 
-// How many of the keys at the start of a word type such a mark in `layout`, right before a
-// letter there. Glued to the word's first letter, such a mark is no punctuation of prose (a
+// Whether the keys at the start of a word type such marks in `layout`, right before a letter
+// there. Glued to the word's first letter, such a mark is no punctuation of prose (a
 // comma or stop is followed by a blank): the rendering is no better a text of its language than
 // one the model never saw (",elt" is "буде" typed in the wrong layout, not a comma and "elt";
 // "<elt" is "Буде").
-std::size_t gluedLeadingMarks(std::span<const KeyStroke> keys, const LayoutTable& layout,
-                              std::span<const LayoutTable* const> layouts) {
+bool gluedLeadingMarks(std::span<const KeyStroke> keys, const LayoutTable& layout,
+                       std::span<const LayoutTable* const> layouts) {
   std::size_t marks = 0;
   while (marks < keys.size() && isMarkOnALetterKey(keys[marks], layout, layouts)) ++marks;
-  if (marks == 0 || marks == keys.size()) return 0;
-  return typesALetterIn(layout, keys[marks]) ? marks : 0;
+  return marks > 0 && marks < keys.size() && typesALetterIn(layout, keys[marks]);
 }
 
 // Whether such a mark stands alone between two letters of `layout`, and every key between the
@@ -194,7 +193,7 @@ std::optional<Evidence> LayoutDetector::evidence(std::span<const KeyStroke> keys
     if (!text) continue;
     auto score = model->second.score(*text);
     if (!score) continue;
-    if (gluedLeadingMarks(keys, *layout, layouts) > 0 || gluedInnerMark(keys, *layout, layouts)) {
+    if (gluedLeadingMarks(keys, *layout, layouts) || gluedInnerMark(keys, *layout, layouts)) {
       score = std::min(*score, model->second.floor());
     }
     std::string key = normalised(*text);

@@ -618,26 +618,29 @@ std::optional<Correction> StreamCorrector::commit(std::string_view trailing, con
   // A word that is no correction alone goes with the words corrected right before it, typed in
   // the same layout, as the selection corrector decides a run of words together: corrected to
   // their layout when the run's gain there, weighed by characters, still beats the margin
-  // (",elt" after words corrected to Ukrainian is "буде", though "elt" alone might be English).
-  if (whole && previous && previous->typedID == active.sourceID()) {
-    if (auto chained = inRun(*whole, *previous, penalty, unicode::graphemeCount(typedText))) {
-      auto made = correction(*chained, whole->observedValue, {}, {});
+  // ("ot" after words corrected to Ukrainian is "ще", though alone it might be English). The
+  // same for the word without the punctuation keys at its edges ("le;rb?" after such words is
+  // "дужки,"), which are retyped there as above.
+  if (previous && previous->typedID == active.sourceID()) {
+    const auto inTheRun = [&](const Evidence& word, std::size_t characters, std::size_t l,
+                              std::size_t t) -> std::optional<Correction> {
+      const auto chained = inRun(word, *previous, penalty, characters);
+      if (!chained) return std::nullopt;
+      if (l + t == 0) return correction(*chained, word.observedValue, {}, {});
+      const auto before = retyped(all.first(l), chained->target);
+      const auto after = retyped(all.last(t), chained->target);
+      if (!before || !after || !pairsKept(l, t) ||
+          !edgesFit(all.subspan(l, all.size() - l - t), l, t, chained->target)) {
+        return std::nullopt;
+      }
+      return correction(*chained, word.observedValue, *before, *after);
+    };
+    std::optional<Correction> made;
+    if (whole) made = inTheRun(*whole, unicode::graphemeCount(typedText), 0, 0);
+    if (!made && core && lead + trail > 0) made = inTheRun(*core, unicode::graphemeCount(core->observed), lead, trail);
+    if (made) {
       reset();
       return made;
-    }
-  }
-  // The same for the word without the punctuation keys at its edges ("le;rb?" after words
-  // corrected to Ukrainian is "дужки,"), which are retyped there as above.
-  if (core && previous && previous->typedID == active.sourceID() && lead + trail > 0) {
-    const auto piece = all.subspan(lead, all.size() - lead - trail);
-    if (auto chained = inRun(*core, *previous, penalty, unicode::graphemeCount(core->observed))) {
-      auto before = retyped(all.first(lead), chained->target);
-      auto after = retyped(all.last(trail), chained->target);
-      if (before && after && pairsKept(lead, trail) && edgesFit(piece, lead, trail, chained->target)) {
-        auto made = correction(*chained, core->observedValue, *before, *after);
-        reset();
-        return made;
-      }
     }
   }
   if (whole) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+#include <string>
+
 #include "LayoutCore/EngineFixtures.h"
 #include "LayoutCore/SelectionCorrector.h"
 #include "LayoutCore/StreamCorrector.h"
@@ -55,6 +58,23 @@ std::string typeLive(StreamCorrector& corrector, std::string_view typed, const L
   std::string out;
   for (const auto& c : field) out += c;
   return out;
+}
+
+// A text typed with `active` on and what both live typing (closed by a space) and the
+// selection corrector make of it.
+struct BothWays {
+  const char* typed;
+  const LayoutTable* active;
+  const char* corrected;
+};
+
+void expectBothWays(std::span<const BothWays> rows) {
+  const SelectionCorrector selection = selectionCorrector();
+  for (const BothWays& row : rows) {
+    StreamCorrector live = liveCorrector();
+    EXPECT_EQ(typeLive(live, row.typed, *row.active), std::string(row.corrected) + " ") << row.typed;
+    EXPECT_EQ(selection.correct(row.typed, *row.active, "").corrected, row.corrected) << row.typed;
+  }
 }
 
 struct Language {
@@ -202,13 +222,7 @@ TEST(PunctuationKeys, LiveAWordThatIsNoCorrectionAloneGoesWithTheWordsCorrectedB
 TEST(PunctuationKeys, AStopOrCommaKeyGluedBeforeAWordIsALetterOfIt) {
   // A comma, stop or angle bracket right before a letter is no punctuation of prose: where its
   // key types a letter in another layout, the word is read with it, alone as in a run.
-  const SelectionCorrector selection = selectionCorrector();
-  struct Row {
-    const char* typed;
-    const LayoutTable* active;
-    const char* corrected;
-  };
-  const Row rows[] = {
+  const BothWays rows[] = {
       {",elt", &us(), "буде"},
       {"<elt", &us(), "Буде"},
       {"Wt/ ,elt", &us(), "Це. буде"},
@@ -220,34 +234,20 @@ TEST(PunctuationKeys, AStopOrCommaKeyGluedBeforeAWordIsALetterOfIt) {
       {"red,green", &us(), "red,green"},
       {"<div>", &us(), "<div>"},
   };
-  for (const Row& row : rows) {
-    StreamCorrector live = liveCorrector();
-    EXPECT_EQ(typeLive(live, row.typed, *row.active), std::string(row.corrected) + " ") << row.typed;
-    EXPECT_EQ(selection.correct(row.typed, *row.active, "").corrected, row.corrected) << row.typed;
-  }
+  expectBothWays(rows);
 }
 
 TEST(PunctuationKeys, ASemicolonOrCommaKeyBetweenLettersIsALetterOfTheWord) {
   // Between two letters, a key that types a letter in another layout is read as that letter
   // there, live as on the selection; lists and code typed right stay as typed.
-  const SelectionCorrector selection = selectionCorrector();
-  struct Row {
-    const char* typed;
-    const LayoutTable* active;
-    const char* corrected;
-  };
-  const Row rows[] = {
+  const BothWays rows[] = {
       {"le;t lj,ht", &us(), "дуже добре"},
       {"rjkb le;rb?", &us(), "коли дужки,"},
       {"Zroj dcnfyjdktyj? le;rb? rjkb le;jr?", &us(), "Якщо встановлено, дужки, коли дужок,"},
       {"red,green and a;b or i;j", &us(), "red,green and a;b or i;j"},
       {"the point x,y, e.g. here", &us(), "the point x,y, e.g. here"},
   };
-  for (const Row& row : rows) {
-    StreamCorrector live = liveCorrector();
-    EXPECT_EQ(typeLive(live, row.typed, *row.active), std::string(row.corrected) + " ") << row.typed;
-    EXPECT_EQ(selection.correct(row.typed, *row.active, "").corrected, row.corrected) << row.typed;
-  }
+  expectBothWays(rows);
 }
 
 TEST(PunctuationKeys, BracketsAroundAWordStayWhateverTheyTypeElsewhere) {

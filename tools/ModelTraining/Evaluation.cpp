@@ -109,18 +109,19 @@ Outcome judge(const layout::LayoutDetector& detector, std::string_view word, con
 
 std::string Trial::name() const { return fmt::format("{} in {}", layout::rawValue(language), shortName(active)); }
 
+const layout::LayoutTable& tableOf(std::span<const layout::LayoutTable> pool, std::string_view id) {
+  for (const auto& t : pool) {
+    if (t.sourceID() == id) return t;
+  }
+  throw std::invalid_argument(fmt::format("{} is not among the layouts", id));
+}
+
 TrialResult runTrial(const layout::LayoutDetector& detector, const Trial& trial, const std::vector<std::string>& words,
                      std::span<const layout::LayoutTable> pool, const std::vector<double>& margins,
                      std::size_t exampleCount, double exampleMargin) {
   TrialResult result{trial, {}, {}};
-  const auto table = [&](std::string_view id) -> const layout::LayoutTable& {
-    for (const auto& t : pool) {
-      if (t.sourceID() == id) return t;
-    }
-    throw std::invalid_argument(fmt::format("{} is not among the layouts", id));
-  };
-  const layout::LayoutTable& home = table(trial.home);
-  const layout::LayoutTable& active = table(trial.active);
+  const layout::LayoutTable& home = tableOf(pool, trial.home);
+  const layout::LayoutTable& active = tableOf(pool, trial.active);
   const layout::CharacterSet wordCharacters = layout::LayoutDetector::wordCharacters(pool);
 
   std::unordered_map<std::string, std::size_t> occurrences;

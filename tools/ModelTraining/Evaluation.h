@@ -24,6 +24,9 @@ namespace morvelt::modeltools {
 // inner punctuation are no words.
 std::vector<std::string> runningWords(std::string_view text, layout::LanguageTag language);
 
+// The layout of `pool` with the identifier `id`; throws std::invalid_argument when none has it.
+const layout::LayoutTable& tableOf(std::span<const layout::LayoutTable> pool, std::string_view id);
+
 // The layout's own apostrophe key: the first of the apostrophe variants the layout types
 // unshifted, else shifted; nothing when it types none.
 std::optional<layout::KeyStroke> apostropheKey(const layout::LayoutTable& table);

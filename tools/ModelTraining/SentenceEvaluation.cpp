@@ -100,13 +100,6 @@ SentenceFailure failureOf(std::string_view typedPiece, std::string_view typedWor
   return SentenceFailure::other;
 }
 
-const layout::LayoutTable& tableOf(std::span<const layout::LayoutTable> pool, std::string_view id) {
-  for (const auto& t : pool) {
-    if (t.sourceID() == id) return t;
-  }
-  throw std::invalid_argument(fmt::format("{} is not among the layouts", id));
-}
-
 }  // namespace
 
 std::string_view name(SentenceFailure failure) noexcept {

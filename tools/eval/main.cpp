@@ -194,11 +194,8 @@ void printLiveGaps(const SentenceResult& selection, const SentenceResult& live, 
   }
   std::cout << fmt::format("  {}: {} words {} the live corrector alone, {} the selection corrector alone\n",
                            selection.trial.name(), gaps.size(), right ? "changed by" : "not restored by", reverse);
-  const auto table = [&](std::string_view id) -> const layout::LayoutTable& {
-    return *std::find_if(pool.begin(), pool.end(), [&](const auto& t) { return t.sourceID() == id; });
-  };
-  const auto& home = table(selection.trial.home);
-  const auto& active = table(selection.trial.active);
+  const auto& home = tableOf(pool, selection.trial.home);
+  const auto& active = tableOf(pool, selection.trial.active);
   const std::size_t shown = std::min(options.liveGaps, gaps.size());
   for (std::size_t k = 0; k < shown; ++k) {
     const WordOutcome& s = sel[gaps[k * gaps.size() / shown]];
@@ -295,8 +292,7 @@ int main(int argc, char** argv) try {
         *models, pool, options.lexicon ? std::make_shared<const spell::SystemSpellLexicon>() : nullptr);
     const auto live = liveCorrector(*models, pool);
     for (const auto& [language, line] : options.lines) {
-      const auto& own = *std::find_if(pool.begin(), pool.end(),
-                                      [&](const auto& t) { return t.sourceID() == home.at(language); });
+      const auto& own = tableOf(pool, home.at(language));
       for (const auto& active : pool) {
         const std::string typed = active.sourceID() == own.sourceID() ? line : typedLine(line, own, active);
         layout::StreamCorrector corrector = live;
@@ -311,8 +307,7 @@ int main(int argc, char** argv) try {
 
   // How one word fares: its keys read in every layout, with each reading's score.
   for (const auto& [language, word] : options.explain) {
-    const auto& own = *std::find_if(pool.begin(), pool.end(),
-                                    [&](const auto& t) { return t.sourceID() == home.at(language); });
+    const auto& own = tableOf(pool, home.at(language));
     const auto keys = typedKeys(word, own);
     if (!keys) {
       std::cout << fmt::format("{}: no keys in {}\n", word, own.sourceID());
