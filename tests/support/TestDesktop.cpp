@@ -354,6 +354,17 @@ Result<ProcessRecord, std::string> TestDesktop::launch(const std::vector<std::st
   return spawned->record;
 }
 
+Result<ProcessRecord, std::string> TestDesktop::copyToClipboard(const std::string& text) const {
+  SpawnOptions spawnOptions;
+  spawnOptions.arguments = {"xclip", "-selection", "clipboard", "-quiet"};
+  spawnOptions.environment = environmentWith(environment_);
+  spawnOptions.standardInput = text;
+  std::string failure;
+  auto spawned = spawn(spawnOptions, &failure);
+  if (!spawned) return fail(failure);
+  return spawned->record;
+}
+
 ProgramRun TestDesktop::xdotool(const std::vector<std::string>& arguments) const {
   return runProgram("/usr/bin/xdotool", arguments, environment_, std::chrono::seconds(20));
 }

@@ -95,14 +95,9 @@ class ProgramDesktopTest : public ::testing::Test {
   bool key(const std::string& keys) { return desktop_->xdotool({"key", "--clearmodifiers", keys}).exitStatus == 0; }
   // Another client copies the text and keeps serving it until `dropCopies` (or the test's end).
   void copy(const std::string& text) {
-    testing::SpawnOptions spawn;
-    spawn.arguments = {"xclip", "-selection", "clipboard", "-quiet"};
-    spawn.environment = testing::environmentWith(desktop_->environment());
-    spawn.standardInput = text;
-    std::string failure;
-    auto copier = testing::spawn(spawn, &failure);
-    ASSERT_TRUE(copier) << failure;
-    copiers_.push_back(copier->record);
+    auto copier = desktop_->copyToClipboard(text);
+    ASSERT_TRUE(copier) << copier.error();
+    copiers_.push_back(copier.value());
   }
   void dropCopies() {
     for (auto& copier : copiers_) testing::terminate(copier);

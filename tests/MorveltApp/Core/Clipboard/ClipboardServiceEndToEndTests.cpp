@@ -113,14 +113,9 @@ class ClipboardServiceEndToEnd : public ::testing::Test {
 
   // Another client copies the text with xclip and keeps serving it.
   void copyWithXclip(const std::string& text) {
-    t::SpawnOptions spawn;
-    spawn.arguments = {"xclip", "-selection", "clipboard", "-quiet"};
-    spawn.environment = t::environmentWith(desktop->environment());
-    spawn.standardInput = text;
-    std::string failure;
-    auto copier = t::spawn(spawn, &failure);
-    ASSERT_TRUE(copier) << failure;
-    copiers.push_back(copier->record);
+    auto copier = desktop->copyToClipboard(text);
+    ASSERT_TRUE(copier) << copier.error();
+    copiers.push_back(copier.value());
   }
 
   // Another client copies under several MIME types and keeps serving them.
