@@ -272,7 +272,7 @@ std::optional<StreamCorrector::Chosen> StreamCorrector::inRun(const Evidence& ev
       const auto weight = static_cast<double>(characters);
       const double pooled = (run.gain + gain * weight) / (static_cast<double>(run.characters) + weight);
       if (gain <= 0 || !(detector_.margin <= pooled - penalty)) return std::nullopt;
-      return Chosen{&r, v.text, v.target};
+      return Chosen{&r, v.text, v.target, pooled};
     }
   }
   return std::nullopt;
@@ -433,13 +433,16 @@ std::optional<Correction> StreamCorrector::commit(std::string_view trailing, con
     made.replacement += trailing;
     made.original = typedText;
     made.targetSourceID = chosen.target.sourceID();
-    made.margin = chosen.reading->value - observedValue;
+    // The run gathers each word's own gain; the correction carries the margin it was decided on, which
+    // is what the application weighs before applying it unasked.
+    const double gain = chosen.reading->value - observedValue;
+    made.margin = chosen.runMargin.value_or(gain);
     const auto characters = static_cast<std::int64_t>(unicode::graphemeCount(typedText));
     if (previous && previous->typedID == active.sourceID() && previous->targetID == made.targetSourceID) {
-      run_ = Run{previous->typedID, previous->targetID, previous->gain + made.margin * static_cast<double>(characters),
+      run_ = Run{previous->typedID, previous->targetID, previous->gain + gain * static_cast<double>(characters),
                  previous->characters + characters};
     } else {
-      run_ = Run{std::string(active.sourceID()), made.targetSourceID, made.margin * static_cast<double>(characters),
+      run_ = Run{std::string(active.sourceID()), made.targetSourceID, gain * static_cast<double>(characters),
                  characters};
     }
     return made;

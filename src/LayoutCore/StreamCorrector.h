@@ -51,7 +51,8 @@ struct Correction {
   std::string replacement;        // the corrected word followed by the trigger character
   std::string original;           // the typed word, without the trigger character
   std::string targetSourceID;     // the layout the word is corrected to
-  double margin = 0;              // corrected reading's score minus the typed text's (no penalty)
+  double margin = 0;              // corrected reading's score minus the typed text's (no penalty); for a word
+                                  // decided with the words before it, the run's pooled gain
   friend bool operator==(const Correction&, const Correction&) = default;
 };
 
@@ -133,6 +134,8 @@ class StreamCorrector {
     const Reading* reading;
     std::string text;
     LayoutTable target;
+    // A word decided with the words before it: the run's pooled gain, which the decision rests on.
+    std::optional<double> runMargin = std::nullopt;
   };
   // The words corrected in a row, typed in one layout and corrected to another.
   struct Run {

@@ -219,6 +219,31 @@ TEST(PunctuationKeys, LiveAWordThatIsNoCorrectionAloneGoesWithTheWordsCorrectedB
   EXPECT_EQ(typeLive(broken, "ot", us()), "ot ");
 }
 
+TEST(PunctuationKeys, LiveAWordCorrectedWithTheRunCarriesTheMarginItWasDecidedOn) {
+  // The application applies a live correction unasked from the level's auto-apply margin: a word
+  // the run decides must carry the run's margin, not its own weaker one, or the words the run
+  // corrects are only offered.
+  const AggressivenessLevel& level = AggressivenessLevel::balanced();
+  for (const char* typed : {"dsy ot", "crblf' ,eath", "rjkb le;rb?"}) {
+    StreamCorrector corrector = liveCorrector();
+    const StreamContext context{};
+    std::vector<Correction> made;
+    const auto press = [&](KeyStroke key) {
+      if (auto c = corrector.typed(key, us(), context)) made.push_back(*c);
+    };
+    for (std::string_view c : morvelt::unicode::graphemes(typed)) {
+      if (c == " ") {
+        press({StreamCorrector::spaceKeyCode, 0});
+        continue;
+      }
+      for (const KeyStroke key : keys(c, us())) press(key);
+    }
+    press({StreamCorrector::spaceKeyCode, 0});
+    ASSERT_EQ(made.size(), 2u) << typed;
+    for (const Correction& c : made) EXPECT_TRUE(level.appliesAutomatically(c.margin)) << typed << ": " << c.original;
+  }
+}
+
 TEST(PunctuationKeys, AStopOrCommaKeyGluedBeforeAWordIsALetterOfIt) {
   // A comma, stop or angle bracket right before a letter is no punctuation of prose: where its
   // key types a letter in another layout, the word is read with it, alone as in a run.

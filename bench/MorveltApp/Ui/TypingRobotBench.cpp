@@ -8,7 +8,8 @@
 // doubled, re-cased or out of order (goal 0), and from a corrected word's space going down to
 // the field showing it corrected, p50 and p95 (goal p95 under 60 ms).
 //
-// MORVELT_BENCH_PROGRAM names another `morvelt` to measure (an older build, for comparison).
+// MORVELT_BENCH_PROGRAM names another `morvelt` to measure (an older build, for comparison);
+// MORVELT_BENCH_SENTENCES another sentence file of the same form (a few sentences to look into).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -80,8 +81,10 @@ void TypingRobotSentences(benchmark::State& state) {
   if (!map) return state.SkipWithError("no XKB keymap");
 
   // Ukrainian, Russian and English in turn, then the writers who change language.
-  const auto all = testing::loadSentences(std::filesystem::path(MORVELT_SOURCE_DIR) / "tests" / "fixtures" / "typing" /
-                                          "heldout-sentences.tsv");
+  const char* sentences = std::getenv("MORVELT_BENCH_SENTENCES");
+  const auto all = testing::loadSentences(sentences != nullptr ? std::filesystem::path(sentences)
+                                                               : std::filesystem::path(MORVELT_SOURCE_DIR) / "tests" /
+                                                                     "fixtures" / "typing" / "heldout-sentences.tsv");
   std::map<std::string, std::vector<testing::Sentence>> byLanguage;
   for (const auto& s : all) byLanguage[s.language].push_back(s);
   std::vector<testing::Sentence> order;
