@@ -545,8 +545,9 @@ std::optional<Correction> StreamCorrector::commit(std::string_view trailing, con
   // - Ukrainian and Russian text is prose, not code: a word corrected to their layouts has only
   //   prose punctuation at its edges ("#ifdef" would read "№шавуа", "fputc()" "азгес()");
   // - keys that type the same in both layouts (brackets, "*", "!") say nothing of the layout the
-  //   word was meant in: a word peeled of only such keys is corrected only when it is long enough
-  //   to speak for itself ("*ctx," and "fd)" are code, not words typed in the wrong layout).
+  //   word was meant in: a word peeled of only such keys is turned Cyrillic only when it is long
+  //   enough to speak for itself ("*ctx," and "fd)" are code, not words typed in the wrong
+  //   layout); Cyrillic letters that read as English are rarely anything else ("(фтв" is "(and").
   const auto edgesFit = [&](std::span<const KeyStroke> piece, std::size_t l, std::size_t t, const LayoutTable& target) {
     const auto peeledFirst = all.first(l);
     const auto peeledLast = all.last(t);
@@ -579,6 +580,7 @@ std::optional<Correction> StreamCorrector::commit(std::string_view trailing, con
         !std::all_of(peeledLast.begin(), peeledLast.end(), same)) {
       return true;
     }
+    if (language == LanguageTag::en) return true;
     return static_cast<std::size_t>(std::count_if(piece.begin(), piece.end(), typesLetter)) >=
            minimumLettersPeeledOfNeutralKeys;
   };

@@ -275,6 +275,18 @@ TEST(PunctuationKeys, ASemicolonOrCommaKeyBetweenLettersIsALetterOfTheWord) {
   expectBothWays(rows);
 }
 
+TEST(PunctuationKeys, AShortWordInBracketsTypedOnACyrillicLayoutGoesToEnglish) {
+  // A bracket types the same in every layout and tells nothing of the one meant, so a short
+  // word is not turned Cyrillic on its account ("fd)" is code); Cyrillic letters that read as
+  // an English word inside one are that word.
+  const BothWays rows[] = {
+      {"(фтв", &ukrainian(), "(and"},
+      {"(іуу фдіщ)", &ukrainian(), "(see also)"},
+      {"(ыуу", &russian(), "(see"},
+  };
+  expectBothWays(rows);
+}
+
 TEST(PunctuationKeys, BracketsAroundAWordStayWhateverTheyTypeElsewhere) {
   // "[" and "]" type letters in the Ukrainian layout; around a word they are brackets.
   EXPECT_EQ(selectionCorrector().correct("ghjuhfvf [GFHFVTNH]///", us(), "").corrected, "програма [ПАРАМЕТР]...");
