@@ -58,6 +58,24 @@ std::optional<std::size_t> strokeBit(KeyStroke key) noexcept {
   return static_cast<std::size_t>(key.keyCode) * kBitStates + key.modState;
 }
 
+// Where the ending of a number written with a hyphen begins ("ve" of "2019-ve"): the keys after
+// the last hyphen that follows a digit, when they type no digit or hyphen themselves.
+std::optional<std::size_t> numberEndingStart(std::span<const KeyStroke> keys, const LayoutTable& active) {
+  const auto typed = [&](std::size_t i) { return active.character(keys[i]).value_or(std::string_view()); };
+  const auto isDigit = [](std::string_view c) {
+    const auto first = unicode::firstScalar(c);
+    return first && unicode::isNumeric(*first);
+  };
+  for (std::size_t i = keys.size(); i-- > 1;) {
+    const std::string_view c = typed(i);
+    if (isDigit(c)) return std::nullopt;
+    if (c != "-") continue;
+    if (!isDigit(typed(i - 1)) || i + 1 == keys.size()) return std::nullopt;
+    return i + 1;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string_view rawValue(Invalidation reason) noexcept {
@@ -493,9 +511,25 @@ std::optional<Correction> StreamCorrector::commit(std::string_view trailing, con
     }
   }
 
-  // An address, a path, a number or a control character stays as typed, whatever its edges.
+  // An address, a path, a number or a control character stays as typed, whatever its edges;
+  // but the ending of a number written with a hyphen is a word of its own ("2019-ve" is
+  // "2019-му", "64-ише" "64-bit"), decided alone or with the words corrected before it.
   if (const auto reason = GuardList::checkSpan(typedText, wordCharacters_);
       reason && *reason != GuardReason::emailOrMention && *reason != GuardReason::identifier) {
+    const auto start = *reason == GuardReason::digits ? numberEndingStart(all, active) : std::nullopt;
+    if (auto ending = start ? detector_.evidence(all.subspan(*start), active, layouts_, &wordCharacters_, true)
+                            : std::nullopt) {
+      auto chosen = choose(*ending, penalty, recent);
+      if (!chosen && previous && previous->typedID == active.sourceID()) {
+        chosen = inRun(*ending, *previous, penalty, unicode::graphemeCount(ending->observed));
+      }
+      if (chosen) {
+        const std::string_view number = std::string_view(typedText).substr(0, typedText.size() - ending->observed.size());
+        auto made = correction(*chosen, ending->observedValue, number, {});
+        reset();
+        return made;
+      }
+    }
     if (whole) voteLeft(*whole);
     reset();
     return std::nullopt;

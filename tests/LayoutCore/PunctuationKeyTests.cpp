@@ -6,6 +6,7 @@
 
 #include <span>
 #include <string>
+#include <tuple>
 
 #include "LayoutCore/EngineFixtures.h"
 #include "LayoutCore/SelectionCorrector.h"
@@ -322,6 +323,18 @@ TEST(PunctuationKeys, StressMarksAndNumberEndingsAreConverted) {
   EXPECT_EQ(selection.correct("d 2019-ve hjws", us(), "").corrected, "d 2019-му році");
   // Digits elsewhere in a span still keep it as typed.
   EXPECT_EQ(selection.correct("ghbdsn IPv4 cdsnt", us(), "").corrected, "привіт IPv4 світе");
+
+  // Live the same, the ending decided alone or with the words before it.
+  const std::tuple<const char*, const LayoutTable*, const char*> live[] = {
+      {"gjxfnjr 2019-uj hjre", &us(), "початок 2019-го року "},
+      {"16-ише цшву", &ukrainian(), "16-bit wide "},
+      {"ghbdsn IPv4 cdsnt", &us(), "привіт IPv4 світе "},
+      {"a 2-way split, x86-64", &us(), "a 2-way split, x86-64 "},
+  };
+  for (const auto& [typed, active, field] : live) {
+    StreamCorrector corrector = liveCorrector();
+    EXPECT_EQ(typeLive(corrector, typed, *active), field) << typed;
+  }
 }
 
 TEST(PunctuationKeys, LiveWordsJoinedByAPunctuationKeyAreCorrectedTogether) {
