@@ -575,7 +575,8 @@ std::optional<Correction> StreamCorrector::commit(std::string_view trailing, con
   };
   // Whether what is peeled fits where it stands once retyped in the layout the word goes to:
   // - a letter typed before the word is taken for a quote only ("Єруддщ" is a quoted word,
-  //   "хеші" no "[" before "tis"), and one typed after it for no opening bracket ("ггхх");
+  //   "хеші" no "[" before "tis") or for an opening bracket closed after the word, and one typed
+  //   after it for no opening bracket ("ггхх");
   // - Ukrainian and Russian text is prose, not code: a word corrected to their layouts has only
   //   prose punctuation at its edges ("#ifdef" would read "№шавуа", "fputc()" "азгес()");
   // - keys that type the same in both layouts (brackets, "*", "!") say nothing of the layout the
@@ -597,8 +598,15 @@ std::optional<Correction> StreamCorrector::commit(std::string_view trailing, con
     };
     const auto quote = retypedAs(isQuotation);
     const auto closes = retypedAs(mayClose);
+    // An opening bracket whose closing one is peeled after the word ("хщзешщтї" is "[option]").
+    const auto pairedBracket = [&](KeyStroke key) {
+      const auto open = target.character(key);
+      const std::string_view close = !open ? "" : *open == "[" ? "]" : *open == "{" ? "}" : *open == "<" ? ">" : "";
+      return !close.empty() && std::any_of(peeledLast.begin(), peeledLast.end(),
+                                           [&](KeyStroke k) { return target.character(k) == close; });
+    };
     if (!std::all_of(peeledFirst.begin(), peeledFirst.end(),
-                     [&](KeyStroke key) { return !typesLetter(key) || quote(key); }) ||
+                     [&](KeyStroke key) { return !typesLetter(key) || quote(key) || pairedBracket(key); }) ||
         !std::all_of(peeledLast.begin(), peeledLast.end(),
                      [&](KeyStroke key) { return !typesLetter(key) || closes(key); })) {
       return false;

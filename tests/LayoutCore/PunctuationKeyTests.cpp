@@ -288,6 +288,17 @@ TEST(PunctuationKeys, AShortWordInBracketsTypedOnACyrillicLayoutGoesToEnglish) {
   expectBothWays(rows);
 }
 
+TEST(PunctuationKeys, LettersTypedOnTheBracketKeysAroundAWordAreThoseBrackets) {
+  // "х" and "ї" are the "[" and "]" keys: around a word that reads as English they are its
+  // brackets; a word typed right that begins or ends with them keeps them.
+  const BothWays rows[] = {
+      {"хщзешщтї", &ukrainian(), "[option]"},
+      {"хщзешщтїююю", &ukrainian(), "[option]..."},
+      {"хата її", &ukrainian(), "хата її"},
+  };
+  expectBothWays(rows);
+}
+
 TEST(PunctuationKeys, BracketsAroundAWordStayWhateverTheyTypeElsewhere) {
   // "[" and "]" type letters in the Ukrainian layout; around a word they are brackets.
   EXPECT_EQ(selectionCorrector().correct("ghjuhfvf [GFHFVTNH]///", us(), "").corrected, "програма [ПАРАМЕТР]...");
