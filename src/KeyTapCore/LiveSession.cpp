@@ -70,6 +70,9 @@ LiveSession::Decision LiveSession::completed(const std::vector<TypedKey>& keys, 
 
 void LiveSession::invalidated(InvalidationReason reason) {
   using K = InvalidationReason::Kind;
+  // What is typed next no longer follows the last word: the run of words corrected before it
+  // does not go on into it (a word just corrected is no such break).
+  if (reason.kind() != K::corrected) corrector_.endRun();
   // Home, End, Page Up and Page Down: the caret leaves the text being typed.
   constexpr std::uint16_t jumps[] = {115, 119, 116, 121};
   switch (reason.kind()) {

@@ -106,6 +106,9 @@ class StreamCorrector {
   void deletedBackward() noexcept;
   // Forgets the languages of recent words.
   void forgetLanguage() noexcept { historyCount_ = 0; }
+  // What is typed next does not follow the last word (a new line, a click, the caret moved): the
+  // run of words corrected before does not go on into it.
+  void endRun() noexcept { run_.reset(); }
 
   // The language most recent words were written in (uk or ru), when one clearly leads.
   [[nodiscard]] std::optional<LanguageTag> recentLanguage() const noexcept;

@@ -273,3 +273,20 @@ TEST(LiveTyping, AWordAfterACharacterTypedOnTheThirdLevelIsCorrectedWhole) {
     EXPECT_EQ(decisions[0].correction.original, "ghbdsn") << "the keys before the third-level key are not part of it";
   }
 }
+
+TEST(LiveTyping, AWordAfterAClickDoesNotGoWithTheWordsCorrectedBeforeIt) {
+  // "ot" after "dsy" is "він ще"; a click between them puts the caret elsewhere, and "ot" alone
+  // may well be English.
+  for (const bool click : {false, true}) {
+    Desktop d;
+    ASSERT_TRUE(d.monitor->start().ok());
+    d.userTypes("dsy ");
+    if (click) d.source.deliver(TapEvent{EventType::leftMouseDown, 900, 0, 0, 0, 0, false, 0});
+    d.userTypes("ot ");
+    const auto decisions = d.decisions();
+    ASSERT_EQ(decisions.size(), 2u) << click;
+    EXPECT_EQ(decisions[0].correction.replacement, "він ");
+    EXPECT_EQ(decisions[1].kind, click ? LiveSession::Decision::Kind::leave : LiveSession::Decision::Kind::correct)
+        << click;
+  }
+}

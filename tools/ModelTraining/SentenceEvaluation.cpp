@@ -416,6 +416,7 @@ SentenceResult runLiveTrial(const layout::StreamCorrector& corrector, const Tria
   for (const std::string& line : lines) {
     const std::string typed = trial.typedRight() ? line : typedLine(line, home, active);
     std::size_t corrections = 0;
+    live.endRun();  // each line is typed after a Return
     const std::string corrected = typeLive(live, line, home, active, pool, corrections, lexicon);
     judge.judge(line, typed, corrected, corrections);
   }
