@@ -368,10 +368,12 @@ TEST(PunctuationKeys, APathTypedOnACyrillicLayoutIsRestoredLiveAsOnTheSelection)
 }
 
 TEST(PunctuationKeys, PathsAndAbbreviationsTypedRightStayAsTyped) {
-  // Code typed on the US layout is never read as a Cyrillic path; dotted abbreviations, dates
+  // Code typed on the US layout is never read as a Cyrillic path, nor a member reached through a
+  // pointer as a hyphenated word ("skb->len" would read "іли-Юдут"); dotted abbreviations, dates
   // and names typed right on a Cyrillic layout read right as typed.
   const BothWays rows[] = {
       {"/usr/lib/x86_64", &us(), "/usr/lib/x86_64"},
+      {"skb->len", &us(), "skb->len"},
       {"a.out", &us(), "a.out"},
       {"/etc/hosts", &us(), "/etc/hosts"},
       {"гггг/мм/дд.", &russian(), "гггг/мм/дд."},
@@ -381,4 +383,6 @@ TEST(PunctuationKeys, PathsAndAbbreviationsTypedRightStayAsTyped) {
       {"слово.слово", &ukrainian(), "слово.слово"},
   };
   expectBothWays(rows);
+  // Only what was typed is judged: the same keys typed on a Cyrillic layout are that code.
+  EXPECT_EQ(selectionCorrector().correct("іуу руфвук-Ютщвушв", ukrainian(), "").corrected, "see header->nodeid");
 }
