@@ -1,6 +1,7 @@
 #include "LayoutCore/LayoutDetector.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "LayoutCore/Apostrophe.h"
@@ -88,6 +89,20 @@ bool gluedInnerMark(std::span<const KeyStroke> keys, const LayoutTable& layout,
     mark = true;
   }
   return mark;
+}
+
+// Whether the text reaches a member through a pointer, as code does ("skb->len"): typed so, it
+// is code, whatever it reads in another layout ("іли-Юдут"). Only what was typed is judged so: the
+// same keys typed on a Cyrillic layout ("руфвук-Ютщвушв") are restored to such code.
+bool reachesAMember(std::string_view text) {
+  for (std::size_t at = text.find("->"); at != std::string_view::npos; at = text.find("->", at + 1)) {
+    if (at == 0 || at + 2 >= text.size()) continue;
+    // Code is written in ASCII: a letter or digit before the arrow, a letter after it.
+    const auto before = static_cast<unsigned char>(text[at - 1]);
+    const auto after = static_cast<unsigned char>(text[at + 2]);
+    if (before < 0x80 && std::isalnum(before) != 0 && after < 0x80 && std::isalpha(after) != 0) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -179,6 +194,7 @@ std::optional<Evidence> LayoutDetector::evidence(std::span<const KeyStroke> keys
     }
     if (GuardList::checkSpan(*observed, *guardCharacters)) return std::nullopt;
     if (GuardList::checkToken(*observed, 1, *guardCharacters)) return std::nullopt;
+    if (reachesAMember(*observed)) return std::nullopt;
   }
 
   Evidence evidence;

@@ -349,10 +349,14 @@ void StreamCorrector::voteLeft(const Evidence& evidence) noexcept {
   }
 }
 
-std::optional<Reading> StreamCorrector::joinedWords(std::span<const KeyStroke> all, const LayoutTable& active,
-                                                    double penalty) const {
+std::optional<StreamCorrector::Joined> StreamCorrector::joinedWords(std::span<const KeyStroke> all,
+                                                                    const LayoutTable& active, double penalty,
+                                                                    const std::optional<Run>& previous) const {
+  const auto activeLanguage = InputSourceID::language(active.sourceID());
+  const bool typedCyrillic = activeLanguage == LanguageTag::uk || activeLanguage == LanguageTag::ru;
   const LayoutTable* kept = nullptr;
   double keptGain = 0;
+  double keptPooled = 0;
   for (const LayoutTable& layout : layouts_) {
     if (layout.sourceID() == active.sourceID()) continue;
     // A key that types a slash in this layout and punctuation as typed joins words ("и/или");
@@ -364,26 +368,57 @@ std::optional<Reading> StreamCorrector::joinedWords(std::span<const KeyStroke> a
       const auto first = unicode::firstScalar(*typed);
       return first && !unicode::isNumeric(*first) && !unicode::isWhitespace(*first);
     };
-    std::vector<std::span<const KeyStroke>> words;
+    // Punctuation typed as punctuation is the same in a path either way ("-", "_"): a key that
+    // types other punctuation there is prose or a date ("гггг/мм/дд." would read "uuuu|vv|ll/").
+    const auto foreign = [&](KeyStroke key) {
+      if (joins(key)) return false;
+      const auto typed = active.character(key);
+      const auto there = layout.character(key);
+      return typed && !typed->empty() && !unicode::isLetter(*typed) && there != typed;
+    };
+    // A path or dotted name typed on a Cyrillic layout ("Біні.цфшеюрЮ" for "<sys/wait.h>"): its
+    // names are the runs of keys that type letters in English, whatever the keys between them
+    // type there (dots, brackets, digits). Only Cyrillic letters are read so: a path typed right
+    // on the US layout holds Latin letters that no Cyrillic layout reads as a path.
+    const bool path = typedCyrillic && InputSourceID::language(layout.sourceID()) == LanguageTag::en &&
+                      std::none_of(all.begin(), all.end(), foreign);
+    const auto separates = [&](KeyStroke key) {
+      if (joins(key)) return true;
+      if (!path) return false;
+      const auto there = layout.character(key);
+      return !there || there->empty() || !unicode::isLetter(*there);
+    };
+    std::array<std::span<const KeyStroke>, maximumWordKeys> words{};
+    std::size_t count = 0;
+    bool joined = false;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= all.size(); ++i) {
-      if (i < all.size() && !joins(all[i])) continue;
-      if (i > start) words.push_back(all.subspan(start, i - start));
+      if (i < all.size() && !separates(all[i])) continue;
+      if (i < all.size() && joins(all[i])) joined = true;
+      if (i > start && count < words.size()) words[count++] = all.subspan(start, i - start);
       start = i + 1;
     }
-    if (words.size() < 2) continue;
+    // Words joined by a slash; a path may be one name after its leading slash ("/etc").
+    if (!joined || count < (path ? 1 : 2)) continue;
     double gain = 0;
     std::int64_t characters = 0;
+    std::int64_t unscored = 0;  // the letters of a path's names that give no evidence (capitals: "ROM")
     std::int64_t longest = 0;
     bool fits = true;
-    for (const auto word : words) {
+    for (const auto word : std::span(words).first(count)) {
       const auto e = detector_.evidence(word, active, layouts_, &wordCharacters_, true);
       const auto rendered = e ? e->renderings.find(layout.sourceID()) : decltype(e->renderings.end()){};
       if (!e || rendered == e->renderings.end()) {
-        fits = false;
-        break;
+        if (!path) {
+          fits = false;
+          break;
+        }
+        // A name that says nothing goes with the names around it.
+        unscored += static_cast<std::int64_t>(word.size());
+        continue;
       }
-      // Each word long enough to stand alone must be one the guards let through there.
+      // Each word long enough to stand alone must be one the guards let through there; a name
+      // of a path that reads right as typed keeps the path as typed.
       const auto length = static_cast<std::int64_t>(unicode::graphemeCount(e->observed));
       if (length >= detector_.guards.minimumLength) {
         const auto reading = std::find_if(e->distinct.begin(), e->distinct.end(), [&](const Reading& r) {
@@ -399,17 +434,28 @@ std::optional<Reading> StreamCorrector::joinedWords(std::span<const KeyStroke> a
       characters += length;
       longest = std::max(longest, length);
     }
-    if (!fits || characters == 0 || longest < detector_.guards.minimumLength) continue;
+    // The names that speak must outweigh those that do not.
+    // A path needs a name longer than the shortest word: "Кы" of "КыБ." is no "Rs</".
+    const std::int64_t shortest = detector_.guards.minimumLength + (path ? 1 : 0);
+    if (!fits || characters == 0 || characters < unscored || longest < shortest) continue;
     gain /= static_cast<double>(characters);
-    if (kept == nullptr || gain > keptGain) {
+    // A path typed among words corrected to the same layout goes with them, as a word does.
+    double pooled = gain;
+    if (path && gain > 0 && previous && previous->typedID == active.sourceID() &&
+        previous->targetID == layout.sourceID()) {
+      const auto weight = static_cast<double>(characters);
+      pooled = (previous->gain + gain * weight) / (static_cast<double>(previous->characters) + weight);
+    }
+    if (kept == nullptr || pooled > keptPooled) {
       kept = &layout;
       keptGain = gain;
+      keptPooled = pooled;
     }
   }
-  if (kept == nullptr || !(detector_.margin <= keptGain - penalty)) return std::nullopt;
+  if (kept == nullptr || !(detector_.margin <= keptPooled - penalty)) return std::nullopt;
   auto text = Transposer::render(all, *kept);
   if (!text) return std::nullopt;
-  return Reading{std::move(*text), keptGain, *kept, {}};
+  return Joined{Reading{std::move(*text), keptGain, *kept, {}}, keptPooled};
 }
 
 std::optional<Correction> StreamCorrector::commit(std::string_view trailing, const LayoutTable& active,
@@ -656,8 +702,8 @@ std::optional<Correction> StreamCorrector::commit(std::string_view trailing, con
   }
   // Words joined by a key that types a slash in another layout ("b|bkb" is "и/или" on the Russian
   // layout) are decided together, as the selection corrector decides a run of words.
-  if (auto joined = joinedWords(all, active, penalty)) {
-    const Chosen chosen{&*joined, joined->text, joined->target};
+  if (auto joined = joinedWords(all, active, penalty, previous)) {
+    const Chosen chosen{&joined->reading, joined->reading.text, joined->reading.target, joined->pooled};
     auto made = correction(chosen, 0, {}, {});
     reset();
     return made;

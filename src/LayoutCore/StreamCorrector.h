@@ -160,7 +160,14 @@ class StreamCorrector {
   bool isEdgeKey(KeyStroke key, const LayoutTable& active) const;
   // The words joined by a key that types a slash in another layout, corrected together to the layout
   // where their gain, weighed by characters, beats the margin: the reading of all the keys there.
-  std::optional<Reading> joinedWords(std::span<const KeyStroke> all, const LayoutTable& active, double penalty) const;
+  // A path or dotted name typed on a Cyrillic layout ("Біні.цфшеюрЮ") is read by the names between its
+  // punctuation keys, and goes with the words corrected right before it.
+  struct Joined {
+    Reading reading;
+    double pooled = 0;  // the gain the decision rests on: the words' own, or the run's with them
+  };
+  std::optional<Joined> joinedWords(std::span<const KeyStroke> all, const LayoutTable& active, double penalty,
+                                    const std::optional<Run>& previous) const;
   // The vote of a word left as typed.
   void voteLeft(const Evidence& evidence) noexcept;
   void reset() noexcept;

@@ -369,3 +369,44 @@ TEST(PunctuationKeys, LiveWordsJoinedByAPunctuationKeyAreCorrectedTogether) {
     EXPECT_EQ(typeLive(live, row.typed, *row.active), row.field) << row.typed;
   }
 }
+
+TEST(PunctuationKeys, APathTypedOnACyrillicLayoutIsRestoredLiveAsOnTheSelection) {
+  // The US slash key types a stop on both Cyrillic layouts, and its stop, comma and angle
+  // brackets type letters there: the names between are read in English together, capitals that
+  // say nothing alone ("ROM") going with the names beside them.
+  const SelectionCorrector selection = selectionCorrector();
+  for (const LayoutTable* active : {&ukrainian(), &russian()}) {
+    for (const char* meant : {"<sys/wait.h>", "Documentation/admin-guide/sysrq.rst", "/proc/sys/net/core/.",
+                              "ROM/Flash", "UNIX/Linux", "~/.rhosts", "/etc/resolv.conf,"}) {
+      const std::string typed = typedIn(meant, us(), *active);
+      StreamCorrector live = liveCorrector();
+      EXPECT_EQ(typeLive(live, typed, *active), std::string(meant) + " ") << "live: " << typed;
+      EXPECT_EQ(selection.correct(typed, *active, "").corrected, meant) << "selection: " << typed;
+    }
+  }
+  // A path that says too little alone goes with the words corrected before it.
+  StreamCorrector alone = liveCorrector();
+  EXPECT_EQ(typeLive(alone, ".уес.тііцшесрюсщтаю", ukrainian()), ".уес.тііцшесрюсщтаю ");
+  StreamCorrector run = liveCorrector();
+  EXPECT_EQ(typeLive(run, "ыуу .уес.тыыцшесрюсщтаю", russian()), "see /etc/nsswitch.conf. ");
+}
+
+TEST(PunctuationKeys, PathsAndAbbreviationsTypedRightStayAsTyped) {
+  // Code typed on the US layout is never read as a Cyrillic path, nor a member reached through a
+  // pointer as a hyphenated word ("skb->len" would read "іли-Юдут"); dotted abbreviations, dates
+  // and names typed right on a Cyrillic layout read right as typed.
+  const BothWays rows[] = {
+      {"/usr/lib/x86_64", &us(), "/usr/lib/x86_64"},
+      {"skb->len", &us(), "skb->len"},
+      {"a.out", &us(), "a.out"},
+      {"/etc/hosts", &us(), "/etc/hosts"},
+      {"гггг/мм/дд.", &russian(), "гггг/мм/дд."},
+      {"і т.д.", &ukrainian(), "і т.д."},
+      {"т.е.", &russian(), "т.е."},
+      {"Т.Шевченко", &ukrainian(), "Т.Шевченко"},
+      {"слово.слово", &ukrainian(), "слово.слово"},
+  };
+  expectBothWays(rows);
+  // Only what was typed is judged: the same keys typed on a Cyrillic layout are that code.
+  EXPECT_EQ(selectionCorrector().correct("іуу руфвук-Ютщвушв", ukrainian(), "").corrected, "see header->nodeid");
+}
