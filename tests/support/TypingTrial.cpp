@@ -136,22 +136,19 @@ std::string KeyboardMap::typedText(const std::vector<TypingRobot::Press>& keys) 
   return out;
 }
 
-std::vector<TypingRobot::Press> KeyboardMap::keysOf(const std::string& text) const {
-  std::vector<TypingRobot::Press> keys;
+std::vector<std::vector<TypingRobot::Press>> KeyboardMap::keysOf(const std::string& text) const {
+  std::vector<std::vector<TypingRobot::Press>> keys;
   for (const char32_t c : decoded(text)) {
     if (c == U' ') {
-      keys.push_back({kSpace, false});
+      keys.push_back({{kSpace, false}});
       continue;
     }
-    TypingRobot::Press press{0, false};
+    std::vector<TypingRobot::Press> presses;
     for (const auto& table : tables_->byCharacter) {
       const auto found = table.find(c);
-      if (found != table.end()) {
-        press = found->second;
-        break;
-      }
+      if (found != table.end()) presses.push_back(found->second);
     }
-    keys.push_back(press);
+    keys.push_back(std::move(presses));
   }
   return keys;
 }
@@ -238,14 +235,16 @@ std::map<std::string, std::string> wordByWordExpectations(const std::vector<std:
   return out;
 }
 
-int keyDistance(const std::vector<TypingRobot::Press>& a, const std::vector<TypingRobot::Press>& b) {
+int keyDistance(const std::vector<std::vector<TypingRobot::Press>>& a, const std::vector<TypingRobot::Press>& b) {
   std::vector<int> row(b.size() + 1);
   for (std::size_t j = 0; j <= b.size(); ++j) row[j] = static_cast<int>(j);
   for (std::size_t i = 1; i <= a.size(); ++i) {
     int diagonal = row[0];
     row[0] = static_cast<int>(i);
     for (std::size_t j = 1; j <= b.size(); ++j) {
-      const bool same = a[i - 1].keycode == b[j - 1].keycode && a[i - 1].shift == b[j - 1].shift;
+      const bool same = std::any_of(a[i - 1].begin(), a[i - 1].end(), [&](const TypingRobot::Press& p) {
+        return p.keycode == b[j - 1].keycode && p.shift == b[j - 1].shift;
+      });
       const int next = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
       diagonal = row[j];
       row[j] = next;

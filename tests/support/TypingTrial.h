@@ -44,9 +44,10 @@ class KeyboardMap {
   [[nodiscard]] std::optional<std::vector<TypingRobot::Press>> keysFor(const Sentence& sentence) const;
   // What `keys` type on the English layout (group 1).
   [[nodiscard]] std::string typedText(const std::vector<TypingRobot::Press>& keys) const;
-  // The keys a text was typed with, whichever of the three layouts each character is on; a
-  // character of none is key 0.
-  [[nodiscard]] std::vector<TypingRobot::Press> keysOf(const std::string& text) const;
+  // The keys a text may have been typed with: for each character, every key that types it in
+  // one of the three layouts (a stop is one key on the English layout and another on the
+  // Ukrainian one); none for a character of none.
+  [[nodiscard]] std::vector<std::vector<TypingRobot::Press>> keysOf(const std::string& text) const;
 
  private:
   KeyboardMap() = default;
@@ -68,8 +69,9 @@ std::map<std::string, std::string> wordByWordExpectations(const std::vector<std:
 std::map<std::string, std::string> prefixExpectations(const std::vector<std::string>& typed,
                                                       const EnvironmentChanges& environment);
 
-// The smallest number of keys to insert, drop or change to turn one key sequence into the other.
-int keyDistance(const std::vector<TypingRobot::Press>& a, const std::vector<TypingRobot::Press>& b);
+// The smallest number of keys to insert, drop or change to turn the keys a text may have been
+// typed with into a key sequence.
+int keyDistance(const std::vector<std::vector<TypingRobot::Press>>& a, const std::vector<TypingRobot::Press>& b);
 
 struct TrialResult {
   std::string field;   // the field's text at the end
