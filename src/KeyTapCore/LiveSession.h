@@ -55,6 +55,8 @@ class LiveSession {
                      std::int32_t frontPID, AppPolicyBits policy, bool secureInput, std::string_view scope);
   // The word was dropped in the tap; some reasons also forget the language vote.
   void invalidated(InvalidationReason reason);
+  // A word just corrected is known (by the application's lexicon) to be in `language`.
+  void heardLanguage(layout::LanguageTag language) noexcept { corrector_.heardLanguage(language); }
 
   [[nodiscard]] std::optional<layout::LanguageTag> recentLanguage() const noexcept {
     return corrector_.recentLanguage();

@@ -12,6 +12,7 @@
 #include "LayoutCore/CharacterSet.h"
 #include "LayoutCore/CorrectionPolicy.h"
 #include "LayoutCore/LanguageTag.h"
+#include "LayoutCore/LayoutTable.h"
 
 namespace morvelt::layout {
 
@@ -86,6 +87,13 @@ struct GuardList {
   // Ukrainian and Russian each falling back on the other.
   [[nodiscard]] static bool lexiconVeto(LexiconVeto mode, const Correction& correction, std::string_view typedSourceID,
                                         const LexiconOracle& oracle);
+  // The language a live correction to Ukrainian or Russian is known to be in: the lexicon knows
+  // the corrected word there, and knows the same keys in the other language (read in its layout
+  // among `layouts`) to be no word. Nothing otherwise.
+  [[nodiscard]] static std::optional<LanguageTag> lexiconLanguage(const Correction& correction,
+                                                                  const LayoutTable& typed,
+                                                                  std::span<const LayoutTable> layouts,
+                                                                  const LexiconOracle& oracle);
 
   friend bool operator==(const GuardList&, const GuardList&) = default;
 };

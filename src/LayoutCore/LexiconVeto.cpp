@@ -6,6 +6,7 @@
 #include "LayoutCore/LexiconOracle.h"
 #include "LayoutCore/ScriptGate.h"
 #include "LayoutCore/StreamCorrector.h"
+#include "LayoutCore/Transposer.h"
 #include "Platform/Base/Unicode.h"
 
 namespace morvelt::layout {
@@ -72,6 +73,28 @@ bool GuardList::lexiconVeto(LexiconVeto mode, const Correction& correction, std:
   const auto observedLanguage = InputSourceID::language(typedSourceID);
   if (!observedLanguage) return false;
   return lexiconVeto(mode, correction.original, observedLanguage, targets, oracle);
+}
+
+std::optional<LanguageTag> GuardList::lexiconLanguage(const Correction& correction, const LayoutTable& typed,
+                                                      std::span<const LayoutTable> layouts,
+                                                      const LexiconOracle& oracle) {
+  const auto language = InputSourceID::language(correction.targetSourceID);
+  if (!language || !isCyrillic(*language)) return std::nullopt;
+  const LanguageTag other = *language == LanguageTag::uk ? LanguageTag::ru : LanguageTag::uk;
+  const std::string_view replacement = correction.replacement;
+  const std::size_t characters = unicode::graphemeCount(replacement);
+  const std::string_view corrected = replacement.substr(
+      0, unicode::graphemePrefixBytes(replacement, characters > 0 ? characters - 1 : 0));
+  if (oracle.opinion(corrected, *language) != true) return std::nullopt;
+  const auto keys = Transposer::keySequence(correction.original, typed);
+  if (!keys) return std::nullopt;
+  for (const LayoutTable& layout : layouts) {
+    if (InputSourceID::language(layout.sourceID()) != other) continue;
+    const auto there = Transposer::render(*keys, layout);
+    if (!there || oracle.opinion(*there, other) != false) return std::nullopt;
+    return language;
+  }
+  return std::nullopt;
 }
 
 }  // namespace morvelt::layout

@@ -106,6 +106,9 @@ class StreamCorrector {
   void deletedBackward() noexcept;
   // Forgets the languages of recent words.
   void forgetLanguage() noexcept { historyCount_ = 0; }
+  // A word just corrected is known to be in `language` (the spelling lexicon knows it there and
+  // not in the other Cyrillic language): one more vote for it, beside the corrector's own.
+  void heardLanguage(LanguageTag language) noexcept { vote(language); }
   // What is typed next does not follow the last word (a new line, a click, the caret moved): the
   // run of words corrected before does not go on into it.
   void endRun() noexcept { run_.reset(); }

@@ -115,6 +115,11 @@ void ZynLiveTap::releaseKeys() {
 
 bool ZynLiveTap::holdingKeys() const { return injecting_ && injecting_->holding(); }
 
+void ZynLiveTap::heardLanguage(layout::LanguageTag language) {
+  std::lock_guard lock(sessionLock_);
+  if (session_) session_->heardLanguage(language);
+}
+
 void ZynLiveTap::wordStarted() {
   const auto ctx = context();
   if (!ctx) return;

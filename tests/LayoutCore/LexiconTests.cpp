@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "LayoutCore/GuardList.h"
+#include "LayoutCore/EngineFixtures.h"
 #include "LayoutCore/LexiconOracle.h"
 #include "LayoutCore/StreamCorrector.h"
 
@@ -133,5 +134,41 @@ TEST(LexiconVeto, LiveCorrections) {
   };
   for (const auto& row : rows) {
     EXPECT_EQ(GuardList::lexiconVeto(row.mode, row.correction, row.typedSourceID, fake()), row.vetoed) << row.what;
+  }
+}
+
+TEST(LexiconLanguage, AWordKnownInOneCyrillicLanguageAndItsKeysNoWordInTheOther) {
+  // "Следующие" reads the same on both Cyrillic layouts and is Russian only; "атрибуты" reads
+  // "атрибуті" on the Ukrainian layout, a word there too.
+  const FakeLexicon lexicon({
+      {LanguageTag::uk, {"атрибуті", "привіт"}},
+      {LanguageTag::ru, {"следующие", "атрибуты"}},
+      {LanguageTag::en, {"hello"}},
+  });
+  const std::vector<LayoutTable> layouts{morvelt::layout::testing::us(), morvelt::layout::testing::ukrainian(),
+                                         morvelt::layout::testing::russian()};
+  const auto correction = [](const char* replacement, const char* original, const LayoutTable& target) {
+    Correction c;
+    c.replacement = replacement;
+    c.original = original;
+    c.targetSourceID = std::string(target.sourceID());
+    return c;
+  };
+  using morvelt::layout::testing::russian;
+  using morvelt::layout::testing::ukrainian;
+  using morvelt::layout::testing::us;
+  const struct {
+    const char* what;
+    Correction correction;
+    std::optional<LanguageTag> language;
+  } rows[] = {
+      {"Russian only", correction("Следующие ", "Cktle.obt", russian()), LanguageTag::ru},
+      {"Ukrainian only", correction("привіт ", "ghbdsn", ukrainian()), LanguageTag::uk},
+      {"a word in both", correction("атрибуты ", "fnhb,ens", russian()), std::nullopt},
+      {"unknown where it went", correction("атрибутов ", "fnhb,ejd", russian()), std::nullopt},
+      {"English is neither", correction("hello ", "руддщ", us()), std::nullopt},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(GuardList::lexiconLanguage(row.correction, us(), layouts, lexicon), row.language) << row.what;
   }
 }

@@ -295,3 +295,20 @@ TEST(StreamCorrector, AfterRussianAClearlyUkrainianWordStaysUkrainian) {
     EXPECT_EQ(correction->targetSourceID, kUkrainian);
   }
 }
+
+TEST(StreamCorrector, AWordTheLexiconPlacesInOneLanguageCountsForTheWordsAfterIt) {
+  // "Следующие" reads alike on both Cyrillic layouts: the models' vote alone settles nothing,
+  // and "атрибуты" goes to the Ukrainian "атрибуті". Known to the lexicon as Russian only, the
+  // first word makes the second Russian.
+  const AggressivenessLevel level = AggressivenessLevel::balanced();
+  for (const bool heard : {false, true}) {
+    StreamCorrector c(LayoutDetector(shippedModels(), level), trio(), level, nullptr);
+    const auto first = type(c, "Cktle.obt ", us());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->replacement, "Следующие ");
+    if (heard) c.heardLanguage(LanguageTag::ru);
+    const auto second = type(c, "fnhb,ens ", us());
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->replacement, heard ? "атрибуты " : "атрибуті ") << heard;
+  }
+}

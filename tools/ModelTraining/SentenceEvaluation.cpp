@@ -322,6 +322,12 @@ std::string typeLive(layout::StreamCorrector& corrector, std::string_view line, 
       return;
     }
     ++corrections;
+    // As the application does: a word the lexicon places in Ukrainian or Russian counts for it.
+    if (lexicon != nullptr) {
+      if (const auto language = layout::GuardList::lexiconLanguage(*correction, table, pool, *lexicon)) {
+        corrector.heardLanguage(*language);
+      }
+    }
     const std::vector<std::string> rest(shown.end() - static_cast<std::ptrdiff_t>(after), shown.end());
     shown.resize(shown.size() - after);
     const auto selected = static_cast<std::size_t>(std::max<std::int64_t>(0, correction->selectLength));

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "LayoutCore/LanguageTag.h"
 #include "Platform/Base/Result.h"
 
 namespace morvelt::app {
@@ -46,6 +47,10 @@ class LiveTap {
   // Whether the user's keys are held now for the word being handed over: what they type then
   // cannot reach the application before the program's typing.
   [[nodiscard]] virtual bool holdingKeys() const { return false; }
+  // A word just corrected is known to be in `language` (the spelling lexicon knows it there and
+  // not in the other Cyrillic language): the live session counts it towards the language of
+  // the words that follow.
+  virtual void heardLanguage(layout::LanguageTag) {}
 };
 
 }  // namespace morvelt::app

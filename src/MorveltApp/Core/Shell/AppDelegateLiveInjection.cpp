@@ -121,6 +121,14 @@ void AppDelegate::injectLive(const layout::Correction& correction, const std::st
         caretNotices_.succeeded(scope);
         std::vector<layout::LayoutTable> layouts;
         for (const auto& [id, table] : snapshot_->tables) layouts.push_back(table);
+        // A word the lexicon places in Ukrainian or Russian tells the live session which of the
+        // two the next words are in ("Следующие" is no Ukrainian word).
+        const layout::LayoutTable* typed = snapshot_->tableForActive(typedSourceID);
+        if (spellLexicon_ && typed != nullptr && values_.liveTap) {
+          if (const auto language = layout::GuardList::lexiconLanguage(correction, *typed, layouts, *spellLexicon_)) {
+            values_.liveTap->heardLanguage(*language);
+          }
+        }
         setPending(
             layout::AppliedCorrection(correction, typedSourceID, scope, pid, std::move(layouts), nowMilliseconds()));
         setRejected(std::nullopt, std::nullopt, {});

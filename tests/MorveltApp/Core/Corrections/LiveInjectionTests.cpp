@@ -139,6 +139,14 @@ TEST_F(LiveInjection_, AWordOfItsOwnLanguageIsLeftAlone) {
   typeAndHandOver("hello", "руддщ", 4);
   EXPECT_EQ(d.text(), "hello ");
   EXPECT_FALSE(d.app->pending());
+  EXPECT_TRUE(d.tap->heard.empty());
+}
+
+TEST_F(LiveInjection_, AWordTheLexiconPlacesInOneCyrillicLanguageIsToldToTheLiveSession) {
+  // The lexicon knows "привіт" in Ukrainian, and the same keys read "привыт" in Russian, no word.
+  typeAndHandOver("ghbdsn", "привіт", 4);
+  EXPECT_EQ(d.text(), "привіт ");
+  EXPECT_EQ(d.tap->heard, std::vector<layout::LanguageTag>{layout::LanguageTag::uk});
 }
 
 TEST_F(LiveInjection_, TheCaretCheckWaitsForTheWordsLastKeysAndJudgesTheReadThatSawThem) {

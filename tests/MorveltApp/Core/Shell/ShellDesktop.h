@@ -235,6 +235,7 @@ class FakeLiveTap final : public LiveTap {
   }
   void stop() override { ++stops; }
   void poolChanged() override { ++poolChanges; }
+  void heardLanguage(layout::LanguageTag language) override { heard.push_back(language); }
 
   bool permissionMissing = false;
   bool grantOnRequest = false;
@@ -243,6 +244,7 @@ class FakeLiveTap final : public LiveTap {
   int stops = 0;
   int poolChanges = 0;
   int permissionRequests = 0;
+  std::vector<layout::LanguageTag> heard;
   std::optional<LiveTapContext> context;
 };
 
