@@ -24,16 +24,14 @@ bool hasLetterOrNumber(std::string_view text) {
 
 SelectionCorrection liveRecord(const Correction& stream, std::string_view typedSourceID) {
   SelectionCorrection record;
-  const std::string_view replacement = stream.replacement;
-  const std::size_t characters = unicode::graphemeCount(replacement);
-  const std::size_t wordBytes = unicode::graphemePrefixBytes(replacement, characters > 0 ? characters - 1 : 0);
-  const std::string_view boundary = replacement.substr(wordBytes);
+  const std::string_view word = stream.correctedWord();
+  const std::string_view boundary = std::string_view(stream.replacement).substr(word.size());
 
   record.original = stream.original + std::string(boundary);
   record.corrected = stream.replacement;
   record.edits.push_back({{0, stream.original.size()},
                           stream.original,
-                          std::string(replacement.substr(0, wordBytes)),
+                          std::string(word),
                           stream.margin,
                           stream.targetSourceID,
                           std::string(typedSourceID)});

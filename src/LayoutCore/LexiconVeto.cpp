@@ -58,10 +58,7 @@ bool GuardList::lexiconVeto(LexiconVeto mode, std::string_view observed, std::op
 bool GuardList::lexiconVeto(LexiconVeto mode, const Correction& correction, std::string_view typedSourceID,
                             const LexiconOracle& oracle) {
   if (mode == LexiconVeto::off) return false;
-  const std::string_view replacement = correction.replacement;
-  const std::size_t characters = unicode::graphemeCount(replacement);
-  const std::string_view target = replacement.substr(
-      0, unicode::graphemePrefixBytes(replacement, characters > 0 ? characters - 1 : 0));
+  const std::string_view target = correction.correctedWord();
   std::vector<LexiconTarget> targets;
   if (const auto language = InputSourceID::language(correction.targetSourceID)) {
     switch (*language) {
@@ -81,10 +78,7 @@ std::optional<LanguageTag> GuardList::lexiconLanguage(const Correction& correcti
   const auto language = InputSourceID::language(correction.targetSourceID);
   if (!language || !isCyrillic(*language)) return std::nullopt;
   const LanguageTag other = *language == LanguageTag::uk ? LanguageTag::ru : LanguageTag::uk;
-  const std::string_view replacement = correction.replacement;
-  const std::size_t characters = unicode::graphemeCount(replacement);
-  const std::string_view corrected = replacement.substr(
-      0, unicode::graphemePrefixBytes(replacement, characters > 0 ? characters - 1 : 0));
+  const std::string_view corrected = correction.correctedWord();
   if (oracle.opinion(corrected, *language) != true) return std::nullopt;
   const auto keys = Transposer::keySequence(correction.original, typed);
   if (!keys) return std::nullopt;

@@ -22,6 +22,12 @@ bool isQuotationMark(char32_t scalar) {
   return u_hasBinaryProperty(static_cast<UChar32>(scalar), UCHAR_QUOTATION_MARK) != 0;
 }
 
+// Whether a character is a digit (of any script).
+bool isDigit(std::string_view text) {
+  const auto first = unicode::firstScalar(text);
+  return first && unicode::isNumeric(*first);
+}
+
 bool isQuotation(std::string_view text) {
   const auto first = unicode::firstScalar(text);
   return first && isQuotationMark(*first);
@@ -62,10 +68,6 @@ std::optional<std::size_t> strokeBit(KeyStroke key) noexcept {
 // the last hyphen that follows a digit, when they type no digit or hyphen themselves.
 std::optional<std::size_t> numberEndingStart(std::span<const KeyStroke> keys, const LayoutTable& active) {
   const auto typed = [&](std::size_t i) { return active.character(keys[i]).value_or(std::string_view()); };
-  const auto isDigit = [](std::string_view c) {
-    const auto first = unicode::firstScalar(c);
-    return first && unicode::isNumeric(*first);
-  };
   for (std::size_t i = keys.size(); i-- > 1;) {
     const std::string_view c = typed(i);
     if (isDigit(c)) return std::nullopt;
@@ -287,8 +289,7 @@ std::optional<StreamCorrector::Chosen> StreamCorrector::inRun(const Evidence& ev
       if (v.target.sourceID() != run.targetID) continue;
       if (!detector_.acceptableIgnoringMargin(r, evidence)) return std::nullopt;
       const double gain = rendered->second.score - evidence.observedValue;
-      const auto weight = static_cast<double>(characters);
-      const double pooled = (run.gain + gain * weight) / (static_cast<double>(run.characters) + weight);
+      const double pooled = run.pooledWith(gain, static_cast<double>(characters));
       if (gain <= 0 || !(detector_.margin <= pooled - penalty)) return std::nullopt;
       return Chosen{&r, v.text, v.target, pooled};
     }
@@ -324,10 +325,7 @@ std::optional<StreamCorrector::Chosen> StreamCorrector::choose(const Evidence& e
 
 bool StreamCorrector::isEdgeKey(KeyStroke key, const LayoutTable& active) const {
   const auto typed = active.character(key);
-  if (typed && !typed->empty()) {
-    const auto first = unicode::firstScalar(*typed);
-    if (first && unicode::isNumeric(*first)) return false;  // a number's digits are no edge
-  }
+  if (typed && isDigit(*typed)) return false;  // a number's digits are no edge
   const auto typesLetter = [&](const LayoutTable& layout) {
     const auto text = layout.character(key);
     return text && !text->empty() && unicode::isLetter(*text);
@@ -443,8 +441,7 @@ std::optional<StreamCorrector::Joined> StreamCorrector::joinedWords(std::span<co
     double pooled = gain;
     if (path && gain > 0 && previous && previous->typedID == active.sourceID() &&
         previous->targetID == layout.sourceID()) {
-      const auto weight = static_cast<double>(characters);
-      pooled = (previous->gain + gain * weight) / (static_cast<double>(previous->characters) + weight);
+      pooled = previous->pooledWith(gain, static_cast<double>(characters));
     }
     if (kept == nullptr || pooled > keptPooled) {
       kept = &layout;
@@ -456,6 +453,12 @@ std::optional<StreamCorrector::Joined> StreamCorrector::joinedWords(std::span<co
   auto text = Transposer::render(all, *kept);
   if (!text) return std::nullopt;
   return Joined{Reading{std::move(*text), keptGain, *kept, {}}, keptPooled};
+}
+
+std::string_view Correction::correctedWord() const {
+  const std::size_t characters = unicode::graphemeCount(replacement);
+  return std::string_view(replacement)
+      .substr(0, unicode::graphemePrefixBytes(replacement, characters > 0 ? characters - 1 : 0));
 }
 
 std::optional<Correction> StreamCorrector::commit(std::string_view trailing, const LayoutTable& active,
@@ -570,7 +573,8 @@ std::optional<Correction> StreamCorrector::commit(std::string_view trailing, con
         chosen = inRun(*ending, *previous, penalty, unicode::graphemeCount(ending->observed));
       }
       if (chosen) {
-        const std::string_view number = std::string_view(typedText).substr(0, typedText.size() - ending->observed.size());
+        const std::string_view number = std::string_view(typedText).substr(0,
+                                                                           typedText.size() - ending->observed.size());
         auto made = correction(*chosen, ending->observedValue, number, {});
         reset();
         return made;

@@ -53,6 +53,8 @@ struct Correction {
   std::string targetSourceID;     // the layout the word is corrected to
   double margin = 0;              // corrected reading's score minus the typed text's (no penalty); for a word
                                   // decided with the words before it, the run's pooled gain
+  // The replacement without the trigger character: the corrected word.
+  [[nodiscard]] std::string_view correctedWord() const;
   friend bool operator==(const Correction&, const Correction&) = default;
 };
 
@@ -149,6 +151,10 @@ class StreamCorrector {
     std::string targetID;
     double gain = 0;  // the words' margins weighed by their characters
     std::int64_t characters = 0;
+    // The run's gain per character with a word of `gain` over `weight` characters added.
+    [[nodiscard]] double pooledWith(double wordGain, double weight) const noexcept {
+      return (gain + wordGain * weight) / (static_cast<double>(characters) + weight);
+    }
   };
 
   bool isTrigger(std::string_view character, KeyStroke key, CommitTriggers triggers) const noexcept;

@@ -36,13 +36,15 @@ std::string typedIn(std::string_view meant, const LayoutTable& home, const Layou
 }
 
 // Types `typed` and a space key by key with `active` on (a blank on the space bar); returns the
-// field's text after it.
-std::string typeLive(StreamCorrector& corrector, std::string_view typed, const LayoutTable& active) {
+// field's text after it, and keeps the corrections made in `made` when given.
+std::string typeLive(StreamCorrector& corrector, std::string_view typed, const LayoutTable& active,
+                     std::vector<Correction>* made = nullptr) {
   std::vector<std::string> field;
   const StreamContext context{};
   auto press = [&](KeyStroke key, std::string_view shown) {
     field.emplace_back(shown);
     if (auto correction = corrector.typed(key, active, context)) {
+      if (made != nullptr) made->push_back(*correction);
       field.resize(field.size() - static_cast<std::size_t>(correction->selectLength));
       for (std::string_view c : morvelt::unicode::graphemes(correction->replacement)) field.emplace_back(c);
     }
@@ -227,19 +229,8 @@ TEST(PunctuationKeys, LiveAWordCorrectedWithTheRunCarriesTheMarginItWasDecidedOn
   const AggressivenessLevel& level = AggressivenessLevel::balanced();
   for (const char* typed : {"dsy ot", "crblf' ,eath", "rjkb le;rb?"}) {
     StreamCorrector corrector = liveCorrector();
-    const StreamContext context{};
     std::vector<Correction> made;
-    const auto press = [&](KeyStroke key) {
-      if (auto c = corrector.typed(key, us(), context)) made.push_back(*c);
-    };
-    for (std::string_view c : morvelt::unicode::graphemes(typed)) {
-      if (c == " ") {
-        press({StreamCorrector::spaceKeyCode, 0});
-        continue;
-      }
-      for (const KeyStroke key : keys(c, us())) press(key);
-    }
-    press({StreamCorrector::spaceKeyCode, 0});
+    (void)typeLive(corrector, typed, us(), &made);
     ASSERT_EQ(made.size(), 2u) << typed;
     for (const Correction& c : made) EXPECT_TRUE(level.appliesAutomatically(c.margin)) << typed << ": " << c.original;
   }

@@ -20,15 +20,11 @@ using Kind = CorrectionHUDModel::Kind;
 
 // The last character of the replacement: what the user typed to end the word.
 std::string boundaryOf(const layout::Correction& correction) {
-  const auto characters = unicode::graphemes(correction.replacement);
-  return characters.empty() ? std::string() : std::string(characters.back());
+  return correction.replacement.substr(correction.correctedWord().size());
 }
 
 // The replacement without that character.
-std::string correctedWord(const layout::Correction& correction) {
-  const std::string boundary = boundaryOf(correction);
-  return correction.replacement.substr(0, correction.replacement.size() - boundary.size());
-}
+std::string correctedWord(const layout::Correction& correction) { return std::string(correction.correctedWord()); }
 
 }  // namespace
 
