@@ -29,10 +29,14 @@ SelectionCorrection liveRecord(const Correction& stream, std::string_view typedS
 
   record.original = stream.original + std::string(boundary);
   record.corrected = stream.replacement;
-  record.edits.push_back({{0, stream.original.size()},
-                          stream.original,
-                          std::string(word),
-                          stream.margin,
+  // One edit over the last word: the words corrected along with it before it are undone with it,
+  // but the rules they would teach are the word's, the one the correction was made for.
+  const Correction last = stream.withoutLead();
+  const std::size_t start = stream.original.size() - last.original.size();
+  record.edits.push_back({{start, stream.original.size()},
+                          last.original,
+                          std::string(last.correctedWord()),
+                          last.margin,
                           stream.targetSourceID,
                           std::string(typedSourceID)});
   record.pooledLanguage = InputSourceID::language(stream.targetSourceID);

@@ -87,6 +87,15 @@ struct GuardList {
   // Ukrainian and Russian each falling back on the other.
   [[nodiscard]] static bool lexiconVeto(LexiconVeto mode, const Correction& correction, std::string_view typedSourceID,
                                         const LexiconOracle& oracle);
+  // Whether the veto refuses one of the words a live correction takes along before its last word,
+  // each judged as a word corrected alone.
+  [[nodiscard]] static bool leadVetoed(LexiconVeto mode, const Correction& correction, std::string_view typedSourceID,
+                                       const LexiconOracle& oracle);
+  // A live correction whose word the lexicon knows in no language, while the reading of its keys
+  // that scored best (its alternative) is a word it knows: that reading instead ("Привыт" after
+  // Russian words is "Привіт"). Nothing otherwise.
+  [[nodiscard]] static std::optional<Correction> knownReading(const Correction& correction,
+                                                              const LexiconOracle& oracle);
   // The language a live correction to Ukrainian or Russian is known to be in: the lexicon knows
   // the corrected word there, and knows the same keys in the other language (read in its layout
   // among `layouts`) to be no word. Nothing otherwise.

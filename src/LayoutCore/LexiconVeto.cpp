@@ -1,5 +1,6 @@
 #include "LayoutCore/GuardList.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "LayoutCore/InputSourceID.h"
@@ -36,6 +37,20 @@ bool noTargetIsAWord(std::span<const GuardList::LexiconTarget> targets, const Le
   return someTargetIsNoWord;
 }
 
+// The word without the punctuation around it ("Привыт," is "Привыт").
+std::string_view bare(std::string_view text) {
+  std::size_t start = text.size();
+  std::size_t end = 0;
+  unicode::forEachGrapheme(text, [&](std::string_view c) {
+    if (!unicode::isLetter(c)) return true;
+    const auto at = static_cast<std::size_t>(c.data() - text.data());
+    start = std::min(start, at);
+    end = at + c.size();
+    return true;
+  });
+  return start < end ? text.substr(start, end - start) : std::string_view();
+}
+
 }  // namespace
 
 bool GuardList::lexiconVeto(LexiconVeto mode, std::string_view observed, std::optional<LanguageTag> observedLanguage,
@@ -70,6 +85,49 @@ bool GuardList::lexiconVeto(LexiconVeto mode, const Correction& correction, std:
   const auto observedLanguage = InputSourceID::language(typedSourceID);
   if (!observedLanguage) return false;
   return lexiconVeto(mode, correction.original, observedLanguage, targets, oracle);
+}
+
+bool GuardList::leadVetoed(LexiconVeto mode, const Correction& correction, std::string_view typedSourceID,
+                           const LexiconOracle& oracle) {
+  if (!correction.lead || mode == LexiconVeto::off) return false;
+  // The words of the lead, each followed by one blank, as typed and as corrected.
+  const auto words = [](std::string_view text) {
+    std::vector<std::string_view> out;
+    for (std::size_t start = 0, at = text.find(' '); at != std::string_view::npos; at = text.find(' ', start)) {
+      out.push_back(text.substr(start, at - start));
+      start = at + 1;
+    }
+    return out;
+  };
+  const auto typed = words(correction.lead->original);
+  const auto corrected = words(correction.lead->replacement);
+  if (typed.size() != corrected.size()) return true;
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    Correction one;
+    one.original = typed[i];
+    one.replacement = std::string(corrected[i]) + " ";
+    one.targetSourceID = correction.targetSourceID;
+    if (lexiconVeto(mode, one, typedSourceID, oracle)) return true;
+  }
+  return false;
+}
+
+std::optional<Correction> GuardList::knownReading(const Correction& correction, const LexiconOracle& oracle) {
+  if (!correction.alternative) return std::nullopt;
+  const auto theirs = InputSourceID::language(correction.alternative->targetSourceID);
+  if (!theirs || oracle.opinion(correction.alternative->word, *theirs) != true) return std::nullopt;
+  const Correction word = correction.withoutLead();
+  const std::string_view chosen = bare(word.correctedWord());
+  if (chosen.empty()) return std::nullopt;
+  // The chosen word is known nowhere: no language's lexicon knows it, and one at least says so.
+  bool knownNot = false;
+  for (const LanguageTag language : {LanguageTag::uk, LanguageTag::ru, LanguageTag::en}) {
+    const auto known = oracle.opinion(chosen, language);
+    if (known == true) return std::nullopt;
+    knownNot = knownNot || known == false;
+  }
+  if (!knownNot) return std::nullopt;
+  return correction.inAlternative();
 }
 
 std::optional<LanguageTag> GuardList::lexiconLanguage(const Correction& correction, const LayoutTable& typed,

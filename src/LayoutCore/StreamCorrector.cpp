@@ -219,6 +219,7 @@ void StreamCorrector::reset() noexcept {
 
 void StreamCorrector::invalidate(Invalidation reason) noexcept {
   run_.reset();
+  waiting_.clear();
   keyCount_ = 0;
   observedBytes_ = 0;
   hasLayoutID_ = false;
@@ -262,10 +263,6 @@ void StreamCorrector::vote(std::optional<LanguageTag> language) noexcept {
   history_[historyCount_++] = *language;
 }
 
-void StreamCorrector::voteCorrected(const Reading& reading) noexcept {
-  vote(InputSourceID::language(reading.target.sourceID()));
-}
-
 void StreamCorrector::voteNotCorrected(const Reading& reading) noexcept {
   std::optional<LanguageTag> only;
   for (const Reading::Variant& variant : reading.group) {
@@ -275,6 +272,19 @@ void StreamCorrector::voteNotCorrected(const Reading& reading) noexcept {
     only = language;
   }
   vote(only);
+}
+
+bool StreamCorrector::standsAsAWord(std::string_view text, std::string_view typed) const {
+  if (text.empty() || normalisedEqual(text, typed)) return false;
+  if (GuardList::checkSpan(text, wordCharacters_) || GuardList::checkToken(text, 1, wordCharacters_)) return false;
+  const auto first = unicode::graphemes(text);
+  return unicode::isLetter(first.front());
+}
+
+bool StreamCorrector::acceptableWithOthers(const Reading& reading, const Evidence& evidence) const {
+  if (detector_.acceptableIgnoringMargin(reading, evidence)) return true;
+  return static_cast<std::int64_t>(unicode::graphemeCount(evidence.observed)) < detector_.guards.minimumLength &&
+         standsAsAWord(reading.text, evidence.observed);
 }
 
 std::optional<StreamCorrector::Chosen> StreamCorrector::inRun(const Evidence& evidence, const Run& run, double penalty,
@@ -287,11 +297,13 @@ std::optional<StreamCorrector::Chosen> StreamCorrector::inRun(const Evidence& ev
   for (const Reading& r : evidence.distinct) {
     for (const Reading::Variant& v : r.group) {
       if (v.target.sourceID() != run.targetID) continue;
-      if (!detector_.acceptableIgnoringMargin(r, evidence)) return std::nullopt;
+      if (!acceptableWithOthers(r, evidence)) return std::nullopt;
       const double gain = rendered->second.score - evidence.observedValue;
       const double pooled = run.pooledWith(gain, static_cast<double>(characters));
       if (gain <= 0 || !(detector_.margin <= pooled - penalty)) return std::nullopt;
-      return Chosen{&r, v.text, v.target, pooled};
+      Chosen chosen{v.text, v.target, evidence.delta(r), InputSourceID::language(r.target.sourceID()), pooled};
+      if (!normalisedEqual(best->text, v.text)) chosen.best = Reading::Variant{best->target, best->text};
+      return chosen;
     }
   }
   return std::nullopt;
@@ -300,13 +312,16 @@ std::optional<StreamCorrector::Chosen> StreamCorrector::inRun(const Evidence& ev
 std::optional<StreamCorrector::Chosen> StreamCorrector::choose(const Evidence& evidence, double penalty,
                                                                std::optional<LanguageTag> recent) const {
   auto accepted = [&](const Reading& r) { return detector_.acceptable(r, evidence, penalty); };
+  const auto chosen = [&](const Reading& r, const std::string& text, const LayoutTable& target) {
+    return Chosen{text, target, evidence.delta(r), InputSourceID::language(r.target.sourceID())};
+  };
   const Reading* best = evidence.best();
   if (best == nullptr || !accepted(*best)) return std::nullopt;
   const auto bestLanguage = InputSourceID::language(best->target.sourceID());
   if (!recent || !bestLanguage || *bestLanguage == LanguageTag::en || *bestLanguage == *recent) {
-    return Chosen{best, best->text, best->target};
+    return chosen(*best, best->text, best->target);
   }
-  if (const Reading::Variant* v = best->variant(*recent)) return Chosen{best, v->text, v->target};
+  if (const Reading::Variant* v = best->variant(*recent)) return chosen(*best, v->text, v->target);
   // The language of the words before decides only between readings that come close: a word
   // whose own reading is ahead by the margin of every reading in that language keeps it, or one
   // Russian sentence would turn the Ukrainian words after it into Russian non-words (each voting
@@ -317,9 +332,12 @@ std::optional<StreamCorrector::Chosen> StreamCorrector::choose(const Evidence& e
     const Reading::Variant* inRecent = r.variant(*recent);
     if (inRecent == nullptr) continue;
     closeRival = true;
-    if (accepted(r)) return Chosen{&r, inRecent->text, inRecent->target};
+    if (!accepted(r)) continue;
+    Chosen rival = chosen(r, inRecent->text, inRecent->target);
+    rival.best = Reading::Variant{best->target, best->text};
+    return rival;
   }
-  if (!closeRival) return Chosen{best, best->text, best->target};
+  if (!closeRival) return chosen(*best, best->text, best->target);
   return std::nullopt;
 }
 
@@ -461,8 +479,35 @@ std::string_view Correction::correctedWord() const {
       .substr(0, unicode::graphemePrefixBytes(replacement, characters > 0 ? characters - 1 : 0));
 }
 
+Correction Correction::withoutLead() const {
+  if (!lead) return *this;
+  Correction word = *this;
+  word.original = original.substr(std::min(lead->original.size(), original.size()));
+  word.replacement = replacement.substr(std::min(lead->replacement.size(), replacement.size()));
+  word.selectLength -= static_cast<std::int64_t>(unicode::graphemeCount(lead->original));
+  word.margin = lead->wordMargin;
+  word.lead.reset();
+  return word;
+}
+
+std::optional<Correction> Correction::lastWord() const {
+  if (lead && !lead->wordAlone) return std::nullopt;
+  return withoutLead();
+}
+
+std::optional<Correction> Correction::inAlternative() const {
+  if (!alternative) return std::nullopt;
+  Correction word = withoutLead();
+  word.replacement = alternative->replacement;
+  word.targetSourceID = alternative->targetSourceID;
+  word.alternative.reset();
+  return word;
+}
+
 std::optional<Correction> StreamCorrector::commit(std::string_view trailing, const LayoutTable& active,
                                                   std::string_view scope) {
+  // The words left right before this one wait only for a word one blank after them.
+  std::vector<Waiting> waiting = std::exchange(waiting_, {});
   if (keyCount_ == 0 && !poisoned_) {  // no word: the run goes on
     reset();
     return std::nullopt;
@@ -474,279 +519,408 @@ std::optional<Correction> StreamCorrector::commit(std::string_view trailing, con
     return std::nullopt;
   }
   const std::string typedText(observed());
-
-  double penalty = 0;
-  if (exceptions_) {
-    if (const auto key = ExceptionKey::fromText(typedText, active)) {
-      if (exceptions_->isHardSkipped(*key, scope)) {
-        reset();
-        return std::nullopt;
-      }
-      penalty = exceptions_->bias(*key, scope);
-    }
+  const auto penalty = penaltyFor(typedText, active, scope);
+  if (!penalty) {
+    reset();
+    return std::nullopt;
   }
-
-  const std::span<const KeyStroke> all = keys();
-  const std::optional<LanguageTag> recent = recentLanguage();
-  const auto correction = [&](const Chosen& chosen, double observedValue, std::string_view before,
-                              std::string_view after) {
-    voteCorrected(*chosen.reading);
-    Correction made;
-    made.selectLength = static_cast<std::int64_t>(unicode::graphemeCount(typedText) + unicode::graphemeCount(trailing));
-    made.replacement.reserve(before.size() + chosen.text.size() + after.size() + trailing.size());
-    made.replacement += before;
-    made.replacement += chosen.text;
-    made.replacement += after;
-    made.replacement += trailing;
-    made.original = typedText;
-    made.targetSourceID = chosen.target.sourceID();
-    // The run gathers each word's own gain; the correction carries the margin it was decided on, which
-    // is what the application weighs before applying it unasked.
-    const double gain = chosen.reading->value - observedValue;
-    made.margin = chosen.runMargin.value_or(gain);
-    const auto characters = static_cast<std::int64_t>(unicode::graphemeCount(typedText));
-    if (previous && previous->typedID == active.sourceID() && previous->targetID == made.targetSourceID) {
-      run_ = Run{previous->typedID, previous->targetID, previous->gain + gain * static_cast<double>(characters),
-                 previous->characters + characters};
-    } else {
-      run_ = Run{std::string(active.sourceID()), made.targetSourceID, gain * static_cast<double>(characters),
-                 characters};
+  const Word word{keys(), typedText, active, *penalty, recentLanguage(), previous};
+  Step step = decide(word, waiting);
+  std::optional<Correction> made;
+  if (Fix* fix = std::get_if<Fix>(&step)) {
+    if (!fix->lead && !waiting.empty()) {
+      fix->lead = along(waiting, active, fix->chosen.target, fix->chosen.runMargin.value_or(fix->chosen.gain),
+                        static_cast<std::int64_t>(unicode::graphemeCount(typedText)));
     }
-    return made;
-  };
+    made = correction(word, *fix, trailing);
+  } else if (const Left* left = std::get_if<Left>(&step); left != nullptr && left->waitsFrom && trailing == " ") {
+    if (waiting.size() == maximumWaitingWords) waiting.erase(waiting.begin());
+    const std::span<const KeyStroke> judged = word.keys.subspan(*left->waitsFrom);
+    std::string kept;
+    for (const KeyStroke key : word.keys.first(*left->waitsFrom)) kept += active.character(key).value_or("");
+    waiting.push_back(
+        Waiting{{judged.begin(), judged.end()}, std::move(kept), typedText, std::string(active.sourceID()), *penalty});
+    waiting_ = std::move(waiting);
+  }
+  reset();
+  return made;
+}
 
+std::optional<double> StreamCorrector::penaltyFor(std::string_view typed, const LayoutTable& active,
+                                                  std::string_view scope) const {
+  if (!exceptions_) return 0.0;
+  const auto key = ExceptionKey::fromText(typed, active);
+  if (!key) return 0.0;
+  if (exceptions_->isHardSkipped(*key, scope)) return std::nullopt;
+  return exceptions_->bias(*key, scope);
+}
+
+StreamCorrector::Step StreamCorrector::decide(const Word& word, std::span<const Waiting> waiting) {
+  if (const Step step = quotedWordReadsRight(word); !std::holds_alternative<GoOn>(step)) return step;
+  const auto whole = detector_.evidence(word.keys, word.active, layouts_, &wordCharacters_, true);
+  if (whole) {
+    if (Step step = asAWhole(*whole, word); !std::holds_alternative<GoOn>(step)) return step;
+  }
+  if (const auto reason = GuardList::checkSpan(word.typed, wordCharacters_);
+      reason && *reason != GuardReason::emailOrMention && *reason != GuardReason::identifier) {
+    return numberEnding(word, whole, *reason);
+  }
+  const Edges edges = edgesOf(word);
+  std::optional<Evidence> core;
+  if (auto fix = withoutEdges(word, edges, core)) return std::move(*fix);
+  // Words joined by a key that types a slash in another layout ("b|bkb" is "и/или" on the Russian
+  // layout) are decided together, as the selection corrector decides a run of words.
+  if (auto joined = joinedWords(word.keys, word.active, word.penalty, word.previous)) {
+    const Reading& r = joined->reading;
+    return Fix{Chosen{r.text, r.target, r.value, InputSourceID::language(r.target.sourceID()), joined->pooled}, {}, {}};
+  }
+  if (auto fix = withTheRun(word, whole, core, edges)) return std::move(*fix);
+  if (auto fix = withTheWordsBefore(word, whole, waiting)) return std::move(*fix);
+  if (whole) {
+    // Its keys read better in another layout than as typed (it would have been left above
+    // otherwise): the word after it may still take it along.
+    voteLeft(*whole);
+    return Left{0};
+  }
+  if (core) voteLeft(*core);
+  return Left{};
+}
+
+StreamCorrector::Step StreamCorrector::quotedWordReadsRight(const Word& word) {
   // Quotes typed around a word are no part of it: a word that reads right without them, by the
   // margin a correction needs, is left as typed ("'hello'" is no "єруддщє"; "'ne" may well be
   // "эту").
+  const auto all = word.keys;
   const auto quoteKey = [&](KeyStroke key) {
-    const auto text = active.character(key);
+    const auto text = word.active.character(key);
     return text && isQuotation(*text);
   };
   std::size_t quotesBefore = 0;
   while (quotesBefore + 1 < all.size() && quoteKey(all[quotesBefore])) ++quotesBefore;
   std::size_t quotesAfter = 0;
   while (quotesBefore + quotesAfter + 1 < all.size() && quoteKey(all[all.size() - 1 - quotesAfter])) ++quotesAfter;
-  if (quotesBefore + quotesAfter > 0) {
-    const auto unquoted = detector_.evidence(all.subspan(quotesBefore, all.size() - quotesBefore - quotesAfter), active,
-                                             layouts_, &wordCharacters_, true);
-    const Reading* best = unquoted ? unquoted->best() : nullptr;
-    if (best != nullptr && normalisedEqual(best->text, unquoted->observed) &&
-        (unquoted->distinct.size() < 2 || detector_.margin <= best->value - unquoted->distinct[1].value)) {
-      voteLeft(*unquoted);
-      reset();
-      return std::nullopt;
-    }
+  if (quotesBefore + quotesAfter == 0) return GoOn{};
+  const auto unquoted = detector_.evidence(all.subspan(quotesBefore, all.size() - quotesBefore - quotesAfter),
+                                           word.active, layouts_, &wordCharacters_, true);
+  const Reading* best = unquoted ? unquoted->best() : nullptr;
+  if (best == nullptr || !normalisedEqual(best->text, unquoted->observed) ||
+      (unquoted->distinct.size() >= 2 && !(detector_.margin <= best->value - unquoted->distinct[1].value))) {
+    return GoOn{};
   }
+  voteLeft(*unquoted);
+  return Left{};
+}
 
-  const auto whole = detector_.evidence(all, active, layouts_, &wordCharacters_, true);
-  if (whole) {
-    const Reading* best = whole->best();
-    if (best != nullptr && detector_.acceptable(*best, *whole, penalty)) {
-      auto chosen = choose(*whole, penalty, recent);
-      if (!chosen) {
-        voteNotCorrected(*best);
-        reset();
-        return std::nullopt;
-      }
-      auto made = correction(*chosen, whole->observedValue, {}, {});
-      reset();
-      return made;
-    }
-    // What was typed reads best as it stands: the word is left, whatever its edges hold.
-    if (best == nullptr || normalisedEqual(best->text, whole->observed)) {
-      voteLeft(*whole);
-      reset();
-      return std::nullopt;
-    }
+StreamCorrector::Step StreamCorrector::asAWhole(const Evidence& whole, const Word& word) {
+  const Reading* best = whole.best();
+  if (best != nullptr && detector_.acceptable(*best, whole, word.penalty)) {
+    if (auto chosen = choose(whole, word.penalty, word.recent)) return Fix{std::move(*chosen), {}, {}};
+    voteNotCorrected(*best);
+    return Left{};
   }
+  // What was typed reads best as it stands: the word is left, whatever its edges hold.
+  if (best == nullptr || normalisedEqual(best->text, whole.observed)) {
+    voteLeft(whole);
+    return Left{};
+  }
+  return GoOn{};
+}
 
-  // An address, a path, a number or a control character stays as typed, whatever its edges;
-  // but the ending of a number written with a hyphen is a word of its own ("2019-ve" is
-  // "2019-му", "64-ише" "64-bit"), decided alone or with the words corrected before it.
-  if (const auto reason = GuardList::checkSpan(typedText, wordCharacters_);
-      reason && *reason != GuardReason::emailOrMention && *reason != GuardReason::identifier) {
-    const auto start = *reason == GuardReason::digits ? numberEndingStart(all, active) : std::nullopt;
-    if (auto ending = start ? detector_.evidence(all.subspan(*start), active, layouts_, &wordCharacters_, true)
-                            : std::nullopt) {
-      auto chosen = choose(*ending, penalty, recent);
-      if (!chosen && previous && previous->typedID == active.sourceID()) {
-        chosen = inRun(*ending, *previous, penalty, unicode::graphemeCount(ending->observed));
-      }
-      if (chosen) {
-        const std::string_view number = std::string_view(typedText).substr(0,
-                                                                           typedText.size() - ending->observed.size());
-        auto made = correction(*chosen, ending->observedValue, number, {});
-        reset();
-        return made;
-      }
+StreamCorrector::Step StreamCorrector::numberEnding(const Word& word, const std::optional<Evidence>& whole,
+                                                    GuardReason reason) {
+  // The ending of a number written with a hyphen is a word of its own ("2019-ve" is "2019-му",
+  // "64-ише" "64-bit"), decided alone or with the words corrected before it; the number stays.
+  const auto start = reason == GuardReason::digits ? numberEndingStart(word.keys, word.active) : std::nullopt;
+  if (const auto ending = start ? detector_.evidence(word.keys.subspan(*start), word.active, layouts_, &wordCharacters_,
+                                                     true)
+                                : std::nullopt) {
+    auto chosen = choose(*ending, word.penalty, word.recent);
+    if (!chosen && word.previous && word.previous->typedID == word.active.sourceID()) {
+      chosen = inRun(*ending, *word.previous, word.penalty, unicode::graphemeCount(ending->observed));
+    }
+    if (chosen) {
+      const std::string_view number = word.typed.substr(0, word.typed.size() - ending->observed.size());
+      return Fix{std::move(*chosen), std::string(number), {}};
     }
     if (whole) voteLeft(*whole);
-    reset();
-    return std::nullopt;
+    const Reading* best = ending->best();
+    if (best != nullptr && !normalisedEqual(best->text, ending->observed)) return Left{*start};
+    return Left{};
   }
+  if (whole) voteLeft(*whole);
+  return Left{};
+}
 
+StreamCorrector::Edges StreamCorrector::edgesOf(const Word& word) const {
+  const auto all = word.keys;
+  Edges edges;
+  while (edges.lead + 1 < all.size() && edges.lead < maximumPeeledKeys && isEdgeKey(all[edges.lead], word.active)) {
+    ++edges.lead;
+  }
+  while (edges.lead + edges.trail + 1 < all.size() && edges.trail < maximumPeeledKeys &&
+         isEdgeKey(all[all.size() - 1 - edges.trail], word.active)) {
+    ++edges.trail;
+  }
+  return edges;
+}
+
+std::optional<std::string> StreamCorrector::retyped(std::span<const KeyStroke> peeled, const LayoutTable& target) {
+  std::string out;
+  for (const KeyStroke key : peeled) {
+    const auto text = target.character(key);
+    if (!text || text->empty() || unicode::isLetter(*text)) return std::nullopt;
+    out += *text;
+  }
+  return out;
+}
+
+bool StreamCorrector::pairsKept(const Word& word, Edges peelable, std::size_t lead, std::size_t trail) {
+  const auto all = word.keys;
+  const auto leadingKeys = all.first(peelable.lead);
+  const auto trailingKeys = all.last(peelable.trail);
+  const auto peeledAt = [](std::span<const KeyStroke> keys, KeyStroke key) {
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+  };
+  for (const KeyStroke key : leadingKeys) {
+    if (peeledAt(trailingKeys, key) && peeledAt(all.first(lead), key) != peeledAt(all.last(trail), key)) return false;
+  }
+  return true;
+}
+
+// Whether what is peeled fits where it stands once retyped in the layout the word goes to:
+// - a letter typed before the word is taken for a quote only ("Єруддщ" is a quoted word,
+//   "хеші" no "[" before "tis") or for an opening bracket closed after the word, and one typed
+//   after it for no opening bracket ("ггхх");
+// - Ukrainian and Russian text is prose, not code: a word corrected to their layouts has only
+//   prose punctuation at its edges ("#ifdef" would read "№шавуа", "fputc()" "азгес()");
+// - keys that type the same in both layouts (brackets, "*", "!") say nothing of the layout the
+//   word was meant in: a word peeled of only such keys is turned Cyrillic only when it is long
+//   enough to speak for itself ("*ctx," and "fd)" are code, not words typed in the wrong
+//   layout); Cyrillic letters that read as English are rarely anything else ("(фтв" is "(and").
+bool StreamCorrector::edgesFit(const Word& word, std::size_t lead, std::size_t trail, const LayoutTable& target) const {
+  const auto all = word.keys;
+  const LayoutTable& active = word.active;
+  const auto piece = all.subspan(lead, all.size() - lead - trail);
+  const auto peeledFirst = all.first(lead);
+  const auto peeledLast = all.last(trail);
+  const auto retypedAs = [&](bool (*fits)(std::string_view)) {
+    return [&target, fits](KeyStroke key) {
+      const auto text = target.character(key);
+      return text && fits(*text);
+    };
+  };
+  const auto typesLetter = [&](KeyStroke key) {
+    const auto text = active.character(key);
+    return text && unicode::isLetter(*text);
+  };
+  const auto quote = retypedAs(isQuotation);
+  const auto closes = retypedAs(mayClose);
+  // An opening bracket whose closing one is peeled after the word ("хщзешщтї" is "[option]").
+  const auto pairedBracket = [&](KeyStroke key) {
+    const auto open = target.character(key);
+    const std::string_view close = !open ? "" : *open == "[" ? "]" : *open == "{" ? "}" : *open == "<" ? ">" : "";
+    return !close.empty() &&
+           std::any_of(peeledLast.begin(), peeledLast.end(), [&](KeyStroke k) { return target.character(k) == close; });
+  };
+  if (!std::all_of(peeledFirst.begin(), peeledFirst.end(),
+                   [&](KeyStroke key) { return !typesLetter(key) || quote(key) || pairedBracket(key); }) ||
+      !std::all_of(peeledLast.begin(), peeledLast.end(),
+                   [&](KeyStroke key) { return !typesLetter(key) || closes(key); })) {
+    return false;
+  }
+  const auto language = InputSourceID::language(target.sourceID());
+  if ((language == LanguageTag::uk || language == LanguageTag::ru) &&
+      (!std::all_of(peeledFirst.begin(), peeledFirst.end(), retypedAs(mayOpen)) ||
+       !std::all_of(peeledLast.begin(), peeledLast.end(), retypedAs(mayClose)))) {
+    return false;
+  }
+  const auto same = [&](KeyStroke key) { return active.character(key) == target.character(key); };
+  if (!std::all_of(peeledFirst.begin(), peeledFirst.end(), same) ||
+      !std::all_of(peeledLast.begin(), peeledLast.end(), same)) {
+    return true;
+  }
+  if (language == LanguageTag::en) return true;
+  return static_cast<std::size_t>(std::count_if(piece.begin(), piece.end(), typesLetter)) >=
+         minimumLettersPeeledOfNeutralKeys;
+}
+
+std::optional<StreamCorrector::Fix> StreamCorrector::withoutEdges(const Word& word, Edges edges,
+                                                                  std::optional<Evidence>& core) const {
   // The word without the punctuation keys at its edges: quotes, brackets and stops typed in
   // the layout of the text around them ("ghbdsn?" for a word and its comma, "@ghbdsn@" for a
   // quoted word). Such a key is peeled only when it types no letter in the layout the word is
-  // corrected to, where it is then retyped, so that no letter of the word is lost.
-  std::size_t lead = 0;
-  while (lead + 1 < all.size() && lead < maximumPeeledKeys && isEdgeKey(all[lead], active)) ++lead;
-  std::size_t trail = 0;
-  while (lead + trail + 1 < all.size() && trail < maximumPeeledKeys && isEdgeKey(all[all.size() - 1 - trail], active)) {
-    ++trail;
-  }
-  const auto retyped = [&](std::span<const KeyStroke> peeled, const LayoutTable& target) -> std::optional<std::string> {
-    std::string out;
-    for (const KeyStroke key : peeled) {
-      const auto text = target.character(key);
-      if (!text || text->empty() || unicode::isLetter(*text)) return std::nullopt;
-      out += *text;
-    }
-    return out;
-  };
-  struct Found {
-    Evidence evidence;  // holds the chosen reading
-    Chosen chosen;
-    double margin = 0;
-    std::string before;
-    std::string after;
-  };
-  // A key at both edges is a pair of quotes: both are peeled or neither.
-  const auto pairsKept = [&](std::size_t l, std::size_t t) {
-    const auto leadingKeys = all.first(lead);
-    const auto trailingKeys = all.last(trail);
-    const auto peeledAt = [](std::span<const KeyStroke> keys, KeyStroke key) {
-      return std::find(keys.begin(), keys.end(), key) != keys.end();
-    };
-    for (const KeyStroke key : leadingKeys) {
-      if (peeledAt(trailingKeys, key) && peeledAt(all.first(l), key) != peeledAt(all.last(t), key)) return false;
-    }
-    return true;
-  };
-  // Whether what is peeled fits where it stands once retyped in the layout the word goes to:
-  // - a letter typed before the word is taken for a quote only ("Єруддщ" is a quoted word,
-  //   "хеші" no "[" before "tis") or for an opening bracket closed after the word, and one typed
-  //   after it for no opening bracket ("ггхх");
-  // - Ukrainian and Russian text is prose, not code: a word corrected to their layouts has only
-  //   prose punctuation at its edges ("#ifdef" would read "№шавуа", "fputc()" "азгес()");
-  // - keys that type the same in both layouts (brackets, "*", "!") say nothing of the layout the
-  //   word was meant in: a word peeled of only such keys is turned Cyrillic only when it is long
-  //   enough to speak for itself ("*ctx," and "fd)" are code, not words typed in the wrong
-  //   layout); Cyrillic letters that read as English are rarely anything else ("(фтв" is "(and").
-  const auto edgesFit = [&](std::span<const KeyStroke> piece, std::size_t l, std::size_t t, const LayoutTable& target) {
-    const auto peeledFirst = all.first(l);
-    const auto peeledLast = all.last(t);
-    const auto retypedAs = [&](bool (*fits)(std::string_view)) {
-      return [&target, fits](KeyStroke key) {
-        const auto text = target.character(key);
-        return text && fits(*text);
-      };
-    };
-    const auto typesLetter = [&](KeyStroke key) {
-      const auto text = active.character(key);
-      return text && unicode::isLetter(*text);
-    };
-    const auto quote = retypedAs(isQuotation);
-    const auto closes = retypedAs(mayClose);
-    // An opening bracket whose closing one is peeled after the word ("хщзешщтї" is "[option]").
-    const auto pairedBracket = [&](KeyStroke key) {
-      const auto open = target.character(key);
-      const std::string_view close = !open ? "" : *open == "[" ? "]" : *open == "{" ? "}" : *open == "<" ? ">" : "";
-      return !close.empty() && std::any_of(peeledLast.begin(), peeledLast.end(),
-                                           [&](KeyStroke k) { return target.character(k) == close; });
-    };
-    if (!std::all_of(peeledFirst.begin(), peeledFirst.end(),
-                     [&](KeyStroke key) { return !typesLetter(key) || quote(key) || pairedBracket(key); }) ||
-        !std::all_of(peeledLast.begin(), peeledLast.end(),
-                     [&](KeyStroke key) { return !typesLetter(key) || closes(key); })) {
-      return false;
-    }
-    const auto language = InputSourceID::language(target.sourceID());
-    if ((language == LanguageTag::uk || language == LanguageTag::ru) &&
-        (!std::all_of(peeledFirst.begin(), peeledFirst.end(), retypedAs(mayOpen)) ||
-         !std::all_of(peeledLast.begin(), peeledLast.end(), retypedAs(mayClose)))) {
-      return false;
-    }
-    const auto same = [&](KeyStroke key) { return active.character(key) == target.character(key); };
-    if (!std::all_of(peeledFirst.begin(), peeledFirst.end(), same) ||
-        !std::all_of(peeledLast.begin(), peeledLast.end(), same)) {
-      return true;
-    }
-    if (language == LanguageTag::en) return true;
-    return static_cast<std::size_t>(std::count_if(piece.begin(), piece.end(), typesLetter)) >=
-           minimumLettersPeeledOfNeutralKeys;
-  };
-  std::optional<Found> found;
-  std::optional<Evidence> core;  // the word without every peeled key, for the vote when nothing is found
-  for (const std::size_t l : {std::size_t{0}, lead}) {
-    for (std::size_t t = l == 0 ? 1 : 0; t <= trail; ++t) {
+  // corrected to, where it is then retyped, so that no letter of the word is lost; of every way
+  // to peel them the one whose reading gains most is taken.
+  const auto all = word.keys;
+  std::optional<Fix> found;
+  for (std::size_t l = 0; l <= edges.lead; ++l) {
+    for (std::size_t t = l == 0 ? 1 : 0; t <= edges.trail; ++t) {
       const auto piece = all.subspan(l, all.size() - l - t);
-      auto evidence = detector_.evidence(piece, active, layouts_, &wordCharacters_, true);
+      auto evidence = detector_.evidence(piece, word.active, layouts_, &wordCharacters_, true);
       if (!evidence) continue;
-      if (const auto chosen = choose(*evidence, penalty, recent);
-          chosen && pairsKept(l, t) && edgesFit(piece, l, t, chosen->target)) {
+      if (auto chosen = choose(*evidence, word.penalty, word.recent);
+          chosen && pairsKept(word, edges, l, t) && edgesFit(word, l, t, chosen->target)) {
         auto before = retyped(all.first(l), chosen->target);
         auto after = retyped(all.last(t), chosen->target);
-        const double margin = chosen->reading->value - evidence->observedValue;
-        if (before && after && (!found || found->margin < margin)) {
-          // The chosen reading lives in the evidence's readings, which moving it keeps in place.
-          Chosen kept = *chosen;
-          found = Found{std::move(*evidence), std::move(kept), margin, std::move(*before), std::move(*after)};
+        if (before && after && (!found || found->chosen.gain < chosen->gain)) {
+          found = Fix{std::move(*chosen), std::move(*before), std::move(*after)};
           continue;
         }
       }
-      if (l == lead && t == trail) core = std::move(evidence);
+      if (l == edges.lead && t == edges.trail) core = std::move(evidence);
     }
-    if (lead == 0) break;
   }
-  if (found) {
-    auto made = correction(found->chosen, found->evidence.observedValue, found->before, found->after);
-    reset();
-    return made;
-  }
-  // Words joined by a key that types a slash in another layout ("b|bkb" is "и/или" on the Russian
-  // layout) are decided together, as the selection corrector decides a run of words.
-  if (auto joined = joinedWords(all, active, penalty, previous)) {
-    const Chosen chosen{&joined->reading, joined->reading.text, joined->reading.target, joined->pooled};
-    auto made = correction(chosen, 0, {}, {});
-    reset();
-    return made;
-  }
+  return found;
+}
+
+std::optional<StreamCorrector::Fix> StreamCorrector::withTheRun(const Word& word, const std::optional<Evidence>& whole,
+                                                                const std::optional<Evidence>& core,
+                                                                Edges edges) const {
   // A word that is no correction alone goes with the words corrected right before it, typed in
   // the same layout, as the selection corrector decides a run of words together: corrected to
   // their layout when the run's gain there, weighed by characters, still beats the margin
   // ("ot" after words corrected to Ukrainian is "ще", though alone it might be English). The
   // same for the word without the punctuation keys at its edges ("le;rb?" after such words is
   // "дужки,"), which are retyped there as above.
-  if (previous && previous->typedID == active.sourceID()) {
-    const auto inTheRun = [&](const Evidence& word, std::size_t characters, std::size_t l,
-                              std::size_t t) -> std::optional<Correction> {
-      const auto chained = inRun(word, *previous, penalty, characters);
-      if (!chained) return std::nullopt;
-      if (l + t == 0) return correction(*chained, word.observedValue, {}, {});
-      const auto before = retyped(all.first(l), chained->target);
-      const auto after = retyped(all.last(t), chained->target);
-      if (!before || !after || !pairsKept(l, t) ||
-          !edgesFit(all.subspan(l, all.size() - l - t), l, t, chained->target)) {
-        return std::nullopt;
-      }
-      return correction(*chained, word.observedValue, *before, *after);
-    };
-    std::optional<Correction> made;
-    if (whole) made = inTheRun(*whole, unicode::graphemeCount(typedText), 0, 0);
-    if (!made && core && lead + trail > 0) made = inTheRun(*core, unicode::graphemeCount(core->observed), lead, trail);
-    if (made) {
-      reset();
-      return made;
+  if (!word.previous || word.previous->typedID != word.active.sourceID()) return std::nullopt;
+  const auto all = word.keys;
+  const auto inTheRun = [&](const Evidence& evidence, std::size_t l, std::size_t t) -> std::optional<Fix> {
+    auto chained = inRun(evidence, *word.previous, word.penalty, unicode::graphemeCount(evidence.observed));
+    if (!chained) return std::nullopt;
+    if (l + t == 0) return Fix{std::move(*chained), {}, {}};
+    auto before = retyped(all.first(l), chained->target);
+    auto after = retyped(all.last(t), chained->target);
+    if (!before || !after || !pairsKept(word, edges, l, t) || !edgesFit(word, l, t, chained->target)) {
+      return std::nullopt;
+    }
+    return Fix{std::move(*chained), std::move(*before), std::move(*after)};
+  };
+  std::optional<Fix> fix;
+  if (whole) fix = inTheRun(*whole, 0, 0);
+  if (!fix && core && edges.lead + edges.trail > 0) fix = inTheRun(*core, edges.lead, edges.trail);
+  return fix;
+}
+
+std::optional<StreamCorrector::Along> StreamCorrector::along(std::span<const Waiting> waiting,
+                                                             const LayoutTable& active, const LayoutTable& target,
+                                                             double gain, std::int64_t characters) const {
+  Along taken;
+  for (auto it = waiting.rbegin(); it != waiting.rend(); ++it) {
+    if (it->layoutID != active.sourceID()) break;
+    const auto evidence = detector_.evidence(it->keys, active, layouts_, &wordCharacters_, true);
+    const auto rendered = evidence ? evidence->renderings.find(target.sourceID())
+                                   : decltype(evidence->renderings.end()){};
+    if (!evidence || rendered == evidence->renderings.end()) break;
+    // A word of its own there, however short, and one that reads better there than as typed.
+    const std::string& text = rendered->second.text;
+    if (!standsAsAWord(text, evidence->observed)) break;
+    const double wordGain = rendered->second.score - evidence->observedValue - it->penalty;
+    const auto length = static_cast<std::int64_t>(unicode::graphemeCount(evidence->observed));
+    // A short word goes wherever it reads better; a longer one only where it came close alone.
+    if (wordGain <= 0 || (length > static_cast<std::int64_t>(GuardList::maximumShortWordLetters) &&
+                          wordGain < waitingGainShare * detector_.margin)) {
+      break;
+    }
+    Along with;
+    with.gain = taken.gain + wordGain * static_cast<double>(length);
+    with.characters = taken.characters + length;
+    if (!(detector_.margin <= with.pooledWith(gain, static_cast<double>(characters)))) break;
+    with.original = it->typed + " " + taken.original;
+    with.replacement = it->kept + text + " " + taken.replacement;
+    taken = std::move(with);
+  }
+  if (taken.characters == 0) return std::nullopt;
+  return taken;
+}
+
+std::optional<StreamCorrector::Fix> StreamCorrector::withTheWordsBefore(const Word& word,
+                                                                        const std::optional<Evidence>& whole,
+                                                                        std::span<const Waiting> waiting) const {
+  // A word that is no correction alone goes with the words left right before it when their gain
+  // together, weighed by characters, beats the margin in one layout, as the selection corrector
+  // decides a run of words ("Ша ізусшашув" is "If specified").
+  if (waiting.empty() || !whole) return std::nullopt;
+  const auto characters = static_cast<std::int64_t>(unicode::graphemeCount(whole->observed));
+  std::optional<Fix> kept;
+  double keptPooled = 0;
+  for (const Reading& r : whole->distinct) {
+    if (!detector_.acceptableIgnoringMargin(r, *whole)) continue;
+    for (const Reading::Variant& v : r.group) {
+      const auto rendered = whole->renderings.find(v.target.sourceID());
+      if (rendered == whole->renderings.end()) continue;
+      const double gain = rendered->second.score - whole->observedValue - word.penalty;
+      if (gain <= 0) continue;
+      auto lead = along(waiting, word.active, v.target, gain, characters);
+      if (!lead) continue;
+      const double pooled = lead->pooledWith(gain, static_cast<double>(characters));
+      if (kept && pooled <= keptPooled) continue;
+      keptPooled = pooled;
+      kept = Fix{Chosen{v.text, v.target, whole->delta(r), InputSourceID::language(r.target.sourceID())},
+                 {},
+                 {},
+                 std::move(lead),
+                 false};
     }
   }
-  if (whole) {
-    voteLeft(*whole);
-  } else if (core) {
-    voteLeft(*core);
+  return kept;
+}
+
+Correction StreamCorrector::correction(const Word& word, const Fix& fix, std::string_view trailing) {
+  vote(fix.chosen.vote);
+  Correction made;
+  const Along* lead = fix.lead ? &*fix.lead : nullptr;
+  made.selectLength = static_cast<std::int64_t>(unicode::graphemeCount(word.typed) + unicode::graphemeCount(trailing));
+  made.replacement.reserve(fix.before.size() + fix.chosen.text.size() + fix.after.size() + trailing.size());
+  made.replacement += fix.before;
+  made.replacement += fix.chosen.text;
+  made.replacement += fix.after;
+  made.replacement += trailing;
+  made.original = word.typed;
+  made.targetSourceID = fix.chosen.target.sourceID();
+  // The run gathers each word's own gain; the correction carries the margin it was decided on, which
+  // is what the application weighs before applying it unasked.
+  made.margin = fix.chosen.runMargin.value_or(fix.chosen.gain);
+  if (fix.chosen.best) {
+    // Typed in the layout of the reading that scored best instead, the edges retyped there too.
+    const LayoutTable& there = fix.chosen.best->target;
+    const auto retype = [&](std::string_view text) -> std::optional<std::string> {
+      std::string out;
+      for (std::string_view c : unicode::graphemes(text)) {
+        const auto key = fix.chosen.target.stroke(c);
+        const auto typed = key ? there.character(*key) : std::nullopt;
+        if (!typed) return std::nullopt;
+        out += *typed;
+      }
+      return out;
+    };
+    const auto before = retype(fix.before);
+    const auto after = retype(fix.after);
+    if (before && after) {
+      made.alternative = Correction::Alternative{*before + fix.chosen.best->text + *after + std::string(trailing),
+                                                 there.sourceID(), fix.chosen.best->text};
+    }
   }
-  reset();
-  return std::nullopt;
+  const auto characters = static_cast<std::int64_t>(unicode::graphemeCount(word.typed));
+  double weighed = fix.chosen.gain * static_cast<double>(characters);
+  std::int64_t counted = characters;
+  if (lead != nullptr) {
+    // The words waiting before it go along: they come first in the text replaced.
+    const double pooled = lead->pooledWith(made.margin, static_cast<double>(characters));
+    made.lead = Correction::Lead{lead->original, lead->replacement, made.margin, fix.wordAlone};
+    made.selectLength += static_cast<std::int64_t>(unicode::graphemeCount(lead->original));
+    made.original = lead->original + made.original;
+    made.replacement = lead->replacement + made.replacement;
+    made.margin = fix.wordAlone ? std::min(made.margin, pooled) : pooled;
+    weighed += lead->gain;
+    counted += lead->characters;
+  }
+  const auto& previous = word.previous;
+  if (previous && previous->typedID == word.active.sourceID() && previous->targetID == made.targetSourceID) {
+    run_ = Run{previous->typedID, previous->targetID, previous->gain + weighed, previous->characters + counted};
+  } else {
+    run_ = Run{std::string(word.active.sourceID()), made.targetSourceID, weighed, counted};
+  }
+  return made;
 }
 
 }  // namespace morvelt::layout

@@ -20,6 +20,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "LayoutCore/AggressivenessLevel.h"
@@ -47,14 +48,42 @@ struct StreamContext {
 // A live correction: select `selectLength` characters before the caret and type
 // `replacement` in their place.
 struct Correction {
+  // Words left as typed right before the corrected word, a blank after each, that go with it
+  // ("z" before "gj]le" is "я поїду"): `original` and `replacement` begin with them.
+  struct Lead {
+    std::string original;     // the words as typed, each with the blank after it
+    std::string replacement;  // the words corrected, each with the same blank
+    double wordMargin = 0;    // the last word's own margin, which `margin` (the pooled gain) may lower
+    bool wordAlone = true;    // the last word is a correction on its own, without them
+    friend bool operator==(const Lead&, const Lead&) = default;
+  };
+  // The reading of the keys that scored best, when the language of the words before made another
+  // the choice: the text to type instead, its layout, and the corrected word in it.
+  struct Alternative {
+    std::string replacement;
+    std::string targetSourceID;
+    std::string word;
+    friend bool operator==(const Alternative&, const Alternative&) = default;
+  };
+
   std::int64_t selectLength = 0;  // the typed word plus the trigger character
   std::string replacement;        // the corrected word followed by the trigger character
   std::string original;           // the typed word, without the trigger character
   std::string targetSourceID;     // the layout the word is corrected to
   double margin = 0;              // corrected reading's score minus the typed text's (no penalty); for a word
                                   // decided with the words before it, the run's pooled gain
+  std::optional<Lead> lead;
+  std::optional<Alternative> alternative;
+
   // The replacement without the trigger character: the corrected word.
   [[nodiscard]] std::string_view correctedWord() const;
+  // The last word's part of the correction: the words of the lead left as they stand.
+  [[nodiscard]] Correction withoutLead() const;
+  // The last word's correction alone; nothing when the last word is no correction without the lead.
+  [[nodiscard]] std::optional<Correction> lastWord() const;
+  // The last word's correction in the layout of its alternative, without the lead; nothing
+  // without an alternative.
+  [[nodiscard]] std::optional<Correction> inAlternative() const;
   friend bool operator==(const Correction&, const Correction&) = default;
 };
 
@@ -92,6 +121,11 @@ class StreamCorrector {
   // The fewest letters of a word peeled only of keys that type the same in the layout it is
   // corrected to: shorter ones are left as typed.
   static constexpr std::size_t minimumLettersPeeledOfNeutralKeys = 4;
+  // The most words left as typed, one blank after each, that a word corrected after them takes
+  // along ("z gj]le" is "я поїду", "e 2019-ve hjws" "у 2019-му році").
+  static constexpr std::size_t maximumWaitingWords = 2;
+  // The share of the margin a word longer than a short word must gain alone where it goes along.
+  static constexpr double waitingGainShare = 0.5;
 
   // Triggers: whitespace.
   StreamCorrector(LayoutDetector detector, std::vector<LayoutTable> layouts,
@@ -113,7 +147,10 @@ class StreamCorrector {
   void heardLanguage(LanguageTag language) noexcept { vote(language); }
   // What is typed next does not follow the last word (a new line, a click, the caret moved): the
   // run of words corrected before does not go on into it.
-  void endRun() noexcept { run_.reset(); }
+  void endRun() noexcept {
+    run_.reset();
+    waiting_.clear();
+  }
 
   // The language most recent words were written in (uk or ru), when one clearly leads.
   [[nodiscard]] std::optional<LanguageTag> recentLanguage() const noexcept;
@@ -138,12 +175,17 @@ class StreamCorrector {
   [[nodiscard]] bool typesALetter(KeyStroke key) const noexcept;
 
  private:
+  // The reading a word is corrected to: its text in the layout chosen, with the gain the
+  // decision rests on.
   struct Chosen {
-    const Reading* reading;
     std::string text;
     LayoutTable target;
+    double gain = 0;                  // the reading's score minus the typed text's
+    std::optional<LanguageTag> vote;  // the language of the reading's own best layout
     // A word decided with the words before it: the run's pooled gain, which the decision rests on.
     std::optional<double> runMargin = std::nullopt;
+    // The reading that scored best, when the language of the words before chose this one instead.
+    std::optional<Reading::Variant> best = std::nullopt;
   };
   // The words corrected in a row, typed in one layout and corrected to another.
   struct Run {
@@ -156,9 +198,102 @@ class StreamCorrector {
       return (gain + wordGain * weight) / (static_cast<double>(characters) + weight);
     }
   };
+  // The word a commit decides, and what its decision weighs besides its keys.
+  struct Word {
+    std::span<const KeyStroke> keys;
+    std::string_view typed;
+    const LayoutTable& active;
+    double penalty = 0;                  // the user's learned bias against correcting it
+    std::optional<LanguageTag> recent;   // read before this word votes
+    const std::optional<Run>& previous;  // the words corrected right before it
+  };
+  // How many punctuation keys may be peeled off the word's leading and trailing edge.
+  struct Edges {
+    std::size_t lead = 0;
+    std::size_t trail = 0;
+  };
+  // Waiting words taken along with the word after them to one layout.
+  struct Along {
+    std::string original;     // as typed, a blank after each
+    std::string replacement;  // corrected, a blank after each
+    double gain = 0;          // their gains weighed by their characters
+    std::int64_t characters = 0;
+    [[nodiscard]] double pooledWith(double wordGain, double weight) const noexcept {
+      return (gain + wordGain * weight) / (static_cast<double>(characters) + weight);
+    }
+  };
+  // The outcome of a step of the commit: the word corrected (the reading, and the text around it:
+  // a number kept before its ending, or the punctuation keys peeled off its edges retyped in the
+  // reading's layout), the word left as typed (its vote cast), or no conclusion yet.
+  struct Fix {
+    Chosen chosen;
+    std::string before;
+    std::string after;
+    std::optional<Along> lead = std::nullopt;  // the words waiting before it that go with it
+    bool wordAlone = true;                     // a correction without them
+  };
+  struct Left {
+    // The word may still go with the word after it: where the keys judged begin (past a number
+    // kept before its ending). Only a word whose keys read better in another layout waits.
+    std::optional<std::size_t> waitsFrom = std::nullopt;
+  };
+  struct GoOn {};
+  // A word left as typed, a single blank after it, that may still go with the words after it.
+  struct Waiting {
+    std::vector<KeyStroke> keys;  // the keys judged: the word's, or a number's ending
+    std::string kept;             // what stands before them, kept as typed (the number)
+    std::string typed;            // the whole word as typed
+    std::string layoutID;
+    double penalty = 0;
+  };
+  using Step = std::variant<GoOn, Left, Fix>;
 
   bool isTrigger(std::string_view character, KeyStroke key, CommitTriggers triggers) const noexcept;
   std::optional<Correction> commit(std::string_view trailing, const LayoutTable& active, std::string_view scope);
+  // The learned bias against correcting the word in `scope`; nothing when the user hard-skipped it.
+  std::optional<double> penaltyFor(std::string_view typed, const LayoutTable& active, std::string_view scope) const;
+  // The steps of a commit, in the order they are tried.
+  Step decide(const Word& word, std::span<const Waiting> waiting);
+  // Quotes typed around a word are no part of it: a word that reads right without them is left.
+  Step quotedWordReadsRight(const Word& word);
+  // The whole word: corrected when its best reading is accepted, left when it reads best as typed.
+  Step asAWhole(const Evidence& whole, const Word& word);
+  // An address, a path, a number or a control character stays as typed, but the ending of a
+  // number written with a hyphen is a word of its own.
+  Step numberEnding(const Word& word, const std::optional<Evidence>& whole, GuardReason reason);
+  // The word without the punctuation keys at its edges; `core` keeps the evidence of the word
+  // without every peelable key, for the run and the vote.
+  std::optional<Fix> withoutEdges(const Word& word, Edges edges, std::optional<Evidence>& core) const;
+  // A word that is no correction alone, taken with the words corrected right before it.
+  std::optional<Fix> withTheRun(const Word& word, const std::optional<Evidence>& whole,
+                                const std::optional<Evidence>& core, Edges edges) const;
+  // A word that is no correction alone, taken with the words waiting before it when their gain
+  // with it beats the margin in some layout.
+  std::optional<Fix> withTheWordsBefore(const Word& word, const std::optional<Evidence>& whole,
+                                        std::span<const Waiting> waiting) const;
+  // The waiting words right before a word going to `target` that go along with it, the last first,
+  // while each reads better there than as typed and the gain of them all with the word's (`gain`
+  // over `characters`) still beats the margin; nothing when none goes.
+  std::optional<Along> along(std::span<const Waiting> waiting, const LayoutTable& active, const LayoutTable& target,
+                             double gain, std::int64_t characters) const;
+  // The correction a fix makes of the word, closed by `trailing`, with the waiting words it takes
+  // along; the run goes on with them.
+  Correction correction(const Word& word, const Fix& fix, std::string_view trailing);
+
+  // The punctuation keys at the word's edges that may be peeled off.
+  Edges edgesOf(const Word& word) const;
+  // Peeled keys retyped in the layout a word goes to; nothing when one types a letter there.
+  static std::optional<std::string> retyped(std::span<const KeyStroke> peeled, const LayoutTable& target);
+  // A key at both edges is a pair of quotes: both are peeled or neither.
+  static bool pairsKept(const Word& word, Edges peelable, std::size_t lead, std::size_t trail);
+  // Whether what is peeled (`lead` and `trail` keys) fits where it stands once retyped in `target`.
+  bool edgesFit(const Word& word, std::size_t lead, std::size_t trail, const LayoutTable& target) const;
+  // A reading a word may take with the words around it: one the detector accepts, or, for a word
+  // too short to be judged alone, a word of its own there ("d" after words corrected to Ukrainian
+  // is "в").
+  bool acceptableWithOthers(const Reading& reading, const Evidence& evidence) const;
+  // Whether a text can stand as a word, however short, in place of what was typed.
+  bool standsAsAWord(std::string_view text, std::string_view typed) const;
   // The reading of a word that is no correction alone in the layout of the run before it, when
   // the run with it still beats the margin there.
   std::optional<Chosen> inRun(const Evidence& evidence, const Run& run, double penalty, std::size_t characters) const;
@@ -181,7 +316,6 @@ class StreamCorrector {
   void voteLeft(const Evidence& evidence) noexcept;
   void reset() noexcept;
   void setLayoutID(std::string_view id);
-  void voteCorrected(const Reading& reading) noexcept;
   void voteNotCorrected(const Reading& reading) noexcept;
   void vote(std::optional<LanguageTag> language) noexcept;
 
@@ -209,6 +343,9 @@ class StreamCorrector {
   // The words corrected right before the current one; a word left as typed, or a broken one,
   // ends it.
   std::optional<Run> run_;
+  // The words left as typed right before the current one, oldest first; a word corrected, a
+  // word that reads right as typed, a second blank or a break ends them.
+  std::vector<Waiting> waiting_;
   std::shared_ptr<ExceptionIndex> exceptions_;
 };
 

@@ -22,7 +22,7 @@ const std::string kUS(InputSourceID::us);
 const std::string kUkrainian(InputSourceID::ukrainianModern);
 
 // "ghbdsn" typed on the US layout, corrected to "привіт", as the live path reports it.
-Correction liveGhbdsn() { return Correction{7, "привіт ", "ghbdsn", kUkrainian, 6.5}; }
+Correction liveGhbdsn() { return Correction{7, "привіт ", "ghbdsn", kUkrainian, 6.5, {}, {}}; }
 
 SelectionCorrection correctionWith(std::vector<Edit> edits) {
   SelectionCorrection c;

@@ -9,6 +9,7 @@
 #include "LayoutCore/Transposer.h"
 #include "LayoutXkb/XkbLayoutDecoder.h"
 #include "Platform/Base/Paths.h"
+#include "Platform/Base/Unicode.h"
 
 namespace morvelt::layout::testing {
 
@@ -66,6 +67,32 @@ const std::map<LanguageTag, NGramModel>& shippedModels() {
     return set->models;
   }();
   return models;
+}
+
+std::string typeLive(StreamCorrector& corrector, std::string_view typed, const LayoutTable& active,
+                     std::vector<Correction>* made) {
+  std::vector<std::string> field;
+  const StreamContext context{};
+  auto press = [&](KeyStroke key, std::string_view shown) {
+    field.emplace_back(shown);
+    if (auto correction = corrector.typed(key, active, context)) {
+      if (made != nullptr) made->push_back(*correction);
+      field.resize(field.size() - static_cast<std::size_t>(correction->selectLength));
+      for (std::string_view c : unicode::graphemes(correction->replacement)) field.emplace_back(c);
+    }
+  };
+  const KeyStroke space{StreamCorrector::spaceKeyCode, 0};
+  for (std::string_view c : unicode::graphemes(typed)) {
+    if (c == " ") {
+      press(space, " ");
+      continue;
+    }
+    for (const KeyStroke key : keys(c, active)) press(key, active.character(key).value());
+  }
+  press(space, " ");
+  std::string out;
+  for (const auto& c : field) out += c;
+  return out;
 }
 
 }  // namespace morvelt::layout::testing

@@ -11,6 +11,7 @@
 #include "LayoutCore/LanguageTag.h"
 #include "LayoutCore/LayoutTable.h"
 #include "LayoutCore/NGramModel.h"
+#include "LayoutCore/StreamCorrector.h"
 
 namespace morvelt::layout::testing {
 
@@ -40,5 +41,11 @@ const std::map<LanguageTag, NGramModel>& tinyModels();
 // The language models the application ships, loaded once from its data folder; throws (failing
 // the test) when they do not load.
 const std::map<LanguageTag, NGramModel>& shippedModels();
+
+// Types `typed` and a closing space key by key with `active` on (a blank on the space bar), each
+// correction replacing its characters before the caret as the application does; returns the
+// field's text after it, and keeps the corrections made in `made` when given.
+std::string typeLive(StreamCorrector& corrector, std::string_view typed, const LayoutTable& active,
+                     std::vector<Correction>* made = nullptr);
 
 }  // namespace morvelt::layout::testing

@@ -35,34 +35,6 @@ std::string typedIn(std::string_view meant, const LayoutTable& home, const Layou
   return out;
 }
 
-// Types `typed` and a space key by key with `active` on (a blank on the space bar); returns the
-// field's text after it, and keeps the corrections made in `made` when given.
-std::string typeLive(StreamCorrector& corrector, std::string_view typed, const LayoutTable& active,
-                     std::vector<Correction>* made = nullptr) {
-  std::vector<std::string> field;
-  const StreamContext context{};
-  auto press = [&](KeyStroke key, std::string_view shown) {
-    field.emplace_back(shown);
-    if (auto correction = corrector.typed(key, active, context)) {
-      if (made != nullptr) made->push_back(*correction);
-      field.resize(field.size() - static_cast<std::size_t>(correction->selectLength));
-      for (std::string_view c : morvelt::unicode::graphemes(correction->replacement)) field.emplace_back(c);
-    }
-  };
-  const KeyStroke space{StreamCorrector::spaceKeyCode, 0};
-  for (std::string_view c : morvelt::unicode::graphemes(typed)) {
-    if (c == " ") {
-      press(space, " ");
-      continue;
-    }
-    for (const KeyStroke key : keys(c, active)) press(key, active.character(key).value());
-  }
-  press(space, " ");
-  std::string out;
-  for (const auto& c : field) out += c;
-  return out;
-}
-
 // A text typed with `active` on and what both live typing (closed by a space) and the
 // selection corrector make of it.
 struct BothWays {

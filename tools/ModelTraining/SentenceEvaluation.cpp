@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -53,7 +54,8 @@ bool same(std::string_view a, std::string_view b) {
 
 // The words of a piece: runs of letters with apostrophes between them, of two or more
 // letters, as [first, last) character positions.
-std::vector<std::pair<std::size_t, std::size_t>> wordsOf(const Characters& characters) {
+std::vector<std::pair<std::size_t, std::size_t>> wordsOf(const Characters& characters, std::size_t fewest = 2,
+                                                         std::size_t most = std::numeric_limits<std::size_t>::max()) {
   std::vector<std::pair<std::size_t, std::size_t>> words;
   std::size_t i = 0;
   while (i < characters.size()) {
@@ -75,7 +77,7 @@ std::vector<std::pair<std::size_t, std::size_t>> wordsOf(const Characters& chara
         break;
       }
     }
-    if (letters >= 2) words.emplace_back(first, last);
+    if (letters >= fewest && letters <= most) words.emplace_back(first, last);
   }
   return words;
 }
@@ -200,10 +202,18 @@ class LineJudge {
     std::size_t judged = 0;
     for (std::size_t p = 0; p < original.size(); ++p) {
       const Characters o = unicode::graphemes(original[p]);
-      const auto words = wordsOf(o);
-      if (words.empty()) continue;
       const Characters t = aligned ? unicode::graphemes(typedPieces[p]) : Characters{};
       const Characters c = aligned ? unicode::graphemes(corrected[p]) : Characters{};
+      // One-letter words are counted apart, so that the other figures compare with earlier runs.
+      if (aligned && t.size() == o.size() && c.size() == o.size()) {
+        for (const auto& [first, last] : wordsOf(o, 1, 1)) {
+          if (same(joined(t, first, last), joined(o, first, last))) continue;
+          ++tally_.singles;
+          if (same(joined(c, first, last), joined(o, first, last))) ++tally_.singlesRestored;
+        }
+      }
+      const auto words = wordsOf(o);
+      if (words.empty()) continue;
       for (const auto& [first, last] : words) {
         ++judged;
         ++tally_.words;
@@ -317,14 +327,21 @@ std::string typeLive(layout::StreamCorrector& corrector, std::string_view line, 
   const auto feed = [&](layout::KeyStroke key, const layout::LayoutTable& table, std::size_t after) {
     auto correction = corrector.typed(key, table, context);
     if (!correction) return;
-    if (lexicon != nullptr && layout::GuardList::lexiconVeto(layout::AggressivenessLevel::balanced().lexiconVeto,
-                                                             *correction, table.sourceID(), *lexicon)) {
-      return;
+    // As the application does: a reading the lexicon knows nowhere gives way to one it knows, the
+    // veto judges the last word and each word taken along before it.
+    const layout::LexiconVeto veto = layout::AggressivenessLevel::balanced().lexiconVeto;
+    if (lexicon != nullptr) {
+      if (auto known = layout::GuardList::knownReading(*correction, *lexicon)) correction = std::move(known);
+      if (layout::GuardList::lexiconVeto(veto, correction->withoutLead(), table.sourceID(), *lexicon)) return;
+      if (correction->lead && layout::GuardList::leadVetoed(veto, *correction, table.sourceID(), *lexicon)) {
+        correction = correction->lastWord();
+        if (!correction) return;
+      }
     }
     ++corrections;
     // As the application does: a word the lexicon places in Ukrainian or Russian counts for it.
     if (lexicon != nullptr) {
-      if (const auto language = layout::GuardList::lexiconLanguage(*correction, table, pool, *lexicon)) {
+      if (const auto language = layout::GuardList::lexiconLanguage(correction->withoutLead(), table, pool, *lexicon)) {
         corrector.heardLanguage(*language);
       }
     }
@@ -388,10 +405,11 @@ std::string typeLive(layout::StreamCorrector& corrector, std::string_view line, 
       if (!text) {
         // No key of the layout types it (a dash or a quotation mark of typesetting): it comes
         // through a third-level or composed key, which the tap takes for a modified key and
-        // which clears the keys collected so far; the corrector is not told, so the word typed
-        // after it is a word of its own.
+        // which clears the keys collected so far, so the word typed after it is a word of its
+        // own; the live session hears of it and ends the run of words before it.
         shown.emplace_back(c);
         pending.clear();
+        corrector.endRun();
         return true;
       }
       shown.emplace_back(*text);

@@ -58,6 +58,8 @@ struct SentenceTally {
   std::size_t restored = 0;                         // differing words that came back as they were
   std::size_t spoiled = 0;                          // words typed as they were that the corrector changed
   std::size_t edits = 0;                            // every edit the corrector made
+  std::size_t singles = 0;                          // one-letter words typed differently in the active layout
+  std::size_t singlesRestored = 0;                  // of them, those that came back as they were
   std::map<SentenceFailure, std::size_t> failures;  // differing words not restored, by kind
 };
 

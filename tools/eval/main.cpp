@@ -163,9 +163,9 @@ void printSentenceRow(const SentenceResult& r, std::string_view path) {
                              percent(t.linesChanged, t.lines, 2));
     return;
   }
-  std::cout << fmt::format("  {:<28} {:>7} {:>8}   {:>8}  {:>8}  {:>8}\n", name, t.lines, t.differing,
+  std::cout << fmt::format("  {:<28} {:>7} {:>8}   {:>8}  {:>8}  {:>8}  {:>8}\n", name, t.lines, t.differing,
                            percent(t.restored, t.differing), percent(t.spoiled, t.words - t.differing, 2),
-                           percent(t.linesRestored, t.lines));
+                           percent(t.linesRestored, t.lines), percent(t.singlesRestored, t.singles));
   std::string kinds;
   for (const auto& [kind, count] : t.failures) {
     kinds += fmt::format("{}{}: {}", kinds.empty() ? "" : "; ", modeltools::name(kind), percent(count, t.differing));
@@ -204,6 +204,20 @@ void printLiveGaps(const SentenceResult& selection, const SentenceResult& live, 
     std::cout << fmt::format("    {:<16} {} -> live {} | sel {}\n      line: {}\n", s.word, s.typed, l.became, s.became,
                              right ? line : typedLine(line, home, active));
   }
+  if (right) return;
+  // Words typed as meant among the wrong ones (a Latin name in a Cyrillic line) that the live
+  // corrector alone changed.
+  std::vector<std::size_t> spoiled;
+  for (std::size_t i = 0; i < sel.size(); ++i) {
+    if (!sel[i].differing && sel[i].back && !liv[i].back) spoiled.push_back(i);
+  }
+  std::cout << fmt::format("  {}: {} words typed as meant changed by the live corrector alone\n",
+                           selection.trial.name(), spoiled.size());
+  for (std::size_t k = 0; k < std::min(options.liveGaps, spoiled.size()); ++k) {
+    const WordOutcome& l = liv[spoiled[k * spoiled.size() / std::min(options.liveGaps, spoiled.size())]];
+    std::cout << fmt::format("    {:<16} {} -> live {}\n      line: {}\n", l.word, l.typed, l.became,
+                             typedLine(lines[l.line], home, active));
+  }
 }
 
 // The sentence measure of one language: its lines typed in each wrong layout, then typed
@@ -232,8 +246,8 @@ void reportSentences(const layout::SelectionCorrector& corrector, const layout::
       "letters\n",
       lines.size(), all, layout::CorrectionPolicy::production.margin,
       layout::CorrectionPolicy::production.contextMargin);
-  std::cout << fmt::format("  {:<28} {:>7} {:>8}   {:>8}  {:>8}  {:>8}\n", "typed in", "lines", "words", "restored",
-                           "spoiled", "lines ok");
+  std::cout << fmt::format("  {:<28} {:>7} {:>8}   {:>8}  {:>8}  {:>8}  {:>8}\n", "typed in", "lines", "words",
+                           "restored", "spoiled", "lines ok", "1-letter");
   std::vector<SentenceResult> results;
   std::vector<Trial> trials;
   for (const auto& active : wrong.at(language)) trials.push_back({language, home.at(language), active});

@@ -292,6 +292,16 @@ bool canonicallyEqual(std::string_view a, std::string_view b) {
   return nfc(a) == nfc(b);
 }
 
+std::string_view graphemeSuffix(std::string_view text, std::size_t count) {
+  const std::size_t total = graphemeCount(text);
+  if (count >= total) return text;
+  return text.substr(graphemePrefixBytes(text, total - count));
+}
+
+bool canonicallyEndsWith(std::string_view text, std::string_view suffix) {
+  return canonicallyEqual(graphemeSuffix(text, graphemeCount(suffix)), suffix);
+}
+
 std::string lowercased(std::string_view text) {
   if (isAscii(text)) {
     std::string out(text);

@@ -37,6 +37,10 @@ std::string nfc(std::string_view text);
 std::string nfd(std::string_view text);
 bool isNFC(std::string_view text);
 bool canonicallyEqual(std::string_view a, std::string_view b);
+// The last `count` characters of a text (all of it when it has fewer).
+std::string_view graphemeSuffix(std::string_view text, std::size_t count);
+// Whether `text` ends with the characters of `suffix`, compared as canonically equal texts.
+bool canonicallyEndsWith(std::string_view text, std::string_view suffix);
 std::string lowercased(std::string_view text);
 std::string uppercased(std::string_view text);
 

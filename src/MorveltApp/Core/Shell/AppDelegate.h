@@ -576,9 +576,14 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   void awaitTyped(std::string_view typed, bool keysHeld = false);
   // The caret check of a live word: reads the caret and the text before it until `trailing`
   // stands there, as awaitTyped waits, and answers the last reading, so that the read that ends
-  // the wait is the one the check judges.
+  // the wait is the one the check judges. A correction over several words (`trailing` holds the
+  // words before the last) has landed once the text ends with `lastWord`, whatever stands before.
   keytap::CaretProbe::Reading readTypedWord(keytap::CaretProbe& probe, std::string_view trailing,
-                                            std::optional<std::int32_t> pid, bool keysHeld);
+                                            std::optional<std::int32_t> pid, bool keysHeld,
+                                            std::string_view lastWord = {});
+  // Whether the words a live correction takes along before its last word may go with it.
+  [[nodiscard]] bool leadHolds(const layout::Correction& correction, const std::string& typedSourceID,
+                               keytap::AppPolicyBits policy, bool force) const;
   // The refusal shown at the caret when it may have left part of the text selected.
   void noteRefusal(const keytap::RefusalReason& reason, const std::string& text, std::int32_t pid,
                    std::string_view bundleID);

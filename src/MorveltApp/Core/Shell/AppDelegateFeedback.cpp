@@ -155,7 +155,8 @@ void AppDelegate::awaitTyped(std::string_view typed, bool keysHeld) {
 }
 
 keytap::CaretProbe::Reading AppDelegate::readTypedWord(keytap::CaretProbe& probe, std::string_view trailing,
-                                                       std::optional<std::int32_t> pid, bool keysHeld) {
+                                                       std::optional<std::int32_t> pid, bool keysHeld,
+                                                       std::string_view lastWord) {
   using Kind = keytap::InjectionConfidence::Caret::Kind;
   constexpr auto limit = std::chrono::milliseconds(250);
   const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -167,7 +168,8 @@ keytap::CaretProbe::Reading AppDelegate::readTypedWord(keytap::CaretProbe& probe
     // change as the application takes the word's last keys; anything else is the answer.
     const bool caret = reading.caret.kind == Kind::caret;
     const bool shortOfWord = caret && reading.caret.value < span;
-    const bool otherText = caret && reading.trailing && !unicode::canonicallyEqual(*reading.trailing, trailing);
+    const bool otherText = caret && reading.trailing && !unicode::canonicallyEqual(*reading.trailing, trailing) &&
+                           (lastWord.empty() || !unicode::canonicallyEndsWith(*reading.trailing, lastWord));
     if (!shortOfWord && !otherText) return reading;
     if ((!keysHeld && userKeyDowns_->count() != keys) || std::chrono::steady_clock::now() >= deadline) return reading;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -3,6 +3,7 @@
 // correct chord; the pending correction and its feedback; the caret probe's anchor as words
 // start and end; and the live tap stopped when the layout module or every layout goes off.
 
+#include "KeyTapCore/AppRules.h"
 #include "LayoutCore/GuardList.h"
 #include "MorveltApp/Core/Corrections/CorrectionLog.h"
 #include "MorveltApp/Core/Corrections/OutcomeText.h"
@@ -28,12 +29,10 @@ std::string correctedWord(const layout::Correction& correction) { return std::st
 
 }  // namespace
 
-void AppDelegate::injectLive(const layout::Correction& correction, const std::string& typedSourceID, std::int32_t pid,
+void AppDelegate::injectLive(const layout::Correction& given, const std::string& typedSourceID, std::int32_t pid,
                              std::chrono::nanoseconds age, keytap::AppPolicyBits policy, bool force) {
   CorrectionLog::write(LogLine("live.enter", {LogField("policy", static_cast<int>(policy.rawValue)),
                                               LogField("age", age), LogField("force", force)}));
-  // The text that stands before the caret: the typed word and the character that ended it.
-  const std::string trailing = correction.original + boundaryOf(correction);
   keytap::CaretProbe* probe = caretProbe();
 
   LiveInjection::Facts facts;
@@ -41,13 +40,18 @@ void AppDelegate::injectLive(const layout::Correction& correction, const std::st
   facts.level = &level_;
   facts.policy = policy;
   facts.force = force;
-  facts.margin = correction.margin;
   if (!facts.engineReady) {
     CorrectionLog::write(LogLine("live.refused", {LogField("reason", LogLiteral("noEngine"))}));
     return;
   }
+  // A reading the lexicon knows in no language gives way to the best-scoring one it knows.
+  layout::Correction correction = given;
+  if (spellLexicon_) {
+    if (auto known = layout::GuardList::knownReading(given, *spellLexicon_)) correction = std::move(*known);
+  }
+  const layout::Correction word = correction.withoutLead();
   facts.vetoed = spellLexicon_ &&
-                 layout::GuardList::lexiconVeto(level_.lexiconVeto, correction, typedSourceID, *spellLexicon_);
+                 layout::GuardList::lexiconVeto(level_.lexiconVeto, word, typedSourceID, *spellLexicon_);
   if (facts.vetoed) {
     CorrectionLog::write(
         LogLine("live.refused", {LogField("reason", LogLiteral("lexiconVeto")),
@@ -55,13 +59,50 @@ void AppDelegate::injectLive(const layout::Correction& correction, const std::st
     probe->clearAnchor();
     return;
   }
+  // The words taken along before the last one go only as the word alone would: each one a word
+  // the lexicon lets through, and applied unasked where the word alone would be.
+  if (correction.lead && !leadHolds(correction, typedSourceID, policy, force)) {
+    auto alone = correction.lastWord();
+    if (!alone) {
+      CorrectionLog::write(LogLine(
+          "live.refused", {LogField("reason", LogLiteral("lead")), LogField::shape("word", correction.original)}));
+      probe->clearAnchor();
+      return;
+    }
+    CorrectionLog::write(LogLine("live.leadDropped", {LogField("reason", LogLiteral("rules")),
+                                                      LogField::shape("lead", correction.lead->original)}));
+    correction = std::move(*alone);
+  }
 
   // The word's last key may still be on its way into the application: the caret is read once it
   // has landed (or the user typed on, or a short while passed). The keys of a word that ended
   // while the user's keys were held reach the application in one burst at the release, often
   // just before this: the user typing on then is no sign that the word is not there yet. The
   // read that ends the wait is the one judged: every read is a few round trips to the target.
-  const auto reading = readTypedWord(*probe, trailing, pid, values_.liveTap && values_.liveTap->holdingKeys());
+  // The text that stands before the caret: the typed word and the character that ended it.
+  std::string trailing = correction.original + boundaryOf(correction);
+  const std::string lastTrailing = correction.withoutLead().original + boundaryOf(correction);
+  auto reading = readTypedWord(*probe, trailing, pid, values_.liveTap && values_.liveTap->holdingKeys(),
+                               correction.lead ? std::string_view(lastTrailing) : std::string_view());
+  if (correction.lead && !(reading.caret.kind == keytap::InjectionConfidence::Caret::Kind::caret && reading.trailing &&
+                           unicode::canonicallyEqual(*reading.trailing, trailing))) {
+    // The words before are not as the corrector took them (a second blank, a word changed since):
+    // only the last word is replaced, where it is a correction alone.
+    auto alone = correction.lastWord();
+    if (!alone) {
+      CorrectionLog::write(LogLine("live.refused", {LogField("reason", LogLiteral("leadNotSeen")),
+                                                    LogField::shape("word", correction.original)}));
+      probe->clearAnchor();
+      return;
+    }
+    CorrectionLog::write(LogLine("live.leadDropped", {LogField("reason", LogLiteral("notSeen")),
+                                                      LogField::shape("lead", correction.lead->original)}));
+    correction = std::move(*alone);
+    trailing = lastTrailing;
+    if (reading.trailing)
+      reading.trailing = std::string(unicode::graphemeSuffix(*reading.trailing, unicode::graphemeCount(trailing)));
+  }
+  facts.margin = correction.margin;
   facts.confidence = keytap::InjectionConfidence::judge(reading.caret, reading.trailing, trailing, reading.sameElement,
                                                         age, false,
                                                         policy.contains(keytap::AppPolicyBits::verifiedSelection));
@@ -121,7 +162,8 @@ void AppDelegate::injectLive(const layout::Correction& correction, const std::st
         // two the next words are in ("Следующие" is no Ukrainian word).
         const layout::LayoutTable* typed = snapshot_->tableForActive(typedSourceID);
         if (spellLexicon_ && typed != nullptr && values_.liveTap) {
-          if (const auto language = layout::GuardList::lexiconLanguage(correction, *typed, layouts, *spellLexicon_)) {
+          if (const auto language = layout::GuardList::lexiconLanguage(correction.withoutLead(), *typed, layouts,
+                                                                       *spellLexicon_)) {
             values_.liveTap->heardLanguage(*language);
           }
         }
@@ -163,6 +205,18 @@ void AppDelegate::injectLive(const layout::Correction& correction, const std::st
       return;
     }
   }
+}
+
+bool AppDelegate::leadHolds(const layout::Correction& correction, const std::string& typedSourceID,
+                            keytap::AppPolicyBits policy, bool force) const {
+  const auto& lead = *correction.lead;
+  // Applied unasked as a whole only where the last word alone would be, if it would.
+  if (!force && lead.wordAlone && !keytap::AppRules::appliesAutomatically(level_, policy, correction.margin) &&
+      keytap::AppRules::appliesAutomatically(level_, policy, lead.wordMargin)) {
+    return false;
+  }
+  return !spellLexicon_ ||
+         !layout::GuardList::leadVetoed(level_.lexiconVeto, correction, typedSourceID, *spellLexicon_);
 }
 
 void AppDelegate::pendingChanged() {

@@ -88,7 +88,7 @@ std::string CorrectionsDesktop::plateChords() const {
 
 layout::Correction CorrectionsDesktop::live(const std::string& typed, const std::string& corrected, double margin) {
   return layout::Correction{static_cast<std::int64_t>(unicode::utf16Length(typed)) + 1, corrected + " ", typed,
-                            shelltest::kUkrainian, margin};
+                            shelltest::kUkrainian, margin, {}, {}};
 }
 
 void CorrectionsDesktop::intoField(const SyntheticKeyEvent& event) {

@@ -183,6 +183,43 @@ TEST_F(LiveInjection_, TheCaretCheckWaitsForTheWordsLastKeysAndJudgesTheReadThat
   }
 }
 
+TEST_F(LiveInjection_, AWordTakenAlongIsReplacedWithTheWordAfterItOnlyWhereTheFieldShowsBoth) {
+  // "ghbdsn" left as typed, then "cdsn" corrected: both go, one replacement over both words.
+  const auto twoWords = [](const char* lead, const char* leadCorrected, const char* word, const char* corrected) {
+    layout::Correction both = CorrectionsDesktop::live(std::string(lead) + word, std::string(leadCorrected) + corrected,
+                                                       4);
+    both.lead = layout::Correction::Lead{lead, leadCorrected, 4, true};
+    return both;
+  };
+  auto both = twoWords("ghbdsn ", "привіт ", "cdsn", "світ");
+  const auto handOver = [&](const std::string& field) {
+    d.tap->context->wordStarted();
+    d.setText(field);
+    d.tap->context->inject(both, shelltest::kUS, editorPID, std::chrono::milliseconds(400),
+                           d.app->profiles().policy(std::string(editorID)));
+  };
+  handOver("ghbdsn cdsn ");
+  EXPECT_EQ(d.text(), "привіт світ ");
+  EXPECT_EQ(d.plateTitle(), "ghbdsn cdsn → привіт світ");
+  ASSERT_TRUE(d.press(HotkeyID::undoCorrection));
+  EXPECT_EQ(d.text(), "ghbdsn cdsn ") << "one undo gives back both words";
+
+  // A second blank the tap never reports: only the last word is replaced.
+  handOver("ghbdsn  cdsn ");
+  EXPECT_EQ(d.text(), "ghbdsn  світ ");
+
+  // The last word is no correction alone: nothing is replaced then.
+  both.lead->wordAlone = false;
+  handOver("ghbdsn  cdsn ");
+  EXPECT_EQ(d.text(), "ghbdsn  cdsn ");
+
+  // A short word taken along into a word the lexicon does not know stays as typed (this
+  // lexicon knows no "я").
+  both = twoWords("z ", "я ", "cdsn", "світ");
+  handOver("z cdsn ");
+  EXPECT_EQ(d.text(), "z світ ");
+}
+
 TEST_F(LiveInjection_, AnApplicationThatHidesItsCaretIsExplainedOncePerRun) {
   // The editor has no profile, and its field does not say where the caret is.
   d.accessibility.errors[InMemoryAccessibilityReader::Request::selectedRange] = AXError::cannotComplete;

@@ -21,7 +21,7 @@ const std::string kUS(layout::InputSourceID::us);
 const std::string kUkrainian(layout::InputSourceID::ukrainianModern);
 
 AppliedCorrection oneWord(std::string scope = "org.example.Editor", std::int32_t pid = 42) {
-  return AppliedCorrection(Correction{7, "привіт ", "ghbdsn", kUkrainian, 6.5}, kUS, std::move(scope), pid, {}, kT0);
+  return AppliedCorrection(Correction{7, "привіт ", "ghbdsn", kUkrainian, 6.5, {}, {}}, kUS, std::move(scope), pid, {}, kT0);
 }
 
 AppliedCorrection twoWords() {
