@@ -123,7 +123,7 @@ class StreamCorrector {
   static constexpr std::size_t minimumLettersPeeledOfNeutralKeys = 4;
   // The most words left as typed, one blank after each, that a word corrected after them takes
   // along ("z gj]le" is "я поїду", "e 2019-ve hjws" "у 2019-му році").
-  static constexpr std::size_t maximumWaitingWords = 2;
+  static constexpr std::size_t maximumWaitingWords = 3;
   // The share of the margin a word longer than a short word must gain alone where it goes along.
   static constexpr double waitingGainShare = 0.5;
 

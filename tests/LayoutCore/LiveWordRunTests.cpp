@@ -52,6 +52,7 @@ TEST(LiveWordRuns, ShortWordsBeforeAndAfterCorrectedWordsGoWithThem) {
       {"у 2019-му році", &ukrainian()},                // a word and a number's ending before a word
       {"он сказал, что я прав", &russian()},           // after a comma key that types a letter
       {"ми бачили її вчора", &ukrainian()},            // a word typed on punctuation keys only
+      {"і я з тобою", &ukrainian()},                   // three one-letter words before a word
       {"он ответил: \"Хорошо\", и ушёл", &russian()},  // a quoted word
   };
   for (const Row& row : rows) {
