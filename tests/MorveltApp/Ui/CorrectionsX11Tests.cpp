@@ -284,24 +284,21 @@ TEST_F(CorrectionsX11, InATerminalTheWordIsOfferedAndTheChordTypesItIntoTheLine)
   writeSettings(R"({"live-correction-opt-in.v1": true})");
   startMorvelt();
   ASSERT_TRUE(logged("tap.started")) << log();
+  // The shell says when it reads the line (with its line editor), and writes the line it got.
+  const auto ready = desktop_->home() / "terminal-ready";
   const auto line = desktop_->home() / "terminal-line.txt";
   testing::EnvironmentChanges utf8 = desktop_->environment();
   utf8.insert(utf8.end(), {{"LANG", std::string("C.UTF-8")}, {"LC_ALL", std::string("C.UTF-8")}});
-  auto xterm = desktop_->launch(
-      {"/usr/bin/xterm", "-T", "morvelt terminal", "-geometry", "60x6+40+420", "-e", "bash", "--norc", "--noprofile",
-       "-c", "read -e -r line; printf '%s' \"$line\" > " + line.string()},
-      utf8);
+  auto xterm = desktop_->launch({"/usr/bin/xterm", "-T", "morvelt terminal", "-geometry", "60x6+40+420", "-e", "bash",
+                                 "--norc", "--noprofile", "-c",
+                                 "touch " + ready.string() + "; read -e -r line; printf '%s' \"$line\" > " +
+                                     line.string() + ".part && mv " + line.string() + ".part " + line.string()},
+                                utf8);
   ASSERT_TRUE(xterm) << xterm.error();
-  std::string id;
-  ASSERT_TRUE(testing::eventually(
-      [&] {
-        std::istringstream found(
-            run("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", "morvelt terminal"}).output);
-        return static_cast<bool>(std::getline(found, id)) && !id.empty();
-      },
-      10s));
+  const std::string id = visibleWindowNamed("morvelt terminal");
+  ASSERT_FALSE(id.empty());
   ASSERT_EQ(desktop_->xdotool({"windowactivate", "--sync", id}).exitStatus, 0);
-  std::this_thread::sleep_for(300ms);  // the shell is at its prompt
+  ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(ready); }, 10s));
 
   ASSERT_TRUE(type("echo ghbdsn "));
   ASSERT_TRUE(logged("hint.offered")) << log();
@@ -325,7 +322,6 @@ TEST_F(CorrectionsX11, InATerminalTheWordIsOfferedAndTheChordTypesItIntoTheLine)
   ASSERT_TRUE(logged("live.applied")) << log();
   ASSERT_TRUE(key("Return"));
   ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(line); }, 10s)) << log();
-  std::this_thread::sleep_for(100ms);
   std::ifstream in(line);
   std::string typed;
   std::getline(in, typed);
