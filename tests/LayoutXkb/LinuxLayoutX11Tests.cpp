@@ -169,6 +169,12 @@ TEST(LinuxLayoutChangesX11, ObserverFollowsGroupAndKeymapChanges) {
       reports.waitFor([](const auto& s) { return !s.table(kRussianWin) && shiftedBackquote(s) == "~"; });
   ASSERT_TRUE(edited);
   EXPECT_GT(edited->generation, reconfigured->generation);
+
+  // A keymap loaded by hand (xkbcomp) leaves the rules names as they were: the keymap counts.
+  const auto loaded = morvelt::testing::runProgram(
+      "/bin/sh", {"-c", "setxkbmap -layout us,ru -print | xkbcomp -w 0 - \"$DISPLAY\""}, desktop->environment());
+  ASSERT_EQ(loaded.exitStatus, 0) << loaded.errors;
+  EXPECT_TRUE(reports.waitFor([](const auto& s) { return s.table(kRussianWin) && !s.table(kUkrainianPC); }));
   observer->stop();
 
   std::lock_guard lock(reports.mutex);
