@@ -19,7 +19,7 @@ struct AppPolicyBits {
   }
 
   static const AppPolicyBits excluded;           // 0x01: not corrected at all
-  static const AppPolicyBits hintOnly;           // 0x02: never corrected live
+  static const AppPolicyBits hintOnly;           // 0x02: live corrections offered only (terminals)
   static const AppPolicyBits slowTiming;         // 0x04: a marker the console modes report
   static const AppPolicyBits unknownApp;         // 0x08: in neither profile table
   static const AppPolicyBits manualOnly;         // 0x10: hot keys only

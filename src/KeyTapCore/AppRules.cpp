@@ -56,14 +56,15 @@ bool observes(AppPolicyBits policy) noexcept { return !policy.intersects(AppPoli
 
 layout::CommitTriggers triggers(layout::CommitTriggers global, AppPolicyBits policy) noexcept {
   if (policy.intersects(AppPolicyBits::tapExclusion)) return layout::CommitTriggers{};
-  if (policy.intersects(AppPolicyBits::offerOnly | AppPolicyBits::autoApply) && global.isEmpty()) {
+  if (policy.intersects(AppPolicyBits::hintOnly | AppPolicyBits::offerOnly | AppPolicyBits::autoApply) &&
+      global.isEmpty()) {
     return layout::CommitTriggers::whitespace;
   }
   return global;
 }
 
 bool appliesAutomatically(const layout::AggressivenessLevel& level, AppPolicyBits policy, double margin) noexcept {
-  if (policy.contains(AppPolicyBits::offerOnly)) return false;
+  if (policy.intersects(AppPolicyBits::hintOnly | AppPolicyBits::offerOnly)) return false;
   if (policy.contains(AppPolicyBits::autoApply)) {
     const std::optional<double> threshold = level.autoApplyMargin
                                                 ? level.autoApplyMargin

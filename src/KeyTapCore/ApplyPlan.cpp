@@ -81,6 +81,17 @@ Result<ApplyPlan, PlanError> mechanismB(std::string_view replacement, std::strin
   return plan;
 }
 
+Result<ApplyPlan, PlanError> erasing(std::string_view replacement, std::string_view erasing, std::int64_t limit,
+                                     InjectionSubsystem subsystem, std::int32_t frontPID) {
+  auto plan = mechanismB(replacement, "", limit, Gaps::defaults(), subsystem, frontPID);
+  if (!plan) return plan;
+  auto g = checkSpan(erasing, limit);
+  if (!g) return fail(g.error());
+  plan->events.insert(plan->events.begin(), static_cast<std::size_t>(*g), SyntheticEvent::key(vkBackspace, 0));
+  plan->selectionGraphemes = *g;
+  return plan;
+}
+
 Result<ApplyPlan, PlanError> selection(std::string_view selecting, std::int64_t selectionLimit, const Gaps& gaps,
                                        InjectionSubsystem subsystem, std::int32_t frontPID) {
   auto g = checkSpan(selecting, selectionLimit);

@@ -13,6 +13,7 @@
 
 namespace morvelt::keytap {
 
+inline constexpr std::uint16_t vkBackspace = 51;
 inline constexpr std::uint16_t vkLeftArrow = 123;
 inline constexpr std::uint16_t vkRightArrow = 124;
 inline constexpr std::uint16_t vkF13 = 105;
@@ -104,6 +105,11 @@ namespace ApplyPlanBuilder {
 Result<ApplyPlan, PlanError> mechanismB(std::string_view replacement, std::string_view selecting,
                                         std::int64_t selectionLimit, const Gaps& gaps, InjectionSubsystem subsystem,
                                         std::int32_t frontPID);
+// Erases `erasing` (the text just before the caret) with one Backspace press per character,
+// then types `replacement`: for applications where Shift and the arrow keys select nothing (a
+// terminal hands them to the program running in it as escape sequences).
+Result<ApplyPlan, PlanError> erasing(std::string_view replacement, std::string_view erasing, std::int64_t limit,
+                                     InjectionSubsystem subsystem, std::int32_t frontPID);
 // Only selects `selecting`.
 Result<ApplyPlan, PlanError> selection(std::string_view selecting, std::int64_t selectionLimit, const Gaps& gaps,
                                        InjectionSubsystem subsystem, std::int32_t frontPID);

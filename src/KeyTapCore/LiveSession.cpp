@@ -28,7 +28,6 @@ LiveSession::Decision LiveSession::completed(const std::vector<TypedKey>& keys, 
     return Decision::leave(Reason::secureInput);
   }
   if (policy.intersects(AppPolicyBits::tapExclusion)) return Decision::leave(Reason::excluded);
-  if (policy.contains(AppPolicyBits::hintOnly)) return Decision::leave(Reason::hintOnly);
   const layout::LayoutTable* table = layout_ ? layout_(sourceSlot) : nullptr;
   if (table == nullptr) return Decision::leave(Reason::unknownLayout);
 

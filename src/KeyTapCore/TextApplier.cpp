@@ -25,6 +25,27 @@ bool selectsAnything(const ApplyPlan& plan, std::int64_t posted) {
   return false;
 }
 
+// How many Backspace presses are among the first `posted` non-pause primitives of the plan.
+std::int64_t erasedBy(const ApplyPlan& plan, std::int64_t posted) {
+  std::int64_t seen = 0;
+  std::int64_t erased = 0;
+  for (const PostedEvent& e : PlanWalker::primitives(plan, Gaps::defaults())) {
+    if (e.kind == PostedEvent::Kind::wait) continue;
+    if (seen++ >= posted) break;
+    if (e.kind == PostedEvent::Kind::keyDown && e.keyCode == vkBackspace) ++erased;
+  }
+  return erased;
+}
+
+// The last `count` characters of `text`.
+std::string_view lastCharacters(std::string_view text, std::int64_t count) {
+  const auto characters = unicode::graphemes(text);
+  if (count >= static_cast<std::int64_t>(characters.size())) return text;
+  std::size_t bytes = 0;
+  for (auto it = characters.end() - count; it != characters.end(); ++it) bytes += it->size();
+  return text.substr(text.size() - bytes);
+}
+
 // The byte length of the last `count` characters of `text` when `other` ends in the same
 // characters, each one UTF-16 unit (one arrow press), and both texts hold more than them; else 0.
 std::size_t sharedTail(std::string_view text, std::string_view other, std::int64_t count) {
@@ -260,6 +281,39 @@ ApplyOutcome TextApplier::replaceTrailing(std::string_view typed, std::string_vi
   }
   lastSelectionWait_.reset();
   return apply(replacement, typed, subsystem, expectedPID, std::nullopt, selectionLimit, kept);
+}
+
+ApplyOutcome TextApplier::retypeTrailing(std::string_view typed, std::string_view replacement,
+                                         std::int32_t expectedPID, InjectionSubsystem subsystem, std::int64_t limit) {
+  lastSelectionWait_.reset();
+  if (auto refusal = preflight(expectedPID, std::nullopt)) return ApplyOutcome::refused(*refusal);
+  auto plan = ApplyPlanBuilder::erasing(replacement, typed, limit, subsystem, expectedPID);
+  if (!plan) return ApplyOutcome::refused(RefusalReason::planFailed(plan.error()));
+  if (secureInput_()) return ApplyOutcome::refused(Kind::secureInput);
+  if (!frontIs(expectedPID)) return ApplyOutcome::refused(Kind::targetChanged);
+  // A key of the user's would land among the Backspaces: every key is checked for.
+  const std::uint64_t baseline = userKeyDowns_();
+  const PostWatch::Check check = [this, baseline]() -> std::optional<PostInterruption> {
+    if (userKeyDowns_() != baseline) return PostInterruption::userKeyDown;
+    if (gate_.heldNow() != 0) return PostInterruption::modifiersHeld;
+    return std::nullopt;
+  };
+  arm_(expectedPID);
+  const PostOutcome outcome = poster_->post(*plan, PostWatch(1, check, check));
+  if (outcome.kind == PostOutcome::Kind::aborted) {
+    // Stopped among the Backspaces: what they erased is typed again, so that no character of
+    // the user's is lost; not into another window or a password field.
+    const std::int64_t erased = erasedBy(*plan, poster_->lastRunPosted());
+    if (erased > 0 && outcome.reason.kind != AbortReason::Kind::secureInput && !secureInput_() &&
+        frontIs(expectedPID)) {
+      if (auto again = ApplyPlanBuilder::mechanismB(lastCharacters(typed, erased), "", limit, Gaps::defaults(),
+                                                    subsystem, expectedPID)) {
+        arm_(expectedPID);
+        (void)poster_->post(*again);
+      }
+    }
+  }
+  return fromPost(outcome);
 }
 
 ApplyOutcome TextApplier::moveCaretLeft(std::int64_t count, std::int32_t expectedPID) {

@@ -148,6 +148,11 @@ class TextApplier {
   ApplyOutcome replaceTrailing(std::string_view typed, std::string_view replacement, std::int32_t expectedPID,
                                AppPolicyBits policy, InjectionSubsystem subsystem, std::int64_t selectionLimit,
                                std::int64_t keep = 0);
+  // Erases `typed` (the text just before the caret) with Backspace and types `replacement`:
+  // the way into a terminal, where selecting keys are input for the program running there.
+  // A user key or a held modifier stops the Backspaces, and what they erased is typed again.
+  ApplyOutcome retypeTrailing(std::string_view typed, std::string_view replacement, std::int32_t expectedPID,
+                              InjectionSubsystem subsystem, std::int64_t limit);
   ApplyOutcome moveCaretLeft(std::int64_t count, std::int32_t expectedPID);
 
   [[nodiscard]] const std::optional<SelectionWait::Outcome>& lastSelectionWait() const noexcept {

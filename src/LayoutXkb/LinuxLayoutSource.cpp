@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "LayoutCore/KeyLayoutDecoder.h"
+#include "LayoutXkb/KeymapGroups.h"
 #include "LayoutXkb/XkbLayoutDecoder.h"
 #include "Platform/Base/TextFile.h"
 #include "Platform/Linux/X11/XcbKeyboard.h"
@@ -38,19 +39,13 @@ bool typesAllLatinLetters(const layout::LayoutTable& table) {
 
 std::vector<layout::InstalledLayout> installedLayouts(const XkbKeymap& keymap,
                                                       const KeyboardConfiguration& configuration) {
-  const std::uint32_t groups = keymap.groupCount();
-  std::vector<XkbLayoutName> names = configuration.layouts;
-  // Groups the rules names do not cover (a keymap loaded by other means) get a name of their own.
-  for (std::uint32_t g = static_cast<std::uint32_t>(names.size()); g < groups; ++g) {
-    names.push_back({"group" + std::to_string(g + 1), ""});
-  }
-  names.resize(groups);
+  const std::vector<XkbLayoutName> names = keymapGroupLayouts(keymap, configuration);
   const std::vector<std::string> ids = groupInputSourceIDs(names);
   const std::uint32_t keyboardType = keyboard::keyboardTypeForModel(configuration.model);
 
   std::vector<layout::InstalledLayout> layouts;
-  layouts.reserve(groups);
-  for (std::uint32_t g = 0; g < groups; ++g) {
+  layouts.reserve(names.size());
+  for (std::uint32_t g = 0; g < names.size(); ++g) {
     const layout::LayoutTable table = decodeGroup(keymap, g, ids[g], keyboardType);
     layout::InstalledLayout l;
     l.sourceID = ids[g];
@@ -73,7 +68,10 @@ LinuxLayoutSource::~LinuxLayoutSource() = default;
 
 x11::XcbKeyboard* LinuxLayoutSource::keyboard() {
   if (keyboard_ && keyboard_->broken()) keyboard_.reset();  // the server went away: try again
-  if (!keyboard_) keyboard_ = x11::XcbKeyboard::connect(*options_.display);
+  if (!keyboard_) {
+    keyboard_ = x11::XcbKeyboard::connect(*options_.display);
+    groups_.reset();  // perhaps another server
+  }
   return keyboard_.get();
 }
 
@@ -106,12 +104,30 @@ std::vector<layout::InstalledLayout> LinuxLayoutSource::installedKeyboardLayouts
   const KeyboardConfiguration configuration = configurationLocked();
   if (x11::XcbKeyboard* kb = keyboard()) {
     // The server's own keymap: what the keys really type, even for a keymap loaded by hand.
-    if (auto keymap = kb->keymap()) return installedLayouts(XkbKeymap::adopt(std::move(keymap)), configuration);
+    if (auto keymap = kb->keymap()) {
+      const XkbKeymap adopted = XkbKeymap::adopt(std::move(keymap));
+      auto layouts = installedLayouts(adopted, configuration);
+      groups_ = Groups{configuration, {}};
+      for (const auto& l : layouts) groups_->ids.push_back(l.sourceID);
+      return layouts;
+    }
   }
   auto keymap = XkbKeymap::compile(configuration.layouts, configuration.model, configuration.options);
   if (!keymap) keymap = XkbKeymap::compile(configuration.layouts, configuration.model);  // unknown options
   if (!keymap) return {};
   return installedLayouts(*keymap, configuration);
+}
+
+std::vector<std::string> LinuxLayoutSource::groupIDsLocked(const KeyboardConfiguration& configuration) {
+  x11::XcbKeyboard* kb = keyboard();
+  if (kb == nullptr) return groupInputSourceIDs(configuration.layouts);
+  if (groups_ && groups_->hint == configuration) return groups_->ids;
+  // Read again: the rules names changed since the keymap was last read (or it never was).
+  auto keymap = kb->keymap();
+  if (!keymap) return groupInputSourceIDs(configuration.layouts);
+  groups_ = Groups{configuration,
+                   groupInputSourceIDs(keymapGroupLayouts(XkbKeymap::adopt(std::move(keymap)), configuration))};
+  return groups_->ids;
 }
 
 std::optional<std::string> LinuxLayoutSource::currentKeyboardLayoutSourceID() {
@@ -123,10 +139,10 @@ std::optional<std::string> LinuxLayoutSource::currentKeyboardLayoutSourceID() {
     if (!current) return std::nullopt;
     group = *current;
   }
-  if (configuration.layouts.empty()) return "xkb:group" + std::to_string(group + 1);
+  const std::vector<std::string> ids = groupIDsLocked(configuration);
+  if (ids.empty()) return "xkb:group" + std::to_string(group + 1);
   // A group past the last wraps into range, as XKB wraps it for the keys (a keymap with fewer
   // groups can leave a higher group locked).
-  const std::vector<std::string> ids = groupInputSourceIDs(configuration.layouts);
   return ids[group % ids.size()];
 }
 

@@ -1,13 +1,15 @@
 #pragma once
-// The installed layouts of a Linux desktop: the X server's XKB configuration, one input source
-// per group (the layouts and variants of the rules names), the current group as the current
-// input source. Without an X display, the system keyboard configuration file.
+// The installed layouts of a Linux desktop: the X server's keymap, one input source per group
+// (each group's layout told by its name or its symbols, the rules names only a hint: see
+// KeymapGroups.h), the current group as the current input source. Without an X display, the
+// system keyboard configuration file.
 
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "LayoutCore/LayoutSource.h"
 #include "LayoutXkb/KeyboardConfiguration.h"
@@ -46,13 +48,23 @@ class LinuxLayoutSource final : public layout::LayoutSource {
   x11::XcbKeyboard* keyboard();  // under mutex_; nothing without a display
   KeyboardConfiguration fileConfiguration() const;
   KeyboardConfiguration configurationLocked();
+  // The identifier of each group: of the keymap as last read, while the rules names are still
+  // those it was read under (a keymap change is followed by a new list of the installed
+  // layouts, which reads it again); read anew otherwise.
+  std::vector<std::string> groupIDsLocked(const KeyboardConfiguration& configuration);
+
+  struct Groups {
+    KeyboardConfiguration hint;
+    std::vector<std::string> ids;
+  };
 
   Options options_;
   std::mutex mutex_;
   std::unique_ptr<x11::XcbKeyboard> keyboard_;
+  std::optional<Groups> groups_;
 };
 
-// The installed layouts of a compiled keymap whose groups the configuration names.
+// The installed layouts of a compiled keymap; the configuration hints at its groups' layouts.
 std::vector<layout::InstalledLayout> installedLayouts(const XkbKeymap& keymap,
                                                       const KeyboardConfiguration& configuration);
 

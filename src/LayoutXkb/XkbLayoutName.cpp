@@ -69,6 +69,15 @@ std::optional<std::string_view> knownInputSourceID(const XkbLayoutName& name) no
   return std::nullopt;
 }
 
+const std::vector<XkbLayoutName>& knownLayouts() {
+  static const std::vector<XkbLayoutName> layouts = [] {
+    std::vector<XkbLayoutName> all;
+    for (const Mapping& m : kMappings) all.push_back({std::string(m.layout), std::string(m.variant)});
+    return all;
+  }();
+  return layouts;
+}
+
 std::string inputSourceID(const XkbLayoutName& name) {
   if (const auto known = knownInputSourceID(name)) return std::string(*known);
   return std::string(kXkbPrefix) + name.text();

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace morvelt::xkb {
 
@@ -27,6 +28,9 @@ struct XkbLayoutName {
 // ua(phonetic) -> Ukrainian-QWERTY, ru, ru(winkeys) -> RussianWin, ru(mac) -> Russian,
 // ru(phonetic) -> Russian-Phonetic, by -> Byelorussian; nothing for any other layout.
 std::optional<std::string_view> knownInputSourceID(const XkbLayoutName& name) noexcept;
+
+// Every layout that has a known identifier, in the order above.
+const std::vector<XkbLayoutName>& knownLayouts();
 
 // The identifier an XKB layout goes by: its known identifier, or "xkb:" followed by the
 // layout's text for layouts the engine does not know ("xkb:de(neo)").

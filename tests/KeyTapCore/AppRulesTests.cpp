@@ -58,6 +58,7 @@ TEST(AppRules, ObservedApplicationsAndTheirTriggers) {
   const CommitTriggers both{CommitTriggers::whitespace, CommitTriggers::punctuation};
   EXPECT_EQ(AppRules::triggers(CommitTriggers{}, AppPolicyBits::autoApply), CommitTriggers::whitespace);
   EXPECT_EQ(AppRules::triggers(CommitTriggers{}, AppPolicyBits::offerOnly), CommitTriggers::whitespace);
+  EXPECT_EQ(AppRules::triggers(CommitTriggers{}, AppPolicyBits::hintOnly), CommitTriggers::whitespace);
   EXPECT_EQ(AppRules::triggers(CommitTriggers{}, AppPolicyBits{}), CommitTriggers{});
   EXPECT_EQ(AppRules::triggers(both, AppPolicyBits::autoApply), both);
   EXPECT_EQ(AppRules::triggers(both, AppPolicyBits::manualOnly), CommitTriggers{});
@@ -79,6 +80,7 @@ TEST(AppRules, AppliesAutomatically) {
       {AggressivenessLevel::balanced(), 0x00, 1.49, false},
       {AggressivenessLevel::eager(), 0x40, 1.0, true},
       {AggressivenessLevel::eager(), 0x60, 9.0, false},  // offer-only never applies at once
+      {AggressivenessLevel::eager(), 0x42, 9.0, false},  // nor does hint-only
   };
   for (const Row& row : rows) {
     EXPECT_EQ(AppRules::appliesAutomatically(row.level, AppPolicyBits(row.policy), row.margin), row.applies)

@@ -71,7 +71,6 @@ TEST(LiveSession, ObstaclesLeaveTheWordBeforeAnyReplay) {
       {"secure input", {}, true, usSlot, Reason::secureInput, false},
       {"excluded", AppPolicyBits::excluded, false, usSlot, Reason::excluded, true},
       {"manualOnly alone", AppPolicyBits::manualOnly, false, usSlot, Reason::excluded, true},
-      {"hintOnly beats autoApply", AppPolicyBits(0x42), false, usSlot, Reason::hintOnly, true},
       {"a slot without a layout", {}, false, 9, Reason::unknownLayout, true},
   };
   for (const Row& row : rows) {
@@ -99,6 +98,9 @@ TEST(LiveSession, AnotherApplicationStartsTheLanguageVoteAfresh) {
 TEST(LiveSession, ApplicationsThatOfferOrApplyGetSpacesAsTriggersAtTheManualLevel) {
   LiveSession offering = session(AggressivenessLevel::manual());
   EXPECT_EQ(word(offering, "ghbdsn", 700, AppPolicyBits::offerOnly).kind, LiveSession::Decision::Kind::correct);
+  // A terminal set to hints is offered its words too (the application never applies them at once).
+  LiveSession hinting = session(AggressivenessLevel::manual());
+  EXPECT_EQ(word(hinting, "ghbdsn", 700, AppPolicyBits::hintOnly).kind, LiveSession::Decision::Kind::correct);
   LiveSession applying = session(AggressivenessLevel::manual());
   EXPECT_EQ(word(applying, "ghbdsn", 700, AppPolicyBits::autoApply).kind, LiveSession::Decision::Kind::correct);
   LiveSession plain = session(AggressivenessLevel::manual());

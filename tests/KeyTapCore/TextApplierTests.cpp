@@ -223,6 +223,47 @@ TEST(TextApplier, LongPlansStopWhenTheUserTypes) {
   EXPECT_EQ(word.trailing(std::string(64, 'q')), ApplyOutcome::appliedWith(2 * 64 + 4));
 }
 
+TEST(TextApplier, ATerminalsWordIsErasedAndTypedAgainAndWhatAStoppedEraseTookGoesBack) {
+  using E = PostedEvent;
+  Fixture f;
+  EXPECT_TRUE(f.applier.retypeTrailing("ab ", "фи ", 100, InjectionSubsystem::correction, 64).applied);
+  std::vector<E> expected;
+  for (int i = 0; i < 3; ++i) {
+    expected.push_back(E::keyDown(vkBackspace, 0));
+    expected.push_back(E::keyUp(vkBackspace, 0));
+  }
+  expected.push_back(E::unicode("фи ", vkUnicodeCarrier));
+  expected.push_back(E::keyUp(vkUnicodeCarrier, 0));
+  std::vector<E> posted;
+  for (const auto& e : f.poster->recorded) {
+    if (e.kind != E::Kind::wait) posted.push_back(e);
+  }
+  EXPECT_EQ(posted, expected) << "no Shift, no arrows: a terminal would take them as input";
+
+  // The user's key among the Backspaces: the erase stops, and what it took is typed again.
+  Fixture stopped;
+  stopped.poster->beforeEach = [&stopped](std::int64_t i) {
+    if (i == 4) ++stopped.keys;  // after the second Backspace went down
+  };
+  EXPECT_EQ(stopped.applier.retypeTrailing("ab ", "фи ", 100, InjectionSubsystem::correction, 64),
+            ApplyOutcome::refused(R::posted(AbortReason::interrupted(PostInterruption::userKeyDown))));
+  const auto& recorded = stopped.poster->recorded;
+  EXPECT_EQ(std::count(recorded.begin(), recorded.end(), E::keyDown(vkBackspace, 0)), 2);
+  const auto typed = std::find_if(recorded.begin(), recorded.end(),
+                                  [](const E& e) { return e.kind == E::Kind::unicode; });
+  ASSERT_NE(typed, recorded.end());
+  EXPECT_EQ(typed->text, "b ");
+  EXPECT_EQ(std::count_if(recorded.begin(), recorded.end(), [](const E& e) { return e.kind == E::Kind::unicode; }), 1);
+
+  // Into another window nothing is typed back.
+  Fixture elsewhere;
+  elsewhere.poster->beforeEach = [&elsewhere](std::int64_t i) {
+    if (i == 4) elsewhere.front = 5;
+  };
+  EXPECT_FALSE(elsewhere.applier.retypeTrailing("ab ", "фи ", 100, InjectionSubsystem::correction, 64).applied);
+  for (const auto& e : elsewhere.poster->recorded) EXPECT_NE(e.kind, E::Kind::unicode);
+}
+
 TEST(TextApplier, MovesTheCaretLeft) {
   Fixture f;
   EXPECT_EQ(f.applier.moveCaretLeft(3, 100), ApplyOutcome::appliedWith(6));

@@ -2,10 +2,14 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <regex>
+
+#include <xkbcommon/xkbcommon.h>
 
 #include "LayoutCore/KeyLayoutDecoder.h"
 #include "LayoutCore/LayoutResolver.h"
 #include "LayoutXkb/KeyboardConfiguration.h"
+#include "LayoutXkb/KeymapGroups.h"
 #include "LayoutXkb/LinuxLayoutSource.h"
 #include "LayoutXkb/XkbLayoutDecoder.h"
 
@@ -15,7 +19,32 @@ using namespace morvelt::xkb;
 
 namespace {
 const std::filesystem::path kFixture = std::filesystem::path(MORVELT_TEST_FIXTURES) / "keyboard" / "default-keyboard";
+
+constexpr const char* kUS = "com.apple.keylayout.US";
+constexpr const char* kUkrainianPC = "com.apple.keylayout.Ukrainian-PC";
+constexpr const char* kRussianWin = "com.apple.keylayout.RussianWin";
+
+// A keymap's text form, as the X server or xkbcomp give it.
+std::string keymapText(const std::vector<XkbLayoutName>& layouts) {
+  const auto keymap = XkbKeymap::compile(layouts);
+  EXPECT_TRUE(keymap.ok());
+  if (!keymap) return {};
+  char* text = xkb_keymap_get_as_string(keymap->get(), XKB_KEYMAP_FORMAT_TEXT_V1);
+  std::string copy(text);
+  std::free(text);
+  return copy;
 }
+
+std::string withoutGroupNames(const std::string& keymap) {
+  return std::regex_replace(keymap, std::regex(R"(\n\s*name\[Group\d\]="[^"]*";)"), "");
+}
+
+KeyboardConfiguration hinting(std::vector<XkbLayoutName> layouts) {
+  KeyboardConfiguration c;
+  c.layouts = std::move(layouts);
+  return c;
+}
+}  // namespace
 
 TEST(KeyboardConfiguration, ReadsRulesNamesAndTheKeyboardFile) {
   using namespace std::string_view_literals;
@@ -90,4 +119,49 @@ TEST(LinuxLayoutSource, WithoutADisplayReadsTheKeyboardFile) {
   LinuxLayoutSource missing({.display = "", .keyboardConfiguration = "/nonexistent/keyboard"});
   ASSERT_EQ(missing.installedKeyboardLayouts().size(), 1u);
   EXPECT_EQ(missing.currentKeyboardLayoutSourceID(), "com.apple.keylayout.US");
+}
+
+TEST(KeymapGroups, TheKeymapDecidesWhatTheRulesNamesOnlyHint) {
+  const std::vector<XkbLayoutName> usUaRu{{"us", ""}, {"ua", "winkeys"}, {"ru", ""}};
+  const std::string named = keymapText(usUaRu);
+  // A keymap from another machine's XKB data: its own group names, or none at all.
+  const std::string renamed = std::regex_replace(named, std::regex(R"(name\[Group(\d)\]=")"), "name[Group$1]=\"Old ");
+  const std::string nameless = withoutGroupNames(named);
+  const std::vector<std::string> ids{kUS, kUkrainianPC, kRussianWin};
+  const struct {
+    const char* what;
+    const std::string& keymap;
+    std::vector<XkbLayoutName> hint;
+  } rows[] = {
+      {"the rules names agree", named, usUaRu},
+      {"the server rewrote them to one layout", named, {{"us", ""}}},
+      {"they name other layouts", named, {{"us", ""}, {"de", ""}, {"fr", ""}}},
+      {"there are none", named, {}},
+      {"group names the registry does not know", renamed, {{"us", ""}}},
+      {"no group names", nameless, {{"us", ""}}},
+      {"no group names, other rules names", nameless, {{"de", ""}, {"ua", ""}, {"ua", ""}}},
+  };
+  for (const auto& row : rows) {
+    const auto keymap = XkbKeymap::fromText(row.keymap);
+    ASSERT_TRUE(keymap.ok()) << row.what;
+    EXPECT_EQ(groupInputSourceIDs(keymapGroupLayouts(*keymap, hinting(row.hint))), ids) << row.what;
+  }
+  // Where the group names come from the desktop's own registry, the variants are exact.
+  const auto keymap = XkbKeymap::fromText(named);
+  EXPECT_EQ(keymapGroupLayouts(*keymap, hinting({{"us", ""}})), usUaRu);
+
+  // A group neither its name nor its symbols tell is a layout of its own; without a name,
+  // nothing contradicts the rules names.
+  const auto german = XkbKeymap::fromText(withoutGroupNames(keymapText({{"us", ""}, {"de", ""}})));
+  ASSERT_TRUE(german.ok());
+  EXPECT_EQ(groupInputSourceIDs(keymapGroupLayouts(*german, hinting({{"us", ""}}))),
+            (std::vector<std::string>{kUS, "xkb:group2"}));
+  EXPECT_EQ(groupInputSourceIDs(keymapGroupLayouts(*german, hinting({{"us", ""}, {"de", ""}}))),
+            (std::vector<std::string>{kUS, "xkb:de"}));
+
+  // The installed layouts go by what the keymap's groups are.
+  const auto installed = installedLayouts(*keymap, hinting({{"us", ""}}));
+  ASSERT_EQ(installed.size(), 3u);
+  EXPECT_EQ(installed[1].sourceID, kUkrainianPC);
+  EXPECT_EQ(installed[1].localizedName, "Ukrainian (Windows)");
 }

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <string_view>
 
 #include "LayoutCore/KeyLayoutDecoder.h"
 #include "LayoutCore/LayoutChangeObserver.h"
@@ -64,6 +65,14 @@ struct Reports {
   }
 };
 
+// Writes the root window's rules names, as the X server does when a keyboard is added.
+void writeRulesNames(x11::XcbKeyboard& keyboard, std::string_view value) {
+  const auto cookie = xcb_change_property_checked(keyboard.connection(), XCB_PROP_MODE_REPLACE, keyboard.root(),
+                                                  keyboard.rulesNamesAtom(), XCB_ATOM_STRING, 8,
+                                                  static_cast<std::uint32_t>(value.size()), value.data());
+  EXPECT_FALSE(makeUniqueCPtr(xcb_request_check(keyboard.connection(), cookie)));
+}
+
 std::string shiftedBackquote(const layout::LayoutSnapshot& s) {
   const layout::LayoutTable* ua = s.table(kUkrainianPC);
   return ua ? std::string(ua->character({50, 2}).value_or("")) : "";
@@ -101,6 +110,31 @@ TEST(LinuxLayoutSourceX11, ServerGroupsAreTheInstalledLayouts) {
   }
 }
 
+TEST(LinuxLayoutSourceX11, TheKeymapOutweighsRewrittenRulesNames) {
+  using namespace std::string_view_literals;
+  const auto desktop = desktopWithUsUaRu();
+  ASSERT_TRUE(desktop);
+  LinuxLayoutSource source({.display = desktop->display(), .keyboardConfiguration = "/nonexistent"});
+  const auto keyboard = x11::XcbKeyboard::connect(desktop->display());
+  ASSERT_TRUE(keyboard);
+  const std::vector<std::string> ids{kUS, kUkrainianPC, kRussianWin};
+  const auto installedIDs = [&] {
+    std::vector<std::string> found;
+    for (const auto& layout : source.installedKeyboardLayouts()) found.push_back(layout.sourceID);
+    return found;
+  };
+  ASSERT_EQ(installedIDs(), ids);
+
+  // The keymap keeps its three groups.
+  writeRulesNames(*keyboard, "evdev\0pc105\0us\0\0\0"sv);
+  ASSERT_EQ(source.configuration().layouts.size(), 1u);
+  ASSERT_TRUE(keyboard->lockGroup(2));
+  EXPECT_EQ(source.currentKeyboardLayoutSourceID(), kRussianWin);
+  EXPECT_EQ(installedIDs(), ids);
+  ASSERT_TRUE(keyboard->lockGroup(1));
+  EXPECT_EQ(source.currentKeyboardLayoutSourceID(), kUkrainianPC);
+}
+
 TEST(LinuxLayoutChangesX11, ObserverFollowsGroupAndKeymapChanges) {
   const auto desktop = desktopWithUsUaRu();
   ASSERT_TRUE(desktop);
@@ -135,6 +169,12 @@ TEST(LinuxLayoutChangesX11, ObserverFollowsGroupAndKeymapChanges) {
       reports.waitFor([](const auto& s) { return !s.table(kRussianWin) && shiftedBackquote(s) == "~"; });
   ASSERT_TRUE(edited);
   EXPECT_GT(edited->generation, reconfigured->generation);
+
+  // A keymap loaded by hand (xkbcomp) leaves the rules names as they were: the keymap counts.
+  const auto loaded = morvelt::testing::runProgram(
+      "/bin/sh", {"-c", "setxkbmap -layout us,ru -print | xkbcomp -w 0 - \"$DISPLAY\""}, desktop->environment());
+  ASSERT_EQ(loaded.exitStatus, 0) << loaded.errors;
+  EXPECT_TRUE(reports.waitFor([](const auto& s) { return s.table(kRussianWin) && !s.table(kUkrainianPC); }));
   observer->stop();
 
   std::lock_guard lock(reports.mutex);

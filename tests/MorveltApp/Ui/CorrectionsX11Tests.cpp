@@ -15,6 +15,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "Platform/Base/UniqueCPtr.h"
@@ -251,6 +252,80 @@ TEST_F(CorrectionsX11, TheChordsCorrectUndoConvertTransformAndKeepARuleAcrossARe
   ASSERT_TRUE(key("ctrl+alt+k"));
   ASSERT_TRUE(logged("lastWord.unchanged")) << log();
   EXPECT_TRUE(stays("plain", "ghbdsn ", 300ms));
+}
+
+// The X server rewrites its rules names on its own (adding a keyboard leaves "us" there) while
+// the keyboard keeps its three groups: the program goes by the keymap.
+TEST_F(CorrectionsX11, RulesNamesRewrittenToOneLayoutChangeNothing) {
+  using namespace std::string_view_literals;
+  auto server = x11::X11Connection::open(desktop_->display());
+  ASSERT_TRUE(server);
+  constexpr auto us = "evdev\0pc105\0us\0\0\0"sv;
+  ASSERT_FALSE(makeUniqueCPtr(
+      xcb_request_check(server->get(), xcb_change_property_checked(server->get(), XCB_PROP_MODE_REPLACE, server->root(),
+                                                                   server->atom("_XKB_RULES_NAMES"), XCB_ATOM_STRING, 8,
+                                                                   static_cast<std::uint32_t>(us.size()), us.data()))));
+  const auto check = testing::runProgram(testing::morveltExecutable().string(), {"--check", "ghbdsn"},
+                                         programEnvironment("en"), 20s);
+  EXPECT_EQ(check.exitStatus, 0) << check.output;
+  EXPECT_NE(check.output.find("«ghbdsn» → «привіт»"), std::string::npos) << check.output;
+  EXPECT_NE(check.output.find("US, RussianWin, Ukrainian-PC"), std::string::npos) << check.output;
+
+  writeSettings(R"({"live-correction-opt-in.v1": true})");
+  startMorvelt();
+  ASSERT_TRUE(logged("tap.started")) << log();
+  ASSERT_TRUE(type("ghbdsn "));
+  EXPECT_TRUE(waitForText("plain", "привіт ")) << log();
+}
+
+// A terminal (xterm, which the shipped rules set to hints): the word is offered at the cursor,
+// and the correct chord types it there with Backspaces, as the shell's line editor takes them.
+TEST_F(CorrectionsX11, InATerminalTheWordIsOfferedAndTheChordTypesItIntoTheLine) {
+  writeSettings(R"({"live-correction-opt-in.v1": true})");
+  startMorvelt();
+  ASSERT_TRUE(logged("tap.started")) << log();
+  // The shell says when it reads the line (with its line editor), and writes the line it got.
+  const auto ready = desktop_->home() / "terminal-ready";
+  const auto line = desktop_->home() / "terminal-line.txt";
+  testing::EnvironmentChanges utf8 = desktop_->environment();
+  utf8.insert(utf8.end(), {{"LANG", std::string("C.UTF-8")}, {"LC_ALL", std::string("C.UTF-8")}});
+  auto xterm = desktop_->launch({"/usr/bin/xterm", "-T", "morvelt terminal", "-geometry", "60x6+40+420", "-e", "bash",
+                                 "--norc", "--noprofile", "-c",
+                                 "touch " + ready.string() + "; read -e -r line; printf '%s' \"$line\" > " +
+                                     line.string() + ".part && mv " + line.string() + ".part " + line.string()},
+                                utf8);
+  ASSERT_TRUE(xterm) << xterm.error();
+  const std::string id = visibleWindowNamed("morvelt terminal");
+  ASSERT_FALSE(id.empty());
+  ASSERT_EQ(desktop_->xdotool({"windowactivate", "--sync", id}).exitStatus, 0);
+  ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(ready); }, 10s));
+
+  ASSERT_TRUE(type("echo ghbdsn "));
+  ASSERT_TRUE(logged("hint.offered")) << log();
+  const Geometry terminal = geometry({"-id", id});
+  const auto plate = [&] {
+    for (const auto& window : visibleWindows()) {
+      const Geometry g = geometry({"-id", window});
+      if (g.width >= 60 && g.height >= 20 && g.y >= terminal.y && g.y < terminal.y + terminal.height + 120) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(testing::eventually(plate, 3s)) << "the offer shows at the terminal";
+  if (const char* folder = std::getenv("MORVELT_SCREENSHOT_DIR"); folder != nullptr && *folder != '\0') {
+    std::filesystem::create_directories(folder);
+    const std::string raw = (desktop_->home() / "terminal.xwd").string();
+    (void)run("/usr/bin/xwd", {"-root", "-silent", "-out", raw});
+    (void)run("/usr/bin/convert", {raw, "-crop", "520x220+20+400", "+repage",
+                                   (std::filesystem::path(folder) / "hud-offer-terminal.png").string()});
+  }
+  ASSERT_TRUE(key("ctrl+alt+k"));
+  ASSERT_TRUE(logged("live.applied")) << log();
+  ASSERT_TRUE(key("Return"));
+  ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(line); }, 10s)) << log();
+  std::ifstream in(line);
+  std::string typed;
+  std::getline(in, typed);
+  EXPECT_EQ(typed, "echo привіт") << log();  // read takes the blank at the end off
 }
 
 // Pictures of the display next to the caret from the running program, in English and

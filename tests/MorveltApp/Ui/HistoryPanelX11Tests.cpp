@@ -506,14 +506,8 @@ TEST_F(HistoryPanelX11, APasteFromThePanelReachesXtermsPrompt) {
                                  "read line; printf '%s' \"$line\" > " + typed.string()},
                                 desktop_->environment());
   ASSERT_TRUE(xterm) << xterm.error();
-  std::string id;
-  ASSERT_TRUE(testing::eventually(
-      [&] {
-        std::istringstream found(
-            run("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", "morvelt xterm"}).output);
-        return static_cast<bool>(std::getline(found, id)) && !id.empty();
-      },
-      10s));
+  const std::string id = visibleWindowNamed("morvelt xterm");
+  ASSERT_FALSE(id.empty());
   ASSERT_EQ(desktop_->xdotool({"windowactivate", "--sync", id}).exitStatus, 0);
   ASSERT_TRUE(testing::eventually([&] { return activeWindowName().find("morvelt xterm") == 0; }, 5s));
   openPanel();

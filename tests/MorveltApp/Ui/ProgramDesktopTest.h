@@ -107,6 +107,18 @@ class ProgramDesktopTest : public ::testing::Test {
     using namespace std::chrono_literals;
     return testing::runProgram(program, args, desktop_->environment(), 20s);
   }
+  // The visible window with this name once it shows; empty when none did within 10 seconds.
+  [[nodiscard]] std::string visibleWindowNamed(const std::string& name) const {
+    using namespace std::chrono_literals;
+    std::string id;
+    testing::eventually(
+        [&] {
+          std::istringstream found(run("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", name}).output);
+          return static_cast<bool>(std::getline(found, id)) && !id.empty();
+        },
+        10s);
+    return id;
+  }
   // The program's windows on screen (the tray icon's, a menu, the heads-up display, the panel).
   [[nodiscard]] std::vector<std::string> visibleWindows() const {
     const auto found = run("/usr/bin/xdotool", {"search", "--onlyvisible", "--pid", std::to_string(morvelt_->pid)});

@@ -10,6 +10,13 @@ using keytap::InjectionConfidence;
 LiveInjection::Step LiveInjection::decide(const Facts& facts) noexcept {
   if (!facts.engineReady || facts.level == nullptr) return Step::refuseNoEngine;
   if (facts.vetoed) return Step::refuseLexiconVeto;
+  // An application set to hints (a terminal) is only offered the word while it is fresh; its
+  // text is typed only when the correct chord takes the offer, checked then against the keys
+  // typed since.
+  if (facts.policy.contains(AppPolicyBits::hintOnly)) {
+    if (facts.confidence == InjectionConfidence::abort) return Step::refuseConfidence;
+    return facts.force ? Step::apply : Step::offer;
+  }
   const InjectionConfidence needed = InjectionConfidence::required(facts.policy);
   if (!facts.confidence.meets(needed)) return Step::refuseConfidence;
   if (facts.force || keytap::AppRules::appliesAutomatically(*facts.level, facts.policy, facts.margin)) {

@@ -4,7 +4,8 @@
 // as the application needs (high for one without a profile, medium otherwise); then the
 // correction is applied at once (when forced, or when the level and the application's rule
 // allow it for its margin) or offered in the heads-up display, which a medium confidence
-// allows only where the application's selection is read back before typing. Pure.
+// allows only where the application's selection is read back before typing. An application set
+// to hints is offered every fresh word and typed into only when the offer is taken. Pure.
 
 #include <cstdint>
 #include <ostream>

@@ -160,6 +160,7 @@ SnippetLibrary& AppDelegate::snippetLibrary() {
 
 void AppDelegate::setPending(std::optional<layout::AppliedCorrection> correction) {
   pending_ = std::move(correction);
+  typedBlindAt_.reset();
   pendingChanged();
 }
 

@@ -656,6 +656,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   std::optional<std::string> secureHolder_;
   std::optional<CorrectorRecipe> builtFrom_;
   std::optional<layout::AppliedCorrection> pending_;
+  // The user's key presses counted when the pending correction was typed with Backspaces into an
+  // application set to hints, whose text cannot be read back: its undo needs no key since.
+  std::optional<std::uint64_t> typedBlindAt_;
   std::optional<layout::AppliedCorrection> rejected_;
   std::optional<layout::CorrectionJournal::Rule> rejectedRule_;
   std::vector<layout::Escalation> offered_;

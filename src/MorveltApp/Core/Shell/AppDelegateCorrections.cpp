@@ -100,7 +100,8 @@ void AppDelegate::runSelection(bool forced) {
            LogLine("selection.refused", {LogField("reason", LogLiteral("excluded")), LogField::app("app", pid)}));
     return;
   }
-  if (policy.contains(AppPolicyBits::hintOnly)) {
+  // An application set to hints takes nothing but an open offer.
+  if (policy.contains(AppPolicyBits::hintOnly) && (forced || !hint_)) {
     refuse(OutcomeText::hintOnly(appName(scope)),
            LogLine("selection.refused", {LogField("reason", LogLiteral("hintOnly")), LogField::app("app", pid)}));
     return;
@@ -121,6 +122,9 @@ void AppDelegate::runSelection(bool forced) {
     const auto elapsed = std::chrono::nanoseconds(env_.clock.uptimeNanoseconds() - offer.offeredAt);
     if (elapsed > dwell) {
       refuse(OutcomeText::suggestionExpired(), LogLine("hint.refused", {LogField("reason", LogLiteral("expired"))}));
+    } else if (offer.policy.contains(AppPolicyBits::hintOnly) && typedSince(offer.keyDowns, userKeyDowns_->count())) {
+      // The word offered in a terminal may no longer stand before its cursor.
+      refuse(OutcomeText::suggestionExpired(), LogLine("hint.refused", {LogField("reason", LogLiteral("typedSince"))}));
     } else if (offer.pid == pid) {
       if (hud_) hud_->dismiss(CorrectionHUDController::DismissReason::actionTaken);
       injectLive(offer.correction, offer.typedSourceID, pid, offer.age, offer.policy, true);

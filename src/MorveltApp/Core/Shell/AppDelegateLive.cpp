@@ -251,6 +251,12 @@ void AppDelegate::liveWordDropped(const keytap::InvalidationReason& reason) {
   if (const auto logged = loggedWord(reason)) {
     logCorrection(LogLine("live.invalidated", {LogField("reason", *logged)}));
   }
+  // A click may change a terminal's line without a key (a middle click pastes): an offer there
+  // cannot be taken safely any more.
+  if (hint_ && hint_->policy.contains(keytap::AppPolicyBits::hintOnly) && reason.kind() == DropKind::mouseDown) {
+    hint_.reset();
+    if (hud_) hud_->dismiss(CorrectionHUDController::DismissReason::actionTaken);
+  }
 }
 
 }  // namespace morvelt::app

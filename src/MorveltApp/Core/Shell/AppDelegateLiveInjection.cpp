@@ -134,10 +134,15 @@ void AppDelegate::injectLive(const layout::Correction& given, const std::string&
     case LiveInjection::Step::apply: {
       hint_.reset();
       // The key that ended the word stays as the user typed it: it may still be held down, and a
-      // second press of a key that is down never reaches the application.
+      // second press of a key that is down never reaches the application. An application set to
+      // hints (a terminal) gets Backspaces instead: Shift and the arrows are input there.
       constexpr std::int64_t boundaryKept = 1;
-      const auto outcome = applier_->replaceTrailing(trailing, correction.replacement, pid, policy,
-                                                     keytap::InjectionSubsystem::correction, 64, boundaryKept);
+      const bool erasing = policy.contains(keytap::AppPolicyBits::hintOnly);
+      const auto outcome =
+          erasing ? applier_->retypeTrailing(trailing, correction.replacement, pid,
+                                             keytap::InjectionSubsystem::correction, 64)
+                  : applier_->replaceTrailing(trailing, correction.replacement, pid, policy,
+                                              keytap::InjectionSubsystem::correction, 64, boundaryKept);
       // The typing is done (or stopped): the keys the user typed meanwhile go through now, after it.
       if (values_.liveTap) values_.liveTap->releaseKeys();
       const auto wait = CorrectionLog::word(applier_->lastSelectionWait());
@@ -169,6 +174,7 @@ void AppDelegate::injectLive(const layout::Correction& given, const std::string&
         }
         setPending(
             layout::AppliedCorrection(correction, typedSourceID, scope, pid, std::move(layouts), nowMilliseconds()));
+        if (erasing) typedBlindAt_ = userKeyDowns_->count();
         setRejected(std::nullopt, std::nullopt, {});
         lastResult_ = OutcomeText::correctedWord(DisplayExcerpt::of(correction.original), undoChordText());
         CorrectionLog::write(
@@ -192,7 +198,8 @@ void AppDelegate::injectLive(const layout::Correction& given, const std::string&
       probe->clearAnchor();
       return;
     case LiveInjection::Step::offer: {
-      hint_ = PendingHint{correction, typedSourceID, pid, policy, age, env_.clock.uptimeNanoseconds()};
+      hint_ = PendingHint{correction, typedSourceID, pid, policy, age, env_.clock.uptimeNanoseconds(),
+                          userKeyDowns_->count()};
       showHUD(Kind::hint, correction.original, correctedWord(correction), "", pid, tracker_.current.value_or(""));
       CorrectionLog::write(LogLine("hint.offered", {LogField::shape("word", correction.original),
                                                     LogField::shape("replacement", correction.replacement),

@@ -54,9 +54,17 @@ void AppDelegate::revertLast() {
   }
 
   const keytap::AppPolicyBits policy = profiles_.policy(std::optional<std::string>(applied.scope));
-  const auto outcome = applier_->replaceTrailing(expected, applied.original(), applied.pid, policy,
-                                                 keytap::InjectionSubsystem::correction,
-                                                 applied.toLineStart ? 500 : 64);
+  // A correction typed with Backspaces (a terminal's text cannot be read) is undone the same
+  // way, and only while the user typed nothing after it.
+  if (typedBlindAt_ && typedSince(*typedBlindAt_, userKeyDowns_->count())) {
+    refuse(OutcomeText::undoTextChanged());
+    return;
+  }
+  const auto outcome =
+      typedBlindAt_ ? applier_->retypeTrailing(expected, applied.original(), applied.pid,
+                                               keytap::InjectionSubsystem::correction, 64)
+                    : applier_->replaceTrailing(expected, applied.original(), applied.pid, policy,
+                                                keytap::InjectionSubsystem::correction, applied.toLineStart ? 500 : 64);
   const auto wait = CorrectionLog::word(applier_->lastSelectionWait());
   if (!outcome.applied) {
     // The correction stays pending: the user can try again.

@@ -4,11 +4,12 @@
 #include "Platform/Linux/Atspi/AtspiCaretReader.h"
 #include "Platform/Linux/Atspi/AtspiScreenReaderStatus.h"
 #include "Platform/Linux/Desktop/LinuxAppearanceSource.h"
+#include "Platform/Linux/Desktop/LinuxCaretReader.h"
 #include "Platform/Linux/Desktop/SpeechDispatcherOutput.h"
 
 namespace morvelt::linux_desktop {
 
-LinuxDesktop::LinuxDesktop(Options options) {
+LinuxDesktop::LinuxDesktop(Options options) : display_(options.display) {
   LinuxKeyEventPoster::Options post;
   post.display = options.display;
   poster_ = std::make_unique<LinuxKeyEventPoster>(post);
@@ -46,8 +47,9 @@ LinuxDesktop::~LinuxDesktop() {
 
 CaretReading& LinuxDesktop::caretReader() {
   if (!caretReader_) {
-    caretReader_ =
-        std::make_unique<atspi::AtspiCaretReader>(atspi::LinuxAccessibilityReader::Options{bus_, focus_, {}});
+    caretReader_ = std::make_unique<LinuxCaretReader>(
+        std::make_unique<atspi::AtspiCaretReader>(atspi::LinuxAccessibilityReader::Options{bus_, focus_, {}}),
+        display_);
   }
   return *caretReader_;
 }

@@ -61,6 +61,7 @@ class LinuxDesktop {
   SpeechOutput& speech();
 
  private:
+  std::optional<std::string> display_;
   std::unique_ptr<LinuxKeyEventSource> keyEvents_;
   std::unique_ptr<LinuxKeyEventPoster> poster_;
   std::unique_ptr<LinuxFrontApplication> front_;

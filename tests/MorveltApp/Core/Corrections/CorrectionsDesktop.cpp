@@ -8,6 +8,7 @@
 namespace morvelt::app::correctiontest {
 
 namespace {
+constexpr std::uint16_t backspace = 51;
 constexpr std::uint16_t leftArrow = 123;
 constexpr std::uint16_t rightArrow = 124;
 constexpr std::uint64_t shiftFlag = 0x20000;
@@ -91,6 +92,11 @@ layout::Correction CorrectionsDesktop::live(const std::string& typed, const std:
                             shelltest::kUkrainian, margin, {}, {}};
 }
 
+void CorrectionsDesktop::becomeTerminal() {
+  terminal_ = true;
+  accessibility.errors[InMemoryAccessibilityReader::Request::selectedRange] = AXError::cannotComplete;
+}
+
 void CorrectionsDesktop::intoField(const SyntheticKeyEvent& event) {
   // The editor in front gets the keys; another application's keys go elsewhere.
   if (shell.front.frontmostPID() != editorPID) return;
@@ -100,6 +106,16 @@ void CorrectionsDesktop::intoField(const SyntheticKeyEvent& event) {
     return;
   }
   if (event.kind != SyntheticKeyEvent::Kind::keyDown) return;
+  if (terminal_ && event.unicode.empty()) {
+    if (event.keyCode == backspace) {
+      const auto characters = unicode::graphemes(field.text);
+      field.text.resize(characters.empty() ? 0 : field.text.size() - characters.back().size());
+    } else {
+      field.text += shift_ ? "\x1b[1;2" : "\x1b[";  // what a terminal passes on for an arrow
+    }
+    field.selection = {static_cast<std::int64_t>(unicode::utf16Length(field.text)), 0};
+    return;
+  }
   if (!event.unicode.empty()) {
     accessibility.typeIntoFocused(event.unicode);
   } else if (event.keyCode == leftArrow && shift_ && field.selection.location > 0) {

@@ -88,10 +88,14 @@ class CorrectionsDesktop {
   std::shared_ptr<AppDelegate> app;
   // Key events the applier posted.
   std::size_t typed() const { return poster.posted().size(); }
+  // The field behaves as a terminal's line: nothing is read over Accessibility, Backspace
+  // erases the character before the cursor, and Shift and the arrows are escape sequences.
+  void becomeTerminal();
 
  private:
   void intoField(const SyntheticKeyEvent& event);
   bool shift_ = false;
+  bool terminal_ = false;
 };
 
 }  // namespace morvelt::app::correctiontest

@@ -22,6 +22,7 @@ TEST(LiveInjectionLadder, DecidesInItsOrder) {
   const AppPolicyBits verified = AppPolicyBits::verifiedSelection;
   const AppPolicyBits offerOnly = AppPolicyBits::offerOnly;
   const AppPolicyBits autoApply = AppPolicyBits::autoApply;
+  const AppPolicyBits hintOnly = AppPolicyBits::hintOnly;
   struct Case {
     const char* name;
     LiveInjection::Facts facts;
@@ -56,6 +57,14 @@ TEST(LiveInjectionLadder, DecidesInItsOrder) {
        Step::refuseOffer},
       {"unless the selection is read back",
        facts(true, false, InjectionConfidence::medium, verified, false, cautious, 9), Step::offer},
+      {"a terminal set to hints is offered a fresh word",
+       facts(true, false, InjectionConfidence::medium, hintOnly, false, balanced, 9), Step::offer},
+      {"even one with no profile to measure its caret",
+       facts(true, false, InjectionConfidence::medium, hintOnly | unknown, false, balanced, 9), Step::offer},
+      {"and typed into when the chord takes the offer",
+       facts(true, false, InjectionConfidence::medium, hintOnly, true, balanced, 9), Step::apply},
+      {"but not a stale word", facts(true, false, InjectionConfidence::abort, hintOnly, false, balanced, 9),
+       Step::refuseConfidence},
   };
   for (const Case& c : cases) EXPECT_EQ(LiveInjection::decide(c.facts), c.step) << c.name;
 }
@@ -133,6 +142,74 @@ TEST_F(LiveInjection_, AnOfferExpiresAfterTheDwellOrInAnotherApplication) {
   typeAndHandOver("ghbdsn", "привіт", 0.5);
   d.tap->context->wordStarted();
   EXPECT_FALSE(d.app->hint());
+}
+
+// A terminal (shipped as hint-only) in front, in the editor's place: its line is not read, and
+// Shift or an arrow would be input for the shell.
+class TerminalInjection : public LiveInjection_ {
+ protected:
+  void SetUp() override {
+    LiveInjection_::SetUp();
+    d.shell.front.activate(RunningApplication{"XTerm", editorPID, "XTerm"});
+    d.run();
+    d.becomeTerminal();
+  }
+  void typeAndHandOver(const std::string& typed, const std::string& corrected, double margin) {
+    d.tap->context->wordStarted();
+    d.setText(typed + " ");
+    d.tap->context->inject(CorrectionsDesktop::live(typed, corrected, margin), shelltest::kUS, editorPID,
+                           std::chrono::milliseconds(400), d.app->profiles().policy(std::string("XTerm")));
+  }
+  void userTypes(int keys) {
+    for (int i = 0; i < keys; ++i) d.app->userKeyDowns()->bump();
+  }
+};
+
+TEST_F(TerminalInjection, TheWordIsOfferedAndTheChordTypesItWithBackspacesAndUndoesItSo) {
+  d.screenReader.set(true);
+  typeAndHandOver("ghbdsn", "привіт", 4);
+  EXPECT_EQ(d.text(), "ghbdsn ") << "a terminal is never typed into at once";
+  ASSERT_TRUE(d.app->hint());
+  EXPECT_EQ(d.plateTitle(), "correct ghbdsn to привіт?");
+  EXPECT_EQ(d.plateChords(), "Ctrl+Alt+K — correct it");
+  d.run();
+  ASSERT_FALSE(d.speech.spoken().empty());
+  EXPECT_EQ(d.speech.spoken().back().sentence,
+            "Morvelt offers to correct “ghbdsn” to “привіт”. Control-Alt-K to correct.");
+  userTypes(1);  // the chord's own key
+  ASSERT_TRUE(d.press(HotkeyID::correct));
+  EXPECT_EQ(d.text(), "привіт ") << d.app->lastResult();
+  ASSERT_TRUE(d.app->pending());
+  EXPECT_EQ(d.plateTitle(), "ghbdsn → привіт");
+
+  ASSERT_TRUE(d.press(HotkeyID::undoCorrection));
+  EXPECT_EQ(d.text(), "ghbdsn ") << d.app->lastResult();
+
+  // Typed over once more, then a key of the user's: the undo would erase it.
+  typeAndHandOver("ghbdsn", "привіт", 4);
+  ASSERT_TRUE(d.press(HotkeyID::correct));
+  ASSERT_EQ(d.text(), "привіт ");
+  d.setText("привіт x");
+  userTypes(2);
+  ASSERT_TRUE(d.press(HotkeyID::undoCorrection));
+  EXPECT_EQ(d.text(), "привіт x");
+  EXPECT_EQ(d.app->lastResult(), "the text changed — the undo was not applied");
+}
+
+TEST_F(TerminalInjection, AnOfferIsNotTakenAfterAKeyOrAClickThatMayHaveChangedTheLine) {
+  typeAndHandOver("ghbdsn", "привіт", 4);
+  userTypes(2);  // Ctrl+W, say, then the chord
+  ASSERT_TRUE(d.press(HotkeyID::correct));
+  EXPECT_EQ(d.text(), "ghbdsn ");
+  EXPECT_EQ(d.app->lastResult(), "the suggestion expired");
+  EXPECT_FALSE(d.app->hint());
+
+  typeAndHandOver("ghbdsn", "привіт", 4);
+  ASSERT_TRUE(d.app->hint());
+  d.tap->context->invalidated(keytap::InvalidationReason::mouseDown());  // a middle click pastes
+  EXPECT_FALSE(d.app->hint());
+  ASSERT_TRUE(d.press(HotkeyID::correct));
+  EXPECT_EQ(d.text(), "ghbdsn ");
 }
 
 TEST_F(LiveInjection_, AWordOfItsOwnLanguageIsLeftAlone) {

@@ -1,0 +1,35 @@
+#include "Platform/Linux/Desktop/LinuxCaretReader.h"
+
+#include "Platform/Linux/Desktop/ClientProcess.h"
+
+namespace morvelt::linux_desktop {
+
+LinuxCaretReader::LinuxCaretReader(std::unique_ptr<CaretReading> accessibility, std::optional<std::string> display)
+    : accessibility_(std::move(accessibility)), display_(x11::displayName(display)) {}
+
+CaretRead<AXRect> LinuxCaretReader::focusedWindowFrame(std::int32_t pid) {
+  auto read = accessibility_->focusedWindowFrame(pid);
+  if (read && !read.value().isEmpty()) return read;
+  if (auto frame = activeWindowFrame(pid)) return *frame;
+  return read;
+}
+
+std::optional<AXRect> LinuxCaretReader::activeWindowFrame(std::int32_t pid) {
+  if (connection_ && connection_->broken()) connection_.reset();
+  if (!connection_) connection_ = x11::X11Connection::open(display_);
+  if (!connection_) return std::nullopt;
+  x11::X11Connection& x = *connection_;
+  const auto active = x.cardinal(x.root(), x.atom("_NET_ACTIVE_WINDOW"));
+  if (!active || *active == XCB_WINDOW_NONE) return std::nullopt;
+  const auto owner = ClientProcess::of(x, *active, x.atom("_NET_WM_PID"));
+  if (!owner || *owner != pid) return std::nullopt;
+  xcb_connection_t* c = x.get();
+  const auto geometry = makeUniqueCPtr(xcb_get_geometry_reply(c, xcb_get_geometry(c, *active), nullptr));
+  const auto origin = makeUniqueCPtr(
+      xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, *active, x.root(), 0, 0), nullptr));
+  if (!geometry || !origin) return std::nullopt;
+  return AXRect{static_cast<double>(origin->dst_x), static_cast<double>(origin->dst_y),
+                static_cast<double>(geometry->width), static_cast<double>(geometry->height)};
+}
+
+}  // namespace morvelt::linux_desktop
