@@ -76,6 +76,21 @@ Result<std::unique_ptr<TypingRobot>, std::string> TypingRobot::start(const std::
   return robot;
 }
 
+Result<std::unique_ptr<TypingRobot>, std::string> TypingRobot::onCoreKeyboard(const std::string& display) {
+  std::unique_ptr<TypingRobot> robot(new TypingRobot());
+  robot->connection_ = xcb_connect(display.c_str(), nullptr);
+  xcb_connection_t* c = robot->connection_;
+  if (xcb_connection_has_error(c) != 0) return fail(std::string("no display ") + display);
+  const auto version =
+      makeUniqueCPtr(xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
+  if (!version || version->major_version < 2) return fail(std::string("no XInput 2"));
+  // The server's own pair ("Virtual core pointer" is always device 2), also when another exists.
+  constexpr std::uint16_t corePointer = 2;
+  xcb_input_xi_set_client_pointer(c, XCB_NONE, corePointer);
+  robot->sync();
+  return robot;
+}
+
 TypingRobot::~TypingRobot() {
   if (connection_ == nullptr) return;
   if (keyboard_ != 0) {
@@ -139,6 +154,7 @@ std::vector<TypingRobot::Event> TypingRobot::schedule(const std::vector<Press>& 
 }
 
 bool TypingRobot::followFocus() {
+  if (keyboard_ == 0) return true;
   const auto focus = makeUniqueCPtr(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
   if (!focus) return false;
   xcb_window_t target = focus->focus;
