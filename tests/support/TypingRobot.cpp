@@ -32,10 +32,7 @@ int between(std::mt19937& random, int low, int high) { return std::uniform_int_d
 
 }  // namespace
 
-Result<std::unique_ptr<TypingRobot>, std::string> TypingRobot::start(const std::string& display,
-                                                                     const std::string& layouts,
-                                                                     const std::string& variants,
-                                                                     const std::string& name) {
+Result<std::unique_ptr<TypingRobot>, std::string> TypingRobot::connect(const std::string& display) {
   std::unique_ptr<TypingRobot> robot(new TypingRobot());
   robot->connection_ = xcb_connect(display.c_str(), nullptr);
   xcb_connection_t* c = robot->connection_;
@@ -43,6 +40,17 @@ Result<std::unique_ptr<TypingRobot>, std::string> TypingRobot::start(const std::
   const auto version =
       makeUniqueCPtr(xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
   if (!version || version->major_version < 2) return fail(std::string("no XInput 2"));
+  return robot;
+}
+
+Result<std::unique_ptr<TypingRobot>, std::string> TypingRobot::start(const std::string& display,
+                                                                     const std::string& layouts,
+                                                                     const std::string& variants,
+                                                                     const std::string& name) {
+  auto connected = connect(display);
+  if (!connected) return fail(connected.error());
+  std::unique_ptr<TypingRobot> robot = std::move(connected.value());
+  xcb_connection_t* c = robot->connection_;
 
   // XIAddMaster: type, length in 4-byte units, name length, send core events, enable; the name.
   std::vector<std::uint8_t> change(8 + ((name.size() + 3) / 4) * 4, 0);
@@ -77,16 +85,12 @@ Result<std::unique_ptr<TypingRobot>, std::string> TypingRobot::start(const std::
 }
 
 Result<std::unique_ptr<TypingRobot>, std::string> TypingRobot::onCoreKeyboard(const std::string& display) {
-  std::unique_ptr<TypingRobot> robot(new TypingRobot());
-  robot->connection_ = xcb_connect(display.c_str(), nullptr);
-  xcb_connection_t* c = robot->connection_;
-  if (xcb_connection_has_error(c) != 0) return fail(std::string("no display ") + display);
-  const auto version =
-      makeUniqueCPtr(xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
-  if (!version || version->major_version < 2) return fail(std::string("no XInput 2"));
+  auto connected = connect(display);
+  if (!connected) return fail(connected.error());
+  std::unique_ptr<TypingRobot> robot = std::move(connected.value());
   // The server's own pair ("Virtual core pointer" is always device 2), also when another exists.
   constexpr std::uint16_t corePointer = 2;
-  xcb_input_xi_set_client_pointer(c, XCB_NONE, corePointer);
+  xcb_input_xi_set_client_pointer(robot->connection_, XCB_NONE, corePointer);
   robot->sync();
   return robot;
 }

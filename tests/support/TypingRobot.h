@@ -82,6 +82,8 @@ class TypingRobot {
 
  private:
   TypingRobot() = default;
+  // A robot with a connection to `display` that speaks XInput 2.
+  static Result<std::unique_ptr<TypingRobot>, std::string> connect(const std::string& display);
   xcb_connection_t* connection_ = nullptr;
   std::uint16_t pointer_ = 0;
   std::uint16_t keyboard_ = 0;
