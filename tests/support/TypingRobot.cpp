@@ -78,6 +78,9 @@ Result<std::unique_ptr<TypingRobot>, std::string> TypingRobot::start(const std::
                                                        "-layout", layouts, "-variant", variants});
     if (set.exitStatus != 0) return fail("setxkbmap: " + set.errors);
   }
+  // Its pointer rests in the screen's corner, where it hovers over no menu or field.
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  xcb_input_xi_warp_pointer(c, XCB_NONE, root, 0, 0, 0, 0, 0, 0, robot->pointer_);
   // This connection's core input, XTest's among it, now goes through the robot's devices.
   xcb_input_xi_set_client_pointer(c, XCB_NONE, robot->pointer_);
   robot->sync();

@@ -55,6 +55,10 @@ class KeyboardMap {
   std::unique_ptr<Tables> tables_;
 };
 
+// Types `text` (characters of the English layout) on `robot`'s keyboard, each key pressed and let
+// go `delay` after the last, Shift held for capitals; false for a character of no key.
+bool typeText(TypingRobot& robot, const KeyboardMap& map, const std::string& text, std::chrono::milliseconds delay);
+
 // What `morvelt --check` makes of each text on this desktop (`environment`): the corrected
 // text, or the text itself when it changes nothing. Nothing for a text it did not answer.
 std::map<std::string, std::string> checkExpectations(const std::vector<std::string>& typed,

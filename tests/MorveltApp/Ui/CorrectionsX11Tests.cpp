@@ -27,6 +27,7 @@
 #include "support/Process.h"
 #include "support/TestDesktop.h"
 #include "support/TestWindowProcess.h"
+#include "support/TypingTrial.h"
 
 namespace morvelt::ui {
 namespace {
@@ -55,6 +56,22 @@ class CorrectionsX11 : public TrayMenuDesktopTest {
   }
 
   bool type(const std::string& text) { return desktop_->xdotool({"type", "--delay", "40", text}).exitStatus == 0; }
+  // Types on a keyboard of the user's, a typing robot's, for live correction: the core XTest
+  // keyboard xdotool types through is the one the program types through, and live correction
+  // leaves the words typed there.
+  bool typeLive(const std::string& text) {
+    if (!robot_) {
+      auto robot = testing::TypingRobot::start(desktop_->display());
+      map_ = testing::KeyboardMap::threeLanguage();
+      if (!robot || !map_) return false;
+      robot_ = std::move(robot.value());
+    }
+    return robot_->followFocus() && testing::typeText(*robot_, *map_, text, 40ms);
+  }
+  void TearDown() override {
+    robot_.reset();
+    TrayMenuDesktopTest::TearDown();
+  }
   // Empties the focused field.
   void clear(const std::string& field) {
     key("ctrl+a");
@@ -116,6 +133,8 @@ class CorrectionsX11 : public TrayMenuDesktopTest {
 
   // Variables the next start of the program is given besides the usual ones.
   EnvironmentChanges extra_;
+  std::unique_ptr<testing::TypingRobot> robot_;
+  std::unique_ptr<testing::KeyboardMap> map_;
 };
 
 TEST_F(CorrectionsX11, LiveCorrectionIsOffUntilTheMenuTurnsItOn) {
@@ -129,7 +148,7 @@ TEST_F(CorrectionsX11, LiveCorrectionIsOffUntilTheMenuTurnsItOn) {
   startTray();
 
   startMorvelt();
-  ASSERT_TRUE(type("ghbdsn "));
+  ASSERT_TRUE(typeLive("ghbdsn "));
   EXPECT_TRUE(waitForText("plain", "ghbdsn "));
   EXPECT_TRUE(stays("plain", "ghbdsn ")) << "live correction is off until the user turns it on";
 
@@ -145,16 +164,16 @@ TEST_F(CorrectionsX11, LiveCorrectionIsOffUntilTheMenuTurnsItOn) {
   ASSERT_TRUE(window_->waitForFocus("plain", 2s) || window_->focused() == "plain");
 
   clear("plain");
-  ASSERT_TRUE(type("ghbdsn "));
+  ASSERT_TRUE(typeLive("ghbdsn "));
   EXPECT_TRUE(waitForText("plain", "привіт ")) << log();
   EXPECT_TRUE(plateNextToTheField()) << "the display shows the change at the caret";
-  ASSERT_TRUE(type("hello "));
+  ASSERT_TRUE(typeLive("hello "));
   EXPECT_TRUE(stays("plain", "привіт hello "));
 
   // A password field: nothing is read, offered or typed.
   ASSERT_TRUE(key("Tab"));
   ASSERT_TRUE(window_->waitForFocus("secret", 5s));
-  ASSERT_TRUE(type("ghbdsn "));
+  ASSERT_TRUE(typeLive("ghbdsn "));
   EXPECT_TRUE(waitForText("secret", "ghbdsn "));
   EXPECT_TRUE(stays("secret", "ghbdsn "));
   EXPECT_EQ(log().find("live.enter policy"), log().rfind("live.enter policy")) << "one word reached the injection";
@@ -164,7 +183,7 @@ TEST_F(CorrectionsX11, AtTheCautiousLevelAWordIsOfferedAndTheCorrectChordApplies
   writeSettings(R"({"live-correction-opt-in.v1": true, "aggressiveness.v1": "cautious"})");
   startMorvelt();
   ASSERT_TRUE(logged("tap.started")) << log();
-  ASSERT_TRUE(type("ghbdsn "));
+  ASSERT_TRUE(typeLive("ghbdsn "));
   EXPECT_TRUE(waitForText("plain", "ghbdsn "));
   ASSERT_TRUE(logged("hint.offered")) << log();
   EXPECT_TRUE(plateNextToTheField()) << "the offer shows at the caret";
@@ -174,7 +193,7 @@ TEST_F(CorrectionsX11, AtTheCautiousLevelAWordIsOfferedAndTheCorrectChordApplies
 
   // An offer is good for the display's dwell only (12 s): later the chord says so and types
   // nothing.
-  ASSERT_TRUE(type("ghbdsn "));
+  ASSERT_TRUE(typeLive("ghbdsn "));
   ASSERT_TRUE(waitForText("plain", "привіт ghbdsn "));
   ASSERT_TRUE(testing::eventually([&] { return log().find("hint.offered") != log().rfind("hint.offered"); }, 5s));
   std::this_thread::sleep_for(12500ms);
@@ -282,7 +301,7 @@ TEST_F(CorrectionsX11, Screenshots) {
     startMorvelt();
     ASSERT_TRUE(logged("tap.started")) << log();
     clear("plain");
-    ASSERT_TRUE(type("ghbdsn "));
+    ASSERT_TRUE(typeLive("ghbdsn "));
     if (shot.level == "balanced") {
       ASSERT_TRUE(waitForText("plain", "привіт "));
     }
