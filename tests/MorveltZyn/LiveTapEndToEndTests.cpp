@@ -49,25 +49,17 @@ class LiveTapEndToEnd : public ::testing::Test {
     EXPECT_EQ(status.value(), "live correction: tap healthy");
   }
 
-  // Types on a keyboard of the user's (a typing robot's: the core XTest keyboard xdotool types
-  // through is the one the program types through, whose keys it cannot hold and never corrects
-  // into), into the window that has the focus.
+  // Types on a keyboard of the user's, into the window that has the focus.
   bool type(const std::string& text) {
-    if (!robot_) {
-      auto robot = testing::TypingRobot::start(desktop_->display());
-      map_ = testing::KeyboardMap::threeLanguage();
-      if (!robot || !map_) return false;
-      robot_ = std::move(robot.value());
-    }
-    return robot_->followFocus() && testing::typeText(*robot_, *map_, text, 30ms);
+    if (!keyboard_) keyboard_ = std::make_unique<testing::UserKeyboard>(desktop_->display());
+    return keyboard_->type(text, 30ms);
   }
 
-  void TearDown() override { robot_.reset(); }
+  void TearDown() override { keyboard_.reset(); }
 
   std::unique_ptr<TestDesktop> desktop_;
   std::unique_ptr<LiveTapHarness> harness_;
-  std::unique_ptr<testing::TypingRobot> robot_;
-  std::unique_ptr<testing::KeyboardMap> map_;
+  std::unique_ptr<testing::UserKeyboard> keyboard_;
 };
 
 TEST_F(LiveTapEndToEnd, AWordTypedInTheWrongLayoutIsReplacedAndAnEnglishOneStays) {

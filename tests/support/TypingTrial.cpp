@@ -168,6 +168,16 @@ bool typeText(TypingRobot& robot, const KeyboardMap& map, const std::string& tex
   return true;
 }
 
+bool UserKeyboard::type(const std::string& text, std::chrono::milliseconds delay) {
+  if (!robot_) {
+    auto robot = TypingRobot::start(display_);
+    map_ = KeyboardMap::threeLanguage();
+    if (!robot || !map_) return false;
+    robot_ = std::move(robot.value());
+  }
+  return robot_->followFocus() && typeText(*robot_, *map_, text, delay);
+}
+
 std::map<std::string, std::string> checkExpectations(const std::vector<std::string>& typed,
                                                      const EnvironmentChanges& environment) {
   std::map<std::string, std::string> out;

@@ -56,20 +56,13 @@ class CorrectionsX11 : public TrayMenuDesktopTest {
   }
 
   bool type(const std::string& text) { return desktop_->xdotool({"type", "--delay", "40", text}).exitStatus == 0; }
-  // Types on a keyboard of the user's, a typing robot's, for live correction: the core XTest
-  // keyboard xdotool types through is the one the program types through, and live correction
-  // leaves the words typed there.
+  // Types on a keyboard of the user's, for live correction.
   bool typeLive(const std::string& text) {
-    if (!robot_) {
-      auto robot = testing::TypingRobot::start(desktop_->display());
-      map_ = testing::KeyboardMap::threeLanguage();
-      if (!robot || !map_) return false;
-      robot_ = std::move(robot.value());
-    }
-    return robot_->followFocus() && testing::typeText(*robot_, *map_, text, 40ms);
+    if (!keyboard_) keyboard_ = std::make_unique<testing::UserKeyboard>(desktop_->display());
+    return keyboard_->type(text, 40ms);
   }
   void TearDown() override {
-    robot_.reset();
+    keyboard_.reset();
     TrayMenuDesktopTest::TearDown();
   }
   // Empties the focused field.
@@ -133,8 +126,7 @@ class CorrectionsX11 : public TrayMenuDesktopTest {
 
   // Variables the next start of the program is given besides the usual ones.
   EnvironmentChanges extra_;
-  std::unique_ptr<testing::TypingRobot> robot_;
-  std::unique_ptr<testing::KeyboardMap> map_;
+  std::unique_ptr<testing::UserKeyboard> keyboard_;
 };
 
 TEST_F(CorrectionsX11, LiveCorrectionIsOffUntilTheMenuTurnsItOn) {
