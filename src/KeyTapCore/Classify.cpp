@@ -58,6 +58,7 @@ std::string_view InvalidationReason::name() const noexcept {
     case Kind::wordBoundary: return "wordBoundary";
     case Kind::deletedBeyondBuffer: return "deletedBeyondBuffer";
     case Kind::keysAhead: return "keysAhead";
+    case Kind::keysUnheld: return "keysUnheld";
   }
   return "";
 }

@@ -53,7 +53,8 @@ class InvalidationReason {
     inputSourceChanged,
     wordBoundary,
     deletedBeyondBuffer,
-    keysAhead,  // a key the user typed after the word's end reached the application before the hold
+    keysAhead,   // a key the user typed after the word's end reached the application before the hold
+    keysUnheld,  // the user's keys could not be held back from the replacement
   };
 
   static constexpr InvalidationReason caretKey(std::uint16_t keyCode) noexcept { return {Kind::caretKey, keyCode}; }
@@ -80,6 +81,7 @@ class InvalidationReason {
   static constexpr InvalidationReason wordBoundary() noexcept { return of(Kind::wordBoundary); }
   static constexpr InvalidationReason deletedBeyondBuffer() noexcept { return of(Kind::deletedBeyondBuffer); }
   static constexpr InvalidationReason keysAhead() noexcept { return of(Kind::keysAhead); }
+  static constexpr InvalidationReason keysUnheld() noexcept { return of(Kind::keysUnheld); }
 
   [[nodiscard]] constexpr Kind kind() const noexcept { return kind_; }
   // The key code of caretKey and structuralKey; 0 otherwise.

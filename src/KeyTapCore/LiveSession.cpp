@@ -81,7 +81,8 @@ void LiveSession::invalidated(InvalidationReason reason) {
     case K::corrected:
     case K::inputSourceChanged:
     case K::wordBoundary:
-    case K::keysAhead: return;
+    case K::keysAhead:
+    case K::keysUnheld: return;
     case K::caretKey:
       if (std::find(std::begin(jumps), std::end(jumps), reason.keyCode()) != std::end(jumps)) {
         corrector_.forgetLanguage();

@@ -150,22 +150,25 @@ void KeyMonitor::handle(const TapEvent& e) {
       bool overflowed = false;
       std::uint8_t slot = 0;
       std::vector<keytap::TypedKey> keys;
+      std::shared_ptr<KeyboardHold> held;
       {
         std::lock_guard lock(bufferLock_);
         count = buffer_.count();
         overflowed = buffer_.overflowed();
         slot = buffer_.sourceSlot();
+        // A word that may be replaced: from its end until it is left alone or replaced, the keys
+        // the user types wait, so that none lands inside the replacement and none is lost. The
+        // hold goes out first, before anything else the tap does with the key: every moment
+        // before it reaches the system is one in which the next key gets through.
+        if (count > 0 && !overflowed && !secure && !front.policy.intersects(keytap::AppPolicyBits::tapExclusion) &&
+            !front.policy.contains(keytap::AppPolicyBits::hintOnly)) {
+          const std::uint64_t firstKey = buffer_.data()[0].timestampNS;
+          handles_.withTap([&](KeyEventTap& tap) { held = tap.holdKeys(holdLimitNS, firstKey); });
+        }
         if (count > 0 && !overflowed) keys.assign(buffer_.data(), buffer_.data() + count);
         buffer_.invalidate(keytap::InvalidationReason::wordBoundary());
       }
       if (count == 0 || overflowed) break;
-      // A word that may be replaced: from its end until it is left alone or replaced, the keys
-      // the user types wait, so that none lands inside the replacement and none is lost.
-      std::shared_ptr<KeyboardHold> held;
-      if (!secure && !front.policy.intersects(keytap::AppPolicyBits::tapExclusion) &&
-          !front.policy.contains(keytap::AppPolicyBits::hintOnly)) {
-        handles_.withTap([&](KeyEventTap& tap) { held = tap.holdKeys(holdLimitNS); });
-      }
       report([keys = std::move(keys), boundary = action.key, slot, pid = front.pid, policy = front.policy,
               held = std::move(held)](KeyTapDelegate& d) { d.wordCompleted(keys, boundary, slot, pid, policy, held); });
       break;

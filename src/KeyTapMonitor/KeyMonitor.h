@@ -69,8 +69,9 @@ class KeyMonitor {
   static constexpr std::uint64_t probeDeadlineNS = 2'000'000'000;
   static constexpr const char* threadName = "com.morvelt.keytap";
   static constexpr const char* delegateQueueLabel = "com.morvelt.keytap.delegate";
-  // The longest the user's keys wait for one word.
-  static constexpr std::uint64_t holdLimitNS = 1'000'000'000;
+  // The longest the user's keys wait for one word to be decided (the typing that follows may
+  // keep them a little longer, KeyboardHold::keep).
+  static constexpr std::uint64_t holdLimitNS = 1'500'000'000;
 
   // The desktop facilities the monitor listens and probes through.
   struct System {

@@ -1,5 +1,6 @@
 #include "MorveltZyn/ZynLiveTap.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "KeyTapMonitor/ListenEventPermission.h"
@@ -115,6 +116,18 @@ void ZynLiveTap::releaseKeys() {
 
 bool ZynLiveTap::holdingKeys() const { return injecting_ && injecting_->holding(); }
 
+std::optional<keytap::InvalidationReason> ZynLiveTap::holdForTyping(std::chrono::nanoseconds typing) {
+  if (!injecting_) return std::nullopt;
+  // Keys of the user's may have got past the hold since it settled: through a keyboard that
+  // cannot be held, or because the hold ended (its limit passed while the caret was read).
+  const auto slipped = injecting_->settle(0);
+  if (slipped && *slipped > 0) return keytap::InvalidationReason::keysAhead();
+  if (!slipped || !injecting_->keep(static_cast<std::uint64_t>(std::max<std::int64_t>(typing.count(), 0)))) {
+    return keytap::InvalidationReason::keysUnheld();
+  }
+  return std::nullopt;
+}
+
 void ZynLiveTap::heardLanguage(layout::LanguageTag language) {
   std::lock_guard lock(sessionLock_);
   if (session_) session_->heardLanguage(language);
@@ -177,15 +190,17 @@ void ZynLiveTap::wordCompleted(const std::vector<keytap::TypedKey>& keys, const 
                 pid = decision->pid, wordAge, policy, held = std::move(held)]() mutable {
     if (held) {
       const auto slipped = held->settle(settleLimitNS);
-      if (!slipped) {
-        // Not held after all (refused, or not in place in time): typed as where nothing can hold.
-        held.reset();
-      } else if (*slipped > 0) {
-        // A key the user pressed after the word's end reached the application before the hold:
-        // it stands after the word now, and replacing "the word and its boundary" would take it
-        // in. The word is left as typed.
+      if (!slipped || *slipped > 0) {
+        // A key the user pressed after the word's end reached the application before the hold
+        // (it stands after the word now, and replacing "the word and its boundary" would take
+        // it in), or the keys could not be held at all (a keyboard the program types through
+        // carried them, the system refused, or the hold was not in place in time): whatever
+        // the user types next could land inside the replacement. The word is left as typed.
         held->release();
-        if (ctx->invalidated) ctx->invalidated(keytap::InvalidationReason::keysAhead());
+        if (ctx->invalidated) {
+          ctx->invalidated(slipped ? keytap::InvalidationReason::keysAhead()
+                                   : keytap::InvalidationReason::keysUnheld());
+        }
         return;
       }
     }

@@ -19,6 +19,7 @@
 #include "support/Process.h"
 #include "support/TestDesktop.h"
 #include "support/TestWindowProcess.h"
+#include "support/TypingTrial.h"
 
 namespace morvelt::zyn {
 namespace {
@@ -48,8 +49,17 @@ class LiveTapEndToEnd : public ::testing::Test {
     EXPECT_EQ(status.value(), "live correction: tap healthy");
   }
 
+  // Types on a keyboard of the user's, into the window that has the focus.
+  bool type(const std::string& text) {
+    if (!keyboard_) keyboard_ = std::make_unique<testing::UserKeyboard>(desktop_->display());
+    return keyboard_->type(text, 30ms);
+  }
+
+  void TearDown() override { keyboard_.reset(); }
+
   std::unique_ptr<TestDesktop> desktop_;
   std::unique_ptr<LiveTapHarness> harness_;
+  std::unique_ptr<testing::UserKeyboard> keyboard_;
 };
 
 TEST_F(LiveTapEndToEnd, AWordTypedInTheWrongLayoutIsReplacedAndAnEnglishOneStays) {
@@ -61,7 +71,7 @@ TEST_F(LiveTapEndToEnd, AWordTypedInTheWrongLayoutIsReplacedAndAnEnglishOneStays
   EXPECT_TRUE(harness_->tap().selfTestResult()->passed);
   ASSERT_TRUE(eventually([&] { return harness_->frontPID() == window.value()->pid(); }));
 
-  ASSERT_EQ(desktop_->xdotool({"type", "--delay", "30", "ghbdsn "}).exitStatus, 0);
+  ASSERT_TRUE(type("ghbdsn "));
   EXPECT_TRUE(window.value()->waitForText("plain", "привіт ", 10s)) << window.value()->text("plain");
   ASSERT_TRUE(eventually([&] { return harness_->injections().size() == 1; }));
   const auto injection = harness_->injections()[0];
@@ -72,7 +82,7 @@ TEST_F(LiveTapEndToEnd, AWordTypedInTheWrongLayoutIsReplacedAndAnEnglishOneStays
   ASSERT_TRUE(injection.outcome);
   EXPECT_TRUE(injection.outcome->applied) << injection.outcome->describe();
 
-  ASSERT_EQ(desktop_->xdotool({"type", "--delay", "30", "hello "}).exitStatus, 0);
+  ASSERT_TRUE(type("hello "));
   ASSERT_TRUE(eventually([&] { return harness_->leftWords().size() == 1; }));
   EXPECT_EQ(harness_->leftWords()[0], "hello");
   window.value()->poll(200ms);
@@ -88,7 +98,7 @@ TEST_F(LiveTapEndToEnd, TheVerifiedRouteReadsTheSelectionBackBeforeTyping) {
   startHarness(keytap::AppPolicyBits{keytap::AppPolicyBits::autoApply, keytap::AppPolicyBits::verifiedSelection});
   ASSERT_TRUE(eventually([&] { return harness_->frontPID() == window.value()->pid(); }));
 
-  ASSERT_EQ(desktop_->xdotool({"type", "--delay", "30", "ghbdsn "}).exitStatus, 0);
+  ASSERT_TRUE(type("ghbdsn "));
   EXPECT_TRUE(window.value()->waitForText("plain", "привіт ", 10s)) << window.value()->text("plain");
   ASSERT_TRUE(eventually([&] { return harness_->injections().size() == 1; }));
   const auto injection = harness_->injections()[0];

@@ -218,11 +218,52 @@ TEST(ZynLiveTap, TheUsersKeysWaitFromAWordsEndUntilItIsLeftOrReplaced) {
   EXPECT_TRUE(heldDuringInject.empty());
   EXPECT_FALSE(holding());
 
-  // A hold that never takes: the word is corrected as where nothing can hold the keys.
+  // A hold that never takes (a keyboard that cannot be held typed, or the system was too slow):
+  // the word stays as typed too.
   f.source.holdSlipped = std::optional<std::int64_t>();
   f.typeWrongLayoutWord();
+  EXPECT_EQ(f.reports(), (std::vector<std::string>{"wordStarted", "invalidated keysUnheld"}));
+  EXPECT_TRUE(heldDuringInject.empty());
+}
+
+TEST(ZynLiveTap, TheProgramTypesOnlyWhileTheHoldIsOnWithNoKeyPastItAndKeepsItForTheTyping) {
+  Fixture f;
+  f.source.holdSlipped = std::optional<std::int64_t>(0);
+  std::vector<std::optional<keytap::InvalidationReason>> answers;
+  std::function<void()> meanwhile;
+  std::uint64_t kept = 0;
+  f.context.inject = [&](const layout::Correction&, const std::string&, std::int32_t, std::chrono::nanoseconds,
+                         AppPolicyBits) {
+    if (meanwhile) meanwhile();
+    answers.push_back(f.tap->holdForTyping(std::chrono::milliseconds(500)));
+    const auto hold = f.source.lastHold();
+    kept = hold ? hold->kept() : 0;
+  };
+  ASSERT_TRUE(f.tap->start(f.context));
+  f.typeWrongLayoutWord();
   f.reports();
-  EXPECT_EQ(heldDuringInject, (std::vector<bool>{false, false}));
+  ASSERT_EQ(answers.size(), 1U);
+  EXPECT_EQ(answers[0], std::nullopt);
+  EXPECT_EQ(kept, 500'000'000U) << "kept for the typing";
+
+  // A key of a keyboard that cannot be held got past the hold while the caret was read.
+  meanwhile = [&] { f.source.lastHold()->slip(); };
+  f.typeWrongLayoutWord();
+  f.reports();
+  // The hold ended (its limit passed) before the typing.
+  meanwhile = [&] { f.source.lastHold()->release(); };
+  f.typeWrongLayoutWord();
+  f.reports();
+  EXPECT_EQ(answers,
+            (std::vector<std::optional<keytap::InvalidationReason>>{
+                std::nullopt, keytap::InvalidationReason::keysAhead(), keytap::InvalidationReason::keysUnheld()}));
+
+  // Where nothing holds keys, the typing is the applier's to guard.
+  f.source.holdSlipped.reset();
+  meanwhile = nullptr;
+  f.typeWrongLayoutWord();
+  f.reports();
+  EXPECT_EQ(answers.back(), std::nullopt);
 }
 
 TEST(ZynLiveTap, WithoutASessionOrALayoutEveryWordIsLeftUnknown) {

@@ -32,10 +32,7 @@ int between(std::mt19937& random, int low, int high) { return std::uniform_int_d
 
 }  // namespace
 
-Result<std::unique_ptr<TypingRobot>, std::string> TypingRobot::start(const std::string& display,
-                                                                     const std::string& layouts,
-                                                                     const std::string& variants,
-                                                                     const std::string& name) {
+Result<std::unique_ptr<TypingRobot>, std::string> TypingRobot::connect(const std::string& display) {
   std::unique_ptr<TypingRobot> robot(new TypingRobot());
   robot->connection_ = xcb_connect(display.c_str(), nullptr);
   xcb_connection_t* c = robot->connection_;
@@ -43,6 +40,17 @@ Result<std::unique_ptr<TypingRobot>, std::string> TypingRobot::start(const std::
   const auto version =
       makeUniqueCPtr(xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
   if (!version || version->major_version < 2) return fail(std::string("no XInput 2"));
+  return robot;
+}
+
+Result<std::unique_ptr<TypingRobot>, std::string> TypingRobot::start(const std::string& display,
+                                                                     const std::string& layouts,
+                                                                     const std::string& variants,
+                                                                     const std::string& name) {
+  auto connected = connect(display);
+  if (!connected) return fail(connected.error());
+  std::unique_ptr<TypingRobot> robot = std::move(connected.value());
+  xcb_connection_t* c = robot->connection_;
 
   // XIAddMaster: type, length in 4-byte units, name length, send core events, enable; the name.
   std::vector<std::uint8_t> change(8 + ((name.size() + 3) / 4) * 4, 0);
@@ -70,8 +78,22 @@ Result<std::unique_ptr<TypingRobot>, std::string> TypingRobot::start(const std::
                                                        "-layout", layouts, "-variant", variants});
     if (set.exitStatus != 0) return fail("setxkbmap: " + set.errors);
   }
+  // Its pointer rests in the screen's corner, where it hovers over no menu or field.
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  xcb_input_xi_warp_pointer(c, XCB_NONE, root, 0, 0, 0, 0, 0, 0, robot->pointer_);
   // This connection's core input, XTest's among it, now goes through the robot's devices.
   xcb_input_xi_set_client_pointer(c, XCB_NONE, robot->pointer_);
+  robot->sync();
+  return robot;
+}
+
+Result<std::unique_ptr<TypingRobot>, std::string> TypingRobot::onCoreKeyboard(const std::string& display) {
+  auto connected = connect(display);
+  if (!connected) return fail(connected.error());
+  std::unique_ptr<TypingRobot> robot = std::move(connected.value());
+  // The server's own pair ("Virtual core pointer" is always device 2), also when another exists.
+  constexpr std::uint16_t corePointer = 2;
+  xcb_input_xi_set_client_pointer(robot->connection_, XCB_NONE, corePointer);
   robot->sync();
   return robot;
 }
@@ -139,6 +161,7 @@ std::vector<TypingRobot::Event> TypingRobot::schedule(const std::vector<Press>& 
 }
 
 bool TypingRobot::followFocus() {
+  if (keyboard_ == 0) return true;
   const auto focus = makeUniqueCPtr(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
   if (!focus) return false;
   xcb_window_t target = focus->focus;

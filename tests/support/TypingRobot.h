@@ -52,6 +52,10 @@ class TypingRobot {
                                                                  const std::string& layouts = "us,ua,ru",
                                                                  const std::string& variants = ",winkeys,",
                                                                  const std::string& name = "morvelt typing robot");
+  // A typist on the server's core keyboard, through its XTest slave: the keyboard the program
+  // types its own keys through, as a remote desktop's server, an on-screen keyboard or xdotool
+  // types the user's.
+  static Result<std::unique_ptr<TypingRobot>, std::string> onCoreKeyboard(const std::string& display);
   ~TypingRobot();
   TypingRobot(const TypingRobot&) = delete;
   TypingRobot& operator=(const TypingRobot&) = delete;
@@ -61,7 +65,7 @@ class TypingRobot {
   // after its last key is down, and before the next small letter.
   static std::vector<Event> schedule(const std::vector<Press>& presses, const Timing& timing, std::mt19937& random);
 
-  // Gives the robot's keyboard the focus the core keyboard has now.
+  // Gives the robot's keyboard the focus the core keyboard has now (on the core keyboard: has).
   bool followFocus();
   // Sends the events at their times; the times each was sent.
   std::vector<std::chrono::steady_clock::time_point> play(const std::vector<Event>& events);
@@ -78,6 +82,8 @@ class TypingRobot {
 
  private:
   TypingRobot() = default;
+  // A robot with a connection to `display` that speaks XInput 2.
+  static Result<std::unique_ptr<TypingRobot>, std::string> connect(const std::string& display);
   xcb_connection_t* connection_ = nullptr;
   std::uint16_t pointer_ = 0;
   std::uint16_t keyboard_ = 0;

@@ -153,6 +153,31 @@ std::vector<std::vector<TypingRobot::Press>> KeyboardMap::keysOf(const std::stri
   return keys;
 }
 
+bool typeText(TypingRobot& robot, const KeyboardMap& map, const std::string& text, std::chrono::milliseconds delay) {
+  for (const auto& keys : map.keysOf(text)) {
+    if (keys.empty()) return false;
+    // The English layout's key first.
+    const TypingRobot::Press press = keys.front();
+    if (press.shift) robot.send(TypingRobot::shiftKeycode, true);
+    robot.send(press.keycode, true);
+    robot.send(press.keycode, false);
+    if (press.shift) robot.send(TypingRobot::shiftKeycode, false);
+    robot.sync();
+    std::this_thread::sleep_for(delay);
+  }
+  return true;
+}
+
+bool UserKeyboard::type(const std::string& text, std::chrono::milliseconds delay) {
+  if (!robot_) {
+    auto robot = TypingRobot::start(display_);
+    map_ = KeyboardMap::threeLanguage();
+    if (!robot || !map_) return false;
+    robot_ = std::move(robot.value());
+  }
+  return robot_->followFocus() && typeText(*robot_, *map_, text, delay);
+}
+
 std::map<std::string, std::string> checkExpectations(const std::vector<std::string>& typed,
                                                      const EnvironmentChanges& environment) {
   std::map<std::string, std::string> out;

@@ -55,6 +55,25 @@ class KeyboardMap {
   std::unique_ptr<Tables> tables_;
 };
 
+// Types `text` (characters of the English layout) on `robot`'s keyboard, each key pressed and let
+// go `delay` after the last, Shift held for capitals; false for a character of no key.
+bool typeText(TypingRobot& robot, const KeyboardMap& map, const std::string& text, std::chrono::milliseconds delay);
+
+// A keyboard of the user's for desktop tests that watch live correction: a typing robot's, made
+// on first use (the core XTest keyboard xdotool types through is the one the program types
+// through, and live correction leaves the words typed there). Destroy it before its desktop.
+class UserKeyboard {
+ public:
+  explicit UserKeyboard(std::string display) : display_(std::move(display)) {}
+  // Types `text` (see typeText) into the window that has the core keyboard's focus.
+  bool type(const std::string& text, std::chrono::milliseconds delay);
+
+ private:
+  std::string display_;
+  std::unique_ptr<TypingRobot> robot_;
+  std::unique_ptr<KeyboardMap> map_;
+};
+
 // What `morvelt --check` makes of each text on this desktop (`environment`): the corrected
 // text, or the text itself when it changes nothing. Nothing for a text it did not answer.
 std::map<std::string, std::string> checkExpectations(const std::vector<std::string>& typed,

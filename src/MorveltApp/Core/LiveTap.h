@@ -3,10 +3,12 @@
 // itself lives outside the application module) and hands it to the module's entry
 // (entry::main) at start; every member is called on the main thread.
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "KeyTapCore/Classify.h"
 #include "LayoutCore/LanguageTag.h"
 #include "Platform/Base/Result.h"
 
@@ -47,6 +49,14 @@ class LiveTap {
   // Whether the user's keys are held now for the word being handed over: what they type then
   // cannot reach the application before the program's typing.
   [[nodiscard]] virtual bool holdingKeys() const { return false; }
+  // Right before the program types for the word it was handed: the hold on the user's keys is
+  // kept at least `typing` longer, so that none of them goes through while it types. Nothing
+  // when it may type (the keys are held and none got past the hold, or nothing holds keys
+  // here); otherwise why the word is left as typed: a key of the user's reached the
+  // application past the hold (keysAhead), or the hold is no longer on (keysUnheld).
+  [[nodiscard]] virtual std::optional<keytap::InvalidationReason> holdForTyping(std::chrono::nanoseconds /*typing*/) {
+    return std::nullopt;
+  }
   // A word just corrected is known to be in `language` (the spelling lexicon knows it there and
   // not in the other Cyrillic language): the live session counts it towards the language of
   // the words that follow.

@@ -31,7 +31,7 @@ class InMemoryKeyEventSource::Tap final : public KeyEventTap {
     return Registration([&owner = owner_, id] { owner.timers_.remove(id); });
   }
   [[nodiscard]] bool isTapThread() const override { return true; }
-  std::shared_ptr<KeyboardHold> holdKeys(std::uint64_t limitNS) override {
+  std::shared_ptr<KeyboardHold> holdKeys(std::uint64_t limitNS, std::uint64_t /*sinceNS*/) override {
     std::lock_guard lock(owner_.mutex_);
     ++owner_.holdsRequested_;
     if (!owner_.holdSlipped) return nullptr;

@@ -3,6 +3,7 @@
 // with the key presses a test says got through before it, and runs a hook when released
 // (where a test lets its held keys go).
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -39,7 +40,23 @@ class InMemoryKeyboardHold final : public KeyboardHold {
     std::lock_guard lock(mutex_);
     return !released_ && slipped_.has_value();
   }
+  bool keep(std::uint64_t forNS) override {
+    std::lock_guard lock(mutex_);
+    if (released_ || !slipped_) return false;
+    kept_ = std::max(kept_, forNS);
+    return true;
+  }
   [[nodiscard]] std::uint64_t limitNS() const noexcept { return limitNS_; }
+  // The longest `keep` asked for.
+  [[nodiscard]] std::uint64_t kept() const {
+    std::lock_guard lock(mutex_);
+    return kept_;
+  }
+  // A key of the user's gets through now (a keyboard that cannot be held typed it).
+  void slip() {
+    std::lock_guard lock(mutex_);
+    if (slipped_) ++*slipped_;
+  }
 
  private:
   const std::uint64_t limitNS_;
@@ -47,6 +64,7 @@ class InMemoryKeyboardHold final : public KeyboardHold {
   std::optional<std::int64_t> slipped_;
   std::function<void()> onReleased_;
   bool released_ = false;
+  std::uint64_t kept_ = 0;
 };
 
 }  // namespace morvelt

@@ -33,9 +33,13 @@ class KeyEventTap {
   // Whether the calling thread is the tap's thread.
   [[nodiscard]] virtual bool isTapThread() const = 0;
   // On the tap's thread, while it handles an event: holds the user's keys from that event on,
-  // for at most `limitNS`, without waiting for the system. Nothing when the keys cannot be held
-  // (no means to, or a hold is on already).
-  virtual std::shared_ptr<KeyboardHold> holdKeys(std::uint64_t /*limitNS*/) { return nullptr; }
+  // for at most `limitNS`, without waiting for the system, for a word whose first key came at
+  // `sinceNS` (uptime). Nothing where there is no means to hold keys at all; a hold that never
+  // settles where there is one but it cannot keep them back now (a hold is on already, or a
+  // keyboard that cannot be held typed since `sinceNS`).
+  virtual std::shared_ptr<KeyboardHold> holdKeys(std::uint64_t /*limitNS*/, std::uint64_t /*sinceNS*/) {
+    return nullptr;
+  }
 };
 
 class KeyEventSource {

@@ -3,7 +3,11 @@
 // KeyEventTap::holdKeys): from there on, what the user presses waits and goes through when the
 // hold ends, in order and with the modifiers it was typed with. The program's own synthetic
 // events are never held. A hold ends when released (or destroyed), and never later than the
-// limit it was begun with.
+// limit it was begun with, or than the end the program's typing asked for (`keep`).
+//
+// A hold that cannot keep the user's keys back (a keyboard the program types through carried
+// them, another hold was on, the system refused or was too slow) never settles: the word it
+// was begun for is left as typed.
 
 #include <cstdint>
 #include <optional>
@@ -26,6 +30,10 @@ class KeyboardHold {
   virtual void release() = 0;
   // Whether the keys are held now.
   [[nodiscard]] virtual bool holding() const = 0;
+  // Before the program types under the hold: the hold stays on at least `forNS` from now (its
+  // end moves out, never in), so that the typing never meets its end. False when it is no longer
+  // on. Any thread but the tap's.
+  virtual bool keep(std::uint64_t forNS) = 0;
 };
 
 }  // namespace morvelt

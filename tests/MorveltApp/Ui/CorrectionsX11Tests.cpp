@@ -28,6 +28,7 @@
 #include "support/Process.h"
 #include "support/TestDesktop.h"
 #include "support/TestWindowProcess.h"
+#include "support/TypingTrial.h"
 
 namespace morvelt::ui {
 namespace {
@@ -56,6 +57,15 @@ class CorrectionsX11 : public TrayMenuDesktopTest {
   }
 
   bool type(const std::string& text) { return desktop_->xdotool({"type", "--delay", "40", text}).exitStatus == 0; }
+  // Types on a keyboard of the user's, for live correction.
+  bool typeLive(const std::string& text) {
+    if (!keyboard_) keyboard_ = std::make_unique<testing::UserKeyboard>(desktop_->display());
+    return keyboard_->type(text, 40ms);
+  }
+  void TearDown() override {
+    keyboard_.reset();
+    TrayMenuDesktopTest::TearDown();
+  }
   // Empties the focused field.
   void clear(const std::string& field) {
     key("ctrl+a");
@@ -117,6 +127,7 @@ class CorrectionsX11 : public TrayMenuDesktopTest {
 
   // Variables the next start of the program is given besides the usual ones.
   EnvironmentChanges extra_;
+  std::unique_ptr<testing::UserKeyboard> keyboard_;
 };
 
 TEST_F(CorrectionsX11, LiveCorrectionIsOffUntilTheMenuTurnsItOn) {
@@ -130,7 +141,7 @@ TEST_F(CorrectionsX11, LiveCorrectionIsOffUntilTheMenuTurnsItOn) {
   startTray();
 
   startMorvelt();
-  ASSERT_TRUE(type("ghbdsn "));
+  ASSERT_TRUE(typeLive("ghbdsn "));
   EXPECT_TRUE(waitForText("plain", "ghbdsn "));
   EXPECT_TRUE(stays("plain", "ghbdsn ")) << "live correction is off until the user turns it on";
 
@@ -146,16 +157,16 @@ TEST_F(CorrectionsX11, LiveCorrectionIsOffUntilTheMenuTurnsItOn) {
   ASSERT_TRUE(window_->waitForFocus("plain", 2s) || window_->focused() == "plain");
 
   clear("plain");
-  ASSERT_TRUE(type("ghbdsn "));
+  ASSERT_TRUE(typeLive("ghbdsn "));
   EXPECT_TRUE(waitForText("plain", "привіт ")) << log();
   EXPECT_TRUE(plateNextToTheField()) << "the display shows the change at the caret";
-  ASSERT_TRUE(type("hello "));
+  ASSERT_TRUE(typeLive("hello "));
   EXPECT_TRUE(stays("plain", "привіт hello "));
 
   // A password field: nothing is read, offered or typed.
   ASSERT_TRUE(key("Tab"));
   ASSERT_TRUE(window_->waitForFocus("secret", 5s));
-  ASSERT_TRUE(type("ghbdsn "));
+  ASSERT_TRUE(typeLive("ghbdsn "));
   EXPECT_TRUE(waitForText("secret", "ghbdsn "));
   EXPECT_TRUE(stays("secret", "ghbdsn "));
   EXPECT_EQ(log().find("live.enter policy"), log().rfind("live.enter policy")) << "one word reached the injection";
@@ -165,7 +176,7 @@ TEST_F(CorrectionsX11, AtTheCautiousLevelAWordIsOfferedAndTheCorrectChordApplies
   writeSettings(R"({"live-correction-opt-in.v1": true, "aggressiveness.v1": "cautious"})");
   startMorvelt();
   ASSERT_TRUE(logged("tap.started")) << log();
-  ASSERT_TRUE(type("ghbdsn "));
+  ASSERT_TRUE(typeLive("ghbdsn "));
   EXPECT_TRUE(waitForText("plain", "ghbdsn "));
   ASSERT_TRUE(logged("hint.offered")) << log();
   EXPECT_TRUE(plateNextToTheField()) << "the offer shows at the caret";
@@ -175,7 +186,7 @@ TEST_F(CorrectionsX11, AtTheCautiousLevelAWordIsOfferedAndTheCorrectChordApplies
 
   // An offer is good for the display's dwell only (12 s): later the chord says so and types
   // nothing.
-  ASSERT_TRUE(type("ghbdsn "));
+  ASSERT_TRUE(typeLive("ghbdsn "));
   ASSERT_TRUE(waitForText("plain", "привіт ghbdsn "));
   ASSERT_TRUE(testing::eventually([&] { return log().find("hint.offered") != log().rfind("hint.offered"); }, 5s));
   std::this_thread::sleep_for(12500ms);
@@ -357,7 +368,7 @@ TEST_F(CorrectionsX11, Screenshots) {
     startMorvelt();
     ASSERT_TRUE(logged("tap.started")) << log();
     clear("plain");
-    ASSERT_TRUE(type("ghbdsn "));
+    ASSERT_TRUE(typeLive("ghbdsn "));
     if (shot.level == "balanced") {
       ASSERT_TRUE(waitForText("plain", "привіт "));
     }

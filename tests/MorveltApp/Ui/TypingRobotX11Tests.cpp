@@ -10,6 +10,8 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <atomic>
 #include <iostream>
 #include <random>
 #include <sstream>
@@ -62,6 +64,10 @@ class TypingRobotX11 : public ProgramDesktopTest {
   // word's keys, alone or after the words typed before it (the live path's language memory may
   // settle a Ukrainian-or-Russian word either way), with no key lost or out of order.
   void typeAll(const std::vector<Sentence>& sentences, const TypingRobot::Timing& timing, unsigned seed) {
+    typeAll(*robot_, sentences, timing, seed);
+  }
+  void typeAll(TypingRobot& robot, const std::vector<Sentence>& sentences, const TypingRobot::Timing& timing,
+               unsigned seed) {
     std::vector<Case> cases;
     std::vector<std::string> typed;
     for (const auto& s : sentences) {
@@ -76,7 +82,7 @@ class TypingRobotX11 : public ProgramDesktopTest {
       const auto c = inContext.find(cases[i].typed);
       ASSERT_TRUE(a != alone.end() && c != inContext.end()) << "--check gave nothing for " << cases[i].typed;
       const std::size_t logged = log().size();
-      const auto result = testing::typeSentence(*robot_, *window_, "plain", *map_, cases[i].keys, c->second, timing,
+      const auto result = testing::typeSentence(robot, *window_, "plain", *map_, cases[i].keys, c->second, timing,
                                                 random, 4s);
       const auto got = words(result.field);
       const auto one = words(a->second);
@@ -86,16 +92,18 @@ class TypingRobotX11 : public ProgramDesktopTest {
       bool exact = result.field.size() > 1 && result.field.back() == ' ' && got.size() == one.size() &&
                    got.size() == keyed.size();
       // A word may be left as typed, the program's sound way out on a starved desktop, only when
-      // the log says why: a key of the user's got through before the hold (keysAhead), or the
-      // caret check could not confirm the word in time. One such line for each word left.
+      // the log says why: a key of the user's got through before the hold (keysAhead), the keys
+      // could not be held (keysUnheld), or the caret check could not confirm the word in time.
+      // One such line for each word left.
       std::size_t left = 0;
       for (std::size_t k = 0; exact && k < got.size(); ++k) {
         if (got[k] == one[k] || got[k] == other[k]) continue;
         exact = got[k] == keyed[k];
         ++left;
       }
-      exact = exact &&
-              left <= count(said, "live.invalidated reason=keysAhead") + count(said, "live.refused reason=confidence");
+      exact = exact && left <= count(said, "live.invalidated reason=keysAhead") +
+                                   count(said, "live.invalidated reason=keysUnheld") +
+                                   count(said, "live.refused reason=confidence");
       if (exact && left > 0) std::cout << "left as typed, as the log says: «" << result.field << "»\n" << said;
       EXPECT_TRUE(exact) << "typed «" << cases[i].typed << "», --check «" << a->second << "» or «" << c->second
                          << "», the field «" << result.field << "»\n"
@@ -150,6 +158,34 @@ TEST_F(TypingRobotX11, AHeldSpaceStaysAndKeysTypedDuringTheReplacementComeAfterI
   typeAll({{"uk", "привіт світ"}, {"uk", "сьогодні гарна погода"}, {"ru", "Доступно две стратегии"}},
           TypingRobot::Timing::fast(), 2);
   EXPECT_EQ(log().find("live.refused reason=applier"), std::string::npos) << log();
+}
+
+TEST_F(TypingRobotX11, KeysTypedThroughTheKeyboardTheProgramTypesThroughAreNeverMixedIntoAReplacement) {
+  // A remote desktop's server, an on-screen keyboard or xdotool: keys the program cannot hold
+  // back from its own typing. Rolled over at 30 ms a key, each word comes out corrected or
+  // exactly as typed.
+  auto core = TypingRobot::onCoreKeyboard(desktop_->display());
+  ASSERT_TRUE(core) << core.error();
+  const TypingRobot::Timing rollover{60, 100, 30, 30};
+  typeAll(*core.value(), {{"uk", "привіт світ як справи"}, {"ru", "привет мир как дела"}}, rollover, 8);
+  // The typist on a keyboard of its own is corrected again once it types alone.
+  typeAll({{"uk", "привіт світ"}}, TypingRobot::Timing::human(), 9);
+}
+
+TEST_F(TypingRobotX11, TypingBesideBusyLoopsOnEveryCoreDamagesNoText) {
+  // A busy desktop: the program, the window, the server and the desktop's services all wait
+  // for a processor. Words may be left as typed (the log says why), none is damaged.
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> hogs;
+  for (unsigned i = 0; i < std::max(2U, std::thread::hardware_concurrency()); ++i) {
+    hogs.emplace_back([&stop] {
+      volatile std::uint64_t n = 0;
+      while (!stop.load(std::memory_order_relaxed)) n = n + 1;
+    });
+  }
+  typeAll({{"uk", "привіт світ як справи"}, {"ru", "привет мир как дела"}}, TypingRobot::Timing::fast(), 10);
+  stop = true;
+  for (auto& hog : hogs) hog.join();
 }
 
 TEST_F(TypingRobotX11, HeldOutSentencesAndLanguageSwitchesComeOutAsTheCheckMakesThem) {

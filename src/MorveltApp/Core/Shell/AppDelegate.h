@@ -315,6 +315,15 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // key grab with a focus change in the application in front, which must be through before
   // keys are typed there.
   static constexpr std::chrono::milliseconds chordSettle{20};
+  // How long the user's keys stay held for the typing of a live correction at the most: the
+  // walk's own pauses and a busy desktop's delays.
+  static constexpr std::chrono::milliseconds liveTypingReserve{500};
+  // How long a live word's caret is read for, until the word has landed: with the user's keys
+  // held (a busy desktop may take most of the hold to deliver the word and answer), and without.
+  static constexpr std::chrono::milliseconds heldWordReadLimit{900};
+  static constexpr std::chrono::milliseconds typedWordReadLimit{250};
+  // A caret read that took this long ran into a request's time-out.
+  static constexpr std::chrono::milliseconds unansweredRead{200};
   // How long the transform menu's result waits for the selection to be in focus again.
   static constexpr std::chrono::milliseconds focusReturnLimit{2000};
   // A chord's keys were still held when its wait ran out.

@@ -158,20 +158,30 @@ keytap::CaretProbe::Reading AppDelegate::readTypedWord(keytap::CaretProbe& probe
                                                        std::optional<std::int32_t> pid, bool keysHeld,
                                                        std::string_view lastWord) {
   using Kind = keytap::InjectionConfidence::Caret::Kind;
-  constexpr auto limit = std::chrono::milliseconds(250);
-  const auto deadline = std::chrono::steady_clock::now() + limit;
+  using std::chrono::steady_clock;
+  // While the user's keys are held nothing of theirs can reach the application, so the word may
+  // be waited for as long as a busy desktop takes to deliver it and answer (the hold's own
+  // limit ends it at the latest); unheld, the user typing on ends the wait.
+  const auto limit = keysHeld ? heldWordReadLimit : typedWordReadLimit;
+  const auto deadline = steady_clock::now() + limit;
   const auto span = static_cast<std::int64_t>(unicode::utf16Length(trailing));
   const std::uint64_t keys = userKeyDowns_->count();
   for (;;) {
+    const auto asked = steady_clock::now();
     auto reading = probe.read(span, pid);
     // Only a caret with fewer units before it than the word, or other text there, may still
-    // change as the application takes the word's last keys; anything else is the answer.
+    // change as the application takes the word's last keys; anything else is the answer, but
+    // for a read of a field that was found and did not answer in time (a starved application)
+    // while the keys are held.
     const bool caret = reading.caret.kind == Kind::caret;
     const bool shortOfWord = caret && reading.caret.value < span;
     const bool otherText = caret && reading.trailing && !unicode::canonicallyEqual(*reading.trailing, trailing) &&
                            (lastWord.empty() || !unicode::canonicallyEndsWith(*reading.trailing, lastWord));
-    if (!shortOfWord && !otherText) return reading;
-    if ((!keysHeld && userKeyDowns_->count() != keys) || std::chrono::steady_clock::now() >= deadline) return reading;
+    const bool unanswered = keysHeld && reading.caret.kind == Kind::unavailable &&
+                            probe.lastAXPath() != keytap::CaretProbe::AXPath::neither &&
+                            steady_clock::now() - asked >= unansweredRead;
+    if (!shortOfWord && !otherText && !unanswered) return reading;
+    if ((!keysHeld && userKeyDowns_->count() != keys) || steady_clock::now() >= deadline) return reading;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }

@@ -67,6 +67,7 @@ std::optional<LogLiteral> loggedWord(const keytap::InvalidationReason& reason) {
     case Kind::inputSourceChanged: return LogLiteral("inputSourceChanged");
     case Kind::deletedBeyondBuffer: return LogLiteral("deletedBeyondBuffer");
     case Kind::keysAhead: return LogLiteral("keysAhead");
+    case Kind::keysUnheld: return LogLiteral("keysUnheld");
   }
   return std::nullopt;
 }

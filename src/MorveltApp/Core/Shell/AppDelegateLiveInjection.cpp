@@ -132,6 +132,14 @@ void AppDelegate::injectLive(const layout::Correction& given, const std::string&
       return;
     }
     case LiveInjection::Step::apply: {
+      // The typing must finish before the hold on the user's keys ends, and no key of theirs may
+      // have reached the application past it: the replacement would land after it.
+      if (values_.liveTap) {
+        if (const auto unsafe = values_.liveTap->holdForTyping(liveTypingReserve)) {
+          liveWordDropped(*unsafe);
+          return;
+        }
+      }
       hint_.reset();
       // The key that ended the word stays as the user typed it: it may still be held down, and a
       // second press of a key that is down never reaches the application. An application set to

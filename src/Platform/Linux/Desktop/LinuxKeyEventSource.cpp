@@ -1,5 +1,7 @@
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -106,9 +108,21 @@ struct TapState {
   [[nodiscard]] int msUntilNextTimer() const;
 };
 
+// The tap decides at a word's end whether the user's next keys wait: on a busy desktop it must
+// run as soon as the key arrives, before the keys after it reach the server. The lowest
+// real-time priority where the system allows it (the thread sleeps in poll() between events),
+// else a higher share of the processor, else as it is.
+void raisePriority() {
+  sched_param param{};
+  param.sched_priority = sched_get_priority_min(SCHED_RR);
+  if (pthread_setschedparam(pthread_self(), SCHED_RR, &param) == 0) return;
+  (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), -10);
+}
+
 void TapState::run() {
   const std::string osName = shortThreadName(threadName);
   pthread_setname_np(pthread_self(), osName.c_str());
+  raisePriority();
   threadID.store(std::this_thread::get_id());
   xcb_connection_t* c = connection->get();
   // An event read off the socket while waiting for a reply sits in xcb's queue, where poll()
@@ -239,7 +253,7 @@ void TapState::handleRawKey(const xcb_input_raw_key_press_event_t& raw, bool pre
     e.sourceUserData = *userData;
   } else {
     // A key that reached the application while a hold was being taken.
-    if (press && !modifierKey && hold) hold->pressed(raw.deviceid, raw.sourceid, raw.full_sequence);
+    if (press && !modifierKey && hold) hold->pressed(raw.deviceid, raw.sourceid, raw.full_sequence, now);
     if (!virtualKey) return;
     e.keyCode = *virtualKey;
     e.autorepeat = repeat;
@@ -303,9 +317,9 @@ class XInputTap final : public KeyEventTap {
     return Registration([s = state_, id] { s->timers.remove(id); });
   }
   [[nodiscard]] bool isTapThread() const override { return std::this_thread::get_id() == state_->threadID.load(); }
-  std::shared_ptr<KeyboardHold> holdKeys(std::uint64_t limitNS) override {
+  std::shared_ptr<KeyboardHold> holdKeys(std::uint64_t limitNS, std::uint64_t sinceNS) override {
     if (!state_->hold || !isTapThread()) return nullptr;
-    return state_->hold->begin(limitNS);
+    return state_->hold->begin(limitNS, sinceNS);
   }
 
  private:

@@ -47,6 +47,7 @@ TEST(LinuxKeyboardHold, TheKeysWaitFromTheSpaceTheHoldBeganAtAndThoseTheServerTo
   std::mutex mutex;
   std::shared_ptr<KeyboardHold> held;
   std::atomic<std::uint64_t> limitNS{5'000'000'000};
+  std::atomic<std::uint64_t> sinceNS{UINT64_MAX};
   std::atomic<KeyEventTap*> installed{nullptr};
   auto tap = source.createListenOnlyTap(EventType::maskBit(EventType::keyDown) | EventType::maskBit(EventType::keyUp) |
                                             EventType::maskBit(EventType::flagsChanged),
@@ -55,7 +56,7 @@ TEST(LinuxKeyboardHold, TheKeysWaitFromTheSpaceTheHoldBeganAtAndThoseTheServerTo
                                           if (e.sourcePID == static_cast<std::int64_t>(getpid())) return;
                                           std::lock_guard lock(mutex);
                                           if (KeyEventTap* t = installed.load(); t != nullptr && !held) {
-                                            held = t->holdKeys(limitNS);
+                                            held = t->holdKeys(limitNS, sinceNS);
                                           }
                                         });
   ASSERT_NE(tap, nullptr);
@@ -130,6 +131,35 @@ TEST(LinuxKeyboardHold, TheKeysWaitFromTheSpaceTheHoldBeganAtAndThoseTheServerTo
   EXPECT_TRUE(window.value()->waitForText(
       "plain", through + "xyz" + letters.substr(static_cast<std::size_t>(*slipped)) + "d e", 5s));
   EXPECT_FALSE(currentHold()->holding());
+
+  // Typing that needs longer keeps the hold past its limit.
+  {
+    std::lock_guard lock(mutex);
+    held.reset();
+  }
+  type(kSpace);
+  ASSERT_TRUE(testing::eventually([&] { return currentHold() != nullptr; }, 5s));
+  ASSERT_TRUE(currentHold()->settle(5'000'000'000));
+  EXPECT_TRUE(currentHold()->keep(2'000'000'000));
+  std::this_thread::sleep_for(600ms);
+  EXPECT_TRUE(currentHold()->holding()) << "kept beyond the 300 ms limit";
+  currentHold()->release();
+  EXPECT_FALSE(currentHold()->keep(1'000'000'000)) << "a released hold is kept no more";
+
+  // A key typed through the keyboard the program types through (xdotool, a remote desktop)
+  // cannot be held: a word it typed into gets a hold that never settles.
+  {
+    std::lock_guard lock(mutex);
+    held.reset();
+    sinceNS = 0;
+  }
+  ASSERT_EQ(desktop->xdotool({"key", "f"}).exitStatus, 0);
+  type(kSpace);
+  ASSERT_TRUE(testing::eventually([&] { return currentHold() != nullptr; }, 5s));
+  EXPECT_EQ(currentHold()->settle(1'000'000'000), std::nullopt);
+  EXPECT_FALSE(currentHold()->holding());
+  EXPECT_TRUE(window.value()->waitForText(
+      "plain", through + "xyz" + letters.substr(static_cast<std::size_t>(*slipped)) + "d e f ", 5s));
 }
 
 }  // namespace
