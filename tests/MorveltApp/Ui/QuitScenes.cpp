@@ -112,15 +112,6 @@ testing::EnvironmentChanges QuitScenes::environment() const {
 
 std::string QuitScenes::log() const { return readFile(desktop_->home() / "morvelt.log"); }
 
-bool QuitScenes::logged(const std::string& needle, std::size_t from, std::chrono::milliseconds timeout) const {
-  return testing::eventually(
-      [&] {
-        const std::string text = log();
-        return text.size() > from && text.find(needle, from) != std::string::npos;
-      },
-      timeout);
-}
-
 testing::ProgramRun QuitScenes::console(const std::vector<std::string>& arguments) const {
   testing::EnvironmentChanges changes = desktop_->environment();
   changes.emplace_back("DISPLAY", std::nullopt);
@@ -142,13 +133,25 @@ void QuitScenes::writeSettings(QuitState state) const {
   out << settings.dump();
 }
 
-std::optional<std::string> QuitScenes::launch(const std::string& ready) {
+std::optional<std::string> QuitScenes::launch(const std::string& line) {
   logStart_ = log().size();
   auto record = desktop_->launch({program()}, environment());
   if (!record) return record.error();
   program_ = record.value();
-  if (!logged(ready, logStart_, 40s)) return "the program did not log " + ready + ":\n" + log().substr(logStart_);
-  return std::nullopt;
+  const auto seen = [&] {
+    const std::string text = log();
+    return text.size() > logStart_ && text.find(line, logStart_) != std::string::npos;
+  };
+  // A program that ends while it starts is not waited for.
+  testing::eventually([&] { return seen() || !testing::isRunning(*program_); }, 40s);
+  if (seen()) return std::nullopt;
+  std::string failure = "the program did not log " + line;
+  if (!testing::isRunning(*program_)) {
+    const auto ended = awaitQuit(Clock::now());
+    failure += " (it ended by itself: status " + std::to_string(ended.exitStatus) + ", signal " +
+               std::to_string(ended.signal) + ")";
+  }
+  return failure + ":\n" + log().substr(logStart_);
 }
 
 std::optional<std::string> QuitScenes::enter(QuitState state) {

@@ -65,8 +65,7 @@ class QuitScenes {
   [[nodiscard]] testing::EnvironmentChanges environment() const;
   [[nodiscard]] testing::ProgramRun console(const std::vector<std::string>& arguments) const;
   void writeSettings(QuitState state) const;
-  std::optional<std::string> launch(const std::string& ready);
-  bool logged(const std::string& needle, std::size_t from, std::chrono::milliseconds timeout) const;
+  std::optional<std::string> launch(const std::string& line);
   std::optional<std::string> copyAnItem();
   std::optional<std::string> applyALiveCorrection();
   std::optional<std::string> openThePanel();
