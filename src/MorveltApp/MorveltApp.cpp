@@ -7,6 +7,7 @@
 #include "MorveltApp/Console/ConsoleDispatch.h"
 #include "MorveltApp/Core/ProcessValues.h"
 #include "Platform/Base/Localization.h"
+#include "Platform/Base/ThreadLedger.h"
 
 namespace morvelt::entry {
 namespace {
@@ -50,7 +51,7 @@ void main(std::vector<std::string> arguments, std::optional<std::string> tier, s
   std::setlocale(LC_ALL, "");
   console::StandardOutput out;
   const int status = run(arguments, std::move(tier), std::move(liveTap), out, runner);
-  std::exit(status);
+  ThreadLedger::endProcess(status);
 }
 
 }  // namespace morvelt::entry

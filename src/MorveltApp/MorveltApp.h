@@ -36,7 +36,8 @@ using ApplicationRunner = std::function<int(const app::ProcessValues&)>;
 int run(std::span<const std::string> arguments, std::optional<std::string> tier, std::shared_ptr<app::LiveTap> liveTap,
         console::ConsoleOutput& out, const ApplicationRunner& runner = {});
 
-// The process entry: `run` on standard output, then the process ends with its status.
+// The process entry: `run` on standard output, then the process ends with its status (without
+// exit's teardown while a thread nobody waits for still works: ThreadLedger).
 // Call once, on the main thread, before anything else of the application module.
 [[noreturn]] void main(std::vector<std::string> arguments, std::optional<std::string> tier,
                        std::shared_ptr<app::LiveTap> liveTap, ApplicationRunner runner = {});

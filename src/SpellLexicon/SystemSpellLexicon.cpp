@@ -60,13 +60,18 @@ constexpr std::array<std::string_view, 2> kUkrainian{"uk_UA", "uk"};
 constexpr std::array<std::string_view, 2> kRussian{"ru_RU", "ru"};
 constexpr std::array<std::string_view, 5> kEnglish{"en_US", "en_GB", "en_CA", "en_AU", "en"};
 
-// Loaded dictionaries stay for the process, like the desktop's one shared spell checker.
+// Loaded dictionaries stay for the process, like the desktop's one shared spell checker. The
+// table is never destroyed: a load that is still running when the process ends goes on
+// filling it while exit's teardown runs.
 std::shared_ptr<SystemSpellLexicon::Dictionary> load(const std::filesystem::path& aff,
                                                      const std::filesystem::path& dic) {
-  static std::mutex mutex;
-  static std::map<std::filesystem::path, std::shared_ptr<SystemSpellLexicon::Dictionary>> loaded;
-  std::lock_guard lock(mutex);
-  auto& slot = loaded[dic];
+  struct Loaded {
+    std::mutex mutex;
+    std::map<std::filesystem::path, std::shared_ptr<SystemSpellLexicon::Dictionary>> dictionaries;
+  };
+  static auto* loaded = new Loaded();
+  std::lock_guard lock(loaded->mutex);
+  auto& slot = loaded->dictionaries[dic];
   if (!slot) slot = std::make_shared<SystemSpellLexicon::Dictionary>(aff, dic);
   return slot;
 }

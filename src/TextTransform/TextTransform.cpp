@@ -4,6 +4,7 @@
 #include <mutex>
 #include <thread>
 
+#include "Platform/Base/ThreadLedger.h"
 #include "Platform/Base/Unicode.h"
 #include "TextTransform/RegexReplace.h"
 #include "TextTransform/TextScan.h"
@@ -35,6 +36,8 @@ ReplaceOutcome runWithDeadline(const detail::CompiledReplace& replace, std::stri
   const auto deadline = std::chrono::steady_clock::now() + TextTransform::stepDeadline;
   try {
     std::thread([box, replace, input = std::string(text)] {
+      // An abandoned replacement stops at its next step; until then it counts busy.
+      ThreadLedger::Busy busy;
       const icu::UnicodeString utf16 =
           icu::UnicodeString::fromUTF8(icu::StringPiece(input.data(), static_cast<int32_t>(input.size())));
       std::string out;

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/Base/ThreadLedger.h"
+
 namespace morvelt::console {
 
 // This program's application id (the name of its desktop entry).
@@ -90,6 +92,7 @@ auto blocking(Work work) -> std::invoke_result_t<Work&> {
   };
   auto shared = std::make_shared<Shared>();
   std::thread([shared, work = std::move(work)]() mutable {
+    ThreadLedger::Busy busy;
     try {
       shared->value.emplace(work());
     } catch (...) {

@@ -1,5 +1,5 @@
 // The application as a program, on Qt's offscreen platform (no display): one running copy per
-// user, a second start that shows the running one, and SIGTERM/SIGINT quitting through the
+// user, a second start that shows the running one, and SIGTERM/SIGINT/SIGHUP quitting through the
 // same path as the menu's Quit.
 
 #include <gtest/gtest.h>
@@ -127,8 +127,9 @@ TEST_F(ApplicationProgramTest, StartsRacingEachOtherLeaveOneCopyRunning) {
   EXPECT_EQ(logCount("app.launched"), 1u) << log();
 }
 
-TEST_F(ApplicationProgramTest, TermAndIntQuitThroughTheQuitPath) {
-  for (const auto& [number, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGINT, "SIGINT"}}) {
+TEST_F(ApplicationProgramTest, TermIntAndHupQuitThroughTheQuitPath) {
+  for (const auto& [number, name] :
+       {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGINT, "SIGINT"}, std::pair{SIGHUP, "SIGHUP"}}) {
     const auto launchedBefore = logCount("app.launched");
     const auto copy = start();
     ASSERT_TRUE(testing::eventually([&] { return logCount("app.launched") == launchedBefore + 1; }, 20s)) << log();

@@ -60,9 +60,11 @@ void HUDPresenter::present(const CorrectionHUDModel& model, std::int32_t pid, st
   hud_.present(model, anchor, screen);
   announcer_.announceCorrection(model);
 
-  observer_.start(pid, [this](CaretObserver::Event event) { hud_.dismiss(CaretObserver::reason(event)); });
+  // The watch and its undo name the display and the observer, never this presenter: the display
+  // keeps the undo with its plate, and may outlive the presenter that showed it.
+  observer_.start(pid, [&hud = hud_](CaretObserver::Event event) { hud.dismiss(CaretObserver::reason(event)); });
   // The listeners go with the plate, whichever way it ends.
-  hud_.whileShown(Registration([this] { observer_.stop(); }));
+  hud_.whileShown(Registration([&observer = observer_] { observer.stop(); }));
 }
 
 }  // namespace morvelt::app

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <system_error>
-#include <thread>
 
 #include "ClipCore/DatabaseKey.h"
 #include "ClipRules/RulesDatabase.h"
@@ -19,6 +18,7 @@
 #include "MorveltApp/Core/Shell/AppDelegate.h"
 #include "MorveltApp/Core/TextDomain.h"
 #include "Platform/Base/Localization.h"
+#include "Platform/Base/ThreadLedger.h"
 #include "SpellLexicon/SystemSpellLexicon.h"
 
 namespace morvelt::app {
@@ -374,9 +374,11 @@ void AppDelegate::catchUpLayouts(bool rebuild) {
 void AppDelegate::warmSpellLexicon() {
   auto make = env_.services.spellLexicon;
   if (!make) make = [] { return std::make_shared<const spell::SystemSpellLexicon>(); };
-  // A detached worker at a lower priority: the dictionaries take seconds to load, and nothing
-  // waits for them.
-  std::thread([make = std::move(make), hop = hop_, self = weak()] {
+  // A worker at a lower priority that nobody waits for: the dictionaries take seconds to load
+  // and cannot be stopped halfway. It holds everything it uses (the factory, the hop back, the
+  // application only weakly), and the process does not end through exit's teardown while it
+  // loads.
+  ThreadLedger::detach("morvelt.lexicon", [make = std::move(make), hop = hop_, self = weak()] {
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
     auto lexicon = make();
     hop.post([self, lexicon = std::move(lexicon)] {
@@ -388,7 +390,7 @@ void AppDelegate::warmSpellLexicon() {
         app->refreshMenu();
       }
     });
-  }).detach();
+  });
 }
 
 }  // namespace morvelt::app

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "Platform/Base/ThreadLedger.h"
+
 namespace morvelt::app {
 
 WorkerQueue::WorkerQueue(std::string label) : label_(std::move(label)), state_(std::make_shared<State>()) {
@@ -73,9 +75,13 @@ void WorkerQueue::run(const std::shared_ptr<State>& state, const std::string& la
       state->work.pop_front();
       ++state->running;
     }
-    if (next) next();
-    // What the work held goes before it counts as done.
-    next = nullptr;
+    {
+      // A piece still running when the owner has let the worker go keeps exit's teardown away.
+      ThreadLedger::Busy busy;
+      if (next) next();
+      // What the work held goes before it counts as done.
+      next = nullptr;
+    }
     {
       std::lock_guard lock(state->mutex);
       --state->running;

@@ -4,7 +4,9 @@
 // piece after the previous one has finished. Unlike a plain serial queue its owner never
 // waits long for work that got stuck: when it goes away with work still queued or running, it
 // waits at most `finishWait` for the worker, then leaves it to finish on its own (the process
-// is usually ending by then), so shutdown keeps its bounded waits.
+// is usually ending by then), so shutdown keeps its bounded waits. A piece counts busy in the
+// `ThreadLedger` while it runs, so the process never ends through exit's teardown under it;
+// what the work uses must outlive it (see DesktopApplication).
 
 #include <atomic>
 #include <chrono>

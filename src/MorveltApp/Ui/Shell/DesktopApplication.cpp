@@ -21,6 +21,7 @@
 #include "MorveltApp/Ui/Shell/QtApplication.h"
 #include "MorveltApp/Ui/Shell/QtViews.h"
 #include "Platform/Base/SystemClock.h"
+#include "Platform/Base/ThreadLedger.h"
 #include "Platform/Linux/Desktop/GnomeShortcutSource.h"
 #include "Platform/Linux/Desktop/LinuxDesktop.h"
 // Clipboard history.
@@ -219,7 +220,13 @@ int DesktopApplication::run(const app::ProcessValues& values,
   const int status = QtApplication::run(values, std::move(hooks));
   delegate.reset();
   corrections.reset();
-  services.reset();
+  // A worker the application object had to let go of still working (a keyring that does not
+  // answer) may still use these facilities: they then stay until the process ends.
+  if (ThreadLedger::settle()) {
+    services.reset();
+  } else {
+    (void)services.release();
+  }
   return status;
 }
 

@@ -109,7 +109,9 @@ int QtApplication::run(const app::ProcessValues& values, ApplicationHooks hooks)
     });
   };
   linux_qt::TerminationSignals termination([&](int number) {
-    const LogField name = number == SIGTERM ? LogField::word("name", "SIGTERM") : LogField::word("name", "SIGINT");
+    const LogField name = number == SIGTERM  ? LogField::word("name", "SIGTERM")
+                          : number == SIGHUP ? LogField::word("name", "SIGHUP")
+                                             : LogField::word("name", "SIGINT");
     DiagnosticLog::write(LogLine("app.signal", {name}), DiagnosticLog::Channel::correction);
     quit();
   });

@@ -2,7 +2,9 @@
 // Qt's own messages (its warnings about a browser it could not start, a display it could not
 // use, …) go to the diagnostic log, never to standard error: a message may carry a user's
 // text (a search address holds the copied text), so the log keeps only its kind and shape.
-// Debug messages are dropped.
+// Debug messages are dropped. When the toolkit says the X connection broke (it then exits on
+// its own), the process ends at once with status 1, after at most a second for the work under
+// way, without exit's teardown.
 
 namespace morvelt::ui {
 

@@ -80,9 +80,4 @@ SpeechOutput& LinuxDesktop::speech() {
   return *speech_;
 }
 
-LinuxDesktop& LinuxDesktop::shared() {
-  static LinuxDesktop desktop;
-  return desktop;
-}
-
 }  // namespace morvelt::linux_desktop

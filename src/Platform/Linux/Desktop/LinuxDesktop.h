@@ -38,9 +38,6 @@ class LinuxDesktop {
   LinuxDesktop(const LinuxDesktop&) = delete;
   LinuxDesktop& operator=(const LinuxDesktop&) = delete;
 
-  // The process's desktop, made on first use with the default options.
-  static LinuxDesktop& shared();
-
   LinuxKeyEventSource& keyEvents() noexcept { return *keyEvents_; }
   LinuxKeyEventPoster& poster() noexcept { return *poster_; }
   LinuxFrontApplication& front() noexcept { return *front_; }

@@ -9,6 +9,7 @@
 #include <libspeechd.h>
 
 #include "Platform/Base/SystemClock.h"
+#include "Platform/Base/ThreadLedger.h"
 
 namespace morvelt::linux_desktop {
 
@@ -18,10 +19,10 @@ struct SpeechDispatcherOutput::State {
   Options options;
   std::mutex mutex;
   std::condition_variable wake;
-  std::condition_variable idle;
   std::deque<std::pair<std::string, SpeechPriority>> waiting;
   bool stopping = false;
-  bool busy = false;
+  // From the owner's going until the thread has closed the connection and let go.
+  std::unique_ptr<ThreadLedger::Busy> ending;
   int delivered = 0;
   int failedConnections = 0;
 
@@ -85,15 +86,14 @@ struct SpeechDispatcherOutput::State {
       if (stopping) break;
       auto next = std::move(waiting.front());
       waiting.pop_front();
-      busy = true;
       lock.unlock();
       say(next.first, next.second);
       lock.lock();
-      busy = false;
-      idle.notify_all();
     }
     lock.unlock();
     disconnect();
+    lock.lock();
+    ending.reset();
   }
 };
 
@@ -106,10 +106,12 @@ SpeechDispatcherOutput::SpeechDispatcherOutput(Options options) : state_(std::ma
 }
 
 SpeechDispatcherOutput::~SpeechDispatcherOutput() {
-  std::unique_lock lock(state_->mutex);
+  // Nothing waits for a service that may not answer: the thread ends after the sentence it may
+  // be saying and the connection's close, counted busy in the ledger until then.
+  std::lock_guard lock(state_->mutex);
   state_->waiting.clear();
-  state_->idle.wait_for(lock, std::chrono::seconds(1), [&] { return !state_->busy; });
   state_->stopping = true;
+  state_->ending = std::make_unique<ThreadLedger::Busy>();
   state_->wake.notify_all();
 }
 

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "Platform/Base/TextFile.h"
+#include "Platform/Base/ThreadLedger.h"
 #include "Platform/Linux/Icons/IconTheme.h"
 
 namespace morvelt::linux_icons {
@@ -54,15 +55,19 @@ struct IconWorker::State {
         queue.pop_front();
         busySince = Clock::now();
       }
-      if (!theme || theme->themeName() != (next.themeName.empty() ? "hicolor" : next.themeName)) {
-        theme = std::make_unique<IconTheme>(next.themeName, IconTheme::standardFolders());
-      }
       std::any answer;
-      try {
-        answer = next.job(*theme);
-      } catch (...) {
-        // A job that failed answers as its type's empty value would: the caller gets nothing.
-        answer.reset();
+      {
+        // Reading and drawing use the toolkit's image readers, which exit's teardown frees.
+        ThreadLedger::Busy busy;
+        if (!theme || theme->themeName() != (next.themeName.empty() ? "hicolor" : next.themeName)) {
+          theme = std::make_unique<IconTheme>(next.themeName, IconTheme::standardFolders());
+        }
+        try {
+          answer = next.job(*theme);
+        } catch (...) {
+          // A job that failed answers as its type's empty value would: the caller gets nothing.
+          answer.reset();
+        }
       }
       {
         std::lock_guard lock(mutex);

@@ -29,7 +29,9 @@ class IconWorker {
   static constexpr int pixelLimit = 4096;
   static constexpr std::chrono::milliseconds deadline{250};
 
-  // The process's worker; its thread starts with the first job and never holds the exit.
+  // The process's worker; its thread starts with the first job and never holds the exit (a job
+  // still running then counts busy in the ThreadLedger: the process ends without exit's
+  // teardown rather than free the image readers under it).
   static IconWorker& shared();
 
   // An icon (a theme name, looked up in the theme `themeName`, or an absolute path) drawn into

@@ -46,12 +46,14 @@ TerminationSignals::TerminationSignals(Handler onSignal) : onSignal_(std::move(o
   action.sa_flags = SA_RESTART;
   ::sigaction(SIGTERM, &action, &previousTerm_);
   ::sigaction(SIGINT, &action, &previousInt_);
+  ::sigaction(SIGHUP, &action, &previousHup_);
 }
 
 TerminationSignals::~TerminationSignals() {
   if (!notifier_) return;
   ::sigaction(SIGTERM, &previousTerm_, nullptr);
   ::sigaction(SIGINT, &previousInt_, nullptr);
+  ::sigaction(SIGHUP, &previousHup_, nullptr);
   activeWriteFd.store(-1);
   notifier_.reset();
   ::close(readFd_);

@@ -1,5 +1,6 @@
 #pragma once
-// SIGTERM and SIGINT as a call on the main thread: the handler only writes the signal's number
+// SIGTERM, SIGINT and SIGHUP (a session that ends sends SIGTERM, then SIGHUP; a terminal that
+// closes, SIGHUP) as a call on the main thread: the handler only writes the signal's number
 // into a pipe, and a socket notifier on Qt's event loop reads it and calls `onSignal`, where the
 // program quits the same way as from its menu. One instance per process; the previous
 // handlers come back when it goes.
@@ -34,6 +35,7 @@ class TerminationSignals {
   std::unique_ptr<QSocketNotifier> notifier_;
   struct sigaction previousTerm_ {};
   struct sigaction previousInt_ {};
+  struct sigaction previousHup_ {};
 };
 
 }  // namespace morvelt::linux_qt

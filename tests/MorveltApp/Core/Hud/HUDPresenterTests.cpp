@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstddef>
+#include <new>
+
 #include "MorveltApp/Core/Hud/HUDPresenter.h"
 #include "MorveltApp/Core/Hud/InMemoryCorrectionHUDView.h"
 #include "MorveltApp/Core/ScreenRectPrinter.h"
@@ -128,6 +132,26 @@ TEST_F(HUDPresenterTest, TheWatchEndsWhenThePlateGoesForAnyOtherReason) {
   hud.tearDown();
   loop.runPending();
   EXPECT_EQ(dismissed, std::vector<Reason>{Reason::dwellExpired}) << "a late event finds nothing to dismiss";
+}
+
+TEST_F(HUDPresenterTest, APlateOutlivesThePresenterThatShowedIt) {
+  // The application's fields go in this order when it quits with a plate on screen: the
+  // presenter first, then the display, whose plate still holds the caret watch.
+  alignas(HUDPresenter) std::array<std::byte, sizeof(HUDPresenter)> storage{};
+  auto* shortLived = new (storage.data()) HUDPresenter(locator, hud, announcer, observer, {}, {});
+  shortLived->show(Kind::applied, "ghbdsn", "привіт", "", 77, "");
+  events.emit(77, "object:text-caret-moved");  // queued on the main loop
+  shortLived->~HUDPresenter();
+  storage.fill(std::byte{0xA5});  // what freed memory may hold
+  loop.runPending();
+  EXPECT_EQ(dismissed, std::vector<Reason>{Reason::caretMoved}) << "the watch still reaches the display";
+  shortLived = new (storage.data()) HUDPresenter(locator, hud, announcer, observer, {}, {});
+  shortLived->show(Kind::applied, "ghbdsn", "привіт", "", 77, "");
+  shortLived->~HUDPresenter();
+  storage.fill(std::byte{0xA5});
+  hud.tearDown();
+  EXPECT_EQ(events.active(), 0U);
+  EXPECT_EQ(observer.watching(), std::nullopt);
 }
 
 TEST_F(HUDPresenterTest, WithoutAnyCaretThePlateGoesToTheStatusItem) {

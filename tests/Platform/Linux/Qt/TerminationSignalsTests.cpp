@@ -13,7 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(TerminationSignalsTest, TermAndIntReachTheHandlerOnTheMainLoopAndTheOldHandlersComeBack) {
+TEST(TerminationSignalsTest, TermIntAndHupReachTheHandlerOnTheMainLoopAndTheOldHandlersComeBack) {
   test::qtTestApplication();
   QtMainLoop loop;
   std::vector<int> received;
@@ -29,14 +29,17 @@ TEST(TerminationSignalsTest, TermAndIntReachTheHandlerOnTheMainLoopAndTheOldHand
 
     ASSERT_EQ(::raise(SIGTERM), 0);
     ASSERT_EQ(::raise(SIGINT), 0);
+    ASSERT_EQ(::raise(SIGHUP), 0);
     // Nothing runs inside the handler itself: the calls come from the loop.
     EXPECT_TRUE(received.empty());
-    ASSERT_TRUE(loop.runUntil([&] { return received.size() == 2; }, 5s));
-    EXPECT_EQ(received, (std::vector<int>{SIGTERM, SIGINT}));
+    ASSERT_TRUE(loop.runUntil([&] { return received.size() == 3; }, 5s));
+    EXPECT_EQ(received, (std::vector<int>{SIGTERM, SIGINT, SIGHUP}));
   }
   struct sigaction now {};
-  ASSERT_EQ(::sigaction(SIGTERM, nullptr, &now), 0);
-  EXPECT_EQ(now.sa_handler, SIG_DFL);
+  for (const int number : {SIGTERM, SIGHUP}) {
+    ASSERT_EQ(::sigaction(number, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, SIG_DFL) << number;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,88 @@
+// Quitting the program as a logout does (SIGTERM) in each state a user leaves it in: idle, a
+// plate at the caret, the history panel open, the clipboard history running, only just started,
+// and after its settings file went aside. Per state, over MORVELT_QUIT_RUNS quits (20 by
+// default): SIGTERM to the process's end at the 50th and 95th percentiles and the slowest, the
+// quits that did not end with status 0 (a crash among them), and those after which the history,
+// the rules or the settings were not whole. Target: well under a second, and none of either.
+// MORVELT_BENCH_PROGRAM names another `morvelt` to measure (an older build, for comparison).
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "MorveltApp/Ui/QuitScenes.h"
+
+namespace {
+
+using morvelt::ui::QuitScenes;
+using morvelt::ui::QuitState;
+
+double percentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const auto at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+  return values[std::min(at, values.size() - 1)];
+}
+
+void BM_Quit(benchmark::State& state, QuitState quitState) {
+  const char* runsText = std::getenv("MORVELT_QUIT_RUNS");
+  const int runs = runsText != nullptr ? std::max(1, std::atoi(runsText)) : 20;
+  auto started = QuitScenes::start();
+  if (!started) {
+    state.SkipWithError(started.error().c_str());
+    return;
+  }
+  auto& scenes = *started.value();
+  std::vector<double> milliseconds;
+  int failedQuits = 0;
+  int notWhole = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < runs; ++i) {
+      if (auto failure = scenes.enter(quitState)) {
+        state.SkipWithError(failure->c_str());
+        scenes.quit();
+        return;
+      }
+      const auto quit = scenes.quit();
+      milliseconds.push_back(static_cast<double>(quit.took.count()) / 1000.0);
+      if (quit.exitStatus != 0) {
+        ++failedQuits;
+        std::fprintf(stderr, "%s: quit %d ended with status %d, signal %d\n", std::string(name(quitState)).c_str(),
+                     i + 1, quit.exitStatus, quit.signal);
+      }
+      if (auto broken = scenes.intact(quitState)) {
+        ++notWhole;
+        std::fprintf(stderr, "%s: after quit %d: %s\n", std::string(name(quitState)).c_str(), i + 1, broken->c_str());
+      }
+    }
+  }
+  state.counters["p50_ms"] = percentile(milliseconds, 0.50);
+  state.counters["p95_ms"] = percentile(milliseconds, 0.95);
+  state.counters["max_ms"] = percentile(milliseconds, 1.0);
+  state.counters["quits"] = static_cast<double>(milliseconds.size());
+  state.counters["failed_quits"] = failedQuits;
+  state.counters["not_whole"] = notWhole;
+}
+BENCHMARK_CAPTURE(BM_Quit, idle, QuitState::idle)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Quit, plate_showing, QuitState::plateShowing)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Quit, panel_open, QuitState::panelOpen)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Quit, history_open, QuitState::historyOpen)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Quit, just_started, QuitState::justStarted)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Quit, settings_set_aside, QuitState::settingsSetAside)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,277 @@
+#include "QuitScenes.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "support/Eventually.h"
+
+namespace morvelt::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// What a settings file that cannot be read holds; the program moves it aside.
+constexpr std::string_view unreadableSettings = "{\"onboarding.v1\": tru";
+constexpr std::string_view copiedText = "what the history keeps across a quit";
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Waits for our child to end, at most `timeout`; its raw wait status.
+std::optional<int> awaitEnd(pid_t pid, std::chrono::milliseconds timeout) {
+  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (fd >= 0) {
+    pollfd readable{fd, POLLIN, 0};
+    const int ready = ::poll(&readable, 1, static_cast<int>(timeout.count()));
+    ::close(fd);
+    if (ready <= 0) return std::nullopt;
+  }
+  std::optional<int> status;
+  testing::eventually(
+      [&] {
+        int raw = 0;
+        if (::waitpid(pid, &raw, WNOHANG) != pid) return false;
+        status = raw;
+        return true;
+      },
+      timeout, 1ms);
+  return status;
+}
+
+// The program started: MORVELT_BENCH_PROGRAM names another build to measure, else this one's.
+std::string program() {
+  const char* other = std::getenv("MORVELT_BENCH_PROGRAM");
+  return other != nullptr && *other != '\0' ? std::string(other) : testing::morveltExecutable().string();
+}
+
+// Whether `--clip-check` lists any item.
+bool listsItems(const std::string& report) {
+  return report.find("\nостанні ") != std::string::npos && report.find("\nостанні 0:") == std::string::npos;
+}
+
+}  // namespace
+
+std::string_view name(QuitState state) noexcept {
+  switch (state) {
+    case QuitState::idle: return "idle";
+    case QuitState::plateShowing: return "plate showing";
+    case QuitState::panelOpen: return "panel open";
+    case QuitState::historyOpen: return "history open";
+    case QuitState::justStarted: return "just started";
+    case QuitState::settingsSetAside: return "settings set aside";
+  }
+  return "?";
+}
+
+Result<std::unique_ptr<QuitScenes>, std::string> QuitScenes::start() {
+  auto options = testing::TestDesktopOptions::threeLanguageKeyboard();
+  options.windowManager = true;
+  options.accessibility = true;
+  options.keyringPassword = "test";
+  auto desktop = testing::TestDesktop::start(options);
+  if (!desktop) return fail(desktop.error());
+  std::unique_ptr<QuitScenes> scenes(new QuitScenes());
+  scenes->desktop_ = std::move(desktop.value());
+  auto window = testing::TestWindowProcess::start(scenes->desktop_->environment(), {"plain"});
+  if (!window) return fail(window.error());
+  scenes->window_ = std::move(window.value());
+  return scenes;
+}
+
+QuitScenes::~QuitScenes() {
+  if (program_) testing::terminate(*program_);
+}
+
+std::filesystem::path QuitScenes::settingsFile() const {
+  return desktop_->home() / ".config" / "morvelt" / "settings.json";
+}
+
+testing::EnvironmentChanges QuitScenes::environment() const {
+  return {{"LANG", std::string("C.UTF-8")},
+          {"LANGUAGE", std::string("en")},
+          {"QT_QPA_PLATFORM", std::string("xcb")},
+          {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", std::string("1")},
+          {"DBUS_SYSTEM_BUS_ADDRESS", std::string("disabled:")},
+          {"GSETTINGS_BACKEND", std::string("keyfile")},
+          {"MORVELT_LOG_FILE", (desktop_->home() / "morvelt.log").string()}};
+}
+
+std::string QuitScenes::log() const { return readFile(desktop_->home() / "morvelt.log"); }
+
+testing::ProgramRun QuitScenes::console(const std::vector<std::string>& arguments) const {
+  testing::EnvironmentChanges changes = desktop_->environment();
+  changes.emplace_back("DISPLAY", std::nullopt);
+  return testing::runProgram(program(), arguments, changes, 30s);
+}
+
+void QuitScenes::writeSettings(QuitState state) const {
+  std::filesystem::create_directories(settingsFile().parent_path());
+  for (const auto& entry : std::filesystem::directory_iterator(settingsFile().parent_path())) {
+    if (entry.path().filename().string().starts_with("settings.json.bak")) std::filesystem::remove(entry.path());
+  }
+  std::ofstream out(settingsFile(), std::ios::trunc);
+  if (state == QuitState::settingsSetAside) {
+    out << unreadableSettings;
+    return;
+  }
+  nlohmann::json settings{{"onboarding.v1", true}, {"live-correction-opt-in.v1", true}, {"modules.v1", 3}};
+  if (state == QuitState::idle) settings["modules.v1"] = 1;  // without the clipboard history
+  out << settings.dump();
+}
+
+std::optional<std::string> QuitScenes::launch(const std::string& line) {
+  logStart_ = log().size();
+  auto record = desktop_->launch({program()}, environment());
+  if (!record) return record.error();
+  program_ = record.value();
+  const auto seen = [&] {
+    const std::string text = log();
+    return text.size() > logStart_ && text.find(line, logStart_) != std::string::npos;
+  };
+  // A program that ends while it starts is not waited for.
+  testing::eventually([&] { return seen() || !testing::isRunning(*program_); }, 40s);
+  if (seen()) return std::nullopt;
+  std::string failure = "the program did not log " + line;
+  if (!testing::isRunning(*program_)) {
+    const auto ended = awaitQuit(Clock::now());
+    failure += " (it ended by itself: status " + std::to_string(ended.exitStatus) + ", signal " +
+               std::to_string(ended.signal) + ")";
+  }
+  return failure + ":\n" + log().substr(logStart_);
+}
+
+std::optional<std::string> QuitScenes::enter(QuitState state) {
+  if (program_) return "the program still runs";
+  window_->poll();
+  desktop_->xdotool({"mousemove", "1", "1"});
+  writeSettings(state);
+  switch (state) {
+    case QuitState::idle: return launch("tap.");
+    case QuitState::justStarted: return launch("app.launched");
+    case QuitState::settingsSetAside: return launch("settings.failed");
+    case QuitState::historyOpen:
+      if (auto failure = launch("clipboard.swept")) return failure;
+      return copyAnItem();
+    case QuitState::panelOpen:
+      if (auto failure = launch("clipboard.swept")) return failure;
+      if (auto failure = copyAnItem()) return failure;
+      return openThePanel();
+    case QuitState::plateShowing:
+      if (auto failure = launch("tap.started")) return failure;
+      return applyALiveCorrection();
+  }
+  return "no such state";
+}
+
+std::optional<std::string> QuitScenes::copyAnItem() {
+  if (itemCopied_) return std::nullopt;
+  auto copier = desktop_->copyToClipboard(std::string(copiedText));
+  if (!copier) return copier.error();
+  // Stored once the history lists it (the check reads the database beside the running program).
+  const bool stored = testing::eventually([&] { return listsItems(console({"--clip-check"}).output); }, 20s, 200ms);
+  testing::terminate(copier.value());
+  if (!stored) return "the copy did not reach the history:\n" + console({"--clip-check"}).output;
+  itemCopied_ = true;
+  return std::nullopt;
+}
+
+std::optional<std::string> QuitScenes::openThePanel() {
+  const auto shown = [&] {
+    const auto found = testing::runProgram("/usr/bin/xdotool",
+                                           {"search", "--onlyvisible", "--name", "Morvelt clipboard history"},
+                                           desktop_->environment(), 5s);
+    return !found.output.empty();
+  };
+  if (shown()) return "the panel shows before its chord";
+  desktop_->xdotool({"key", "--clearmodifiers", "shift+super+v"});
+  if (!testing::eventually(shown, 10s)) return "the panel did not open:\n" + log().substr(logStart_);
+  return std::nullopt;
+}
+
+std::optional<std::string> QuitScenes::applyALiveCorrection() {
+  if (!window_->waitForFocus("plain", 5s) && window_->focused() != "plain") return "the test field has no focus";
+  desktop_->xdotool({"key", "--clearmodifiers", "ctrl+a"});
+  desktop_->xdotool({"key", "--clearmodifiers", "BackSpace"});
+  if (!window_->waitForText("plain", "", 5s)) return "the test field did not empty";
+  desktop_->xdotool({"type", "--delay", "40", "ghbdsn "});
+  if (!window_->waitForText("plain", "привіт ", 10s)) {
+    return "the live correction did not apply (the field holds [" + window_->text("plain") + "]):\n" +
+           log().substr(logStart_);
+  }
+  return std::nullopt;
+}
+
+QuitScenes::Quit QuitScenes::quit() {
+  if (!program_) return {};
+  const auto sent = Clock::now();
+  ::kill(program_->pid, SIGTERM);
+  return awaitQuit(sent);
+}
+
+QuitScenes::Quit QuitScenes::loseDisplay() {
+  if (!program_) return {};
+  for (auto& process : desktop_->processes()) {
+    if (process.name != "Xvfb") continue;
+    const auto sent = Clock::now();
+    ::kill(process.pid, SIGKILL);
+    return awaitQuit(sent);
+  }
+  return {};
+}
+
+QuitScenes::Quit QuitScenes::awaitQuit(Clock::time_point sent) {
+  Quit outcome;
+  const auto raw = awaitEnd(program_->pid, 20s);
+  outcome.took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - sent);
+  if (!raw) {
+    testing::terminate(*program_, 0ms);
+    outcome.signal = SIGKILL;
+  } else if (WIFEXITED(*raw)) {
+    outcome.exitStatus = WEXITSTATUS(*raw);
+  } else {
+    outcome.signal = WTERMSIG(*raw);
+  }
+  program_.reset();
+  return outcome;
+}
+
+std::optional<std::string> QuitScenes::intact(QuitState state) const {
+  const std::string settings = readFile(settingsFile());
+  if (state == QuitState::settingsSetAside) {
+    if (readFile(settingsFile().string() + ".bak") != unreadableSettings) return "the unreadable settings are gone";
+    if (!settings.empty() && !nlohmann::json::accept(settings)) return "the new settings file is broken: " + settings;
+  } else {
+    if (!nlohmann::json::accept(settings)) return "the settings file is broken: " + settings;
+    const auto json = nlohmann::json::parse(settings);
+    if (!json.is_object() || json.value("onboarding.v1", false) != true ||
+        json.value("live-correction-opt-in.v1", false) != true) {
+      return "the settings lost what they held: " + settings;
+    }
+  }
+  if (const auto rules = console({"--rules"});
+      rules.exitStatus != 0 || rules.output.find("помилка") != std::string::npos) {
+    return "the rules do not open: " + rules.output;
+  }
+  const auto history = console({"--clip-check"});
+  if (history.exitStatus != 0) return "the history check failed: " + history.output;
+  if (itemCopied_ && !listsItems(history.output)) {
+    return "the history lost its item: " + history.output;
+  }
+  return std::nullopt;
+}
+
+}  // namespace morvelt::ui

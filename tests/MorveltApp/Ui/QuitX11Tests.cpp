@@ -1,0 +1,56 @@
+// Quitting the program as a logout does (SIGTERM), in each state a user leaves it in, on a
+// headless desktop: every quit ends with status 0, and the history, the rules and the settings
+// are whole after each. The quit benchmark runs the same states twenty times each.
+
+#include <gtest/gtest.h>
+
+#include "QuitScenes.h"
+
+namespace morvelt::ui {
+namespace {
+
+// Quits per state: each is a start of the program; the benchmark does many more.
+constexpr int quits = 5;
+
+class QuitX11 : public ::testing::TestWithParam<QuitState> {};
+
+TEST_P(QuitX11, EndsWithStatusZeroAndKeepsEverythingWhole) {
+  auto started = QuitScenes::start();
+  ASSERT_TRUE(started) << started.error();
+  auto& scenes = *started.value();
+  for (int i = 0; i < quits; ++i) {
+    SCOPED_TRACE("quit " + std::to_string(i + 1));
+    const auto entered = scenes.enter(GetParam());
+    ASSERT_EQ(entered, std::nullopt) << *entered;
+    const auto quit = scenes.quit();
+    EXPECT_EQ(quit.signal, 0) << scenes.log();
+    EXPECT_EQ(quit.exitStatus, 0) << scenes.log();
+    const auto broken = scenes.intact(GetParam());
+    EXPECT_EQ(broken, std::nullopt) << *broken;
+  }
+}
+
+TEST(QuitX11Display, WhenTheDisplayGoesTheProgramEndsWithoutACrashAndKeepsEverythingWhole) {
+  auto started = QuitScenes::start();
+  ASSERT_TRUE(started) << started.error();
+  auto& scenes = *started.value();
+  const auto entered = scenes.enter(QuitState::historyOpen);
+  ASSERT_EQ(entered, std::nullopt) << *entered;
+  const auto ended = scenes.loseDisplay();
+  EXPECT_EQ(ended.signal, 0) << scenes.log();
+  EXPECT_EQ(ended.exitStatus, 1) << scenes.log();
+  const auto broken = scenes.intact(QuitState::historyOpen);
+  EXPECT_EQ(broken, std::nullopt) << *broken;
+}
+
+INSTANTIATE_TEST_SUITE_P(States, QuitX11,
+                         ::testing::Values(QuitState::idle, QuitState::plateShowing, QuitState::panelOpen,
+                                           QuitState::historyOpen, QuitState::justStarted, QuitState::settingsSetAside),
+                         [](const ::testing::TestParamInfo<QuitState>& state) {
+                           std::string text(name(state.param));
+                           std::erase(text, ' ');
+                           return text;
+                         });
+
+}  // namespace
+}  // namespace morvelt::ui
