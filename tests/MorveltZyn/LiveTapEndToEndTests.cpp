@@ -45,7 +45,7 @@ class LiveTapEndToEnd : public ::testing::Test {
     harness_ = std::make_unique<LiveTapHarness>(policy);
     auto status = harness_->start();
     ASSERT_TRUE(status) << status.error();
-    EXPECT_EQ(status.value(), "live correction: tap healthy");
+    EXPECT_EQ(status.value(), "live correction: on");
   }
 
   std::unique_ptr<TestDesktop> desktop_;
