@@ -111,14 +111,15 @@ TEST(ConsoleChecks, RulesAndTheClipboardDatabaseWithTheKeyringsKey) {
       << run.output;
   EXPECT_EQ(run.output.find("secret"), std::string::npos);
 
-  // The keyring loses the key: the check says so in the key's own words and makes none.
+  // The keyring loses the key: the check says so in the key's own words (in Ukrainian, as the
+  // whole report) and makes none.
   const auto clear = runProgram("/usr/bin/secret-tool", {"clear", "service", "com.morvelt.app", "account", "db-key"},
                                 env);
   ASSERT_EQ(clear.exitStatus, 0) << clear.errors;
   const auto before = std::filesystem::file_size(folder / "clip.db");
   run = runProgram(morveltExecutable(), {"--clip-check"}, env);
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_NE(run.output.find("  ключ у звʼязці: the key of the clipboard history is not in the keyring\n"),
+  EXPECT_NE(run.output.find("  ключ у звʼязці: ключа історії буфера обміну немає у сховищі ключів\n"),
             std::string::npos)
       << run.output;
   EXPECT_EQ(
@@ -129,7 +130,8 @@ TEST(ConsoleChecks, RulesAndTheClipboardDatabaseWithTheKeyringsKey) {
   // The rules, kept with the same key, do not get a new one either.
   run = runProgram(morveltExecutable(), {"--rules"}, env);
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_NE(run.output.find("the key of the clipboard history is not in the keyring"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("помилка: ключа історії буфера обміну немає у сховищі ключів"), std::string::npos)
+      << run.output;
 }
 
 TEST(ConsoleChecks, TapCheckOnADesktopAndWithoutOne) {

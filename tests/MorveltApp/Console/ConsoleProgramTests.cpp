@@ -35,7 +35,7 @@ const std::string kSimulated =
     "\n4/4 відновлено\n";
 // A layout by its identifier and the name the desktop's settings give it (as xkeyboard-config
 // translates it).
-std::string named(const std::string& id) { return id + " «[^»\n]+»"; }
+std::string named(const std::string& id) { return id + " «[^\n]+?»"; }
 const std::string kHeader = "моделі: en, ru, uk\nрозкладки: " + named("US") + ", " + named("RussianWin") + ", " +
                             named("Ukrainian-PC") + "\nактивна: " + named("US") + "\nпоріг: 1\\.5\n\n";
 
@@ -221,7 +221,7 @@ TEST(EngineModes, TheActiveGroupIsFoundAsItselfAndByItsXkbName) {
   const auto checked = morvelt({"--check", "руддщ"}, env);
   EXPECT_EQ(checked.exitStatus, 0);
   EXPECT_TRUE(
-      std::regex_match(checked.output, std::regex(layouts + "активна: xkb:ua\\(winkeys\\)( «[^»\n]+»)?\n" + corrected)))
+      std::regex_match(checked.output, std::regex(layouts + "активна: xkb:ua\\(winkeys\\)( «[^\n]+?»)?\n" + corrected)))
       << checked.output;
   const auto byName = morvelt({"--check", "--active", "ua", "руддщ"}, env);
   EXPECT_TRUE(
