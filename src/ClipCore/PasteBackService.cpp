@@ -187,10 +187,10 @@ PasteOutcome PasteBackService::deliver(const std::optional<RunningAppRef>& targe
   const PastePreflight::Conditions c = conditions(target, wait.cleared);
   if (auto reason = PastePreflight::beforePosting(c)) {
     if (*reason == PasteDegradeReason::modifiersHeld && modifiersHeldAtLimit) modifiersHeldAtLimit(wait);
-    return PasteOutcome::copiedOnly(*reason);
+    return PasteOutcome::copiedOnly(*reason, key);
   }
-  if (!reachable) return PasteOutcome::copiedOnly(PasteDegradeReason::pasteboardWriteNotObserved);
-  if (!poster_.post(keys(key))) return PasteOutcome::copiedOnly(PasteDegradeReason::noPostEventAccess);
+  if (!reachable) return PasteOutcome::copiedOnly(PasteDegradeReason::pasteboardWriteNotObserved, key);
+  if (!poster_.post(keys(key))) return PasteOutcome::copiedOnly(PasteDegradeReason::noPostEventAccess, key);
   return PasteOutcome::pastedOutcome();
 }
 

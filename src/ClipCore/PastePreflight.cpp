@@ -30,7 +30,7 @@ std::optional<PasteDegradeReason> pasteDegradeReason(std::string_view raw) noexc
 std::string message(PasteDegradeReason reason) {
   switch (reason) {
     case PasteDegradeReason::noAccessibility:
-      return l10n::localized(textDomain, "Grant Accessibility to paste automatically");
+      return l10n::localized(textDomain, "Switch on assistive technologies to paste automatically");
     case PasteDegradeReason::noPostEventAccess:
       return l10n::localized(textDomain, "Restart Morvelt — the event permission is not active");
     case PasteDegradeReason::secureInput:

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ClipCore/PasteKey.h"
 #include "Platform/Clipboard/Pasteboard.h"
 
 namespace morvelt::clip {
@@ -43,14 +44,21 @@ inline std::ostream& operator<<(std::ostream& os, PasteDegradeReason r) { return
 struct PasteOutcome {
   bool pasted = false;
   std::optional<PasteDegradeReason> reason;  // when copied only
+  // The key the target pastes with, when it was looked up before the paste stopped: the one the
+  // user presses to paste by hand (Shift+Insert in xterm, Ctrl+V in most).
+  std::optional<PasteKey> key;
 
-  static PasteOutcome pastedOutcome() { return {true, std::nullopt}; }
-  static PasteOutcome copiedOnly(PasteDegradeReason r) { return {false, r}; }
+  static PasteOutcome pastedOutcome() { return {true, std::nullopt, std::nullopt}; }
+  static PasteOutcome copiedOnly(PasteDegradeReason r, std::optional<PasteKey> key = std::nullopt) {
+    return {false, r, key};
+  }
   [[nodiscard]] bool isPasted() const noexcept { return pasted; }
   friend bool operator==(const PasteOutcome&, const PasteOutcome&) = default;
   friend std::ostream& operator<<(std::ostream& os, const PasteOutcome& o) {
     if (o.pasted) return os << "pasted";
-    return os << "copiedOnly(" << (o.reason ? rawValue(*o.reason) : "nil") << ")";
+    os << "copiedOnly(" << (o.reason ? rawValue(*o.reason) : "nil");
+    if (o.key) os << ", " << *o.key;
+    return os << ")";
   }
 };
 

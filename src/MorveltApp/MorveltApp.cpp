@@ -34,10 +34,9 @@ int run(std::span<const std::string> arguments, std::optional<std::string> tier,
     case console::ConsoleRequest::help:
       console::printModes(out);
       return console::exitCode(console::ConsoleStatus::ranToEnd);
-    case console::ConsoleRequest::unknownOption:
+    case console::ConsoleRequest::unknown:
       // A mistyped mode must not start the tray program (or a second copy's settings) unseen.
-      out.line("«" + arguments.front() + "» — такого режиму немає\n");
-      console::printModes(out);
+      console::printUnknown(arguments.front(), out);
       return console::exitCode(console::ConsoleStatus::unusable);
     case console::ConsoleRequest::none: break;
   }

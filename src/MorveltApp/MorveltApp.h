@@ -28,10 +28,10 @@ using ApplicationRunner = std::function<int(const app::ProcessValues&)>;
 
 // Everything main does short of ending the process: makes the process values from the label
 // ("dev" when none is given) and the live tap, then runs the console mode the first argument
-// names; "--help" or "-h" prints the modes (status 0), another argument beginning with "-"
-// prints them after saying it is no mode (status 2); else the application runs through
-// `runner`. Gives the exit status. Without a runner
-// the build has no desktop application: that is said on standard error, status 1.
+// names; "--help" or "-h" prints the modes (status 0), any other argument prints them after
+// saying it is no mode (status 2); without arguments the application runs through `runner`.
+// Gives the exit status. Without a runner the build has no desktop application: that is said
+// on standard error, status 1.
 // `arguments` are the command-line arguments without the program path.
 int run(std::span<const std::string> arguments, std::optional<std::string> tier, std::shared_ptr<app::LiveTap> liveTap,
         console::ConsoleOutput& out, const ApplicationRunner& runner = {});

@@ -75,13 +75,13 @@ Result<std::string, app::LiveTap::StartFailure> ZynLiveTap::start(const app::Liv
     std::lock_guard lock(monitorLock_);
     monitor_ = std::move(monitor);
   }
-  return l10n::localizedFormat(domain, "live correction: tap %@", {health(started.value())});
+  return l10n::localizedFormat(domain, "live correction: %@", {health(started.value())});
 }
 
 std::string ZynLiveTap::health(const keytap::TapDiagnosis& diagnosis) {
   using Kind = keytap::TapDiagnosis::Kind;
   switch (diagnosis.kind) {
-    case Kind::healthy: return l10n::localized(domain, "healthy");
+    case Kind::healthy: return l10n::localized(domain, "on");
     case Kind::maskStripped: return l10n::localized(domain, "missing some events");
     case Kind::notEnabled: return l10n::localized(domain, "not enabled");
     case Kind::createFailed: return l10n::localized(domain, "not created");

@@ -105,7 +105,7 @@ TEST_F(PasteBack, AnApplicationOfThePrimarySelectionGetsItThereAndShiftInsert) {
   auto xtermResolver = std::make_shared<PasteKeyResolver>(std::make_shared<Xterm>(), nullptr);
   PasteBackService xterm(*store, *monitor, board, poster, activator, &attributor, xtermResolver, "com.morvelt.app",
                          facilities);
-  EXPECT_EQ(xterm.paste(itemID, editor, false), PasteOutcome::copiedOnly(Reason::pasteboardWriteNotObserved));
+  EXPECT_EQ(xterm.paste(itemID, editor, false).reason, Reason::pasteboardWriteNotObserved);
   EXPECT_TRUE(poster.posted().empty());
   EXPECT_EQ(board.writes().size(), 1u) << "the item is on the clipboard for a paste by hand";
 
@@ -123,7 +123,10 @@ TEST_F(PasteBack, AnApplicationOfThePrimarySelectionGetsItThereAndShiftInsert) {
   // A paste stopped by held keys, and a copy for a paste by hand, leave it where Shift+Insert
   // finds it.
   flags = 0x20000;
-  EXPECT_EQ(xterm.paste(itemID, editor, false), PasteOutcome::copiedOnly(Reason::modifiersHeld));
+  const PasteOutcome held = xterm.paste(itemID, editor, false);
+  EXPECT_EQ(held.reason, Reason::modifiersHeld);
+  // The outcome names the key a paste by hand takes there.
+  EXPECT_EQ(held.key, (PasteKey{PasteKeyResolver::insertKey, EventFlags::shift, PasteKey::Source::hostMenu, true}));
   EXPECT_EQ(primary.writes().size(), 3u);
   flags = 0;
   EXPECT_TRUE(xterm.copyOnly(itemID, false, editor));
@@ -199,17 +202,21 @@ TEST_F(PasteBack, EveryObstacleIsACopyWithOneReason) {
                  .id();
     board.declareText(plain, "the user's own copy");
     c.arrange();
-    EXPECT_EQ(service->paste(itemID, c.target, false), PasteOutcome::copiedOnly(c.reason)) << c.name;
-    // From the write onwards the item stays on the clipboard; before it, the user's copy does.
+    const PasteOutcome outcome = service->paste(itemID, c.target, false);
+    EXPECT_FALSE(outcome.pasted) << c.name;
+    EXPECT_EQ(outcome.reason, c.reason) << c.name;
+    // From the write onwards the item stays on the clipboard, and the outcome names the key that
+    // pastes it by hand; before it, the user's copy does.
     const bool replaced = board.contents().at(0).at(0).second != morvelt::testing::bytesOf("the user's own copy");
     EXPECT_EQ(replaced, c.written) << c.name;
+    EXPECT_EQ(outcome.key.has_value(), c.written) << c.name;
     EXPECT_TRUE(heldReports.empty()) << c.name;
   }
 }
 
 TEST_F(PasteBack, KeysHeldForTheWholeWait) {
   flags = 0x100000;
-  EXPECT_EQ(service->paste(itemID, editor, false), PasteOutcome::copiedOnly(Reason::modifiersHeld));
+  EXPECT_EQ(service->paste(itemID, editor, false).reason, Reason::modifiersHeld);
   EXPECT_EQ(slept, std::chrono::milliseconds(2000));
   ASSERT_EQ(heldReports.size(), 1u);
   EXPECT_EQ(heldReports[0], (ModifierWait::Result{false, std::chrono::milliseconds(2000), {HeldModifier::cmd}}));

@@ -46,7 +46,7 @@ class LiveTapEndToEnd : public ::testing::Test {
     harness_ = std::make_unique<LiveTapHarness>(policy);
     auto status = harness_->start();
     ASSERT_TRUE(status) << status.error();
-    EXPECT_EQ(status.value(), "live correction: tap healthy");
+    EXPECT_EQ(status.value(), "live correction: on");
   }
 
   // Types on a keyboard of the user's, into the window that has the focus.

@@ -154,7 +154,7 @@ TEST(ZynLiveTap, AWrongLayoutWordIsInjectedWithItsAgeAndAnEnglishOneIsLeft) {
   EXPECT_FALSE(f.tap->missingPermission());
   auto started = f.tap->start(f.context);
   ASSERT_TRUE(started) << started.error().describe();
-  EXPECT_EQ(started.value(), "live correction: tap healthy");
+  EXPECT_EQ(started.value(), "live correction: on");
   EXPECT_TRUE(f.tap->selfTestResult().has_value());
 
   // The first key at T, the space 1.2 seconds later.

@@ -30,7 +30,7 @@ using namespace morvelt::app::shelltest;
 class MeasuringViews final : public AppViews {
  public:
   StatusItem& statusItem() override { return status; }
-  void showAbout(const std::string&) override {}
+  void showAbout() override {}
   double menuTextWidth(std::string_view text) override { return qt.menuTextWidth(text); }
   std::vector<double> menuTextAdvances(std::string_view text) override { return qt.menuTextAdvances(text); }
   InMemoryStatusItem status;

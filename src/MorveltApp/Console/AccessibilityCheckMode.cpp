@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyleHints>
@@ -34,6 +35,7 @@
 #include "MorveltApp/Ui/Settings/ShortcutsPaneView.h"
 #include "MorveltApp/Ui/Settings/SnippetEditorView.h"
 #include "MorveltApp/Ui/Settings/TransformsPaneView.h"
+#include "Platform/Base/Localization.h"
 #include "Platform/Base/Paths.h"
 #include "Platform/Linux/Desktop/LinuxFrontApplication.h"
 
@@ -43,23 +45,23 @@ namespace AccessibilityCheck {
 
 std::string role(QWidget& widget) {
   QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&widget);
-  if (face == nullptr) return "AXUnknown";
+  if (face == nullptr) return "unknown";
   switch (face->role()) {
-    case QAccessible::EditableText: return face->state().multiLine ? "AXTextArea" : "AXTextField";
-    case QAccessible::ComboBox: return "AXComboBox";
+    case QAccessible::EditableText: return face->state().passwordEdit ? "password text" : "text";
+    case QAccessible::ComboBox: return "combo box";
     case QAccessible::PushButton:
     case QAccessible::ButtonMenu:
-    case QAccessible::ButtonDropDown: return "AXButton";
-    case QAccessible::CheckBox: return "AXCheckBox";
-    case QAccessible::RadioButton: return "AXRadioButton";
-    case QAccessible::PageTab: return "AXTab";
-    case QAccessible::SpinBox: return "AXIncrementor";
-    case QAccessible::Slider: return "AXSlider";
-    case QAccessible::List: return "AXList";
-    case QAccessible::Table: return "AXTable";
-    case QAccessible::Tree: return "AXOutline";
-    case QAccessible::StaticText: return "AXStaticText";
-    default: return "AXUnknown";
+    case QAccessible::ButtonDropDown: return "push button";
+    case QAccessible::CheckBox: return "check box";
+    case QAccessible::RadioButton: return "radio button";
+    case QAccessible::PageTab: return "page tab";
+    case QAccessible::SpinBox: return "spin button";
+    case QAccessible::Slider: return "slider";
+    case QAccessible::List: return "list";
+    case QAccessible::Table: return "table";
+    case QAccessible::Tree: return "tree";
+    case QAccessible::StaticText: return "label";
+    default: return "unknown";
   }
 }
 
@@ -197,9 +199,18 @@ class Check {
       out_.line("✘ " + why);
       return exitCode(ConsoleStatus::failed);
     }
+    // The windows in Ukrainian, as the report is; what the process read in before comes back after.
+    const l10n::LanguageScope language("uk");
+    const QLocale locale;
     ui::OffscreenStage::useLanguage(ui::ScreenLanguage::uk);
     ui::OffscreenStage::useTheme(ui::ScreenTheme::light);
+    const int status = windows(front);
+    QLocale::setDefault(locale);
+    return status;
+  }
 
+ private:
+  int windows(const std::optional<std::string>& front) {
     plate();
     panel();
     settingsWindow();
@@ -223,7 +234,6 @@ class Check {
     return exitCode(ConsoleStatus::failed);
   }
 
- private:
   void check(const std::string& label, bool passed, const std::string& detail = {}) {
     out_.line((passed ? "  ✔ " : "  ✘ ") + label + (detail.empty() ? "" : " — " + detail));
     if (!passed) failures_.push_back(label);
@@ -309,8 +319,13 @@ class Check {
                                      title, pills.empty(), static_cast<int>(pills.size())});
     }
     view.setPills(pills);
-    view.present(ScreenRect{200, 200, 360, 480});
-    settle();
+    // Wide enough for every sample pill: the strip shows only the pills that fit, and the walk
+    // is checked through all of them.
+    for (int width = 360; width <= 1000; width += 40) {
+      view.present(ScreenRect{200, 200, static_cast<double>(width), 480});
+      settle();
+      if (view.pillStrip()->shownButtons().size() == pills.size()) break;
+    }
     QApplicationStateChangeEvent inactive(Qt::ApplicationInactive);
     QCoreApplication::sendEvent(qApp, &inactive);
     settle();
@@ -329,18 +344,13 @@ class Check {
     check("список у обході", inLoop(view.list()));
 
     out_.line("\nпігулки джерела в обході");
-    // Every pill asked for: the strip shows those that fit its width, and says of the others
-    // only that they were left out.
     const auto shown = view.pillStrip()->shownButtons();
     for (const char* title : kPillTitles) {
       const auto button = std::find_if(shown.begin(), shown.end(), [&](QPushButton* pill) {
         return pill->accessibleName() == QString::fromUtf8(title) || pill->text() == QString::fromUtf8(title);
       });
-      if (button == shown.end()) {
-        out_.line("  ○ пігулка «" + std::string(title) + "» не показана: не вмістилася в смугу");
-        continue;
-      }
-      check("пігулка «" + std::string(title) + "» у ланцюгу", inLoop(*button));
+      check("пігулка «" + std::string(title) + "» у ланцюгу", button != shown.end() && inLoop(*button),
+            button == shown.end() ? "не показана навіть у широкій панелі" : "");
     }
     check("ланцюг замикається на полі пошуку",
           loop.closes && !loop.views.empty() && loop.views.front() == view.searchField());
@@ -376,7 +386,7 @@ class Check {
       for (QWidget* view : loop.views) {
         const std::string r = role(*view);
         const bool named = !accessibleName(*view).empty();
-        if (r != "AXUnknown" && named) continue;
+        if (r != "unknown" && named) continue;
         unnamed += (unnamed.empty() ? "" : ", ") + describe(*view) + " (" + r + (named ? "" : ", без імені") + ")";
       }
       check("«" + raw + "»: кожен вʼюх обходу має роль та імʼя для читача екрана", unnamed.empty(), unnamed);

@@ -1,10 +1,11 @@
 #pragma once
 // "--a11y-check": builds the program's windows off screen, without the application object —
-// the heads-up display's plate and the settings window on each of its tabs (the history panel
-// joins when it is built) — and checks what keyboard and screen-reader users depend on: the
-// plate never takes the focus, never catches the mouse and stays out of the way; Tab walks
-// through every settings tab, reaches every control that must be reachable, and each control
-// it reaches tells a screen reader its name and role. One line per check, then the verdict.
+// the heads-up display's plate, the history panel and the settings window on each of its tabs —
+// and checks what keyboard and screen-reader users depend on: the plate never takes the focus,
+// never catches the mouse and stays out of the way; Tab walks from the panel's search field
+// through its source pills and list; Tab walks through every settings tab, reaches every
+// control that must be reachable, and each control it reaches tells a screen reader its name
+// and role. One line per check, then the verdict.
 // The settings live in memory and the login item is inert: nothing of the user's is changed.
 
 #include <filesystem>
@@ -47,8 +48,8 @@ struct KeyLoop {
 };
 [[nodiscard]] KeyLoop keyViewLoop(QWidget& window);
 
-// The role a screen reader is told, in the names the probes use ("AXTextField", "AXButton",
-// "AXUnknown" for a role it cannot use).
+// The role a screen reader is told, by its AT-SPI name ("text", "push button"; "unknown" for
+// a role it cannot use).
 [[nodiscard]] std::string role(QWidget& widget);
 // The name a screen reader is told; empty when there is none.
 [[nodiscard]] std::string accessibleName(QWidget& widget);

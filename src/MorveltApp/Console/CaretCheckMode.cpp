@@ -37,16 +37,18 @@ std::string describe(AppPolicyBits policy) {
 }
 
 std::string name(AXError error) {
+  // By the answer of the accessibility bus (AT-SPI over D-Bus) that gives each.
   switch (error) {
-    case AXError::noValue: return "kAXErrorNoValue (-25212) — атрибут є, значення немає";
-    case AXError::apiDisabled: return "kAXErrorAPIDisabled (-25211)";
-    case AXError::notImplemented: return "kAXErrorNotImplemented (-25208)";
-    case AXError::attributeUnsupported: return "kAXErrorAttributeUnsupported (-25205)";
-    case AXError::cannotComplete: return "kAXErrorCannotComplete (-25204) — не відповіло";
-    case AXError::invalidUIElement: return "kAXErrorInvalidUIElement (-25202)";
+    case AXError::noValue: return "без значення — обʼєкт є, значення немає";
+    case AXError::apiDisabled: return "шини AT-SPI немає";
+    case AXError::notImplemented: return "не реалізовано";
+    case AXError::attributeUnsupported: return "UnknownMethod — обʼєкт цього не вміє";
+    case AXError::cannotComplete: return "NoReply — не відповіло";
+    case AXError::invalidUIElement: return "UnknownObject — обʼєкта вже немає";
+    case AXError::illegalArgument: return "хибний запит";
     default: break;
   }
-  return "AXError " + std::to_string(static_cast<std::int32_t>(error));
+  return "помилка D-Bus";
 }
 
 namespace {
@@ -127,8 +129,8 @@ class Check {
     }
     AccessibilityReader& ax = *environment_.accessibility;
     if (!ax.isProcessTrusted()) {
-      say("Accessibility НЕ надано — читати нічого не можна.");
-      say("на Linux це шина доступності AT-SPI: пакет at-spi2-core у сеансі D-Bus");
+      say("шина доступності AT-SPI не відповідає — читати нічого не можна.");
+      say("її дає пакет at-spi2-core у сеансі D-Bus, коли допоміжні технології ввімкнено");
       return stop(1);
     }
 
@@ -161,7 +163,7 @@ class Check {
     const keytap::InjectionConfidence needed = keytap::InjectionConfidence::required(policy);
     say("політика: " + describe(policy));
     say("потрібна впевненість для НЕПРОШЕНОГО виправлення: " + std::string(needed.name()));
-    say("клас AX за CaretLocator.tier: " + tierName(app::CaretLocator::tier(bundleID)));
+    say("клас доступності за CaretLocator.tier: " + tierName(app::CaretLocator::tier(bundleID)));
     say("фокусований елемент: " + role(pid));
     say("");
 
@@ -177,11 +179,10 @@ class Check {
     if (args.has("--enable-ax")) {
       say("  ── до прапорця ──");
       probe(pid);
-      // AT-SPI has no per-application switch for these: an application joins the bus on its
-      // own, and the bus as a whole is never switched on from here.
+      // AT-SPI has no per-application switch: an application joins the bus on its own, and the
+      // bus as a whole is never switched on from here.
       say("");
-      say("  AXManualAccessibility   → " + name(AXError::attributeUnsupported));
-      say("  AXEnhancedUserInterface → " + name(AXError::attributeUnsupported));
+      say("  прапорця для одного застосунку AT-SPI не має: застосунок приєднується до шини сам");
       environment_.sleep(std::chrono::milliseconds(1000));
       say("");
       say("  ── після прапорця ──");
@@ -215,8 +216,10 @@ class Check {
     AccessibilityReader& ax = *environment_.accessibility;
     const auto element = ax.focusedElement(pid, kTimeout);
     if (!element) return "фокусованого елемента немає";
+    // The probe's gate judges the role in the engine's terms; people read the desktop's name.
     const auto roleName = ax.role(element.value(), kTimeout);
-    std::string text = roleName ? roleName.value() : std::string("?");
+    const auto shown = ax.desktopRole(element.value(), kTimeout);
+    std::string text = shown ? shown.value() : std::string("?");
     bool gate = false;
     if (roleName) {
       for (const auto g : kProbeGate) gate = gate || roleName.value() == g;
@@ -224,8 +227,8 @@ class Check {
     text += gate ? " ✔ гейт зонда пропускає" : " ✘ гейт зонда ВІДМОВИТЬ";
     // The whole text as far as the toolkit gives it; a password field's text is never read.
     const auto value = ax.stringForRange(element.value(), AXRange{0, INT32_MAX}, kTimeout);
-    if (!value) return text + " · AXValue не читається";
-    text += " · AXValue читається, " + std::to_string(unicode::graphemeCount(value.value())) + " симв.";
+    if (!value) return text + " · текст не читається";
+    text += " · текст читається, " + std::to_string(unicode::graphemeCount(value.value())) + " симв.";
     if (doubled(value.value())) text += " · ПОДВОЄНО: перша половина дорівнює другій";
     return text;
   }
@@ -264,20 +267,21 @@ class Check {
       return;
     }
     if (!caret && !policy.contains(AppPolicyBits::verifiedSelection)) {
-      say("ВИСНОВОК: AX не дає справжньої каретки, тож впевненість не");
-      say("          підніметься вище `.medium` — так каже CaretProbe про");
-      say("          {0,0} і про мовчання однаково.");
+      say("ВИСНОВОК: шина доступності не дає справжньої каретки, тож");
+      say("          впевненість не підніметься вище `.medium` — так каже");
+      say("          CaretProbe про {0,0} і про мовчання однаково.");
       if (needed == keytap::InjectionConfidence::high) {
-        for (const char* line : {"", "          А потрібна `.high`, бо програми немає у виміряній",
-                                 "          таблиці. Отже автоматичне виправлення тут не",
-                                 "          спрацює ЖОДНОГО разу — і прапорець AX цього не",
-                                 "          змінює: його можна поставити, і нічого не зміниться.", "",
-                                 "          Два шляхи. Зміряти цю поверхню зондом інʼєкції",
-                                 "          і додати у ProfileTable.shippedDefaults — тоді",
-                                 "          вистачить `.medium`, яку дає дворівневий годинник.",
-                                 "          Або, якщо виділення вона повідомляє чесно,",
-                                 "          `morvelt --selection-check` — і рядок із бітом",
-                                 "          verifiedSelection, як у Claude."}) {
+        for (const char* line :
+             {"", "          А потрібна `.high`, бо програми немає у виміряній",
+              "          таблиці. Отже автоматичне виправлення тут не",
+              "          спрацює ЖОДНОГО разу — і --enable-ax цього не",
+              "          змінює: окремого прапорця AT-SPI не має.", "",
+              "          Два шляхи. Зміряти цю поверхню зондом інʼєкції",
+              "          (`morvelt --chord-probe`) і внести у виміряну",
+              "          таблицю, як Telegram (org.telegram.desktop) —",
+              "          тоді вистачить `.medium`, яку дає дворівневий",
+              "          годинник. Або, якщо виділення вона повідомляє",
+              "          чесно (`morvelt --selection-check`), — рядок", "          із бітом verifiedSelection."}) {
           say(line);
         }
       }
@@ -286,9 +290,9 @@ class Check {
       return;
     }
     if (!caret) {
-      say("ВИСНОВОК: каретки AX не дає, але цей застосунок іде перевіреним");
-      say("          виділенням: набране виділяється назад, виділення читається");
-      say("          через AX, і лише збіг рівно з набраним дозволяє заміну.");
+      say("ВИСНОВОК: каретки шина доступності не дає, але цей застосунок іде");
+      say("          перевіреним виділенням: набране виділяється назад, виділення");
+      say("          читається через AT-SPI, і лише збіг рівно з набраним дозволяє заміну.");
       say("          Не збіглося — одна стрілка праворуч, нічого не надруковано.");
       say("");
       say("          " + chord + " без виділення тут відмовить і далі: {0, 0} не дає слова,");

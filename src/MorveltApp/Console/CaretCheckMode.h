@@ -42,7 +42,7 @@ namespace CaretCheck {
 
 // The policy bits that matter for a correction, as a text.
 [[nodiscard]] std::string describe(keytap::AppPolicyBits policy);
-// An accessibility error as a text: "kAXErrorCannotComplete (-25204) — не відповіло".
+// An accessibility error as the bus gives it: "NoReply — не відповіло".
 [[nodiscard]] std::string name(AXError error);
 // One rung: the label (18 characters) and the rectangle read, or why none.
 [[nodiscard]] std::string report(std::string_view label, const CaretRead<AXRect>& read);

@@ -47,11 +47,11 @@ int runCheck(std::span<const std::string> arguments, ConsoleOutput& out, const E
   std::sort(tags.begin(), tags.end());
   out.line("моделі: " + joined(tags, ", "));
   std::vector<std::string> ids;
-  for (const auto& t : layouts.tables) ids.push_back(shown(t.sourceID()));
+  for (const auto& t : layouts.tables) ids.push_back(shownWithName(t.sourceID(), layouts));
   out.line("розкладки: " + joined(ids, ", "));
   // One layout converts nothing: say where it came from, so "без змін" is not taken for a verdict.
   if (layouts.tables.size() < 2) out.line("  лише одна розкладка — звідки: " + layoutOrigin(environment));
-  std::string activeLine = "активна: " + shown(active->sourceID());
+  std::string activeLine = "активна: " + shownWithName(active->sourceID(), layouts);
   if (activeID && *activeID != active->sourceID()) {
     // An alias of a merged layout is the same layout; a name of no installed layout is none.
     const bool alias = snapshot.representative(*activeID).has_value();

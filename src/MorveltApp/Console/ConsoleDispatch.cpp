@@ -1,5 +1,8 @@
 #include "MorveltApp/Console/ConsoleDispatch.h"
 
+#include <optional>
+#include <vector>
+
 #include "MorveltApp/Console/AccessibilityCheckMode.h"
 #include "MorveltApp/Console/CaretCheckMode.h"
 #include "MorveltApp/Console/CheckMode.h"
@@ -13,6 +16,8 @@
 #include "MorveltApp/Console/SimulateMode.h"
 #include "MorveltApp/Console/TapCheckMode.h"
 #include "MorveltApp/Console/TierMode.h"
+#include "MorveltApp/Core/TextDomain.h"
+#include "Platform/Base/Localization.h"
 
 namespace morvelt::console {
 namespace {
@@ -24,29 +29,40 @@ std::string_view optionWord(ConsoleMode mode) {
   return {};
 }
 
-// The usage of every mode, in the order the README lists them, with --tier and the help last.
+// The usage of every mode, in the order the README lists them, with --tier and the help last,
+// in the interface language (the modes themselves report in Ukrainian).
 struct ModeUsage {
-  std::string_view call;
-  std::string_view what;
+  std::string call;
+  std::string what;
 };
-constexpr std::array<ModeUsage, 15> kModes{{
-    {"--simulate <слово>…", "набирає кожне слово в іншій розкладці й рахує, що повернулося"},
-    {"--check [--active <розкладка>] [--ladder] <текст>…", "що коректор зробить із текстом на ваших розкладках"},
-    {"--rules [--clear | --drill <текст>]", "вивчені правила слів"},
-    {"--clip-check [--watch]", "зашифрована історія буфера обміну (--watch стежить за новими копіями)"},
-    {"--tap-check", "чи може живе виправлення тут чути клавіатуру, читати й друкувати"},
-    {"--login-check [on | off]", "запис автозапуску під час входу"},
-    {"--l10n-check", "чи кожен текст показувався б українською"},
-    {"--selection-check [--runs N] [--length N] [--out <файл>]", "чи повідомляє застосунок спереду про виділення"},
-    {"--caret-check [--after <с>] [--bundle <id>] [--enable-ax] [--out <файл>]",
-     "що шина доступності каже про курсор спереду"},
-    {"--chord-probe [--trials N] [--gaps <мс,…>] [--out <тека>]", "пауза після акорду виділення"},
-    {"--a11y-check", "клавіатура й читач екрана у власних вікнах Morvelt"},
-    {"--render-screens <тека> [--language uk|en]", "зображення кожного екрана, обидві теми, українською й англійською"},
-    {"--tier", "мітка збірки"},
-    {"--help, -h", "цей перелік"},
-    {"(без аргументів)", "застосунок у лотку панелі; вдруге — відкриває його налаштування"},
-}};
+std::vector<ModeUsage> modeUsages() {
+  using l10n::localized;
+  const char* d = app::textDomain;
+  return {
+      {localized(d, "--simulate <word>…"),
+       localized(d, "types each word in the other layout and counts what comes back")},
+      {localized(d, "--check [--active <layout>] [--ladder] <text>…"),
+       localized(d, "what the corrector makes of a text on your layouts")},
+      {localized(d, "--rules [--clear | --drill <text>]"), localized(d, "the learned word rules")},
+      {"--clip-check [--watch]", localized(d, "the encrypted clipboard history (--watch follows new copies)")},
+      {"--tap-check", localized(d, "whether live correction can listen to the keyboard, read and type here")},
+      {"--login-check [on | off]", localized(d, "the autostart entry")},
+      {"--l10n-check", localized(d, "whether every text would show in Ukrainian")},
+      {localized(d, "--selection-check [--runs N] [--length N] [--out <file>]"),
+       localized(d, "whether the application in front reports a selection")},
+      {localized(d, "--caret-check [--after <s>] [--bundle <id>] [--enable-ax] [--out <file>]"),
+       localized(d, "what the accessibility bus tells of the caret in front")},
+      {localized(d, "--chord-probe [--trials N] [--gaps <ms,…>] [--out <folder>]"),
+       localized(d, "the pause after the selection chord")},
+      {"--a11y-check", localized(d, "keyboard and screen-reader checks of Morvelt’s own windows")},
+      {localized(d, "--render-screens <folder> [--language uk|en]"),
+       localized(d, "pictures of every screen, both themes, Ukrainian and English")},
+      {"--tier", localized(d, "the build’s label")},
+      {"--help, -h", localized(d, "this list")},
+      {localized(d, "(no arguments)"),
+       localized(d, "the application in the panel’s tray; started again, it opens its settings")},
+  };
+}
 
 // A console mode that this build does not carry yet.
 int notBuilt(ConsoleMode mode, ConsoleOutput& out) {
@@ -68,22 +84,33 @@ ConsoleRequest consoleRequest(std::span<const std::string> arguments) {
   if (arguments.empty()) return ConsoleRequest::none;
   const std::string& first = arguments.front();
   if (first == "--help" || first == "-h") return ConsoleRequest::help;
-  // Options are ours alone: the toolkit is handed none of the command line.
-  if (first.starts_with("-")) return ConsoleRequest::unknownOption;
-  return ConsoleRequest::none;
+  // The command line is ours alone (the toolkit is handed none of it), and the desktop starts
+  // the program without arguments: any other one is a mistyped mode.
+  return ConsoleRequest::unknown;
 }
 
 void printModes(ConsoleOutput& out) {
-  out.line("використання: morvelt [<режим> [<аргументи>…]]");
-  out.line("режими звітують українською й закінчуються зі статусом 0, або 1, коли щось не так:");
-  for (const auto& mode : kModes) {
-    out.line("  " + std::string(mode.call));
-    out.line("      " + std::string(mode.what));
+  out.line(l10n::localized(app::textDomain, "usage: morvelt [<mode> [<arguments>…]]"));
+  out.line(l10n::localized(app::textDomain,
+                           "the modes report in Ukrainian and end with status 0, or 1 when something is wrong:"));
+  for (const auto& mode : modeUsages()) {
+    out.line("  " + mode.call);
+    out.line("      " + mode.what);
   }
+}
+
+void printUnknown(std::string_view argument, ConsoleOutput& out) {
+  out.line(l10n::localizedFormat(app::textDomain, "“%@” is no mode of Morvelt", {std::string(argument)}) + "\n");
+  printModes(out);
 }
 
 int runConsoleMode(ConsoleMode mode, std::span<const std::string> rest, const app::ProcessValues& values,
                    ConsoleOutput& out) {
+  // The reports are Ukrainian whole, the texts they take from the program's catalogs (a state,
+  // a failure's description) too, whatever the user's language; the localisation check reports
+  // on the user's own language, and the renderer draws each screen in both.
+  std::optional<l10n::LanguageScope> ukrainian;
+  if (mode != ConsoleMode::l10nCheck && mode != ConsoleMode::renderScreens) ukrainian.emplace("uk");
   switch (mode) {
     case ConsoleMode::simulate: return runSimulate(rest, out, EngineConsoleEnvironment::system());
     case ConsoleMode::check: return runCheck(rest, out, EngineConsoleEnvironment::system());

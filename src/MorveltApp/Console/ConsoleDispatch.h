@@ -56,16 +56,20 @@ inline constexpr std::array<ConsoleSwitch, 13> consoleSwitches{{
 // when there is no argument or it names none.
 [[nodiscard]] std::optional<ConsoleMode> consoleMode(std::span<const std::string> arguments);
 
-// What the first argument asks for when it names no mode: nothing asked (no argument, or one
-// that is no option: the application starts), the list of modes ("--help", "-h"), or an
-// option that is no mode (a mistyped one: the list, and the process ends with status 2).
-enum class ConsoleRequest : std::uint8_t { none, help, unknownOption };
+// What the first argument asks for when it names no mode: nothing (no argument: the
+// application starts), the list of modes ("--help", "-h"), or something that is no mode (a
+// mistyped one, with or without its dashes: the list, and the process ends with status 2).
+enum class ConsoleRequest : std::uint8_t { none, help, unknown };
 [[nodiscard]] ConsoleRequest consoleRequest(std::span<const std::string> arguments);
 
-// The usage line and every mode with its arguments and what it does, as the README lists them.
+// The usage line and every mode with its arguments and what it does, as the README lists them,
+// in the interface language.
 void printModes(ConsoleOutput& out);
+// That the argument is no mode, then the modes.
+void printUnknown(std::string_view argument, ConsoleOutput& out);
 
-// Runs one console mode with the arguments after its option word; gives its exit status.
+// Runs one console mode with the arguments after its option word; gives its exit status. The
+// report is in Ukrainian, whatever the interface language.
 int runConsoleMode(ConsoleMode mode, std::span<const std::string> rest, const app::ProcessValues& values,
                    ConsoleOutput& out);
 

@@ -161,6 +161,17 @@ std::string shown(std::string_view sourceID) {
   return out;
 }
 
+std::string shownWithName(std::string_view sourceID, const ConsoleLayouts& layouts) {
+  std::string text = shown(sourceID);
+  const auto installed = std::find_if(layouts.installed.begin(), layouts.installed.end(),
+                                      [&](const layout::InstalledLayout& l) { return l.sourceID == sourceID; });
+  if (installed != layouts.installed.end() && !installed->localizedName.empty() &&
+      installed->localizedName != installed->sourceID) {
+    text += " «" + installed->localizedName + "»";
+  }
+  return text;
+}
+
 std::string twoDecimals(double value) { return fmt::format("{:.2f}", value); }
 
 std::string joined(const std::vector<std::string>& parts, std::string_view separator) {

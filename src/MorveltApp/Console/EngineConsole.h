@@ -97,6 +97,9 @@ struct ConsoleLayouts {
 
 // A source identifier as the console shows it: every "com.apple.keylayout." removed.
 [[nodiscard]] std::string shown(std::string_view sourceID);
+// A layout as the console lists it: the identifier shown, then the name the desktop's settings
+// give it, when the installed layout has one of its own: "Ukrainian-PC «Ukrainian (WinKeys)»".
+[[nodiscard]] std::string shownWithName(std::string_view sourceID, const ConsoleLayouts& layouts);
 // "%.2f".
 [[nodiscard]] std::string twoDecimals(double value);
 // The parts with the separator between them.

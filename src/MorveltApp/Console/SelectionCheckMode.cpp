@@ -350,7 +350,7 @@ class Probe {
     if (!front || front->pid != pid) return std::string("фокус пішов із цілі — зупиняюсь");
     if (environment_.secureInput->isEnabled()) return std::string("увімкнено режим введення пароля — зупиняюсь");
     const auto value = focusedValue(pid);
-    if (!value) return std::string("AXValue не читається — немає з чим звірити виділення");
+    if (!value) return std::string("текст поля не читається — немає з чим звірити виділення");
     const auto wanted = expected(*value, length);
     if (!wanted) return describe(wanted.error());
     const std::string& text = wanted.value();

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "MorveltApp/Ui/Shell/SingleInstance.h"
 #include "Platform/Base/Paths.h"
 #include "Platform/Linux/Desktop/LinuxInputPermissions.h"
 
@@ -30,7 +31,8 @@ constexpr const char* kListenGuidance =
 }  // namespace
 
 TapCheckEnvironment TapCheckEnvironment::system() {
-  return TapCheckEnvironment{std::make_shared<linux_desktop::LinuxInputPermissions>(), paths::executablePath()};
+  return TapCheckEnvironment{std::make_shared<linux_desktop::LinuxInputPermissions>(), paths::executablePath(),
+                             [] { return ui::SingleInstance::answers(ui::SingleInstance::defaultFolder()); }};
 }
 
 int runTapCheck(const app::ProcessValues& values, ConsoleOutput& out, const TapCheckEnvironment& environment) {
@@ -55,12 +57,16 @@ int runTapCheck(const app::ProcessValues& values, ConsoleOutput& out, const TapC
     return kFailed;
   }
   out.line("\nпрослуховування клавіатури, XInput 2.2: надано");
+  // A copy that runs already listens (when live correction is on); otherwise the next start does.
+  const bool running = environment.applicationRunning && environment.applicationRunning();
   if (accessibility && post) {
-    out.line("\nУсе на місці: живе виправлення запуститься при наступному старті.");
+    out.line(running ? "\nУсе на місці: Morvelt запущено, і живе виправлення працює, коли його ввімкнено в меню."
+                     : "\nУсе на місці: живе виправлення запуститься при наступному старті.");
     return kRan;
   }
   // The tap starts on keyboard listening alone, but what it corrects cannot be read or replaced.
-  out.line("\nНе все на місці: живе виправлення запуститься при наступному старті, але");
+  out.line(running ? "\nНе все на місці: Morvelt запущено, але живе виправлення"
+                   : "\nНе все на місці: живе виправлення запуститься при наступному старті, але");
   if (!accessibility) {
     out.line("  без доступності не прочитає поле й не перевірить заміну — на Linux");
     out.line("  це шина доступності AT-SPI: її дає пакет at-spi2-core у сеансі D-Bus;");

@@ -6,6 +6,7 @@
 // nothing on.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "MorveltApp/Console/Console.h"
@@ -17,8 +18,12 @@ namespace morvelt::console {
 struct TapCheckEnvironment {
   std::shared_ptr<InputPermissions> permissions;
   std::filesystem::path program;  // the running executable
+  // Whether the application already runs for this user (its live correction then listens
+  // there, not from the next start).
+  std::function<bool()> applicationRunning;
 
-  // The desktop's permissions ($DISPLAY, the session bus) and the running executable.
+  // The desktop's permissions ($DISPLAY, the session bus), the running executable and the
+  // running copy's socket.
   static TapCheckEnvironment system();
 };
 

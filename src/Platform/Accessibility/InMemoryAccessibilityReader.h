@@ -30,7 +30,8 @@ class InMemoryAccessibilityReader final : public AccessibilityReader {
   struct Element {
     std::int32_t pid = 0;
     std::string role = "AXTextField";
-    std::string text;  // UTF-8
+    std::string desktopRole;  // the desktop's name of the role; `role` when empty
+    std::string text;         // UTF-8
     AXRange selection;
     // When set, "AXSelectedText" answers this instead of the selected part of `text`.
     std::optional<std::string> selectedTextOverride;
@@ -80,6 +81,7 @@ class InMemoryAccessibilityReader final : public AccessibilityReader {
   AXResult<std::int32_t> focusedApplicationPID(float timeout) override;
   AXResult<std::int32_t> pid(const AXElement& element) override;
   AXResult<std::string> role(const AXElement& element, float timeout) override;
+  AXResult<std::string> desktopRole(const AXElement& element, float timeout) override;
   AXResult<AXRange> selectedRange(const AXElement& element, float timeout) override;
   AXResult<std::string> selectedText(const AXElement& element, float timeout) override;
   AXResult<std::string> stringForRange(const AXElement& element, AXRange range, float timeout) override;

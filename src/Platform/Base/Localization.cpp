@@ -92,4 +92,25 @@ std::string interfaceLanguage() {
   return languageOf(locale) == "uk" ? "uk" : "en";
 }
 
+LanguageScope::LanguageScope(const char* language) {
+  if (const char* before = std::getenv("LANGUAGE"); before != nullptr) language_ = before;
+  const char* locale = std::setlocale(LC_ALL, nullptr);
+  locale_ = locale != nullptr ? locale : "C";
+  ::setenv("LANGUAGE", language, 1);
+  // gettext forgets what it looked up only when the locale changes: setting the same one again
+  // would keep answering in the old language.
+  std::setlocale(LC_ALL, "C");
+  ok_ = std::setlocale(LC_ALL, "C.UTF-8") != nullptr;
+}
+
+LanguageScope::~LanguageScope() {
+  if (language_) {
+    ::setenv("LANGUAGE", language_->c_str(), 1);
+  } else {
+    ::unsetenv("LANGUAGE");
+  }
+  std::setlocale(LC_ALL, "C");
+  std::setlocale(LC_ALL, locale_.c_str());
+}
+
 }  // namespace morvelt::l10n

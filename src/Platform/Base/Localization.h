@@ -3,6 +3,7 @@
 // (a gettext domain named like the module's bundle, for example "Morvelt_LayoutCore").
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -31,5 +32,25 @@ std::string localizedCount(const char* domain, const char* singular, const char*
 // The language the catalogs answer in, as gettext chooses it: "uk" or "en" (the languages the
 // program has texts in). LANGUAGE counts only under a locale other than C, as for gettext.
 std::string interfaceLanguage();
+
+// Makes the catalogs answer in one language ("uk", "en") while it lives, whatever the user's
+// locale, and puts LANGUAGE and the locale back as they were when it goes. gettext reads
+// LANGUAGE only under a locale other than C, so a C locale becomes C.UTF-8 meanwhile. It
+// changes the whole process: no other thread may look texts up while it lives.
+class LanguageScope {
+ public:
+  explicit LanguageScope(const char* language);
+  ~LanguageScope();
+  LanguageScope(const LanguageScope&) = delete;
+  LanguageScope& operator=(const LanguageScope&) = delete;
+
+  // Whether a locale gettext reads LANGUAGE under could be set.
+  [[nodiscard]] bool ok() const noexcept { return ok_; }
+
+ private:
+  std::optional<std::string> language_;  // LANGUAGE before, when it was set
+  std::string locale_;                   // the whole locale before
+  bool ok_ = false;
+};
 
 }  // namespace morvelt::l10n

@@ -11,6 +11,7 @@
 
 #include "MorveltApp/Console/AccessibilityCheckMode.h"
 #include "MorveltApp/Ui/Screens/OffscreenStage.h"
+#include "Platform/Base/Localization.h"
 
 namespace morvelt::console {
 namespace {
@@ -24,6 +25,8 @@ TEST(AccessibilityCheck, ReportsOnEveryWindowOfTheProgram) {
   CapturedOutput out;
   const int status = runAccessibilityCheck(out, desk());
   EXPECT_EQ(status, 0);
+  // The windows were built in Ukrainian; the process reads English again after.
+  EXPECT_EQ(l10n::interfaceLanguage(), "en");
   const std::string expected =
       "програма: /opt/morvelt/bin/morvelt\n"
       "\n"
@@ -48,6 +51,7 @@ TEST(AccessibilityCheck, ReportsOnEveryWindowOfTheProgram) {
       "    → QPushButton\n"
       "    → QPushButton\n"
       "    → QPushButton\n"
+      "    → QPushButton\n"
       "    → QListView\n"
       "  ✔ цикл замикається\n"
       "  ✔ поле пошуку в обході\n"
@@ -58,7 +62,7 @@ TEST(AccessibilityCheck, ReportsOnEveryWindowOfTheProgram) {
       "  ✔ пігулка «Термінал» у ланцюгу\n"
       "  ✔ пігулка «Firefox» у ланцюгу\n"
       "  ✔ пігулка «Пошта» у ланцюгу\n"
-      "  ○ пігулка «Telegram» не показана: не вмістилася в смугу\n"
+      "  ✔ пігулка «Telegram» у ланцюгу\n"
       "  ✔ ланцюг замикається на полі пошуку\n"
       "\n"
       "вікно налаштувань\n"
@@ -201,12 +205,12 @@ TEST(AccessibilityCheck, TheTabWalkAndWhatAScreenReaderIsTold) {
   button->setFocusPolicy(Qt::NoFocus);
   EXPECT_EQ(AccessibilityCheck::keyViewLoop(window).views, (std::vector<QWidget*>{named, blank, area}));
 
-  EXPECT_EQ(AccessibilityCheck::role(*named), "AXTextField");
+  EXPECT_EQ(AccessibilityCheck::role(*named), "text");
   EXPECT_EQ(AccessibilityCheck::accessibleName(*named), "Word");
-  EXPECT_EQ(AccessibilityCheck::role(*button), "AXButton");
+  EXPECT_EQ(AccessibilityCheck::role(*button), "push button");
   EXPECT_EQ(AccessibilityCheck::accessibleName(*button), "Add");
-  EXPECT_EQ(AccessibilityCheck::role(*area), "AXTextArea");
-  EXPECT_EQ(AccessibilityCheck::role(*blank), "AXUnknown");
+  EXPECT_EQ(AccessibilityCheck::role(*area), "text");
+  EXPECT_EQ(AccessibilityCheck::role(*blank), "unknown");
   EXPECT_EQ(AccessibilityCheck::accessibleName(*blank), "");
 }
 

@@ -26,11 +26,12 @@ struct CaretDesk {
   std::vector<RunningApplication> running;
   std::vector<std::chrono::milliseconds> slept;
 
+  // The role as the engine judges it and as the accessibility bus names it.
   explicit CaretDesk(std::string bundleID = "org.example.editor", std::string text = "привіт",
-                     std::string role = "AXTextField") {
+                     std::string role = "AXTextField", std::string desktopRole = "entry") {
     front->activate(RunningApplication{bundleID, kPid, "Editor"});
     running = {RunningApplication{"org.example.other", 77, "Other"}, *front->frontmost()};
-    ax->addField("field", kPid, std::move(text), AXRange{6, 0}, std::move(role));
+    ax->addField("field", kPid, std::move(text), AXRange{6, 0}, std::move(role)).desktopRole = std::move(desktopRole);
     ax->focus("field");
     ax->focusedByApp[kPid] = "field";
     caret->range = CaretRange{6, 0};
@@ -78,14 +79,14 @@ TEST(CaretCheck, ReadsEachRungAndConcludes) {
   const auto transcript = folder.path() / "caret.txt";
   const auto result = desk.check({"--out", transcript.string()});
   EXPECT_EQ(result.status, 0);
-  const Lines expected =
-      concat({{"фронт: Editor  org.example.editor  pid 321", "політика: unknownApp — не в таблиці вимірів",
-               "потрібна впевненість для НЕПРОШЕНОГО виправлення: high", "клас AX за CaretLocator.tier: native",
-               "фокусований елемент: AXTextField ✔ гейт зонда пропускає · AXValue читається, 6 симв."},
-              kFocusReads,
-              kProbe,
-              {"", "ВИСНОВОК: каретка читається. Потрібна high; чи буде вона",
-               "          досягнута, вирішує збіг хвоста тексту в момент правки."}});
+  const Lines expected = concat(
+      {{"фронт: Editor  org.example.editor  pid 321", "політика: unknownApp — не в таблиці вимірів",
+        "потрібна впевненість для НЕПРОШЕНОГО виправлення: high", "клас доступності за CaretLocator.tier: native",
+        "фокусований елемент: entry ✔ гейт зонда пропускає · текст читається, 6 симв."},
+       kFocusReads,
+       kProbe,
+       {"", "ВИСНОВОК: каретка читається. Потрібна high; чи буде вона",
+        "          досягнута, вирішує збіг хвоста тексту в момент правки."}});
   EXPECT_EQ(result.lines, expected);
   EXPECT_EQ(desk.slept, (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(600)}));
   std::string printed;
@@ -103,26 +104,33 @@ TEST(CaretCheck, ConclusionsWithoutACaret) {
     const auto result = desk.check();
     EXPECT_EQ(result.lines[1], "політика: виміряна, без застережень");
     EXPECT_EQ(result.lines[2], "потрібна впевненість для НЕПРОШЕНОГО виправлення: medium");
-    EXPECT_EQ(Lines(result.lines.begin() + 10, result.lines.end()),
-              (Lines{"  selectedRange   ✘ {0, 0} — заглушка, не каретка",
-                     "  boundsForRange  ✘ порожній прямокутник — відповіло, але нічим",
-                     "  lineBounds      ✘ kAXErrorNoValue (-25212) — атрибут є, значення немає",
-                     "  elementFrame    ✔ 90,290 420×30", "  windowFrame     ✔ 50,200 600×400", "",
-                     "ВИСНОВОК: AX не дає справжньої каретки, тож впевненість не",
-                     "          підніметься вище `.medium` — так каже CaretProbe про",
-                     "          {0,0} і про мовчання однаково.", "",
-                     "          Ctrl+Alt+K тут не виміряно: чи лягає заміна рівно один раз — не перевірено."}));
+    EXPECT_EQ(
+        Lines(result.lines.begin() + 10, result.lines.end()),
+        (Lines{"  selectedRange   ✘ {0, 0} — заглушка, не каретка",
+               "  boundsForRange  ✘ порожній прямокутник — відповіло, але нічим",
+               "  lineBounds      ✘ без значення — обʼєкт є, значення немає", "  elementFrame    ✔ 90,290 420×30",
+               "  windowFrame     ✔ 50,200 600×400", "", "ВИСНОВОК: шина доступності не дає справжньої каретки, тож",
+               "          впевненість не підніметься вище `.medium` — так каже",
+               "          CaretProbe про {0,0} і про мовчання однаково.", "",
+               "          Ctrl+Alt+K тут не виміряно: чи лягає заміна рівно один раз — не перевірено."}));
   }
   // An unknown application without a caret: never corrected automatically.
   {
     CaretDesk desk;
     desk.caret->range = fail(AXError::cannotComplete);
     const auto result = desk.check();
-    EXPECT_EQ(result.lines[10], "  selectedRange   ✘ kAXErrorCannotComplete (-25204) — не відповіло");
+    EXPECT_EQ(result.lines[10], "  selectedRange   ✘ NoReply — не відповіло");
     EXPECT_EQ(result.lines[11], "  boundsForRange  — не питаю без діапазону");
-    EXPECT_EQ(result.lines.size(), 33u) << ::testing::PrintToString(result.lines);
+    EXPECT_EQ(result.lines.size(), 34u) << ::testing::PrintToString(result.lines);
     EXPECT_EQ(result.lines[20], "          А потрібна `.high`, бо програми немає у виміряній");
-    EXPECT_EQ(result.lines[30], "          verifiedSelection, як у Claude.");
+    EXPECT_EQ(Lines(result.lines.begin() + 25, result.lines.begin() + 31),
+              (Lines{"          Два шляхи. Зміряти цю поверхню зондом інʼєкції",
+                     "          (`morvelt --chord-probe`) і внести у виміряну",
+                     "          таблицю, як Telegram (org.telegram.desktop) —",
+                     "          тоді вистачить `.medium`, яку дає дворівневий",
+                     "          годинник. Або, якщо виділення вона повідомляє",
+                     "          чесно (`morvelt --selection-check`), — рядок"}));
+    EXPECT_EQ(result.lines[31], "          із бітом verifiedSelection.");
   }
   // Through a verified selection.
   {
@@ -131,9 +139,9 @@ TEST(CaretCheck, ConclusionsWithoutACaret) {
     const auto result = desk.check();
     EXPECT_EQ(result.lines[1], "політика: verifiedSelection — заміна лише після звірки виділення");
     EXPECT_EQ(Lines(result.lines.end() - 7, result.lines.end()),
-              (Lines{"ВИСНОВОК: каретки AX не дає, але цей застосунок іде перевіреним",
-                     "          виділенням: набране виділяється назад, виділення читається",
-                     "          через AX, і лише збіг рівно з набраним дозволяє заміну.",
+              (Lines{"ВИСНОВОК: каретки шина доступності не дає, але цей застосунок іде",
+                     "          перевіреним виділенням: набране виділяється назад, виділення",
+                     "          читається через AT-SPI, і лише збіг рівно з набраним дозволяє заміну.",
                      "          Не збіглося — одна стрілка праворуч, нічого не надруковано.", "",
                      "          Ctrl+Alt+K без виділення тут відмовить і далі: {0, 0} не дає слова,",
                      "          яке можна було б виділити."}));
@@ -147,34 +155,33 @@ TEST(CaretCheck, ConclusionsWithoutACaret) {
 TEST(CaretCheck, TheFocusedElementLine) {
   const struct {
     std::string text;
-    std::string role;
+    std::string role, desktopRole;
     std::string line;
   } rows[] = {
-      {"абвабв", "AXTextArea",
-       "AXTextArea ✔ гейт зонда пропускає · AXValue читається, 6 симв. · ПОДВОЄНО: перша половина дорівнює другій"},
-      {"абвгд", "AXTextField", "AXTextField ✔ гейт зонда пропускає · AXValue читається, 5 симв."},
-      {"а", "AXComboBox", "AXComboBox ✔ гейт зонда пропускає · AXValue читається, 1 симв."},
+      {"абвабв", "AXTextArea", "text",
+       "text ✔ гейт зонда пропускає · текст читається, 6 симв. · ПОДВОЄНО: перша половина дорівнює другій"},
+      {"абвгд", "AXTextField", "entry", "entry ✔ гейт зонда пропускає · текст читається, 5 симв."},
+      {"а", "AXComboBox", "combo box", "combo box ✔ гейт зонда пропускає · текст читається, 1 симв."},
       // A search field is read elsewhere, but not by the caret probe.
-      {"", "AXSearchField", "AXSearchField ✘ гейт зонда ВІДМОВИТЬ · AXValue читається, 0 симв."},
+      {"", "AXSearchField", "entry", "entry ✘ гейт зонда ВІДМОВИТЬ · текст читається, 0 симв."},
   };
   for (const auto& row : rows) {
-    CaretDesk desk("org.example.editor", row.text, row.role);
+    CaretDesk desk("org.example.editor", row.text, row.role, row.desktopRole);
     EXPECT_EQ(desk.check().lines[4], "фокусований елемент: " + row.line);
   }
   // A password field's text is never read.
-  CaretDesk secret("org.example.editor", "pass", "AXSecureTextField");
+  CaretDesk secret("org.example.editor", "pass", "AXSecureTextField", "password text");
   secret.ax->errors[Request::stringForRange] = AXError::attributeUnsupported;
-  EXPECT_EQ(secret.check().lines[4],
-            "фокусований елемент: AXSecureTextField ✘ гейт зонда ВІДМОВИТЬ · AXValue не читається");
+  EXPECT_EQ(secret.check().lines[4], "фокусований елемент: password text ✘ гейт зонда ВІДМОВИТЬ · текст не читається");
 
   CaretDesk none;
   none.ax->errors[Request::focusedElement] = AXError::noValue;
   const auto result = none.check();
   EXPECT_EQ(result.lines[4], "фокусований елемент: фокусованого елемента немає");
   EXPECT_EQ(Lines(result.lines.begin() + 6, result.lines.begin() + 9),
-            (Lines{"  системний focusedElement  ✘ kAXErrorNoValue (-25212) — атрибут є, значення немає",
-                   "  системний після run loop  ✘ kAXErrorNoValue (-25212) — атрибут є, значення немає",
-                   "  застосунковий focusedElement ✘ kAXErrorNoValue (-25212) — атрибут є, значення немає"}));
+            (Lines{"  системний focusedElement  ✘ без значення — обʼєкт є, значення немає",
+                   "  системний після run loop  ✘ без значення — обʼєкт є, значення немає",
+                   "  застосунковий focusedElement ✘ без значення — обʼєкт є, значення немає"}));
 }
 
 TEST(CaretCheck, OptionsTargetsAndTrust) {
@@ -187,13 +194,12 @@ TEST(CaretCheck, OptionsTargetsAndTrust) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.lines[0], "через 2.5 с читаю те, що буде попереду. Перемкніться зараз.");
     EXPECT_EQ(result.lines[1], "фронт: Editor  org.example.editor  pid 321");
-    EXPECT_EQ(
-        Lines(result.lines.begin() + 11, result.lines.begin() + 23),
-        concat({{"  ── до прапорця ──"},
-                kProbe,
-                {"", "  AXManualAccessibility   → kAXErrorAttributeUnsupported (-25205)",
-                 "  AXEnhancedUserInterface → kAXErrorAttributeUnsupported (-25205)", "", "  ── після прапорця ──"},
-                {kProbe.front()}}));
+    EXPECT_EQ(Lines(result.lines.begin() + 11, result.lines.begin() + 22),
+              concat({{"  ── до прапорця ──"},
+                      kProbe,
+                      {"", "  прапорця для одного застосунку AT-SPI не має: застосунок приєднується до шини сам", "",
+                       "  ── після прапорця ──"},
+                      {kProbe.front()}}));
     EXPECT_EQ(desk.slept,
               (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(2500), std::chrono::milliseconds(600),
                                                       std::chrono::milliseconds(1000)}));
@@ -222,8 +228,8 @@ TEST(CaretCheck, OptionsTargetsAndTrust) {
     desk.ax->trusted = false;
     const auto result = desk.check();
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.lines, (Lines{"Accessibility НЕ надано — читати нічого не можна.",
-                                   "на Linux це шина доступності AT-SPI: пакет at-spi2-core у сеансі D-Bus"}));
+    EXPECT_EQ(result.lines, (Lines{"шина доступності AT-SPI не відповідає — читати нічого не можна.",
+                                   "її дає пакет at-spi2-core у сеансі D-Bus, коли допоміжні технології ввімкнено"}));
   }
 }
 

@@ -111,14 +111,15 @@ TEST(ConsoleChecks, RulesAndTheClipboardDatabaseWithTheKeyringsKey) {
       << run.output;
   EXPECT_EQ(run.output.find("secret"), std::string::npos);
 
-  // The keyring loses the key: the check says so in the key's own words and makes none.
+  // The keyring loses the key: the check says so in the key's own words (in Ukrainian, as the
+  // whole report) and makes none.
   const auto clear = runProgram("/usr/bin/secret-tool", {"clear", "service", "com.morvelt.app", "account", "db-key"},
                                 env);
   ASSERT_EQ(clear.exitStatus, 0) << clear.errors;
   const auto before = std::filesystem::file_size(folder / "clip.db");
   run = runProgram(morveltExecutable(), {"--clip-check"}, env);
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_NE(run.output.find("  ключ у звʼязці: the key of the clipboard history is not in the keyring\n"),
+  EXPECT_NE(run.output.find("  ключ у звʼязці: ключа історії буфера обміну немає у сховищі ключів\n"),
             std::string::npos)
       << run.output;
   EXPECT_EQ(
@@ -129,7 +130,8 @@ TEST(ConsoleChecks, RulesAndTheClipboardDatabaseWithTheKeyringsKey) {
   // The rules, kept with the same key, do not get a new one either.
   run = runProgram(morveltExecutable(), {"--rules"}, env);
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_NE(run.output.find("the key of the clipboard history is not in the keyring"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("помилка: ключа історії буфера обміну немає у сховищі ключів"), std::string::npos)
+      << run.output;
 }
 
 TEST(ConsoleChecks, TapCheckOnADesktopAndWithoutOne) {
@@ -162,7 +164,7 @@ TEST(ConsoleChecks, TapCheckOnADesktopAndWithoutOne) {
       run.output,
       header +
           "доступність, AT-SPI (читати поле й перевіряти заміну): НЕ НАДАНО\nXTEST (друкувати заміну): НЕ НАДАНО\n\n"
-          "прослуховування клавіатури, XInput 2.2: НЕ НАДАНО\n  Keyboard listening: not possible without an X11 display\n\n"
+          "прослуховування клавіатури, XInput 2.2: НЕ НАДАНО\n  Стеження за клавіатурою: неможливе без дисплея X11\n\n"
           "  Надати можна двома шляхами:\n"
           "    · меню Morvelt → рядок «Стеження за клавіатурою» (перевірить ще раз), або\n"
           "    · екран входу › вибір сеансу ›\n"
@@ -175,17 +177,14 @@ TEST(ConsoleChecks, TapCheckOnADesktopAndWithoutOne) {
 
 TEST(ConsoleChecks, LoginCheckWritesAndRemovesTheAutostartEntry) {
   morvelt::testing::TempFolder config("morvelt-config-");
-  const EnvironmentChanges env{{"XDG_CONFIG_HOME", config.path().string()}, {"LANGUAGE", "uk"}, {"LC_ALL", "C.UTF-8"}};
+  // The report is Ukrainian whole, the login item's own words too, whatever the user reads.
+  const EnvironmentChanges env{{"XDG_CONFIG_HOME", config.path().string()}, {"LANGUAGE", "en"}, {"LC_ALL", "C.UTF-8"}};
   const auto entry = config.path() / "autostart" / "com.hollowmarsh.morvelt.desktop";
   const std::string header = "програма: " + program() + "\nідентифікатор: com.hollowmarsh.morvelt\n";
 
   auto run = runProgram(morveltExecutable(), {"--login-check"}, env);
   EXPECT_EQ(run.exitStatus, 0);
-  const std::regex state("стан: disabled · ([^\n]+)  \\[XDG autostart: 0\\]");
-  std::smatch disabled;
-  const std::string output = run.output;
-  ASSERT_TRUE(std::regex_search(output, disabled, state)) << output;
-  const std::string off = disabled[1];
+  const std::string off = "не запускається під час входу";
   EXPECT_EQ(run.output, header + "стан: disabled · " + off +
                             "  [XDG autostart: 0]\n\n(нічого не змінював; «on» або «off» щоб перемкнути)\n");
 
@@ -301,16 +300,17 @@ TEST(ConsoleChecks, ChordProbeAndCaretCheckOnAWindow) {
   const std::string rect = "✔ -?[0-9]+,-?[0-9]+ [0-9]+×[0-9]+\n";
   EXPECT_TRUE(std::regex_match(
       run.output,
-      std::regex("фронт: [^ \n]+  [^ \n]+  pid " + std::to_string(window.value()->pid()) +
-                 "\nполітика: unknownApp — не в таблиці вимірів\nпотрібна впевненість для НЕПРОШЕНОГО "
-                 "виправлення: high\nклас AX за CaretLocator.tier: native\nфокусований елемент: AXTextField ✔ гейт "
-                 "зонда пропускає · AXValue читається, 6 симв\\.\n\n  системний focusedElement  ✔\n  системний після "
-                 "run loop  ✔\n  застосунковий focusedElement ✔\n\n  selectedRange   ✔ location 6, length 0\n  "
-                 "boundsForRange  (" +
-                 rect + "|✘ порожній прямокутник — відповіло, але нічим\n)  lineBounds      " + rect +
-                 "  elementFrame    " + rect + "  windowFrame     " + rect +
-                 "\nВИСНОВОК: каретка читається\\. Потрібна high; чи буде вона\n          досягнута, вирішує збіг "
-                 "хвоста тексту в момент правки\\.\n")))
+      std::regex(
+          "фронт: [^ \n]+  [^ \n]+  pid " + std::to_string(window.value()->pid()) +
+          "\nполітика: unknownApp — не в таблиці вимірів\nпотрібна впевненість для НЕПРОШЕНОГО "
+          "виправлення: high\nклас доступності за CaretLocator.tier: native\nфокусований елемент: [a-z ]+ ✔ "
+          "гейт зонда пропускає · текст читається, 6 симв\\.\n\n  системний focusedElement  ✔\n  системний після "
+          "run loop  ✔\n  застосунковий focusedElement ✔\n\n  selectedRange   ✔ location 6, length 0\n  "
+          "boundsForRange  (" +
+          rect + "|✘ порожній прямокутник — відповіло, але нічим\n)  lineBounds      " + rect + "  elementFrame    " +
+          rect + "  windowFrame     " + rect +
+          "\nВИСНОВОК: каретка читається\\. Потрібна high; чи буде вона\n          досягнута, вирішує збіг "
+          "хвоста тексту в момент правки\\.\n")))
       << run.output;
   // The same window found among the running applications by its id.
   const std::string front = run.output.substr(0, run.output.find('\n'));

@@ -33,7 +33,11 @@ const std::string kSimulated =
     "✓  hello\n   набрано:  руддщ\n"
     "✓  жовтий\n   набрано:  ;jdnbq\n"
     "\n4/4 відновлено\n";
-const std::string kHeader = "моделі: en, ru, uk\nрозкладки: US, RussianWin, Ukrainian-PC\nактивна: US\nпоріг: 1.5\n\n";
+// A layout by its identifier and the name the desktop's settings give it (as xkeyboard-config
+// translates it).
+std::string named(const std::string& id) { return id + " «[^\n]+?»"; }
+const std::string kHeader = "моделі: en, ru, uk\nрозкладки: " + named("US") + ", " + named("RussianWin") + ", " +
+                            named("Ukrainian-PC") + "\nактивна: " + named("US") + "\nпоріг: 1\\.5\n\n";
 
 testing::ProgramRun morvelt(const std::vector<std::string>& args, const EnvironmentChanges& env = {}) {
   return runProgram(morveltExecutable(), args, env);
@@ -162,27 +166,30 @@ TEST(ConsoleProgram, AccessibilityCheckBuildsTheWindowsOffScreen) {
   EXPECT_EQ(run.exitStatus, run.output.ends_with("\nдоступність: у порядку\n") ? 0 : 1);
 }
 
-TEST(ConsoleProgram, HelpPrintsTheModesAndAMistypedModeEndsWithTwo) {
-  const auto help = morvelt({"--help"}, {{"DISPLAY", std::nullopt}});
+TEST(ConsoleProgram, HelpPrintsTheModesInTheUsersLanguageAndAMistypedModeEndsWithTwo) {
+  const EnvironmentChanges english{{"DISPLAY", std::nullopt}, {"LANGUAGE", "en"}, {"LC_ALL", "C.UTF-8"}};
+  const auto help = morvelt({"--help"}, english);
   EXPECT_EQ(help.exitStatus, 0);
-  EXPECT_TRUE(help.output.starts_with("використання: morvelt")) << help.output;
+  EXPECT_TRUE(help.output.starts_with("usage: morvelt")) << help.output;
   EXPECT_NE(help.output.find("\n  --clip-check [--watch]\n"), std::string::npos) << help.output;
   EXPECT_EQ(help.errors, "");
-  EXPECT_EQ(morvelt({"-h"}, {{"DISPLAY", std::nullopt}}).output, help.output);
+  EXPECT_EQ(morvelt({"-h"}, english).output, help.output);
+  const auto ukrainian = morvelt({"--help"}, {{"DISPLAY", std::nullopt}, {"LANGUAGE", "uk"}, {"LC_ALL", "C.UTF-8"}});
+  EXPECT_TRUE(ukrainian.output.starts_with("використання: morvelt")) << ukrainian.output;
 
-  const auto mistyped = morvelt({"--clipcheck"}, {{"DISPLAY", std::nullopt}});
-  EXPECT_EQ(mistyped.exitStatus, 2);
-  EXPECT_EQ(mistyped.output, "«--clipcheck» — такого режиму немає\n\n" + help.output);
-  EXPECT_EQ(mistyped.errors, "");
+  for (const std::string mistyped : {"--clipcheck", "foo"}) {
+    const auto run = morvelt({mistyped}, english);
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.output, "“" + mistyped + "” is no mode of Morvelt\n\n" + help.output);
+    EXPECT_EQ(run.errors, "");
+  }
 }
 
-TEST(ConsoleProgram, WithoutAnOptionTheApplicationStartsAndNeedsADisplay) {
-  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"x", "--tier"}}) {
-    const auto run = morvelt(args, {{"LANGUAGE", "en"}, {"DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", std::nullopt}});
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.output, "");
-    EXPECT_NE(run.errors.find("Morvelt needs an X11 display: DISPLAY is not set."), std::string::npos) << run.errors;
-  }
+TEST(ConsoleProgram, WithoutArgumentsTheApplicationStartsAndNeedsADisplay) {
+  const auto run = morvelt({}, {{"LANGUAGE", "en"}, {"DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", std::nullopt}});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.output, "");
+  EXPECT_NE(run.errors.find("Morvelt needs an X11 display: DISPLAY is not set."), std::string::npos) << run.errors;
 }
 
 TEST(EngineModes, OnADesktopWithUsUaRu) {
@@ -208,16 +215,18 @@ TEST(EngineModes, TheActiveGroupIsFoundAsItselfAndByItsXkbName) {
   ASSERT_TRUE(keyboard && keyboard->lockGroup(2));
   auto env = desktop.value()->environment();
   env.emplace_back("MORVELT_KEYBOARD_CONFIG", "/nonexistent");
-  const std::string layouts = "моделі: en, ru, uk\nрозкладки: US, Ukrainian-PC\n";
+  const std::string layouts = "моделі: en, ru, uk\nрозкладки: " + named("US") + ", " + named("Ukrainian-PC") + "\n";
   const std::string corrected = "поріг: 1\\.5\n\n«руддщ» → «hello»\n    руддщ → hello  Δ [0-9]+\\.[0-9]{2}  \\[US\\]\n";
 
   const auto checked = morvelt({"--check", "руддщ"}, env);
   EXPECT_EQ(checked.exitStatus, 0);
-  EXPECT_TRUE(std::regex_match(checked.output, std::regex(layouts + "активна: xkb:ua\\(winkeys\\)\n" + corrected)))
+  EXPECT_TRUE(
+      std::regex_match(checked.output, std::regex(layouts + "активна: xkb:ua\\(winkeys\\)( «[^\n]+?»)?\n" + corrected)))
       << checked.output;
-  const auto named = morvelt({"--check", "--active", "ua", "руддщ"}, env);
-  EXPECT_TRUE(std::regex_match(named.output, std::regex(layouts + "активна: Ukrainian-PC\n" + corrected)))
-      << named.output;
+  const auto byName = morvelt({"--check", "--active", "ua", "руддщ"}, env);
+  EXPECT_TRUE(
+      std::regex_match(byName.output, std::regex(layouts + "активна: " + named("Ukrainian-PC") + "\n" + corrected)))
+      << byName.output;
 }
 
 TEST(EngineModes, WithoutADisplayFromTheKeyboardFile) {
@@ -246,8 +255,9 @@ TEST(EngineModes, ASingleLayoutSaysWhereItCameFrom) {
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(
       run.output,
-      "моделі: en, ru, uk\nрозкладки: US\n  лише одна розкладка — звідки: DISPLAY не задано, тож файла "
-      "/nonexistent/keyboard немає — типова розкладка XKB (us)\nактивна: US\nпоріг: 1.5\n\n«ghbdsn» → без змін\n");
+      "моделі: en, ru, uk\nрозкладки: US «Англійська (США)»\n  лише одна розкладка — звідки: DISPLAY не задано, тож "
+      "файла /nonexistent/keyboard немає — типова розкладка XKB (us)\nактивна: US «Англійська (США)»\nпоріг: "
+      "1.5\n\n«ghbdsn» → без змін\n");
 }
 
 TEST(EngineModes, ApostropheVariantsAreRestored) {

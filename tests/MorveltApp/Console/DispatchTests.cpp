@@ -9,6 +9,7 @@
 #include "MorveltApp/Console/Console.h"
 #include "MorveltApp/Console/ConsoleDispatch.h"
 #include "MorveltApp/MorveltApp.h"
+#include "Platform/Base/Localization.h"
 
 namespace morvelt::console {
 namespace {
@@ -76,49 +77,36 @@ TEST(ConsoleDispatch, TierPrintsTheLabelTheProcessStartedWith) {
   EXPECT_EQ(direct.text(), "Zyn\n");
 }
 
-TEST(ConsoleDispatch, NoArgumentOrAWordThatIsNoOptionRunsTheApplication) {
-  struct Row {
-    Args arguments;
-    bool application;
+TEST(ConsoleDispatch, OnlyNoArgumentRunsTheApplication) {
+  std::optional<app::ProcessValues> given;
+  const entry::ApplicationRunner runner = [&](const app::ProcessValues& values) {
+    given = values;
+    return 7;
   };
-  const Row rows[] = {{{}, true},
-                      {{"notes.txt"}, true},
-                      {{"x", "--tier"}, true},
-                      {{"--tier"}, false},
-                      {{"-psn_0_12345"}, false},
-                      {{"--TIER"}, false},
-                      {{"--help"}, false},
-                      {{"-"}, false}};
-  for (const auto& row : rows) {
-    SCOPED_TRACE(::testing::PrintToString(row.arguments));
-    std::optional<app::ProcessValues> given;
-    const entry::ApplicationRunner runner = [&](const app::ProcessValues& values) {
-      given = values;
-      return 7;
-    };
-    CapturedOutput out;
-    const int status = entry::run(row.arguments, std::string("Zyn"), nullptr, out, runner);
-    EXPECT_EQ(given.has_value(), row.application);
-    if (row.application) {
-      EXPECT_EQ(status, 7);
-      EXPECT_EQ(given->tier, "Zyn");
-      EXPECT_EQ(out.text(), "");
-    }
-  }
+  CapturedOutput out;
+  EXPECT_EQ(entry::run(Args{}, std::string("Zyn"), nullptr, out, runner), 7);
+  ASSERT_TRUE(given.has_value());
+  EXPECT_EQ(given->tier, "Zyn");
+  EXPECT_EQ(out.text(), "");
 }
 
-TEST(ConsoleDispatch, HelpListsTheModesAndAnOptionThatIsNoModeToo) {
+// The help follows the interface language; an argument that names no mode, with or without
+// dashes, is a mistyped one: the list, status 2, and no application.
+TEST(ConsoleDispatch, HelpListsTheModesAndAnArgumentThatIsNoModeToo) {
   struct Row {
     Args arguments;
     int status;
     std::string first;  // the first line printed
   };
   const Row rows[] = {
-      {{"--help"}, 0, "використання: morvelt [<режим> [<аргументи>…]]"},
-      {{"-h", "--tier"}, 0, "використання: morvelt [<режим> [<аргументи>…]]"},
-      {{"--clipcheck"}, 2, "«--clipcheck» — такого режиму немає\n"},
-      {{"--TIER"}, 2, "«--TIER» — такого режиму немає\n"},
-      {{"-psn_0_12345"}, 2, "«-psn_0_12345» — такого режиму немає\n"},
+      {{"--help"}, 0, "usage: morvelt [<mode> [<arguments>…]]"},
+      {{"-h", "--tier"}, 0, "usage: morvelt [<mode> [<arguments>…]]"},
+      {{"--clipcheck"}, 2, "“--clipcheck” is no mode of Morvelt\n"},
+      {{"--TIER"}, 2, "“--TIER” is no mode of Morvelt\n"},
+      {{"-psn_0_12345"}, 2, "“-psn_0_12345” is no mode of Morvelt\n"},
+      {{"-"}, 2, "“-” is no mode of Morvelt\n"},
+      {{"foo"}, 2, "“foo” is no mode of Morvelt\n"},
+      {{"x", "--tier"}, 2, "“x” is no mode of Morvelt\n"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(::testing::PrintToString(row.arguments));
@@ -141,6 +129,15 @@ TEST(ConsoleDispatch, HelpListsTheModesAndAnOptionThatIsNoModeToo) {
     }
     EXPECT_NE(out.text().find("  --help, -h\n"), std::string::npos);
   }
+
+  l10n::LanguageScope ukrainian("uk");
+  ASSERT_TRUE(ukrainian.ok());
+  CapturedOutput out;
+  EXPECT_EQ(entry::run(Args{"foo"}, std::string("Zyn"), nullptr, out), 2);
+  ASSERT_GE(out.lines().size(), 4u);
+  EXPECT_EQ(out.lines()[0], "«foo» — такого режиму немає\n");
+  EXPECT_EQ(out.lines()[1], "використання: morvelt [<режим> [<аргументи>…]]");
+  EXPECT_EQ(out.lines()[3], "  --simulate <слово>…");
 }
 
 TEST(ConsoleArguments, OptionsValuesAndWords) {

@@ -30,11 +30,13 @@ class ScriptedTap final : public app::LiveTap {
 struct TapDesk {
   std::shared_ptr<InMemoryInputPermissions> permissions = std::make_shared<InMemoryInputPermissions>();
   std::shared_ptr<ScriptedTap> tap = std::make_shared<ScriptedTap>();
+  bool running = false;  // a copy of the application runs
 
   fixtures::Desk::Run check() const {
     CapturedOutput out;
-    const int status = runTapCheck(app::ProcessValues{"Zyn", tap}, out,
-                                   TapCheckEnvironment{permissions, "/opt/morvelt/bin/morvelt"});
+    const int status = runTapCheck(
+        app::ProcessValues{"Zyn", tap}, out,
+        TapCheckEnvironment{permissions, "/opt/morvelt/bin/morvelt", [this] { return running; }});
     return {status, fixtures::printedLines(out)};
   }
 };
@@ -47,14 +49,27 @@ Lines withHeader(const Lines& rest) {
   return all;
 }
 
+// Live correction starts with the program: at the next start, or now in the copy that runs.
 TEST(TapCheck, EverythingGranted) {
-  const TapDesk desk;
-  const auto run = desk.check();
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.lines,
-            withHeader({"доступність, AT-SPI (читати поле й перевіряти заміну): надано",
-                        "XTEST (друкувати заміну): надано", "", "прослуховування клавіатури, XInput 2.2: надано", "",
-                        "Усе на місці: живе виправлення запуститься при наступному старті."}));
+  for (const bool running : {false, true}) {
+    TapDesk desk;
+    desk.running = running;
+    const auto run = desk.check();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(
+        run.lines,
+        withHeader({"доступність, AT-SPI (читати поле й перевіряти заміну): надано", "XTEST (друкувати заміну): надано",
+                    "", "прослуховування клавіатури, XInput 2.2: надано", "",
+                    running ? "Усе на місці: Morvelt запущено, і живе виправлення працює, коли його ввімкнено в меню."
+                            : "Усе на місці: живе виправлення запуститься при наступному старті."}));
+  }
+  TapDesk partly;
+  partly.running = true;
+  partly.permissions->post = false;
+  const auto run = partly.check();
+  EXPECT_EQ(run.status, 1);
+  ASSERT_GE(run.lines.size(), 9u);
+  EXPECT_EQ(run.lines[8], "Не все на місці: Morvelt запущено, але живе виправлення");
 }
 
 TEST(TapCheck, ListeningMissingShowsTheTapsTitleAndWhereToGetItOnLinux) {

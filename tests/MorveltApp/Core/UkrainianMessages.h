@@ -1,29 +1,16 @@
 #pragma once
-// Switches the message catalogs to Ukrainian for one scope and back to the untranslated
-// English texts afterwards.
+// Switches the message catalogs to Ukrainian for one scope and back to what they were before.
 
-#include <clocale>
-#include <cstdlib>
+#include "Platform/Base/Localization.h"
 
 namespace morvelt::test {
 
 class UkrainianMessages {
  public:
-  UkrainianMessages() {
-    setenv("LANGUAGE", "uk", 1);
-    ok_ = std::setlocale(LC_ALL, "C.UTF-8") != nullptr;
-  }
-  ~UkrainianMessages() {
-    unsetenv("LANGUAGE");
-    std::setlocale(LC_ALL, "C");
-  }
-  UkrainianMessages(const UkrainianMessages&) = delete;
-  UkrainianMessages& operator=(const UkrainianMessages&) = delete;
-
-  [[nodiscard]] bool ok() const noexcept { return ok_; }
+  [[nodiscard]] bool ok() const noexcept { return scope_.ok(); }
 
  private:
-  bool ok_ = false;
+  l10n::LanguageScope scope_{"uk"};
 };
 
 }  // namespace morvelt::test

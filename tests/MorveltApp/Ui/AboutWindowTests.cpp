@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <set>
 
+#include "MorveltApp/Core/About/AboutInfo.h"
 #include "MorveltApp/Core/UkrainianMessages.h"
 #include "MorveltApp/Ui/About/AboutWindow.h"
 #include "MorveltApp/Ui/UiTestApplication.h"
@@ -39,7 +40,7 @@ class AboutWindowTest : public ::testing::Test {
 };
 
 TEST_F(AboutWindowTest, ShowsTheProductTheBuildTheSiteAndTheNotices) {
-  AboutWindow about("Zyn", "hollowmarsh.com", twoNotices);
+  AboutWindow about("hollowmarsh.com", twoNotices);
   about.show();
   QWidget* window = about.window();
   ASSERT_NE(window, nullptr);
@@ -47,7 +48,7 @@ TEST_F(AboutWindowTest, ShowsTheProductTheBuildTheSiteAndTheNotices) {
   EXPECT_EQ(child<QLabel>(window, "productName")->text(), QStringLiteral("Morvelt"));
   const QString version = child<QLabel>(window, "versionLine")->text();
   EXPECT_TRUE(version.startsWith(QStringLiteral("version "))) << version.toStdString();
-  EXPECT_TRUE(version.endsWith(QStringLiteral(" · build: Zyn"))) << version.toStdString();
+  EXPECT_EQ(version.toStdString(), app::AboutInfo::versionLine());
   auto* site = child<QPushButton>(window, "siteButton");
   EXPECT_EQ(site->text(), QStringLiteral("hollowmarsh.com"));
   EXPECT_TRUE(site->isEnabled());
@@ -70,7 +71,7 @@ TEST_F(AboutWindowTest, ShowsTheProductTheBuildTheSiteAndTheNotices) {
 
 TEST_F(AboutWindowTest, MissingNoticesShowAsABuildDefectAndClosingBuildsAfresh) {
   int reads = 0;
-  AboutWindow about("Zyn", "hollowmarsh.com", [&] {
+  AboutWindow about("hollowmarsh.com", [&] {
     ++reads;
     return Acknowledgements::Contents::missing("the acknowledgements folder is empty");
   });
@@ -92,13 +93,12 @@ TEST_F(AboutWindowTest, MissingNoticesShowAsABuildDefectAndClosingBuildsAfresh) 
 TEST_F(AboutWindowTest, InUkrainian) {
   test::UkrainianMessages uk;
   ASSERT_TRUE(uk.ok());
-  AboutWindow about("Zyn", "hollowmarsh.com", [] { return Acknowledgements::bundled(); });
+  AboutWindow about("hollowmarsh.com", [] { return Acknowledgements::bundled(); });
   about.show();
   screenshot(about.window(), "about-uk.png");
   EXPECT_EQ(about.window()->windowTitle(), QStringLiteral("Про Morvelt"));
   EXPECT_EQ(child<QLabel>(about.window(), "noticesHeading")->text(), QStringLiteral("Стороннє програмне забезпечення"));
   EXPECT_TRUE(child<QLabel>(about.window(), "versionLine")->text().startsWith(QStringLiteral("версія ")));
-  EXPECT_TRUE(child<QLabel>(about.window(), "versionLine")->text().endsWith(QStringLiteral(" · збірка: Zyn")));
 }
 
 TEST_F(AboutWindowTest, TheShippedNoticesCoverWhatTheProgramCarries) {
@@ -129,7 +129,7 @@ TEST_F(AboutWindowTest, TheSiteIsOnlyEverAPlainHttpsHost) {
   EXPECT_FALSE(AboutWindow::openInBrowser(QUrl(QStringLiteral("http://hollowmarsh.com"))));
   EXPECT_FALSE(AboutWindow::openInBrowser(QUrl(QStringLiteral("file:///etc/passwd"))));
 
-  AboutWindow about("Zyn", "not a host", twoNotices);
+  AboutWindow about("not a host", twoNotices);
   about.show();
   EXPECT_FALSE(child<QPushButton>(about.window(), "siteButton")->isEnabled());
 }

@@ -399,6 +399,14 @@ TEST_F(HistoryPanelX11, OpensSearchesPastesQueuesAndTakesKeysByPosition) {
   EXPECT_TRUE(panelShows(false));
   EXPECT_TRUE(waitForText("beta two"));
   ASSERT_TRUE(keyboard->lockGroup(0));
+  // And by the key X reports as "slash" with Control, whichever key that is: xdotool presses
+  // Shift with the key that types "/" in the Russian group.
+  openPanel();
+  ASSERT_TRUE(key("ctrl+slash"));
+  chord({kEscape});
+  EXPECT_TRUE(panelShows(true)) << "Esc closed the help card, not the panel";
+  chord({kEscape});
+  EXPECT_TRUE(panelShows(false));
 
   // A click into another window closes the panel.
   clear();

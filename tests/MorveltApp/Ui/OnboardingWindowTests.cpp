@@ -28,7 +28,7 @@ using app::Settings;
 class FirstRunViews final : public app::AppViews {
  public:
   app::StatusItem& statusItem() override { return status; }
-  void showAbout(const std::string&) override {}
+  void showAbout() override {}
   std::unique_ptr<app::OnboardingView> makeOnboardingWindow(app::OnboardingWindowController& controller) override {
     ++windowsMade;
     return std::make_unique<OnboardingWindow>(controller);

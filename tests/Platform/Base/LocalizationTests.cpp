@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
 #include "Platform/Base/Localization.h"
 
 TEST(Localization, FillsPlaceholdersInOrder) {
@@ -11,4 +16,36 @@ TEST(Localization, FillsPlaceholdersInOrder) {
 
 TEST(Localization, UntranslatedTextIsTheEnglishSource) {
   EXPECT_EQ(morvelt::l10n::localized("Morvelt_NoSuchDomain", "hello"), "hello");
+}
+
+TEST(Localization, ALanguageScopeAnswersInItsLanguageAndPutsBackWhatWasThere) {
+  using morvelt::l10n::interfaceLanguage;
+  using morvelt::l10n::LanguageScope;
+  const auto environment = [] {
+    const char* language = std::getenv("LANGUAGE");
+    return std::make_pair(language == nullptr ? std::string("(unset)") : std::string(language),
+                          std::string(std::setlocale(LC_ALL, nullptr)));
+  };
+  for (const char* before : {static_cast<const char*>(nullptr), "en"}) {
+    if (before == nullptr) {
+      unsetenv("LANGUAGE");
+    } else {
+      setenv("LANGUAGE", before, 1);
+    }
+    std::setlocale(LC_ALL, "C");
+    const auto outside = environment();
+    {
+      LanguageScope ukrainian("uk");
+      ASSERT_TRUE(ukrainian.ok());
+      EXPECT_EQ(interfaceLanguage(), "uk");
+      {
+        LanguageScope english("en");
+        EXPECT_EQ(interfaceLanguage(), "en");
+      }
+      EXPECT_EQ(interfaceLanguage(), "uk");
+    }
+    EXPECT_EQ(environment(), outside) << (before == nullptr ? "LANGUAGE unset" : before);
+    EXPECT_EQ(interfaceLanguage(), "en");
+  }
+  unsetenv("LANGUAGE");
 }

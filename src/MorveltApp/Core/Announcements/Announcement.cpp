@@ -1,6 +1,7 @@
 #include "MorveltApp/Core/Announcements/Announcement.h"
 
 #include "MorveltApp/Core/Announcements/SpokenChord.h"
+#include "MorveltApp/Core/Clipboard/PasteChord.h"
 #include "MorveltApp/Core/TextDomain.h"
 #include "Platform/Base/Localization.h"
 
@@ -44,16 +45,20 @@ std::string Announcement::searchResults(long long count) {
 std::string Announcement::pasteOutcome(const clip::PasteOutcome& outcome) {
   using R = clip::PasteDegradeReason;
   if (outcome.pasted || !outcome.reason) return l10n::localized(textDomain, "Pasted");
+  // The chord the target pastes with, as the user presses it.
+  const std::string chord = outcome.key ? PasteChord::display(*outcome.key) : PasteChord::standard();
   switch (*outcome.reason) {
-    case R::noAccessibility: return l10n::localized(textDomain, "Copied. Grant Accessibility to paste automatically");
+    case R::noAccessibility:
+      return l10n::localized(textDomain, "Copied. Switch on assistive technologies to paste automatically");
     case R::noPostEventAccess:
       return l10n::localized(textDomain, "Copied. Restart Morvelt — the event permission is not active");
-    case R::secureInput: return l10n::localized(textDomain, "A password field is active. Copied — press Ctrl+V");
+    case R::secureInput:
+      return l10n::localizedFormat(textDomain, "A password field is active. Copied — press %@", {chord});
     case R::pasteboardWriteNotObserved: return l10n::localized(textDomain, "Could not put it on the clipboard");
     case R::pasteboardDenied:
       return l10n::localized(textDomain, "Failed — the system will not allow writing to the clipboard");
     case R::noHostApp: return l10n::localized(textDomain, "Copied. There is no application to paste into");
-    case R::modifiersHeld: return l10n::localized(textDomain, "Keys still held. Copied — press Ctrl+V");
+    case R::modifiersHeld: return l10n::localizedFormat(textDomain, "Keys still held. Copied — press %@", {chord});
   }
   return l10n::localized(textDomain, "Pasted");
 }

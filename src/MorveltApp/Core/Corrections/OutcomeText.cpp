@@ -81,7 +81,8 @@ std::string OutcomeText::describe(CaretReadFailure failure, std::string_view app
 
 std::string OutcomeText::describe(SelectionReadFailure failure) {
   switch (failure) {
-    case SelectionReadFailure::notTrusted: return l10n::localized(textDomain, "Accessibility access is needed");
+    case SelectionReadFailure::notTrusted:
+      return l10n::localized(textDomain, "the accessibility bus is off — switch on assistive technologies");
     case SelectionReadFailure::noFocus: return l10n::localized(textDomain, "nothing is focused");
     case SelectionReadFailure::notText: return l10n::localized(textDomain, "the selection is not text");
     case SelectionReadFailure::emptySelection: return l10n::localized(textDomain, "nothing is selected");

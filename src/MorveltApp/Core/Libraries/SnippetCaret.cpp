@@ -1,5 +1,8 @@
 #include "MorveltApp/Core/Libraries/SnippetCaret.h"
 
+#include "MorveltApp/Core/TextDomain.h"
+#include "Platform/Base/Localization.h"
+
 namespace morvelt::app {
 
 using Case = SnippetCaret::Decision::Case;
@@ -16,6 +19,13 @@ bool SnippetCaret::Decision::showsNote() const noexcept {
     case Case::moved: return false;
   }
   return false;
+}
+
+std::string SnippetCaret::Decision::note() const {
+  if (!showsNote()) return {};
+  // Stopped part-way, the caret is neither at the end nor where the snippet wants it.
+  if (kind == Case::partial) return l10n::localized(textDomain, "the cursor stopped short of its place in the snippet");
+  return l10n::localized(textDomain, "the cursor stayed at the end");
 }
 
 LogLine SnippetCaret::Decision::logLine() const {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "KeyTapCore/TextApplier.h"
@@ -35,9 +36,11 @@ struct SnippetCaret {
     // refused: the refusal's case name, "posted" or "other"
     LogLiteral reason = "other";
 
-    // Whether "the cursor stayed at the end" (or where it stopped) is shown at the caret: the
-    // caret is not where the snippet wants it.
+    // Whether a note is shown at the caret: the caret is not where the snippet wants it.
     [[nodiscard]] bool showsNote() const noexcept;
+    // That note, localised: "the cursor stayed at the end", or, after a move that stopped
+    // part-way, that it stopped short; empty when none is shown.
+    [[nodiscard]] std::string note() const;
     // The "snippet.caret" record.
     [[nodiscard]] LogLine logLine() const;
     friend bool operator==(const Decision& a, const Decision& b) noexcept {

@@ -459,7 +459,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // address.
   void browserNotOpened();
   void showQueuePlate(const std::string& text);
-  void showCaretStayedNote(const std::optional<clip::RunningAppRef>& target);
+  void showCaretNote(const std::optional<clip::RunningAppRef>& target, const std::string& note);
 
   // MARK: The history's key (AppDelegateHistoryKey.cpp)
 

@@ -381,8 +381,7 @@ void AppDelegate::showQueuePlate(const std::string& text) {
           tracker_.current.value_or(std::string()));
 }
 
-void AppDelegate::showCaretStayedNote(const std::optional<clip::RunningAppRef>& target) {
-  const std::string note = localized("the cursor stayed at the end");
+void AppDelegate::showCaretNote(const std::optional<clip::RunningAppRef>& target, const std::string& note) {
   if (!target) {
     showQueuePlate(note);
     return;
@@ -412,7 +411,7 @@ void AppDelegate::pasteSnippet(std::string text, std::optional<std::int64_t> car
     }
     logClipboard(decision.logLine());
     // The caret is not where the snippet wants it, also when the move stopped part-way.
-    if (decision.showsNote()) app->showCaretStayedNote(target);
+    if (decision.showsNote()) app->showCaretNote(target, decision.note());
   });
 }
 

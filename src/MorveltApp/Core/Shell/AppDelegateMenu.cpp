@@ -64,7 +64,8 @@ std::vector<MenuRow> AppDelegate::statusRows() {
   if (rulesLoad_ == SetLoad::failed || profilesLoad_ == SetLoad::failed) {
     rows.push_back(MenuRow::info(text("the saved rules did not load — rule changes are not saved")));
   }
-  rows.push_back(MenuRow::info(l10n::localizedFormat(textDomain, "build %@ · binary: %@", {buildStamp(), tier()})));
+  // The build's commit, which a report of a fault names.
+  rows.push_back(MenuRow::info(l10n::localizedFormat(textDomain, "build %@", {buildStamp()})));
   appendHotKeyRows(rows);
 
   addSeparator(rows);
@@ -115,7 +116,7 @@ std::vector<MenuRow> AppDelegate::statusRows() {
     rows.push_back(MenuRow::item(text("Check for Updates…"), {}));
   }
   rows.push_back(MenuRow::item(text("About Morvelt"), [self = weak()] {
-    if (auto app = self.lock()) app->env_.views.showAbout(app->tier());
+    if (auto app = self.lock()) app->env_.views.showAbout();
   }));
   addSeparator(rows);
   rows.push_back(MenuRow::item(text("Quit"), command(&AppDelegate::quit)));

@@ -29,8 +29,8 @@ class AppViews {
   virtual ~AppViews() = default;
   // The status item (the tray icon and its menu), made on the first call; the same one after.
   virtual StatusItem& statusItem() = 0;
-  // Shows the About window (made on first use) for the build label and brings it to the front.
-  virtual void showAbout(const std::string& tier) = 0;
+  // Shows the About window (made on first use) and brings it to the front.
+  virtual void showAbout() = 0;
 
   // MARK: Feedback at the caret and the transform menu
   // The heads-up display's window; null where there is none to show.

@@ -15,12 +15,12 @@ class InMemoryAppViews final : public AppViews {
     ++statusItemRequests;
     return status;
   }
-  void showAbout(const std::string& tier) override { aboutShown.push_back(tier); }
+  void showAbout() override { ++aboutShown; }
 
   InMemoryStatusItem status;
   std::size_t statusItemRequests = 0;
-  // The build label of every About window shown, in order.
-  std::vector<std::string> aboutShown;
+  // How often the About window was shown.
+  int aboutShown = 0;
 };
 
 }  // namespace morvelt::app

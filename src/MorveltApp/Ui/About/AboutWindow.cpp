@@ -34,8 +34,8 @@ QFont weighted(QFont font, double sizeAgainst13, QFont::Weight weight) {
 
 }  // namespace
 
-AboutWindow::AboutWindow(std::string tier, std::string siteHost, NoticesSource notices)
-    : tier_(std::move(tier)), siteHost_(std::move(siteHost)), notices_(std::move(notices)) {
+AboutWindow::AboutWindow(std::string siteHost, NoticesSource notices)
+    : siteHost_(std::move(siteHost)), notices_(std::move(notices)) {
   if (!notices_) notices_ = [] { return app::Acknowledgements::bundled(); };
 }
 
@@ -79,9 +79,8 @@ QWidget* AboutWindow::build() {
   name->setFont(weighted(window->font(), 22, QFont::DemiBold));
   stack->addWidget(name);
 
-  const std::string infoText = l10n::localizedFormat(app::textDomain, "%@ · build: %@",
-                                                     {app::AboutInfo::versionLine(), tier_});
-  auto* info = new QLabel(QString::fromStdString(infoText), window);
+  // The version and the build's number: what a report of a fault names.
+  auto* info = new QLabel(QString::fromStdString(app::AboutInfo::versionLine()), window);
   info->setObjectName(QStringLiteral("versionLine"));
   info->setFont(weighted(window->font(), 11, QFont::Normal));
   info->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -20,8 +20,8 @@ class AboutWindow {
   static constexpr const char* defaultSiteHost = "hollowmarsh.com";
   using NoticesSource = std::function<app::Acknowledgements::Contents()>;
 
-  // `tier` is the build label; `notices` reads the notices (the data folder's by default).
-  explicit AboutWindow(std::string tier, std::string siteHost = defaultSiteHost, NoticesSource notices = {});
+  // `notices` reads the notices (the data folder's by default).
+  explicit AboutWindow(std::string siteHost = defaultSiteHost, NoticesSource notices = {});
   ~AboutWindow();
   AboutWindow(const AboutWindow&) = delete;
   AboutWindow& operator=(const AboutWindow&) = delete;
@@ -41,7 +41,6 @@ class AboutWindow {
  private:
   QWidget* build();
 
-  std::string tier_;
   std::string siteHost_;
   NoticesSource notices_;
   QPointer<QWidget> window_;

@@ -16,6 +16,7 @@
 #include <set>
 
 #include "MorveltApp/Core/Appearance/Ink.h"
+#include "MorveltApp/Core/History/PanelCommand.h"
 #include "MorveltApp/Core/History/PanelPlacement.h"
 #include "MorveltApp/Core/TextDomain.h"
 #include "MorveltApp/Ui/Common/KeyEventMapping.h"
@@ -355,6 +356,13 @@ bool QtClipboardPanelView::eventFilter(QObject* watched, QEvent* event) {
   if (pill != nullptr && chord == Qt::NoModifier &&
       (key->key() == Qt::Key_Space || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
     return QObject::eventFilter(watched, event);
+  }
+  // The help chord also by its character, as the footer names it ("Ctrl+/"): where the layout
+  // in use types "/" on another key (Shift with the backslash key in Russian), that key is the
+  // one pressed. Every other chord goes by the key's position.
+  if (key->key() == Qt::Key_Slash && chord == Qt::ControlModifier && events_.key &&
+      events_.key(app::PanelKey::slash, KeyEventMapping::windowFlags(Qt::ControlModifier))) {
+    return true;
   }
   if (const auto code = KeyEventMapping::virtualKeyCode(*key)) {
     if (events_.key && events_.key(*code, KeyEventMapping::windowFlags(key->modifiers()))) return true;

@@ -213,7 +213,7 @@ int DesktopApplication::run(const app::ProcessValues& values,
     if (delegate) {
       delegate->showSettings();
     } else if (shownViews != nullptr) {
-      shownViews->showAbout(values.tier);
+      shownViews->showAbout();
     }
   };
 

@@ -33,14 +33,14 @@ using app::LogLine;
 void say(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
 
 // The tray's own menu while no application core drives it.
-std::vector<app::MenuRow> standaloneRows(const app::ProcessValues& values, QtViews& views,
-                                         app::UpdateCoordinator& updates, const std::function<void()>& quit) {
+std::vector<app::MenuRow> standaloneRows(QtViews& views, app::UpdateCoordinator& updates,
+                                         const std::function<void()>& quit) {
   std::vector<app::MenuRow> rows;
   rows.push_back(app::MenuRow::info(app::AboutInfo::versionLine()));
   rows.push_back(app::MenuRow::separator());
   rows.push_back(updates.menuRow());
-  rows.push_back(app::MenuRow::item(l10n::localized(app::textDomain, "About Morvelt"),
-                                    [&views, tier = values.tier] { views.showAbout(tier); }));
+  rows.push_back(
+      app::MenuRow::item(l10n::localized(app::textDomain, "About Morvelt"), [&views] { views.showAbout(); }));
   rows.push_back(app::MenuRow::separator());
   rows.push_back(app::MenuRow::item(l10n::localized(app::textDomain, "Quit"), quit));
   return rows;
@@ -75,7 +75,7 @@ int QtApplication::run(const app::ProcessValues& values, ApplicationHooks hooks)
   std::function<void()> reopen = [&] {
     DiagnosticLog::write(LogLine("app.reopened"), DiagnosticLog::Channel::correction);
     if (hooks.reopen) hooks.reopen();
-    else if (views) views->showAbout(values.tier);
+    else if (views) views->showAbout();
   };
   const auto instance = SingleInstance::claim(SingleInstance::defaultFolder(), reopen);
   if (instance->role() == SingleInstance::Role::secondary) {
@@ -127,7 +127,7 @@ int QtApplication::run(const app::ProcessValues& values, ApplicationHooks hooks)
                                                        std::string(app::AboutInfo::appVersion()),
                                                        views->updateFetcher(), views->updateView());
     views->statusItem().setIcon(app::StatusSymbol::menubar, l10n::localized(app::textDomain, "Mv"));
-    views->statusItem().setMenu(standaloneRows(values, *views, *updates, quit));
+    views->statusItem().setMenu(standaloneRows(*views, *updates, quit));
   }
   views->tray().show();
   DiagnosticLog::write(LogLine("app.launched", {LogField("tray", views->tray().trayAvailable())}),

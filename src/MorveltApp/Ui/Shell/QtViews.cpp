@@ -21,8 +21,8 @@ namespace morvelt::ui {
 QtViews::QtViews() = default;
 QtViews::~QtViews() = default;
 
-void QtViews::showAbout(const std::string& tier) {
-  if (!about_) about_ = std::make_unique<AboutWindow>(tier);
+void QtViews::showAbout() {
+  if (!about_) about_ = std::make_unique<AboutWindow>();
   about_->show();
 }
 

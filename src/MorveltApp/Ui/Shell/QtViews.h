@@ -34,8 +34,8 @@ class QtViews final : public app::AppViews {
 
   [[nodiscard]] app::StatusItem& statusItem() noexcept override { return tray_; }
   [[nodiscard]] TrayStatusItem& tray() noexcept { return tray_; }
-  // Shows the About window with the build label, building it on first use.
-  void showAbout(const std::string& tier) override;
+  // Shows the About window, building it on first use.
+  void showAbout() override;
   [[nodiscard]] AboutWindow* about() const noexcept { return about_.get(); }
 
   [[nodiscard]] app::UpdateFetcher& updateFetcher() noexcept { return fetcher_; }

@@ -4,12 +4,14 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QThread>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -63,6 +65,19 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const std::filesystem::pat
   instance->role_ = Role::primary;
   instance->listen(socketPath);
   return instance;
+}
+
+bool SingleInstance::answers(const std::filesystem::path& folder) {
+  const std::string path = (folder / "instance").string();
+  sockaddr_un address{};
+  if (path.size() >= sizeof address.sun_path) return false;
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return connected;
 }
 
 SingleInstance::~SingleInstance() {

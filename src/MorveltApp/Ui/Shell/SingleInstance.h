@@ -29,6 +29,11 @@ class SingleInstance {
   // `told` says whether it took the message. Needs a QCoreApplication.
   static std::unique_ptr<SingleInstance> claim(const std::filesystem::path& folder, std::function<void()> onShow);
 
+  // Whether a running copy listens in `folder`: its socket takes a connection (nothing is
+  // sent, so it shows nothing). The lock is left alone, so a copy starting meanwhile is not
+  // turned away.
+  [[nodiscard]] static bool answers(const std::filesystem::path& folder);
+
   ~SingleInstance();
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;

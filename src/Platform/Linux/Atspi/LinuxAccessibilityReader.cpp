@@ -4,10 +4,12 @@
 #include <vector>
 
 #include <atspi/atspi-constants.h>
+#include <atspi/atspi.h>
 #include <gio/gio.h>
 
 #include "Platform/Base/SystemClock.h"
 #include "Platform/Base/Unicode.h"
+#include "Platform/Base/UniqueCPtr.h"
 #include "Platform/Linux/Atspi/AtspiText.h"
 
 namespace morvelt::atspi {
@@ -57,6 +59,11 @@ std::string macRole(std::uint32_t role, const AtspiStates& states) {
     case ATSPI_ROLE_LABEL: return "AXStaticText";
     default: return "AXUnknown";
   }
+}
+
+std::string roleName(std::uint32_t role) {
+  const UniqueCPtr<gchar, g_free> name(atspi_role_get_name(static_cast<AtspiRole>(role)));
+  return name ? std::string(name.get()) : "unknown";
 }
 
 LinuxAccessibilityReader::LinuxAccessibilityReader() : LinuxAccessibilityReader(Options{}) {}
@@ -156,6 +163,16 @@ AXResult<std::string> LinuxAccessibilityReader::role(const AXElement& element, f
   auto st = b->states(*object, *ms);
   if (!st) return fail(st.error());
   return macRole(r.value(), st.value());
+}
+
+AXResult<std::string> LinuxAccessibilityReader::desktopRole(const AXElement& element, float timeout) {
+  auto object = AtspiObject::fromIdentity(element.identity);
+  if (!object) return fail(AXError::invalidUIElement);
+  auto b = bus();
+  if (!b) return fail(AXError::apiDisabled);
+  auto r = b->role(*object, timeoutMilliseconds(timeout));
+  if (!r) return fail(r.error());
+  return roleName(r.value());
 }
 
 AXResult<AtspiObject> LinuxAccessibilityReader::readable(AtspiBus& bus, const AXElement& element,

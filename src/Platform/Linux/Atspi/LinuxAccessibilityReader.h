@@ -22,6 +22,8 @@ namespace morvelt::atspi {
 // The Mac role name of an AT-SPI role and state: text fields and areas, secure text fields
 // for password text, combo boxes, web areas, and "AXUnknown" for the rest.
 std::string macRole(std::uint32_t role, const AtspiStates& states);
+// AT-SPI's own name of a role ("entry", "password text", "push button").
+std::string roleName(std::uint32_t role);
 
 class LinuxAccessibilityReader final : public AccessibilityReader {
  public:
@@ -42,6 +44,7 @@ class LinuxAccessibilityReader final : public AccessibilityReader {
   AXResult<std::int32_t> focusedApplicationPID(float timeout) override;
   AXResult<std::int32_t> pid(const AXElement& element) override;
   AXResult<std::string> role(const AXElement& element, float timeout) override;
+  AXResult<std::string> desktopRole(const AXElement& element, float timeout) override;
   AXResult<AXRange> selectedRange(const AXElement& element, float timeout) override;
   AXResult<std::string> selectedText(const AXElement& element, float timeout) override;
   AXResult<std::string> stringForRange(const AXElement& element, AXRange range, float timeout) override;

@@ -10,6 +10,7 @@
 
 #include "Platform/Base/SystemClock.h"
 #include "Platform/Base/ThreadLedger.h"
+#include "Platform/Base/UniqueCPtr.h"
 
 namespace morvelt::linux_desktop {
 
@@ -48,7 +49,7 @@ struct SpeechDispatcherOutput::State {
     char* error = nullptr;
     connection = spd_open2(options.clientName.c_str(), "announcements", nullptr, SPD_MODE_SINGLE, use,
                            options.autospawn ? 1 : 0, &error);
-    free(error);
+    const UniqueCPtr<char> why(error);  // not shown: a connection that fails is tried again later
     if (connection == nullptr) {
       std::lock_guard lock(mutex);
       ++failedConnections;

@@ -9,6 +9,7 @@
 #include "Platform/Accessibility/InMemoryScreenReaderStatus.h"
 #include "Platform/Accessibility/InMemorySpeechOutput.h"
 #include "Platform/Base/InMemoryMainLoop.h"
+#include "Platform/Keyboard/KeyEvents.h"
 
 namespace morvelt::app {
 namespace {
@@ -54,6 +55,16 @@ TEST(Announcement, SearchAndPasteSentences) {
             "A password field is active. Copied — press Ctrl+V");
   EXPECT_EQ(Announcement::pasteOutcome(clip::PasteOutcome::copiedOnly(R::modifiersHeld)),
             "Keys still held. Copied — press Ctrl+V");
+  // The key the target pastes with: xterm takes Shift+Insert, a terminal Ctrl+Shift+V.
+  const clip::PasteKey shiftInsert{clip::PasteKeyResolver::insertKey, EventFlags::shift,
+                                   clip::PasteKey::Source::hostMenu, true};
+  EXPECT_EQ(Announcement::pasteOutcome(clip::PasteOutcome::copiedOnly(R::secureInput, shiftInsert)),
+            "A password field is active. Copied — press Shift+Insert");
+  const clip::PasteKey terminal{clip::PasteKeyResolver::qwertyV,
+                                clip::PasteKeyResolver::commandFlags | EventFlags::shift,
+                                clip::PasteKey::Source::hostMenu};
+  EXPECT_EQ(Announcement::pasteOutcome(clip::PasteOutcome::copiedOnly(R::modifiersHeld, terminal)),
+            "Keys still held. Copied — press Ctrl+Shift+V");
   for (R reason : clip::allPasteDegradeReasons) {
     EXPECT_FALSE(Announcement::pasteOutcome(clip::PasteOutcome::copiedOnly(reason)).empty());
   }

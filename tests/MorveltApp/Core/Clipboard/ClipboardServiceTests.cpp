@@ -202,14 +202,18 @@ TEST_F(ClipboardServiceTest, PastesIntoTheApplicationInFrontAndNamesTheKeyWhenIt
   ASSERT_TRUE(runUntil([&] { return service->recent().front().useCount == 1; }));
   EXPECT_EQ(copied.size(), 1u);
 
-  // A password field in front: the item stays on the clipboard and the text names the key
-  // paste-back uses, Ctrl+V, or Ctrl+Shift+V in a terminal.
+  // A password field in front: the item stays on the clipboard, and the text and the outcome
+  // name the key paste-back uses, Ctrl+V, or Ctrl+Shift+V in a terminal.
   secure.set(true);
-  EXPECT_EQ(answer<std::optional<clip::PasteOutcome>>([&](auto reply) { service->paste(id, false, reply); }),
-            clip::PasteOutcome::copiedOnly(clip::PasteDegradeReason::secureInput));
+  auto degraded = answer<std::optional<clip::PasteOutcome>>([&](auto reply) { service->paste(id, false, reply); });
+  ASSERT_TRUE(degraded && degraded->key);
+  EXPECT_EQ(degraded->reason, clip::PasteDegradeReason::secureInput);
+  EXPECT_EQ(PasteChord::display(*degraded->key), "Ctrl+V");
   EXPECT_EQ(service->lastEvent(), "A password field is active — copied, press Ctrl+V");
   front.activate(kTerminal);
-  (void)answer<std::optional<clip::PasteOutcome>>([&](auto reply) { service->paste(id, false, reply); });
+  degraded = answer<std::optional<clip::PasteOutcome>>([&](auto reply) { service->paste(id, false, reply); });
+  ASSERT_TRUE(degraded && degraded->key);
+  EXPECT_EQ(PasteChord::display(*degraded->key), "Ctrl+Shift+V");
   EXPECT_EQ(service->lastEvent(), "A password field is active — copied, press Ctrl+Shift+V");
   EXPECT_NE(logged().find("clipboard info clipboard.pasteDegraded reason=secureInput"), std::string::npos);
 

@@ -34,7 +34,7 @@ class CorrectionViews final : public AppViews {
  public:
   explicit CorrectionViews(std::vector<std::string>& journal) : status(journal) {}
   StatusItem& statusItem() override { return status; }
-  void showAbout(const std::string&) override {}
+  void showAbout() override {}
   CorrectionHUDView* hudView() override { return &hud; }
   TransformMenuView* transformMenuView() override { return &menu; }
   [[nodiscard]] double primaryScreenMaxY() const override { return 800; }

@@ -77,7 +77,7 @@ TEST(SelectionActionRefusals, SayWhyAndTypeNothing) {
        },
        "paused — password entry mode", false},
       {"no accessibility", HotkeyID::correct, [](CorrectionsDesktop& d) { d.accessibility.trusted = false; },
-       "Accessibility access is needed", false},
+       "the accessibility bus is off — switch on assistive technologies", false},
       {"a word that looks right", HotkeyID::correct,
        [](CorrectionsDesktop& d) {
          d.setText("hello");

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <clocale>
 #include <condition_variable>
-#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -12,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "../UkrainianMessages.h"
 #include "LibraryFixtures.h"
 #include "MorveltApp/Core/Libraries/LibraryStoreFailure.h"
 #include "Platform/Base/SerialQueue.h"
@@ -314,9 +313,8 @@ TEST(LibraryTexts, ReadInUkrainian) {
     };
   };
   const auto english = texts();
-  // This test runs in its own process; switch the messages to Ukrainian.
-  setenv("LANGUAGE", "uk", 1);
-  ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+  test::UkrainianMessages ukrainianMessages;
+  ASSERT_TRUE(ukrainianMessages.ok());
   const auto ukrainian = texts();
   for (std::size_t i = 0; i < english.size(); ++i) EXPECT_NE(ukrainian[i], english[i]) << english[i];
   EXPECT_EQ(ukrainian[1], "фрагменти ще завантажуються — зачекайте трохи й спробуйте знову");

@@ -58,6 +58,10 @@ TEST(SnippetCaret, AMoveThatStopsPartWayShowsItsNote) {
     const auto decision = SnippetCaret::after(4, row.outcome, row.arrows);
     EXPECT_EQ(decision.kind, row.decision) << row.name;
     EXPECT_EQ(decision.showsNote(), row.note) << row.name;
+    EXPECT_EQ(decision.note(), !row.note                       ? ""
+                               : row.decision == Case::partial ? "the cursor stopped short of its place in the snippet"
+                                                               : "the cursor stayed at the end")
+        << row.name;
     EXPECT_EQ(decision.logLine().rendered(), row.log) << row.name;
   }
   EXPECT_TRUE(SnippetCaret::before(501, true, false, true, true).showsNote());

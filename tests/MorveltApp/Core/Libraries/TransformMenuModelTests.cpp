@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <clocale>
-#include <cstdlib>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "../UkrainianMessages.h"
 #include "MorveltApp/Core/Libraries/TransformFailureText.h"
 #include "MorveltApp/Core/Libraries/TransformMenu.h"
 #include "MorveltApp/Core/Libraries/TransformMenuModel.h"
@@ -295,9 +294,8 @@ TEST(TransformMenuTexts, ReadInUkrainian) {
     return out;
   };
   const auto english = texts();
-  // This test runs in its own process; switch the messages to Ukrainian.
-  setenv("LANGUAGE", "uk", 1);
-  ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+  test::UkrainianMessages ukrainianMessages;
+  ASSERT_TRUE(ukrainianMessages.ok());
   const auto ukrainian = texts();
   ASSERT_EQ(ukrainian.size(), english.size());
   const std::set<std::string> sameInBothLanguages{"a, b", "a b"};

@@ -61,7 +61,7 @@ TEST(LiveCorrection, TheLadderStopsAtTheFirstConditionThatFails) {
        "live correction did not start: cannot open /dev/input/secret-path", "tap.failed error=‹StartFailure›", 2},
       {"everything holds",
        [](ShellDesktop& d, FakeLiveTap&) { d.settings->set("true", Settings::Key::liveCorrectionOptIn); },
-       "live correction: tap healthy", "tap.started", 1},
+       "live correction: on", "tap.started", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

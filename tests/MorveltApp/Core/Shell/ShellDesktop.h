@@ -163,7 +163,7 @@ class RecordingViews final : public AppViews {
     journal_.push_back("statusItem");
     return status;
   }
-  void showAbout(const std::string& tier) override { about.push_back(tier); }
+  void showAbout() override { ++about; }
   std::unique_ptr<PreferencesView> makePreferencesWindow(PreferencesWindowController&) override {
     return std::make_unique<RecordingPreferencesView>(windows);
   }
@@ -188,7 +188,7 @@ class RecordingViews final : public AppViews {
   }
 
   RecordingStatusItem status;
-  std::vector<std::string> about;
+  int about = 0;
   RecordingWindows windows;
   // Applications that have an icon, and every icon asked for ("id@side").
   std::set<std::string> icons;
@@ -231,7 +231,7 @@ class FakeLiveTap final : public LiveTap {
     ++starts;
     context = given;
     if (failure) return fail(StartFailure{*failure});
-    return std::string("live correction: tap healthy");
+    return std::string("live correction: on");
   }
   void stop() override { ++stops; }
   void poolChanged() override { ++poolChanges; }

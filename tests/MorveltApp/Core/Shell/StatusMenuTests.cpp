@@ -14,7 +14,7 @@ namespace {
 
 using Titles = std::vector<std::string>;
 
-std::string buildLine() { return "build " + AppDelegate::buildStamp() + " · binary: Zyn"; }
+std::string buildLine() { return "build " + AppDelegate::buildStamp(); }
 
 layout::ExceptionRow neverCorrect(const std::string& word, std::int64_t at = 1'700'000'000'000) {
   return layout::ExceptionRow::hardSkip(layout::ExceptionKey{std::nullopt, word}, "", word, at);
@@ -111,7 +111,7 @@ TEST(StatusMenu, ReadsInUkrainian) {
   ShellDesktop desktop;
   auto app = desktop.launch(std::make_shared<FakeLiveTap>());
   const Titles expected{"готово · 3 мови · 3 розкладки",
-                        "збірка " + AppDelegate::buildStamp() + " · двійковий файл: Zyn",
+                        "збірка " + AppDelegate::buildStamp(),
                         "—",
                         "Немає застосунку, до якого можна застосувати правило",
                         "—",
@@ -214,7 +214,7 @@ TEST(StatusMenu, MissingPermissionsEachGetARowThatAsksForThem) {
   EXPECT_EQ(tap->permissionRequests, 1);
   EXPECT_EQ(tap->starts, 1);
   EXPECT_TRUE(app->liveTapStarted());
-  EXPECT_NE(findRow(desktop.views.status.menu, "live correction: tap healthy"), nullptr);
+  EXPECT_NE(findRow(desktop.views.status.menu, "live correction: on"), nullptr);
   EXPECT_EQ(findRow(desktop.views.status.menu, "Turn On Live Correction"), nullptr);
   EXPECT_EQ(findRow(desktop.views.status.menu, "Keyboard listening: NOT granted — ask…"), nullptr);
 }
@@ -230,7 +230,7 @@ TEST(StatusMenu, ARebuildThatStartsTheTapStillShowsTheEarlierLine) {
   EXPECT_EQ(tap->starts, 1);
   EXPECT_NE(findRow(desktop.views.status.menu, "live correction: waiting for permission"), nullptr);
   app->refreshMenu();
-  EXPECT_NE(findRow(desktop.views.status.menu, "live correction: tap healthy"), nullptr);
+  EXPECT_NE(findRow(desktop.views.status.menu, "live correction: on"), nullptr);
 }
 
 TEST(StatusMenu, UndoNeverCorrectSecureInputAndTheWindowRows) {
@@ -273,7 +273,7 @@ TEST(StatusMenu, UndoNeverCorrectSecureInputAndTheWindowRows) {
   EXPECT_EQ(menu.front().title, "Paused — KeePassXC entered password mode");
 
   ASSERT_TRUE(desktop.views.status.choose("About Morvelt"));
-  EXPECT_EQ(desktop.views.about, Titles{"Zyn"});
+  EXPECT_EQ(desktop.views.about, 1);
   ASSERT_TRUE(desktop.views.status.choose("Check for Updates…"));
   EXPECT_EQ(desktop.updates.checks, 1);
 }
@@ -288,7 +288,7 @@ TEST(StatusMenu, TheInMemoryViewsRecordTheMenuAndTheWindows) {
   EXPECT_EQ(views.status.icon, StatusSymbol::menubar);
   EXPECT_EQ(views.status.title, "Mv");
   EXPECT_TRUE(views.status.choose("About Morvelt"));
-  EXPECT_EQ(views.aboutShown, Titles{"Zyn"});
+  EXPECT_EQ(views.aboutShown, 1);
   // Without an update checker the row does nothing.
   EXPECT_TRUE(views.status.choose("Check for Updates…"));
 }

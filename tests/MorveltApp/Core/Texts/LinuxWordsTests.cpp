@@ -22,8 +22,9 @@ namespace fs = std::filesystem;
 const fs::path kSource = MORVELT_SOURCE_DIR;
 
 // Words of another desktop that must reach no user: its command key glyph, its key store, its
-// input-source identifiers, its preview and its settings application, in English and as their
-// Ukrainian translations name them.
+// input-source identifiers, its preview, its settings application and its accessibility
+// permission, names and error codes, in English and as their Ukrainian translations name them;
+// and words of the program's inside that a user cannot act on.
 const std::vector<std::string_view> kForeignWords{"⌘",
                                                   "Keychain",
                                                   "com.apple",
@@ -33,13 +34,29 @@ const std::vector<std::string_view> kForeignWords{"⌘",
                                                   "Системних параметрах",
                                                   "Швидкий перегляд",
                                                   "Зв’язка ключів",
-                                                  "Зв'язка ключів"};
+                                                  "Зв'язка ключів",
+                                                  "Grant Accessibility",
+                                                  "Accessibility access is needed",
+                                                  "AXUnknown",
+                                                  "kAXError",
+                                                  "binary: ",
+                                                  "tap healthy"};
 
-// What a console mode must not print besides: that system's permission panes and calls, its
-// bundles, and sample applications a Linux desktop does not have.
-const std::vector<std::string_view> kForeignConsoleWords{
-    "Input Monitoring", "PostEvent", "бандл", "makeKeyAndOrderFront", "NSApp", "becomesKeyOnlyIfNeeded",
-    "Safari",           "Нотатки",   "AppKit"};
+// What a console mode must not print besides: that system's permission panes, calls and
+// accessibility attributes, its bundles, sample applications a Linux desktop does not have,
+// and the names of the program's own tables.
+const std::vector<std::string_view> kForeignConsoleWords{"Input Monitoring",
+                                                         "PostEvent",
+                                                         "бандл",
+                                                         "makeKeyAndOrderFront",
+                                                         "NSApp",
+                                                         "becomesKeyOnlyIfNeeded",
+                                                         "Safari",
+                                                         "Нотатки",
+                                                         "AppKit",
+                                                         "Claude",
+                                                         "AXManualAccess",
+                                                         "shippedDefaults"};
 
 std::vector<std::string_view> found(std::string_view text, const std::vector<std::string_view>& words) {
   std::vector<std::string_view> out;
