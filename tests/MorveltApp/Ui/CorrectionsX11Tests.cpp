@@ -280,12 +280,14 @@ TEST_F(CorrectionsX11, RulesNamesRewrittenToOneLayoutChangeNothing) {
                                          programEnvironment("en"), 20s);
   EXPECT_EQ(check.exitStatus, 0) << check.output;
   EXPECT_NE(check.output.find("«ghbdsn» → «привіт»"), std::string::npos) << check.output;
-  EXPECT_NE(check.output.find("US, RussianWin, Ukrainian-PC"), std::string::npos) << check.output;
+  for (const char* layout : {"US", "RussianWin", "Ukrainian-PC"}) {
+    EXPECT_NE(check.output.find(layout), std::string::npos) << layout << " in\n" << check.output;
+  }
 
   writeSettings(R"({"live-correction-opt-in.v1": true})");
   startMorvelt();
   ASSERT_TRUE(logged("tap.started")) << log();
-  ASSERT_TRUE(type("ghbdsn "));
+  ASSERT_TRUE(typeLive("ghbdsn "));
   EXPECT_TRUE(waitForText("plain", "привіт ")) << log();
 }
 

@@ -207,7 +207,9 @@ std::optional<std::string> QuitScenes::applyALiveCorrection() {
   desktop_->xdotool({"key", "--clearmodifiers", "ctrl+a"});
   desktop_->xdotool({"key", "--clearmodifiers", "BackSpace"});
   if (!window_->waitForText("plain", "", 5s)) return "the test field did not empty";
-  desktop_->xdotool({"type", "--delay", "40", "ghbdsn "});
+  // Typed on a keyboard of the user's, which the program holds while it replaces the word.
+  if (!keyboard_) keyboard_ = std::make_unique<testing::UserKeyboard>(desktop_->display());
+  if (!keyboard_->type("ghbdsn ", 40ms)) return "the user's keyboard did not type";
   if (!window_->waitForText("plain", "привіт ", 10s)) {
     return "the live correction did not apply (the field holds [" + window_->text("plain") + "]):\n" +
            log().substr(logStart_);

@@ -15,6 +15,7 @@
 #include "support/Process.h"
 #include "support/TestDesktop.h"
 #include "support/TestWindowProcess.h"
+#include "support/TypingTrial.h"
 
 namespace morvelt::ui {
 
@@ -74,6 +75,7 @@ class QuitScenes {
 
   std::unique_ptr<testing::TestDesktop> desktop_;
   std::unique_ptr<testing::TestWindowProcess> window_;
+  std::unique_ptr<testing::UserKeyboard> keyboard_;
   std::optional<testing::ProcessRecord> program_;
   std::size_t logStart_ = 0;
   bool itemCopied_ = false;
