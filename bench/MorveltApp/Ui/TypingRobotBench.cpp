@@ -21,6 +21,7 @@
 //   otherwise.
 //
 // MORVELT_BENCH_PER_LANGUAGE: sentences of each language (60; 15 makes a run of minutes);
+// MORVELT_BENCH_NEW_WINDOW_EVERY: the sentences typed in each window (10; 0: one window);
 // MORVELT_BENCH_HOGS: busy loops on the side, a loaded desktop (e.g. twice the cores:
 //   $((2 * $(nproc))));
 // MORVELT_BENCH_PROGRAM: another `morvelt` to measure (an older build, for comparison);
@@ -126,18 +127,13 @@ void printRows(const std::vector<std::pair<std::string, Row>>& rows) {
   }
 }
 
-// The window the window manager has in front (its X id), "" when none.
-std::string activeWindow(testing::TestDesktop& desktop) {
-  const auto active = desktop.xdotool({"getactivewindow"});
-  return active.exitStatus == 0 ? active.output.substr(0, active.output.find('\n')) : std::string();
-}
-
 void TypingRobotSentences(benchmark::State& state) {
   const char* other = std::getenv("MORVELT_BENCH_PROGRAM");
   const char* command = std::getenv("MORVELT_BENCH_COMMAND");
   const std::filesystem::path program = other != nullptr ? std::filesystem::path(other) : testing::morveltExecutable();
   const int perLanguage = numberFromEnvironment("MORVELT_BENCH_PER_LANGUAGE", 60);
   const int hogCount = numberFromEnvironment("MORVELT_BENCH_HOGS", 0);
+  const int newWindowEvery = numberFromEnvironment("MORVELT_BENCH_NEW_WINDOW_EVERY", 10);
   auto options = testing::TestDesktopOptions::threeLanguageKeyboard();
   options.windowManager = true;
   options.accessibility = true;
@@ -223,19 +219,19 @@ void TypingRobotSentences(benchmark::State& state) {
   for (auto _ : state) {
     std::mt19937 random(27);
     std::map<std::string, Row> rows;
-    std::vector<std::string> windowIDs{activeWindow(*desktop)};
+    std::vector<std::string> windowIDs{desktop->activeWindow()};
     int newWindows = 0, reusedIDs = 0, typedSentences = 0;
     for (std::size_t i = 0; i < order.size(); ++i) {
       const auto want = expected.find(typed[i]);
       if (keys[i].empty() || want == expected.end()) continue;
       // Every tenth sentence in the window of a new process.
-      if (i % 10 == 9) {
+      if (newWindowEvery > 0 && static_cast<int>(i % static_cast<std::size_t>(newWindowEvery)) == newWindowEvery - 1) {
         window.reset();
         auto next = testing::TestWindowProcess::start(desktop->environment(), {"plain"});
         if (!next) return state.SkipWithError(next.error().c_str());
         window = std::move(next.value());
         robot.value()->followFocus();
-        const std::string id = activeWindow(*desktop);
+        const std::string id = desktop->activeWindow();
         ++newWindows;
         if (std::find(windowIDs.begin(), windowIDs.end(), id) != windowIDs.end()) ++reusedIDs;
         windowIDs.push_back(id);

@@ -121,11 +121,6 @@ class TypingRobotDesktopTest : public ProgramDesktopTest {
                                  random, std::chrono::seconds(4))
         .field;
   }
-  // The window the window manager has in front (its X id), "" when none.
-  std::string activeWindow() const {
-    const auto active = desktop_->xdotool({"getactivewindow"});
-    return active.exitStatus == 0 ? active.output.substr(0, active.output.find('\n')) : std::string();
-  }
   // Closes the test window's process and starts another one, which the robot types into.
   void reopenWindow() {
     window_.reset();

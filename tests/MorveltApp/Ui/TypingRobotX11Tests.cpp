@@ -73,14 +73,14 @@ TEST_F(TypingRobotX11, ANewProcessWhoseWindowHasAClosedWindowsIdIsCorrected) {
   const auto trials = prepare({{"uk", "привіт світ"}});
   ASSERT_EQ(trials.size(), 1u);
   std::mt19937 random(8);
-  const std::string id = activeWindow();
+  const std::string id = desktop_->activeWindow();
   ASSERT_FALSE(id.empty());
   typeAndCheck(trials[0], TypingRobot::Timing::human(), random, false);
   for (int window = 0; window < 2; ++window) {
     const pid_t closed = window_->pid();
     reopenWindow();
     ASSERT_NE(window_->pid(), closed);
-    ASSERT_EQ(activeWindow(), id) << "the new process's window has the closed one's id";
+    ASSERT_EQ(desktop_->activeWindow(), id) << "the new process's window has the closed one's id";
     typeAndCheck(trials[0], TypingRobot::Timing::human(), random, false);
   }
   EXPECT_EQ(log().find("live.refused reason=applier"), std::string::npos) << log();

@@ -166,9 +166,8 @@ TEST_F(LinuxAccessibilityX11, FrontApplicationFollowsTheActiveWindow) {
   const auto app = front.frontmost();
   ASSERT_TRUE(app);
   EXPECT_EQ(app->bundleID.value_or(""), "morvelt_test_window");
-  const auto firstWindow = desktop_->xdotool({"getactivewindow"});
-  ASSERT_EQ(firstWindow.exitStatus, 0) << firstWindow.errors;
-  const std::string firstID = firstWindow.output.substr(0, firstWindow.output.find('\n'));
+  const std::string firstID = desktop_->activeWindow();
+  ASSERT_FALSE(firstID.empty());
 
   auto second = TestWindowProcess::start(desktop_->environment(), {"other"});
   ASSERT_TRUE(second) << second.error();
@@ -192,14 +191,10 @@ TEST_F(LinuxAccessibilityX11, AClosedWindowsIdGivenToANewProcessNamesThatProcess
   // client's window, a new process.
   window_.reset();
   LinuxFrontApplication front(LinuxFrontApplication::Options{desktop_->display(), {}, 150'000'000});
-  auto activeWindow = [&] {
-    const auto active = desktop_->xdotool({"getactivewindow"});
-    return active.exitStatus == 0 ? active.output.substr(0, active.output.find('\n')) : std::string();
-  };
   auto first = TestWindowProcess::start(desktop_->environment(), {"plain"});
   ASSERT_TRUE(first) << first.error();
   ASSERT_TRUE(eventually([&] { return front.frontmostPID() == first.value()->pid(); }));
-  const std::string id = activeWindow();
+  const std::string id = desktop_->activeWindow();
   ASSERT_FALSE(id.empty());
   first.value().reset();
   ASSERT_TRUE(eventually([&] { return !front.frontmost().has_value(); })) << "the closed window is not in front";
@@ -207,7 +202,7 @@ TEST_F(LinuxAccessibilityX11, AClosedWindowsIdGivenToANewProcessNamesThatProcess
   for (int window = 0; window < 2; ++window) {
     auto next = TestWindowProcess::start(desktop_->environment(), {"plain"});
     ASSERT_TRUE(next) << next.error();
-    ASSERT_EQ(activeWindow(), id) << "the new window has the closed one's id";
+    ASSERT_EQ(desktop_->activeWindow(), id) << "the new window has the closed one's id";
     EXPECT_TRUE(eventually([&] { return front.frontmostPID() == next.value()->pid(); }))
         << "window " << window << " with the reused id is in front";
     next.value().reset();
