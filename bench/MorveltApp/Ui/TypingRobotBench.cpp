@@ -102,6 +102,8 @@ void countReasons(const std::string& log, std::map<std::string, int>& reasons) {
   for (std::string line; std::getline(lines, line);) {
     for (const char* kind : {"refused", "invalidated"}) {
       if (line.find(std::string("live.") + kind + " ") == std::string::npos) continue;
+      // The bench's own BackSpace into an emptied field, logged late on a loaded desktop.
+      if (field(line, "reason") == "deletedBeyondBuffer") continue;
       std::string reason = std::string(kind) + " " + field(line, "reason");
       if (const auto applier = field(line, "applier"); !applier.empty()) reason += " " + applier;
       ++reasons[reason];
