@@ -20,11 +20,12 @@ function(morvelt_library name)
   morvelt_warnings(${name})
 endfunction()
 
-# morvelt_test(<name> SOURCES ... DEPS ... [LABELS ...] [TIMEOUT s]):
+# morvelt_test(<name> SOURCES ... DEPS ... [LABELS ...] [TIMEOUT s] [SERIAL]):
 # (tests that need a display, a bus or a private HOME set them up themselves)
-# one GoogleTest executable registered with CTest; each test runs as its own CTest case.
+# one GoogleTest executable registered with CTest; each test runs as its own CTest case (with
+# SERIAL, with no other test beside it).
 function(morvelt_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -45,6 +46,9 @@ function(morvelt_test name)
   set(props TIMEOUT ${ARG_TIMEOUT})
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
+  endif()
+  if(ARG_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()

@@ -347,6 +347,19 @@ ProgramRun runProgram(const std::filesystem::path& program, const std::vector<st
   return run;
 }
 
+CpuHogs::CpuHogs(int count) {
+  SpawnOptions options;
+  options.arguments = {"/bin/sh", "-c", "while :; do :; done"};
+  options.environment = environmentWith({});
+  for (int i = 0; i < count; ++i) {
+    if (auto hog = spawn(options)) hogs_.push_back(hog->record);
+  }
+}
+
+CpuHogs::~CpuHogs() {
+  for (auto& hog : hogs_) terminate(hog, std::chrono::milliseconds(500));
+}
+
 std::filesystem::path morveltExecutable() { return std::filesystem::path(MORVELT_BUILD_BIN_DIR) / "morvelt"; }
 
 }  // namespace morvelt::testing

@@ -81,6 +81,21 @@ ProgramRun runProgram(const std::filesystem::path& program, const std::vector<st
                       std::optional<std::string> standardInput = std::nullopt,
                       std::optional<std::filesystem::path> workingDirectory = std::nullopt);
 
+// Busy loops on the side, one process each, for as long as the object lives: a loaded desktop
+// (a build, a browser, an update).
+class CpuHogs {
+ public:
+  explicit CpuHogs(int count);
+  ~CpuHogs();
+  CpuHogs(const CpuHogs&) = delete;
+  CpuHogs& operator=(const CpuHogs&) = delete;
+
+  [[nodiscard]] int count() const noexcept { return static_cast<int>(hogs_.size()); }
+
+ private:
+  std::vector<ProcessRecord> hogs_;
+};
+
 // The built `morvelt` executable of this build tree.
 std::filesystem::path morveltExecutable();
 

@@ -369,6 +369,11 @@ ProgramRun TestDesktop::xdotool(const std::vector<std::string>& arguments) const
   return runProgram("/usr/bin/xdotool", arguments, environment_, std::chrono::seconds(20));
 }
 
+std::string TestDesktop::activeWindow() const {
+  const auto active = xdotool({"getactivewindow"});
+  return active.exitStatus == 0 ? active.output.substr(0, active.output.find('\n')) : std::string();
+}
+
 std::vector<ProcessRecord> TestDesktop::processes() const {
   std::vector<ProcessRecord> out;
   for (const auto& r : started_) {

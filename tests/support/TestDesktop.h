@@ -66,6 +66,9 @@ class TestDesktop {
   // Runs xdotool (typing, key presses, clicks, window actions) on this desktop to its end, at
   // most 20 seconds.
   ProgramRun xdotool(const std::vector<std::string>& arguments) const;
+  // The X id of the window the window manager has in front (decimal, as xdotool gives it), ""
+  // when there is none.
+  [[nodiscard]] std::string activeWindow() const;
   // The processes still running that were started for this desktop (ours and bus-activated).
   [[nodiscard]] std::vector<ProcessRecord> processes() const;
   // Puts a new gnome-keyring in place of the running one (which ends), loading the login

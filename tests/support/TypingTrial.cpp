@@ -41,14 +41,14 @@ std::u32string decoded(const std::string& text) {
   return out;
 }
 
-std::vector<std::string> words(const std::string& text) {
+}  // namespace
+
+std::vector<std::string> wordsOf(const std::string& text) {
   std::vector<std::string> out;
   std::istringstream in(text);
   for (std::string w; in >> w;) out.push_back(w);
   return out;
 }
-
-}  // namespace
 
 std::vector<Sentence> loadSentences(const std::filesystem::path& file) {
   std::vector<Sentence> out;
@@ -103,7 +103,7 @@ KeyboardMap::~KeyboardMap() = default;
 std::optional<std::vector<TypingRobot::Press>> KeyboardMap::keysFor(const Sentence& sentence) const {
   std::vector<TypingRobot::Press> keys;
   bool first = true;
-  for (const std::string& word : words(sentence.meant)) {
+  for (const std::string& word : wordsOf(sentence.meant)) {
     if (!first) keys.push_back({kSpace, false});
     first = false;
     int group = sentence.language == "ru" ? 2 : sentence.language == "en" ? 0 : 1;
@@ -202,60 +202,84 @@ std::map<std::string, std::string> checkExpectations(const std::vector<std::stri
   return out;
 }
 
-std::map<std::string, std::string> prefixExpectations(const std::vector<std::string>& typed,
-                                                      const EnvironmentChanges& environment) {
+std::string WordReadings::text() const {
+  std::string out;
+  for (const auto& readings : words) out += (out.empty() ? "" : " ") + (readings.empty() ? "" : readings.front());
+  return out;
+}
+
+bool WordReadings::accepts(std::size_t k, const std::string& word) const {
+  return k < words.size() && std::find(words[k].begin(), words[k].end(), word) != words[k].end();
+}
+
+void WordReadings::add(const WordReadings& other) {
+  if (words.size() < other.words.size()) words.resize(other.words.size());
+  for (std::size_t k = 0; k < other.words.size(); ++k) {
+    for (const std::string& reading : other.words[k]) {
+      if (!accepts(k, reading)) words[k].push_back(reading);
+    }
+  }
+}
+
+std::map<std::string, WordReadings> prefixExpectations(const std::vector<std::string>& typed,
+                                                       const EnvironmentChanges& environment) {
   // Every prefix of every sentence that ends with a word.
   std::vector<std::string> prefixes;
   for (const std::string& sentence : typed) {
     std::string prefix;
-    for (const std::string& word : words(sentence)) {
+    for (const std::string& word : wordsOf(sentence)) {
       prefix += (prefix.empty() ? "" : " ") + word;
       if (std::find(prefixes.begin(), prefixes.end(), prefix) == prefixes.end()) prefixes.push_back(prefix);
     }
   }
   const auto checked = checkExpectations(prefixes, environment);
-  std::map<std::string, std::string> out;
+  std::map<std::string, WordReadings> out;
   for (const std::string& sentence : typed) {
+    // What `--check` makes of the text up to each word.
+    std::vector<std::vector<std::string>> upTo;
     std::string prefix;
-    std::string expected;
-    bool answered = true;
-    for (const std::string& word : words(sentence)) {
+    for (const std::string& word : wordsOf(sentence)) {
       prefix += (prefix.empty() ? "" : " ") + word;
       const auto found = checked.find(prefix);
-      const auto corrected = found == checked.end() ? std::vector<std::string>{} : words(found->second);
-      if (corrected.empty()) {
-        answered = false;
-        break;
-      }
-      expected += (expected.empty() ? "" : " ") + corrected.back();
+      if (found == checked.end() || wordsOf(found->second).empty()) break;
+      upTo.push_back(wordsOf(found->second));
     }
-    if (answered) out[sentence] = expected;
+    if (upTo.empty() || upTo.size() != wordsOf(sentence).size()) continue;
+    WordReadings readings;
+    for (std::size_t k = 0; k < upTo.size(); ++k) {
+      readings.words.push_back({upTo[k].back()});
+      // A short word corrected with the word after it.
+      if (k + 1 < upTo.size() && upTo[k + 1].size() == k + 2 && upTo[k + 1][k] != upTo[k].back()) {
+        readings.words.back().push_back(upTo[k + 1][k]);
+      }
+    }
+    out[sentence] = std::move(readings);
   }
   return out;
 }
 
-std::map<std::string, std::string> wordByWordExpectations(const std::vector<std::string>& typed,
-                                                          const EnvironmentChanges& environment) {
+std::map<std::string, WordReadings> wordByWordExpectations(const std::vector<std::string>& typed,
+                                                           const EnvironmentChanges& environment) {
   std::vector<std::string> all;
   for (const std::string& sentence : typed) {
-    for (const std::string& word : words(sentence)) {
+    for (const std::string& word : wordsOf(sentence)) {
       if (std::find(all.begin(), all.end(), word) == all.end()) all.push_back(word);
     }
   }
   const auto checked = checkExpectations(all, environment);
-  std::map<std::string, std::string> out;
+  std::map<std::string, WordReadings> out;
   for (const std::string& sentence : typed) {
-    std::string expected;
+    WordReadings readings;
     bool answered = true;
-    for (const std::string& word : words(sentence)) {
+    for (const std::string& word : wordsOf(sentence)) {
       const auto found = checked.find(word);
       if (found == checked.end()) {
         answered = false;
         break;
       }
-      expected += (expected.empty() ? "" : " ") + found->second;
+      readings.words.push_back({found->second});
     }
-    if (answered) out[sentence] = expected;
+    if (answered) out[sentence] = std::move(readings);
   }
   return out;
 }
@@ -278,15 +302,10 @@ int keyDistance(const std::vector<std::vector<TypingRobot::Press>>& a, const std
   return row[b.size()];
 }
 
-TrialResult typeSentence(TypingRobot& robot, TestWindowProcess& window, const std::string& field,
-                         const KeyboardMap& map, const std::vector<TypingRobot::Press>& keys,
-                         const std::string& expected, const TypingRobot::Timing& timing, std::mt19937& random,
-                         std::chrono::milliseconds settle) {
-  using Clock = std::chrono::steady_clock;
-  TrialResult result;
-  // An empty field: Control+A, BackSpace.
-  for (int attempt = 0;
-       attempt < 3 && !window.waitForText(field, "", std::chrono::milliseconds(attempt == 0 ? 0 : 2000)); ++attempt) {
+bool emptyField(TypingRobot& robot, TestWindowProcess& window, const std::string& field) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (window.waitForText(field, "", std::chrono::milliseconds(attempt == 0 ? 0 : 2000))) return true;
+    // Control+A, BackSpace.
     robot.send(kControl, true);
     robot.send(kA, true);
     robot.send(kA, false);
@@ -295,6 +314,16 @@ TrialResult typeSentence(TypingRobot& robot, TestWindowProcess& window, const st
     robot.send(kBackSpace, false);
     robot.sync();
   }
+  return window.waitForText(field, "", std::chrono::milliseconds(2000));
+}
+
+TrialResult typeSentence(TypingRobot& robot, TestWindowProcess& window, const std::string& field,
+                         const KeyboardMap& map, const std::vector<TypingRobot::Press>& keys,
+                         const std::string& expected, const TypingRobot::Timing& timing, std::mt19937& random,
+                         std::chrono::milliseconds settle) {
+  using Clock = std::chrono::steady_clock;
+  TrialResult result;
+  emptyField(robot, window, field);
   std::vector<TypingRobot::Press> all = keys;
   all.push_back({kSpace, false});
   const auto events = TypingRobot::schedule(all, timing, random);
@@ -320,23 +349,31 @@ TrialResult typeSentence(TypingRobot& robot, TestWindowProcess& window, const st
   result.exact = result.field == want;
   result.keyErrors = keyDistance(map.keysOf(result.field), all);
 
-  // Latency: each word the expectation changes, from its space going down to the field first
-  // showing it changed.
-  const auto typedWords = words(map.typedText(keys));
-  const auto wantedWords = words(expected);
-  if (typedWords.size() == wantedWords.size()) {
-    std::vector<Clock::time_point> spaces;
+  // Latency: each word the field ends with other than typed, from the release of the space
+  // that ended it to the field first showing it so. A word replaced together with the word
+  // after it (the text before that change already held the next word) counts from the next
+  // word's space. A change shown while the space was still held counts as 0 from its release;
+  // the same from the space going down beside it.
+  const auto typedWords = wordsOf(map.typedText(keys));
+  const auto finalWords = wordsOf(result.field);
+  if (typedWords.size() == finalWords.size()) {
+    std::vector<Clock::time_point> presses, releases;
     for (std::size_t i = 0; i < events.size(); ++i) {
-      if (events[i].keycode == kSpace && events[i].down) spaces.push_back(sent[i]);
+      if (events[i].keycode == kSpace) (events[i].down ? presses : releases).push_back(sent[i]);
     }
-    for (std::size_t k = 0; k < wantedWords.size() && k < spaces.size(); ++k) {
-      if (typedWords[k] == wantedWords[k]) continue;
-      for (const auto& [when, text] : changes) {
-        const auto now = words(text);
-        if (now.size() > k && now[k] == wantedWords[k] && when >= spaces[k]) {
-          result.latenciesMs.push_back(std::chrono::duration<double, std::milli>(when - spaces[k]).count());
-          break;
-        }
+    for (std::size_t k = 0; k < finalWords.size() && k < releases.size(); ++k) {
+      if (typedWords[k] == finalWords[k]) continue;
+      for (std::size_t c = 0; c < changes.size(); ++c) {
+        const auto now = wordsOf(changes[c].second);
+        if (now.size() <= k || now[k] != finalWords[k]) continue;
+        const std::size_t before = c == 0 ? 0 : wordsOf(changes[c - 1].second).size();
+        const std::size_t boundary = before > k + 1 && k + 1 < releases.size() ? k + 1 : k;
+        auto ms = [&](Clock::time_point from) {
+          return std::max(0.0, std::chrono::duration<double, std::milli>(changes[c].first - from).count());
+        };
+        result.latenciesMs.push_back(ms(releases[boundary]));
+        result.latenciesFromPressMs.push_back(ms(presses[boundary]));
+        break;
       }
     }
   }

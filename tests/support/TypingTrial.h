@@ -78,15 +78,33 @@ class UserKeyboard {
 // text, or the text itself when it changes nothing. Nothing for a text it did not answer.
 std::map<std::string, std::string> checkExpectations(const std::vector<std::string>& typed,
                                                      const EnvironmentChanges& environment);
+
+// What live correction may make of each word of a typed sentence: the readings each word may
+// show, the first one first (the one a trial waits for).
+struct WordReadings {
+  std::vector<std::vector<std::string>> words;
+
+  // Each word's first reading, joined by spaces.
+  [[nodiscard]] std::string text() const;
+  // Whether `word` is one of word `k`'s readings.
+  [[nodiscard]] bool accepts(std::size_t k, const std::string& word) const;
+  // Adds `other`'s readings of each word after these (the same sentence read another way).
+  void add(const WordReadings& other);
+};
+
 // What live correction is to make of each typed sentence, two ways (live correction decides
-// each word at its space, before the next one is typed): `--check` of each word alone
-// (`wordByWordExpectations`), or of the text typed up to each word, its last word taken
+// each word at its space, before the next one is typed, or a short word with the word after
+// it): `--check` of each word alone (`wordByWordExpectations`), or of the text typed up to
+// each word, its last word taken, or up to the word after it, the word at its place taken
 // (`prefixExpectations`: the words before as context, as the live path's language memory has
 // them). Nothing for a sentence `--check` did not answer.
-std::map<std::string, std::string> wordByWordExpectations(const std::vector<std::string>& typed,
-                                                          const EnvironmentChanges& environment);
-std::map<std::string, std::string> prefixExpectations(const std::vector<std::string>& typed,
-                                                      const EnvironmentChanges& environment);
+std::map<std::string, WordReadings> wordByWordExpectations(const std::vector<std::string>& typed,
+                                                           const EnvironmentChanges& environment);
+std::map<std::string, WordReadings> prefixExpectations(const std::vector<std::string>& typed,
+                                                       const EnvironmentChanges& environment);
+
+// The words of a text, split at white space.
+std::vector<std::string> wordsOf(const std::string& text);
 
 // The smallest number of keys to insert, drop or change to turn the keys a text may have been
 // typed with into a key sequence.
@@ -96,9 +114,16 @@ struct TrialResult {
   std::string field;   // the field's text at the end
   bool exact = false;  // it equals the expectation
   int keyErrors = 0;   // keys lost, doubled, re-cased or out of order
-  // From each corrected word's space going down to the field showing the word corrected.
+  // For each word the field ends with other than typed: from the release of the space that
+  // ended it (or, for a word replaced together with the next one, the next word's space) to the
+  // field first showing it so (0 when it showed while the space was held); and the same from the
+  // space going down.
   std::vector<double> latenciesMs;
+  std::vector<double> latenciesFromPressMs;
 };
+
+// Empties the window's field `field` (Control+A, BackSpace) unless it is empty; whether it is.
+bool emptyField(TypingRobot& robot, TestWindowProcess& window, const std::string& field);
 
 // Types `keys` and a final space with `timing` into the window's field `field` (emptied
 // first), then waits up to `settle` for the text `expected` followed by the space.

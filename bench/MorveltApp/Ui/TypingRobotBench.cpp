@@ -1,22 +1,43 @@
 // Live correction under a person's typing, measured through the whole program: the typing
 // robot (tests/support/TypingRobot.h: a keyboard of its own, keys held 40 to 160 ms, presses
 // 30 to 250 ms apart with rollover, Shift held across capitals; every fifth sentence in fast
-// bursts, every seventh with the space held 150 to 220 ms) types the held-out sentences of
-// tests/fixtures/typing/heldout-sentences.tsv (Ukrainian, Russian, English in turn, then the
-// language switches) on the English layout into the Qt test window. Reported: the sentences
-// that came out exactly as `--check` makes the keys typed up to each word (goal 100 %), the keys lost,
-// doubled, re-cased or out of order (goal 0), and from a corrected word's space going down to
-// the field showing it corrected, p50 and p95 (goal p95 under 60 ms).
+// bursts, every seventh with the space held 150 to 220 ms) types held-out running text the
+// models never learned from (tests/fixtures/typing/heldout-sentences.tsv: Ukrainian, Russian,
+// English in turn, then the sentences that switch language) on the English layout into the Qt
+// test window, each sentence in a fresh field, every tenth in the window of a new process
+// (X often gives it the closed window's id).
 //
-// MORVELT_BENCH_PROGRAM names another `morvelt` to measure (an older build, for comparison);
-// MORVELT_BENCH_SENTENCES another sentence file of the same form (a few sentences to look into).
+// Reported for each language:
+// - words: the share of words the field ends with as meant ("live"; for English, typed on its
+//   own layout, a word left as typed), against the share `--check` gets right of the same keys
+//   with the words typed before each word ("check"; the live path's goal: within 1 point);
+// - sentences: exactly as meant, and as `--check` makes them;
+// - keys lost, doubled, re-cased or out of order (goal 0);
+// - from the release of the space that ends a corrected word to the field showing it
+//   corrected, p50 and p95 (0 for a word shown corrected while the space was still held), and
+//   the same from the space going down;
+// - the program's reasons for the words it refused or dropped (`live.refused`,
+//   `live.invalidated`), which tell a word the live path let go from one the engine read
+//   otherwise.
+//
+// MORVELT_BENCH_PER_LANGUAGE: sentences of each language (60; 15 makes a run of minutes);
+// MORVELT_BENCH_NEW_WINDOW_EVERY: the sentences typed in each window (10; 0: one window);
+// MORVELT_BENCH_HOGS: busy loops on the side, a loaded desktop (e.g. twice the cores:
+//   $((2 * $(nproc))));
+// MORVELT_BENCH_PROGRAM: another `morvelt` to measure (an older build, for comparison);
+// MORVELT_BENCH_SENTENCES: another sentence file of the same form (a few sentences to look into);
+// MORVELT_BENCH_COMMAND: a shell command to run on the desktop in place of the program (another
+//   layout switcher, with the desktop's throw-away HOME), measured on the same keys.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
+#include <thread>
 
 #include "support/Eventually.h"
 #include "support/Process.h"
@@ -43,9 +64,78 @@ std::string fileText(const std::filesystem::path& path) {
   return text.str();
 }
 
+int numberFromEnvironment(const char* name, int fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? std::atoi(value) : fallback;
+}
+
+// What one language's sentences came to.
+struct Row {
+  int sentences = 0, asMeant = 0, asCheck = 0;
+  int words = 0, liveRight = 0, checkRight = 0;
+  int keyErrors = 0;
+  std::vector<double> latencies, fromPress;
+  std::map<std::string, int> reasons;  // "refused confidence", "invalidated keysAhead", …
+
+  void add(const Row& other) {
+    sentences += other.sentences, asMeant += other.asMeant, asCheck += other.asCheck;
+    words += other.words, liveRight += other.liveRight, checkRight += other.checkRight;
+    keyErrors += other.keyErrors;
+    latencies.insert(latencies.end(), other.latencies.begin(), other.latencies.end());
+    fromPress.insert(fromPress.end(), other.fromPress.begin(), other.fromPress.end());
+    for (const auto& [reason, n] : other.reasons) reasons[reason] += n;
+  }
+};
+
+double share(int part, int whole) { return whole > 0 ? 100.0 * part / whole : 0; }
+
+// The reason of each `live.refused` and `live.invalidated` line of `log` (with the applier's,
+// for a refusal of the applier's).
+void countReasons(const std::string& log, std::map<std::string, int>& reasons) {
+  auto field = [](const std::string& line, const std::string& name) {
+    const auto at = line.find(" " + name + "=");
+    if (at == std::string::npos) return std::string();
+    const auto from = at + name.size() + 2;
+    return line.substr(from, line.find(' ', from) - from);
+  };
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    for (const char* kind : {"refused", "invalidated"}) {
+      if (line.find(std::string("live.") + kind + " ") == std::string::npos) continue;
+      // The bench's own BackSpace into an emptied field, logged late on a loaded desktop.
+      if (field(line, "reason") == "deletedBeyondBuffer") continue;
+      std::string reason = std::string(kind) + " " + field(line, "reason");
+      if (const auto applier = field(line, "applier"); !applier.empty()) reason += " " + applier;
+      ++reasons[reason];
+    }
+  }
+}
+
+void printRows(const std::vector<std::pair<std::string, Row>>& rows) {
+  std::fprintf(stderr, "\n%-7s %9s %6s %6s %6s %8s %8s %5s %11s %11s\n", "", "sentences", "words", "live", "check",
+               "as-meant", "as-check", "keys", "up p50/p95", "down p50/95");
+  for (const auto& [name, row] : rows) {
+    std::fprintf(stderr, "%-7s %9d %6d %5.1f%% %5.1f%% %7.1f%% %7.1f%% %5d %6.0f/%-4.0f %6.0f/%-4.0f\n", name.c_str(),
+                 row.sentences, row.words, share(row.liveRight, row.words), share(row.checkRight, row.words),
+                 share(row.asMeant, row.sentences), share(row.asCheck, row.sentences), row.keyErrors,
+                 percentile(row.latencies, 0.50), percentile(row.latencies, 0.95), percentile(row.fromPress, 0.50),
+                 percentile(row.fromPress, 0.95));
+  }
+  for (const auto& [name, row] : rows) {
+    if (row.reasons.empty()) continue;
+    std::fprintf(stderr, "%-7s", name.c_str());
+    for (const auto& [reason, n] : row.reasons) std::fprintf(stderr, "  %s %d", reason.c_str(), n);
+    std::fprintf(stderr, "\n");
+  }
+}
+
 void TypingRobotSentences(benchmark::State& state) {
   const char* other = std::getenv("MORVELT_BENCH_PROGRAM");
+  const char* command = std::getenv("MORVELT_BENCH_COMMAND");
   const std::filesystem::path program = other != nullptr ? std::filesystem::path(other) : testing::morveltExecutable();
+  const int perLanguage = numberFromEnvironment("MORVELT_BENCH_PER_LANGUAGE", 60);
+  const int hogCount = numberFromEnvironment("MORVELT_BENCH_HOGS", 0);
+  const int newWindowEvery = numberFromEnvironment("MORVELT_BENCH_NEW_WINDOW_EVERY", 10);
   auto options = testing::TestDesktopOptions::threeLanguageKeyboard();
   options.windowManager = true;
   options.accessibility = true;
@@ -68,9 +158,11 @@ void TypingRobotSentences(benchmark::State& state) {
                          {"DBUS_SYSTEM_BUS_ADDRESS", std::string("disabled:")},
                          {"MORVELT_LOG_FILE", log.string()}});
   desktop->xdotool({"mousemove", "1", "1"});
-  auto launched = desktop->launch({program.string()}, env);
+  auto launched = command != nullptr ? desktop->launch({"/bin/sh", "-c", command}, env)
+                                     : desktop->launch({program.string()}, env);
   if (!launched) return state.SkipWithError(launched.error().c_str());
-  if (!testing::eventually([&] { return fileText(log).find("tap.started") != std::string::npos; }, 30s)) {
+  if (command == nullptr &&
+      !testing::eventually([&] { return fileText(log).find("tap.started") != std::string::npos; }, 30s)) {
     return state.SkipWithError("the program did not start its live tap");
   }
   window->waitForFocus("plain", 2s);
@@ -86,7 +178,10 @@ void TypingRobotSentences(benchmark::State& state) {
                                                                : std::filesystem::path(MORVELT_SOURCE_DIR) / "tests" /
                                                                      "fixtures" / "typing" / "heldout-sentences.tsv");
   std::map<std::string, std::vector<testing::Sentence>> byLanguage;
-  for (const auto& s : all) byLanguage[s.language].push_back(s);
+  for (const auto& s : all) {
+    if (static_cast<int>(byLanguage[s.language].size()) < perLanguage) byLanguage[s.language].push_back(s);
+  }
+  const std::vector<std::string> languages{"uk", "ru", "en", "mix", "switch"};
   std::vector<testing::Sentence> order;
   for (std::size_t i = 0;; ++i) {
     bool any = false;
@@ -104,51 +199,114 @@ void TypingRobotSentences(benchmark::State& state) {
     keys.push_back(map->keysFor(s).value_or(std::vector<testing::TypingRobot::Press>{}));
     typed.push_back(map->typedText(keys.back()));
   }
-  testing::EnvironmentChanges checkEnv = desktop->environment();
-  const auto expected = testing::prefixExpectations(typed, checkEnv);
+  const auto expected = testing::prefixExpectations(typed, desktop->environment());
 
+  // Another program: typed into until it corrects a word, so that it is known to be ready.
+  if (command != nullptr) {
+    std::mt19937 warmUp(1);
+    const testing::Sentence hello{"uk", "привіт"};
+    const auto helloKeys = map->keysFor(hello).value_or(std::vector<testing::TypingRobot::Press>{});
+    bool ready = false;
+    for (int attempt = 0; attempt < 10 && !ready; ++attempt) {
+      ready = testing::typeSentence(*robot.value(), *window, "plain", *map, helloKeys, hello.meant,
+                                    testing::TypingRobot::Timing::human(), warmUp, 3s)
+                  .exact;
+    }
+    if (!ready) std::fprintf(stderr, "the command corrected no warm-up word; measured anyway\n");
+  }
+
+  const auto started_at = std::chrono::steady_clock::now();
+  std::optional<testing::CpuHogs> hogs;
+  if (hogCount > 0) hogs.emplace(hogCount);
   for (auto _ : state) {
     std::mt19937 random(27);
-    int exact = 0, keyErrors = 0, typedSentences = 0;
-    std::vector<double> latencies;
+    std::map<std::string, Row> rows;
+    std::vector<std::string> windowIDs{desktop->activeWindow()};
+    int newWindows = 0, reusedIDs = 0, typedSentences = 0;
     for (std::size_t i = 0; i < order.size(); ++i) {
       const auto want = expected.find(typed[i]);
       if (keys[i].empty() || want == expected.end()) continue;
+      // Every tenth sentence in the window of a new process.
+      if (newWindowEvery > 0 && static_cast<int>(i % static_cast<std::size_t>(newWindowEvery)) == newWindowEvery - 1) {
+        window.reset();
+        auto next = testing::TestWindowProcess::start(desktop->environment(), {"plain"});
+        if (!next) return state.SkipWithError(next.error().c_str());
+        window = std::move(next.value());
+        robot.value()->followFocus();
+        const std::string id = desktop->activeWindow();
+        ++newWindows;
+        if (std::find(windowIDs.begin(), windowIDs.end(), id) != windowIDs.end()) ++reusedIDs;
+        windowIDs.push_back(id);
+      }
       testing::TypingRobot::Timing timing = testing::TypingRobot::Timing::human();
       if (i % 5 == 4) timing = testing::TypingRobot::Timing::fast();
       if (i % 7 == 6) timing.holdMin = 150, timing.holdMax = 220;
+      testing::emptyField(*robot.value(), *window, "plain");
       const std::size_t logged = fileText(log).size();
-      const auto result = testing::typeSentence(*robot.value(), *window, "plain", *map, keys[i], want->second, timing,
-                                                random, 3s);
+      const auto result = testing::typeSentence(*robot.value(), *window, "plain", *map, keys[i], want->second.text(),
+                                                timing, random, 3s);
+      const std::string said = fileText(log).substr(logged);
       ++typedSentences;
-      if (result.exact) {
-        ++exact;
-      } else {
+
+      Row& row = rows[order[i].language];
+      ++row.sentences;
+      const auto meant = testing::wordsOf(order[i].meant);
+      const auto got = testing::wordsOf(result.field);
+      bool asCheck = got.size() == want->second.words.size();
+      for (std::size_t k = 0; k < meant.size(); ++k) {
+        ++row.words;
+        if (k < got.size() && got[k] == meant[k]) ++row.liveRight;
+        if (want->second.accepts(k, meant[k])) ++row.checkRight;
+        asCheck = asCheck && k < got.size() && want->second.accepts(k, got[k]);
+      }
+      if (result.field == order[i].meant + " ") ++row.asMeant;
+      if (asCheck && result.field.size() > 1 && result.field.back() == ' ') ++row.asCheck;
+      row.keyErrors += result.keyErrors;
+      row.latencies.insert(row.latencies.end(), result.latenciesMs.begin(), result.latenciesMs.end());
+      row.fromPress.insert(row.fromPress.end(), result.latenciesFromPressMs.begin(), result.latenciesFromPressMs.end());
+      countReasons(said, row.reasons);
+      if (!asCheck) {
         std::fprintf(stderr, "[%s] typed «%s» want «%s» got «%s»\n", order[i].language.c_str(), typed[i].c_str(),
-                     want->second.c_str(), result.field.c_str());
+                     want->second.text().c_str(), result.field.c_str());
         // What the program said of the sentence's words, to tell its causes apart.
-        std::istringstream said(fileText(log).substr(logged));
-        for (std::string line; std::getline(said, line);) {
+        std::istringstream lines(said);
+        for (std::string line; std::getline(lines, line);) {
           if (line.find("live.") != std::string::npos) std::fprintf(stderr, "    %s\n", line.c_str());
         }
       }
-      keyErrors += result.keyErrors;
-      latencies.insert(latencies.end(), result.latenciesMs.begin(), result.latenciesMs.end());
       // The figures so far, for a run watched as it goes.
       if (typedSentences % 25 == 0) {
-        std::fprintf(stderr,
-                     "after %d sentences: exact %.1f %%, keys lost or reordered %d, latency p50/p95 %.1f/%.1f ms\n",
-                     typedSentences, 100.0 * exact / typedSentences, keyErrors, percentile(latencies, 0.50),
-                     percentile(latencies, 0.95));
+        Row sum;
+        for (const auto& [language, r] : rows) sum.add(r);
+        std::fprintf(stderr, "after %d sentences: live %.1f %%, check %.1f %%, keys lost or reordered %d\n",
+                     typedSentences, share(sum.liveRight, sum.words), share(sum.checkRight, sum.words), sum.keyErrors);
       }
     }
-    state.counters["sentences"] = typedSentences;
-    state.counters["exact_pct"] = typedSentences > 0 ? 100.0 * exact / typedSentences : 0;
-    state.counters["keys_lost_or_reordered"] = keyErrors;
-    state.counters["corrected_words"] = static_cast<double>(latencies.size());
-    state.counters["latency_p50_ms"] = percentile(latencies, 0.50);
-    state.counters["latency_p95_ms"] = percentile(latencies, 0.95);
+    std::vector<std::pair<std::string, Row>> table;
+    Row sum;
+    for (const auto& language : languages) {
+      if (rows.count(language) == 0) continue;
+      table.emplace_back(language, rows[language]);
+      sum.add(rows[language]);
+    }
+    table.emplace_back("all", sum);
+    printRows(table);
+    std::fprintf(stderr, "new windows %d (%d with an id seen before), busy loops %d, %.0f s\n", newWindows, reusedIDs,
+                 hogCount, std::chrono::duration<double>(std::chrono::steady_clock::now() - started_at).count());
+    for (const auto& [language, row] : table) {
+      state.counters[language + "_live_pct"] = share(row.liveRight, row.words);
+      state.counters[language + "_check_pct"] = share(row.checkRight, row.words);
+    }
+    state.counters["sentences"] = sum.sentences;
+    state.counters["as_meant_pct"] = share(sum.asMeant, sum.sentences);
+    state.counters["as_check_pct"] = share(sum.asCheck, sum.sentences);
+    state.counters["keys_lost_or_reordered"] = sum.keyErrors;
+    state.counters["latency_p50_ms"] = percentile(sum.latencies, 0.50);
+    state.counters["latency_p95_ms"] = percentile(sum.latencies, 0.95);
+    state.counters["latency_from_press_p50_ms"] = percentile(sum.fromPress, 0.50);
+    state.counters["latency_from_press_p95_ms"] = percentile(sum.fromPress, 0.95);
   }
+  hogs.reset();
   testing::terminate(*launched);
 }
 

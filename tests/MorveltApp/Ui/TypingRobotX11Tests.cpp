@@ -1,136 +1,26 @@
-// Live correction under a person's typing: a typing robot with a keyboard of its own types
-// sentences of held-out text on the English layout into the Qt test window (keys held 40 to
-// 160 ms, presses 30 to 250 ms apart, the next key often down before the last is up, Shift held
-// across capitals), and after each sentence the field must hold exactly what `--check` makes of
-// the same keys, with no key lost, doubled, re-cased or out of order: the space held long after
-// a corrected word, fast bursts that run into the replacement, and the sentences that switch
-// from Russian to Ukrainian.
+// Live correction under a person's typing (TypingRobotDesktopTest.h): the space held long after
+// a corrected word, fast bursts that run into the replacement, held-out sentences and those that
+// switch from Russian to Ukrainian, a new process's window that X gave a closed window's id,
+// keys typed through the core XTest keyboard, and the never-correct chord.
 
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
 
-#include <algorithm>
-#include <atomic>
-#include <iostream>
 #include <random>
-#include <sstream>
-#include <thread>
 
 #include "Platform/Base/UniqueCPtr.h"
 #include "Platform/Linux/X11/X11Connection.h"
-#include "ProgramDesktopTest.h"
+#include "TypingRobotDesktopTest.h"
 #include "support/Eventually.h"
-#include "support/TypingTrial.h"
 
 namespace morvelt::ui {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::KeyboardMap;
-using testing::Sentence;
-using testing::TypingRobot;
 
-class TypingRobotX11 : public ProgramDesktopTest {
+class TypingRobotX11 : public TypingRobotDesktopTest {
  protected:
-  void SetUp() override {
-    startDesktop({"plain"});
-    writeSettings(R"({"live-correction-opt-in.v1": true})");
-    desktop_->xdotool({"mousemove", "1", "1"});
-    launchMorvelt(programEnvironment("en"), "tap.started");
-    auto robot = TypingRobot::start(desktop_->display());
-    ASSERT_TRUE(robot) << robot.error();
-    robot_ = std::move(robot.value());
-    ASSERT_TRUE(robot_->followFocus());
-    map_ = KeyboardMap::threeLanguage();
-    ASSERT_NE(map_, nullptr);
-  }
-  void TearDown() override {
-    robot_.reset();
-    ProgramDesktopTest::TearDown();
-  }
-
-  struct Case {
-    std::vector<TypingRobot::Press> keys;
-    std::string typed;
-  };
-  Case keysOf(const Sentence& sentence) const {
-    const auto keys = map_->keysFor(sentence);
-    EXPECT_TRUE(keys) << sentence.meant;
-    return {keys.value_or(std::vector<TypingRobot::Press>{}),
-            map_->typedText(keys.value_or(std::vector<TypingRobot::Press>{}))};
-  }
-  // Types each sentence and expects the field to hold, word by word, what `--check` makes of the
-  // word's keys, alone or after the words typed before it (the live path's language memory may
-  // settle a Ukrainian-or-Russian word either way), with no key lost or out of order.
-  void typeAll(const std::vector<Sentence>& sentences, const TypingRobot::Timing& timing, unsigned seed) {
-    typeAll(*robot_, sentences, timing, seed);
-  }
-  void typeAll(TypingRobot& robot, const std::vector<Sentence>& sentences, const TypingRobot::Timing& timing,
-               unsigned seed) {
-    std::vector<Case> cases;
-    std::vector<std::string> typed;
-    for (const auto& s : sentences) {
-      cases.push_back(keysOf(s));
-      typed.push_back(cases.back().typed);
-    }
-    const auto alone = testing::wordByWordExpectations(typed, desktop_->environment());
-    const auto inContext = testing::prefixExpectations(typed, desktop_->environment());
-    std::mt19937 random(seed);
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-      const auto a = alone.find(cases[i].typed);
-      const auto c = inContext.find(cases[i].typed);
-      ASSERT_TRUE(a != alone.end() && c != inContext.end()) << "--check gave nothing for " << cases[i].typed;
-      const std::size_t logged = log().size();
-      const auto result = testing::typeSentence(robot, *window_, "plain", *map_, cases[i].keys, c->second, timing,
-                                                random, 4s);
-      const auto got = words(result.field);
-      const auto one = words(a->second);
-      const auto other = words(c->second);
-      const auto keyed = words(cases[i].typed);
-      const std::string said = log().substr(logged);
-      bool exact = result.field.size() > 1 && result.field.back() == ' ' && got.size() == one.size() &&
-                   got.size() == keyed.size();
-      // A word may be left as typed, the program's sound way out on a starved desktop, only when
-      // the log says why: a key of the user's got through before the hold (keysAhead), the keys
-      // could not be held (keysUnheld), or the caret check could not confirm the word in time.
-      // One such line for each word left.
-      std::size_t left = 0;
-      for (std::size_t k = 0; exact && k < got.size(); ++k) {
-        if (got[k] == one[k] || got[k] == other[k]) continue;
-        exact = got[k] == keyed[k];
-        ++left;
-      }
-      exact = exact && left <= count(said, "live.invalidated reason=keysAhead") +
-                                   count(said, "live.invalidated reason=keysUnheld") +
-                                   count(said, "live.refused reason=confidence");
-      if (exact && left > 0) std::cout << "left as typed, as the log says: «" << result.field << "»\n" << said;
-      EXPECT_TRUE(exact) << "typed «" << cases[i].typed << "», --check «" << a->second << "» or «" << c->second
-                         << "», the field «" << result.field << "»\n"
-                         << said;
-      EXPECT_EQ(result.keyErrors, 0) << "keys lost or out of order in «" << result.field << "»";
-    }
-  }
-  static std::size_t count(const std::string& text, const std::string& line) {
-    std::size_t n = 0;
-    for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) ++n;
-    return n;
-  }
-  static std::vector<std::string> words(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string w; in >> w;) out.push_back(w);
-    return out;
-  }
-
-  // Types one sentence with a person's timing; the field's text after it settles.
-  std::string typeOnce(const Sentence& sentence, const std::string& expected, unsigned seed) {
-    std::mt19937 random(seed);
-    const auto c = keysOf(sentence);
-    return testing::typeSentence(*robot_, *window_, "plain", *map_, c.keys, expected, TypingRobot::Timing::human(),
-                                 random, 4s)
-        .field;
-  }
   // Whether another client can take Control+Alt+E now (nobody holds it).
   bool chordFree() const {
     auto other = x11::X11Connection::open(desktop_->display());
@@ -143,9 +33,6 @@ class TypingRobotX11 : public ProgramDesktopTest {
     xcb_flush(other->get());
     return free;
   }
-
-  std::unique_ptr<TypingRobot> robot_;
-  std::unique_ptr<KeyboardMap> map_;
 };
 
 TEST_F(TypingRobotX11, AHeldSpaceStaysAndKeysTypedDuringTheReplacementComeAfterIt) {
@@ -158,34 +45,6 @@ TEST_F(TypingRobotX11, AHeldSpaceStaysAndKeysTypedDuringTheReplacementComeAfterI
   typeAll({{"uk", "привіт світ"}, {"uk", "сьогодні гарна погода"}, {"ru", "Доступно две стратегии"}},
           TypingRobot::Timing::fast(), 2);
   EXPECT_EQ(log().find("live.refused reason=applier"), std::string::npos) << log();
-}
-
-TEST_F(TypingRobotX11, KeysTypedThroughTheKeyboardTheProgramTypesThroughAreNeverMixedIntoAReplacement) {
-  // A remote desktop's server, an on-screen keyboard or xdotool: keys the program cannot hold
-  // back from its own typing. Rolled over at 30 ms a key, each word comes out corrected or
-  // exactly as typed.
-  auto core = TypingRobot::onCoreKeyboard(desktop_->display());
-  ASSERT_TRUE(core) << core.error();
-  const TypingRobot::Timing rollover{60, 100, 30, 30};
-  typeAll(*core.value(), {{"uk", "привіт світ як справи"}, {"ru", "привет мир как дела"}}, rollover, 8);
-  // The typist on a keyboard of its own is corrected again once it types alone.
-  typeAll({{"uk", "привіт світ"}}, TypingRobot::Timing::human(), 9);
-}
-
-TEST_F(TypingRobotX11, TypingBesideBusyLoopsOnEveryCoreDamagesNoText) {
-  // A busy desktop: the program, the window, the server and the desktop's services all wait
-  // for a processor. Words may be left as typed (the log says why), none is damaged.
-  std::atomic<bool> stop{false};
-  std::vector<std::thread> hogs;
-  for (unsigned i = 0; i < std::max(2U, std::thread::hardware_concurrency()); ++i) {
-    hogs.emplace_back([&stop] {
-      volatile std::uint64_t n = 0;
-      while (!stop.load(std::memory_order_relaxed)) n = n + 1;
-    });
-  }
-  typeAll({{"uk", "привіт світ як справи"}, {"ru", "привет мир как дела"}}, TypingRobot::Timing::fast(), 10);
-  stop = true;
-  for (auto& hog : hogs) hog.join();
 }
 
 TEST_F(TypingRobotX11, HeldOutSentencesAndLanguageSwitchesComeOutAsTheCheckMakesThem) {
@@ -206,6 +65,36 @@ TEST_F(TypingRobotX11, HeldOutSentencesAndLanguageSwitchesComeOutAsTheCheckMakes
     if (s.language == "mix") chosen.push_back(s);
   }
   typeAll(chosen, TypingRobot::Timing::human(), 3);
+}
+
+TEST_F(TypingRobotX11, ANewProcessWhoseWindowHasAClosedWindowsIdIsCorrected) {
+  // X gives a closed window's id to the next client's window: the window of a new process is
+  // corrected like any other, each time.
+  const auto trials = prepare({{"uk", "привіт світ"}});
+  ASSERT_EQ(trials.size(), 1u);
+  std::mt19937 random(8);
+  const std::string id = desktop_->activeWindow();
+  ASSERT_FALSE(id.empty());
+  typeAndCheck(trials[0], TypingRobot::Timing::human(), random, false);
+  for (int window = 0; window < 2; ++window) {
+    const pid_t closed = window_->pid();
+    reopenWindow();
+    ASSERT_NE(window_->pid(), closed);
+    ASSERT_EQ(desktop_->activeWindow(), id) << "the new process's window has the closed one's id";
+    typeAndCheck(trials[0], TypingRobot::Timing::human(), random, false);
+  }
+  EXPECT_EQ(log().find("live.refused reason=applier"), std::string::npos) << log();
+}
+
+TEST_F(TypingRobotX11, KeysTypedThroughTheKeyboardTheProgramTypesThroughAreNeverMixedIntoAReplacement) {
+  // A remote desktop's server, an on-screen keyboard or xdotool: keys typed through the core XTest
+  // keyboard. Rolled over at 30 ms a key, each word comes out corrected or exactly as typed.
+  auto core = TypingRobot::onCoreKeyboard(desktop_->display());
+  ASSERT_TRUE(core) << core.error();
+  const TypingRobot::Timing rollover{60, 100, 30, 30};
+  typeAll({{"uk", "привіт світ як справи"}, {"ru", "привет мир как дела"}}, rollover, 8, core.value().get());
+  // The typist on a keyboard of its own is corrected again once it types alone.
+  typeAll({{"uk", "привіт світ"}}, TypingRobot::Timing::human(), 9);
 }
 
 TEST_F(TypingRobotX11, TheNeverCorrectChordIsTakenOnlyWhileThePlateShowsAndStopsTheWordAtOnceAndAfterARestart) {

@@ -54,23 +54,31 @@ Registration LinuxFrontApplication::observeActivations(Observer observer) {
 
 std::optional<RunningApplication> LinuxFrontApplication::resolveActive() {
   auto window = connection_->cardinal(connection_->root(), activeAtom_);
-  if (!window || *window == XCB_WINDOW_NONE || *window == gone_) return std::nullopt;
-  watchWindow(*window);
+  if (!window || *window == XCB_WINDOW_NONE) return std::nullopt;
+  // What the id names is the window that exists now: a window manager may go on naming a
+  // closed window (nothing is in front), and X gives a closed window's id to a window made
+  // later, often another process's (that window is in front).
+  if (!watchWindow(*window)) return std::nullopt;
   return resolve(*window);
 }
 
-void LinuxFrontApplication::watchWindow(std::uint32_t window) {
-  if (window == watched_) return;
+bool LinuxFrontApplication::watchWindow(std::uint32_t window) {
+  // Until its DestroyNotify the watched window is the one with this id.
+  if (window == watched_) return true;
   xcb_connection_t* c = connection_->get();
   // The window that was in front is left alone again (it may be gone: the error is dropped).
   if (watched_ != XCB_WINDOW_NONE) {
     const std::uint32_t none = XCB_EVENT_MASK_NO_EVENT;
     xcb_discard_reply(c, xcb_change_window_attributes_checked(c, watched_, XCB_CW_EVENT_MASK, &none).sequence);
   }
-  watched_ = window;
-  gone_ = XCB_WINDOW_NONE;
+  watched_ = XCB_WINDOW_NONE;
+  // Watching it is also asking whether it exists: a window closed before the request is not.
   const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-  xcb_discard_reply(c, xcb_change_window_attributes_checked(c, window, XCB_CW_EVENT_MASK, &mask).sequence);
+  if (makeUniqueCPtr(xcb_request_check(c, xcb_change_window_attributes_checked(c, window, XCB_CW_EVENT_MASK, &mask)))) {
+    return false;
+  }
+  watched_ = window;
+  return true;
 }
 
 std::vector<RunningApplication> LinuxFrontApplication::runningApplications() const {
@@ -157,7 +165,6 @@ void LinuxFrontApplication::watch() {
       if (type == XCB_DESTROY_NOTIFY &&
           reinterpret_cast<const xcb_destroy_notify_event_t*>(event.get())->window == watched_ &&
           watched_ != XCB_WINDOW_NONE) {
-        gone_ = watched_;
         watched_ = XCB_WINDOW_NONE;
         changed = true;
       }

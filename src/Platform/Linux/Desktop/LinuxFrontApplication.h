@@ -4,8 +4,8 @@
 // application id (the desktop id a toolkit publishes, else the WM_CLASS class). The active
 // window passes through None for a moment on every switch: an empty front is reported only
 // when it lasts. When the window in front is closed the front is read again, and a window
-// manager that goes on naming that window has nothing in front. Watched on its own thread and
-// X connection.
+// manager that goes on naming that window has nothing in front; a later window that X gives the
+// same id is a new window. Watched on its own thread and X connection.
 
 #include <cstdint>
 #include <functional>
@@ -58,8 +58,9 @@ class LinuxFrontApplication final : public FrontApplication {
   std::optional<RunningApplication> resolveActive();
   RunningApplication resolve(std::uint32_t window) const;
   void adopt(std::optional<RunningApplication> app);
-  // Hears when the window in front is destroyed. Watcher's thread.
-  void watchWindow(std::uint32_t window);
+  // Hears when the window in front is destroyed; false when no window has that id now.
+  // Watcher's thread.
+  bool watchWindow(std::uint32_t window);
 
   Options options_;
   std::unique_ptr<x11::X11Connection> connection_;
@@ -69,10 +70,9 @@ class LinuxFrontApplication final : public FrontApplication {
   std::uint32_t kdeDesktopAtom_ = 0;
   std::uint32_t netNameAtom_ = 0;
   std::uint32_t clientListAtom_ = 0;
-  // The window in front whose end is watched, and the one that ended (watcher's thread, and the
-  // constructor before it starts).
+  // The window in front whose end is watched (watcher's thread, and the constructor before it
+  // starts).
   std::uint32_t watched_ = 0;
-  std::uint32_t gone_ = 0;
   WakeSignal wake_;
   mutable std::mutex mutex_;
   std::optional<RunningApplication> front_;

@@ -96,7 +96,8 @@ TEST_F(LinuxAccessibilityX11, ReadsTheFocusedFieldInUTF16Units) {
   EXPECT_EQ(valueOf(reader.stringForRange(element.value(), AXRange{1, 3}, kReadBudget)), "b😀");
   // The caret and the units before it at once; none read when fewer stand there.
   EXPECT_EQ(valueOf(reader.selectionAndTextBefore(element.value(), 3, kReadBudget)), (AXCaretText{{5, 0}, "😀c"}));
-  EXPECT_EQ(valueOf(reader.selectionAndTextBefore(element.value(), 6, kReadBudget)), (AXCaretText{{5, 0}, std::nullopt}));
+  EXPECT_EQ(valueOf(reader.selectionAndTextBefore(element.value(), 6, kReadBudget)),
+            (AXCaretText{{5, 0}, std::nullopt}));
   // Per application, with that application's process.
   EXPECT_EQ(valueOf(reader.focusedElement(window_->pid(), kReadBudget)), element.value());
 
@@ -104,7 +105,8 @@ TEST_F(LinuxAccessibilityX11, ReadsTheFocusedFieldInUTF16Units) {
   ASSERT_EQ(desktop_->xdotool({"key", "shift+Left", "shift+Left"}).exitStatus, 0);
   ASSERT_TRUE(eventually([&] { return valueOf(reader.selectedRange(element.value(), kReadBudget)) == AXRange{2, 3}; }));
   EXPECT_EQ(valueOf(reader.selectedText(element.value(), kReadBudget)), "😀c");
-  EXPECT_EQ(valueOf(reader.selectionAndTextBefore(element.value(), 1, kReadBudget)), (AXCaretText{{2, 3}, std::nullopt}));
+  EXPECT_EQ(valueOf(reader.selectionAndTextBefore(element.value(), 1, kReadBudget)),
+            (AXCaretText{{2, 3}, std::nullopt}));
 }
 
 TEST_F(LinuxAccessibilityX11, PasswordFieldsAreNeverReadAndTurnSecureInputOn) {
@@ -164,9 +166,8 @@ TEST_F(LinuxAccessibilityX11, FrontApplicationFollowsTheActiveWindow) {
   const auto app = front.frontmost();
   ASSERT_TRUE(app);
   EXPECT_EQ(app->bundleID.value_or(""), "morvelt_test_window");
-  const auto firstWindow = desktop_->xdotool({"getactivewindow"});
-  ASSERT_EQ(firstWindow.exitStatus, 0) << firstWindow.errors;
-  const std::string firstID = firstWindow.output.substr(0, firstWindow.output.find('\n'));
+  const std::string firstID = desktop_->activeWindow();
+  ASSERT_FALSE(firstID.empty());
 
   auto second = TestWindowProcess::start(desktop_->environment(), {"other"});
   ASSERT_TRUE(second) << second.error();
@@ -183,6 +184,30 @@ TEST_F(LinuxAccessibilityX11, FrontApplicationFollowsTheActiveWindow) {
   std::lock_guard lock(mutex);
   ASSERT_GE(seen.size(), 2u);
   EXPECT_EQ(seen.back()->pid, window_->pid());
+}
+
+TEST_F(LinuxAccessibilityX11, AClosedWindowsIdGivenToANewProcessNamesThatProcess) {
+  // The only window closes; X hands its id (the freed client's resource base) to the next
+  // client's window, a new process.
+  window_.reset();
+  LinuxFrontApplication front(LinuxFrontApplication::Options{desktop_->display(), {}, 150'000'000});
+  auto first = TestWindowProcess::start(desktop_->environment(), {"plain"});
+  ASSERT_TRUE(first) << first.error();
+  ASSERT_TRUE(eventually([&] { return front.frontmostPID() == first.value()->pid(); }));
+  const std::string id = desktop_->activeWindow();
+  ASSERT_FALSE(id.empty());
+  first.value().reset();
+  ASSERT_TRUE(eventually([&] { return !front.frontmost().has_value(); })) << "the closed window is not in front";
+
+  for (int window = 0; window < 2; ++window) {
+    auto next = TestWindowProcess::start(desktop_->environment(), {"plain"});
+    ASSERT_TRUE(next) << next.error();
+    ASSERT_EQ(desktop_->activeWindow(), id) << "the new window has the closed one's id";
+    EXPECT_TRUE(eventually([&] { return front.frontmostPID() == next.value()->pid(); }))
+        << "window " << window << " with the reused id is in front";
+    next.value().reset();
+    ASSERT_TRUE(eventually([&] { return !front.frontmost().has_value(); }));
+  }
 }
 
 TEST_F(LinuxAccessibilityX11, PermissionsOnAnX11Desktop) {
