@@ -86,6 +86,47 @@ TEST_F(TypingRobotX11, ANewProcessWhoseWindowHasAClosedWindowsIdIsCorrected) {
   EXPECT_EQ(log().find("live.refused reason=applier"), std::string::npos) << log();
 }
 
+TEST_F(TypingRobotX11, OneLetterWordsAroundCorrectedWordsAndUkrainianAfterRussianComeOutAsMeant) {
+  // A one-letter word before a corrected word goes with it (a replacement over both words), one
+  // after it joins its run, and the first Ukrainian word after a Russian sentence is Ukrainian.
+  // Each word comes out as meant, or as typed where the log says why (the sound way out on a
+  // starved desktop); no key is lost.
+  const Sentence sentences[] = {
+      {"uk", "я поїду до бабусі в село"},
+      {"ru", "мы встали и пошли"},
+      {"uk", "і я з тобою"},
+      {"switch", "Вчера мы были дома Привіт як справи"},
+  };
+  std::mt19937 random(12);
+  for (const Sentence& sentence : sentences) {
+    const auto keys = map_->keysFor(sentence);
+    ASSERT_TRUE(keys) << sentence.meant;
+    const std::size_t logged = log().size();
+    const auto result = testing::typeSentence(*robot_, *window_, "plain", *map_, *keys, sentence.meant,
+                                              TypingRobot::Timing::human(), random, 4s);
+    const std::string said = log().substr(logged);
+    const auto got = testing::wordsOf(result.field);
+    const auto meant = testing::wordsOf(sentence.meant);
+    const auto typed = testing::wordsOf(map_->typedText(*keys));
+    ASSERT_EQ(got.size(), meant.size()) << result.field;
+    // Words left with one reason: a word, and the short words before it that would have gone
+    // with it.
+    std::size_t left = 0;
+    for (std::size_t k = 0; k < got.size(); ++k) {
+      if (got[k] == meant[k]) continue;
+      EXPECT_EQ(got[k], typed[k]) << "word " << k << " of «" << result.field << "»\n" << said;
+      const bool takenAlong = k + 1 < got.size() && got[k + 1] != meant[k + 1] && typed[k].size() <= 3;
+      if (!takenAlong) ++left;
+    }
+    EXPECT_LE(left, count(said, "live.invalidated reason=keysAhead") +
+                        count(said, "live.invalidated reason=keysUnheld") +
+                        count(said, "live.refused reason=confidence") + count(said, "live.leadDropped"))
+        << "words left with no reason said in «" << result.field << "»\n"
+        << said;
+    EXPECT_EQ(result.keyErrors, 0) << result.field;
+  }
+}
+
 TEST_F(TypingRobotX11, KeysTypedThroughTheKeyboardTheProgramTypesThroughAreNeverMixedIntoAReplacement) {
   // A remote desktop's server, an on-screen keyboard or xdotool: keys typed through the core XTest
   // keyboard. Rolled over at 30 ms a key, each word comes out corrected or exactly as typed.
