@@ -69,6 +69,11 @@ const std::map<LanguageTag, NGramModel>& shippedModels() {
   return models;
 }
 
+StreamCorrector shippedLiveCorrector() {
+  const AggressivenessLevel& level = AggressivenessLevel::balanced();
+  return StreamCorrector(LayoutDetector(shippedModels(), level), trio(), level);
+}
+
 std::string typeLive(StreamCorrector& corrector, std::string_view typed, const LayoutTable& active,
                      std::vector<Correction>* made) {
   std::vector<std::string> field;

@@ -42,6 +42,9 @@ const std::map<LanguageTag, NGramModel>& tinyModels();
 // the test) when they do not load.
 const std::map<LanguageTag, NGramModel>& shippedModels();
 
+// The live corrector of the balanced level over the shipped models and the trio of layouts.
+StreamCorrector shippedLiveCorrector();
+
 // Types `typed` and a closing space key by key with `active` on (a blank on the space bar), each
 // correction replacing its characters before the caret as the application does; returns the
 // field's text after it, and keeps the corrections made in `made` when given.

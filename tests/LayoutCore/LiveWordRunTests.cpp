@@ -21,11 +21,6 @@ using namespace morvelt::layout::testing;
 
 namespace {
 
-StreamCorrector liveCorrector() {
-  const AggressivenessLevel& level = AggressivenessLevel::balanced();
-  return StreamCorrector(LayoutDetector(shippedModels(), level), trio(), level);
-}
-
 // The keys of `meant`, each word typed on its own language's layout, read on the US layout.
 std::string onUS(std::string_view meant, const LayoutTable& home) {
   std::string out;
@@ -56,13 +51,13 @@ TEST(LiveWordRuns, ShortWordsBeforeAndAfterCorrectedWordsGoWithThem) {
       {"он ответил: \"Хорошо\", и ушёл", &russian()},  // a quoted word
   };
   for (const Row& row : rows) {
-    StreamCorrector live = liveCorrector();
+    StreamCorrector live = shippedLiveCorrector();
     EXPECT_EQ(typeLive(live, onUS(row.meant, *row.home), us()), std::string(row.meant) + " ") << row.meant;
   }
 }
 
 TEST(LiveWordRuns, AWordTakenAlongIsReplacedWithTheWordAfterItAndUndoneWithIt) {
-  StreamCorrector live = liveCorrector();
+  StreamCorrector live = shippedLiveCorrector();
   std::vector<Correction> made;
   ASSERT_EQ(typeLive(live, "z gj]le", us(), &made), "я поїду ");
   ASSERT_EQ(made.size(), 1u);
@@ -102,18 +97,18 @@ TEST(LiveWordRuns, WordsLeftAsTypedGoAlongOnlyOneBlankBeforeAndWithoutABreak) {
       {"the ghbdsn", "the привіт "},  // a word that reads right as typed never waits
   };
   for (const Row& row : rows) {
-    StreamCorrector live = liveCorrector();
+    StreamCorrector live = shippedLiveCorrector();
     EXPECT_EQ(typeLive(live, row.typed, us()), row.field) << row.typed;
   }
   // A click (the caret moved) between them.
-  StreamCorrector live = liveCorrector();
+  StreamCorrector live = shippedLiveCorrector();
   EXPECT_EQ(typeLive(live, "z", us()), "z ");
   live.endRun();
   EXPECT_EQ(typeLive(live, "gj]le", us()), "поїду ");
 }
 
 TEST(LiveWordRuns, AReadingTheLexiconKnowsNowhereGivesWayToTheBestOneItKnows) {
-  StreamCorrector live = liveCorrector();
+  StreamCorrector live = shippedLiveCorrector();
   std::vector<Correction> made;
   const std::string field = typeLive(live, "Dxthf vs ,skb ljvf/ Ghbdsn? zr cghfdb", us(), &made);
   const auto chosen = std::find_if(made.begin(), made.end(),

@@ -18,11 +18,6 @@ using namespace morvelt::layout::testing;
 
 namespace {
 
-StreamCorrector liveCorrector() {
-  const AggressivenessLevel& level = AggressivenessLevel::balanced();
-  return StreamCorrector(LayoutDetector(shippedModels(), level), trio(), level);
-}
-
 SelectionCorrector selectionCorrector() {
   return SelectionCorrector(LayoutDetector(shippedModels(), AggressivenessLevel::balanced()), trio(),
                             AggressivenessLevel::balanced(), nullptr);
@@ -46,7 +41,7 @@ struct BothWays {
 void expectBothWays(std::span<const BothWays> rows) {
   const SelectionCorrector selection = selectionCorrector();
   for (const BothWays& row : rows) {
-    StreamCorrector live = liveCorrector();
+    StreamCorrector live = shippedLiveCorrector();
     EXPECT_EQ(typeLive(live, row.typed, *row.active), std::string(row.corrected) + " ") << row.typed;
     EXPECT_EQ(selection.correct(row.typed, *row.active, "").corrected, row.corrected) << row.typed;
   }
@@ -91,7 +86,7 @@ TEST(PunctuationKeys, AWordFollowedByEachPunctuationKeyIsCorrectedLiveAndOnTheSe
     for (const char* mark : language.punctuation) {
       const std::string meant = std::string(language.word) + mark;
       const std::string typed = typedIn(meant, home, active);
-      StreamCorrector live = liveCorrector();
+      StreamCorrector live = shippedLiveCorrector();
       EXPECT_EQ(typeLive(live, typed, active), meant + " ") << "live: " << typed << " in " << active.sourceID();
       EXPECT_EQ(selection.correct(typed, active, "").corrected, meant)
           << "selection: " << typed << " in " << active.sourceID();
@@ -119,7 +114,7 @@ TEST(PunctuationKeys, QuotesAroundAWordAreRetypedWithIt) {
   for (const Row& row : rows) {
     const LayoutTable& active = layout(row.active);
     const std::string typed = typedIn(row.meant, layout(row.home), active);
-    StreamCorrector live = liveCorrector();
+    StreamCorrector live = shippedLiveCorrector();
     EXPECT_EQ(typeLive(live, typed, active), std::string(row.meant) + " ") << "live: " << typed;
     EXPECT_EQ(selection.correct(typed, active, "").corrected, row.meant) << "selection: " << typed;
   }
@@ -134,7 +129,7 @@ TEST(PunctuationKeys, WordsThatReadRightKeepTheirEdges) {
       {"объём.", &russian()}, {"/usr", &us()},      {"IPv4", &us()},
   };
   for (const auto& [text, active] : rows) {
-    StreamCorrector live = liveCorrector();
+    StreamCorrector live = shippedLiveCorrector();
     EXPECT_EQ(typeLive(live, text, *active), std::string(text) + " ") << text;
     EXPECT_EQ(selection.correct(text, *active, "").corrected, text) << text;
   }
@@ -164,7 +159,7 @@ TEST(PunctuationKeys, CodeAndQuotedWordsTypedRightStayAsTyped) {
       {"Ёсида приехал", &russian(), true},
   };
   for (const Row& row : rows) {
-    StreamCorrector live = liveCorrector();
+    StreamCorrector live = shippedLiveCorrector();
     EXPECT_EQ(typeLive(live, row.text, *row.active), std::string(row.text) + " ") << row.text;
     if (row.onTheSelection) {
       EXPECT_EQ(selection.correct(row.text, *row.active, "").corrected, row.text) << row.text;
@@ -180,14 +175,14 @@ TEST(PunctuationKeys, CodeAndQuotedWordsTypedRightStayAsTyped) {
 TEST(PunctuationKeys, LiveAWordThatIsNoCorrectionAloneGoesWithTheWordsCorrectedBeforeIt) {
   // "ot" alone might be English; after a word corrected to Ukrainian and typed in the same
   // layout it is "ще", as on the selection.
-  StreamCorrector alone = liveCorrector();
+  StreamCorrector alone = shippedLiveCorrector();
   EXPECT_EQ(typeLive(alone, "ot", us()), "ot ");
-  StreamCorrector run = liveCorrector();
+  StreamCorrector run = shippedLiveCorrector();
   EXPECT_EQ(typeLive(run, "dsy ot hello", us()), "він ще hello ");
   // A word left as typed, or a broken one, ends the run.
-  StreamCorrector ended = liveCorrector();
+  StreamCorrector ended = shippedLiveCorrector();
   EXPECT_EQ(typeLive(ended, "dsy hello ot", us()), "він hello ot ");
-  StreamCorrector broken = liveCorrector();
+  StreamCorrector broken = shippedLiveCorrector();
   EXPECT_EQ(typeLive(broken, "dsy", us()), "він ");
   broken.invalidate(Invalidation::caretMoved);
   EXPECT_EQ(typeLive(broken, "ot", us()), "ot ");  // the commit after the break clears it
@@ -200,7 +195,7 @@ TEST(PunctuationKeys, LiveAWordCorrectedWithTheRunCarriesTheMarginItWasDecidedOn
   // corrects are only offered.
   const AggressivenessLevel& level = AggressivenessLevel::balanced();
   for (const char* typed : {"dsy ot", "crblf' ,eath", "rjkb le;rb?"}) {
-    StreamCorrector corrector = liveCorrector();
+    StreamCorrector corrector = shippedLiveCorrector();
     std::vector<Correction> made;
     (void)typeLive(corrector, typed, us(), &made);
     ASSERT_EQ(made.size(), 2u) << typed;
@@ -306,7 +301,7 @@ TEST(PunctuationKeys, StressMarksAndNumberEndingsAreConverted) {
       {"a 2-way split, x86-64", &us(), "a 2-way split, x86-64 "},
   };
   for (const auto& [typed, active, field] : live) {
-    StreamCorrector corrector = liveCorrector();
+    StreamCorrector corrector = shippedLiveCorrector();
     EXPECT_EQ(typeLive(corrector, typed, *active), field) << typed;
   }
 }
@@ -328,7 +323,7 @@ TEST(PunctuationKeys, LiveWordsJoinedByAPunctuationKeyAreCorrectedTogether) {
       {"f|b", &us(), "f|b "},
   };
   for (const Row& row : rows) {
-    StreamCorrector live = liveCorrector();
+    StreamCorrector live = shippedLiveCorrector();
     EXPECT_EQ(typeLive(live, row.typed, *row.active), row.field) << row.typed;
   }
 }
@@ -342,15 +337,15 @@ TEST(PunctuationKeys, APathTypedOnACyrillicLayoutIsRestoredLiveAsOnTheSelection)
     for (const char* meant : {"<sys/wait.h>", "Documentation/admin-guide/sysrq.rst", "/proc/sys/net/core/.",
                               "ROM/Flash", "UNIX/Linux", "~/.rhosts", "/etc/resolv.conf,"}) {
       const std::string typed = typedIn(meant, us(), *active);
-      StreamCorrector live = liveCorrector();
+      StreamCorrector live = shippedLiveCorrector();
       EXPECT_EQ(typeLive(live, typed, *active), std::string(meant) + " ") << "live: " << typed;
       EXPECT_EQ(selection.correct(typed, *active, "").corrected, meant) << "selection: " << typed;
     }
   }
   // A path that says too little alone goes with the words corrected before it.
-  StreamCorrector alone = liveCorrector();
+  StreamCorrector alone = shippedLiveCorrector();
   EXPECT_EQ(typeLive(alone, ".уес.тііцшесрюсщтаю", ukrainian()), ".уес.тііцшесрюсщтаю ");
-  StreamCorrector run = liveCorrector();
+  StreamCorrector run = shippedLiveCorrector();
   EXPECT_EQ(typeLive(run, "ыуу .уес.тыыцшесрюсщтаю", russian()), "see /etc/nsswitch.conf. ");
 }
 
