@@ -70,12 +70,14 @@ ClipCoreEvent ClipCoreEvent::swept(SweepReport report) {
   return e;
 }
 
-ClipCoreEvent ClipCoreEvent::storeFailed(StoreOperation operation, std::string itemID, std::string failure) {
+ClipCoreEvent ClipCoreEvent::storeFailed(StoreOperation operation, std::string itemID, std::string failure,
+                                         bool diskFull) {
   ClipCoreEvent e;
   e.kind = Case::storeFailed;
   e.operation = operation;
   e.itemID = std::move(itemID);
   e.failure = std::move(failure);
+  e.diskFull = diskFull;
   return e;
 }
 
@@ -108,7 +110,8 @@ std::string describe(const ClipCoreEvent& e) {
     case ClipCoreEvent::Case::missedWhileSuspended: return text + "(" + std::to_string(e.count) + ")";
     case ClipCoreEvent::Case::swept: return text;
     case ClipCoreEvent::Case::storeFailed:
-      return text + "(" + std::string(rawValue(e.operation)) + ", " + e.itemID + ", " + e.failure + ")";
+      return text + "(" + std::string(rawValue(e.operation)) + ", " + e.itemID + ", " + e.failure +
+             (e.diskFull ? ", diskFull" : "") + ")";
   }
   return text;
 }

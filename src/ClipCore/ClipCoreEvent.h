@@ -37,8 +37,8 @@ struct ClipCoreEvent {
     pausedByAccessBehavior,  // access
     missedWhileSuspended,    // count
     swept,                   // report
-    // A store operation failed (operation, itemID when known, failure text): the change was
-    // not stored, or the program's own item was not raised.
+    // A store operation failed (operation, itemID when known, failure text, diskFull): the
+    // change was not stored, or the program's own item was not raised.
     storeFailed,
   };
   Case kind = Case::captured;
@@ -53,6 +53,7 @@ struct ClipCoreEvent {
   SweepReport report;
   StoreOperation operation = StoreOperation::insert;
   std::string failure;
+  bool diskFull = false;  // the store found no room on the disk
 
   static ClipCoreEvent captured(std::string id, ClipKind kind, std::int64_t bytes);
   static ClipCoreEvent deduped(std::string id);
@@ -62,7 +63,8 @@ struct ClipCoreEvent {
   static ClipCoreEvent pausedByAccessBehavior(PasteboardAccess access);
   static ClipCoreEvent missedWhileSuspended(std::int64_t count);
   static ClipCoreEvent swept(SweepReport report);
-  static ClipCoreEvent storeFailed(StoreOperation operation, std::string itemID, std::string failure);
+  static ClipCoreEvent storeFailed(StoreOperation operation, std::string itemID, std::string failure,
+                                   bool diskFull = false);
 
   friend bool operator==(const ClipCoreEvent&, const ClipCoreEvent&) = default;
 };

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <fstream>
@@ -35,6 +36,13 @@ std::string errorMessage(sqlite3* handle) {
   return text != nullptr ? std::string(text) : std::string("?");
 }
 
+// The connection's last failure, with its codes, for a statement.
+ClipDatabase::Failure statementFailure(sqlite3* handle, std::string_view sql) {
+  return ClipDatabase::Failure::sql(errorMessage(handle), std::string(sql),
+                                    handle != nullptr ? sqlite3_extended_errcode(handle) : 0,
+                                    handle != nullptr ? sqlite3_system_errno(handle) : 0);
+}
+
 // True when what follows a prepared statement is only blanks, semicolons and comments.
 bool isOnlyTrivia(std::string_view tail) noexcept {
   std::size_t i = 0;
@@ -62,7 +70,7 @@ Statement prepare(sqlite3* handle, std::string_view sql) {
   const char* tail = nullptr;
   const int rc = sqlite3_prepare_v2(handle, sql.data(), static_cast<int>(sql.size()), &raw, &tail);
   Statement statement(raw);
-  if (rc != SQLITE_OK) throw ClipDatabase::Failure::sql(errorMessage(handle), std::string(sql));
+  if (rc != SQLITE_OK) throw statementFailure(handle, sql);
   if (tail != nullptr) {
     const auto consumed = static_cast<std::size_t>(tail - sql.data());
     if (consumed < sql.size() && !isOnlyTrivia(sql.substr(consumed))) {
@@ -151,7 +159,7 @@ void step(sqlite3* handle, std::string_view sql, const std::vector<SQLValue>& pa
     for (int i = 0; i < count; ++i) row.push_back(column(statement.get(), i));
     rows->push_back(std::move(row));
   }
-  if (rc != SQLITE_DONE) throw ClipDatabase::Failure::sql(errorMessage(handle), std::string(sql));
+  if (rc != SQLITE_DONE) throw statementFailure(handle, sql);
 }
 
 // Text parameters as values to bind.
@@ -170,7 +178,7 @@ std::optional<std::string> firstText(sqlite3* handle, std::string_view sql, cons
   bindParams(statement.get(), textParams(bindings));
   const int rc = sqlite3_step(statement.get());
   if (rc == SQLITE_DONE) return std::nullopt;
-  if (rc != SQLITE_ROW) throw ClipDatabase::Failure::sql(errorMessage(handle), std::string(sql));
+  if (rc != SQLITE_ROW) throw statementFailure(handle, sql);
   if (sqlite3_column_count(statement.get()) == 0 || sqlite3_column_type(statement.get(), 0) == SQLITE_NULL) {
     return std::nullopt;
   }
@@ -215,8 +223,17 @@ ClipDatabase::Failure::Failure(Kind kind, std::string message, std::string state
 ClipDatabase::Failure ClipDatabase::Failure::cannotOpen(std::string message) {
   return {Kind::cannotOpen, std::move(message), {}, 0, 0};
 }
-ClipDatabase::Failure ClipDatabase::Failure::sql(std::string message, std::string statement) {
-  return {Kind::sql, std::move(message), std::move(statement), 0, 0};
+ClipDatabase::Failure ClipDatabase::Failure::sql(std::string message, std::string statement, int resultCode,
+                                                 int systemErrno) {
+  Failure failure{Kind::sql, std::move(message), std::move(statement), 0, 0};
+  failure.resultCode_ = resultCode;
+  failure.systemErrno_ = systemErrno;
+  return failure;
+}
+
+bool ClipDatabase::Failure::isDiskFull() const noexcept {
+  const int primary = resultCode_ & 0xff;
+  return primary == SQLITE_FULL || (primary == SQLITE_IOERR && (systemErrno_ == ENOSPC || systemErrno_ == EDQUOT));
 }
 ClipDatabase::Failure ClipDatabase::Failure::schemaTooNew(std::int64_t found, std::int64_t supported) {
   return {Kind::schemaTooNew, {}, {}, found, supported};

@@ -47,7 +47,9 @@ class ClipDatabase {
     enum class Kind : std::uint8_t { cannotOpen, sql, schemaTooNew, badKey, notEncrypted, closed };
 
     static Failure cannotOpen(std::string message);
-    static Failure sql(std::string message, std::string statement);
+    // `resultCode` is SQLite's extended result code and `systemErrno` the errno of the file
+    // operation behind it, when there was one (0 otherwise).
+    static Failure sql(std::string message, std::string statement, int resultCode = 0, int systemErrno = 0);
     static Failure schemaTooNew(std::int64_t found, std::int64_t supported);
     static Failure badKey();
     static Failure notEncrypted();
@@ -59,6 +61,8 @@ class ClipDatabase {
     [[nodiscard]] const std::string& statement() const noexcept { return statement_; }
     [[nodiscard]] std::int64_t found() const noexcept { return found_; }
     [[nodiscard]] std::int64_t supported() const noexcept { return supported_; }
+    // A write that found no room: the disk (or the user's quota) is full.
+    [[nodiscard]] bool isDiskFull() const noexcept;
 
     // The user-visible text (localised).
     [[nodiscard]] std::string describe() const;
@@ -76,6 +80,8 @@ class ClipDatabase {
     std::string statement_;
     std::int64_t found_ = 0;
     std::int64_t supported_ = 0;
+    int resultCode_ = 0;
+    int systemErrno_ = 0;
     std::string description_;
   };
 

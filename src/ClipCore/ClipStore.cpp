@@ -1,5 +1,9 @@
 #include "ClipCore/ClipStore.h"
 
+#include <cerrno>
+#include <system_error>
+#include <variant>
+
 #include "ClipCore/ClipSchema.h"
 #include "ClipCore/ContentHash.h"
 #include "ClipCore/TextDomain.h"
@@ -30,6 +34,16 @@ const std::string& bumpSQL() {
 }
 
 }  // namespace
+
+bool isDiskFull(const std::exception& failure) noexcept {
+  if (const auto* database = dynamic_cast<const ClipDatabase::Failure*>(&failure)) return database->isDiskFull();
+  if (const auto* blob = dynamic_cast<const BlobException*>(&failure)) {
+    if (const auto* files = std::get_if<FileSystemFailure>(&blob->error())) {
+      return files->code == std::errc::no_space_on_device || files->code.value() == EDQUOT;
+    }
+  }
+  return false;
+}
 
 std::string ClipStore::Failure::describe() const {
   switch (kind) {
@@ -91,17 +105,49 @@ InsertOutcome ClipStore::insertLocked(const CapturedContent& content, const Sour
   const Bytes hash = toBytes(ContentHash::canonical(content));
 
   std::vector<std::optional<Bytes>> blobHashes;
+  std::vector<Bytes> written;
   blobHashes.reserve(content.reps.size());
   for (const auto& rep : content.reps) {
     if (static_cast<std::int64_t>(rep.data.size()) > inlineThresholdBytes) {
       auto put = blobs_->put(rep.data, rep.uti);
-      if (!put) throw BlobException(put.error());
+      if (!put) {
+        removeUnnamedBlobs(written);
+        throw BlobException(put.error());
+      }
+      written.push_back(put.value());
       blobHashes.emplace_back(std::move(put).value());
     } else {
       blobHashes.emplace_back(std::nullopt);
     }
   }
 
+  try {
+    return recordInsert(content, source, at, hash, blobHashes);
+  } catch (const std::exception&) {
+    // Nothing was recorded (a full disk, say): no row names the files written for it.
+    removeUnnamedBlobs(written);
+    throw;
+  }
+}
+
+void ClipStore::removeUnnamedBlobs(const std::vector<Bytes>& hashes) noexcept {
+  if (hashes.empty()) return;
+  try {
+    const auto unnamed = database_->withConnection([&](ClipDatabase::Session& s) {
+      std::vector<Bytes> out;
+      for (const auto& hash : hashes) {
+        if (!s.scalar("SELECT 1 FROM blob WHERE hash = ?;", {hash})) out.push_back(hash);
+      }
+      return out;
+    });
+    (void)blobs_->unlink(unnamed);
+  } catch (const std::exception&) {
+    // The database cannot tell which files are named: all of them stay.
+  }
+}
+
+InsertOutcome ClipStore::recordInsert(const CapturedContent& content, const SourceAttribution& source, std::int64_t at,
+                                      const Bytes& hash, const std::vector<std::optional<Bytes>>& blobHashes) {
   const std::string itemID = nextID();
   std::vector<std::string> repIDs;
   repIDs.reserve(content.reps.size());

@@ -42,6 +42,10 @@ class BlobException : public std::exception {
   std::string text_;
 };
 
+// Whether a failure of the store came from a full disk (or a full quota): a database write or
+// a blob file that found no room.
+[[nodiscard]] bool isDiskFull(const std::exception& failure) noexcept;
+
 // An application that supplied live items: bundle identifier, display name, hits.
 struct KnownSource {
   std::string bundleID;
@@ -80,7 +84,8 @@ class ClipStore {
   [[nodiscard]] BlobStoring& blobs() const noexcept { return *blobs_; }
 
   // --- Captures -------------------------------------------------------------------------
-  // Stores a capture, or raises the live item that already holds the same content.
+  // Stores a capture, or raises the live item that already holds the same content. When it
+  // fails, the blob files it wrote that no row names are removed again.
   InsertOutcome insert(const CapturedContent& content, const SourceAttribution& source, std::int64_t at);
   // Stores the placeholder of a copy that held a secret; every call makes a new item.
   std::string insertRedacted(ClipKind kind, DetectorID reason, std::int64_t byteSize, const SourceAttribution& source,
@@ -174,6 +179,12 @@ class ClipStore {
   static void nameListSources(std::vector<ClipListRow>& rows, const std::optional<std::string>& filter,
                               ClipDatabase::Session& session);
   InsertOutcome insertLocked(const CapturedContent& content, const SourceAttribution& source, std::int64_t at);
+  // The database half of an insert: the item with its representations, blob rows and sources,
+  // or the raise of the live item holding the same content.
+  InsertOutcome recordInsert(const CapturedContent& content, const SourceAttribution& source, std::int64_t at,
+                             const Bytes& hash, const std::vector<std::optional<Bytes>>& blobHashes);
+  // Removes those of the files that no blob row names; under the blob lock, never fails.
+  void removeUnnamedBlobs(const std::vector<Bytes>& hashes) noexcept;
 
   std::shared_ptr<ClipDatabase> database_;
   std::shared_ptr<BlobStoring> blobs_;

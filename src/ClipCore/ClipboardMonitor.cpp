@@ -19,6 +19,7 @@ constexpr std::int64_t unfinishedBytesLimit = std::int64_t{64} << 20;
 
 // The failure's kind as a fixed word, for the log (never its text).
 std::string_view failureKind(const std::exception& failure) {
+  if (isDiskFull(failure)) return "diskFull";
   if (const auto* db = dynamic_cast<const ClipDatabase::Failure*>(&failure)) {
     switch (db->kind()) {
       case ClipDatabase::Failure::Kind::cannotOpen: return "cannotOpen";
@@ -350,18 +351,15 @@ void ClipboardMonitor::noteExamined(std::int64_t changeCount, const std::optiona
 }
 
 void ClipboardMonitor::reportGone(std::int64_t missed, std::optional<std::int64_t> longestHeldMs) {
-  ClipLog log;
   {
     std::lock_guard lock(mutex_);
     counts_.missed += missed;
-    log = log_;
   }
-  if (!log) return;
   ClipLogRecord record;
   record.event = "clipboard.ownerGone";
   record.fields.emplace_back("missed", std::to_string(missed));
   if (longestHeldMs) record.fields.emplace_back("heldMs", std::to_string(*longestHeldMs));
-  log(record);
+  log(std::move(record));
 }
 
 void ClipboardMonitor::reportGoneWhileRead(std::int64_t changeCount) {
@@ -462,11 +460,12 @@ CaptureDecision ClipboardMonitor::read(bool userInitiated) {
         std::lock_guard lock(mutex_);
         lastSeen_ = count;
       }
-      finish([this, verdict = decision.verdict] {
+      finish([this, verdict = decision.verdict, attribution] {
         {
           std::lock_guard lock(mutex_);
           accepted_.reset();
         }
+        if (verdict) reportRefused(*verdict, attribution);
         if (verdict && verdict->kind == GateVerdict::Case::abortNoPermission) {
           publish(ClipCoreEvent::pausedByAccessBehavior(pasteboard_.accessBehavior()));
         } else if (verdict) {
@@ -550,12 +549,26 @@ std::optional<CapturedContent> ClipboardMonitor::readCapture(const PasteboardIte
     return std::nullopt;
   }
   if (!content) {
-    std::lock_guard lock(mutex_);
-    if (!items.empty() || emptyRetries_ >= emptyRetryLimit) {
-      lastSeen_ = at;
-      emptyRetries_ = 0;
-    } else {
-      ++emptyRetries_;
+    bool finished = false;
+    {
+      std::lock_guard lock(mutex_);
+      if (!items.empty() || emptyRetries_ >= emptyRetryLimit) {
+        lastSeen_ = at;
+        emptyRetries_ = 0;
+        finished = true;
+      } else {
+        ++emptyRetries_;
+      }
+    }
+    // A change that ends here is no copy kept: said, so that none goes without a word. An owner
+    // that offered what is stored but gave none of it (its answers did not come) is told apart.
+    if (finished) {
+      ClipLogRecord record;
+      record.event = "clipboard.refused";
+      record.fields.emplace_back("reason", items.empty()                                     ? "nothingOffered"
+                                           : RepresentationSelector::offersWantedType(items) ? "nothingRead"
+                                                                                             : "nothingWorthStoring");
+      log(std::move(record));
     }
     return std::nullopt;
   }
@@ -577,8 +590,11 @@ std::optional<CapturedContent> ClipboardMonitor::readCapture(const PasteboardIte
 
 void ClipboardMonitor::capture(const CapturedContent& content, std::int64_t at, Window window) {
   const SourceAttribution source = attribution_(window.start, window.end);
-  if (auto denied = deniedCandidate(standing(source))) {
-    publish(ClipCoreEvent::rejected(GateVerdict::abortDeniedApp(*denied)));
+  const SourceAttribution standingSource = standing(source);
+  if (auto denied = deniedCandidate(standingSource)) {
+    const GateVerdict verdict = GateVerdict::abortDeniedApp(*denied);
+    reportRefused(verdict, standingSource);
+    publish(ClipCoreEvent::rejected(verdict));
     return;
   }
 
@@ -587,7 +603,13 @@ void ClipboardMonitor::capture(const CapturedContent& content, std::int64_t at, 
     for (const std::size_t position : verdict.newlyTimedOut) reportPatternTimeOut(position);
     if (verdict.isReject()) {
       const DetectorID detector = *verdict.rejectedBy;
-      if (source.primary && source.primary->bundleID) {
+      const bool keepsPlaceholder = source.primary && source.primary->bundleID;
+      ClipLogRecord record;
+      record.event = "clipboard.blocked";
+      record.fields.emplace_back("detector", std::string(rawValue(detector)));
+      record.fields.emplace_back("stored", keepsPlaceholder ? "true" : "false");
+      log(std::move(record));
+      if (keepsPlaceholder) {
         try {
           (void)store_.insertRedacted(content.kind, detector, content.byteSize, source, storeTime());
           publish(ClipCoreEvent::blocked(detector, true));
@@ -614,6 +636,15 @@ void ClipboardMonitor::capture(const CapturedContent& content, std::int64_t at, 
   }
 }
 
+void ClipboardMonitor::log(ClipLogRecord record) const {
+  ClipLog log;
+  {
+    std::lock_guard lock(mutex_);
+    log = log_;
+  }
+  if (log) log(record);
+}
+
 void ClipboardMonitor::reportStoreFailure(StoreOperation operation, const std::string& itemID,
                                           std::string_view kindText, const std::exception& failure) {
   ClipLogRecord record;
@@ -622,13 +653,8 @@ void ClipboardMonitor::reportStoreFailure(StoreOperation operation, const std::s
   record.fields.emplace_back("operation", std::string(rawValue(operation)));
   if (!kindText.empty()) record.fields.emplace_back("kind", std::string(kindText));
   record.fields.emplace_back("error", std::string(failureKind(failure)));
-  ClipLog log;
-  {
-    std::lock_guard lock(mutex_);
-    log = log_;
-  }
-  if (log) log(record);
-  publish(ClipCoreEvent::storeFailed(operation, itemID, failure.what()));
+  log(std::move(record));
+  publish(ClipCoreEvent::storeFailed(operation, itemID, failure.what(), isDiskFull(failure)));
 }
 
 void ClipboardMonitor::reportPatternTimeOut(std::size_t position) {
@@ -636,12 +662,23 @@ void ClipboardMonitor::reportPatternTimeOut(std::size_t position) {
   record.event = "clipboard.patternTimedOut";
   record.level = ClipLogRecord::Level::error;
   record.fields.emplace_back("pattern", std::to_string(position));
-  ClipLog log;
-  {
-    std::lock_guard lock(mutex_);
-    log = log_;
+  log(std::move(record));
+}
+
+void ClipboardMonitor::reportRefused(const GateVerdict& verdict, const SourceAttribution& attribution) const {
+  ClipLogRecord record;
+  record.event = "clipboard.refused";
+  record.fields.emplace_back("reason", std::string(caseName(verdict.kind)));
+  // The denied application by its process, which the log names by its id.
+  if (verdict.kind == GateVerdict::Case::abortDeniedApp) {
+    for (const auto& app : attribution.candidates()) {
+      if (app.bundleID == verdict.payload && app.pid > 0) {
+        record.fields.emplace_back("pid", std::to_string(app.pid));
+        break;
+      }
+    }
   }
-  if (log) log(record);
+  log(std::move(record));
 }
 
 std::optional<std::string> ClipboardMonitor::acceptedItemID() {

@@ -141,6 +141,10 @@ class ClipboardMonitor {
   // A user pattern of the secret filter ran out of time for the first time: logged by its
   // position, never by its text.
   void reportPatternTimeOut(std::size_t position);
+  // A copy refused by a rule: logged with the rule (and a denied application's process), never
+  // with its content.
+  void reportRefused(const GateVerdict& verdict, const SourceAttribution& attribution) const;
+  void log(ClipLogRecord record) const;
   std::optional<std::string> deniedCandidate(const SourceAttribution& attribution) const;
   // The attribution as far as it may veto: denied applications that no longer stand behind the
   // clipboard (`Presence`) left out.

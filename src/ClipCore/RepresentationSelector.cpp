@@ -207,6 +207,19 @@ std::optional<std::string> RepresentationSelector::canonicalText(const ReadMap& 
   return std::nullopt;
 }
 
+bool RepresentationSelector::offersWantedType(const PasteboardItemList& items) {
+  return std::any_of(items.begin(), items.end(), [](const auto& item) {
+    const auto kept = candidates(item->types());
+    if (winner(imagePriority, kept, true, std::nullopt) || winner(richTextPriority, kept, false, std::nullopt) ||
+        winner(plainPriority, kept, false, UniformType::plainText) || winner(filePriority, kept, false, std::nullopt)) {
+      return true;
+    }
+    return std::any_of(kept.begin(), kept.end(), [](const std::string& type) {
+      return type == urlType || type == colorType || type == promiseType;
+    });
+  });
+}
+
 std::optional<CapturedContent> RepresentationSelector::select(const PasteboardItemList& items) const {
   std::vector<CapturedRep> reps;
   std::vector<std::string> texts;

@@ -59,6 +59,8 @@ class RepresentationSelector {
 
   // The types of one item that take part in selection, in the item's order.
   static std::vector<std::string> candidates(const std::vector<std::string>& types);
+  // Whether some item offers a type the selection would read (its data may still not come).
+  static bool offersWantedType(const PasteboardItemList& items);
   // The first priority entry among the candidates; else, for an image slot or with a
   // conformance type, the first known candidate conforming to it.
   static std::optional<std::string> winner(std::span<const std::string_view> priority,

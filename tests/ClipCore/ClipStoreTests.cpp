@@ -2,6 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <span>
+#include <system_error>
 #include <thread>
 
 #include "ClipCore/ContentHash.h"
@@ -107,6 +110,66 @@ TEST_F(ClipStoreTest, LargeRepresentationsGoToBlobs) {
     EXPECT_EQ(std::get<BlobStoreFailure>(e.error()).kind, BlobStoreFailure::Case::notFound);
   }
   EXPECT_TRUE(store->payload("no-such-item").empty());
+}
+
+// The blob files on a disk with room for `room` more of them.
+class FillingBlobs final : public BlobStoring {
+ public:
+  FillingBlobs(std::shared_ptr<BlobStoring> inner, int room) : inner_(std::move(inner)), room_(room) {}
+  morvelt::Result<Bytes, BlobError> put(std::span<const std::uint8_t> data, std::string_view uti) override {
+    if (room_-- <= 0) {
+      return morvelt::fail(BlobError{FileSystemFailure{std::make_error_code(std::errc::no_space_on_device), "blob"}});
+    }
+    return inner_->put(data, uti);
+  }
+  morvelt::Result<Bytes, BlobError> get(std::span<const std::uint8_t> hash) override { return inner_->get(hash); }
+  morvelt::Result<morvelt::Ok, BlobError> unlink(const std::vector<Bytes>& hashes) override {
+    return inner_->unlink(hashes);
+  }
+  morvelt::Result<std::set<Bytes>, BlobError> storedHashes() override { return inner_->storedHashes(); }
+
+ private:
+  std::shared_ptr<BlobStoring> inner_;
+  int room_;
+};
+
+TEST_F(ClipStoreTest, AnInsertThatFindsNoRoomLeavesNoBlobFileWithoutARow) {
+  // A large image kept before: its file is named by its row and stays throughout.
+  const Bytes earlier(40'000, 'e');
+  store->insert(CapturedContent(ClipKind::image, {{"public.png", 0, earlier}}, std::nullopt), fromApp("org.paint"),
+                kT0);
+  const auto named = *blobStore->storedHashes();
+  ASSERT_EQ(named.size(), 1u);
+
+  // Two large representations and a long text; the database may not grow.
+  std::string words;
+  for (int i = 0; words.size() < 60'000; ++i) words += "word" + std::to_string(i) + " ";
+  const CapturedContent copy(ClipKind::image, {{"public.png", 0, Bytes(50'000, 'n')}, {"public.tiff", 0, earlier}},
+                             words, TextNormalizer::preview(words, 512));
+  exec("PRAGMA max_page_count = " + std::to_string(count("PRAGMA page_count;")) + ";");
+  try {
+    store->insert(copy, fromApp("org.paint"), kT0 + 1);
+    FAIL() << "an insert into a full database must fail";
+  } catch (const ClipDatabase::Failure& failure) {
+    EXPECT_TRUE(isDiskFull(failure)) << failure.what();
+  }
+  EXPECT_EQ(*blobStore->storedHashes(), named);
+  EXPECT_EQ(count("SELECT count(*) FROM item;"), 1);
+
+  // A blob file that finds no room: the one written before it for the same copy goes too.
+  exec("PRAGMA max_page_count = 1073741823;");
+  ClipStore filling(database, std::make_shared<FillingBlobs>(blobs, 1), "device-1", "Test Mac", kT0);
+  try {
+    filling.insert(copy, fromApp("org.paint"), kT0 + 2);
+    FAIL() << "an insert whose blob file finds no room must fail";
+  } catch (const BlobException& failure) {
+    EXPECT_TRUE(isDiskFull(failure)) << failure.what();
+  }
+  EXPECT_EQ(*blobStore->storedHashes(), named);
+
+  // With room again the copy is stored whole.
+  EXPECT_FALSE(store->insert(copy, fromApp("org.paint"), kT0 + 3).wasDeduped());
+  EXPECT_EQ(blobStore->storedHashes()->size(), 2u);
 }
 
 TEST_F(ClipStoreTest, SearchTextIsCappedThenFolded) {

@@ -269,7 +269,8 @@ TEST_F(Monitor, AUserPatternThatRunsOutOfTimeIsLoggedOnceAndCaptureGoesOn) {
   copy("aaaaaaaaaa card-1234");
   monitor->tick(false);
   EXPECT_EQ(drain(), std::vector<Event>{Event::blocked(DetectorID::userPattern, true)});
-  EXPECT_EQ(logged, std::vector<std::string>{"clipboard.patternTimedOut pattern=0"});
+  EXPECT_EQ(logged, (std::vector<std::string>{"clipboard.patternTimedOut pattern=0",
+                                              "clipboard.blocked detector=userPattern stored=true"}));
   EXPECT_EQ(filter->timedOutPatterns(), std::set<std::size_t>{0});
 }
 

@@ -13,6 +13,7 @@ namespace morvelt::app {
 
 ClipboardFailure ClipboardFailure::of(const std::exception& failure) {
   using Kind = clip::ClipDatabase::Failure::Kind;
+  if (clip::isDiskFull(failure)) return {Case::diskFull, diskFullSentence()};
   if (const auto* keychain = dynamic_cast<const clip::KeychainFailure*>(&failure)) {
     return {keychain->kind() == clip::KeychainFailure::Kind::denied ? Case::keychainDenied : Case::keychainCannotWrite,
             keychain->describe()};
@@ -50,6 +51,8 @@ ClipboardFailure ClipboardFailure::of(const std::exception& failure) {
   return {Case::other, l10n::localized(textDomain, "the clipboard history failed unexpectedly")};
 }
 
+std::string ClipboardFailure::diskFullSentence() { return l10n::localized(textDomain, "the disk is full"); }
+
 ClipboardFailure ClipboardFailure::blobFolder(const clip::BlobError& error) {
   return {Case::blobFolder, l10n::localizedFormat(textDomain, "the folder of large items could not be made: %@",
                                                   {clip::describe(error)})};
@@ -73,6 +76,7 @@ std::string_view caseName(ClipboardFailure::Case kind) noexcept {
     case C::blobFolder: return "blobFolder";
     case C::blob: return "blob";
     case C::fileSystem: return "fileSystem";
+    case C::diskFull: return "diskFull";
     case C::other: return "other";
   }
   return "other";

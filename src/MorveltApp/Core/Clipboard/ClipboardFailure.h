@@ -30,6 +30,7 @@ struct ClipboardFailure {
     blobFolder,            // the folder of large items could not be made
     blob,                  // a large item's file could not be read or written
     fileSystem,            // a folder or file operation failed
+    diskFull,              // a write found no room on the disk
     other,
   };
 
@@ -40,6 +41,8 @@ struct ClipboardFailure {
   static ClipboardFailure of(const std::exception& failure);
   // The blob store's folder did not open.
   static ClipboardFailure blobFolder(const clip::BlobError& error);
+  // "the disk is full", localised.
+  static std::string diskFullSentence();
 
   [[nodiscard]] const std::string& describe() const noexcept { return text; }
   friend bool operator==(const ClipboardFailure&, const ClipboardFailure&) = default;

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <mutex>
 
 #include "ClipCore/CaptureGate.h"
@@ -81,33 +82,72 @@ std::string hostName() {
   return "Linux";
 }
 
-// The monitor's own records (a capture or an own write that the store refused), in the log's
-// vocabulary: every value is one of the monitor's fixed words.
+// One field of a monitor's record in the log's vocabulary: a word of the monitor's own (an
+// operation, a kind, a failure, a rule, a detector), a count, or a process the log names by its
+// application id. A field the monitor never writes is left out.
+std::optional<LogField> monitorField(std::string_view key, const std::string& value) {
+  const auto number = [&]() -> std::optional<std::int64_t> {
+    std::int64_t n = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
+    if (error != std::errc() || end != value.data() + value.size()) return std::nullopt;
+    return n;
+  };
+  if (key == "operation") {
+    for (auto operation :
+         {clip::StoreOperation::insert, clip::StoreOperation::insertRedacted, clip::StoreOperation::touch}) {
+      if (value == clip::rawValue(operation)) return LogField::caseName("operation", operation);
+    }
+  } else if (key == "kind") {
+    if (auto kind = clip::clipKind(value)) return LogField::caseName("kind", *kind);
+  } else if (key == "error") {
+    auto failure = ClipboardFailure::Case::other;
+    for (int c = 0; c <= static_cast<int>(ClipboardFailure::Case::other); ++c) {
+      if (value == caseName(static_cast<ClipboardFailure::Case>(c))) failure = static_cast<ClipboardFailure::Case>(c);
+    }
+    return LogField::failure("error", failure);
+  } else if (key == "reason") {
+    if (value == "nothingWorthStoring") return LogField::word("reason", "nothingWorthStoring");
+    if (value == "nothingOffered") return LogField::word("reason", "nothingOffered");
+    if (value == "nothingRead") return LogField::word("reason", "nothingRead");
+    for (auto verdict : {clip::GateVerdict::Case::abortMarker, clip::GateVerdict::Case::abortDeniedApp,
+                         clip::GateVerdict::Case::abortNoPermission, clip::GateVerdict::Case::abortRemoteClipboard}) {
+      if (value == clip::caseName(verdict)) return LogField::caseName("reason", verdict);
+    }
+  } else if (key == "detector") {
+    for (auto detector : clip::allDetectorIDSet()) {
+      if (value == clip::rawValue(detector)) return LogField::caseName("detector", detector);
+    }
+  } else if (key == "stored") {
+    return LogField("stored", value == "true");
+  } else if (key == "pid") {
+    if (auto pid = number()) return LogField::app("app", static_cast<std::int32_t>(*pid));
+  } else if (key == "missed") {
+    if (auto n = number()) return LogField("missed", *n);
+  } else if (key == "heldMs") {
+    if (auto n = number()) return LogField("heldMs", *n);
+  } else if (key == "pattern") {
+    if (auto n = number()) return LogField("pattern", *n);
+  }
+  return std::nullopt;
+}
+
+// The monitor's own records (a copy gone before it was read, refused or blocked, a store that
+// failed, a user pattern out of time), each under its own name with its own fields.
 void logMonitorRecord(const clip::ClipLogRecord& record) {
+  static constexpr LogLiteral events[] = {"clipboard.ownerGone",   "clipboard.refused",
+                                          "clipboard.blocked",     "clipboard.captureFailed",
+                                          "clipboard.touchFailed", "clipboard.patternTimedOut"};
   std::vector<LogField> fields;
   for (const auto& [key, value] : record.fields) {
-    if (key == "operation") {
-      for (auto operation :
-           {clip::StoreOperation::insert, clip::StoreOperation::insertRedacted, clip::StoreOperation::touch}) {
-        if (value == clip::rawValue(operation)) fields.push_back(LogField::caseName("operation", operation));
-      }
-    } else if (key == "kind") {
-      if (auto kind = clip::clipKind(value)) fields.push_back(LogField::caseName("kind", *kind));
-    } else if (key == "error") {
-      auto failure = ClipboardFailure::Case::other;
-      for (int c = 0; c <= static_cast<int>(ClipboardFailure::Case::other); ++c) {
-        if (value == caseName(static_cast<ClipboardFailure::Case>(c))) failure = static_cast<ClipboardFailure::Case>(c);
-      }
-      fields.push_back(LogField::failure("error", failure));
-    }
+    if (auto field = monitorField(key, value)) fields.push_back(std::move(*field));
   }
   const auto level = record.level == clip::ClipLogRecord::Level::error ? DiagnosticLog::Level::error
                                                                        : DiagnosticLog::Level::info;
-  if (record.event == "clipboard.touchFailed") {
-    DiagnosticLog::write(LogLine("clipboard.touchFailed", std::move(fields)), DiagnosticLog::Channel::clipboard, level);
-  } else {
-    DiagnosticLog::write(LogLine("clipboard.captureFailed", std::move(fields)), DiagnosticLog::Channel::clipboard,
-                         level);
+  for (const LogLiteral event : events) {
+    if (record.event == event.view()) {
+      DiagnosticLog::write(LogLine(event, std::move(fields)), DiagnosticLog::Channel::clipboard, level);
+      return;
+    }
   }
 }
 
@@ -434,7 +474,12 @@ std::optional<std::string> ClipboardService::statusText(const ClipCoreEvent& eve
     case C::missedWhileSuspended:
       return l10n::localizedFormat(textDomain, "%lld missed while asleep", {static_cast<long long>(event.count)});
     case C::swept: return std::nullopt;
-    case C::storeFailed: return l10n::localized(textDomain, "the copy could not be saved in the history");
+    case C::storeFailed:
+      if (event.diskFull) {
+        return l10n::localizedFormat(textDomain, "the copy could not be saved in the history: %@",
+                                     {ClipboardFailure::diskFullSentence()});
+      }
+      return l10n::localized(textDomain, "the copy could not be saved in the history");
   }
   return std::nullopt;
 }

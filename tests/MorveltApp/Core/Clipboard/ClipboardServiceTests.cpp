@@ -2,10 +2,13 @@
 // in-memory desktop.
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 
 #include "MorveltApp/Core/Clipboard/PasteChord.h"
 #include "Platform/Keyboard/KeyEvents.h"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
@@ -187,6 +190,86 @@ TEST_F(ClipboardServiceTest, AHistoryWithoutItsKeyStaysAsItIsAndALockedKeyringIs
   finish([&](auto done) { service->retry(done); });
   EXPECT_EQ(service->state(), State::running());
   EXPECT_NE(logged().find("error=keyringLocked"), std::string::npos) << logged();
+}
+
+TEST_F(ClipboardServiceTest, EveryCopyNotKeptIsLoggedWithWhatBecameOfIt) {
+  start();
+  const auto loggedLine = [&](const std::string& line) {
+    return runUntil([&] { return logged().find(line) != std::string::npos; }, 5s);
+  };
+
+  // Replaced while it was read: gone, with how long it held the clipboard.
+  std::atomic<bool> replaced{false};
+  board.setReadHook([&](std::size_t, std::string_view) {
+    if (!replaced.exchange(true)) board.declareText(kPlainText, "the copy that replaced it");
+  });
+  board.declareText(kPlainText, "gone while it was read");
+  ASSERT_TRUE(runUntil([&] { return !copied.empty(); }));
+  EXPECT_TRUE(loggedLine("clipboard info clipboard.ownerGone missed=1 heldMs=")) << logged();
+
+  // Refused by a rule: the rule, and the denied application by its id, never the content.
+  board.declare({{{std::string(kPlainText), {'s', 'e', 'c'}}, {"org.nspasteboard.ConcealedType", {}}}});
+  EXPECT_TRUE(loggedLine("clipboard info clipboard.refused reason=abortMarker\n")) << logged();
+  front.activate(RunningApplication{"org.keepassxc.KeePassXC", 99, "KeePassXC"});
+  board.declareText(kPlainText, "from the password manager");
+  EXPECT_TRUE(loggedLine("clipboard info clipboard.refused reason=abortDeniedApp app=pid:99\n")) << logged();
+  front.activate(kEditor);
+
+  // A secret: its detector; and a copy with nothing worth keeping.
+  board.declareText(kPlainText, "ghp_0123456789abcdefghijABCDEFGHIJ012345");
+  EXPECT_TRUE(loggedLine("clipboard info clipboard.blocked detector=github stored=true\n")) << logged();
+  board.declare({{{"dyn.ah62d4rv4gu8y", {'x'}}}});
+  EXPECT_TRUE(loggedLine("clipboard info clipboard.refused reason=nothingWorthStoring\n")) << logged();
+  EXPECT_EQ(logged().find("from the password manager"), std::string::npos);
+  EXPECT_EQ(logged().find("ghp_"), std::string::npos);
+  EXPECT_EQ(logged().find("captureFailed"), std::string::npos) << logged();
+}
+
+// The history's folder on a small file system of its own, unmounted again when it goes.
+struct SmallDisk {
+  explicit SmallDisk(std::filesystem::path at) : folder(std::move(at)) {
+    std::filesystem::create_directories(folder);
+    mounted = ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=2m,mode=0700") == 0;
+  }
+  ~SmallDisk() {
+    if (mounted) ::umount2(folder.c_str(), MNT_DETACH);
+  }
+  // Fills the disk up to `room` bytes (rounded to whole blocks).
+  void leave(std::int64_t room) const {
+    struct statvfs disk {};
+    ASSERT_EQ(::statvfs(folder.c_str(), &disk), 0);
+    const auto block = static_cast<std::int64_t>(disk.f_frsize);
+    const std::int64_t free = static_cast<std::int64_t>(disk.f_bavail) * block;
+    const std::int64_t keep = (room + block - 1) / block * block;
+    std::ofstream(folder / "filler", std::ios::binary) << std::string(static_cast<std::size_t>(free - keep), 'f');
+  }
+  std::filesystem::path folder;
+  bool mounted = false;
+};
+
+TEST_F(ClipboardServiceTest, AFullDiskIsNamedAndLeavesNoFileBehind) {
+  const SmallDisk disk(folder());
+  if (!disk.mounted) GTEST_SKIP() << "no file system can be mounted here";
+  start();
+  std::string text;
+  for (int i = 0; text.size() < 100'000; ++i) text += "word" + std::to_string(i) + " ";
+  // Room for the copy's file, but not for its rows.
+  disk.leave(static_cast<std::int64_t>(text.size()) + 8'192);
+  board.declareText(kPlainText, text);
+  ASSERT_TRUE(runUntil([&] { return service->lastEvent().has_value(); }));
+  EXPECT_EQ(service->lastEvent(), "the copy could not be saved in the history: the disk is full");
+  EXPECT_NE(logged().find("clipboard error clipboard.captureFailed operation=insert kind=text error=diskFull"),
+            std::string::npos)
+      << logged();
+  EXPECT_EQ(clip::folderByteSize(folder() / "Blobs"), 0);
+  EXPECT_TRUE(copied.empty());
+
+  // Room again: the same copy is kept.
+  std::filesystem::remove(folder() / "filler");
+  board.declareText(kPlainText, text);
+  ASSERT_TRUE(runUntil([&] { return !copied.empty(); }));
+  EXPECT_GT(clip::folderByteSize(folder() / "Blobs"), 100'000);
+  stop();
 }
 
 TEST_F(ClipboardServiceTest, PastesIntoTheApplicationInFrontAndNamesTheKeyWhenItCannot) {
