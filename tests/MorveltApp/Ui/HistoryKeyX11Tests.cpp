@@ -2,8 +2,9 @@
 // tray: a key item deleted from the keyring leaves the history as it is and the menu says why;
 // "Start a new history…" sets the old files aside and the next copy is kept; and a login
 // keyring loaded locked from disk, its unlock prompt dismissed, makes no key and the history
-// opens once the keyring is unlocked from the menu. The menu is read over the accessibility
-// bus; the keyring's prompt is gnome-keyring's own window (gcr-prompter) on the desktop.
+// opens once the keyring is unlocked from the menu, the rules' failure gone from the status
+// line. The menu is read over the accessibility bus; the keyring's prompt is gnome-keyring's own
+// window (gcr-prompter) on the desktop.
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -235,6 +236,7 @@ TEST_F(HistoryKeyX11, ADismissedUnlockMakesNoKeyAndTheHistoryOpensOnceUnlocked) 
       },
       120s, 0ms);
   EXPECT_NE(find(rows, "Clipboard history is not working: the keyring is locked"), nullptr) << names(rows);
+  EXPECT_NE(find(rows, "the rules database did not open: the keyring is locked"), nullptr) << names(rows);
   EXPECT_EQ(find(rows, "Start a new history…"), nullptr) << names(rows);
   std::optional<std::string> again;
   testing::eventually(
@@ -250,6 +252,17 @@ TEST_F(HistoryKeyX11, ADismissedUnlockMakesNoKeyAndTheHistoryOpensOnceUnlocked) 
   ASSERT_TRUE(answerPrompt(*again, std::string("test")));
   EXPECT_TRUE(promptGone());
   menuShowing("kept through the lock");
+  // The rules opened with it, and their failure left the status line.
+  std::vector<Shown> unlocked;
+  EXPECT_TRUE(testing::eventually(
+      [&] {
+        unlocked = openTrayMenu();
+        key("Escape");
+        return find(unlocked, "kept through the lock") != nullptr &&
+               find(unlocked, "the rules database did not open") == nullptr;
+      },
+      60s, 500ms))
+      << names(unlocked);
   EXPECT_EQ(secretTool({"lookup", "service", "com.morvelt.app", "account", "db-key"}).output, stored);
   EXPECT_EQ(keyItems(), 1u);
 }

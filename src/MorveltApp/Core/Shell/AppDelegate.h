@@ -245,6 +245,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // Writes a failure to the status line. Until something else is written there, the corrector's
   // "ready" line does not replace it: a failure met while the program starts stays in view.
   void reportFailure(std::string text);
+  // A failure reported earlier is over: while the status line still shows it, the line gives way
+  // to the "ready" line.
+  void clearFailure(const std::string& text);
 
   // The last applied correction not yet accepted, the unit of undo.
   [[nodiscard]] const std::optional<layout::AppliedCorrection>& pending() const noexcept { return pending_; }
@@ -651,6 +654,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   std::shared_ptr<keytap::ProfileStore> profileStore_;
   SetLoad profilesLoad_ = SetLoad::notYet;
   ClipboardHistory::KeyTrouble rulesKeyTrouble_ = ClipboardHistory::KeyTrouble::none;
+  // The status line's text for the rules database that did not open, until it opens.
+  std::optional<std::string> rulesFailure_;
   bool rulesReopening_ = false;
   bool newHistoryUnderWay_ = false;
   // Whether the menu last offered "Start a new history…".

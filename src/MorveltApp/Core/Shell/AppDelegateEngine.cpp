@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <system_error>
+#include <utility>
 
 #include "ClipCore/DatabaseKey.h"
 #include "ClipRules/RulesDatabase.h"
@@ -233,8 +234,11 @@ void AppDelegate::openRules(std::function<void()> next) {
           [next](AppDelegate& app, RulesOpening opened) {
             app.rulesKeyTrouble_ = opened.keyTrouble;
             if (opened.failure) {
+              app.rulesFailure_ = opened.failure;
               app.reportFailure(*opened.failure);
             } else {
+              // Opened after all (the keyring unlocked since): the line of the failure goes.
+              if (app.rulesFailure_) app.clearFailure(*std::exchange(app.rulesFailure_, std::nullopt));
               if (opened.legacyFailure) app.reportFailure(*opened.legacyFailure);
               app.rules_ = opened.database;
               app.store_ = std::make_shared<rules::SQLiteExceptionStore>(opened.database, opened.deviceID);

@@ -133,6 +133,14 @@ void AppDelegate::rebuildCorrector() {
   refreshMenu();
 }
 
+void AppDelegate::clearFailure(const std::string& text) {
+  if (reportedFailure_ == text) reportedFailure_.reset();
+  if (lastResult_ != text) return;
+  lastResult_ = corrector_
+                    ? readyLine(static_cast<long long>(models_.size()), static_cast<long long>(candidates_.size()))
+                    : l10n::localized(textDomain, "running");
+}
+
 bool AppDelegate::liveCorrectionConsented() { return settings().liveCorrectionOptedIn(); }
 
 void AppDelegate::startLiveTapIfPossible() {

@@ -122,6 +122,8 @@ TEST(HistoryKey, ALockedKeyringIsAskedAgainWhenTheMenuOrTheHistoryOpens) {
   EXPECT_FALSE(app->historyKeyMissing());
   EXPECT_EQ(d.section(), std::vector<std::string>{"Clipboard history is not working: " + locked});
   EXPECT_EQ(d.history->retries, 0);
+  const std::string rulesLine = "the rules database did not open: " + locked;
+  EXPECT_EQ(app->lastResult(), rulesLine);
 
   // The menu opens while the keyring stays locked: both try, both stay waiting.
   EXPECT_EQ(d.desktop.keychain.promptRequests(), 0);
@@ -132,6 +134,7 @@ TEST(HistoryKey, ALockedKeyringIsAskedAgainWhenTheMenuOrTheHistoryOpens) {
   ASSERT_TRUE(d.desktop.runUntil([&] { return !app->rulesReopening(); }));
   EXPECT_FALSE(app->hasRulesStore());
   EXPECT_EQ(app->rulesKeyTrouble(), KeyTrouble::locked);
+  EXPECT_EQ(app->lastResult(), rulesLine);
 
   // The history panel's chord tries again too; unlocked now, both open with the key there was.
   d.desktop.keychain.failReads(std::nullopt);
@@ -147,6 +150,22 @@ TEST(HistoryKey, ALockedKeyringIsAskedAgainWhenTheMenuOrTheHistoryOpens) {
   d.desktop.views.status.open();
   EXPECT_EQ(d.history->retries, 2);
   EXPECT_EQ(d.desktop.keychain.promptRequests(), 2);
+}
+
+TEST(HistoryKey, TheRulesFailureLeavesTheStatusLineWhenTheRulesOpen) {
+  KeyDesktop d;
+  d.desktop.keychain.failReads(morvelt::keystatus::userCanceled);
+  const std::string locked = clip::DatabaseKey::Failure::keyringIsLocked().describe();
+  d.history->startAs = State::failed(locked);
+  d.history->trouble = KeyTrouble::locked;
+  auto app = d.desktop.launch();
+  ASSERT_EQ(app->lastResult(), "the rules database did not open: " + locked);
+
+  // Unlocked, the menu's opening opens the rules: their failure is over, and its line with it.
+  d.desktop.keychain.failReads(std::nullopt);
+  d.desktop.views.status.open();
+  ASSERT_TRUE(d.desktop.runUntil([&] { return app->hasRulesStore() && !app->rulesReopening(); }));
+  EXPECT_TRUE(app->lastResult().starts_with("ready · ")) << app->lastResult();
 }
 
 }  // namespace
