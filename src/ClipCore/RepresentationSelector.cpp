@@ -236,11 +236,15 @@ std::optional<CapturedContent> RepresentationSelector::select(const PasteboardIt
     }
   };
 
+  std::size_t textBytes = 0;
   for (std::size_t position = 0; position < items.size(); ++position) {
     const auto& item = *items[position];
     const auto i = static_cast<std::int64_t>(position);
+    // Past the limit an item gives only its text, and only while the text has room.
+    const bool represented = position < itemLimit;
+    if (!represented && textBytes > static_cast<std::size_t>(textCapBytes)) break;
     const auto kept = candidates(item.types());
-    const auto imageWinner = winner(imagePriority, kept, true, std::nullopt);
+    const auto imageWinner = represented ? winner(imagePriority, kept, true, std::nullopt) : std::nullopt;
     const auto richWinner = winner(richTextPriority, kept, false, std::nullopt);
     const auto plainWinner = winner(plainPriority, kept, false, UniformType::plainText);
     const auto fileWinner = winner(filePriority, kept, false, std::nullopt);
@@ -250,11 +254,19 @@ std::optional<CapturedContent> RepresentationSelector::select(const PasteboardIt
       if (*w && !contains(wanted, **w)) wanted.push_back(**w);
     }
     for (auto extra : {urlType, colorType, promiseType, chromiumSourceURL}) {
+      if (!represented && extra != urlType) continue;
       if (contains(kept, extra) && !contains(wanted, extra)) wanted.emplace_back(extra);
     }
     ReadMap read;
     for (const auto& type : wanted) {
       if (auto bytes = item.data(type)) read.emplace_back(type, std::move(*bytes));
+    }
+    if (!represented) {
+      if (auto text = canonicalText(read, plainWinner)) {
+        textBytes += text->size() + 1;
+        texts.push_back(std::move(*text));
+      }
+      continue;
     }
 
     if (imageWinner) {
@@ -308,7 +320,10 @@ std::optional<CapturedContent> RepresentationSelector::select(const PasteboardIt
       reps.push_back({std::string(promiseType), i, *bytes});
       promise = true;
     }
-    if (auto text = canonicalText(read, plainWinner)) texts.push_back(std::move(*text));
+    if (auto text = canonicalText(read, plainWinner)) {
+      textBytes += text->size() + 1;
+      texts.push_back(std::move(*text));
+    }
   }
 
   if (reps.empty()) return std::nullopt;

@@ -47,6 +47,9 @@ class RepresentationSelector {
   static constexpr std::int64_t htmlLimit = 1'048'576;
   static constexpr std::int64_t textCapBytes = 262'144;
   static constexpr std::int64_t previewLimit = 512;
+  // The items of one copy whose representations are kept (a list of addresses is one item
+  // per address); the items after them give only their text, within its cap.
+  static constexpr std::size_t itemLimit = 1'000;
 
   // `decoder` must outlive the selector. Without a bookmarker, files are referenced by
   // `fileReference`.

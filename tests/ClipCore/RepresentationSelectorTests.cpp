@@ -259,5 +259,22 @@ TEST_F(Selector, LongTextsAreCappedAndPreviewed) {
   EXPECT_EQ(unicode::graphemeCount(*c->previewText), 512u);
 }
 
+TEST_F(Selector, AListOfAddressesKeepsItsFirstItemsAndTheRestAsText) {
+  // 20,000 addresses, one item each: the first thousand are kept as addresses, the rest give
+  // their text until it is full, and the items past that are not even read.
+  std::vector<PasteboardWriteItem> items;
+  for (int i = 0; i < 20'000; ++i) items.push_back({pair("public.url", "https://example.org/" + std::to_string(i))});
+  auto c = select(std::move(items));
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->kind, ClipKind::url);
+  ASSERT_EQ(c->reps.size(), RepresentationSelector::itemLimit);
+  EXPECT_EQ(c->reps.back(), (CapturedRep{"public.url", 999, bytes("https://example.org/999")}));
+  ASSERT_TRUE(c->canonicalText);
+  EXPECT_TRUE(c->canonicalText->starts_with("https://example.org/0\nhttps://example.org/1\n"));
+  EXPECT_NE(c->canonicalText->find("\nhttps://example.org/5000\n"), std::string::npos);
+  EXPECT_LE(c->canonicalText->size(), static_cast<std::size_t>(RepresentationSelector::textCapBytes));
+  EXPECT_LT(board.reads().size(), 20'000u);
+}
+
 }  // namespace
 }  // namespace morvelt::clip

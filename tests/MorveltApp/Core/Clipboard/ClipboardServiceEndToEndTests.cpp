@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ClipCore/RepresentationSelector.h"
 #include "LayoutXkb/XkbLayoutDecoder.h"
 #include "MorveltApp/Core/Clipboard/ClipboardService.h"
 #include "MorveltApp/Core/Clipboard/PasteQueueHooks.h"
@@ -256,6 +257,36 @@ TEST_F(ClipboardServiceEndToEnd, EveryCopyOfABurstReachesTheHistoryInOrder) {
   std::erase(expected, "burst copy 7");
   expected.push_back("burst copy 7");
   EXPECT_EQ(burst(), expected);
+}
+
+// A megabyte of addresses (one pasteboard item each) is one item of the history that keeps the
+// first thousand for pasting back and the addresses, up to the text's cap, for search.
+TEST_F(ClipboardServiceEndToEnd, AHugeListOfAddressesIsStoredWithinItsBound) {
+  const std::string page = "https://example.org/articles/2024/a-long-article-title-";
+  std::string list;
+  for (int i = 0; i < 17'546; ++i) list += page + std::to_string(i) + "\r\n";
+  ASSERT_GT(list.size(), 1'000'000u);
+  t::SpawnOptions spawn;
+  spawn.arguments = {"xclip", "-quiet", "-selection", "clipboard", "-t", "text/uri-list", "-i"};
+  spawn.environment = t::environmentWith(desktop->environment());
+  spawn.standardInput = list;
+  std::string failure;
+  auto copier = t::spawn(spawn, &failure);
+  ASSERT_TRUE(copier) << failure;
+  copiers.push_back(copier->record);
+
+  ASSERT_TRUE(loop.runUntil(
+      [&] { return !service->recent().empty() && service->recent().front().kind == clip::ClipKind::url; }, 30s))
+      << service->lastEvent().value_or("");
+  const clip::ClipItemRow row = service->recent().front();
+  EXPECT_EQ(row.kind, clip::ClipKind::url);
+  EXPECT_EQ(row.repCount, static_cast<std::int64_t>(clip::RepresentationSelector::itemLimit));
+  ASSERT_TRUE(row.searchText);
+  EXPECT_TRUE(row.previewText && row.previewText->starts_with(page + "0 " + page + "1 "))
+      << row.previewText.value_or("");
+  EXPECT_NE(row.searchText->find(page + "3000"), std::string::npos);
+  EXPECT_EQ(row.searchText->find(page + "17545"), std::string::npos);
+  EXPECT_LE(row.searchText->size(), static_cast<std::size_t>(clip::RepresentationSelector::textCapBytes));
 }
 
 // The desktop with nothing but the window manager: when a window closes nothing takes its place.
