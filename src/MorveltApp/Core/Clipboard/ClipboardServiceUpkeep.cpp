@@ -183,7 +183,7 @@ void ClipboardService::usage(Reply<std::optional<Usage>> reply) {
   onStore<Usage>(
       m,
       [folder = supportDirectory_](Machinery& running) {
-        return Usage{running.store->liveItemCount(), databaseByteSize(folder) + running.blobs->byteSize()};
+        return Usage{running.store->liveItemCount(), databaseByteSize(folder)};
       },
       [reply](Result<Usage, ClipboardFailure> counted) {
         reply(counted ? std::optional(counted.value()) : std::nullopt);

@@ -99,7 +99,7 @@ TEST_F(ClipboardServiceTest, KeepsEachSourceIconOnceAndRedrawsOnlyOldOnes) {
   EXPECT_EQ(icons.requests().size(), 2u);  // no icon: asked once, not again
 }
 
-TEST_F(ClipboardServiceTest, UsageCountsEveryLiveItemAndTheBlobFiles) {
+TEST_F(ClipboardServiceTest, UsageCountsEveryLiveItemAndTheDatabaseFilesOnly) {
   seed([&](clip::ClipStore& store) {
     for (int i = 0; i < 20; ++i) store.insert(text("item " + std::to_string(i)), from(kEditor), kNow + i);
     const auto gone = store.insert(text("gone"), from(kEditor), kNow + 30).id();
@@ -111,9 +111,9 @@ TEST_F(ClipboardServiceTest, UsageCountsEveryLiveItemAndTheBlobFiles) {
   const auto usage = answer<std::optional<ClipboardService::Usage>>([&](auto reply) { service->usage(reply); });
   ASSERT_TRUE(usage);
   EXPECT_EQ(usage->items, 21);
-  const std::int64_t blobs = clip::folderByteSize(folder() / "Blobs");
-  EXPECT_GT(blobs, 40'000);
-  EXPECT_EQ(usage->bytes, ClipboardService::databaseByteSize(folder()) + blobs);
+  // The image's file is not counted.
+  EXPECT_GT(clip::folderByteSize(folder() / "Blobs"), 40'000);
+  EXPECT_EQ(usage->bytes, ClipboardService::databaseByteSize(folder()));
 }
 
 TEST(ClipboardUsage, DatabaseSizeCountsTheFilesThatExist) {
