@@ -159,6 +159,16 @@ bool LayoutDetector::ordered(const Reading& a, const Reading& b) {
 std::optional<Evidence> LayoutDetector::evidence(std::span<const KeyStroke> keys, const LayoutTable& active,
                                                  std::span<const LayoutTable> candidates,
                                                  const CharacterSet* givenWordCharacters, bool shapeGuarded) const {
+  return evidence(keys, active, candidates,
+                  givenWordCharacters != nullptr ? std::make_shared<const CharacterSet>(*givenWordCharacters)
+                                                 : std::shared_ptr<const CharacterSet>(),
+                  shapeGuarded);
+}
+
+std::optional<Evidence> LayoutDetector::evidence(std::span<const KeyStroke> keys, const LayoutTable& active,
+                                                 std::span<const LayoutTable> candidates,
+                                                 std::shared_ptr<const CharacterSet> wordCharacters,
+                                                 bool shapeGuarded) const {
   auto observed = Transposer::render(keys, active);
   if (!observed) return std::nullopt;
 
@@ -174,15 +184,14 @@ std::optional<Evidence> LayoutDetector::evidence(std::span<const KeyStroke> keys
   addLayout(active);
   for (const LayoutTable& t : candidates) addLayout(t);
 
-  CharacterSet derived;
-  if (givenWordCharacters == nullptr) {
+  if (!wordCharacters) {
     std::vector<LayoutTable> all;
     all.reserve(candidates.size() + 1);
     all.push_back(active);
     all.insert(all.end(), candidates.begin(), candidates.end());
-    derived = wordCharacters(all);
+    wordCharacters = std::make_shared<const CharacterSet>(LayoutDetector::wordCharacters(all));
   }
-  const CharacterSet& word = givenWordCharacters != nullptr ? *givenWordCharacters : derived;
+  const CharacterSet& word = *wordCharacters;
 
   if (shapeGuarded) {
     const CharacterSet* guardCharacters = &word;
@@ -262,7 +271,7 @@ std::optional<Evidence> LayoutDetector::evidence(std::span<const KeyStroke> keys
   evidence.distinct = std::move(sorted);
 
   evidence.observed = std::move(*observed);
-  evidence.wordCharacters = word;
+  evidence.wordCharacters = std::move(wordCharacters);
   return evidence;
 }
 

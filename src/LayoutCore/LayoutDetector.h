@@ -5,6 +5,7 @@
 // guard-passing word that beats what was typed by the margin plus the caller's penalty.
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -48,10 +49,10 @@ struct Evidence {
     friend bool operator==(const Rendering&, const Rendering&) = default;
   };
 
-  std::string observed;           // the keys in the active layout: what was typed
-  std::vector<Reading> distinct;  // one per distinct normalised text, best first
-  double observedValue = 0;       // the score of what was typed
-  CharacterSet wordCharacters;    // the word characters used for this word
+  std::string observed;                                // the keys in the active layout: what was typed
+  std::vector<Reading> distinct;                       // one per distinct normalised text, best first
+  double observedValue = 0;                            // the score of what was typed
+  std::shared_ptr<const CharacterSet> wordCharacters;  // the word characters used for this word
   // Every layout rendered and scored, by input-source identifier.
   std::map<std::string, Rendering, std::less<>> renderings;
 
@@ -99,6 +100,11 @@ struct LayoutDetector {
   [[nodiscard]] std::optional<Evidence> evidence(std::span<const KeyStroke> keys, const LayoutTable& active,
                                                  std::span<const LayoutTable> candidates,
                                                  const CharacterSet* wordCharacters, bool shapeGuarded) const;
+  // The same with the word characters shared with every evidence made, not copied into each.
+  [[nodiscard]] std::optional<Evidence> evidence(std::span<const KeyStroke> keys, const LayoutTable& active,
+                                                 std::span<const LayoutTable> candidates,
+                                                 std::shared_ptr<const CharacterSet> wordCharacters,
+                                                 bool shapeGuarded) const;
 
   // Non-letters that type a letter in another of the layouts, such as the US semicolon key.
   [[nodiscard]] static CharacterSet wordCharacters(std::span<const LayoutTable> layouts);

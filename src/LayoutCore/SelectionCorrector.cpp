@@ -322,7 +322,7 @@ SelectionCorrector::SelectionCorrector(LayoutDetector detector, std::vector<Layo
   std::stable_sort(layouts_.begin(), layouts_.end(), [](const LayoutTable& a, const LayoutTable& b) {
     return InputSourceID::preferredBefore(a.sourceID(), b.sourceID());
   });
-  wordCharacters_ = LayoutDetector::wordCharacters(layouts_);
+  wordCharacters_ = std::make_shared<const CharacterSet>(LayoutDetector::wordCharacters(layouts_));
   for (const LayoutTable& layout : layouts_) {
     for (const auto& [character, key] : layout.reverseMap()) {
       if (!unicode::isLetter(character)) continue;
@@ -415,14 +415,13 @@ std::optional<SelectionCorrector::Token> SelectionCorrector::token(const Span& w
   std::optional<Token> fallback;
   bool readsRight = false;  // the whole word reads best as typed
   bool refused = false;     // a longer candidate read as something that could not replace it
-  const GuardList replacementGuards{1, wordCharacters_};
   // Quotes typed around a word are no part of it: a word that reads right without them, by
   // the margin a correction needs, is taken as that and left as typed ("'hello'" is no
   // "єруддщє"; "'ne" may well be "эту").
   if (!forced) {
     if (const auto unquoted = withoutQuotes(word); unquoted.text.size() != word.text.size()) {
       if (auto keys = keysOf(unquoted.text, active)) {
-        auto evidence = detector_.evidence(keys->strokes, keys->typed, layouts_, &wordCharacters_, true);
+        auto evidence = detector_.evidence(keys->strokes, keys->typed, layouts_, wordCharacters_, true);
         if (evidence && readsRightByTheMargin(*evidence, detector_.margin)) {
           return Token{unquoted.range,
                        span,
@@ -435,7 +434,7 @@ std::optional<SelectionCorrector::Token> SelectionCorrector::token(const Span& w
       }
     }
   }
-  for (Span& candidate : trimmings(word, wordCharacters_, edgeLetters_)) {
+  for (Span& candidate : trimmings(word, *wordCharacters_, edgeLetters_)) {
     const std::size_t front = candidate.range.lowerBound - word.range.lowerBound;
     const std::size_t back = candidate.range.upperBound - word.range.lowerBound;
     // Letters are taken off only a word that does not read right as typed: "быть" is a word,
@@ -444,7 +443,7 @@ std::optional<SelectionCorrector::Token> SelectionCorrector::token(const Span& w
     auto keys = keysOf(candidate.text, active);
     if (!keys && forced) keys = mixedKeystrokes(candidate.text, active);
     if (!keys) continue;
-    auto evidence = detector_.evidence(keys->strokes, keys->typed, layouts_, &wordCharacters_, !forced);
+    auto evidence = detector_.evidence(keys->strokes, keys->typed, layouts_, wordCharacters_, !forced);
     if (!evidence) continue;
     const std::int64_t characters = characterCount(candidate.text);
     Token made{candidate.range, span,        std::move(candidate.text), std::move(*evidence), std::move(keys->typed),
@@ -465,7 +464,8 @@ std::optional<SelectionCorrector::Token> SelectionCorrector::token(const Span& w
     const bool beats = contextMargin_ <= made.evidence.delta(*best);
     // A candidate whose best reading could never replace it ("нщг," for "you?") gives way
     // to a shorter one.
-    const bool replaces = !replacementGuards.checkSpan(best->text) && !replacementGuards.checkToken(best->text);
+    const bool replaces = !GuardList::checkSpan(best->text, *wordCharacters_) &&
+                          !GuardList::checkToken(best->text, 1, *wordCharacters_);
     if (beats && replaces && frontShed && backShed) return made;
     if (beats && !replaces) refused = true;
     if (!fallback && frontShed) fallback = std::move(made);
@@ -618,13 +618,12 @@ void SelectionCorrector::punctuationEdits(std::string_view text, const Run& run,
 
 void SelectionCorrector::decidedEdits(const Run& run, const LayoutTable& target, std::string_view text,
                                       std::vector<Edit>& edits, std::vector<Abandoned>& abandoned) const {
-  const GuardList replacementGuards{1, wordCharacters_};
   bool converted = false;
   for (const Token& t : run) {
     const Evidence::Rendering* r = rendering(t.evidence, target);
     if (r == nullptr || !differ(r->text, t.text)) continue;
-    const bool passes = !replacementGuards.checkSpan(r->text) && !replacementGuards.checkToken(r->text) &&
-                        !vetoed(t, r->text);
+    const bool passes = !GuardList::checkSpan(r->text, *wordCharacters_) &&
+                        !GuardList::checkToken(r->text, 1, *wordCharacters_) && !vetoed(t, r->text);
     if (passes) {
       edits.push_back({t.range, t.text, withMarks(t.text, r->text), r->score - t.evidence.observedValue,
                        target.sourceID(), t.typed.sourceID()});
@@ -672,7 +671,7 @@ void SelectionCorrector::forcedEdits(const Run& run, const LayoutTable& target, 
 SelectionCorrection SelectionCorrector::pass(std::string_view text, const LayoutTable& active, std::string_view scope,
                                              bool forced) const {
   const std::int64_t minimumLength = detector_.guards.minimumLength;
-  const GuardList guards{minimumLength, wordCharacters_};
+  const GuardList guards{minimumLength, *wordCharacters_};
   const std::vector<Span> spans = Tokenizer::spans(text);
 
   std::size_t guardSkips = 0;
@@ -712,7 +711,7 @@ SelectionCorrection SelectionCorrector::pass(std::string_view text, const Layout
       close();
       if (!numbered) continue;
     }
-    for (Span word : Tokenizer::words(text, span.range, wordCharacters_)) {
+    for (Span word : Tokenizer::words(text, span.range, *wordCharacters_)) {
       if (numbered) {
         auto piece = holdsNumber(word.text) ? endingAfterNumber(word) : std::nullopt;
         if (!piece) {
@@ -844,13 +843,13 @@ std::vector<SelectionCorrector::LadderWord> SelectionCorrector::ladder(std::stri
                                                                        const LayoutTable& active) const {
   std::vector<LadderWord> out;
   for (const Span& span : Tokenizer::spans(text)) {
-    for (const Span& word : Tokenizer::words(text, span.range, wordCharacters_)) {
+    for (const Span& word : Tokenizer::words(text, span.range, *wordCharacters_)) {
       LadderWord entry{word.text, {}};
       bool chosen = false;
-      for (const Span& candidate : trimmings(word, wordCharacters_, edgeLetters_)) {
+      for (const Span& candidate : trimmings(word, *wordCharacters_, edgeLetters_)) {
         LadderStep step{candidate.text, std::nullopt, 0, false};
         const auto keys = keysOf(candidate.text, active);
-        const auto evidence = keys ? detector_.evidence(keys->strokes, keys->typed, layouts_, &wordCharacters_, true)
+        const auto evidence = keys ? detector_.evidence(keys->strokes, keys->typed, layouts_, wordCharacters_, true)
                                    : std::nullopt;
         if (evidence) {
           if (const Reading* best = evidence->best()) {

@@ -82,7 +82,7 @@ class SelectionCorrector {
   [[nodiscard]] double contextMargin() const noexcept { return contextMargin_; }
   [[nodiscard]] LexiconVeto lexiconVeto() const noexcept { return lexiconVeto_; }
   [[nodiscard]] const LexiconOracle& lexicon() const noexcept { return *lexicon_; }
-  [[nodiscard]] const CharacterSet& wordCharacters() const noexcept { return wordCharacters_; }
+  [[nodiscard]] const CharacterSet& wordCharacters() const noexcept { return *wordCharacters_; }
   [[nodiscard]] const std::shared_ptr<ExceptionIndex>& exceptions() const noexcept { return exceptions_; }
 
  private:
@@ -120,7 +120,8 @@ class SelectionCorrector {
   double contextMargin_ = CorrectionPolicy::production.contextMargin;
   LexiconVeto lexiconVeto_ = LexiconVeto::off;
   std::shared_ptr<const LexiconOracle> lexicon_;
-  CharacterSet wordCharacters_;
+  // Shared with every evidence of its words, never copied into one.
+  std::shared_ptr<const CharacterSet> wordCharacters_;
   // Letters whose key types punctuation in another of the layouts ("х", "Ж", "є", "ю").
   CharacterSet edgeLetters_;
   std::shared_ptr<ExceptionIndex> exceptions_;

@@ -29,8 +29,10 @@ std::vector<TextRange> boundaryWords(std::string_view text, TextRange range) {
   std::vector<TextRange> out;
   const std::string_view piece = range.of(text);
   if (piece.empty()) return out;
+  // The texts live on the stack: a selection of many short spans opens one per span.
   UErrorCode status = U_ZERO_ERROR;
-  UText* ut = utext_openUTF8(nullptr, piece.data(), static_cast<int64_t>(piece.size()), &status);
+  UText pieceText = UTEXT_INITIALIZER;
+  UText* ut = utext_openUTF8(&pieceText, piece.data(), static_cast<int64_t>(piece.size()), &status);
   if (U_FAILURE(status)) return out;
   icu::BreakIterator& breaks = wordBreaks();
   breaks.setText(ut, status);
@@ -45,7 +47,8 @@ std::vector<TextRange> boundaryWords(std::string_view text, TextRange range) {
   }
   // Detach the iterator from the text before the text is closed.
   UErrorCode ignored = U_ZERO_ERROR;
-  UText* empty = utext_openUTF8(nullptr, "", 0, &ignored);
+  UText none = UTEXT_INITIALIZER;
+  UText* empty = utext_openUTF8(&none, "", 0, &ignored);
   breaks.setText(empty, ignored);
   utext_close(ut);
   utext_close(empty);

@@ -58,12 +58,29 @@ std::string crlfToLf(std::string_view text) {
 }
 
 std::optional<std::string> joinedLines(std::string_view text, std::string_view separator, std::size_t limitBytes) {
-  BoundedJoin out(separator, limitBytes);
-  forEachPiece(text, isLineBreak, [&](std::string_view line) {
-    line = trim(line, isHorizontalSpace);
-    if (!line.empty()) out.add(line);
+  // Measured before it is written: a long separator between many lines passes the limit at
+  // once, and a result within it is written into one buffer.
+  const auto eachLine = [&](auto&& visit) {
+    forEachPiece(text, isLineBreak, [&](std::string_view line) {
+      line = trim(line, isHorizontalSpace);
+      if (!line.empty()) visit(line);
+    });
+  };
+  std::size_t lines = 0;
+  std::size_t bytes = 0;
+  eachLine([&](std::string_view line) {
+    ++lines;
+    bytes += line.size();
   });
-  return std::move(out).take();
+  const std::size_t total = bytes + (lines > 0 ? (lines - 1) * separator.size() : 0);
+  if (total > limitBytes) return std::nullopt;
+  std::string out;
+  out.reserve(total);
+  eachLine([&](std::string_view line) {
+    if (!out.empty()) out.append(separator);
+    out.append(line);
+  });
+  return out;
 }
 
 std::optional<std::string> splitIntoLines(std::string_view text, std::string_view separator, std::size_t limitBytes) {

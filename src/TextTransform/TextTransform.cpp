@@ -1,5 +1,6 @@
 #include "TextTransform/TextTransform.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -59,6 +60,17 @@ ReplaceOutcome runWithDeadline(const detail::CompiledReplace& replace, std::stri
     return {ReplaceStatus::stopped, {}};
   }
   return {*box->status, std::move(box->text)};
+}
+
+// Whether a chain's result is its text again. Normalisation changes a text's UTF-8 length at
+// most threefold either way (a stray byte becomes a three-byte replacement character), so two
+// texts whose lengths differ more than ninefold are never canonically equal: a long result is
+// not normalised just to learn that.
+bool sameText(std::string_view result, std::string_view text) {
+  const std::size_t longer = std::max(result.size(), text.size());
+  const std::size_t shorter = std::min(result.size(), text.size());
+  if (longer / 9 > shorter) return false;
+  return unicode::canonicallyEqual(result, text);
 }
 
 }  // namespace
@@ -157,7 +169,7 @@ Result<std::string, TransformFailure> TextTransform::apply(const TransformChain&
     if (current.size() > resultLimit) return fail(tooLongResult);
   }
   if (current.empty()) return fail(TransformFailure::empty());
-  if (unicode::canonicallyEqual(current, text)) return fail(TransformFailure::unchanged());
+  if (sameText(current, text)) return fail(TransformFailure::unchanged());
   return current;
 }
 

@@ -70,7 +70,7 @@ TEST(LayoutDetector, EvidenceRendersScoresAndOrdersEveryLayout) {
   EXPECT_EQ(e->renderings.size(), 3u);
   EXPECT_EQ(e->renderings.at("com.apple.keylayout.RussianWin").text, "привыт");
   EXPECT_EQ(e->delta(), must(e->best()).value - e->observedValue);
-  EXPECT_TRUE(e->wordCharacters.contains(";"));
+  EXPECT_TRUE(e->wordCharacters->contains(";"));
   EXPECT_EQ(must(must(e->best()).variant(LanguageTag::uk)).target.sourceID(), "com.apple.keylayout.Ukrainian-PC");
   EXPECT_EQ(must(e->best()).variant(LanguageTag::ru), nullptr);
   EXPECT_EQ(d.decision(*e, 0)->text, "привіт");
