@@ -30,19 +30,16 @@ run: program
 	@$(BUILD_DIR)/bin/morvelt $(ARGS)
 
 # The desktop tests drive real X11 clients, whose timing a starved machine can upset:
-# a test must fail twice to count as failed. Then each fuzz target's corpus is replayed through
-# the target as clang builds it (fuzz-check).
-test: build fuzz-check
+# a test must fail twice to count as failed. The build compiles each fuzz target with clang as
+# well, linked with libFuzzer's driver, and the suite replays every corpus through both builds
+# of its target (label "fuzz").
+test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
-	@cd $(FUZZ_CHECK_DIR) && ctest --output-on-failure -j $(JOBS)
 
-# The fuzz targets as `make fuzz` builds them, with clang and libFuzzer, but without its coverage
-# and sanitizers and unoptimised: the cheap build that keeps theirs from rotting.
-FUZZ_CHECK_DIR ?= build-fuzz-check
-fuzz-check: bootstrap
-	@test -f $(FUZZ_CHECK_DIR)/build.ninja || cmake -S . -B $(FUZZ_CHECK_DIR) -G Ninja -DMORVELT_FUZZ=ON \
-	  -DMORVELT_FUZZ_SANITIZERS=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-	@cmake --build $(FUZZ_CHECK_DIR) -j $(JOBS) --target fuzz_all >&2
+# Only the fuzz targets (the regular ones and clang's) and the replay of their corpora.
+fuzz-check: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target fuzz_all >&2
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -L fuzz
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b; done
@@ -74,4 +71,4 @@ install: program
 	@cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix $(PREFIX),) >&2
 
 clean:
-	@rm -rf $(BUILD_DIR) $(FUZZ_CHECK_DIR)
+	@rm -rf $(BUILD_DIR)

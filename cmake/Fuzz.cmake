@@ -2,9 +2,9 @@
 # UndefinedBehaviorSanitizer on every library, so a finding in any of them stops the run.
 #
 # MORVELT_FUZZ_SANITIZERS=OFF makes the same fuzz targets with clang and libFuzzer's main only:
-# no coverage, no sanitizers. `make test` builds them so (build-fuzz-check/) to keep the fuzz
-# build from rotting under the regular compiler's eye, and replays each target's corpus through
-# them once; fuzzing itself stays `make fuzz`.
+# no coverage, no sanitizers; every library is compiled by clang. The regular build compiles
+# only the fuzz targets themselves with clang (fuzz/CMakeLists.txt), which is what `make test`
+# checks; fuzzing itself stays `make fuzz`.
 option(MORVELT_FUZZ "Build the fuzz targets as libFuzzer programs with the sanitizers (clang)" OFF)
 option(MORVELT_FUZZ_SANITIZERS "With MORVELT_FUZZ: coverage, AddressSanitizer and UndefinedBehaviorSanitizer" ON)
 
