@@ -354,9 +354,11 @@ Result<ProcessRecord, std::string> TestDesktop::launch(const std::vector<std::st
   return spawned->record;
 }
 
-Result<ProcessRecord, std::string> TestDesktop::copyToClipboard(const std::string& text) const {
+Result<ProcessRecord, std::string> TestDesktop::copyToClipboard(const std::string& text,
+                                                                const std::string& target) const {
   SpawnOptions spawnOptions;
   spawnOptions.arguments = {"xclip", "-selection", "clipboard", "-quiet"};
+  if (!target.empty()) spawnOptions.arguments.insert(spawnOptions.arguments.end(), {"-t", target});
   spawnOptions.environment = environmentWith(environment_);
   spawnOptions.standardInput = text;
   std::string failure;

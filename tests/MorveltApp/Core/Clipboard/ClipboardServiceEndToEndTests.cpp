@@ -112,9 +112,9 @@ class ClipboardServiceEndToEnd : public ::testing::Test {
   // Whether the Qt test window (the paste target) runs on the desktop.
   [[nodiscard]] virtual bool withWindow() const { return true; }
 
-  // Another client copies the text with xclip and keeps serving it.
-  void copyWithXclip(const std::string& text) {
-    auto copier = desktop->copyToClipboard(text);
+  // Another client copies the text with xclip (as the MIME type, or as text) and keeps serving it.
+  void copyWithXclip(const std::string& text, const std::string& mimeType = {}) {
+    auto copier = desktop->copyToClipboard(text, mimeType);
     ASSERT_TRUE(copier) << copier.error();
     copiers.push_back(copier.value());
   }
@@ -266,14 +266,7 @@ TEST_F(ClipboardServiceEndToEnd, AHugeListOfAddressesIsStoredWithinItsBound) {
   std::string list;
   for (int i = 0; i < 17'546; ++i) list += page + std::to_string(i) + "\r\n";
   ASSERT_GT(list.size(), 1'000'000u);
-  t::SpawnOptions spawn;
-  spawn.arguments = {"xclip", "-quiet", "-selection", "clipboard", "-t", "text/uri-list", "-i"};
-  spawn.environment = t::environmentWith(desktop->environment());
-  spawn.standardInput = list;
-  std::string failure;
-  auto copier = t::spawn(spawn, &failure);
-  ASSERT_TRUE(copier) << failure;
-  copiers.push_back(copier->record);
+  copyWithXclip(list, "text/uri-list");
 
   ASSERT_TRUE(loop.runUntil(
       [&] { return !service->recent().empty() && service->recent().front().kind == clip::ClipKind::url; }, 30s))
