@@ -637,12 +637,12 @@ void ClipboardMonitor::capture(const CapturedContent& content, std::int64_t at, 
 }
 
 void ClipboardMonitor::log(ClipLogRecord record) const {
-  ClipLog log;
+  ClipLog sink;
   {
     std::lock_guard lock(mutex_);
-    log = log_;
+    sink = log_;
   }
-  if (log) log(record);
+  if (sink) sink(record);
 }
 
 void ClipboardMonitor::reportStoreFailure(StoreOperation operation, const std::string& itemID,
