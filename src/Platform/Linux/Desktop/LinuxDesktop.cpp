@@ -9,12 +9,19 @@
 
 namespace morvelt::linux_desktop {
 
+LinuxDesktop::LinuxDesktop() : LinuxDesktop(Options{}) {}
+
 LinuxDesktop::LinuxDesktop(Options options) : display_(options.display) {
   LinuxKeyEventPoster::Options post;
   post.display = options.display;
+  // The poster owns the keyboard it types through, and removes it when it goes.
+  std::shared_ptr<OwnKeyboard> own = options.ownKeyboard ? OwnKeyboard::add(options.display) : nullptr;
+  post.ownKeyboard = own;
   poster_ = std::make_unique<LinuxKeyEventPoster>(post);
   LinuxKeyEventSource::Options source;
   source.display = options.display;
+  if (own && poster_->typesThroughOwnKeyboard()) source.ownKeyboard = own->devices();
+  own.reset();
   // The keys the tap holds during a replacement go after the program's typing.
   source.beforeRelease = [poster = poster_.get()] { poster->sync(); };
   keyEvents_ = std::make_unique<LinuxKeyEventSource>(source);

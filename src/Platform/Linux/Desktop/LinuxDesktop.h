@@ -3,7 +3,9 @@
 // whoever needs them (the live keyboard tap, the text applier, the application): the keyboard
 // tap (with its hold on the user's keys) and poster over X11, the front application, the accessibility reader and its
 // focus watcher over AT-SPI, secure input and the permissions. Built on first use from $DISPLAY and the session bus;
-// every part copes with their absence (no tap, no reader, nothing granted).
+// every part copes with their absence (no tap, no reader, nothing granted). The poster types
+// through a keyboard of the program's own (OwnKeyboard), which the tap knows and never holds,
+// when the server gives one.
 
 #include <memory>
 #include <optional>
@@ -31,9 +33,12 @@ class LinuxDesktop {
     // Runs front-application observer calls (for example on the main thread); inline on the
     // watcher's thread by default.
     std::function<void(std::function<void()>)> deliver;
+    // Whether the program types through a keyboard of its own (modes that never type need none).
+    bool ownKeyboard = true;
   };
 
-  explicit LinuxDesktop(Options options = {});
+  LinuxDesktop();
+  explicit LinuxDesktop(Options options);
   ~LinuxDesktop();
   LinuxDesktop(const LinuxDesktop&) = delete;
   LinuxDesktop& operator=(const LinuxDesktop&) = delete;

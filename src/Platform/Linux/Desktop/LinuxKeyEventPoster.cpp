@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <xcb/xinput.h>
 #include <xcb/xtest.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 #include <xkbcommon/xkbcommon.h>
@@ -68,6 +69,10 @@ class LinuxKeyEventPoster::Engine {
     std::lock_guard lock(mutex_);
     return connection_ && xtest_ && !connection_->broken();
   }
+  [[nodiscard]] bool ownKeyboard() const {
+    std::lock_guard lock(mutex_);
+    return own_ != nullptr;
+  }
   bool post(const SyntheticKeyEvent& event, std::int64_t userData);
   std::uint64_t modifierFlags() const;
   std::size_t spareCount() const {
@@ -78,7 +83,7 @@ class LinuxKeyEventPoster::Engine {
   void sync() {
     std::lock_guard lock(mutex_);
     if (!connection_ || connection_->broken()) return;
-    xcb_connection_t* c = connection_->get();
+    xcb_connection_t* c = typingConnection();
     (void)makeUniqueCPtr(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
   }
 
@@ -96,6 +101,15 @@ class LinuxKeyEventPoster::Engine {
   }
   void loadKeymap();
   void drainEvents();
+  // Where the keys go out: the own keyboard's connection, else the core keyboard's.
+  [[nodiscard]] xcb_connection_t* typingConnection() const { return typing_ ? typing_->get() : connection_->get(); }
+  [[nodiscard]] xcb_xkb_device_spec_t typingKeyboard() const {
+    return own_ ? own_->devices().keyboard : static_cast<xcb_xkb_device_spec_t>(XCB_XKB_ID_USE_CORE_KBD);
+  }
+  // Gives the own keyboard the core keyboard's focus window, for the keys that follow.
+  void focusForTyping();
+  // The own keyboard's focus goes back to none, under its grab on the window it typed into.
+  void rest();
   // Records, then sends, one X key event carrying the synthetic event's tag.
   void fake(std::uint8_t keycode, bool press);
   std::uint8_t modifierKeycode(std::uint8_t kind) const;
@@ -111,7 +125,15 @@ class LinuxKeyEventPoster::Engine {
 
   Options options_;
   mutable std::mutex mutex_;
+  // The core keyboard's side: its keymap and state (the user's), the spare keys' symbols.
   std::unique_ptr<x11::X11Connection> connection_;
+  // The own keyboard, and the connection whose core input goes through it.
+  std::shared_ptr<OwnKeyboard> own_;
+  std::unique_ptr<x11::X11Connection> typing_;
+  bool focused_ = false;  // its focus is a window the keys go to
+  bool resting_ = false;  // grabbed on `typedInto_`, its focus none
+  xcb_window_t typedInto_ = XCB_WINDOW_NONE;
+  std::uint64_t lastKeyNS_ = 0;
   bool xtest_ = false;
   std::uint8_t xkbFirstEvent_ = 0;
   std::int32_t deviceID_ = -1;
@@ -149,6 +171,17 @@ LinuxKeyEventPoster::Engine::Engine(Options options) : options_(std::move(option
   }
   findKeys();
   xcb_flush(c);
+  if (options_.ownKeyboard && xtest_) {
+    // A connection whose core input (XTest's) goes through the own pair.
+    typing_ = x11::X11Connection::open(x11::displayName(options_.display));
+    if (typing_ && hasXInput22(*typing_) && x11::setUpXkb(typing_->get())) {
+      xcb_input_xi_set_client_pointer(typing_->get(), XCB_NONE, options_.ownKeyboard->devices().pointer);
+      xcb_flush(typing_->get());
+      own_ = options_.ownKeyboard;
+    } else {
+      typing_.reset();
+    }
+  }
   restorer_ = std::thread([this] { restorer(); });
 }
 
@@ -160,6 +193,12 @@ LinuxKeyEventPoster::Engine::~Engine() {
   restoreSignal_.notify_all();
   if (restorer_.joinable()) restorer_.join();
   restoreAll();
+  std::lock_guard lock(mutex_);
+  rest();
+  // The pair goes before this connection, which holds its grab: a grab that ends with a
+  // connection moves the keyboard's focus out of the window the user may still type in.
+  own_.reset();
+  typing_.reset();
 }
 
 void LinuxKeyEventPoster::Engine::findKeys() {
@@ -196,9 +235,17 @@ void LinuxKeyEventPoster::Engine::loadKeymap() {
   state_.reset(xkb_state_new(keymap_.get()));
   keymapStale_ = false;
   index_.clear();
+  // The server moves the own keyboard's group and modifiers by its keymap: the same as the
+  // core keyboard's, whose symbols the applications read the keys with.
+  if (own_) own_->copyKeymap();
 }
 
 void LinuxKeyEventPoster::Engine::drainEvents() {
+  // Errors of requests nobody waited for (a focus window that went) land there.
+  if (typing_) {
+    while (makeUniqueCPtr(xcb_poll_for_event(typing_->get()))) {
+    }
+  }
   while (const auto event = makeUniqueCPtr(xcb_poll_for_event(connection_->get()))) {
     const std::uint8_t type = event->response_type & 0x7F;
     if (type == xkbFirstEvent_ && xkbFirstEvent_ != 0) {
@@ -216,10 +263,46 @@ void LinuxKeyEventPoster::Engine::drainEvents() {
 }
 
 void LinuxKeyEventPoster::Engine::fake(std::uint8_t keycode, bool press) {
+  if (own_ && !focused_) focusForTyping();
+  const std::uint64_t now = options_.clock->uptimeNanoseconds();
+  lastKeyNS_ = now;
   options_.ownEvents->record(keycode, press ? OwnEventRecord::Kind::keyDown : OwnEventRecord::Kind::keyUp, userData_,
-                             options_.clock->uptimeNanoseconds());
-  xcb_test_fake_input(connection_->get(), press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE,
+                             now);
+  xcb_test_fake_input(typingConnection(), press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE,
                       0, 0, 0);
+}
+
+void LinuxKeyEventPoster::Engine::focusForTyping() {
+  const OwnKeyboard::Devices& own = own_->devices();
+  xcb_window_t target = focusOf(*connection_, own.coreKeyboard).value_or(XCB_WINDOW_NONE);
+  if (target == XCB_INPUT_FOCUS_POINTER_ROOT) {
+    // The core keyboard's keys go to the window under the core pointer.
+    xcb_connection_t* c = connection_->get();
+    const auto pointer = makeUniqueCPtr(xcb_query_pointer_reply(c, xcb_query_pointer(c, connection_->root()), nullptr));
+    target = pointer && pointer->child != XCB_WINDOW_NONE ? pointer->child : connection_->root();
+  }
+  xcb_connection_t* t = typing_->get();
+  xcb_input_xi_set_focus(t, target, XCB_CURRENT_TIME, own.keyboard);
+  if (resting_) xcb_input_xi_ungrab_device(t, XCB_CURRENT_TIME, own.keyboard);
+  resting_ = false;
+  focused_ = true;
+  typedInto_ = target;
+}
+
+void LinuxKeyEventPoster::Engine::rest() {
+  if (!own_ || !focused_ || !typing_ || typing_->broken()) return;
+  xcb_connection_t* t = typing_->get();
+  const std::uint16_t keyboard = own_->devices().keyboard;
+  const xcb_window_t window = typedInto_ == XCB_WINDOW_NONE ? typing_->root() : typedInto_;
+  const std::uint32_t nothing = 0;
+  const auto grab = xcb_input_xi_grab_device(t, window, XCB_CURRENT_TIME, XCB_NONE, keyboard,
+                                             XCB_INPUT_GRAB_MODE_22_ASYNC, XCB_INPUT_GRAB_MODE_22_ASYNC, 0, 1,
+                                             &nothing);
+  xcb_discard_reply(t, grab.sequence);
+  xcb_input_xi_set_focus(t, XCB_WINDOW_NONE, XCB_CURRENT_TIME, keyboard);
+  xcb_flush(t);
+  focused_ = false;
+  resting_ = true;
 }
 
 std::uint8_t LinuxKeyEventPoster::Engine::modifierKeycode(std::uint8_t kind) const {
@@ -235,6 +318,7 @@ bool LinuxKeyEventPoster::Engine::post(const SyntheticKeyEvent& event, std::int6
   std::unique_lock lock(mutex_);
   if (!connection_ || !xtest_ || connection_->broken()) return false;
   drainEvents();
+  if (own_ && keymapStale_) loadKeymap();
   userData_ = userData;
   bool made = false;
   switch (event.kind) {
@@ -257,9 +341,10 @@ bool LinuxKeyEventPoster::Engine::post(const SyntheticKeyEvent& event, std::int6
       break;
   }
   xcb_flush(connection_->get());
+  if (typing_) xcb_flush(typing_->get());
   lock.unlock();
   restoreSignal_.notify_all();
-  return made && !connection_->broken();
+  return made && !connection_->broken() && !(typing_ && typing_->broken());
 }
 
 bool LinuxKeyEventPoster::Engine::postKey(const SyntheticKeyEvent& event, bool press) {
@@ -372,10 +457,15 @@ bool LinuxKeyEventPoster::Engine::typeText(const SyntheticKeyEvent& event, std::
     if (isControl(ch)) return false;
   }
   xcb_connection_t* c = connection_->get();
-  std::uint32_t group = 0;
+  xcb_connection_t* t = typingConnection();
+  // The user's group, and the state of the keyboard the keys go through (the same keyboard
+  // without an own one): the group its keys carry now, its locked group and modifiers.
+  std::uint32_t userGroup = 0;
+  if (const auto s = x11::xkbState(c)) userGroup = s->group;
+  std::uint32_t group = userGroup;
   std::uint8_t lockedGroup = 0;
   std::uint8_t locked = 0;
-  if (const auto s = x11::xkbState(c)) {
+  if (const auto s = x11::xkbState(t, typingKeyboard())) {
     group = s->group;
     lockedGroup = s->lockedGroup;
     locked = s->lockedMods;
@@ -388,7 +478,7 @@ bool LinuxKeyEventPoster::Engine::typeText(const SyntheticKeyEvent& event, std::
   std::uint32_t typingGroup = group;
   const auto lockGroup = [&](std::uint32_t g) {
     if (g == typingGroup) return;
-    xcb_xkb_latch_lock_state(c, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1, static_cast<std::uint8_t>(g), 0, 0, 0);
+    xcb_xkb_latch_lock_state(t, typingKeyboard(), 0, 0, 1, static_cast<std::uint8_t>(g), 0, 0, 0);
     typingGroup = g;
   };
   const auto press = [&](std::uint8_t keycode, bool shift) {
@@ -397,20 +487,20 @@ bool LinuxKeyEventPoster::Engine::typeText(const SyntheticKeyEvent& event, std::
     fake(keycode, true);
     fake(keycode, false);
     if (shift) fake(modifierKeycodes_[0], false);
-    xcb_flush(c);
+    xcb_flush(t);
   };
   bool made = true;
   for (const char32_t ch : text) {
     std::optional<std::pair<std::uint8_t, bool>> key;
     std::uint32_t keyGroup = typingGroup;
-    // The group in use first, then the one the text started in, then the others.
+    // The group in use first, then the user's, then the others.
     key = directKey(ch, typingGroup, locked);
-    if (!key && typingGroup != group) {
-      key = directKey(ch, group, locked);
-      keyGroup = group;
+    if (!key && typingGroup != userGroup) {
+      key = directKey(ch, userGroup, locked);
+      keyGroup = userGroup;
     }
     for (std::uint32_t g = 0; !key && g < groups; ++g) {
-      if (g == group || g == typingGroup) continue;
+      if (g == userGroup || g == typingGroup) continue;
       key = directKey(ch, g, locked);
       keyGroup = g;
     }
@@ -427,14 +517,17 @@ bool LinuxKeyEventPoster::Engine::typeText(const SyntheticKeyEvent& event, std::
       made = false;
       break;
     }
-    if (spare->mappedTo != sym) remap(*spare, sym);
+    if (spare->mappedTo != sym) {
+      remap(*spare, sym);
+      // The applications read the key with the core keyboard's symbols: the new one is in
+      // place before the key goes out on the other connection.
+      if (t != c) (void)makeUniqueCPtr(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
     press(spare->keycode, false);
     spare->lastUsedNS = options_.clock->uptimeNanoseconds();
     options_.pause(options_.remappedKeyPauseNS);
   }
-  if (typingGroup != group) {
-    xcb_xkb_latch_lock_state(c, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1, lockedGroup, 0, 0, 0);
-  }
+  if (typingGroup != group) xcb_xkb_latch_lock_state(t, typingKeyboard(), 0, 0, 1, lockedGroup, 0, 0, 0);
   return made;
 }
 
@@ -461,7 +554,8 @@ void LinuxKeyEventPoster::Engine::restorer() {
   while (!stopping_) {
     const std::uint64_t now = options_.clock->uptimeNanoseconds();
     restoreSettled(now);
-    std::uint64_t next = UINT64_MAX;
+    if (focused_ && lastKeyNS_ + options_.focusRestNS <= now) rest();
+    std::uint64_t next = focused_ ? lastKeyNS_ + options_.focusRestNS : UINT64_MAX;
     for (const Spare& s : spares_) {
       if (s.mappedTo != XCB_NO_SYMBOL) next = std::min(next, s.lastUsedNS + options_.remapSettleNS);
     }
@@ -527,6 +621,7 @@ std::unique_ptr<SyntheticEventSource> LinuxKeyEventPoster::createSource(std::opt
 
 std::uint64_t LinuxKeyEventPoster::currentModifierFlags() const { return engine_->modifierFlags(); }
 bool LinuxKeyEventPoster::available() const { return engine_->available(); }
+bool LinuxKeyEventPoster::typesThroughOwnKeyboard() const { return engine_->ownKeyboard(); }
 std::size_t LinuxKeyEventPoster::spareKeycodeCount() const { return engine_->spareCount(); }
 void LinuxKeyEventPoster::restoreRemappedKeys() { engine_->restoreAll(); }
 void LinuxKeyEventPoster::sync() { engine_->sync(); }

@@ -8,6 +8,17 @@
 // key event carries its group, so clients read it right however far behind they are); only
 // characters of no group need a remapped key. Control characters are refused. Every X event
 // is recorded before it is sent, so the tap recognises it.
+//
+// Given the program's own keyboard (OwnKeyboard), the keys go through its XTest slave with its
+// own modifiers and group, while the user's keyboards can all be held. Its keys go where the
+// core keyboard's go: before the first key after a pause, its focus is set to the core
+// keyboard's focus window; a moment after the last it is set back to none, so that no window
+// keeps a focus nobody uses. The applications that follow every keyboard's focus (GTK) must not
+// see the program's keyboard leave a window the user still types in: at rest the keyboard is
+// grabbed by the poster on the window it last typed into, so that the change of focus at the
+// end counts as one made under a grab, and the ungrab before the next typing is one from that
+// window to the core keyboard's focus, which the user has left or still has. Without an own
+// keyboard the keys go through the core keyboard's XTest slave.
 
 #include <cstdint>
 #include <functional>
@@ -18,6 +29,7 @@
 #include "Platform/Base/Clock.h"
 #include "Platform/Keyboard/KeyEventPoster.h"
 #include "Platform/Linux/Desktop/OwnEventRecord.h"
+#include "Platform/Linux/Desktop/OwnKeyboard.h"
 
 namespace morvelt::linux_desktop {
 
@@ -38,6 +50,10 @@ class LinuxKeyEventPoster final : public KeyEventPoster {
     std::uint64_t remapSettleNS = 750'000'000;
     // How pauses are made (tests); Pacer-like sleeping by default.
     std::function<void(std::uint64_t)> pause;
+    // The keyboard to type through; the core keyboard when absent.
+    std::shared_ptr<OwnKeyboard> ownKeyboard;
+    // How long after the last key the own keyboard's focus goes back to none.
+    std::uint64_t focusRestNS = 200'000'000;
   };
 
   LinuxKeyEventPoster();
@@ -56,6 +72,8 @@ class LinuxKeyEventPoster final : public KeyEventPoster {
   [[nodiscard]] std::size_t spareKeycodeCount() const;
   // Waits until the server has taken every event posted so far (one round trip).
   void sync();
+  // Whether the keys go through the program's own keyboard.
+  [[nodiscard]] bool typesThroughOwnKeyboard() const;
   // Gives every remapped key its symbols back now (waiting out the settle time).
   void restoreRemappedKeys();
 

@@ -64,6 +64,8 @@ struct TapState {
   // XKB state, which `modifiers` follows, knows nothing of them, so their modifiers are kept
   // apart and never reset by it.
   std::optional<std::uint16_t> coreKeyboard;
+  // The program's own keyboard: its keys are all the program's, its modifiers nobody else's.
+  std::optional<std::uint16_t> ownKeyboard;
   x11::ModifierKeys otherModifiers;
   std::array<bool, 256> otherPressed{};
   std::uint32_t keyboardType = 0;
@@ -225,13 +227,16 @@ void TapState::handleRawKey(const xcb_input_raw_key_press_event_t& raw, bool pre
   const std::uint32_t keycode = raw.detail;
   if (keycode >= pressed.size()) return;
   const auto key = static_cast<std::uint8_t>(keycode);
+  const bool ours = ownKeyboard && raw.deviceid == *ownKeyboard;
   const bool elsewhere = coreKeyboard && raw.deviceid != *coreKeyboard;
   x11::ModifierKeys& mods = elsewhere ? otherModifiers : modifiers;
   std::array<bool, 256>& down = elsewhere ? otherPressed : pressed;
   const bool repeat = press && (down[keycode] || (raw.flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT) != 0);
   const std::uint64_t flagsBefore = modifiers.flags() | otherModifiers.flags();
-  if (!repeat) mods.key(key, press, down);
-  down[keycode] = press;
+  if (!ours) {
+    if (!repeat) mods.key(key, press, down);
+    down[keycode] = press;
+  }
 
   const bool modifierKey = mods.isModifierKey(key);
   TapEvent e;
@@ -245,15 +250,18 @@ void TapState::handleRawKey(const xcb_input_raw_key_press_event_t& raw, bool pre
                             ? ownEvents->claim(key, press ? OwnEventRecord::Kind::keyDown : OwnEventRecord::Kind::keyUp,
                                                now)
                             : std::nullopt;
-  if (userData) {
+  if (userData || ours) {
     // One of ours: reported with this process and its tag (a spare key, which has no Mac
     // position, as key code 0), so that the tap ignores it and the self-test sees it.
     e.keyCode = virtualKey.value_or(0);
     e.sourcePID = ownPID;
-    e.sourceUserData = *userData;
+    e.sourceUserData = userData.value_or(0);
   } else {
-    // A key that reached the application while a hold was being taken.
-    if (press && !modifierKey && hold) hold->pressed(raw.deviceid, raw.sourceid, raw.full_sequence, now);
+    if (press && hold) {
+      // A key that reached the application while a hold was being taken.
+      if (!modifierKey) hold->pressed(raw.deviceid, raw.sourceid, raw.full_sequence, now);
+      hold->refreshFocus();
+    }
     if (!virtualKey) return;
     e.keyCode = *virtualKey;
     e.autorepeat = repeat;
@@ -262,6 +270,8 @@ void TapState::handleRawKey(const xcb_input_raw_key_press_event_t& raw, bool pre
 }
 
 void TapState::handleRawButton(const xcb_input_raw_button_press_event_t& raw) {
+  // A click may move the focus.
+  if (hold) hold->refreshFocus();
   TapEvent e;
   switch (raw.detail) {
     case 1: e.type = EventType::leftMouseDown; break;
@@ -403,6 +413,10 @@ std::unique_ptr<KeyEventTap> LinuxKeyEventSource::createListenOnlyTap(std::uint6
   state->keyboardType = x11::keyboardTypeOf(*state->connection);
   state->xtestDevices = xtestDevices(*state->connection);
   state->coreKeyboard = clientKeyboard(*state->connection, inputDevices(*state->connection));
+  if (options_.ownKeyboard) {
+    state->ownKeyboard = options_.ownKeyboard->keyboard;
+    state->xtestDevices = {options_.ownKeyboard->xtestKeyboard};
+  }
   if (state->coreKeyboard) {
     // The hold follows the keyboards as they come and go.
     struct {
@@ -411,7 +425,7 @@ std::unique_ptr<KeyEventTap> LinuxKeyEventSource::createListenOnlyTap(std::uint6
     } hierarchy{{XCB_INPUT_DEVICE_ALL, 1}, XCB_INPUT_XI_EVENT_MASK_HIERARCHY};
     xcb_input_xi_select_events(c, state->connection->root(), 1, &hierarchy.head);
     state->hold = std::make_unique<LinuxKeyboardHold>(
-        *state->connection, *state->coreKeyboard, state->xtestDevices,
+        *state->connection, state->ownKeyboard.value_or(*state->coreKeyboard),
         LinuxKeyboardHold::Options{options_.clock, options_.beforeRelease});
   }
   xcb_flush(c);

@@ -3,6 +3,7 @@
 #include <xcb/xinput.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace morvelt::linux_desktop {
 
@@ -67,6 +68,56 @@ std::optional<std::uint16_t> clientKeyboard(x11::X11Connection& connection, cons
                                   [](const InputDevice& d) { return d.use == InputDevice::Use::masterKeyboard; });
   if (first == devices.end()) return std::nullopt;
   return first->id;
+}
+
+namespace {
+
+// One change of the device hierarchy as the server reads it: its type and length in 4-byte
+// units, then the change's own fields.
+bool changeHierarchy(x11::X11Connection& connection, std::vector<std::uint8_t> change, bool check) {
+  const auto units = static_cast<std::uint16_t>(change.size() / 4);
+  std::memcpy(change.data() + 2, &units, 2);
+  const auto* raw = reinterpret_cast<const xcb_input_hierarchy_change_t*>(change.data());
+  xcb_connection_t* c = connection.get();
+  if (!check) {
+    xcb_input_xi_change_hierarchy(c, 1, raw);
+    xcb_flush(c);
+    return true;
+  }
+  return !makeUniqueCPtr(xcb_request_check(c, xcb_input_xi_change_hierarchy_checked(c, 1, raw)));
+}
+
+}  // namespace
+
+bool addMaster(x11::X11Connection& connection, const std::string& name) {
+  // XIAddMaster: type, length, name length, send core events, enable; the name, padded.
+  std::vector<std::uint8_t> change(8 + ((name.size() + 3) / 4) * 4, 0);
+  const std::uint16_t type = XCB_INPUT_HIERARCHY_CHANGE_TYPE_ADD_MASTER;
+  const auto nameLength = static_cast<std::uint16_t>(name.size());
+  std::memcpy(change.data(), &type, 2);
+  std::memcpy(change.data() + 4, &nameLength, 2);
+  change[6] = 1;
+  change[7] = 1;
+  std::memcpy(change.data() + 8, name.data(), name.size());
+  return changeHierarchy(connection, std::move(change), true);
+}
+
+void removeMaster(x11::X11Connection& connection, std::uint16_t device) {
+  // XIRemoveMaster: type, length, the device, return mode (the slaves float), pad, return
+  // pointer and keyboard.
+  std::vector<std::uint8_t> change(12, 0);
+  const std::uint16_t type = XCB_INPUT_HIERARCHY_CHANGE_TYPE_REMOVE_MASTER;
+  std::memcpy(change.data(), &type, 2);
+  std::memcpy(change.data() + 4, &device, 2);
+  change[6] = XCB_INPUT_CHANGE_MODE_FLOAT;
+  (void)changeHierarchy(connection, std::move(change), false);
+}
+
+std::optional<xcb_window_t> focusOf(x11::X11Connection& connection, std::uint16_t keyboard) {
+  xcb_connection_t* c = connection.get();
+  const auto reply = makeUniqueCPtr(xcb_input_xi_get_focus_reply(c, xcb_input_xi_get_focus(c, keyboard), nullptr));
+  if (!reply) return std::nullopt;
+  return reply->focus;
 }
 
 }  // namespace morvelt::linux_desktop

@@ -40,4 +40,14 @@ void pinClientPointer(x11::X11Connection& connection);
 // goes: the one paired with its client pointer. Nothing when the server cannot say.
 std::optional<std::uint16_t> clientKeyboard(x11::X11Connection& connection, const std::vector<InputDevice>& devices);
 
+// Adds a master pointer and keyboard pair: "<name> pointer" and "<name> keyboard", each with an
+// XTest slave ("<name> XTEST keyboard"). Whether the server took the request (it answers first).
+bool addMaster(x11::X11Connection& connection, const std::string& name);
+// Removes the master pair of `device` (its pointer or its keyboard); slaves attached to it float.
+void removeMaster(x11::X11Connection& connection, std::uint16_t device);
+
+// The window a master keyboard's keys go to (XCB_NONE, or XCB_INPUT_FOCUS_POINTER_ROOT for the
+// window under its pointer); nothing when the server cannot say.
+std::optional<xcb_window_t> focusOf(x11::X11Connection& connection, std::uint16_t keyboard);
+
 }  // namespace morvelt::linux_desktop

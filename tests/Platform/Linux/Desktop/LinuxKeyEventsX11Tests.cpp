@@ -1,4 +1,5 @@
-// Listening with XInput2 and posting with XTest on a headless desktop.
+// Listening with XInput2 and posting with XTest on a headless desktop, through the program's
+// own keyboard and, where the server gives none, through the core keyboard.
 
 #include <gtest/gtest.h>
 
@@ -72,23 +73,31 @@ class LinuxKeyEventsX11 : public ::testing::Test {
     ASSERT_TRUE(started) << started.error();
     desktop_ = std::move(started.value());
     record_ = std::make_shared<OwnEventRecord>();
+    own_ = OwnKeyboard::add(desktop_->display());
+    ASSERT_TRUE(own_);
   }
 
-  std::unique_ptr<KeyEventTap> tap(Collector& into) {
-    LinuxKeyEventSource source({desktop_->display(), record_, nullptr, 0, {}});
+  // The tap and the poster of a program with its own keyboard, or (`own` false) of one that
+  // types through the core keyboard.
+  std::unique_ptr<KeyEventTap> tap(Collector& into, bool own = true) {
+    LinuxKeyEventSource::Options o{desktop_->display(), record_, nullptr, 0, {}, std::nullopt};
+    if (own) o.ownKeyboard = own_->devices();
+    LinuxKeyEventSource source(o);
     auto t = source.createListenOnlyTap(kEverything, "com.morvelt.keytap", [&into](const TapEvent& e) { into(e); });
     if (t) t->setEnabled(true);
     return t;
   }
-  LinuxKeyEventPoster::Options posterOptions() const {
+  LinuxKeyEventPoster::Options posterOptions(bool own = true) const {
     LinuxKeyEventPoster::Options o;
     o.display = desktop_->display();
     o.ownEvents = record_;
+    if (own) o.ownKeyboard = own_;
     return o;
   }
 
   std::unique_ptr<TestDesktop> desktop_;
   std::shared_ptr<OwnEventRecord> record_;
+  std::shared_ptr<OwnKeyboard> own_;
 };
 
 TEST_F(LinuxKeyEventsX11, AnotherClientsTypingIsInputWithKeyCodesAndFlags) {
@@ -184,52 +193,67 @@ TEST_F(LinuxKeyEventsX11, OwnPostsComeBackWithTheirTagAndOthersDoNot) {
 }
 
 TEST_F(LinuxKeyEventsX11, TextIsTypedInAnyGroupAndControlCharactersAreRefused) {
-  auto window = TestWindowProcess::start(desktop_->environment(), {"plain"});
-  ASSERT_TRUE(window) << window.error();
-  Collector seen;
-  auto t = tap(seen);
-  ASSERT_TRUE(t);
-  LinuxKeyEventPoster poster(posterOptions());
-  auto source = poster.createSource(0x4D56000000000000LL);
-  ASSERT_TRUE(source);
-  EXPECT_GE(poster.spareKeycodeCount(), 4u);
+  for (const bool own : {true, false}) {
+    SCOPED_TRACE(own ? "through the program's own keyboard" : "through the core keyboard");
+    auto window = TestWindowProcess::start(desktop_->environment(), {"plain"});
+    ASSERT_TRUE(window) << window.error();
+    Collector seen;
+    auto t = tap(seen, own);
+    ASSERT_TRUE(t);
+    LinuxKeyEventPoster poster(posterOptions(own));
+    EXPECT_EQ(poster.typesThroughOwnKeyboard(), own);
+    auto source = poster.createSource(0x4D56000000000000LL);
+    ASSERT_TRUE(source);
+    EXPECT_GE(poster.spareKeycodeCount(), 4u);
 
-  const auto type = [&](const std::string& text) {
-    SyntheticKeyEvent e{SyntheticKeyEvent::Kind::keyDown, 0, 0, text, 0};
-    const bool made = source->post(e, EventTapLocation::hid);
-    SyntheticKeyEvent up{SyntheticKeyEvent::Kind::keyUp, 0, 0, "", 0};
-    source->post(up, EventTapLocation::hid);
-    return made;
-  };
-  // On the US group: Latin letters on their keys, Cyrillic and an emoji on remapped keys.
-  ASSERT_TRUE(type("Hi, "));
-  ASSERT_TRUE(type("привіт ї😀"));
-  EXPECT_TRUE(window.value()->waitForText("plain", "Hi, привіт ї😀", 10s)) << window.value()->text("plain");
+    const auto type = [&](const std::string& text) {
+      SyntheticKeyEvent e{SyntheticKeyEvent::Kind::keyDown, 0, 0, text, 0};
+      const bool made = source->post(e, EventTapLocation::hid);
+      SyntheticKeyEvent up{SyntheticKeyEvent::Kind::keyUp, 0, 0, "", 0};
+      source->post(up, EventTapLocation::hid);
+      return made;
+    };
+    // On the US group: Latin letters on their keys, Cyrillic and an emoji on remapped keys.
+    ASSERT_TRUE(type("Hi, "));
+    ASSERT_TRUE(type("привіт ї😀"));
+    EXPECT_TRUE(window.value()->waitForText("plain", "Hi, привіт ї😀", 10s)) << window.value()->text("plain");
 
-  // With the Ukrainian group locked the same text comes out.
-  auto keyboard = x11::XcbKeyboard::connect(desktop_->display());
-  ASSERT_TRUE(keyboard);
-  ASSERT_TRUE(keyboard->lockGroup(1));
-  ASSERT_TRUE(type(" Ok ґ"));
-  EXPECT_TRUE(window.value()->waitForText("plain", "Hi, привіт ї😀 Ok ґ", 10s)) << window.value()->text("plain");
-  ASSERT_TRUE(keyboard->lockGroup(0));
+    // With the Ukrainian group locked the same text comes out, and the user's group stays.
+    auto keyboard = x11::XcbKeyboard::connect(desktop_->display());
+    ASSERT_TRUE(keyboard);
+    ASSERT_TRUE(keyboard->lockGroup(1));
+    ASSERT_TRUE(type(" Ok ґ"));
+    EXPECT_TRUE(window.value()->waitForText("plain", "Hi, привіт ї😀 Ok ґ", 10s)) << window.value()->text("plain");
+    EXPECT_EQ(keyboard->currentGroup(), std::optional<std::uint32_t>(1));
+    ASSERT_TRUE(keyboard->lockGroup(0));
+    if (own) {
+      // A Shift the user holds does not reach the program's keys.
+      ASSERT_EQ(desktop_->xdotool({"keydown", "Shift_L"}).exitStatus, 0);
+      ASSERT_TRUE(type(" ok"));
+      EXPECT_TRUE(window.value()->waitForText("plain", "Hi, привіт ї😀 Ok ґ ok", 10s)) << window.value()->text("plain");
+      ASSERT_EQ(desktop_->xdotool({"keyup", "Shift_L"}).exitStatus, 0);
+    }
+    const std::string typed = window.value()->text("plain");
 
-  // A tab (or any control character) is not typed at all.
-  EXPECT_FALSE(type("a\tb"));
-  window.value()->poll(300ms);
-  EXPECT_EQ(window.value()->text("plain"), "Hi, привіт ї😀 Ok ґ");
+    // A tab (or any control character) is not typed at all.
+    EXPECT_FALSE(type("a\tb"));
+    window.value()->poll(300ms);
+    EXPECT_EQ(window.value()->text("plain"), typed);
 
-  // Every key it took to type the texts is the program's own.
-  for (const auto& e : seen.events()) {
-    EXPECT_EQ(e.sourcePID, static_cast<std::int64_t>(getpid())) << e.keyCode;
-    EXPECT_EQ(e.sourceUserData, 0x4D56000000000000LL);
+    // Every key it took to type the texts is the program's own.
+    for (const auto& e : seen.events()) {
+      if (e.sourcePID == 0 && (e.type == EventType::flagsChanged || e.keyCode == 0x38)) continue;  // the user's Shift
+      EXPECT_EQ(e.sourcePID, static_cast<std::int64_t>(getpid())) << e.keyCode;
+      EXPECT_EQ(e.sourceUserData, 0x4D56000000000000LL);
+    }
+
+    // The spare keys get their symbols back.
+    poster.restoreRemappedKeys();
+    const auto map = testing::runProgram("/usr/bin/xkbcomp", {"-xkb", desktop_->display(), "-"},
+                                         desktop_->environment());
+    ASSERT_EQ(map.exitStatus, 0) << map.errors;
+    EXPECT_EQ(map.output.find("U1F600"), std::string::npos);
   }
-
-  // The spare keys get their symbols back.
-  poster.restoreRemappedKeys();
-  const auto map = testing::runProgram("/usr/bin/xkbcomp", {"-xkb", desktop_->display(), "-"}, desktop_->environment());
-  ASSERT_EQ(map.exitStatus, 0) << map.errors;
-  EXPECT_EQ(map.output.find("U1F600"), std::string::npos);
 }
 
 TEST_F(LinuxKeyEventsX11, ShiftAndLeftSelectWhatTheTextReplaces) {
@@ -260,7 +284,7 @@ TEST_F(LinuxKeyEventsX11, ShiftAndLeftSelectWhatTheTextReplaces) {
 
 TEST_F(LinuxKeyEventsX11, ARepeatingTimerThatFellBehindFiresOnceAndKeepsItsPace) {
   InMemoryClock clock;
-  LinuxKeyEventSource source({desktop_->display(), record_, &clock, 0, {}});
+  LinuxKeyEventSource source({desktop_->display(), record_, &clock, 0, {}, std::nullopt});
   auto t = source.createListenOnlyTap(kEverything, "com.morvelt.keytap", [](const TapEvent&) {});
   ASSERT_TRUE(t);
   std::atomic<int> firings{0};

@@ -1,20 +1,25 @@
-// Holding the user's keys on a headless desktop: a typing robot on a second master keyboard
-// stands in for the user's keyboard, the Qt test window takes the keys, and the key tap begins
-// the hold on its own thread at a space, as the live tap does at a word's end. Keys the server
-// took before the hold reached the window and are counted, exactly those; while held, the
-// robot's keys wait and the program's XTest keys go through; at the release the robot's come,
-// in order; a hold the program never releases ends at its limit.
+// Holding the user's keys on a headless desktop. The user types through the core XTest
+// keyboard, on the core keyboard as a physical keyboard does, the Qt test window takes the keys,
+// the program types through a keyboard of its own, and the key tap begins the hold on its own
+// thread at a space, as the live tap does at a word's end. Keys the server took before the hold
+// reached the window and are counted, exactly those; while held, the user's keys wait and the
+// program's go through; at the release the user's come, in order, none lost; a hold the program
+// never releases ends at its limit; and all the while the window is told of no change of focus.
+// A program without a keyboard of its own never holds the core keyboard's keys.
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <xcb/xinput.h>
 
 #include <atomic>
 #include <mutex>
 #include <thread>
 
+#include "Platform/Base/UniqueCPtr.h"
 #include "Platform/Linux/Desktop/LinuxKeyEventPoster.h"
 #include "Platform/Linux/Desktop/LinuxKeyEventSource.h"
+#include "Platform/Linux/X11/X11Connection.h"
 #include "support/Eventually.h"
 #include "support/TestDesktop.h"
 #include "support/TestWindowProcess.h"
@@ -25,10 +30,117 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::uint8_t kSpace = 65, kShift = 50, kA = 38, kB = 56, kC = 54, kD = 40, kE = 26;
+constexpr std::uint8_t kSpace = 65, kShift = 50, kA = 38, kB = 56, kC = 54, kD = 40, kE = 26, kF = 41;
 constexpr std::uint16_t kMacSpace = 49;
+constexpr std::uint16_t kCoreKeyboard = 3;
 
-TEST(LinuxKeyboardHold, TheKeysWaitFromTheSpaceTheHoldBeganAtAndThoseTheServerTookBeforeAreCounted) {
+// What the window that has the core keyboard's focus is told of focus changes: the core events,
+// and XInput 2's for every master keyboard, which GTK follows as if there were one keyboard (a
+// focus-out from any keyboard but one made under a grab takes the focus from its window).
+class FocusWatch {
+ public:
+  explicit FocusWatch(const std::string& display) : connection_(x11::X11Connection::open(display)) {}
+
+  bool start() {
+    if (!connection_) return false;
+    xcb_connection_t* c = connection_->get();
+    const auto version =
+        makeUniqueCPtr(xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
+    const auto focus =
+        makeUniqueCPtr(xcb_input_xi_get_focus_reply(c, xcb_input_xi_get_focus(c, kCoreKeyboard), nullptr));
+    if (!version || !focus || focus->focus == XCB_WINDOW_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT) {
+      return false;
+    }
+    const std::uint32_t core = XCB_EVENT_MASK_FOCUS_CHANGE;
+    xcb_change_window_attributes(c, focus->focus, XCB_CW_EVENT_MASK, &core);
+    struct {
+      xcb_input_event_mask_t head;
+      std::uint32_t bits;
+    } xi{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_FOCUS_IN | XCB_INPUT_XI_EVENT_MASK_FOCUS_OUT};
+    xcb_input_xi_select_events(c, focus->focus, 1, &xi.head);
+    (void)makeUniqueCPtr(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    return true;
+  }
+
+  // The changes that leave the window without the focus: a core focus-out that no focus-in
+  // follows at once (a grab of the keyboard on its focus window tells core clients of the focus
+  // going and coming back to the same window, in one go), and an XInput 2 focus-out not made
+  // under a grab.
+  std::vector<std::string> losses() {
+    xcb_connection_t* c = connection_->get();
+    (void)makeUniqueCPtr(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    std::vector<std::string> lost;
+    std::optional<std::uint8_t> out;  // a core focus-out waiting for its focus-in, by mode
+    while (const auto event = makeUniqueCPtr(xcb_poll_for_event(c))) {
+      const std::uint8_t type = event->response_type & 0x7F;
+      if (type == XCB_FOCUS_IN || type == XCB_FOCUS_OUT) {
+        const auto* f = reinterpret_cast<const xcb_focus_in_event_t*>(event.get());
+        if (out && !(type == XCB_FOCUS_IN && f->mode == *out)) lost.push_back("core out mode " + std::to_string(*out));
+        out.reset();
+        if (type == XCB_FOCUS_OUT) out = f->mode;
+      } else if (type == XCB_GE_GENERIC) {
+        const auto* f = reinterpret_cast<const xcb_input_focus_out_event_t*>(event.get());
+        if (f->event_type == XCB_INPUT_FOCUS_OUT && f->mode != XCB_INPUT_NOTIFY_MODE_WHILE_GRABBED) {
+          lost.push_back("out of device " + std::to_string(f->deviceid) + " mode " + std::to_string(f->mode));
+        }
+      }
+    }
+    if (out) lost.push_back("core out mode " + std::to_string(*out));
+    return lost;
+  }
+
+ private:
+  std::unique_ptr<x11::X11Connection> connection_;
+};
+
+// A key tap that begins a hold at each of the user's spaces while none is held.
+class SpaceHolds {
+ public:
+  explicit SpaceHolds(LinuxKeyEventSource& source) {
+    tap_ = source.createListenOnlyTap(EventType::maskBit(EventType::keyDown) | EventType::maskBit(EventType::keyUp) |
+                                          EventType::maskBit(EventType::flagsChanged),
+                                      "hold.test", [this](const TapEvent& e) {
+                                        if (e.type != EventType::keyDown || e.keyCode != kMacSpace) return;
+                                        if (e.sourcePID == static_cast<std::int64_t>(getpid())) return;
+                                        std::lock_guard lock(mutex_);
+                                        if (KeyEventTap* t = installed_.load(); t != nullptr && !held_)
+                                          held_ = t->holdKeys(limitNS, sinceNS);
+                                      });
+    if (!tap_) return;
+    installed_ = tap_.get();
+    tap_->setEnabled(true);
+  }
+  [[nodiscard]] bool ready() const { return tap_ != nullptr; }
+  std::shared_ptr<KeyboardHold> current() {
+    std::lock_guard lock(mutex_);
+    return held_;
+  }
+  // The next space begins a new hold.
+  void next() {
+    std::lock_guard lock(mutex_);
+    held_.reset();
+  }
+
+  std::atomic<std::uint64_t> limitNS{5'000'000'000};
+  std::atomic<std::uint64_t> sinceNS{UINT64_MAX};
+
+ private:
+  std::mutex mutex_;
+  std::shared_ptr<KeyboardHold> held_;
+  std::atomic<KeyEventTap*> installed_{nullptr};
+  std::unique_ptr<KeyEventTap> tap_;
+};
+
+struct Typist {
+  testing::TypingRobot& robot;
+  void type(std::uint8_t keycode) const {
+    robot.send(keycode, true);
+    robot.send(keycode, false);
+    robot.sync();
+  }
+};
+
+TEST(LinuxKeyboardHold, TheCoreKeyboardsKeysWaitFromTheSpaceAndComeAfterTheProgramsTypingWithNoChangeOfFocus) {
   auto options = testing::TestDesktopOptions::threeLanguageKeyboard();
   options.windowManager = true;
   auto started = testing::TestDesktop::start(options);
@@ -36,47 +148,28 @@ TEST(LinuxKeyboardHold, TheKeysWaitFromTheSpaceTheHoldBeganAtAndThoseTheServerTo
   auto desktop = std::move(started.value());
   auto window = testing::TestWindowProcess::start(desktop->environment(), {"plain"});
   ASSERT_TRUE(window) << window.error();
+  ASSERT_TRUE(window.value()->waitForFocus("plain", 5s) || window.value()->focused() == "plain");
+  std::shared_ptr<OwnKeyboard> own = OwnKeyboard::add(desktop->display());
+  ASSERT_TRUE(own);
   LinuxKeyEventPoster::Options posting;
   posting.display = desktop->display();
+  posting.ownKeyboard = own;
   LinuxKeyEventPoster poster(posting);
+  ASSERT_TRUE(poster.typesThroughOwnKeyboard());
   LinuxKeyEventSource::Options listening;
   listening.display = desktop->display();
   listening.beforeRelease = [&poster] { poster.sync(); };
+  listening.ownKeyboard = own->devices();
   LinuxKeyEventSource source(listening);
-  // The robot comes after the tap: the hold learns of its keyboard from the hierarchy events.
-  std::mutex mutex;
-  std::shared_ptr<KeyboardHold> held;
-  std::atomic<std::uint64_t> limitNS{5'000'000'000};
-  std::atomic<std::uint64_t> sinceNS{UINT64_MAX};
-  std::atomic<KeyEventTap*> installed{nullptr};
-  auto tap = source.createListenOnlyTap(EventType::maskBit(EventType::keyDown) | EventType::maskBit(EventType::keyUp) |
-                                            EventType::maskBit(EventType::flagsChanged),
-                                        "hold.test", [&](const TapEvent& e) {
-                                          if (e.type != EventType::keyDown || e.keyCode != kMacSpace) return;
-                                          if (e.sourcePID == static_cast<std::int64_t>(getpid())) return;
-                                          std::lock_guard lock(mutex);
-                                          if (KeyEventTap* t = installed.load(); t != nullptr && !held) {
-                                            held = t->holdKeys(limitNS, sinceNS);
-                                          }
-                                        });
-  ASSERT_NE(tap, nullptr);
-  installed = tap.get();
-  tap->setEnabled(true);
-  auto currentHold = [&] {
-    std::lock_guard lock(mutex);
-    return held;
-  };
+  SpaceHolds holds(source);
+  ASSERT_TRUE(holds.ready());
+  FocusWatch focus(desktop->display());
+  ASSERT_TRUE(focus.start());
 
-  auto robot = testing::TypingRobot::start(desktop->display());
+  auto robot = testing::TypingRobot::onCoreKeyboard(desktop->display());
   ASSERT_TRUE(robot) << robot.error();
-  ASSERT_TRUE(window.value()->waitForFocus("plain", 5s) || window.value()->focused() == "plain");
-  ASSERT_TRUE(robot.value()->followFocus());
-  auto type = [&](std::uint8_t keycode) {
-    robot.value()->send(keycode, true);
-    robot.value()->send(keycode, false);
-    robot.value()->sync();
-  };
-  type(kA);
+  const Typist user{*robot.value()};
+  user.type(kA);
   ASSERT_TRUE(window.value()->waitForText("plain", "a", 5s));
 
   // The space, then b and a capital C in one go: the server may take some of them before the tap
@@ -90,8 +183,8 @@ TEST(LinuxKeyboardHold, TheKeysWaitFromTheSpaceTheHoldBeganAtAndThoseTheServerTo
                         {kC, true},
                         {kC, false},
                         {kShift, false}});
-  ASSERT_TRUE(testing::eventually([&] { return currentHold() != nullptr; }, 5s));
-  auto hold = currentHold();
+  ASSERT_TRUE(testing::eventually([&] { return holds.current() != nullptr; }, 5s));
+  auto hold = holds.current();
   const auto slipped = hold->settle(5'000'000'000);
   ASSERT_TRUE(slipped && *slipped >= 0 && *slipped <= 2) << slipped.value_or(-1);
   const std::string letters = "bC";
@@ -99,11 +192,12 @@ TEST(LinuxKeyboardHold, TheKeysWaitFromTheSpaceTheHoldBeganAtAndThoseTheServerTo
   EXPECT_TRUE(window.value()->waitForText("plain", through, 5s)) << "the keys counted reached the window";
 
   // Keys typed now wait; the program's own go through.
-  type(kD);
-  auto own = poster.createSource(0);
-  ASSERT_TRUE(own);
-  EXPECT_TRUE(own->post(SyntheticKeyEvent{SyntheticKeyEvent::Kind::keyDown, 0x4B, 0, "xyz", 0}, EventTapLocation::hid));
-  EXPECT_TRUE(own->post(SyntheticKeyEvent{SyntheticKeyEvent::Kind::keyUp, 0x4B, 0, "", 0}, EventTapLocation::hid));
+  user.type(kD);
+  auto program = poster.createSource(0);
+  ASSERT_TRUE(program);
+  EXPECT_TRUE(
+      program->post(SyntheticKeyEvent{SyntheticKeyEvent::Kind::keyDown, 0x4B, 0, "xyz", 0}, EventTapLocation::hid));
+  EXPECT_TRUE(program->post(SyntheticKeyEvent{SyntheticKeyEvent::Kind::keyUp, 0x4B, 0, "", 0}, EventTapLocation::hid));
   EXPECT_TRUE(window.value()->waitForText("plain", through + "xyz", 5s)) << "the program's keys go through";
   std::this_thread::sleep_for(150ms);
   window.value()->poll();
@@ -112,54 +206,67 @@ TEST(LinuxKeyboardHold, TheKeysWaitFromTheSpaceTheHoldBeganAtAndThoseTheServerTo
   EXPECT_TRUE(hold->holding());
   hold->release();
   EXPECT_FALSE(hold->holding());
-  EXPECT_TRUE(window.value()->waitForText(
-      "plain", through + "xyz" + letters.substr(static_cast<std::size_t>(*slipped)) + "d", 5s))
+  const std::string released = through + "xyz" + letters.substr(static_cast<std::size_t>(*slipped)) + "d";
+  EXPECT_TRUE(window.value()->waitForText("plain", released, 5s))
       << "and come after, in order, capitals still capitals";
   EXPECT_EQ(hold->settle(0), std::nullopt) << "a released hold holds nothing";
 
   // A hold nobody releases ends at its limit.
-  {
-    std::lock_guard lock(mutex);
-    held.reset();
-    limitNS = 300'000'000;
-  }
+  holds.limitNS = 300'000'000;
+  holds.next();
   hold.reset();
-  type(kSpace);
-  ASSERT_TRUE(testing::eventually([&] { return currentHold() != nullptr; }, 5s));
-  EXPECT_EQ(currentHold()->settle(5'000'000'000), std::optional<std::int64_t>(0));
-  type(kE);
-  EXPECT_TRUE(window.value()->waitForText(
-      "plain", through + "xyz" + letters.substr(static_cast<std::size_t>(*slipped)) + "d e", 5s));
-  EXPECT_FALSE(currentHold()->holding());
+  user.type(kSpace);
+  ASSERT_TRUE(testing::eventually([&] { return holds.current() != nullptr; }, 5s));
+  EXPECT_EQ(holds.current()->settle(5'000'000'000), std::optional<std::int64_t>(0));
+  user.type(kE);
+  EXPECT_TRUE(window.value()->waitForText("plain", released + " e", 5s));
+  EXPECT_FALSE(holds.current()->holding());
 
   // Typing that needs longer keeps the hold past its limit.
-  {
-    std::lock_guard lock(mutex);
-    held.reset();
-  }
-  type(kSpace);
-  ASSERT_TRUE(testing::eventually([&] { return currentHold() != nullptr; }, 5s));
-  ASSERT_TRUE(currentHold()->settle(5'000'000'000));
-  EXPECT_TRUE(currentHold()->keep(2'000'000'000));
+  holds.next();
+  user.type(kSpace);
+  ASSERT_TRUE(testing::eventually([&] { return holds.current() != nullptr; }, 5s));
+  ASSERT_TRUE(holds.current()->settle(5'000'000'000));
+  EXPECT_TRUE(holds.current()->keep(2'000'000'000));
   std::this_thread::sleep_for(600ms);
-  EXPECT_TRUE(currentHold()->holding()) << "kept beyond the 300 ms limit";
-  currentHold()->release();
-  EXPECT_FALSE(currentHold()->keep(1'000'000'000)) << "a released hold is kept no more";
+  EXPECT_TRUE(holds.current()->holding()) << "kept beyond the 300 ms limit";
+  holds.current()->release();
+  EXPECT_FALSE(holds.current()->keep(1'000'000'000)) << "a released hold is kept no more";
+  EXPECT_TRUE(window.value()->waitForText("plain", released + " e ", 5s));
 
-  // A key typed through the keyboard the program types through (xdotool, a remote desktop)
-  // cannot be held: a word it typed into gets a hold that never settles.
-  {
-    std::lock_guard lock(mutex);
-    held.reset();
-    sinceNS = 0;
-  }
-  ASSERT_EQ(desktop->xdotool({"key", "f"}).exitStatus, 0);
-  type(kSpace);
-  ASSERT_TRUE(testing::eventually([&] { return currentHold() != nullptr; }, 5s));
-  EXPECT_EQ(currentHold()->settle(1'000'000'000), std::nullopt);
-  EXPECT_FALSE(currentHold()->holding());
-  EXPECT_TRUE(window.value()->waitForText(
-      "plain", through + "xyz" + letters.substr(static_cast<std::size_t>(*slipped)) + "d e f ", 5s));
+  // The window never lost the focus: not to the holds, not to the program's keyboard coming and
+  // going (given its rest after the last key).
+  std::this_thread::sleep_for(400ms);
+  EXPECT_EQ(focus.losses(), std::vector<std::string>{});
+}
+
+TEST(LinuxKeyboardHold, WithoutAKeyboardOfItsOwnTheProgramNeverHoldsTheCoreKeyboard) {
+  auto options = testing::TestDesktopOptions::threeLanguageKeyboard();
+  options.windowManager = true;
+  auto started = testing::TestDesktop::start(options);
+  ASSERT_TRUE(started) << started.error();
+  auto desktop = std::move(started.value());
+  auto window = testing::TestWindowProcess::start(desktop->environment(), {"plain"});
+  ASSERT_TRUE(window) << window.error();
+  LinuxKeyEventSource::Options listening;
+  listening.display = desktop->display();
+  LinuxKeyEventSource source(listening);
+  SpaceHolds holds(source);
+  ASSERT_TRUE(holds.ready());
+  holds.sinceNS = 0;
+  auto robot = testing::TypingRobot::onCoreKeyboard(desktop->display());
+  ASSERT_TRUE(robot) << robot.error();
+  const Typist user{*robot.value()};
+
+  // Holding the core keyboard would hold back the program's typing too, and the server loses
+  // what a held slave keyboard sends: the word is left as typed, and every key arrives.
+  user.type(kF);
+  user.type(kSpace);
+  user.type(kE);
+  ASSERT_TRUE(testing::eventually([&] { return holds.current() != nullptr; }, 5s));
+  EXPECT_EQ(holds.current()->settle(1'000'000'000), std::nullopt);
+  EXPECT_FALSE(holds.current()->holding());
+  EXPECT_TRUE(window.value()->waitForText("plain", "f e", 5s));
 }
 
 }  // namespace
