@@ -18,6 +18,23 @@ Result<std::unique_ptr<TestWindowProcess>, std::string> TestWindowProcess::start
   options.arguments.push_back(MORVELT_TEST_WINDOW);
   for (const auto& f : fields) options.arguments.push_back(f);
   options.environment = environmentWith(changes);
+  return run(std::move(options), fields, timeout);
+}
+
+Result<std::unique_ptr<TestWindowProcess>, std::string> TestWindowProcess::startGtk(
+    const EnvironmentChanges& environment, const std::vector<std::string>& fields, std::chrono::milliseconds timeout) {
+  EnvironmentChanges changes = environment;
+  changes.emplace_back("GDK_BACKEND", "x11");
+  SpawnOptions options;
+  options.arguments = {"/usr/bin/python3", MORVELT_GTK_TEST_WINDOW};
+  for (const auto& f : fields) options.arguments.push_back(f);
+  options.environment = environmentWith(changes);
+  return run(std::move(options), fields, timeout);
+}
+
+Result<std::unique_ptr<TestWindowProcess>, std::string> TestWindowProcess::run(SpawnOptions options,
+                                                                               const std::vector<std::string>& fields,
+                                                                               std::chrono::milliseconds timeout) {
   options.captureOutput = true;
   std::string failure;
   auto spawned = spawn(options, &failure);
@@ -52,6 +69,9 @@ void TestWindowProcess::take(const std::string& line) {
     texts_[field].push_back(space == std::string::npos ? std::string() : line.substr(space + 1));
   } else if (line.rfind("focus ", 0) == 0) {
     focused_ = line.substr(6);
+  } else if (line.rfind("blur ", 0) == 0) {
+    ++focusLosses_;
+    if (focused_ == line.substr(5)) focused_.clear();
   }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Runs the test window (tests/support/TestWindow.cpp) on a test desktop and follows what it
 // reports: the text of each field and which field has the focus. Accessibility is on from the
-// start, so AT-SPI sees the window. The process is ended by pid when the object goes.
+// start, so AT-SPI sees the window. The process is ended by pid when the object goes. Its GTK
+// twin (tests/support/GtkTestWindow.py) also says when a field loses the focus.
 //
 //   auto window = TestWindowProcess::start(desktop->environment(), {"plain", "secret=password"});
 //   ASSERT_TRUE(window) << window.error();
@@ -25,6 +26,10 @@ class TestWindowProcess {
   static Result<std::unique_ptr<TestWindowProcess>, std::string> start(
       const EnvironmentChanges& environment, const std::vector<std::string>& fields,
       std::chrono::milliseconds timeout = std::chrono::milliseconds(15000));
+  // The GTK twin (Debian's python3 with its GTK bindings).
+  static Result<std::unique_ptr<TestWindowProcess>, std::string> startGtk(
+      const EnvironmentChanges& environment, const std::vector<std::string>& fields,
+      std::chrono::milliseconds timeout = std::chrono::milliseconds(15000));
   ~TestWindowProcess();
   TestWindowProcess(const TestWindowProcess&) = delete;
   TestWindowProcess& operator=(const TestWindowProcess&) = delete;
@@ -35,6 +40,8 @@ class TestWindowProcess {
   // The last text a field reported ("" before any).
   [[nodiscard]] std::string text(const std::string& field) const;
   [[nodiscard]] const std::string& focused() const noexcept { return focused_; }
+  // How many times a field lost the focus (the GTK twin says so).
+  [[nodiscard]] int focusLosses() const noexcept { return focusLosses_; }
   // Waits until the field holds exactly `text`; false after `timeout`.
   bool waitForText(const std::string& field, const std::string& text, std::chrono::milliseconds timeout);
   // Waits until `field` has the focus.
@@ -44,11 +51,15 @@ class TestWindowProcess {
 
  private:
   TestWindowProcess() = default;
+  static Result<std::unique_ptr<TestWindowProcess>, std::string> run(SpawnOptions options,
+                                                                     const std::vector<std::string>& fields,
+                                                                     std::chrono::milliseconds timeout);
   void take(const std::string& line);
 
   Spawned process_;
   std::map<std::string, std::vector<std::string>> texts_;
   std::string focused_;
+  int focusLosses_ = 0;
   std::string pending_;
 };
 

@@ -185,7 +185,18 @@ bool OwnKeyboard::makePair(const std::string& name) {
   }
   std::string chosen = name;
   for (int n = 2; taken.count(chosen) != 0; ++n) chosen = name + " " + std::to_string(n);
-  if (!addMaster(*connection_, chosen)) return false;
+  // The server writes its default layout into the root's rules names when a keyboard is added,
+  // though the core keyboard keeps its keymap: the desktop's own value goes back at once, before
+  // any other client reads it (the server is grabbed).
+  const xcb_atom_t rulesNames = connection_->atom("_XKB_RULES_NAMES");
+  const auto rules = connection_->propertyReply(connection_->root(), rulesNames, 4096);
+  const bool added = addMaster(*connection_, chosen);
+  if (rules && rules->type != XCB_ATOM_NONE) {
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, connection_->root(), rulesNames, rules->type, rules->format,
+                        static_cast<std::uint32_t>(xcb_get_property_value_length(rules.get())) * 8 / rules->format,
+                        xcb_get_property_value(rules.get()));
+  }
+  if (!added) return false;
 
   Devices found;
   found.coreKeyboard = *core;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <xcb/xinput.h>
+#include <xcb/xtest.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -17,6 +19,8 @@
 #include "Platform/Linux/Desktop/LinuxKeyEventPoster.h"
 #include "Platform/Linux/Desktop/LinuxKeyEventSource.h"
 #include "Platform/Linux/Desktop/OwnEventRecord.h"
+#include "Platform/Linux/Desktop/XInput.h"
+#include "Platform/Linux/X11/X11Connection.h"
 #include "Platform/Linux/X11/XcbKeyboard.h"
 #include "support/Process.h"
 #include "support/TestDesktop.h"
@@ -99,6 +103,56 @@ class LinuxKeyEventsX11 : public ::testing::Test {
   std::shared_ptr<OwnEventRecord> record_;
   std::shared_ptr<OwnKeyboard> own_;
 };
+
+// The program's keyboard leaves the desktop as it was: the rules names the server rewrites when
+// a keyboard is added come back, the keymap is the core keyboard's, its pointer rests in the
+// corner. A second running copy makes a pair of its own; a pair left by a copy that ended goes.
+TEST_F(LinuxKeyEventsX11, TheProgramsKeyboardIsItsOwnAndLeavesTheDesktopAsItWas) {
+  auto connection = x11::X11Connection::open(desktop_->display());
+  ASSERT_TRUE(connection);
+  xcb_connection_t* c = connection->get();
+  ASSERT_TRUE(hasXInput22(*connection));
+  const auto names = connection->text(connection->root(), connection->atom("_XKB_RULES_NAMES"));
+  ASSERT_TRUE(names);
+  EXPECT_NE(names->find("us,ua,ru"), std::string::npos) << *names;
+  EXPECT_EQ(own_->name(), "morvelt");
+  const OwnKeyboard::Devices first = own_->devices();
+  ASSERT_TRUE(x11::setUpXkb(c));
+  const auto keymap = x11::serverKeymap(c, first.keyboard);
+  ASSERT_TRUE(keymap);
+  EXPECT_EQ(xkb_keymap_num_layouts(keymap.get()), 3u);
+  const auto at = makeUniqueCPtr(
+      xcb_input_xi_query_pointer_reply(c, xcb_input_xi_query_pointer(c, connection->root(), first.pointer), nullptr));
+  ASSERT_TRUE(at);
+  EXPECT_GT(at->root_x, 1000 * 65536) << "in the bottom-right corner";
+  EXPECT_GT(at->root_y, 700 * 65536);
+
+  const auto keyboardsNamed = [&](const std::string& name) {
+    std::vector<std::uint16_t> ids;
+    for (const InputDevice& d : inputDevices(*connection)) {
+      if (d.use == InputDevice::Use::masterKeyboard && d.name == name + " keyboard") ids.push_back(d.id);
+    }
+    return ids;
+  };
+  auto second = OwnKeyboard::add(desktop_->display());
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->name(), "morvelt 2");
+  EXPECT_NE(second->devices().keyboard, first.keyboard);
+  EXPECT_EQ(connection->text(connection->root(), connection->atom("_XKB_RULES_NAMES")), names);
+  // A pair nobody claims, as a copy that crashed leaves it.
+  ASSERT_TRUE(addMaster(*connection, "morvelt 3"));
+  const auto stale = keyboardsNamed("morvelt 3");
+  ASSERT_EQ(stale.size(), 1u);
+  auto third = OwnKeyboard::add(desktop_->display());
+  ASSERT_TRUE(third);
+  EXPECT_EQ(third->name(), "morvelt 3");
+  EXPECT_EQ(keyboardsNamed("morvelt 3"), std::vector<std::uint16_t>{third->devices().keyboard});
+  second.reset();
+  third.reset();
+  EXPECT_TRUE(keyboardsNamed("morvelt 2").empty());
+  EXPECT_TRUE(keyboardsNamed("morvelt 3").empty());
+  EXPECT_EQ(keyboardsNamed("morvelt"), std::vector<std::uint16_t>{first.keyboard});
+}
 
 TEST_F(LinuxKeyEventsX11, AnotherClientsTypingIsInputWithKeyCodesAndFlags) {
   Collector seen;
@@ -190,6 +244,18 @@ TEST_F(LinuxKeyEventsX11, OwnPostsComeBackWithTheirTagAndOthersDoNot) {
     EXPECT_EQ(e.sourcePID, 0);
     EXPECT_EQ(e.sourceUserData, 0);
   }
+
+  // A key of the program's keyboard is the program's even when its record has none of it (long
+  // late on a starved desktop).
+  seen.clear();
+  auto unrecorded = x11::X11Connection::open(desktop_->display());
+  ASSERT_TRUE(unrecorded && hasXInput22(*unrecorded));
+  xcb_input_xi_set_client_pointer(unrecorded->get(), XCB_NONE, own_->devices().pointer);
+  xcb_test_fake_input(unrecorded->get(), XCB_KEY_PRESS, 56, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  xcb_test_fake_input(unrecorded->get(), XCB_KEY_RELEASE, 56, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  xcb_flush(unrecorded->get());
+  ASSERT_TRUE(seen.waitFor([](const auto& ev) { return hasKey(ev, EventType::keyUp, 0x0B); }, 10s));
+  for (const auto& e : seen.events()) EXPECT_EQ(e.sourcePID, static_cast<std::int64_t>(getpid()));
 }
 
 TEST_F(LinuxKeyEventsX11, TextIsTypedInAnyGroupAndControlCharactersAreRefused) {

@@ -4,8 +4,9 @@
 // thread at a space, as the live tap does at a word's end. Keys the server took before the hold
 // reached the window and are counted, exactly those; while held, the user's keys wait and the
 // program's go through; at the release the user's come, in order, none lost; a hold the program
-// never releases ends at its limit; and all the while the window is told of no change of focus.
-// A program without a keyboard of its own never holds the core keyboard's keys.
+// never releases ends at its limit; and all the while the window is told of no change of focus,
+// a GTK field included. A program without a keyboard of its own never holds the core keyboard's
+// keys.
 
 #include <gtest/gtest.h>
 
@@ -237,6 +238,61 @@ TEST(LinuxKeyboardHold, TheCoreKeyboardsKeysWaitFromTheSpaceAndComeAfterTheProgr
   // The window never lost the focus: not to the holds, not to the program's keyboard coming and
   // going (given its rest after the last key).
   std::this_thread::sleep_for(400ms);
+  EXPECT_EQ(focus.losses(), std::vector<std::string>{});
+}
+
+// GTK follows every keyboard's focus as if there were one: it must never see the program's
+// keyboard or a hold take the focus from its window. A paste goes the way of any other key.
+TEST(LinuxKeyboardHold, AGtkFieldKeepsTheFocusThroughAHoldAndTheProgramsTypingAndPaste) {
+  auto options = testing::TestDesktopOptions::threeLanguageKeyboard();
+  options.windowManager = true;
+  auto started = testing::TestDesktop::start(options);
+  ASSERT_TRUE(started) << started.error();
+  auto desktop = std::move(started.value());
+  auto window = testing::TestWindowProcess::startGtk(desktop->environment(), {"plain"});
+  ASSERT_TRUE(window) << window.error();
+  auto clipboard = desktop->copyToClipboard("P");
+  ASSERT_TRUE(clipboard) << clipboard.error();
+  std::shared_ptr<OwnKeyboard> own = OwnKeyboard::add(desktop->display());
+  ASSERT_TRUE(own);
+  LinuxKeyEventPoster::Options posting;
+  posting.display = desktop->display();
+  posting.ownKeyboard = own;
+  LinuxKeyEventPoster poster(posting);
+  LinuxKeyEventSource::Options listening;
+  listening.display = desktop->display();
+  listening.beforeRelease = [&poster] { poster.sync(); };
+  listening.ownKeyboard = own->devices();
+  LinuxKeyEventSource source(listening);
+  SpaceHolds holds(source);
+  ASSERT_TRUE(holds.ready());
+  FocusWatch focus(desktop->display());
+  ASSERT_TRUE(focus.start());
+  auto robot = testing::TypingRobot::onCoreKeyboard(desktop->display());
+  ASSERT_TRUE(robot) << robot.error();
+  const Typist user{*robot.value()};
+
+  user.type(kA);
+  user.type(kSpace);
+  ASSERT_TRUE(testing::eventually([&] { return holds.current() != nullptr; }, 5s));
+  ASSERT_EQ(holds.current()->settle(5'000'000'000), std::optional<std::int64_t>(0));
+  user.type(kB);
+  auto program = poster.createSource(0);
+  ASSERT_TRUE(program);
+  using K = SyntheticKeyEvent::Kind;
+  constexpr std::uint16_t kMacV = 0x09;
+  EXPECT_TRUE(program->post(SyntheticKeyEvent{K::keyDown, 0x4B, 0, "xy", 0}, EventTapLocation::hid));
+  EXPECT_TRUE(program->post(SyntheticKeyEvent{K::keyUp, 0x4B, 0, "", 0}, EventTapLocation::hid));
+  EXPECT_TRUE(program->post(SyntheticKeyEvent{K::keyDown, kMacV, EventFlags::control, "", 0}, EventTapLocation::hid));
+  EXPECT_TRUE(program->post(SyntheticKeyEvent{K::keyUp, kMacV, EventFlags::control, "", 0}, EventTapLocation::hid));
+  EXPECT_TRUE(window.value()->waitForText("plain", "a xyP", 5s)) << window.value()->text("plain");
+  holds.current()->release();
+  EXPECT_TRUE(window.value()->waitForText("plain", "a xyPb", 5s)) << window.value()->text("plain");
+
+  // After the program's keyboard rested.
+  std::this_thread::sleep_for(400ms);
+  window.value()->poll();
+  EXPECT_EQ(window.value()->focusLosses(), 0);
   EXPECT_EQ(focus.losses(), std::vector<std::string>{});
 }
 
