@@ -52,9 +52,9 @@ class TypingRobot {
                                                                  const std::string& layouts = "us,ua,ru",
                                                                  const std::string& variants = ",winkeys,",
                                                                  const std::string& name = "morvelt typing robot");
-  // A typist on the server's core keyboard, through its XTest slave: the keyboard the program
-  // types its own keys through, as a remote desktop's server, an on-screen keyboard or xdotool
-  // types the user's.
+  // A typist on the server's core keyboard, through its XTest slave, as a remote desktop's
+  // server, an on-screen keyboard or xdotool types the user's keys (and on the core keyboard, as
+  // a physical keyboard does).
   static Result<std::unique_ptr<TypingRobot>, std::string> onCoreKeyboard(const std::string& display);
   ~TypingRobot();
   TypingRobot(const TypingRobot&) = delete;

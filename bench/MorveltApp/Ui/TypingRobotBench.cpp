@@ -27,7 +27,9 @@
 // MORVELT_BENCH_PROGRAM: another `morvelt` to measure (an older build, for comparison);
 // MORVELT_BENCH_SENTENCES: another sentence file of the same form (a few sentences to look into);
 // MORVELT_BENCH_COMMAND: a shell command to run on the desktop in place of the program (another
-//   layout switcher, with the desktop's throw-away HOME), measured on the same keys.
+//   layout switcher, with the desktop's throw-away HOME), measured on the same keys;
+// MORVELT_BENCH_CORE_KEYBOARD=1: the robot types on the core keyboard, through its XTest slave (as
+//   a remote desktop's server or xdotool does), instead of on a keyboard of its own.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -166,7 +168,9 @@ void TypingRobotSentences(benchmark::State& state) {
     return state.SkipWithError("the program did not start its live tap");
   }
   window->waitForFocus("plain", 2s);
-  auto robot = testing::TypingRobot::start(desktop->display());
+  const char* core = std::getenv("MORVELT_BENCH_CORE_KEYBOARD");
+  auto robot = core != nullptr && std::string(core) == "1" ? testing::TypingRobot::onCoreKeyboard(desktop->display())
+                                                           : testing::TypingRobot::start(desktop->display());
   if (!robot) return state.SkipWithError(robot.error().c_str());
   if (!robot.value()->followFocus()) return state.SkipWithError("the robot's keyboard took no focus");
   const auto map = testing::KeyboardMap::threeLanguage();

@@ -127,13 +127,16 @@ TEST_F(TypingRobotX11, OneLetterWordsAroundCorrectedWordsAndUkrainianAfterRussia
   }
 }
 
-TEST_F(TypingRobotX11, KeysTypedThroughTheKeyboardTheProgramTypesThroughAreNeverMixedIntoAReplacement) {
-  // A remote desktop's server, an on-screen keyboard or xdotool: keys typed through the core XTest
-  // keyboard. Rolled over at 30 ms a key, each word comes out corrected or exactly as typed.
+TEST_F(TypingRobotX11, KeysTypedThroughTheCoreKeyboardAreNeverMixedIntoAReplacement) {
+  // A remote desktop's server, an on-screen keyboard or xdotool, on the core keyboard as a
+  // physical keyboard is. Rolled over at 30 ms a key, each word comes out corrected or exactly
+  // as typed.
   auto core = TypingRobot::onCoreKeyboard(desktop_->display());
   ASSERT_TRUE(core) << core.error();
   const TypingRobot::Timing rollover{60, 100, 30, 30};
+  const std::size_t before = log().size();
   typeAll({{"uk", "привіт світ як справи"}, {"ru", "привет мир как дела"}}, rollover, 8, core.value().get());
+  EXPECT_NE(log().find("live.applied", before), std::string::npos) << "the core keyboard's keys are held";
   // The typist on a keyboard of its own is corrected again once it types alone.
   typeAll({{"uk", "привіт світ"}}, TypingRobot::Timing::human(), 9);
 }
