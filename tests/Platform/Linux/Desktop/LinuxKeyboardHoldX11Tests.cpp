@@ -141,143 +141,143 @@ struct Typist {
   }
 };
 
-TEST(LinuxKeyboardHold, TheCoreKeyboardsKeysWaitFromTheSpaceAndComeAfterTheProgramsTypingWithNoChangeOfFocus) {
-  auto options = testing::TestDesktopOptions::threeLanguageKeyboard();
-  options.windowManager = true;
-  auto started = testing::TestDesktop::start(options);
-  ASSERT_TRUE(started) << started.error();
-  auto desktop = std::move(started.value());
-  auto window = testing::TestWindowProcess::start(desktop->environment(), {"plain"});
-  ASSERT_TRUE(window) << window.error();
-  ASSERT_TRUE(window.value()->waitForFocus("plain", 5s) || window.value()->focused() == "plain");
-  std::shared_ptr<OwnKeyboard> own = OwnKeyboard::add(desktop->display());
-  ASSERT_TRUE(own);
-  LinuxKeyEventPoster::Options posting;
-  posting.display = desktop->display();
-  posting.ownKeyboard = own;
-  LinuxKeyEventPoster poster(posting);
-  ASSERT_TRUE(poster.typesThroughOwnKeyboard());
-  LinuxKeyEventSource::Options listening;
-  listening.display = desktop->display();
-  listening.beforeRelease = [&poster] { poster.sync(); };
-  listening.ownKeyboard = own->devices();
-  LinuxKeyEventSource source(listening);
-  SpaceHolds holds(source);
-  ASSERT_TRUE(holds.ready());
-  FocusWatch focus(desktop->display());
-  ASSERT_TRUE(focus.start());
+// A window with the focus ("plain"), the program's keyboard, poster and key tap, the window's
+// focus watched, and the user typing on the core keyboard.
+class LinuxKeyboardHoldX11 : public ::testing::Test {
+ protected:
+  void start(bool gtk) {
+    auto options = testing::TestDesktopOptions::threeLanguageKeyboard();
+    options.windowManager = true;
+    auto started = testing::TestDesktop::start(options);
+    ASSERT_TRUE(started) << started.error();
+    desktop_ = std::move(started.value());
+    auto window = gtk ? testing::TestWindowProcess::startGtk(desktop_->environment(), {"plain"})
+                      : testing::TestWindowProcess::start(desktop_->environment(), {"plain"});
+    ASSERT_TRUE(window) << window.error();
+    window_ = std::move(window.value());
+    ASSERT_TRUE(window_->waitForFocus("plain", 5s) || window_->focused() == "plain");
+    std::shared_ptr<OwnKeyboard> own = OwnKeyboard::add(desktop_->display());
+    ASSERT_TRUE(own);
+    LinuxKeyEventPoster::Options posting;
+    posting.display = desktop_->display();
+    posting.ownKeyboard = own;
+    poster_ = std::make_unique<LinuxKeyEventPoster>(posting);
+    ASSERT_TRUE(poster_->typesThroughOwnKeyboard());
+    LinuxKeyEventSource::Options listening;
+    listening.display = desktop_->display();
+    listening.beforeRelease = [poster = poster_.get()] { poster->sync(); };
+    listening.ownKeyboard = own->devices();
+    source_ = std::make_unique<LinuxKeyEventSource>(listening);
+    holds_ = std::make_unique<SpaceHolds>(*source_);
+    ASSERT_TRUE(holds_->ready());
+    focus_ = std::make_unique<FocusWatch>(desktop_->display());
+    ASSERT_TRUE(focus_->start());
+    auto robot = testing::TypingRobot::onCoreKeyboard(desktop_->display());
+    ASSERT_TRUE(robot) << robot.error();
+    robot_ = std::move(robot.value());
+  }
+  void TearDown() override {
+    // The tap before the poster its hold calls, the poster before the desktop.
+    holds_.reset();
+    source_.reset();
+    poster_.reset();
+  }
+  [[nodiscard]] Typist user() const { return Typist{*robot_}; }
 
-  auto robot = testing::TypingRobot::onCoreKeyboard(desktop->display());
-  ASSERT_TRUE(robot) << robot.error();
-  const Typist user{*robot.value()};
+  std::unique_ptr<testing::TestDesktop> desktop_;
+  std::unique_ptr<testing::TestWindowProcess> window_;
+  std::unique_ptr<LinuxKeyEventPoster> poster_;
+  std::unique_ptr<LinuxKeyEventSource> source_;
+  std::unique_ptr<SpaceHolds> holds_;
+  std::unique_ptr<FocusWatch> focus_;
+  std::unique_ptr<testing::TypingRobot> robot_;
+};
+
+TEST_F(LinuxKeyboardHoldX11, TheCoreKeyboardsKeysWaitFromTheSpaceAndComeAfterTheProgramsTypingWithNoChangeOfFocus) {
+  ASSERT_NO_FATAL_FAILURE(start(false));
+  const Typist user = this->user();
   user.type(kA);
-  ASSERT_TRUE(window.value()->waitForText("plain", "a", 5s));
+  ASSERT_TRUE(window_->waitForText("plain", "a", 5s));
 
   // The space, then b and a capital C in one go: the server may take some of them before the tap
   // has asked for the hold (those reach the window, and the hold counts them; Shift, which types
   // nothing, aside) and holds the rest.
-  robot.value()->burst({{kSpace, true},
-                        {kSpace, false},
-                        {kB, true},
-                        {kB, false},
-                        {kShift, true},
-                        {kC, true},
-                        {kC, false},
-                        {kShift, false}});
-  ASSERT_TRUE(testing::eventually([&] { return holds.current() != nullptr; }, 5s));
-  auto hold = holds.current();
+  robot_->burst({{kSpace, true},
+                 {kSpace, false},
+                 {kB, true},
+                 {kB, false},
+                 {kShift, true},
+                 {kC, true},
+                 {kC, false},
+                 {kShift, false}});
+  ASSERT_TRUE(testing::eventually([&] { return holds_->current() != nullptr; }, 5s));
+  auto hold = holds_->current();
   const auto slipped = hold->settle(5'000'000'000);
   ASSERT_TRUE(slipped && *slipped >= 0 && *slipped <= 2) << slipped.value_or(-1);
   const std::string letters = "bC";
   const std::string through = "a " + letters.substr(0, static_cast<std::size_t>(*slipped));
-  EXPECT_TRUE(window.value()->waitForText("plain", through, 5s)) << "the keys counted reached the window";
+  EXPECT_TRUE(window_->waitForText("plain", through, 5s)) << "the keys counted reached the window";
 
   // Keys typed now wait; the program's own go through.
   user.type(kD);
-  auto program = poster.createSource(0);
+  auto program = poster_->createSource(0);
   ASSERT_TRUE(program);
   EXPECT_TRUE(
       program->post(SyntheticKeyEvent{SyntheticKeyEvent::Kind::keyDown, 0x4B, 0, "xyz", 0}, EventTapLocation::hid));
   EXPECT_TRUE(program->post(SyntheticKeyEvent{SyntheticKeyEvent::Kind::keyUp, 0x4B, 0, "", 0}, EventTapLocation::hid));
-  EXPECT_TRUE(window.value()->waitForText("plain", through + "xyz", 5s)) << "the program's keys go through";
+  EXPECT_TRUE(window_->waitForText("plain", through + "xyz", 5s)) << "the program's keys go through";
   std::this_thread::sleep_for(150ms);
-  window.value()->poll();
-  EXPECT_EQ(window.value()->text("plain"), through + "xyz")
-      << "the user's keys wait, and only those counted got through";
+  window_->poll();
+  EXPECT_EQ(window_->text("plain"), through + "xyz") << "the user's keys wait, and only those counted got through";
   EXPECT_TRUE(hold->holding());
   hold->release();
   EXPECT_FALSE(hold->holding());
   const std::string released = through + "xyz" + letters.substr(static_cast<std::size_t>(*slipped)) + "d";
-  EXPECT_TRUE(window.value()->waitForText("plain", released, 5s))
-      << "and come after, in order, capitals still capitals";
+  EXPECT_TRUE(window_->waitForText("plain", released, 5s)) << "and come after, in order, capitals still capitals";
   EXPECT_EQ(hold->settle(0), std::nullopt) << "a released hold holds nothing";
 
   // A hold nobody releases ends at its limit.
-  holds.limitNS = 300'000'000;
-  holds.next();
+  holds_->limitNS = 300'000'000;
+  holds_->next();
   hold.reset();
   user.type(kSpace);
-  ASSERT_TRUE(testing::eventually([&] { return holds.current() != nullptr; }, 5s));
-  EXPECT_EQ(holds.current()->settle(5'000'000'000), std::optional<std::int64_t>(0));
+  ASSERT_TRUE(testing::eventually([&] { return holds_->current() != nullptr; }, 5s));
+  EXPECT_EQ(holds_->current()->settle(5'000'000'000), std::optional<std::int64_t>(0));
   user.type(kE);
-  EXPECT_TRUE(window.value()->waitForText("plain", released + " e", 5s));
-  EXPECT_FALSE(holds.current()->holding());
+  EXPECT_TRUE(window_->waitForText("plain", released + " e", 5s));
+  EXPECT_FALSE(holds_->current()->holding());
 
   // Typing that needs longer keeps the hold past its limit.
-  holds.next();
+  holds_->next();
   user.type(kSpace);
-  ASSERT_TRUE(testing::eventually([&] { return holds.current() != nullptr; }, 5s));
-  ASSERT_TRUE(holds.current()->settle(5'000'000'000));
-  EXPECT_TRUE(holds.current()->keep(2'000'000'000));
+  ASSERT_TRUE(testing::eventually([&] { return holds_->current() != nullptr; }, 5s));
+  ASSERT_TRUE(holds_->current()->settle(5'000'000'000));
+  EXPECT_TRUE(holds_->current()->keep(2'000'000'000));
   std::this_thread::sleep_for(600ms);
-  EXPECT_TRUE(holds.current()->holding()) << "kept beyond the 300 ms limit";
-  holds.current()->release();
-  EXPECT_FALSE(holds.current()->keep(1'000'000'000)) << "a released hold is kept no more";
-  EXPECT_TRUE(window.value()->waitForText("plain", released + " e ", 5s));
+  EXPECT_TRUE(holds_->current()->holding()) << "kept beyond the 300 ms limit";
+  holds_->current()->release();
+  EXPECT_FALSE(holds_->current()->keep(1'000'000'000)) << "a released hold is kept no more";
+  EXPECT_TRUE(window_->waitForText("plain", released + " e ", 5s));
 
   // The window never lost the focus: not to the holds, not to the program's keyboard coming and
   // going (given its rest after the last key).
   std::this_thread::sleep_for(400ms);
-  EXPECT_EQ(focus.losses(), std::vector<std::string>{});
+  EXPECT_EQ(focus_->losses(), std::vector<std::string>{});
 }
 
 // GTK follows every keyboard's focus as if there were one: it must never see the program's
 // keyboard or a hold take the focus from its window. A paste goes the way of any other key.
-TEST(LinuxKeyboardHold, AGtkFieldKeepsTheFocusThroughAHoldAndTheProgramsTypingAndPaste) {
-  auto options = testing::TestDesktopOptions::threeLanguageKeyboard();
-  options.windowManager = true;
-  auto started = testing::TestDesktop::start(options);
-  ASSERT_TRUE(started) << started.error();
-  auto desktop = std::move(started.value());
-  auto window = testing::TestWindowProcess::startGtk(desktop->environment(), {"plain"});
-  ASSERT_TRUE(window) << window.error();
-  auto clipboard = desktop->copyToClipboard("P");
+TEST_F(LinuxKeyboardHoldX11, AGtkFieldKeepsTheFocusThroughAHoldAndTheProgramsTypingAndPaste) {
+  ASSERT_NO_FATAL_FAILURE(start(true));
+  auto clipboard = desktop_->copyToClipboard("P");
   ASSERT_TRUE(clipboard) << clipboard.error();
-  std::shared_ptr<OwnKeyboard> own = OwnKeyboard::add(desktop->display());
-  ASSERT_TRUE(own);
-  LinuxKeyEventPoster::Options posting;
-  posting.display = desktop->display();
-  posting.ownKeyboard = own;
-  LinuxKeyEventPoster poster(posting);
-  LinuxKeyEventSource::Options listening;
-  listening.display = desktop->display();
-  listening.beforeRelease = [&poster] { poster.sync(); };
-  listening.ownKeyboard = own->devices();
-  LinuxKeyEventSource source(listening);
-  SpaceHolds holds(source);
-  ASSERT_TRUE(holds.ready());
-  FocusWatch focus(desktop->display());
-  ASSERT_TRUE(focus.start());
-  auto robot = testing::TypingRobot::onCoreKeyboard(desktop->display());
-  ASSERT_TRUE(robot) << robot.error();
-  const Typist user{*robot.value()};
-
+  const Typist user = this->user();
   user.type(kA);
   user.type(kSpace);
-  ASSERT_TRUE(testing::eventually([&] { return holds.current() != nullptr; }, 5s));
-  ASSERT_EQ(holds.current()->settle(5'000'000'000), std::optional<std::int64_t>(0));
+  ASSERT_TRUE(testing::eventually([&] { return holds_->current() != nullptr; }, 5s));
+  ASSERT_EQ(holds_->current()->settle(5'000'000'000), std::optional<std::int64_t>(0));
   user.type(kB);
-  auto program = poster.createSource(0);
+  auto program = poster_->createSource(0);
   ASSERT_TRUE(program);
   using K = SyntheticKeyEvent::Kind;
   constexpr std::uint16_t kMacV = 0x09;
@@ -285,15 +285,15 @@ TEST(LinuxKeyboardHold, AGtkFieldKeepsTheFocusThroughAHoldAndTheProgramsTypingAn
   EXPECT_TRUE(program->post(SyntheticKeyEvent{K::keyUp, 0x4B, 0, "", 0}, EventTapLocation::hid));
   EXPECT_TRUE(program->post(SyntheticKeyEvent{K::keyDown, kMacV, EventFlags::control, "", 0}, EventTapLocation::hid));
   EXPECT_TRUE(program->post(SyntheticKeyEvent{K::keyUp, kMacV, EventFlags::control, "", 0}, EventTapLocation::hid));
-  EXPECT_TRUE(window.value()->waitForText("plain", "a xyP", 5s)) << window.value()->text("plain");
-  holds.current()->release();
-  EXPECT_TRUE(window.value()->waitForText("plain", "a xyPb", 5s)) << window.value()->text("plain");
+  EXPECT_TRUE(window_->waitForText("plain", "a xyP", 5s)) << window_->text("plain");
+  holds_->current()->release();
+  EXPECT_TRUE(window_->waitForText("plain", "a xyPb", 5s)) << window_->text("plain");
 
   // After the program's keyboard rested.
   std::this_thread::sleep_for(400ms);
-  window.value()->poll();
-  EXPECT_EQ(window.value()->focusLosses(), 0);
-  EXPECT_EQ(focus.losses(), std::vector<std::string>{});
+  window_->poll();
+  EXPECT_EQ(window_->focusLosses(), 0);
+  EXPECT_EQ(focus_->losses(), std::vector<std::string>{});
 }
 
 TEST(LinuxKeyboardHold, WithoutAKeyboardOfItsOwnTheProgramNeverHoldsTheCoreKeyboard) {
