@@ -276,10 +276,14 @@ void LinuxKeyEventPoster::Engine::focusForTyping() {
   const OwnKeyboard::Devices& own = own_->devices();
   xcb_window_t target = focusOf(*connection_, own.coreKeyboard).value_or(XCB_WINDOW_NONE);
   if (target == XCB_INPUT_FOCUS_POINTER_ROOT) {
-    // The core keyboard's keys go to the window under the core pointer.
+    // The core keyboard's keys go to the deepest window under the core pointer.
     xcb_connection_t* c = connection_->get();
-    const auto pointer = makeUniqueCPtr(xcb_query_pointer_reply(c, xcb_query_pointer(c, connection_->root()), nullptr));
-    target = pointer && pointer->child != XCB_WINDOW_NONE ? pointer->child : connection_->root();
+    target = connection_->root();
+    for (int depth = 0; depth < 32; ++depth) {
+      const auto pointer = makeUniqueCPtr(xcb_query_pointer_reply(c, xcb_query_pointer(c, target), nullptr));
+      if (!pointer || pointer->child == XCB_WINDOW_NONE) break;
+      target = pointer->child;
+    }
   }
   xcb_connection_t* t = typing_->get();
   xcb_input_xi_set_focus(t, target, XCB_CURRENT_TIME, own.keyboard);

@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -22,6 +24,7 @@
 #include "Platform/Linux/Desktop/XInput.h"
 #include "Platform/Linux/X11/X11Connection.h"
 #include "Platform/Linux/X11/XcbKeyboard.h"
+#include "support/Eventually.h"
 #include "support/Process.h"
 #include "support/TestDesktop.h"
 #include "support/TestWindowProcess.h"
@@ -346,6 +349,48 @@ TEST_F(LinuxKeyEventsX11, ShiftAndLeftSelectWhatTheTextReplaces) {
   EXPECT_TRUE(window.value()->waitForText("plain", "привіт", 10s)) << window.value()->text("plain");
   // Shift is not left down.
   EXPECT_EQ(poster.currentModifierFlags() & EventFlags::shift, 0u);
+}
+
+// With the focus PointerRoot (no window manager: the core keyboard's keys go to the deepest
+// window under the pointer and up from there), the program's keys reach the application under
+// the pointer, here with the pointer on xterm's scroll bar, two windows deep.
+TEST(LinuxKeyEventsPointerRoot, TheProgramTypesIntoTheDeepestWindowUnderThePointer) {
+  auto started = TestDesktop::start(TestDesktopOptions::threeLanguageKeyboard());
+  ASSERT_TRUE(started) << started.error();
+  const auto desktop = std::move(started.value());
+  const auto ready = desktop->home() / "ready";
+  const auto line = desktop->home() / "line.txt";
+  auto xterm = desktop->launch({"/usr/bin/xterm", "-sb", "-geometry", "40x4+0+0", "-e", "sh", "-c",
+                                "touch " + ready.string() + "; IFS= read -r line; printf %s \"$line\" > " +
+                                    line.string() + ".part && mv " + line.string() + ".part " + line.string()});
+  ASSERT_TRUE(xterm) << xterm.error();
+  ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(ready); }, 10s));
+  ASSERT_EQ(desktop->xdotool({"mousemove", "4", "30"}).exitStatus, 0);  // on its scroll bar
+  auto connection = x11::X11Connection::open(desktop->display());
+  ASSERT_TRUE(connection);
+  xcb_set_input_focus(connection->get(), XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+  auto own = OwnKeyboard::add(desktop->display());
+  ASSERT_TRUE(own);
+  ASSERT_EQ(focusOf(*connection, own->devices().coreKeyboard), XCB_INPUT_FOCUS_POINTER_ROOT);
+
+  LinuxKeyEventPoster::Options options;
+  options.display = desktop->display();
+  options.ownKeyboard = std::move(own);
+  LinuxKeyEventPoster poster(options);
+  ASSERT_TRUE(poster.typesThroughOwnKeyboard());
+  auto source = poster.createSource(0);
+  ASSERT_TRUE(source);
+  using K = SyntheticKeyEvent::Kind;
+  constexpr std::uint16_t kMacReturn = 0x24;
+  ASSERT_TRUE(source->post(SyntheticKeyEvent{K::keyDown, 0, 0, "ok", 0}, EventTapLocation::hid));
+  ASSERT_TRUE(source->post(SyntheticKeyEvent{K::keyUp, 0, 0, "", 0}, EventTapLocation::hid));
+  ASSERT_TRUE(source->post(SyntheticKeyEvent{K::keyDown, kMacReturn, 0, "", 0}, EventTapLocation::hid));
+  ASSERT_TRUE(source->post(SyntheticKeyEvent{K::keyUp, kMacReturn, 0, "", 0}, EventTapLocation::hid));
+  ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(line); }, 10s));
+  std::ifstream in(line);
+  std::string typed;
+  std::getline(in, typed);
+  EXPECT_EQ(typed, "ok");
 }
 
 TEST_F(LinuxKeyEventsX11, ARepeatingTimerThatFellBehindFiresOnceAndKeepsItsPace) {
