@@ -183,6 +183,9 @@ TEST_F(CorrectionsX11, AtTheCautiousLevelAWordIsOfferedAndTheCorrectChordApplies
   EXPECT_TRUE(stays("plain", "ghbdsn ", 300ms));
   ASSERT_TRUE(key("ctrl+alt+k"));
   EXPECT_TRUE(waitForText("plain", "привіт ")) << log();
+  // The chord's typing holds no keys of the user's: the next word waits until it is done (its
+  // last key moves the caret past the space).
+  ASSERT_TRUE(logged("live.applied")) << log();
 
   // An offer is good for the display's dwell only (12 s): later the chord says so and types
   // nothing.
