@@ -233,7 +233,12 @@ void TypingRobotSentences(benchmark::State& state) {
       // Every tenth sentence in the window of a new process.
       if (newWindowEvery > 0 && static_cast<int>(i % static_cast<std::size_t>(newWindowEvery)) == newWindowEvery - 1) {
         window.reset();
+        // A loaded desktop may leave a new window without its focus: another one is started.
         auto next = testing::TestWindowProcess::start(desktop->environment(), {"plain"});
+        for (int attempt = 1; !next && attempt < 3; ++attempt) {
+          std::fprintf(stderr, "new window: %s; another one\n", next.error().c_str());
+          next = testing::TestWindowProcess::start(desktop->environment(), {"plain"});
+        }
         if (!next) return state.SkipWithError(next.error().c_str());
         window = std::move(next.value());
         robot.value()->followFocus();
