@@ -95,6 +95,12 @@ void KeyMonitor::drainDelegateQueue() {
   outbound_.sync([] {});
 }
 
+std::shared_ptr<KeyboardHold> KeyMonitor::holdKeysOnceUp(std::uint64_t limitNS, std::uint64_t withinNS) {
+  std::shared_ptr<KeyboardHold> held;
+  handles_.withTap([&](KeyEventTap& tap) { held = tap.holdKeysOnceUp(limitNS, withinNS); });
+  return held;
+}
+
 void KeyMonitor::handle(const TapEvent& e) {
   const bool secure = system_.secureInput.isEnabled();
   const keytap::TapEnvironment::State front = environment_.snapshot();

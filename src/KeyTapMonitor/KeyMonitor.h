@@ -99,6 +99,12 @@ class KeyMonitor {
   // Waits until every report queued so far has reached the delegate.
   void drainDelegateQueue();
 
+  // Any thread but the tap's, before the program types on its own account (a hot key's action):
+  // the user's keys held for at most `limitNS` from the moment none of them is down, if that
+  // comes within `withinNS` (KeyEventTap::holdKeysOnceUp). Nothing without a tap or where keys
+  // cannot be held.
+  std::shared_ptr<KeyboardHold> holdKeysOnceUp(std::uint64_t limitNS, std::uint64_t withinNS);
+
   // One event of the tap (the tap thread's callback).
   void handle(const TapEvent& event);
   // One watchdog run at `now` (uptime nanoseconds).

@@ -128,6 +128,20 @@ std::optional<keytap::InvalidationReason> ZynLiveTap::holdForTyping(std::chrono:
   return std::nullopt;
 }
 
+std::shared_ptr<KeyboardHold> ZynLiveTap::holdKeysOnceUp(std::chrono::nanoseconds limit,
+                                                         std::chrono::nanoseconds within) {
+  std::shared_ptr<keymonitor::KeyMonitor> monitor;
+  {
+    std::lock_guard lock(monitorLock_);
+    monitor = monitor_;
+  }
+  if (!monitor) return nullptr;
+  const auto ns = [](std::chrono::nanoseconds d) {
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(d.count(), 0));
+  };
+  return monitor->holdKeysOnceUp(ns(limit), ns(within));
+}
+
 void ZynLiveTap::heardLanguage(layout::LanguageTag language) {
   std::lock_guard lock(sessionLock_);
   if (session_) session_->heardLanguage(language);

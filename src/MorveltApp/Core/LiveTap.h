@@ -5,12 +5,14 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "KeyTapCore/Classify.h"
 #include "LayoutCore/LanguageTag.h"
 #include "Platform/Base/Result.h"
+#include "Platform/Keyboard/KeyboardHold.h"
 
 namespace morvelt::app {
 
@@ -56,6 +58,16 @@ class LiveTap {
   // application past the hold (keysAhead), or the hold is no longer on (keysUnheld).
   [[nodiscard]] virtual std::optional<keytap::InvalidationReason> holdForTyping(std::chrono::nanoseconds /*typing*/) {
     return std::nullopt;
+  }
+  // Before the program types into the application in front on its own account (a hot key's
+  // action): the user's keys held for at most `limit` from the moment none of them is down (at
+  // once when none is), if that comes within `within`; what they type meanwhile reaches the
+  // application after the program's typing, once the hold is released. The hold's `settle` waits
+  // for it to begin too. Nothing where keys cannot be held (the tap is not running, or the
+  // desktop has no means).
+  [[nodiscard]] virtual std::shared_ptr<KeyboardHold> holdKeysOnceUp(std::chrono::nanoseconds /*limit*/,
+                                                                     std::chrono::nanoseconds /*within*/) {
+    return nullptr;
   }
   // A word just corrected is known to be in `language` (the spelling lexicon knows it there and
   // not in the other Cyrillic language): the live session counts it towards the language of

@@ -39,6 +39,10 @@ class InMemoryKeyEventSource::Tap final : public KeyEventTap {
     owner_.lastHold_ = hold;
     return hold;
   }
+  // In memory none of the user's keys is down: the hold begins at once.
+  std::shared_ptr<KeyboardHold> holdKeysOnceUp(std::uint64_t limitNS, std::uint64_t /*withinNS*/) override {
+    return holdKeys(limitNS, 0);
+  }
 
  private:
   InMemoryKeyEventSource& owner_;

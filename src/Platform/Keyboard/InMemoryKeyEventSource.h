@@ -53,7 +53,8 @@ class InMemoryKeyEventSource final : public KeyEventSource {
   [[nodiscard]] std::uint64_t requestedMask() const;
   [[nodiscard]] std::string threadName() const;
   [[nodiscard]] std::size_t pendingTimers() const;
-  // How many holds the tap was asked for, and the last one made while it lives.
+  // How many holds the tap was asked for (at a word's end or once the keys are up), and the last one made while it
+  // lives.
   [[nodiscard]] int holdsRequested() const;
   [[nodiscard]] std::shared_ptr<InMemoryKeyboardHold> lastHold() const;
 

@@ -40,6 +40,15 @@ class KeyEventTap {
   virtual std::shared_ptr<KeyboardHold> holdKeys(std::uint64_t /*limitNS*/, std::uint64_t /*sinceNS*/) {
     return nullptr;
   }
+  // From any thread but the tap's, before the program types into the application in front on
+  // its own account (a hot key's action): holds the user's keys, for at most `limitNS`, from the
+  // moment none of their keys is down (at once when none is), if that comes within `withinNS`.
+  // The hold's `settle` waits for it to begin too; released before it began, it never begins;
+  // one that did not begin in time never settles. Nothing where there is no means to hold keys.
+  // A hold asked for this way before ends one that has not begun yet.
+  virtual std::shared_ptr<KeyboardHold> holdKeysOnceUp(std::uint64_t /*limitNS*/, std::uint64_t /*withinNS*/) {
+    return nullptr;
+  }
 };
 
 class KeyEventSource {

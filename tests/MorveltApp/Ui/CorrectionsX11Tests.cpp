@@ -268,6 +268,45 @@ TEST_F(CorrectionsX11, TheChordsCorrectUndoConvertTransformAndKeepARuleAcrossARe
   EXPECT_TRUE(stays("plain", "ghbdsn ", 300ms));
 }
 
+// The correct chord's typing holds the user's keys: the next word, typed right after the chord,
+// comes after the corrected word, whole, never into it.
+TEST_F(CorrectionsX11, TheWordTypedRightAfterTheCorrectChordComesAfterTheCorrection) {
+  writeSettings(R"({"live-correction-opt-in.v1": true})");
+  startMorvelt();
+  ASSERT_TRUE(logged("tap.started")) << log();
+  // The core keyboard, where the program's chords are: the user's, as the physical keyboards'.
+  auto robot = testing::TypingRobot::onCoreKeyboard(desktop_->display());
+  ASSERT_TRUE(robot) << robot.error();
+  const auto map = testing::KeyboardMap::threeLanguage();
+  ASSERT_TRUE(map);
+  ASSERT_TRUE(testing::typeText(*robot.value(), *map, "ghbdsn", 40ms));
+  ASSERT_TRUE(waitForText("plain", "ghbdsn"));
+
+  // Ctrl+Alt+K, then " hello" as a quick typist goes on: its first key 40 ms after the chord's
+  // last one came up, while the program reads the word and types its correction (X keycodes).
+  constexpr std::uint8_t control = 37, alt = 64, k = 45, space = 65, h = 43, e = 26, l = 46, o = 32;
+  std::vector<testing::TypingRobot::Event> events;
+  std::chrono::microseconds at{0};
+  const auto add = [&](std::chrono::milliseconds after, std::uint8_t code, bool down) {
+    at += after;
+    events.push_back({at, code, down});
+  };
+  add(0ms, control, true);
+  add(20ms, alt, true);
+  add(20ms, k, true);
+  add(60ms, k, false);
+  add(10ms, alt, false);
+  add(10ms, control, false);
+  for (const std::uint8_t code : {space, h, e, l, l, o}) {
+    add(40ms, code, true);
+    add(30ms, code, false);
+  }
+  robot.value()->play(events);
+  EXPECT_TRUE(waitForText("plain", "привіт hello")) << log();
+  EXPECT_TRUE(stays("plain", "привіт hello", 500ms));
+  EXPECT_TRUE(logged("lastWord.applied")) << log();
+}
+
 // The X server rewrites its rules names on its own (adding a keyboard leaves "us" there) while
 // the keyboard keeps its three groups: the program goes by the keymap.
 TEST_F(CorrectionsX11, RulesNamesRewrittenToOneLayoutChangeNothing) {

@@ -329,6 +329,36 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   static constexpr std::chrono::milliseconds unansweredRead{200};
   // How long the transform menu's result waits for the selection to be in focus again.
   static constexpr std::chrono::milliseconds focusReturnLimit{2000};
+  // How long the user's keys wait for a hot key's action at the most, from the moment the
+  // chord's keys came up: the settle, the reads and the typing of up to a line.
+  static constexpr std::chrono::milliseconds actionHoldLimit{3000};
+  // How long an action waits for the hold on the user's keys to be in place before it reads and
+  // types without it.
+  static constexpr std::chrono::milliseconds actionHoldSettle{200};
+  // The user's keys held for an action that types (holdKeysForAction): released when this goes,
+  // on every way out of the action.
+  class ActionHold {
+   public:
+    explicit ActionHold(std::shared_ptr<KeyboardHold> hold) : hold_(std::move(hold)) {}
+    ~ActionHold() {
+      if (hold_) hold_->release();
+    }
+    ActionHold(const ActionHold&) = delete;
+    ActionHold& operator=(const ActionHold&) = delete;
+    [[nodiscard]] bool holding() const { return hold_ && hold_->holding(); }
+
+   private:
+    std::shared_ptr<KeyboardHold> hold_;
+  };
+  // Before an action types into the application in front: the user's keys are held from the
+  // moment the keys pressed for it (a chord, a menu's) are up, so that what they type next
+  // reaches the application after the program's typing, in order. Ends a hold asked for before.
+  void holdKeysForAction();
+  // The hold asked for, taken by the action as it starts: in place (or given up on, and the
+  // action types unheld, as where no keys can be held) before anything is read.
+  [[nodiscard]] ActionHold takeHeldKeys();
+  // Lets go of a hold asked for that no action took.
+  void dropHeldKeys();
   // A chord's keys were still held when its wait ran out.
   void chordStillHeld();
   // The paste-next chord.
@@ -717,6 +747,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   std::unique_ptr<ChordRelease> chordRelease_;
   std::unique_ptr<HotkeyDispatch> dispatch_;
   Registration settleTimer_;
+  // The hold on the user's keys asked for an action that has not started yet.
+  std::shared_ptr<KeyboardHold> heldKeys_;
   std::unique_ptr<CenterChordRegistrar> chordRegistrar_;
   std::shared_ptr<ScannerChordConflicts> chordConflicts_;
   // Status menu sections, windows, the paste queue and the first run.

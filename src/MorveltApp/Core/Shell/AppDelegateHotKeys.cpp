@@ -1,6 +1,7 @@
 // The global hot keys: registered at launch for the chosen modules, each press turned into its
-// action (the actions that type wait until the chord's keys are up), the never-correct chord
-// armed only while a plate offers it, and the menu rows that run the same actions.
+// action (the actions that type wait until the chord's keys are up, and hold the user's keys
+// from then until they have typed), the never-correct chord armed only while a plate offers
+// it, and the menu rows that run the same actions.
 
 #include <algorithm>
 
@@ -115,8 +116,29 @@ void AppDelegate::hotKeyFired(std::uint32_t carbonID) {
 }
 
 void AppDelegate::hotkeyPressed(HotkeyID id) {
-  (void)chordRelease();
+  // The correction actions type once the chord's keys are up: the user's keys are held from that
+  // very moment (the next key often follows at once), unless another chord waits and this one
+  // is ignored. The transform menu needs the keyboard: its result is held for once it closes.
+  const bool types = id == HotkeyID::correct || id == HotkeyID::convertAll || id == HotkeyID::undoCorrection;
+  if (!chordRelease().waiting() && types) holdKeysForAction();
   dispatch_->fire(id);
+}
+
+void AppDelegate::holdKeysForAction() {
+  dropHeldKeys();
+  if (values_.liveTap) heldKeys_ = values_.liveTap->holdKeysOnceUp(actionHoldLimit, ChordRelease::waitLimit);
+}
+
+AppDelegate::ActionHold AppDelegate::takeHeldKeys() {
+  auto hold = std::move(heldKeys_);
+  // Not in place in time (a key stayed down, the keyboard is another client's, or a hold was on
+  // already): the action reads and types unheld, as where no keys can be held.
+  if (hold) (void)hold->settle(static_cast<std::uint64_t>(std::chrono::nanoseconds(actionHoldSettle).count()));
+  return ActionHold(std::move(hold));
+}
+
+void AppDelegate::dropHeldKeys() {
+  if (auto hold = std::move(heldKeys_)) hold->release();
 }
 
 ChordRelease& AppDelegate::chordRelease() {
@@ -135,7 +157,10 @@ ChordRelease& AppDelegate::chordRelease() {
         [&clock = env_.clock] { return std::chrono::nanoseconds(clock.uptimeNanoseconds()); });
   }
   chordRelease_->refused = [self](HotkeyID, std::chrono::nanoseconds) {
-    if (auto app = self.lock()) app->chordStillHeld();
+    if (auto app = self.lock()) {
+      app->dropHeldKeys();
+      app->chordStillHeld();
+    }
   };
   chordRelease_->note = [](const LogLine& line) { CorrectionLog::write(line); };
   // Each action holds the application weakly: a chord let go after it has gone does nothing.
@@ -144,12 +169,18 @@ ChordRelease& AppDelegate::chordRelease() {
       if (auto app = self.lock()) (app.get()->*method)();
     };
   };
-  // The actions that type go a moment after the chord's keys came up (see chordSettle).
+  // The actions that type go a moment after the chord's keys came up (see chordSettle), with the
+  // user's keys held until they are done.
   auto settled = [self](HotkeyDispatch::Action action) -> HotkeyDispatch::Action {
     return [self, action = std::move(action)] {
       auto app = self.lock();
       if (!app) return;
-      app->settleTimer_ = app->env_.mainLoop.after(chordSettle, action);
+      app->settleTimer_ = app->env_.mainLoop.after(chordSettle, [self, action] {
+        auto again = self.lock();
+        if (!again) return;
+        const ActionHold held = again->takeHeldKeys();
+        action();
+      });
     };
   };
   HotkeyDispatch::Actions actions;
@@ -175,11 +206,17 @@ ChordRelease& AppDelegate::chordRelease() {
 
 void AppDelegate::whenReleased(HotkeyID id, std::function<void(AppDelegate&)> action) {
   (void)chordRelease();
-  dispatch_->whenReleased(id, [self = weak(), action = std::move(action)] {
+  dispatch_->whenReleased(id, [self = weak(), id, action = std::move(action)] {
     auto app = self.lock();
     if (!app) return;
-    app->settleTimer_ = app->env_.mainLoop.after(chordSettle, [self, action] {
-      if (auto again = self.lock()) action(*again);
+    app->settleTimer_ = app->env_.mainLoop.after(chordSettle, [self, id, action] {
+      auto again = self.lock();
+      if (!again) return;
+      // The transform menu takes the keyboard, which a hold would keep from it: its result is
+      // held for once it closes.
+      if (id == HotkeyID::transform) again->dropHeldKeys();
+      const ActionHold held = again->takeHeldKeys();
+      action(*again);
     });
   });
 }
@@ -220,13 +257,19 @@ void AppDelegate::correctFromMenu() {
   // After the menu has closed, so that the keys typed reach the application and not the menu;
   // once the keys of a chord are up, as for the chord itself.
   env_.mainLoop.post([self = weak()] {
-    if (auto app = self.lock()) app->whenReleased(HotkeyID::correct, [](AppDelegate& a) { a.runSelection(false); });
+    auto app = self.lock();
+    if (!app) return;
+    if (!app->chordRelease().waiting()) app->holdKeysForAction();
+    app->whenReleased(HotkeyID::correct, [](AppDelegate& a) { a.runSelection(false); });
   });
 }
 
 void AppDelegate::revertFromMenu() {
   env_.mainLoop.post([self = weak()] {
-    if (auto app = self.lock()) app->whenReleased(HotkeyID::undoCorrection, [](AppDelegate& a) { a.revertLast(); });
+    auto app = self.lock();
+    if (!app) return;
+    if (!app->chordRelease().waiting()) app->holdKeysForAction();
+    app->whenReleased(HotkeyID::undoCorrection, [](AppDelegate& a) { a.revertLast(); });
   });
 }
 

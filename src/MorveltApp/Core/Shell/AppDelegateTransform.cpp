@@ -97,7 +97,9 @@ void AppDelegate::transformSelection() {
 
   // The menu had the keyboard and the focus: the result is typed once the selection is in focus
   // again, which takes the desktop a moment after the menu let go (longer when it is busy), or
-  // at the limit, where the applier's own checks refuse it.
+  // at the limit, where the applier's own checks refuse it. The user's keys are held from the
+  // moment the menu's are up until it is typed.
+  holdKeysForAction();
   auto polls = std::make_shared<int>(0);
   settleTimer_ = env_.mainLoop.every(
       chordSettle, [self = weak(), option = *chosen, selection = std::move(selection).value(), pid, scope, polls] {
@@ -111,6 +113,7 @@ void AppDelegate::transformSelection() {
         const keytap::SelectionSnapshot chosenSelection = selection;
         const std::string chosenScope = scope;
         app->settleTimer_ = {};
+        const ActionHold held = app->takeHeldKeys();
         app->typeTransform(chosenOption, chosenSelection, pid, chosenScope);
       });
 }

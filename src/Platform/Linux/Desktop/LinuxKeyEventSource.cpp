@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <xcb/xinput.h>
@@ -20,6 +21,7 @@
 #include "Platform/Base/SystemClock.h"
 #include "Platform/Base/TimerList.h"
 #include "Platform/Base/WakeSignal.h"
+#include "Platform/Keyboard/DeferredKeyboardHold.h"
 #include "Platform/Keyboard/KeyCodes.h"
 #include "Platform/Linux/Desktop/LinuxKeyEventSource.h"
 #include "Platform/Linux/Desktop/LinuxKeyboardHold.h"
@@ -72,6 +74,17 @@ struct TapState {
   // The hold on the user's keys at a word's end; nothing when the server cannot say which
   // keyboard is the program's own. Declared after the connection it uses.
   std::unique_ptr<LinuxKeyboardHold> hold;
+  // A hold asked for from another thread (holdKeysOnceUp), begun once none of the user's keys is
+  // down, or given up at `until`.
+  struct Awaited {
+    std::shared_ptr<DeferredKeyboardHold> hold;
+    std::uint64_t limitNS = 0;
+    std::uint64_t sinceNS = 0;
+    std::uint64_t untilNS = 0;
+  };
+  mutable std::mutex awaitedMutex;
+  Awaited awaited;
+  std::atomic<bool> awaiting{false};
 
   // Fixed at creation.
   std::uint64_t requestedMask = 0;
@@ -99,6 +112,9 @@ struct TapState {
   void handle(xcb_generic_event_t* event);
   void handleRawKey(const xcb_input_raw_key_press_event_t& raw, bool press);
   void handleRawButton(const xcb_input_raw_button_press_event_t& raw);
+  // Begins the awaited hold when none of the user's keys is down, or gives it up when its time
+  // is past.
+  void beginAwaitedHold(std::uint64_t nowNS);
   void deliver(const TapEvent& event) const {
     if (!enabled.load(std::memory_order_acquire)) return;
     if ((deliveredMask & EventType::maskBit(event.type)) == 0) return;
@@ -150,7 +166,10 @@ void TapState::run() {
       }
     }
     timers.runDue(*clock);
-    if (hold) hold->expireIfDue(clock->uptimeNanoseconds());
+    if (hold) {
+      beginAwaitedHold(clock->uptimeNanoseconds());
+      hold->expireIfDue(clock->uptimeNanoseconds());
+    }
     if (!broken) {
       // The answers to a hold's grabs may bring more events with them: the hold is in place
       // once every event before the answers has been handled.
@@ -170,6 +189,10 @@ int TapState::msUntilNextTimer() const {
     // Answers to a hold's grabs that were read along with something else wake no poll.
     if (hold->awaiting()) return 2;
     if (const auto end = hold->deadline()) due = due ? std::min(*due, *end) : *end;
+    if (awaiting.load(std::memory_order_acquire)) {
+      std::lock_guard lock(awaitedMutex);
+      if (awaited.hold) due = due ? std::min(*due, awaited.untilNS) : awaited.untilNS;
+    }
   }
   if (!due) return -1;
   const std::uint64_t now = clock->uptimeNanoseconds();
@@ -262,11 +285,38 @@ void TapState::handleRawKey(const xcb_input_raw_key_press_event_t& raw, bool pre
       if (!modifierKey) hold->pressed(raw.deviceid, raw.sourceid, raw.full_sequence, now);
       hold->refreshFocus();
     }
+    // The last of the user's keys to come up may be the moment an awaited hold begins.
+    if (!press && hold) beginAwaitedHold(now);
     if (!virtualKey) return;
     e.keyCode = *virtualKey;
     e.autorepeat = repeat;
   }
   deliver(e);
+}
+
+void TapState::beginAwaitedHold(std::uint64_t nowNS) {
+  if (!awaiting.load(std::memory_order_acquire)) return;
+  const auto up = [](const std::array<bool, 256>& keys) {
+    return std::none_of(keys.begin(), keys.end(), [](bool d) { return d; });
+  };
+  std::shared_ptr<DeferredKeyboardHold> due;
+  std::uint64_t limitNS = 0;
+  std::uint64_t sinceNS = 0;
+  {
+    std::lock_guard lock(awaitedMutex);
+    if (!awaited.hold) return;
+    const bool allUp = up(pressed) && up(otherPressed);
+    if (!allUp && nowNS < awaited.untilNS) return;
+    limitNS = allUp ? awaited.limitNS : 0;
+    sinceNS = awaited.sinceNS;
+    due = std::move(awaited.hold);
+    awaiting.store(false, std::memory_order_release);
+  }
+  // Given up (a key stayed down): it never settles, and the program types as it would unheld.
+  due->beginWith([&]() -> std::shared_ptr<KeyboardHold> {
+    if (limitNS == 0) return nullptr;
+    return hold->begin(limitNS, sinceNS);
+  });
 }
 
 void TapState::handleRawButton(const xcb_input_raw_button_press_event_t& raw) {
@@ -330,6 +380,23 @@ class XInputTap final : public KeyEventTap {
   std::shared_ptr<KeyboardHold> holdKeys(std::uint64_t limitNS, std::uint64_t sinceNS) override {
     if (!state_->hold || !isTapThread()) return nullptr;
     return state_->hold->begin(limitNS, sinceNS);
+  }
+  std::shared_ptr<KeyboardHold> holdKeysOnceUp(std::uint64_t limitNS, std::uint64_t withinNS) override {
+    if (!state_->hold || isTapThread() || limitNS == 0) return nullptr;
+    auto held = std::make_shared<DeferredKeyboardHold>();
+    std::shared_ptr<DeferredKeyboardHold> before;
+    {
+      std::lock_guard lock(state_->awaitedMutex);
+      const std::uint64_t now = state_->clock->uptimeNanoseconds();
+      before = std::exchange(state_->awaited.hold, held);
+      state_->awaited.limitNS = limitNS;
+      state_->awaited.sinceNS = now;
+      state_->awaited.untilNS = now + withinNS;
+      state_->awaiting.store(true, std::memory_order_release);
+    }
+    if (before) before->beginWith([] { return std::shared_ptr<KeyboardHold>(); });
+    state_->wake();
+    return held;
   }
 
  private:

@@ -1,5 +1,6 @@
 // The global chords of the running application: what each registration number runs, which wait
-// for their keys, the menu's correction rows, and the chords that did not register.
+// for their keys, the user's keys held while they type, the menu's correction rows, and the
+// chords that did not register.
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,62 @@ TEST(HotkeyActions, TheMenuRowsRunTheirActionsAfterTheMenuCloses) {
   ASSERT_TRUE(d.views.status.choose("Undo the correction"));
   d.run(100);
   EXPECT_EQ(d.text(), "ghbdsn ");
+}
+
+TEST(HotkeyActions, TheActionsThatTypeHoldTheUsersKeysUntilTheyAreDone) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::function<void(CorrectionsDesktop&)> act;
+    std::string typedMeanwhile;  // what the user types while the keys are held
+    std::size_t holds;
+    std::string expected;
+  };
+  const auto chord = [](HotkeyID id) { return [id](CorrectionsDesktop& d) { ASSERT_TRUE(d.press(id)); }; };
+  const Case cases[] = {
+      {"the last word", "ok ghbdsn", chord(HotkeyID::correct), " next", 1, "ok привіт next"},
+      {"the line, converted", "ghbdsn ntrcn", chord(HotkeyID::convertAll), " next", 1, "привіт текст next"},
+      {"nothing before the caret", "", chord(HotkeyID::correct), "next", 1, "next"},
+      {"the correction undone", "ghbdsn",
+       [](CorrectionsDesktop& d) {
+         ASSERT_TRUE(d.press(HotkeyID::correct));
+         ASSERT_EQ(d.text(), "привіт");
+         ASSERT_TRUE(d.press(HotkeyID::undoCorrection));
+       },
+       "", 2, "ghbdsn"},
+      {"a chord held past its wait", "ghbdsn",
+       [](CorrectionsDesktop& d) {
+         d.modifiers.set(ModifierState::control);
+         ASSERT_TRUE(d.press(HotkeyID::correct));
+         d.run(2100);
+       },
+       " next", 1, "ghbdsn next"},
+      {"the menu's row", "ghbdsn",
+       [](CorrectionsDesktop& d) {
+         ASSERT_TRUE(d.views.status.choose("Correct the selection"));
+         d.run(100);
+       },
+       " next", 1, "привіт next"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CorrectionsDesktop d;
+    d.tap->holdsKeys = true;
+    d.launch();
+    d.setText(c.text);
+    // The keys typed while the program's keys go in wait for the release and land after them.
+    std::size_t typedAtRelease = 0;
+    d.tap->onHoldReleased = [&] {
+      typedAtRelease = d.typed();
+      if (!c.typedMeanwhile.empty()) d.accessibility.typeIntoFocused(c.typedMeanwhile);
+    };
+    c.act(d);
+    d.run(100);
+    EXPECT_EQ(d.text(), c.expected);
+    EXPECT_EQ(d.tap->holds.size(), c.holds);
+    EXPECT_FALSE(d.tap->holding()) << "every hold is let go";
+    EXPECT_EQ(d.typed(), typedAtRelease) << "nothing typed after the user's keys went";
+  }
 }
 
 }  // namespace

@@ -64,6 +64,22 @@ TEST_F(TransformAction, TheChosenResultReplacesTheSelectionAndEndsThePendingCorr
   EXPECT_EQ(d.app->lastResult(), "nothing to undo");
 }
 
+TEST_F(TransformAction, TheResultIsTypedWithTheUsersKeysHeldButTheMenuIsNot) {
+  d.tap->holdsKeys = true;
+  std::size_t typedAtRelease = 0;
+  d.tap->onHoldReleased = [&] {
+    typedAtRelease = d.typed();
+    d.accessibility.typeIntoFocused(" next");
+  };
+  transform("aGVsbG8=", TransformMenu::title(transform::BuiltinRecipe::base64Decode));
+  EXPECT_EQ(d.text(), "hello next");
+  // One hold, asked for once the menu had closed: the menu needs the keyboard.
+  EXPECT_EQ(d.tap->holds.size(), 1u);
+  EXPECT_FALSE(d.tap->holding());
+  EXPECT_GT(typedAtRelease, 0u);
+  EXPECT_EQ(d.typed(), typedAtRelease);
+}
+
 TEST_F(TransformAction, WithoutACaretTheMenuOpensAtThePointer) {
   d.caretReader.bounds.clear();
   transform("aGVsbG8=", std::nullopt);

@@ -4,6 +4,7 @@
 // ua(winkeys) and ru, an in-memory keychain and settings, the shipped language models, a rules
 // database in a throw-away folder, and views that record every menu and icon they are given.
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "Platform/Base/InMemoryNotificationCenter.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Keyboard/InMemoryHotkeyRegistrar.h"
+#include "Platform/Keyboard/InMemoryKeyboardHold.h"
 #include "Platform/Session/InMemoryFrontApplication.h"
 #include "Platform/Session/InMemoryInputPermissions.h"
 #include "Platform/Session/InMemorySecureInput.h"
@@ -236,6 +238,21 @@ class FakeLiveTap final : public LiveTap {
   void stop() override { ++stops; }
   void poolChanged() override { ++poolChanges; }
   void heardLanguage(layout::LanguageTag language) override { heard.push_back(language); }
+  // Holds on the user's keys for the actions that type, made while `holdsKeys` is set: each is in
+  // place at once and runs `onHoldReleased` when released (where a test lets go of the keys the
+  // user typed meanwhile).
+  std::shared_ptr<KeyboardHold> holdKeysOnceUp(std::chrono::nanoseconds limit, std::chrono::nanoseconds) override {
+    if (!holdsKeys) return nullptr;
+    auto hold = std::make_shared<InMemoryKeyboardHold>(static_cast<std::uint64_t>(limit.count()), 0, [this] {
+      if (onHoldReleased) onHoldReleased();
+    });
+    holds.push_back(hold);
+    return hold;
+  }
+  // Whether one of the holds is on.
+  [[nodiscard]] bool holding() const {
+    return std::any_of(holds.begin(), holds.end(), [](const auto& hold) { return hold->holding(); });
+  }
 
   bool permissionMissing = false;
   bool grantOnRequest = false;
@@ -246,6 +263,9 @@ class FakeLiveTap final : public LiveTap {
   int permissionRequests = 0;
   std::vector<layout::LanguageTag> heard;
   std::optional<LiveTapContext> context;
+  bool holdsKeys = false;
+  std::function<void()> onHoldReleased;
+  std::vector<std::shared_ptr<InMemoryKeyboardHold>> holds;
 };
 
 // Global chords in memory, noting in the journal when the application first takes presses.

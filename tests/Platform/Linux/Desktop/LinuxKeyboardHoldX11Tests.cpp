@@ -5,7 +5,8 @@
 // reached the window and are counted, exactly those; while held, the user's keys wait and the
 // program's go through; at the release the user's come, in order, none lost; a hold the program
 // never releases ends at its limit; and all the while the window is told of no change of focus,
-// a GTK field included. A program without a keyboard of its own never holds the core keyboard's
+// a GTK field included. A hold asked for from another thread (a hot key's) begins once the
+// user's keys are up. A program without a keyboard of its own never holds the core keyboard's
 // keys.
 
 #include <gtest/gtest.h>
@@ -101,6 +102,7 @@ class SpaceHolds {
     tap_ = source.createListenOnlyTap(EventType::maskBit(EventType::keyDown) | EventType::maskBit(EventType::keyUp) |
                                           EventType::maskBit(EventType::flagsChanged),
                                       "hold.test", [this](const TapEvent& e) {
+                                        ++seen;
                                         if (e.type != EventType::keyDown || e.keyCode != kMacSpace) return;
                                         if (e.sourcePID == static_cast<std::int64_t>(getpid())) return;
                                         std::lock_guard lock(mutex_);
@@ -112,6 +114,7 @@ class SpaceHolds {
     tap_->setEnabled(true);
   }
   [[nodiscard]] bool ready() const { return tap_ != nullptr; }
+  [[nodiscard]] KeyEventTap& tap() const { return *tap_; }
   std::shared_ptr<KeyboardHold> current() {
     std::lock_guard lock(mutex_);
     return held_;
@@ -124,6 +127,8 @@ class SpaceHolds {
 
   std::atomic<std::uint64_t> limitNS{5'000'000'000};
   std::atomic<std::uint64_t> sinceNS{UINT64_MAX};
+  // The events the tap has handled.
+  std::atomic<int> seen{0};
 
  private:
   std::mutex mutex_;
@@ -263,6 +268,54 @@ TEST_F(LinuxKeyboardHoldX11, TheCoreKeyboardsKeysWaitFromTheSpaceAndComeAfterThe
   // going (given its rest after the last key).
   std::this_thread::sleep_for(400ms);
   EXPECT_EQ(focus_->losses(), std::vector<std::string>{});
+}
+
+// A hot key's hold, asked for from another thread while a key is down: it begins when the key is
+// up, and the user's keys typed then wait for the program's typing. One let go before it began
+// never begins; one whose keys stay down is given up.
+TEST_F(LinuxKeyboardHoldX11, AHoldAskedForWhileAKeyIsDownBeginsOnceItIsUp) {
+  ASSERT_NO_FATAL_FAILURE(start(false));
+  const auto shiftDown = [&] {
+    const int before = holds_->seen;
+    robot_->send(kShift, true);
+    robot_->sync();
+    return testing::eventually([&] { return holds_->seen > before; }, 5s);
+  };
+  ASSERT_TRUE(shiftDown());
+  auto hold = holds_->tap().holdKeysOnceUp(5'000'000'000, 5'000'000'000);
+  ASSERT_TRUE(hold);
+  EXPECT_EQ(hold->settle(100'000'000), std::nullopt) << "not while Shift is down";
+  robot_->send(kShift, false);
+  robot_->sync();
+  EXPECT_EQ(hold->settle(5'000'000'000), std::optional<std::int64_t>(0));
+  const Typist user = this->user();
+  user.type(kB);
+  auto program = poster_->createSource(0);
+  ASSERT_TRUE(program);
+  EXPECT_TRUE(
+      program->post(SyntheticKeyEvent{SyntheticKeyEvent::Kind::keyDown, 0x4B, 0, "xyz", 0}, EventTapLocation::hid));
+  EXPECT_TRUE(program->post(SyntheticKeyEvent{SyntheticKeyEvent::Kind::keyUp, 0x4B, 0, "", 0}, EventTapLocation::hid));
+  EXPECT_TRUE(window_->waitForText("plain", "xyz", 5s));
+  hold->release();
+  EXPECT_TRUE(window_->waitForText("plain", "xyzb", 5s)) << "the user's key comes after the program's";
+
+  // Let go of before the key came up: nothing is held.
+  ASSERT_TRUE(shiftDown());
+  hold = holds_->tap().holdKeysOnceUp(5'000'000'000, 5'000'000'000);
+  hold->release();
+  robot_->send(kShift, false);
+  user.type(kC);
+  EXPECT_TRUE(window_->waitForText("plain", "xyzbc", 5s));
+  EXPECT_FALSE(hold->holding());
+
+  // A key that stays down past the wait: given up.
+  ASSERT_TRUE(shiftDown());
+  hold = holds_->tap().holdKeysOnceUp(5'000'000'000, 200'000'000);
+  EXPECT_EQ(hold->settle(2'000'000'000), std::nullopt);
+  robot_->send(kShift, false);
+  user.type(kD);
+  EXPECT_TRUE(window_->waitForText("plain", "xyzbcd", 5s));
+  EXPECT_FALSE(hold->holding());
 }
 
 // GTK follows every keyboard's focus as if there were one: it must never see the program's
