@@ -183,8 +183,8 @@ TEST_F(CorrectionsX11, AtTheCautiousLevelAWordIsOfferedAndTheCorrectChordApplies
   EXPECT_TRUE(stays("plain", "ghbdsn ", 300ms));
   ASSERT_TRUE(key("ctrl+alt+k"));
   EXPECT_TRUE(waitForText("plain", "привіт ")) << log();
-  // The chord's typing holds no keys of the user's: the next word waits until it is done (its
-  // last key moves the caret past the space).
+  // The next word follows once the chord's typing is done (its last key moves the caret past the
+  // space); the word typed right after a chord is the test below.
   ASSERT_TRUE(logged("live.applied")) << log();
 
   // An offer is good for the display's dwell only (12 s): later the chord says so and types
