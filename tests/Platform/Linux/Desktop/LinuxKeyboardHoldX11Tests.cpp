@@ -188,6 +188,15 @@ class LinuxKeyboardHoldX11 : public ::testing::Test {
     poster_.reset();
   }
   [[nodiscard]] Typist user() const { return Typist{*robot_}; }
+  // The program types `text` through its keyboard.
+  void programTypes(const std::string& text) {
+    auto program = poster_->createSource(0);
+    ASSERT_TRUE(program);
+    EXPECT_TRUE(
+        program->post(SyntheticKeyEvent{SyntheticKeyEvent::Kind::keyDown, 0x4B, 0, text, 0}, EventTapLocation::hid));
+    EXPECT_TRUE(
+        program->post(SyntheticKeyEvent{SyntheticKeyEvent::Kind::keyUp, 0x4B, 0, "", 0}, EventTapLocation::hid));
+  }
 
   std::unique_ptr<testing::TestDesktop> desktop_;
   std::unique_ptr<testing::TestWindowProcess> window_;
@@ -225,11 +234,7 @@ TEST_F(LinuxKeyboardHoldX11, TheCoreKeyboardsKeysWaitFromTheSpaceAndComeAfterThe
 
   // Keys typed now wait; the program's own go through.
   user.type(kD);
-  auto program = poster_->createSource(0);
-  ASSERT_TRUE(program);
-  EXPECT_TRUE(
-      program->post(SyntheticKeyEvent{SyntheticKeyEvent::Kind::keyDown, 0x4B, 0, "xyz", 0}, EventTapLocation::hid));
-  EXPECT_TRUE(program->post(SyntheticKeyEvent{SyntheticKeyEvent::Kind::keyUp, 0x4B, 0, "", 0}, EventTapLocation::hid));
+  ASSERT_NO_FATAL_FAILURE(programTypes("xyz"));
   EXPECT_TRUE(window_->waitForText("plain", through + "xyz", 5s)) << "the program's keys go through";
   std::this_thread::sleep_for(150ms);
   window_->poll();
@@ -290,11 +295,7 @@ TEST_F(LinuxKeyboardHoldX11, AHoldAskedForWhileAKeyIsDownBeginsOnceItIsUp) {
   EXPECT_EQ(hold->settle(5'000'000'000), std::optional<std::int64_t>(0));
   const Typist user = this->user();
   user.type(kB);
-  auto program = poster_->createSource(0);
-  ASSERT_TRUE(program);
-  EXPECT_TRUE(
-      program->post(SyntheticKeyEvent{SyntheticKeyEvent::Kind::keyDown, 0x4B, 0, "xyz", 0}, EventTapLocation::hid));
-  EXPECT_TRUE(program->post(SyntheticKeyEvent{SyntheticKeyEvent::Kind::keyUp, 0x4B, 0, "", 0}, EventTapLocation::hid));
+  ASSERT_NO_FATAL_FAILURE(programTypes("xyz"));
   EXPECT_TRUE(window_->waitForText("plain", "xyz", 5s));
   hold->release();
   EXPECT_TRUE(window_->waitForText("plain", "xyzb", 5s)) << "the user's key comes after the program's";
