@@ -43,18 +43,20 @@ Result<std::unique_ptr<TestWindowProcess>, std::string> TestWindowProcess::run(S
   window->process_ = *spawned;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   bool ready = false;
+  std::string said;  // what the window said, for the failure
   while (std::chrono::steady_clock::now() < deadline) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     auto line = readLine(window->process_.outputFd, left);
     if (!line) break;
     if (line->rfind("ready ", 0) == 0) ready = true;
+    if (said.size() < 400) said += (said.empty() ? "" : "; ") + *line;
     window->take(*line);
     if (ready && (fields.empty() || window->focused_ == fields.front().substr(0, fields.front().find('=')))) {
       return window;
     }
   }
-  return fail(std::string("test window did not become ready"));
+  return fail("test window did not become ready" + (said.empty() ? std::string() : " (it said: " + said + ")"));
 }
 
 TestWindowProcess::~TestWindowProcess() {

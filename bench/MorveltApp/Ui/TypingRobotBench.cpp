@@ -235,8 +235,10 @@ void TypingRobotSentences(benchmark::State& state) {
         window.reset();
         // A loaded desktop may leave a new window without its focus: another one is started.
         auto next = testing::TestWindowProcess::start(desktop->environment(), {"plain"});
-        for (int attempt = 1; !next && attempt < 3; ++attempt) {
-          std::fprintf(stderr, "new window: %s; another one\n", next.error().c_str());
+        for (int attempt = 1; !next && attempt < 5; ++attempt) {
+          const auto focus = desktop->xdotool({"getwindowfocus", "getwindowname"});
+          std::fprintf(stderr, "new window: %s; active %s, focus %s; another one\n", next.error().c_str(),
+                       desktop->activeWindow().c_str(), focus.output.c_str());
           next = testing::TestWindowProcess::start(desktop->environment(), {"plain"});
         }
         if (!next) return state.SkipWithError(next.error().c_str());
