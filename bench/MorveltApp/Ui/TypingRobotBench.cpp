@@ -233,13 +233,11 @@ void TypingRobotSentences(benchmark::State& state) {
       // Every tenth sentence in the window of a new process.
       if (newWindowEvery > 0 && static_cast<int>(i % static_cast<std::size_t>(newWindowEvery)) == newWindowEvery - 1) {
         window.reset();
-        // A loaded desktop may leave a new window without its focus: another one is started.
-        auto next = testing::TestWindowProcess::start(desktop->environment(), {"plain"});
-        for (int attempt = 1; !next && attempt < 5; ++attempt) {
+        auto next = testing::TestWindowProcess::startAfterAnother(desktop->environment(), {"plain"}, 5);
+        if (!next) {
           const auto focus = desktop->xdotool({"getwindowfocus", "getwindowname"});
-          std::fprintf(stderr, "new window: %s; active %s, focus %s; another one\n", next.error().c_str(),
-                       desktop->activeWindow().c_str(), focus.output.c_str());
-          next = testing::TestWindowProcess::start(desktop->environment(), {"plain"});
+          std::fprintf(stderr, "no new window took the focus; active %s, focus %s\n", desktop->activeWindow().c_str(),
+                       focus.output.c_str());
         }
         if (!next) return state.SkipWithError(next.error().c_str());
         window = std::move(next.value());
