@@ -14,18 +14,12 @@
 #include <vector>
 
 #include "MorveltApp/Ui/QuitScenes.h"
+#include "support/Percentile.h"
 
 namespace {
 
 using morvelt::ui::QuitScenes;
 using morvelt::ui::QuitState;
-
-double percentile(std::vector<double> values, double p) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const auto at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-  return values[std::min(at, values.size() - 1)];
-}
 
 void BM_Quit(benchmark::State& state, QuitState quitState) {
   const char* runsText = std::getenv("MORVELT_QUIT_RUNS");
@@ -59,9 +53,9 @@ void BM_Quit(benchmark::State& state, QuitState quitState) {
       }
     }
   }
-  state.counters["p50_ms"] = percentile(milliseconds, 0.50);
-  state.counters["p95_ms"] = percentile(milliseconds, 0.95);
-  state.counters["max_ms"] = percentile(milliseconds, 1.0);
+  state.counters["p50_ms"] = morvelt::testing::percentile(milliseconds, 0.50);
+  state.counters["p95_ms"] = morvelt::testing::percentile(milliseconds, 0.95);
+  state.counters["max_ms"] = morvelt::testing::percentile(milliseconds, 1.0);
   state.counters["quits"] = static_cast<double>(milliseconds.size());
   state.counters["failed_quits"] = failedQuits;
   state.counters["not_whole"] = notWhole;

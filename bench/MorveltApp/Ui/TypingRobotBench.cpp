@@ -42,6 +42,7 @@
 #include <thread>
 
 #include "support/Eventually.h"
+#include "support/Percentile.h"
 #include "support/Process.h"
 #include "support/TestDesktop.h"
 #include "support/TestWindowProcess.h"
@@ -51,13 +52,6 @@ using namespace morvelt;
 using namespace std::chrono_literals;
 
 namespace {
-
-double percentile(std::vector<double> values, double p) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const auto at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-  return values[std::min(at, values.size() - 1)];
-}
 
 std::string fileText(const std::filesystem::path& path) {
   std::ifstream in(path);
@@ -120,8 +114,8 @@ void printRows(const std::vector<std::pair<std::string, Row>>& rows) {
     std::fprintf(stderr, "%-7s %9d %6d %5.1f%% %5.1f%% %7.1f%% %7.1f%% %5d %6.0f/%-4.0f %6.0f/%-4.0f\n", name.c_str(),
                  row.sentences, row.words, share(row.liveRight, row.words), share(row.checkRight, row.words),
                  share(row.asMeant, row.sentences), share(row.asCheck, row.sentences), row.keyErrors,
-                 percentile(row.latencies, 0.50), percentile(row.latencies, 0.95), percentile(row.fromPress, 0.50),
-                 percentile(row.fromPress, 0.95));
+                 testing::percentile(row.latencies, 0.50), testing::percentile(row.latencies, 0.95),
+                 testing::percentile(row.fromPress, 0.50), testing::percentile(row.fromPress, 0.95));
   }
   for (const auto& [name, row] : rows) {
     if (row.reasons.empty()) continue;
@@ -310,10 +304,10 @@ void TypingRobotSentences(benchmark::State& state) {
     state.counters["as_meant_pct"] = share(sum.asMeant, sum.sentences);
     state.counters["as_check_pct"] = share(sum.asCheck, sum.sentences);
     state.counters["keys_lost_or_reordered"] = sum.keyErrors;
-    state.counters["latency_p50_ms"] = percentile(sum.latencies, 0.50);
-    state.counters["latency_p95_ms"] = percentile(sum.latencies, 0.95);
-    state.counters["latency_from_press_p50_ms"] = percentile(sum.fromPress, 0.50);
-    state.counters["latency_from_press_p95_ms"] = percentile(sum.fromPress, 0.95);
+    state.counters["latency_p50_ms"] = testing::percentile(sum.latencies, 0.50);
+    state.counters["latency_p95_ms"] = testing::percentile(sum.latencies, 0.95);
+    state.counters["latency_from_press_p50_ms"] = testing::percentile(sum.fromPress, 0.50);
+    state.counters["latency_from_press_p95_ms"] = testing::percentile(sum.fromPress, 0.95);
   }
   hogs.reset();
   testing::terminate(*launched);
