@@ -130,8 +130,9 @@ class LinuxKeyEventPoster::Engine {
   // The own keyboard, and the connection whose core input goes through it.
   std::shared_ptr<OwnKeyboard> own_;
   std::unique_ptr<x11::X11Connection> typing_;
-  bool focused_ = false;  // its focus is a window the keys go to
-  bool resting_ = false;  // grabbed on `typedInto_`, its focus none
+  std::uint8_t typingXInput_ = 0;  // XInput's major opcode there
+  bool focused_ = false;           // its focus is a window the keys go to
+  bool resting_ = false;           // grabbed on `typedInto_`, its focus none
   xcb_window_t typedInto_ = XCB_WINDOW_NONE;
   std::uint64_t lastKeyNS_ = 0;
   bool xtest_ = false;
@@ -176,6 +177,7 @@ LinuxKeyEventPoster::Engine::Engine(Options options) : options_(std::move(option
     typing_ = x11::X11Connection::open(x11::displayName(options_.display));
     if (typing_ && hasXInput22(*typing_) && x11::setUpXkb(typing_->get())) {
       xcb_input_xi_set_client_pointer(typing_->get(), XCB_NONE, options_.ownKeyboard->devices().pointer);
+      typingXInput_ = typing_->extensionOpcode("XInputExtension").value_or(0);
       xcb_flush(typing_->get());
       own_ = options_.ownKeyboard;
     } else {
@@ -241,15 +243,26 @@ void LinuxKeyEventPoster::Engine::loadKeymap() {
 }
 
 void LinuxKeyEventPoster::Engine::drainEvents() {
-  // Errors of requests nobody waited for (a focus window that went) land there.
+  // Errors of requests nobody waited for (a focus window that went) land there, and the word
+  // that the own keyboard's focus left the window it types into (closed, or unmapped, the focus
+  // went back to its parent): the next key looks for the core keyboard's focus again.
   if (typing_) {
-    while (makeUniqueCPtr(xcb_poll_for_event(typing_->get()))) {
+    while (const auto event = makeUniqueCPtr(xcb_poll_for_event(typing_->get()))) {
+      if ((event->response_type & 0x7F) != XCB_GE_GENERIC) continue;
+      const auto* out = reinterpret_cast<const xcb_input_focus_out_event_t*>(event.get());
+      if (out->extension == typingXInput_ && out->event_type == XCB_INPUT_FOCUS_OUT &&
+          out->mode == XCB_INPUT_NOTIFY_MODE_NORMAL && out->event == typedInto_) {
+        focused_ = false;
+      }
     }
   }
   while (const auto event = makeUniqueCPtr(xcb_poll_for_event(connection_->get()))) {
     const std::uint8_t type = event->response_type & 0x7F;
     if (type == xkbFirstEvent_ && xkbFirstEvent_ != 0) {
       const auto* m = reinterpret_cast<const xcb_xkb_map_notify_event_t*>(event.get());
+      // The server tells of every keyboard's changes, whatever keyboard was asked about: the own
+      // keyboard's, which `loadKeymap` makes, would start it all over again at every key.
+      if (m->deviceID != deviceID_) continue;
       if (m->xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY) {
         keymapStale_ = true;
       } else if (m->xkbType == XCB_XKB_MAP_NOTIFY) {
@@ -286,6 +299,11 @@ void LinuxKeyEventPoster::Engine::focusForTyping() {
     }
   }
   xcb_connection_t* t = typing_->get();
+  struct {
+    xcb_input_event_mask_t head;
+    std::uint32_t bits;
+  } focusOut{{own.keyboard, 1}, XCB_INPUT_XI_EVENT_MASK_FOCUS_OUT};
+  xcb_input_xi_select_events(t, target, 1, &focusOut.head);
   xcb_input_xi_set_focus(t, target, XCB_CURRENT_TIME, own.keyboard);
   if (resting_) xcb_input_xi_ungrab_device(t, XCB_CURRENT_TIME, own.keyboard);
   resting_ = false;

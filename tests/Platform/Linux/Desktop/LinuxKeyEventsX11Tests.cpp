@@ -351,6 +351,61 @@ TEST_F(LinuxKeyEventsX11, ShiftAndLeftSelectWhatTheTextReplaces) {
   EXPECT_EQ(poster.currentModifierFlags() & EventFlags::shift, 0u);
 }
 
+// What the program types changes no keymap that other clients follow: the server tells every
+// client that asks of any keyboard's keymap change (the own keyboard's too), and a window
+// manager answers each notice by grabbing its key bindings again (openbox: hundreds of round
+// trips). A desktop that heard of one at every key fell so far behind that a window of a new
+// process, started right after the window typed into closed, never got the focus.
+TEST_F(LinuxKeyEventsX11, TypingTellsOtherClientsOfNoKeymapChangeAndNewWindowsTakeTheFocus) {
+  auto listener = x11::X11Connection::open(desktop_->display());
+  ASSERT_TRUE(listener);
+  xcb_connection_t* c = listener->get();
+  const auto xkb = x11::setUpXkb(c);
+  ASSERT_TRUE(xkb);
+  ASSERT_TRUE(x11::selectXkbEvents(
+      c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY,
+      XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP, 0, true));
+  // The keymap notices the listener got (a round trip: all that the server sent before).
+  const auto notices = [&] {
+    (void)makeUniqueCPtr(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    int count = 0;
+    while (const auto event = makeUniqueCPtr(xcb_poll_for_event(c))) {
+      if ((event->response_type & 0x7F) == xkb->firstEvent) ++count;
+    }
+    return count;
+  };
+  LinuxKeyEventPoster poster(posterOptions());
+  auto source = poster.createSource(0x4D56000000000000LL);
+  ASSERT_TRUE(source);
+  const auto type = [&](const std::string& text) {
+    return source->post(SyntheticKeyEvent{SyntheticKeyEvent::Kind::keyDown, 0, 0, text, 0}, EventTapLocation::hid) &&
+           source->post(SyntheticKeyEvent{SyntheticKeyEvent::Kind::keyUp, 0, 0, "", 0}, EventTapLocation::hid);
+  };
+  auto window = TestWindowProcess::start(desktop_->environment(), {"plain"});
+  ASSERT_TRUE(window) << window.error();
+  // The program reads the keymap when it first types.
+  ASSERT_TRUE(type("a"));
+  ASSERT_TRUE(window.value()->waitForText("plain", "a", 10s));
+  poster.sync();
+  (void)notices();
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("window " + std::to_string(round + 1));
+    // Letters of all three groups, and a key with Shift.
+    for (const char* text : {"Hi, ", "привіт ", "ёж"}) ASSERT_TRUE(type(text));
+    ASSERT_TRUE(source->post(SyntheticKeyEvent{SyntheticKeyEvent::Kind::keyDown, 123, EventFlags::shift, "", 0},
+                             EventTapLocation::hid));
+    ASSERT_TRUE(source->post(SyntheticKeyEvent{SyntheticKeyEvent::Kind::keyUp, 123, EventFlags::shift, "", 0},
+                             EventTapLocation::hid));
+    ASSERT_TRUE(window.value()->waitForText("plain", round == 0 ? "aHi, привіт ёж" : "Hi, привіт ёж", 10s))
+        << window.value()->text("plain");
+    poster.sync();
+    EXPECT_EQ(notices(), 0);
+    window.value().reset();
+    window = TestWindowProcess::start(desktop_->environment(), {"plain"});
+    ASSERT_TRUE(window) << window.error();
+  }
+}
+
 // With the focus PointerRoot (no window manager: the core keyboard's keys go to the deepest
 // window under the pointer and up from there), the program's keys reach the application under
 // the pointer, here with the pointer on xterm's scroll bar, two windows deep.
