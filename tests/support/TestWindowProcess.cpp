@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
 namespace morvelt::testing {
 
@@ -20,16 +19,6 @@ Result<std::unique_ptr<TestWindowProcess>, std::string> TestWindowProcess::start
   for (const auto& f : fields) options.arguments.push_back(f);
   options.environment = environmentWith(changes);
   return run(std::move(options), fields, timeout);
-}
-
-Result<std::unique_ptr<TestWindowProcess>, std::string> TestWindowProcess::startAfterAnother(
-    const EnvironmentChanges& environment, const std::vector<std::string>& fields, int attempts) {
-  auto window = start(environment, fields);
-  for (int attempt = 1; !window && attempt < attempts; ++attempt) {
-    std::fprintf(stderr, "a new window did not take the focus: %s; another one\n", window.error().c_str());
-    window = start(environment, fields);
-  }
-  return window;
 }
 
 Result<std::unique_ptr<TestWindowProcess>, std::string> TestWindowProcess::startGtk(

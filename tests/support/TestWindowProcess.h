@@ -26,11 +26,6 @@ class TestWindowProcess {
   static Result<std::unique_ptr<TestWindowProcess>, std::string> start(
       const EnvironmentChanges& environment, const std::vector<std::string>& fields,
       std::chrono::milliseconds timeout = std::chrono::milliseconds(15000));
-  // A window started right after another one closed. On the test desktop such a window
-  // sometimes never takes the focus while the program's own keyboard is there: another one is
-  // started (at most `attempts` in all), each miss written to standard error.
-  static Result<std::unique_ptr<TestWindowProcess>, std::string> startAfterAnother(
-      const EnvironmentChanges& environment, const std::vector<std::string>& fields, int attempts = 3);
   // The GTK twin (Debian's python3 with its GTK bindings).
   static Result<std::unique_ptr<TestWindowProcess>, std::string> startGtk(
       const EnvironmentChanges& environment, const std::vector<std::string>& fields,

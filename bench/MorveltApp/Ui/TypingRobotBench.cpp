@@ -227,11 +227,11 @@ void TypingRobotSentences(benchmark::State& state) {
       // Every tenth sentence in the window of a new process.
       if (newWindowEvery > 0 && static_cast<int>(i % static_cast<std::size_t>(newWindowEvery)) == newWindowEvery - 1) {
         window.reset();
-        auto next = testing::TestWindowProcess::startAfterAnother(desktop->environment(), {"plain"}, 5);
+        auto next = testing::TestWindowProcess::start(desktop->environment(), {"plain"});
         if (!next) {
           const auto focus = desktop->xdotool({"getwindowfocus", "getwindowname"});
-          std::fprintf(stderr, "no new window took the focus; active %s, focus %s\n", desktop->activeWindow().c_str(),
-                       focus.output.c_str());
+          std::fprintf(stderr, "the new window did not take the focus; active %s, focus %s\n",
+                       desktop->activeWindow().c_str(), focus.output.c_str());
         }
         if (!next) return state.SkipWithError(next.error().c_str());
         window = std::move(next.value());

@@ -126,7 +126,7 @@ class TypingRobotDesktopTest : public ProgramDesktopTest {
   // Closes the test window's process and starts another one, which the robot types into.
   void reopenWindow() {
     window_.reset();
-    auto window = testing::TestWindowProcess::startAfterAnother(desktop_->environment(), {"plain"});
+    auto window = testing::TestWindowProcess::start(desktop_->environment(), {"plain"});
     ASSERT_TRUE(window) << window.error();
     window_ = std::move(window.value());
     ASSERT_TRUE(robot_->followFocus());
