@@ -101,6 +101,7 @@ class LinuxKeyEventPoster::Engine {
   }
   void loadKeymap();
   void drainEvents();
+  void drainTypingEvents();
   // Where the keys go out: the own keyboard's connection, else the core keyboard's.
   [[nodiscard]] xcb_connection_t* typingConnection() const { return typing_ ? typing_->get() : connection_->get(); }
   [[nodiscard]] xcb_xkb_device_spec_t typingKeyboard() const {
@@ -132,6 +133,7 @@ class LinuxKeyEventPoster::Engine {
   std::unique_ptr<x11::X11Connection> typing_;
   std::uint8_t typingXInput_ = 0;  // XInput's major opcode there
   bool focused_ = false;           // its focus is a window the keys go to
+  bool focusLeft_ = false;         // that focus has left `typedInto_` since
   bool resting_ = false;           // grabbed on `typedInto_`, its focus none
   xcb_window_t typedInto_ = XCB_WINDOW_NONE;
   std::uint64_t lastKeyNS_ = 0;
@@ -242,20 +244,23 @@ void LinuxKeyEventPoster::Engine::loadKeymap() {
   if (own_) own_->copyKeymap();
 }
 
-void LinuxKeyEventPoster::Engine::drainEvents() {
+void LinuxKeyEventPoster::Engine::drainTypingEvents() {
   // Errors of requests nobody waited for (a focus window that went) land there, and the word
   // that the own keyboard's focus left the window it types into (closed, or unmapped, the focus
   // went back to its parent): the next key looks for the core keyboard's focus again.
-  if (typing_) {
-    while (const auto event = makeUniqueCPtr(xcb_poll_for_event(typing_->get()))) {
-      if ((event->response_type & 0x7F) != XCB_GE_GENERIC) continue;
-      const auto* out = reinterpret_cast<const xcb_input_focus_out_event_t*>(event.get());
-      if (out->extension == typingXInput_ && out->event_type == XCB_INPUT_FOCUS_OUT &&
-          out->mode == XCB_INPUT_NOTIFY_MODE_NORMAL && out->event == typedInto_) {
-        focused_ = false;
-      }
+  if (!typing_) return;
+  while (const auto event = makeUniqueCPtr(xcb_poll_for_event(typing_->get()))) {
+    if ((event->response_type & 0x7F) != XCB_GE_GENERIC) continue;
+    const auto* out = reinterpret_cast<const xcb_input_focus_out_event_t*>(event.get());
+    if (out->extension == typingXInput_ && out->event_type == XCB_INPUT_FOCUS_OUT &&
+        out->mode == XCB_INPUT_NOTIFY_MODE_NORMAL && out->event == typedInto_) {
+      focusLeft_ = true;
     }
   }
+}
+
+void LinuxKeyEventPoster::Engine::drainEvents() {
+  drainTypingEvents();
   while (const auto event = makeUniqueCPtr(xcb_poll_for_event(connection_->get()))) {
     const std::uint8_t type = event->response_type & 0x7F;
     if (type == xkbFirstEvent_ && xkbFirstEvent_ != 0) {
@@ -276,7 +281,7 @@ void LinuxKeyEventPoster::Engine::drainEvents() {
 }
 
 void LinuxKeyEventPoster::Engine::fake(std::uint8_t keycode, bool press) {
-  if (own_ && !focused_) focusForTyping();
+  if (own_ && (!focused_ || focusLeft_)) focusForTyping();
   const std::uint64_t now = options_.clock->uptimeNanoseconds();
   lastKeyNS_ = now;
   options_.ownEvents->record(keycode, press ? OwnEventRecord::Kind::keyDown : OwnEventRecord::Kind::keyUp, userData_,
@@ -308,23 +313,29 @@ void LinuxKeyEventPoster::Engine::focusForTyping() {
   if (resting_) xcb_input_xi_ungrab_device(t, XCB_CURRENT_TIME, own.keyboard);
   resting_ = false;
   focused_ = true;
+  focusLeft_ = false;
   typedInto_ = target;
 }
 
 void LinuxKeyEventPoster::Engine::rest() {
   if (!own_ || !focused_ || !typing_ || typing_->broken()) return;
+  drainTypingEvents();
   xcb_connection_t* t = typing_->get();
   const std::uint16_t keyboard = own_->devices().keyboard;
-  const xcb_window_t window = typedInto_ == XCB_WINDOW_NONE ? typing_->root() : typedInto_;
-  const std::uint32_t nothing = 0;
-  const auto grab = xcb_input_xi_grab_device(t, window, XCB_CURRENT_TIME, XCB_NONE, keyboard,
-                                             XCB_INPUT_GRAB_MODE_22_ASYNC, XCB_INPUT_GRAB_MODE_22_ASYNC, 0, 1,
-                                             &nothing);
-  xcb_discard_reply(t, grab.sequence);
+  // A window its focus left is not grabbed: it may be gone, its id already another process's.
+  if (!focusLeft_) {
+    const xcb_window_t window = typedInto_ == XCB_WINDOW_NONE ? typing_->root() : typedInto_;
+    const std::uint32_t nothing = 0;
+    const auto grab = xcb_input_xi_grab_device(t, window, XCB_CURRENT_TIME, XCB_NONE, keyboard,
+                                               XCB_INPUT_GRAB_MODE_22_ASYNC, XCB_INPUT_GRAB_MODE_22_ASYNC, 0, 1,
+                                               &nothing);
+    xcb_discard_reply(t, grab.sequence);
+    resting_ = true;
+  }
   xcb_input_xi_set_focus(t, XCB_WINDOW_NONE, XCB_CURRENT_TIME, keyboard);
   xcb_flush(t);
   focused_ = false;
-  resting_ = true;
+  focusLeft_ = false;
 }
 
 std::uint8_t LinuxKeyEventPoster::Engine::modifierKeycode(std::uint8_t kind) const {
