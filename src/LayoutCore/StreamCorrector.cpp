@@ -353,11 +353,16 @@ bool StreamCorrector::isEdgeKey(KeyStroke key, const LayoutTable& active) const 
 }
 
 void StreamCorrector::voteLeft(const Evidence& evidence) noexcept {
-  // A word left alone counts only when what was typed read best: a reading of its keys that was not
-  // good enough to correct to says nothing of the language ("ls" reads "ді" a little better than
-  // "ды", and "*/" typed on the US layout "*Ґ" in Ukrainian).
   const Reading* best = evidence.best();
-  if (best != nullptr && normalisedEqual(best->text, evidence.observed)) voteNotCorrected(*best);
+  const Reading* observedReading = evidence.observedReading();
+  const auto observedLanguage = observedReading != nullptr ? InputSourceID::language(observedReading->target.sourceID())
+                                                           : std::nullopt;
+  if (observedLanguage == LanguageTag::uk || observedLanguage == LanguageTag::ru) {
+    // A Cyrillic word left alone counts only when what was typed read best.
+    if (best != nullptr && observedReading->text == best->text) voteNotCorrected(*observedReading);
+  } else if (best != nullptr) {
+    voteNotCorrected(*best);
+  }
 }
 
 std::optional<StreamCorrector::Joined> StreamCorrector::joinedWords(std::span<const KeyStroke> all,

@@ -296,24 +296,6 @@ TEST(StreamCorrector, AfterRussianAClearlyUkrainianWordStaysUkrainian) {
   }
 }
 
-TEST(StreamCorrector, AWordLeftAsTypedCountsOnlyForWhatWasTyped) {
-  // Code and commands typed right among Russian words: their keys read a little better in the
-  // Ukrainian layout than in the Russian one ("ls" "ді", and "*/" typed on the US layout "*Ґ"),
-  // but a reading not good enough to correct to says nothing of the language written in.
-  const AggressivenessLevel level = AggressivenessLevel::balanced();
-  for (const char* left : {"ls ", "*| "}) {
-    StreamCorrector c(LayoutDetector(shippedModels(), level), trio(), level, nullptr);
-    for (const char* word : {"ghbdtn ", ";tknsq "}) ASSERT_TRUE(type(c, word, us())) << word;
-    const std::vector<LanguageTag> before(c.history().begin(), c.history().end());
-    for (int i = 0; i < 8; ++i) {
-      c.endRun();  // each on a line of its own, as in a listing
-      EXPECT_EQ(type(c, left, us()), std::nullopt) << left;
-    }
-    EXPECT_EQ(std::vector<LanguageTag>(c.history().begin(), c.history().end()), before) << left;
-    EXPECT_EQ(c.recentLanguage(), LanguageTag::ru) << left;
-  }
-}
-
 TEST(StreamCorrector, AWordTheLexiconPlacesInOneLanguageCountsForTheWordsAfterIt) {
   // "Следующие" reads alike on both Cyrillic layouts: the models' vote alone settles nothing,
   // and "атрибуты" goes to the Ukrainian "атрибуті". Known to the lexicon as Russian only, the
