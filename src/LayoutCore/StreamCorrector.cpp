@@ -697,7 +697,8 @@ bool StreamCorrector::pairsKept(const Word& word, Edges peelable, std::size_t le
 //   word was meant in: a word peeled of only such keys is turned Cyrillic only when it is long
 //   enough to speak for itself ("*ctx," and "fd)" are code, not words typed in the wrong
 //   layout); Cyrillic letters that read as English are rarely anything else ("(фтв" is "(and").
-bool StreamCorrector::edgesFit(const Word& word, std::size_t lead, std::size_t trail, const LayoutTable& target) const {
+bool StreamCorrector::edgesFit(const Word& word, std::size_t lead, std::size_t trail, const LayoutTable& target,
+                               bool withRun) const {
   const auto all = word.keys;
   const LayoutTable& active = word.active;
   const auto piece = all.subspan(lead, all.size() - lead - trail);
@@ -740,8 +741,12 @@ bool StreamCorrector::edgesFit(const Word& word, std::size_t lead, std::size_t t
     return true;
   }
   if (language == LanguageTag::en) return true;
-  return static_cast<std::size_t>(std::count_if(piece.begin(), piece.end(), typesLetter)) >=
-         minimumLettersPeeledOfNeutralKeys;
+  // Words corrected right before it speak for it when they are that long themselves: "(bkb" after
+  // "lbcrt" corrected to Russian is "(или", though "fd)" alone is code.
+  const std::size_t needed = withRun
+                                 ? static_cast<std::size_t>(std::max<std::int64_t>(detector_.guards.minimumLength, 1))
+                                 : minimumLettersPeeledOfNeutralKeys;
+  return static_cast<std::size_t>(std::count_if(piece.begin(), piece.end(), typesLetter)) >= needed;
 }
 
 std::optional<StreamCorrector::Fix> StreamCorrector::withoutEdges(const Word& word, Edges edges,
@@ -790,7 +795,8 @@ std::optional<StreamCorrector::Fix> StreamCorrector::withTheRun(const Word& word
     if (l + t == 0) return Fix{std::move(*chained), {}, {}};
     auto before = retyped(all.first(l), chained->target);
     auto after = retyped(all.last(t), chained->target);
-    if (!before || !after || !pairsKept(word, edges, l, t) || !edgesFit(word, l, t, chained->target)) {
+    const bool runSpeaks = word.previous->characters >= static_cast<std::int64_t>(minimumLettersPeeledOfNeutralKeys);
+    if (!before || !after || !pairsKept(word, edges, l, t) || !edgesFit(word, l, t, chained->target, runSpeaks)) {
       return std::nullopt;
     }
     return Fix{std::move(*chained), std::move(*before), std::move(*after)};

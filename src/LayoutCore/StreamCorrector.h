@@ -286,8 +286,10 @@ class StreamCorrector {
   static std::optional<std::string> retyped(std::span<const KeyStroke> peeled, const LayoutTable& target);
   // A key at both edges is a pair of quotes: both are peeled or neither.
   static bool pairsKept(const Word& word, Edges peelable, std::size_t lead, std::size_t trail);
-  // Whether what is peeled (`lead` and `trail` keys) fits where it stands once retyped in `target`.
-  bool edgesFit(const Word& word, std::size_t lead, std::size_t trail, const LayoutTable& target) const;
+  // Whether what is peeled (`lead` and `trail` keys) fits where it stands once retyped in `target`;
+  // `withRun`: the words corrected right before it go there too and speak for it.
+  bool edgesFit(const Word& word, std::size_t lead, std::size_t trail, const LayoutTable& target,
+                bool withRun = false) const;
   // A reading a word may take with the words around it: one the detector accepts, or, for a word
   // too short to be judged alone, a word of its own there ("d" after words corrected to Ukrainian
   // is "в").

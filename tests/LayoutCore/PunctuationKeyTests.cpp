@@ -246,6 +246,22 @@ TEST(PunctuationKeys, AShortWordInBracketsTypedOnACyrillicLayoutGoesToEnglish) {
   expectBothWays(rows);
 }
 
+TEST(PunctuationKeys, LiveAShortWordInBracketsGoesWithTheWordsCorrectedBeforeIt) {
+  // Alone, a bracket says nothing of the layout a short word was meant in; words corrected right
+  // before it, long enough to speak for themselves, do, as the whole line does on the selection.
+  const BothWays rows[] = {
+      {"lbcrt (bkb lbcrtnt", &us(), "диске (или дискете"},
+      {"Ht;bv ecnfyjdrb (cvjnhbnt yb;t)", &us(), "Режим установки (смотрите ниже)"},
+  };
+  expectBothWays(rows);
+  // A run of one short word speaks for no bracket, and code stays code.
+  for (const char* typed : {"dsy (ot)", "see fd) and (ctx)"}) {
+    StreamCorrector live = shippedLiveCorrector();
+    const std::string corrected = typeLive(live, typed, us());
+    EXPECT_NE(corrected.find(typed[0] == 'd' ? "(ot)" : "fd)"), std::string::npos) << typed << ": " << corrected;
+  }
+}
+
 TEST(PunctuationKeys, LettersTypedOnTheBracketKeysAroundAWordAreThoseBrackets) {
   // "х" and "ї" are the "[" and "]" keys: around a word that reads as English they are its
   // brackets; a word typed right that begins or ends with them keeps them.
