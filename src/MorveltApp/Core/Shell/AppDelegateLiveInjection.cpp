@@ -9,6 +9,7 @@
 #include "MorveltApp/Core/Corrections/OutcomeText.h"
 #include "MorveltApp/Core/Hud/DisplayExcerpt.h"
 #include "MorveltApp/Core/Live/LiveInjection.h"
+#include "MorveltApp/Core/Log/DiagnosticLog.h"
 #include "MorveltApp/Core/Shell/AppDelegate.h"
 #include "MorveltApp/Core/TextDomain.h"
 #include "Platform/Base/Localization.h"
@@ -27,12 +28,17 @@ std::string boundaryOf(const layout::Correction& correction) {
 // The replacement without that character.
 std::string correctedWord(const layout::Correction& correction) { return std::string(correction.correctedWord()); }
 
+std::chrono::nanoseconds between(std::uint64_t fromNS, std::uint64_t toNS) {
+  return std::chrono::nanoseconds(toNS > fromNS ? static_cast<std::int64_t>(toNS - fromNS) : 0);
+}
+
 }  // namespace
 
 void AppDelegate::injectLive(const layout::Correction& given, const std::string& typedSourceID, std::int32_t pid,
                              std::chrono::nanoseconds age, keytap::AppPolicyBits policy, bool force) {
   CorrectionLog::write(LogLine("live.enter", {LogField("policy", static_cast<int>(policy.rawValue)),
                                               LogField("age", age), LogField("force", force)}));
+  const std::uint64_t enteredNS = env_.clock.uptimeNanoseconds();
   keytap::CaretProbe* probe = caretProbe();
 
   LiveInjection::Facts facts;
@@ -84,6 +90,7 @@ void AppDelegate::injectLive(const layout::Correction& given, const std::string&
   const std::string lastTrailing = correction.withoutLead().original + boundaryOf(correction);
   auto reading = readTypedWord(*probe, trailing, pid, values_.liveTap && values_.liveTap->holdingKeys(),
                                correction.lead ? std::string_view(lastTrailing) : std::string_view());
+  const std::uint64_t readNS = env_.clock.uptimeNanoseconds();
   if (correction.lead && !(reading.caret.kind == keytap::InjectionConfidence::Caret::Kind::caret && reading.trailing &&
                            unicode::canonicallyEqual(*reading.trailing, trailing))) {
     // The words before are not as the corrector took them (a second blank, a word changed since):
@@ -146,13 +153,21 @@ void AppDelegate::injectLive(const layout::Correction& given, const std::string&
       // hints (a terminal) gets Backspaces instead: Shift and the arrows are input there.
       constexpr std::int64_t boundaryKept = 1;
       const bool erasing = policy.contains(keytap::AppPolicyBits::hintOnly);
-      const auto outcome =
-          erasing ? applier_->retypeTrailing(trailing, correction.replacement, pid,
-                                             keytap::InjectionSubsystem::correction, 64)
-                  : applier_->replaceTrailing(trailing, correction.replacement, pid, policy,
-                                              keytap::InjectionSubsystem::correction, 64, boundaryKept);
+      const auto outcome = erasing
+                               ? applier_->retypeTrailing(trailing, correction.replacement, pid,
+                                                          keytap::InjectionSubsystem::correction, 64)
+                               : applier_->replaceTrailing(trailing, correction.replacement, pid, policy,
+                                                           keytap::InjectionSubsystem::correction, 64, boundaryKept);
       // The typing is done (or stopped): the keys the user typed meanwhile go through now, after it.
+      const std::uint64_t typedNS = env_.clock.uptimeNanoseconds();
       if (values_.liveTap) values_.liveTap->releaseKeys();
+      // Where a replacement's time went: the caret read (with the checks before it), the typing
+      // and the round trip before the user's keys go.
+      DiagnosticLog::write(
+          LogLine("live.timing",
+                  {LogField("read", between(enteredNS, readNS)), LogField("typing", between(readNS, typedNS)),
+                   LogField("release", between(typedNS, env_.clock.uptimeNanoseconds()))}),
+          DiagnosticLog::Channel::correction, DiagnosticLog::Level::debug);
       const auto wait = CorrectionLog::word(applier_->lastSelectionWait());
       if (!outcome.applied) {
         CorrectionLog::write(
@@ -206,8 +221,8 @@ void AppDelegate::injectLive(const layout::Correction& given, const std::string&
       probe->clearAnchor();
       return;
     case LiveInjection::Step::offer: {
-      hint_ = PendingHint{correction, typedSourceID, pid, policy, age, env_.clock.uptimeNanoseconds(),
-                          userKeyDowns_->count()};
+      hint_ = PendingHint{
+          correction, typedSourceID, pid, policy, age, env_.clock.uptimeNanoseconds(), userKeyDowns_->count()};
       showHUD(Kind::hint, correction.original, correctedWord(correction), "", pid, tracker_.current.value_or(""));
       CorrectionLog::write(LogLine("hint.offered", {LogField::shape("word", correction.original),
                                                     LogField::shape("replacement", correction.replacement),
