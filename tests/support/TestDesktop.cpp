@@ -364,6 +364,17 @@ Result<ProcessRecord, std::string> TestDesktop::copyToClipboard(const std::strin
   std::string failure;
   auto spawned = spawn(spawnOptions, &failure);
   if (!spawned) return fail(failure);
+  // Once xclip serves it: what comes next (a paste typed at once) must not meet a clipboard that
+  // xclip, still starting, does not own yet.
+  std::vector<std::string> read = {"-o", "-selection", "clipboard"};
+  if (!target.empty()) read.insert(read.end(), {"-t", target});
+  const bool served = eventually(
+      [&] { return runProgram("/usr/bin/xclip", read, environment_, std::chrono::seconds(2)).output == text; },
+      std::chrono::seconds(10));
+  if (!served) {
+    terminate(spawned->record);
+    return fail(std::string("xclip did not serve the copy"));
+  }
   return spawned->record;
 }
 

@@ -30,12 +30,6 @@ class DeferredKeyboardHold final : public KeyboardHold {
     if (!released_) inner_ = begin();
     decidedSignal_.notify_all();
   }
-  // Whether it is still to be begun.
-  [[nodiscard]] bool undecided() const {
-    std::lock_guard lock(mutex_);
-    return !decided_ && !released_;
-  }
-
   std::optional<std::int64_t> settle(std::uint64_t timeoutNS) override {
     const auto start = std::chrono::steady_clock::now();
     std::shared_ptr<KeyboardHold> inner;

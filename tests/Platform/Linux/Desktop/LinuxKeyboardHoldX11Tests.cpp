@@ -23,7 +23,6 @@
 #include "Platform/Linux/Desktop/LinuxKeyEventSource.h"
 #include "Platform/Linux/X11/X11Connection.h"
 #include "support/Eventually.h"
-#include "support/Process.h"
 #include "support/TestDesktop.h"
 #include "support/TestWindowProcess.h"
 #include "support/TypingRobot.h"
@@ -326,13 +325,6 @@ TEST_F(LinuxKeyboardHoldX11, AGtkFieldKeepsTheFocusThroughAHoldAndTheProgramsTyp
   ASSERT_NO_FATAL_FAILURE(start(true));
   auto clipboard = desktop_->copyToClipboard("P");
   ASSERT_TRUE(clipboard) << clipboard.error();
-  // Served before the paste comes (the program's typing may be quicker than xclip's start).
-  ASSERT_TRUE(testing::eventually(
-      [&] {
-        return testing::runProgram("/usr/bin/xclip", {"-o", "-selection", "clipboard"}, desktop_->environment(), 2s)
-                   .output == "P";
-      },
-      10s));
   const Typist user = this->user();
   user.type(kA);
   user.type(kSpace);
