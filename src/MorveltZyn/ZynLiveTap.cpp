@@ -174,7 +174,7 @@ void ZynLiveTap::wordCompleted(const std::vector<keytap::TypedKey>& keys, const 
   if (ctx->scopes) scope = ctx->scopes->bundleID(frontPID).value_or("");
   // The user's keys, held since the word ended (when it may be replaced), wait until it is left
   // alone or replaced: none lands inside the replacement, or between the caret check and the
-  // typing, and none is lost. Left alone, the word lets them go when this returns.
+  // typing, and none is lost. Left alone, the word lets them go at once.
   std::optional<keytap::LiveSession::Decision> decision;
   {
     std::lock_guard lock(sessionLock_);
@@ -182,6 +182,9 @@ void ZynLiveTap::wordCompleted(const std::vector<keytap::TypedKey>& keys, const 
   }
   using Reason = keytap::LiveSession::Reason;
   const auto leave = [&](Reason reason, std::string text) {
+    // The hold's handle outlives this call (the hold reuses it): it is let go here, not when the
+    // last copy goes.
+    if (held) held->release();
     onMain(*ctx, [ctx, reason, text = std::move(text), sourceSlot] {
       if (ctx->left) ctx->left(reason, text, sourceSlot);
     });

@@ -201,12 +201,16 @@ TEST(ZynLiveTap, TheUsersKeysWaitFromAWordsEndUntilItIsLeftOrReplaced) {
   EXPECT_EQ(f.source.holdsRequested(), 1);
   EXPECT_FALSE(holding());
 
-  // A word left alone lets them go once decided.
+  // A word left alone lets them go once decided, though the hold's handle lives on (the desktop's
+  // hold reuses it for the next word).
   for (const std::uint16_t k : {std::uint16_t{0x04}, std::uint16_t{0x0E}, std::uint16_t{0x1F}, std::uint16_t{0x31}}) {
     f.key(k);
   }
+  const auto handle = f.source.lastHold();
   f.reports();
   EXPECT_EQ(f.source.holdsRequested(), 2);
+  ASSERT_TRUE(handle);
+  EXPECT_FALSE(handle->holding());
   EXPECT_FALSE(holding());
 
   // A key that reached the application between the word's end and the hold stands after the
