@@ -15,6 +15,13 @@
 namespace morvelt::layout {
 namespace {
 
+// The variant of a reading typed in the layout `id`, if any.
+const Reading::Variant* variantIn(const Reading& reading, std::string_view id) {
+  const auto it = std::find_if(reading.group.begin(), reading.group.end(),
+                               [&](const Reading::Variant& v) { return v.target.sourceID() == id; });
+  return it == reading.group.end() ? nullptr : &*it;
+}
+
 constexpr std::uint32_t kBitKeyCodes = 128;
 constexpr std::uint32_t kBitStates = 8;
 
@@ -292,28 +299,48 @@ std::optional<StreamCorrector::Chosen> StreamCorrector::inRun(const Evidence& ev
   const Reading* best = evidence.best();
   // A word that reads right as typed ends the run.
   if (best == nullptr || normalisedEqual(best->text, evidence.observed)) return std::nullopt;
-  const auto rendered = evidence.renderings.find(run.targetID);
-  if (rendered == evidence.renderings.end()) return std::nullopt;
-  for (const Reading& r : evidence.distinct) {
-    for (const Reading::Variant& v : r.group) {
-      if (v.target.sourceID() != run.targetID) continue;
-      if (!acceptableWithOthers(r, evidence)) return std::nullopt;
-      const double gain = rendered->second.score - evidence.observedValue;
-      const double pooled = run.pooledWith(gain, static_cast<double>(characters));
-      if (gain <= 0 || !(detector_.margin <= pooled - penalty)) return std::nullopt;
-      Chosen chosen{v.text, v.target, evidence.delta(r), InputSourceID::language(r.target.sourceID()), pooled};
-      if (!normalisedEqual(best->text, v.text)) chosen.best = Reading::Variant{best->target, best->text};
-      return chosen;
+  // The run goes to the layout of its last word. Where its words read alike in another layout,
+  // that one takes the word when the run with it gains more there: "все" corrected to Ukrainian
+  // after "приложения поддерживают" leaves the run in Russian too, and "c[tvs" is "схемы".
+  std::optional<Chosen> kept;
+  for (const LayoutGain& target : run.targets) {
+    const auto rendered = evidence.renderings.find(target.id);
+    const auto reading = std::find_if(evidence.distinct.begin(), evidence.distinct.end(),
+                                      [&](const Reading& r) { return variantIn(r, target.id) != nullptr; });
+    const double gain = rendered != evidence.renderings.end() ? rendered->second.score - evidence.observedValue : 0;
+    const double pooled = run.pooledWith(target, gain, static_cast<double>(characters));
+    if (rendered == evidence.renderings.end() || reading == evidence.distinct.end() ||
+        !acceptableWithOthers(*reading, evidence) || gain <= 0 || !(detector_.margin <= pooled - penalty)) {
+      if (!kept) return std::nullopt;  // no correction where the last word's layout gives none
+      continue;
+    }
+    if (kept && pooled <= *kept->runMargin) continue;
+    const Reading::Variant& v = *variantIn(*reading, target.id);
+    kept = Chosen{v.text, v.target, evidence.delta(*reading), InputSourceID::language(reading->target.sourceID()),
+                  pooled};
+    if (!normalisedEqual(best->text, v.text)) kept->best = Reading::Variant{best->target, best->text};
+    kept->alike = alikeGains(evidence, *reading);
+  }
+  return kept;
+}
+
+std::vector<StreamCorrector::LayoutGain> StreamCorrector::alikeGains(const Evidence& evidence, const Reading& reading) {
+  std::vector<LayoutGain> gains;
+  for (const Reading::Variant& v : reading.group) {
+    const auto rendered = evidence.renderings.find(v.target.sourceID());
+    if (rendered != evidence.renderings.end()) {
+      gains.push_back(LayoutGain{rendered->first, rendered->second.score - evidence.observedValue});
     }
   }
-  return std::nullopt;
+  return gains;
 }
 
 std::optional<StreamCorrector::Chosen> StreamCorrector::choose(const Evidence& evidence, double penalty,
                                                                std::optional<LanguageTag> recent) const {
   auto accepted = [&](const Reading& r) { return detector_.acceptable(r, evidence, penalty); };
   const auto chosen = [&](const Reading& r, const std::string& text, const LayoutTable& target) {
-    return Chosen{text, target, evidence.delta(r), InputSourceID::language(r.target.sourceID())};
+    return Chosen{text,         target,       evidence.delta(r),      InputSourceID::language(r.target.sourceID()),
+                  std::nullopt, std::nullopt, alikeGains(evidence, r)};
   };
   const Reading* best = evidence.best();
   if (best == nullptr || !accepted(*best)) return std::nullopt;
@@ -458,8 +485,8 @@ std::optional<StreamCorrector::Joined> StreamCorrector::joinedWords(std::span<co
     // A path typed among words corrected to the same layout goes with them, as a word does.
     double pooled = gain;
     if (path && gain > 0 && previous && previous->typedID == active.sourceID() &&
-        previous->targetID == layout.sourceID()) {
-      pooled = previous->pooledWith(gain, static_cast<double>(characters));
+        previous->targetID() == layout.sourceID()) {
+      pooled = previous->pooledWith(previous->targets.front(), gain, static_cast<double>(characters));
     }
     if (kept == nullptr || pooled > keptPooled) {
       kept = &layout;
@@ -861,7 +888,13 @@ std::optional<StreamCorrector::Fix> StreamCorrector::withTheWordsBefore(const Wo
       const double pooled = lead->pooledWith(gain, static_cast<double>(characters));
       if (kept && pooled <= keptPooled) continue;
       keptPooled = pooled;
-      kept = Fix{Chosen{v.text, v.target, whole->delta(r), InputSourceID::language(r.target.sourceID())},
+      kept = Fix{Chosen{v.text,
+                        v.target,
+                        whole->delta(r),
+                        InputSourceID::language(r.target.sourceID()),
+                        std::nullopt,
+                        std::nullopt,
+                        {LayoutGain{std::string(v.target.sourceID()), gain}}},
                  {},
                  {},
                  std::move(lead),
@@ -920,13 +953,36 @@ Correction StreamCorrector::correction(const Word& word, const Fix& fix, std::st
     weighed += lead->gain;
     counted += lead->characters;
   }
-  const auto& previous = word.previous;
-  if (previous && previous->typedID == word.active.sourceID() && previous->targetID == made.targetSourceID) {
-    run_ = Run{previous->typedID, previous->targetID, previous->gain + weighed, previous->characters + counted};
-  } else {
-    run_ = Run{std::string(word.active.sourceID()), made.targetSourceID, weighed, counted};
-  }
+  run_ = runWith(word.previous, word.active.sourceID(), fix.chosen, made.targetSourceID, weighed, counted, characters);
   return made;
+}
+
+StreamCorrector::Run StreamCorrector::runWith(const std::optional<Run>& previous, std::string_view typedID,
+                                              const Chosen& chosen, std::string_view targetID, double weighed,
+                                              std::int64_t counted, std::int64_t characters) {
+  // The word's gain in each layout that reads its text, weighed as in the layout it went to.
+  double chosenGain = chosen.gain;
+  for (const LayoutGain& a : chosen.alike) {
+    if (a.id == targetID) chosenGain = a.gain;
+  }
+  std::vector<LayoutGain> here{LayoutGain{std::string(targetID), weighed}};
+  for (const LayoutGain& a : chosen.alike) {
+    if (a.id != targetID)
+      here.push_back(LayoutGain{a.id, weighed + (a.gain - chosenGain) * static_cast<double>(characters)});
+  }
+  Run run{std::string(typedID), {}, counted};
+  if (previous && previous->typedID == typedID) {
+    for (const LayoutGain& t : here) {
+      if (const LayoutGain* before = previous->target(t.id))
+        run.targets.push_back(LayoutGain{t.id, before->gain + t.gain});
+    }
+  }
+  if (run.targets.empty()) {
+    run.targets = std::move(here);  // in none of the run's layouts: a new run begins
+  } else {
+    run.characters += previous->characters;
+  }
+  return run;
 }
 
 }  // namespace morvelt::layout

@@ -175,6 +175,11 @@ class StreamCorrector {
   [[nodiscard]] bool typesALetter(KeyStroke key) const noexcept;
 
  private:
+  // A layout and a gain there.
+  struct LayoutGain {
+    std::string id;
+    double gain = 0;
+  };
   // The reading a word is corrected to: its text in the layout chosen, with the gain the
   // decision rests on.
   struct Chosen {
@@ -186,16 +191,25 @@ class StreamCorrector {
     std::optional<double> runMargin = std::nullopt;
     // The reading that scored best, when the language of the words before chose this one instead.
     std::optional<Reading::Variant> best = std::nullopt;
+    // Every layout that reads the same text, with the word's gain there ("все" reads alike in
+    // Ukrainian and Russian); empty when only `target` was weighed.
+    std::vector<LayoutGain> alike = {};
   };
-  // The words corrected in a row, typed in one layout and corrected to another.
+  // The words corrected in a row, typed in one layout and corrected to another. Words that read
+  // alike in two layouts ("все", "приложения") keep the run in both, each with the words' gains
+  // there, so that the word after them can go where the run reads best.
   struct Run {
     std::string typedID;
-    std::string targetID;
-    double gain = 0;  // the words' margins weighed by their characters
+    std::vector<LayoutGain> targets;  // the last word's layout first; gains weighed by characters
     std::int64_t characters = 0;
-    // The run's gain per character with a word of `gain` over `weight` characters added.
-    [[nodiscard]] double pooledWith(double wordGain, double weight) const noexcept {
-      return (gain + wordGain * weight) / (static_cast<double>(characters) + weight);
+    [[nodiscard]] const std::string& targetID() const noexcept { return targets.front().id; }
+    [[nodiscard]] const LayoutGain* target(std::string_view id) const noexcept {
+      const auto it = std::find_if(targets.begin(), targets.end(), [&](const LayoutGain& t) { return t.id == id; });
+      return it == targets.end() ? nullptr : &*it;
+    }
+    // The run's gain per character in `target` with a word of `gain` over `weight` characters added.
+    [[nodiscard]] double pooledWith(const LayoutGain& target, double wordGain, double weight) const noexcept {
+      return (target.gain + wordGain * weight) / (static_cast<double>(characters) + weight);
     }
   };
   // The word a commit decides, and what its decision weighs besides its keys.
@@ -299,6 +313,12 @@ class StreamCorrector {
   // The reading of a word that is no correction alone in the layout of the run before it, when
   // the run with it still beats the margin there.
   std::optional<Chosen> inRun(const Evidence& evidence, const Run& run, double penalty, std::size_t characters) const;
+  // The word's gain in every layout that reads `reading`'s text.
+  static std::vector<LayoutGain> alikeGains(const Evidence& evidence, const Reading& reading);
+  // The run after a word corrected to `targetID` with `weighed` gain over `counted` characters (its
+  // own `characters` of them): the run before it goes on in the layouts that read both alike.
+  static Run runWith(const std::optional<Run>& previous, std::string_view typedID, const Chosen& chosen,
+                     std::string_view targetID, double weighed, std::int64_t counted, std::int64_t characters);
   // The accepted reading to correct to, in the recent language where one leads.
   std::optional<Chosen> choose(const Evidence& evidence, double penalty, std::optional<LanguageTag> recent) const;
   // Whether a key may be peeled off a word's edge: it types no letter in the active layout or

@@ -49,6 +49,8 @@ TEST(LiveWordRuns, ShortWordsBeforeAndAfterCorrectedWordsGoWithThem) {
       {"ми бачили її вчора", &ukrainian()},            // a word typed on punctuation keys only
       {"і я з тобою", &ukrainian()},                   // three one-letter words before a word
       {"он ответил: \"Хорошо\", и ушёл", &russian()},  // a quoted word
+      // words that read alike in Ukrainian and Russian keep a Russian run Russian
+      {"Не все приложения поддерживают все схемы", &russian()},
   };
   for (const Row& row : rows) {
     StreamCorrector live = shippedLiveCorrector();
