@@ -339,8 +339,9 @@ std::optional<StreamCorrector::Chosen> StreamCorrector::choose(const Evidence& e
                                                                std::optional<LanguageTag> recent) const {
   auto accepted = [&](const Reading& r) { return detector_.acceptable(r, evidence, penalty); };
   const auto chosen = [&](const Reading& r, const std::string& text, const LayoutTable& target) {
-    return Chosen{text,         target,       evidence.delta(r),      InputSourceID::language(r.target.sourceID()),
-                  std::nullopt, std::nullopt, alikeGains(evidence, r)};
+    Chosen c{text, target, evidence.delta(r), InputSourceID::language(r.target.sourceID())};
+    c.alike = alikeGains(evidence, r);
+    return c;
   };
   const Reading* best = evidence.best();
   if (best == nullptr || !accepted(*best)) return std::nullopt;
@@ -888,17 +889,9 @@ std::optional<StreamCorrector::Fix> StreamCorrector::withTheWordsBefore(const Wo
       const double pooled = lead->pooledWith(gain, static_cast<double>(characters));
       if (kept && pooled <= keptPooled) continue;
       keptPooled = pooled;
-      kept = Fix{Chosen{v.text,
-                        v.target,
-                        whole->delta(r),
-                        InputSourceID::language(r.target.sourceID()),
-                        std::nullopt,
-                        std::nullopt,
-                        {LayoutGain{std::string(v.target.sourceID()), gain}}},
-                 {},
-                 {},
-                 std::move(lead),
-                 false};
+      Chosen chosen{v.text, v.target, whole->delta(r), InputSourceID::language(r.target.sourceID())};
+      chosen.alike = {LayoutGain{std::string(v.target.sourceID()), gain}};
+      kept = Fix{std::move(chosen), {}, {}, std::move(lead), false};
     }
   }
   return kept;
@@ -967,14 +960,16 @@ StreamCorrector::Run StreamCorrector::runWith(const std::optional<Run>& previous
   }
   std::vector<LayoutGain> here{LayoutGain{std::string(targetID), weighed}};
   for (const LayoutGain& a : chosen.alike) {
-    if (a.id != targetID)
+    if (a.id != targetID) {
       here.push_back(LayoutGain{a.id, weighed + (a.gain - chosenGain) * static_cast<double>(characters)});
+    }
   }
   Run run{std::string(typedID), {}, counted};
   if (previous && previous->typedID == typedID) {
     for (const LayoutGain& t : here) {
-      if (const LayoutGain* before = previous->target(t.id))
+      if (const LayoutGain* before = previous->target(t.id)) {
         run.targets.push_back(LayoutGain{t.id, before->gain + t.gain});
+      }
     }
   }
   if (run.targets.empty()) {
