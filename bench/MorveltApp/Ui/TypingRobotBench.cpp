@@ -27,7 +27,10 @@
 // MORVELT_BENCH_PROGRAM: another `morvelt` to measure (an older build, for comparison);
 // MORVELT_BENCH_SENTENCES: another sentence file of the same form (a few sentences to look into);
 // MORVELT_BENCH_COMMAND: a shell command to run on the desktop in place of the program (another
-//   layout switcher, with the desktop's throw-away HOME), measured on the same keys;
+//   layout switcher, with the desktop's throw-away HOME), measured on the same keys; xneur's shipped
+//   settings correct nothing until asked, so give it its own:
+//   'mkdir -p "$HOME/.xneur" && sed "s/^ManualMode Yes/ManualMode No/" /etc/xneur/xneurrc
+//    > "$HOME/.xneur/xneurrc" && exec xneur';
 // MORVELT_BENCH_CORE_KEYBOARD=1: the robot types on the core keyboard, through its XTest slave (as
 //   a remote desktop's server or xdotool does), instead of on a keyboard of its own.
 #include <benchmark/benchmark.h>
