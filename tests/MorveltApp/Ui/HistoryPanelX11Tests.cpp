@@ -106,10 +106,6 @@ class HistoryPanelX11 : public ProgramDesktopTest {
   bool panelShows(bool shows = true) {
     return testing::eventually([&] { return panelWindow().has_value() == shows; }, 5s);
   }
-  [[nodiscard]] unsigned long focusedWindow() const {
-    const auto out = run("/usr/bin/xdotool", {"getwindowfocus"}).output;
-    return out.empty() ? 0 : std::stoul(out);
-  }
   [[nodiscard]] std::string activeWindowName() const {
     return run("/usr/bin/xdotool", {"getactivewindow", "getwindowname"}).output;
   }
@@ -129,15 +125,7 @@ class HistoryPanelX11 : public ProgramDesktopTest {
   void openPanel(bool withRows = true) {
     chord({kShift, kSuper, kV});
     ASSERT_TRUE(panelShows()) << log();
-    // It has the keyboard: the window manager names it active, or the X focus is in it (with the
-    // program's own keyboard on the desktop, openbox does not always name the window that took
-    // the focus).
-    ASSERT_TRUE(testing::eventually(
-        [&] {
-          return activeWindowName().find("Morvelt clipboard history") == 0 ||
-                 (panelWindow() && focusedWindow() == std::stoul(*panelWindow()));
-        },
-        3s))
+    ASSERT_TRUE(testing::eventually([&] { return activeWindowName().find("Morvelt clipboard history") == 0; }, 3s))
         << activeWindowName();
     // Its rows, which a busy desktop may show a while after the window.
     if (withRows) {

@@ -52,8 +52,11 @@ class LinuxKeyEventPoster final : public KeyEventPoster {
     std::function<void(std::uint64_t)> pause;
     // The keyboard to type through; the core keyboard when absent.
     std::shared_ptr<OwnKeyboard> ownKeyboard;
-    // How long after the last key the own keyboard's focus goes back to none.
-    std::uint64_t focusRestNS = 200'000'000;
+    // How long after the last key the own keyboard's focus goes back to none: longer than the
+    // pauses inside one replacement, and short, since the window manager takes the focus leaving
+    // a window the user's focus has left already for focus lost to no window (openbox then names
+    // no window active until the focus moves again).
+    std::uint64_t focusRestNS = 40'000'000;
   };
 
   LinuxKeyEventPoster();
