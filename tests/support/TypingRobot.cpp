@@ -162,7 +162,12 @@ std::vector<TypingRobot::Event> TypingRobot::schedule(const std::vector<Press>& 
 
 bool TypingRobot::followFocus() {
   if (keyboard_ == 0) return true;
-  const auto focus = makeUniqueCPtr(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+  // The core keyboard's focus ("Virtual core keyboard" is always device 3): this connection's
+  // core request would answer with the robot's own keyboard's, which is still the window typed
+  // into before, though it may be closing (and a new window then has a new id).
+  constexpr std::uint16_t coreKeyboard = 3;
+  const auto focus = makeUniqueCPtr(
+      xcb_input_xi_get_focus_reply(connection_, xcb_input_xi_get_focus(connection_, coreKeyboard), nullptr));
   if (!focus) return false;
   xcb_window_t target = focus->focus;
   if (target == XCB_NONE || target == XCB_INPUT_FOCUS_POINTER_ROOT) {

@@ -238,7 +238,8 @@ void TypingRobotSentences(benchmark::State& state) {
         }
         if (!next) return state.SkipWithError(next.error().c_str());
         window = std::move(next.value());
-        robot.value()->followFocus();
+        if (!robot.value()->followFocus())
+          std::fprintf(stderr, "the robot's keyboard took no focus in the new window\n");
         const std::string id = desktop->activeWindow();
         ++newWindows;
         if (std::find(windowIDs.begin(), windowIDs.end(), id) != windowIDs.end()) ++reusedIDs;
