@@ -107,9 +107,16 @@ class LinuxKeyEventPoster::Engine {
   [[nodiscard]] xcb_xkb_device_spec_t typingKeyboard() const {
     return own_ ? own_->devices().keyboard : static_cast<xcb_xkb_device_spec_t>(XCB_XKB_ID_USE_CORE_KBD);
   }
-  // Gives the own keyboard the core keyboard's focus window, for the keys that follow.
-  void focusForTyping();
-  // The own keyboard's focus goes back to none, under its grab on the window it typed into.
+  // Moves the own keyboard's pointer over a point that shows the core keyboard's focus window,
+  // for the keys that follow. False when there is no such point.
+  bool aim();
+  // A point of the screen where `window` shows (no other window covers it).
+  std::optional<std::pair<std::int32_t, std::int32_t>> pointShowing(xcb_window_t window);
+  // Whether the point aimed at still shows the window aimed at, which still has the focus.
+  bool stillOnTarget();
+  // The windows from the root down to the deepest one that shows the point (x, y).
+  std::vector<xcb_window_t> windowsAt(std::int32_t x, std::int32_t y);
+  // The own keyboard's pointer goes back to its rest.
   void rest();
   // Records, then sends, one X key event carrying the synthetic event's tag.
   void fake(std::uint8_t keycode, bool press);
@@ -131,11 +138,13 @@ class LinuxKeyEventPoster::Engine {
   // The own keyboard, and the connection whose core input goes through it.
   std::shared_ptr<OwnKeyboard> own_;
   std::unique_ptr<x11::X11Connection> typing_;
-  std::uint8_t typingXInput_ = 0;  // XInput's major opcode there
-  bool focused_ = false;           // its focus is a window the keys go to
-  bool focusLeft_ = false;         // that focus has left `typedInto_` since
-  bool resting_ = false;           // grabbed on `typedInto_`, its focus none
-  xcb_window_t typedInto_ = XCB_WINDOW_NONE;
+  std::uint8_t typingXInput_ = 0;          // XInput's major opcode there
+  bool aimed_ = false;                     // its pointer is over `target_`, at (aimX_, aimY_)
+  xcb_window_t target_ = XCB_WINDOW_NONE;  // the core keyboard's focus when aimed
+  xcb_window_t shown_ = XCB_WINDOW_NONE;   // the window under the pointer that passes the keys on to it
+  std::int32_t aimX_ = 0;
+  std::int32_t aimY_ = 0;
+  std::uint64_t checkedNS_ = 0;  // when the point was last found to show `target_`
   std::uint64_t lastKeyNS_ = 0;
   bool xtest_ = false;
   std::uint8_t xkbFirstEvent_ = 0;
@@ -182,6 +191,8 @@ LinuxKeyEventPoster::Engine::Engine(Options options) : options_(std::move(option
       typingXInput_ = typing_->extensionOpcode("XInputExtension").value_or(0);
       xcb_flush(typing_->get());
       own_ = options_.ownKeyboard;
+      // The keymap now, not at the first key: what it takes falls on nobody's typing.
+      loadKeymap();
     } else {
       typing_.reset();
     }
@@ -199,8 +210,6 @@ LinuxKeyEventPoster::Engine::~Engine() {
   restoreAll();
   std::lock_guard lock(mutex_);
   rest();
-  // The pair goes before this connection, which holds its grab: a grab that ends with a
-  // connection moves the keyboard's focus out of the window the user may still type in.
   own_.reset();
   typing_.reset();
 }
@@ -245,17 +254,9 @@ void LinuxKeyEventPoster::Engine::loadKeymap() {
 }
 
 void LinuxKeyEventPoster::Engine::drainTypingEvents() {
-  // Errors of requests nobody waited for (a focus window that went) land there, and the word
-  // that the own keyboard's focus left the window it types into (closed, or unmapped, the focus
-  // went back to its parent): the next key looks for the core keyboard's focus again.
+  // Errors of requests nobody waited for (a window that went while it was looked at).
   if (!typing_) return;
   while (const auto event = makeUniqueCPtr(xcb_poll_for_event(typing_->get()))) {
-    if ((event->response_type & 0x7F) != XCB_GE_GENERIC) continue;
-    const auto* out = reinterpret_cast<const xcb_input_focus_out_event_t*>(event.get());
-    if (out->extension == typingXInput_ && out->event_type == XCB_INPUT_FOCUS_OUT &&
-        out->mode == XCB_INPUT_NOTIFY_MODE_NORMAL && out->event == typedInto_) {
-      focusLeft_ = true;
-    }
   }
 }
 
@@ -281,7 +282,6 @@ void LinuxKeyEventPoster::Engine::drainEvents() {
 }
 
 void LinuxKeyEventPoster::Engine::fake(std::uint8_t keycode, bool press) {
-  if (own_ && (!focused_ || focusLeft_)) focusForTyping();
   const std::uint64_t now = options_.clock->uptimeNanoseconds();
   lastKeyNS_ = now;
   options_.ownEvents->record(keycode, press ? OwnEventRecord::Kind::keyDown : OwnEventRecord::Kind::keyUp, userData_,
@@ -290,52 +290,113 @@ void LinuxKeyEventPoster::Engine::fake(std::uint8_t keycode, bool press) {
                       0, 0, 0);
 }
 
-void LinuxKeyEventPoster::Engine::focusForTyping() {
-  const OwnKeyboard::Devices& own = own_->devices();
-  xcb_window_t target = focusOf(*connection_, own.coreKeyboard).value_or(XCB_WINDOW_NONE);
-  if (target == XCB_INPUT_FOCUS_POINTER_ROOT) {
-    // The core keyboard's keys go to the deepest window under the core pointer.
-    xcb_connection_t* c = connection_->get();
-    target = connection_->root();
-    for (int depth = 0; depth < 32; ++depth) {
-      const auto pointer = makeUniqueCPtr(xcb_query_pointer_reply(c, xcb_query_pointer(c, target), nullptr));
-      if (!pointer || pointer->child == XCB_WINDOW_NONE) break;
-      target = pointer->child;
+std::vector<xcb_window_t> LinuxKeyEventPoster::Engine::windowsAt(std::int32_t x, std::int32_t y) {
+  xcb_connection_t* c = connection_->get();
+  const xcb_window_t root = connection_->root();
+  std::vector<xcb_window_t> chain{root};
+  for (int depth = 0; depth < 32; ++depth) {
+    const auto at = makeUniqueCPtr(xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, root, chain.back(), static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)),
+        nullptr));
+    if (!at || at->child == XCB_WINDOW_NONE) break;
+    chain.push_back(at->child);
+  }
+  return chain;
+}
+
+std::optional<std::pair<std::int32_t, std::int32_t>> LinuxKeyEventPoster::Engine::pointShowing(xcb_window_t window) {
+  xcb_connection_t* c = connection_->get();
+  const xcb_window_t root = connection_->root();
+  const auto geometry = makeUniqueCPtr(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+  const auto origin =
+      makeUniqueCPtr(xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr));
+  const auto screen = makeUniqueCPtr(xcb_get_geometry_reply(c, xcb_get_geometry(c, root), nullptr));
+  if (!geometry || !origin || !screen) return std::nullopt;
+  // The part of the window on the screen; its middle first, then points spread over it.
+  const std::int32_t left = std::max<std::int32_t>(origin->dst_x, 0);
+  const std::int32_t top = std::max<std::int32_t>(origin->dst_y, 0);
+  const std::int32_t right = std::min<std::int32_t>(origin->dst_x + geometry->width, screen->width);
+  const std::int32_t bottom = std::min<std::int32_t>(origin->dst_y + geometry->height, screen->height);
+  // A window of a pixel or two is a toolkit's focus window, never meant to be seen.
+  if (right - left < 3 || bottom - top < 3) return std::nullopt;
+  std::vector<std::pair<std::int32_t, std::int32_t>> candidates;
+  candidates.emplace_back((left + right) / 2, (top + bottom) / 2);
+  constexpr int steps = 4;
+  for (int i = 0; i < steps; ++i) {
+    for (int j = 0; j < steps; ++j) {
+      const std::pair<std::int32_t, std::int32_t> p{left + (right - left) * (2 * j + 1) / (2 * steps),
+                                                    top + (bottom - top) * (2 * i + 1) / (2 * steps)};
+      if (std::find(candidates.begin(), candidates.end(), p) == candidates.end()) candidates.push_back(p);
     }
   }
-  xcb_connection_t* t = typing_->get();
-  struct {
-    xcb_input_event_mask_t head;
-    std::uint32_t bits;
-  } focusOut{{own.keyboard, 1}, XCB_INPUT_XI_EVENT_MASK_FOCUS_OUT};
-  xcb_input_xi_select_events(t, target, 1, &focusOut.head);
-  xcb_input_xi_set_focus(t, target, XCB_CURRENT_TIME, own.keyboard);
-  if (resting_) xcb_input_xi_ungrab_device(t, XCB_CURRENT_TIME, own.keyboard);
-  resting_ = false;
-  focused_ = true;
-  focusLeft_ = false;
-  typedInto_ = target;
+  for (const auto& [x, y] : candidates) {
+    const auto chain = windowsAt(x, y);
+    if (std::find(chain.begin(), chain.end(), window) != chain.end()) return std::pair{x, y};
+  }
+  return std::nullopt;
+}
+
+bool LinuxKeyEventPoster::Engine::aim() {
+  checkedNS_ = options_.clock->uptimeNanoseconds();
+  const OwnKeyboard::Devices& own = own_->devices();
+  xcb_connection_t* c = connection_->get();
+  const xcb_window_t root = connection_->root();
+  const xcb_window_t focus = focusOf(*connection_, own.coreKeyboard).value_or(XCB_WINDOW_NONE);
+  if (focus == XCB_WINDOW_NONE) return false;
+  std::optional<std::pair<std::int32_t, std::int32_t>> point;
+  xcb_window_t shown = focus;
+  if (focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == root) {
+    // The core keyboard's keys go to the window under the core pointer.
+    const auto pointer = makeUniqueCPtr(xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr));
+    if (pointer && pointer->same_screen != 0) point = std::pair{pointer->root_x, pointer->root_y};
+  } else {
+    // The focus window, or, where it shows nowhere (toolkits give the focus to a 1x1 window of
+    // their own inside the top-level one, which passes the keys on), the nearest window around
+    // it of the same client: keys that come to a window go up to its ancestors, never down.
+    const std::uint32_t clientBits = ~xcb_get_setup(c)->resource_id_mask;
+    for (int depth = 0; depth < 8 && !point; ++depth) {
+      point = pointShowing(shown);
+      if (point) break;
+      const auto tree = makeUniqueCPtr(xcb_query_tree_reply(c, xcb_query_tree(c, shown), nullptr));
+      if (!tree || tree->parent == XCB_WINDOW_NONE || tree->parent == root ||
+          (tree->parent & clientBits) != (focus & clientBits)) {
+        break;
+      }
+      shown = tree->parent;
+    }
+  }
+  if (!point) return false;
+  xcb_input_xi_warp_pointer(typing_->get(), XCB_NONE, root, 0, 0, 0, 0, point->first * 65536, point->second * 65536,
+                            own.pointer);
+  aimed_ = true;
+  target_ = focus;
+  shown_ = shown;
+  aimX_ = point->first;
+  aimY_ = point->second;
+  checkedNS_ = options_.clock->uptimeNanoseconds();
+  return true;
+}
+
+bool LinuxKeyEventPoster::Engine::stillOnTarget() {
+  const xcb_window_t focus = focusOf(*connection_, own_->devices().coreKeyboard).value_or(XCB_WINDOW_NONE);
+  if (focus != target_) return false;
+  if (focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == connection_->root()) return true;
+  const auto chain = windowsAt(aimX_, aimY_);
+  return std::find(chain.begin(), chain.end(), shown_) != chain.end();
 }
 
 void LinuxKeyEventPoster::Engine::rest() {
-  if (!own_ || !focused_ || !typing_ || typing_->broken()) return;
+  if (!own_ || !aimed_ || !typing_ || typing_->broken()) return;
   drainTypingEvents();
   xcb_connection_t* t = typing_->get();
-  const std::uint16_t keyboard = own_->devices().keyboard;
-  // A window its focus left is not grabbed: it may be gone, its id already another process's.
-  if (!focusLeft_) {
-    const xcb_window_t window = typedInto_ == XCB_WINDOW_NONE ? typing_->root() : typedInto_;
-    const std::uint32_t nothing = 0;
-    const auto grab = xcb_input_xi_grab_device(t, window, XCB_CURRENT_TIME, XCB_NONE, keyboard,
-                                               XCB_INPUT_GRAB_MODE_22_ASYNC, XCB_INPUT_GRAB_MODE_22_ASYNC, 0, 1,
-                                               &nothing);
-    xcb_discard_reply(t, grab.sequence);
-    resting_ = true;
-  }
-  xcb_input_xi_set_focus(t, XCB_WINDOW_NONE, XCB_CURRENT_TIME, keyboard);
+  const OwnKeyboard::Rest at = own_->rest();
+  // Its window on top again, in case another came over it since.
+  const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+  xcb_configure_window(t, at.window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+  xcb_input_xi_warp_pointer(t, XCB_NONE, typing_->root(), 0, 0, 0, 0, at.x * 65536, at.y * 65536,
+                            own_->devices().pointer);
   xcb_flush(t);
-  focused_ = false;
-  focusLeft_ = false;
+  aimed_ = false;
 }
 
 std::uint8_t LinuxKeyEventPoster::Engine::modifierKeycode(std::uint8_t kind) const {
@@ -352,6 +413,18 @@ bool LinuxKeyEventPoster::Engine::post(const SyntheticKeyEvent& event, std::int6
   if (!connection_ || !xtest_ || connection_->broken()) return false;
   drainEvents();
   if (own_ && keymapStale_) loadKeymap();
+  if (own_) {
+    // The keys go to the window under the own keyboard's pointer: over the core keyboard's
+    // focus window, checked again now and then while it types. Like the core keyboard's keys,
+    // they follow the focus where it moved on, and go nowhere without one (into the pointer's
+    // rest, a window of the program's that takes nothing).
+    bool onTarget = aimed_;
+    if (onTarget && options_.clock->uptimeNanoseconds() - checkedNS_ >= options_.recheckNS) {
+      onTarget = stillOnTarget();
+      if (onTarget) checkedNS_ = options_.clock->uptimeNanoseconds();
+    }
+    if (!onTarget && !aim()) rest();
+  }
   userData_ = userData;
   bool made = false;
   switch (event.kind) {
@@ -587,8 +660,8 @@ void LinuxKeyEventPoster::Engine::restorer() {
   while (!stopping_) {
     const std::uint64_t now = options_.clock->uptimeNanoseconds();
     restoreSettled(now);
-    if (focused_ && lastKeyNS_ + options_.focusRestNS <= now) rest();
-    std::uint64_t next = focused_ ? lastKeyNS_ + options_.focusRestNS : UINT64_MAX;
+    if (aimed_ && lastKeyNS_ + options_.restNS <= now) rest();
+    std::uint64_t next = aimed_ ? lastKeyNS_ + options_.restNS : UINT64_MAX;
     for (const Spare& s : spares_) {
       if (s.mappedTo != XCB_NO_SYMBOL) next = std::min(next, s.lastUsedNS + options_.remapSettleNS);
     }

@@ -11,13 +11,15 @@
 //
 // Given the program's own keyboard (OwnKeyboard), the keys go through its XTest slave with its
 // own modifiers and group, while the user's keyboards can all be held. Its keys go where the
-// core keyboard's go: before the first key after a pause, its focus is set to the core
-// keyboard's focus window; a moment after the last it is set back to none, so that no window
-// keeps a focus nobody uses. The applications that follow every keyboard's focus (GTK) must not
-// see the program's keyboard leave a window the user still types in: at rest the keyboard is
-// grabbed by the poster on the window it last typed into, so that the change of focus at the
-// end counts as one made under a grab, and the ungrab before the next typing is one from that
-// window to the core keyboard's focus, which the user has left or still has. Without an own
+// core keyboard's go without any keyboard's focus moving: that keyboard's focus is PointerRoot
+// for good, and before the first key after a pause its pointer (grabbed by the program, seen by
+// nobody) is moved over a point of the core keyboard's focus window that shows that window (no
+// other window covers it there; for a toolkit's 1x1 focus window, a point of the window of the
+// same client around it, which the keys pass through on their way up), or, where the core
+// keyboard's focus is PointerRoot, to the core pointer. While it types, that point is checked
+// again now and then: a window that came over it (a pop-up) moves it to another point, and a
+// focus that moved on takes the keys with it, as it would the core keyboard's; without a focus
+// they go nowhere. A moment after the last key the pointer goes back to its rest. Without an own
 // keyboard the keys go through the core keyboard's XTest slave.
 
 #include <cstdint>
@@ -52,11 +54,11 @@ class LinuxKeyEventPoster final : public KeyEventPoster {
     std::function<void(std::uint64_t)> pause;
     // The keyboard to type through; the core keyboard when absent.
     std::shared_ptr<OwnKeyboard> ownKeyboard;
-    // How long after the last key the own keyboard's focus goes back to none: longer than the
-    // pauses inside one replacement, and short, since the window manager takes the focus leaving
-    // a window the user's focus has left already for focus lost to no window (openbox then names
-    // no window active until the focus moves again).
-    std::uint64_t focusRestNS = 40'000'000;
+    // How long after the last key the own keyboard's pointer goes back to its rest: longer than
+    // the pauses inside one replacement.
+    std::uint64_t restNS = 40'000'000;
+    // How long the point the keys go to is trusted before it is checked again.
+    std::uint64_t recheckNS = 5'000'000;
   };
 
   LinuxKeyEventPoster();

@@ -225,6 +225,10 @@ void TapState::handle(xcb_generic_event_t* event) {
     }
     return;
   }
+  if (type == XCB_DESTROY_NOTIFY) {
+    if (hold) hold->windowGone(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window);
+    return;
+  }
   if (type == xkbFirstEvent && xkbFirstEvent != 0) {
     const std::uint8_t xkbType = reinterpret_cast<const xcb_xkb_state_notify_event_t*>(event)->xkbType;
     if (xkbType == XCB_XKB_STATE_NOTIFY) {

@@ -36,8 +36,12 @@ std::string claimName(std::uint16_t keyboard) { return "_MORVELT_KEYBOARD_" + st
 // to another. The answer to GetMap has the layout SetMap takes, from the symbols on; only the
 // key types are told differently (each map entry carries its active flag and a pad, each
 // preserve entry its mask), so they are rewritten and the rest goes as it came. The request is
-// put together here: xcb's own writer of SetMap miscounts its padding.
-bool copyKeyMap(xcb_connection_t* c, xcb_xkb_device_spec_t from, const std::vector<xcb_xkb_device_spec_t>& to) {
+// put together here: xcb's own writer of SetMap miscounts its padding. Nothing is sent when the
+// map is the one sent last (`last`, which keeps what went): every keyboard's new map is told to
+// every client, and some (window managers) answer each by reading theirs again and grabbing all
+// their key bindings anew.
+bool copyKeyMap(xcb_connection_t* c, xcb_xkb_device_spec_t from, const std::vector<xcb_xkb_device_spec_t>& to,
+                std::vector<std::uint8_t>& last) {
   constexpr std::uint16_t parts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS |
                                   XCB_XKB_MAP_PART_MODIFIER_MAP | XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS |
                                   XCB_XKB_MAP_PART_KEY_ACTIONS | XCB_XKB_MAP_PART_KEY_BEHAVIORS |
@@ -87,6 +91,12 @@ bool copyKeyMap(xcb_connection_t* c, xcb_xkb_device_spec_t from, const std::vect
   if (at != symbols) return false;
   values.insert(values.end(), symbols, start + bodySize);
   if (values.size() % 4 != 0) return false;
+  // The map as it goes, with the counts that frame it.
+  std::vector<std::uint8_t> sent(reinterpret_cast<const std::uint8_t*>(&r),
+                                 reinterpret_cast<const std::uint8_t*>(&r) + sizeof(r));
+  std::fill(sent.begin(), sent.begin() + 8, 0);  // the reply's sequence number and length
+  sent.insert(sent.end(), values.begin(), values.end());
+  if (sent == last) return true;
 
   bool all = true;
   for (const xcb_xkb_device_spec_t device : to) {
@@ -127,6 +137,7 @@ bool copyKeyMap(xcb_connection_t* c, xcb_xkb_device_spec_t from, const std::vect
     const xcb_void_cookie_t cookie{xcb_send_request(c, XCB_REQUEST_CHECKED, pieces + 2, &kind)};
     if (makeUniqueCPtr(xcb_request_check(c, cookie))) all = false;
   }
+  if (all) last = std::move(sent);
   return all;
 }
 
@@ -226,7 +237,7 @@ bool OwnKeyboard::makePair(const std::string& name) {
 void OwnKeyboard::hidePointer() {
   xcb_connection_t* c = connection_->get();
   const xcb_window_t root = connection_->root();
-  // A cursor of no pixels (its mask is cleared) for the pair's pointer over the root window.
+  // A cursor of no pixels (its mask is cleared).
   const xcb_pixmap_t blank = xcb_generate_id(c);
   xcb_create_pixmap(c, 1, blank, root, 1, 1);
   const xcb_gcontext_t gc = xcb_generate_id(c);
@@ -236,21 +247,46 @@ void OwnKeyboard::hidePointer() {
   xcb_poly_fill_rectangle(c, blank, gc, 1, &all);
   const xcb_cursor_t cursor = xcb_generate_id(c);
   xcb_create_cursor(c, cursor, blank, blank, 0, 0, 0, 0, 0, 0, 0, 0);
-  xcb_input_xi_change_cursor(c, root, cursor, devices_.pointer);
   xcb_free_gc(c, gc);
   xcb_free_pixmap(c, blank);
-  // It rests in the bottom-right corner, where it hovers over no field, and never moves.
+  // Where no grab takes, the cursor is at least blank over the root.
+  xcb_input_xi_change_cursor(c, root, cursor, devices_.pointer);
+
+  // The rest: a pixel inside the screen, off its edges and corners (where the core pointer
+  // ends up when thrown there), covered by a window of this connection that no window
+  // manager manages and that takes no part in anything but being under the pointer.
   const auto geometry = makeUniqueCPtr(xcb_get_geometry_reply(c, xcb_get_geometry(c, root), nullptr));
-  const std::int32_t x = geometry ? geometry->width - 1 : 0;
-  const std::int32_t y = geometry ? geometry->height - 1 : 0;
-  xcb_input_xi_warp_pointer(c, XCB_NONE, root, 0, 0, 0, 0, x * 65536, y * 65536, devices_.pointer);
+  const std::int32_t width = geometry ? geometry->width : 2;
+  const std::int32_t height = geometry ? geometry->height : 2;
+  rest_.x = std::max(0, width - 2);
+  rest_.y = height / 2;
+  rest_.window = xcb_generate_id(c);
+  const std::uint32_t values[] = {1};
+  xcb_create_window(c, 0, rest_.window, root, static_cast<std::int16_t>(rest_.x), static_cast<std::int16_t>(rest_.y), 1,
+                    1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, values);
+  xcb_map_window(c, rest_.window);
+  xcb_input_xi_warp_pointer(c, XCB_NONE, root, 0, 0, 0, 0, rest_.x * 65536, rest_.y * 65536, devices_.pointer);
+  // Grabbed for good: what the pointer crosses, and where, is told to this connection alone,
+  // and the grab's blank cursor is the one it shows wherever it is.
+  const std::uint32_t nothing = 0;
+  const auto grab = makeUniqueCPtr(xcb_input_xi_grab_device_reply(
+      c,
+      xcb_input_xi_grab_device(c, rest_.window, XCB_CURRENT_TIME, cursor, devices_.pointer,
+                               XCB_INPUT_GRAB_MODE_22_ASYNC, XCB_INPUT_GRAB_MODE_22_ASYNC, 0, 1, &nothing),
+      nullptr));
+  pointerHidden_ = grab && grab->status == XCB_GRAB_STATUS_SUCCESS;
+  // A keyboard of a pair that another copy left behind and this one took is given the focus
+  // every new master starts with; nothing else ever sets it.
+  if (focusOf(*connection_, devices_.keyboard).value_or(XCB_NONE) != XCB_INPUT_FOCUS_POINTER_ROOT) {
+    xcb_input_xi_set_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME, devices_.keyboard);
+  }
   xcb_flush(c);
 }
 
 bool OwnKeyboard::copyKeymap() {
   std::lock_guard lock(mutex_);
   if (connection_->broken()) return false;
-  return copyKeyMap(connection_->get(), devices_.coreKeyboard, {devices_.keyboard, devices_.xtestKeyboard});
+  return copyKeyMap(connection_->get(), devices_.coreKeyboard, {devices_.keyboard, devices_.xtestKeyboard}, copied_);
 }
 
 }  // namespace morvelt::linux_desktop

@@ -10,8 +10,19 @@
 //
 // The pair's keyboard has the core keyboard's keymap (`copyKeymap`, again whenever that
 // changes: the server moves the group number, not the symbols, and the applications read the
-// symbols from their own keymap of the core keyboard). Its pointer, which has a sprite of its
-// own on a real screen, rests invisible in the screen's bottom-right corner and never moves.
+// symbols from their own keymap of the core keyboard).
+//
+// No other client ever sees the pair's focus or pointer. The keyboard's focus stays what a new
+// master starts with, PointerRoot, for good: its keys go to the window under the pair's
+// pointer, and window managers, which follow every keyboard's focus (metacity, kwin and others
+// take a second keyboard's focus leaving a window for the window losing the focus), hear
+// nothing of it. The pointer is grabbed by this object for as long as the pair lives, with a
+// cursor of no pixels: while grabbed its crossings and motion go to nobody but the grab, and no
+// cursor of it is drawn. To type into a window the poster moves the pointer over it; between
+// typings it rests over a window of its own (`rest`), a 1x1 input-only window, so that it sits
+// in no application's window (where it would keep the server from telling that window of the
+// core pointer coming and going).
+//
 // The pair is removed with the object. A running copy claims its pair for as long as it runs
 // (it owns a selection named after the keyboard): a pair of this name that nobody claims was
 // left by a program that ended without removing it and goes; another running copy's pair is
@@ -22,6 +33,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/Linux/X11/X11Connection.h"
 
@@ -51,8 +63,18 @@ class OwnKeyboard {
   [[nodiscard]] const std::string& name() const noexcept { return name_; }
 
   // Gives the pair's keyboard and its XTest slave the core keyboard's keymap as it is now
-  // (round trips). Whether the server took it. Any thread.
+  // (round trips), unless they have it already. Whether they have it. Any thread.
   bool copyKeymap();
+
+  // Where the pointer rests, in root coordinates, and the window it rests over.
+  struct Rest {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    xcb_window_t window = XCB_WINDOW_NONE;
+  };
+  [[nodiscard]] Rest rest() const noexcept { return rest_; }
+  // Whether the pointer is grabbed, hidden and out of every other client's sight.
+  [[nodiscard]] bool pointerHidden() const noexcept { return pointerHidden_; }
 
  private:
   explicit OwnKeyboard(std::unique_ptr<x11::X11Connection> connection) : connection_(std::move(connection)) {}
@@ -64,6 +86,9 @@ class OwnKeyboard {
   std::unique_ptr<x11::X11Connection> connection_;
   Devices devices_;
   std::string name_;
+  Rest rest_;
+  bool pointerHidden_ = false;
+  std::vector<std::uint8_t> copied_;  // the keymap last given, as it went
 };
 
 }  // namespace morvelt::linux_desktop

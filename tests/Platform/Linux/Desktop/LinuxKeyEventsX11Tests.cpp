@@ -108,8 +108,10 @@ class LinuxKeyEventsX11 : public ::testing::Test {
 };
 
 // The program's keyboard leaves the desktop as it was: the rules names the server rewrites when
-// a keyboard is added come back, the keymap is the core keyboard's, its pointer rests in the
-// corner. A second running copy makes a pair of its own; a pair left by a copy that ended goes.
+// a keyboard is added come back, the keymap is the core keyboard's, its focus is PointerRoot,
+// its pointer is the program's alone (grabbed, nobody else may take it) and rests over a window
+// of the program's, in no application's window. A second running copy makes a pair of its own;
+// a pair left by a copy that ended goes.
 TEST_F(LinuxKeyEventsX11, TheProgramsKeyboardIsItsOwnAndLeavesTheDesktopAsItWas) {
   auto connection = x11::X11Connection::open(desktop_->display());
   ASSERT_TRUE(connection);
@@ -124,11 +126,20 @@ TEST_F(LinuxKeyEventsX11, TheProgramsKeyboardIsItsOwnAndLeavesTheDesktopAsItWas)
   const auto keymap = x11::serverKeymap(c, first.keyboard);
   ASSERT_TRUE(keymap);
   EXPECT_EQ(xkb_keymap_num_layouts(keymap.get()), 3u);
+  EXPECT_EQ(focusOf(*connection, first.keyboard), std::optional<xcb_window_t>(XCB_INPUT_FOCUS_POINTER_ROOT));
   const auto at = makeUniqueCPtr(
       xcb_input_xi_query_pointer_reply(c, xcb_input_xi_query_pointer(c, connection->root(), first.pointer), nullptr));
   ASSERT_TRUE(at);
-  EXPECT_GT(at->root_x, 1000 * 65536) << "in the bottom-right corner";
-  EXPECT_GT(at->root_y, 700 * 65536);
+  EXPECT_EQ(at->child, own_->rest().window) << "over the program's own window";
+  EXPECT_TRUE(own_->pointerHidden());
+  const std::uint32_t nothing = 0;
+  const auto grab = makeUniqueCPtr(xcb_input_xi_grab_device_reply(
+      c,
+      xcb_input_xi_grab_device(c, connection->root(), XCB_CURRENT_TIME, XCB_NONE, first.pointer,
+                               XCB_INPUT_GRAB_MODE_22_ASYNC, XCB_INPUT_GRAB_MODE_22_ASYNC, 0, 1, &nothing),
+      nullptr));
+  ASSERT_TRUE(grab);
+  EXPECT_EQ(grab->status, XCB_GRAB_STATUS_ALREADY_GRABBED) << "the program's pointer is its own";
 
   const auto keyboardsNamed = [&](const std::string& name) {
     std::vector<std::uint16_t> ids;

@@ -67,7 +67,7 @@ class FocusWatch {
   // The changes that leave the window without the focus: a core focus-out that no focus-in
   // follows at once (a grab of the keyboard on its focus window tells core clients of the focus
   // going and coming back to the same window, in one go), and an XInput 2 focus-out not made
-  // under a grab.
+  // under a grab. The focus moving into a window inside it, or back, leaves it with the window.
   std::vector<std::string> losses() {
     xcb_connection_t* c = connection_->get();
     (void)makeUniqueCPtr(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
@@ -77,12 +77,14 @@ class FocusWatch {
       const std::uint8_t type = event->response_type & 0x7F;
       if (type == XCB_FOCUS_IN || type == XCB_FOCUS_OUT) {
         const auto* f = reinterpret_cast<const xcb_focus_in_event_t*>(event.get());
+        if (f->detail == XCB_NOTIFY_DETAIL_INFERIOR) continue;
         if (out && !(type == XCB_FOCUS_IN && f->mode == *out)) lost.push_back("core out mode " + std::to_string(*out));
         out.reset();
         if (type == XCB_FOCUS_OUT) out = f->mode;
       } else if (type == XCB_GE_GENERIC) {
         const auto* f = reinterpret_cast<const xcb_input_focus_out_event_t*>(event.get());
-        if (f->event_type == XCB_INPUT_FOCUS_OUT && f->mode != XCB_INPUT_NOTIFY_MODE_WHILE_GRABBED) {
+        if (f->event_type == XCB_INPUT_FOCUS_OUT && f->mode != XCB_INPUT_NOTIFY_MODE_WHILE_GRABBED &&
+            f->detail != XCB_INPUT_NOTIFY_DETAIL_INFERIOR) {
           lost.push_back("out of device " + std::to_string(f->deviceid) + " mode " + std::to_string(f->mode));
         }
       }
