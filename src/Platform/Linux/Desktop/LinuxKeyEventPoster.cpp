@@ -146,6 +146,8 @@ class LinuxKeyEventPoster::Engine {
   std::int32_t aimY_ = 0;
   std::uint64_t checkedNS_ = 0;  // when the point was last found to show `target_`
   std::uint64_t lastKeyNS_ = 0;
+  std::array<bool, 256> down_{};  // the keys pressed and not yet let go of
+  int downCount_ = 0;
   bool xtest_ = false;
   std::uint8_t xkbFirstEvent_ = 0;
   std::int32_t deviceID_ = -1;
@@ -284,6 +286,8 @@ void LinuxKeyEventPoster::Engine::drainEvents() {
 void LinuxKeyEventPoster::Engine::fake(std::uint8_t keycode, bool press) {
   const std::uint64_t now = options_.clock->uptimeNanoseconds();
   lastKeyNS_ = now;
+  if (down_[keycode] != press) downCount_ += press ? 1 : -1;
+  down_[keycode] = press;
   options_.ownEvents->record(keycode, press ? OwnEventRecord::Kind::keyDown : OwnEventRecord::Kind::keyUp, userData_,
                              now);
   xcb_test_fake_input(typingConnection(), press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE,
@@ -660,8 +664,9 @@ void LinuxKeyEventPoster::Engine::restorer() {
   while (!stopping_) {
     const std::uint64_t now = options_.clock->uptimeNanoseconds();
     restoreSettled(now);
-    if (aimed_ && lastKeyNS_ + options_.restNS <= now) rest();
-    std::uint64_t next = aimed_ ? lastKeyNS_ + options_.restNS : UINT64_MAX;
+    // Never while a key is down: its release goes where its press went.
+    if (aimed_ && downCount_ == 0 && lastKeyNS_ + options_.restNS <= now) rest();
+    std::uint64_t next = aimed_ && downCount_ == 0 ? lastKeyNS_ + options_.restNS : UINT64_MAX;
     for (const Spare& s : spares_) {
       if (s.mappedTo != XCB_NO_SYMBOL) next = std::min(next, s.lastUsedNS + options_.remapSettleNS);
     }

@@ -160,6 +160,7 @@ std::unique_ptr<OwnKeyboard> OwnKeyboard::add(const std::optional<std::string>& 
   xcb_flush(c);
   if (!made) return nullptr;
   own->hidePointer();
+  own->stopRepeat();
   own->copyKeymap();
   return own;
 }
@@ -279,6 +280,19 @@ void OwnKeyboard::hidePointer() {
   // every new master starts with; nothing else ever sets it.
   if (focusOf(*connection_, devices_.keyboard).value_or(XCB_NONE) != XCB_INPUT_FOCUS_POINTER_ROOT) {
     xcb_input_xi_set_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME, devices_.keyboard);
+  }
+  xcb_flush(c);
+}
+
+void OwnKeyboard::stopRepeat() {
+  // A key the program pressed and has not let go of yet (its process held up on a busy machine
+  // between the two) must never repeat: a repeated arrow moves the caret under the selection, a
+  // repeated letter doubles it.
+  xcb_connection_t* c = connection_->get();
+  const std::uint8_t noKeys[32] = {};
+  for (const std::uint16_t device : {devices_.keyboard, devices_.xtestKeyboard}) {
+    xcb_xkb_set_controls(c, device, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, XCB_XKB_BOOL_CTRL_REPEAT_KEYS, 0, 0, 0, 0, 0, 0, 0,
+                         0, 0, 0, 0, 0, 0, 0, 0, 0, noKeys);
   }
   xcb_flush(c);
 }

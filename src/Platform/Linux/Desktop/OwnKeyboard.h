@@ -10,7 +10,7 @@
 //
 // The pair's keyboard has the core keyboard's keymap (`copyKeymap`, again whenever that
 // changes: the server moves the group number, not the symbols, and the applications read the
-// symbols from their own keymap of the core keyboard).
+// symbols from their own keymap of the core keyboard). Its keys never repeat.
 //
 // No other client ever sees the pair's focus or pointer. The keyboard's focus stays what a new
 // master starts with, PointerRoot, for good: its keys go to the window under the pair's
@@ -81,6 +81,7 @@ class OwnKeyboard {
   bool makePair(const std::string& name);
   bool claimed(std::uint16_t keyboard);
   void hidePointer();
+  void stopRepeat();
 
   std::mutex mutex_;
   std::unique_ptr<x11::X11Connection> connection_;

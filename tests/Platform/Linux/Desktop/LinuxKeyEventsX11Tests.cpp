@@ -362,6 +362,24 @@ TEST_F(LinuxKeyEventsX11, ShiftAndLeftSelectWhatTheTextReplaces) {
   EXPECT_EQ(poster.currentModifierFlags() & EventFlags::shift, 0u);
 }
 
+// A key the program is slow to let go of (its process held up on a busy machine) types once:
+// the program's keys never repeat, an arrow's repeat would move the caret under the selection.
+TEST_F(LinuxKeyEventsX11, AKeyLetGoOfLateTypesOnce) {
+  auto window = TestWindowProcess::start(desktop_->environment(), {"plain"});
+  ASSERT_TRUE(window) << window.error();
+  LinuxKeyEventPoster poster(posterOptions());
+  auto source = poster.createSource(0x4D56000000000000LL);
+  ASSERT_TRUE(source);
+  using K = SyntheticKeyEvent::Kind;
+  constexpr std::uint16_t kMacA = 0x00;
+  ASSERT_TRUE(source->post(SyntheticKeyEvent{K::keyDown, kMacA, 0, "", 0}, EventTapLocation::hid));
+  std::this_thread::sleep_for(1200ms);  // past the server's delay before a held key repeats
+  ASSERT_TRUE(source->post(SyntheticKeyEvent{K::keyUp, kMacA, 0, "", 0}, EventTapLocation::hid));
+  ASSERT_TRUE(source->post(SyntheticKeyEvent{K::keyDown, 0, 0, "b", 0}, EventTapLocation::hid));
+  ASSERT_TRUE(source->post(SyntheticKeyEvent{K::keyUp, 0, 0, "", 0}, EventTapLocation::hid));
+  ASSERT_TRUE(window.value()->waitForText("plain", "ab", 10s)) << window.value()->text("plain");
+}
+
 // What the program types changes no keymap that other clients follow: the server tells every
 // client that asks of any keyboard's keymap change (the own keyboard's too), and a window
 // manager answers each notice by grabbing its key bindings again (openbox: hundreds of round
