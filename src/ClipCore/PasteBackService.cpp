@@ -55,9 +55,12 @@ PasteBackService::Facilities PasteBackService::Facilities::system(InputPermissio
                                                                   const SecureInput& secure,
                                                                   const KeyEventPoster& keyboard) {
   Facilities f;
-  f.accessibility = [&permissions](bool prompt) {
-    return prompt ? permissions.promptForAccessibility() : permissions.accessibilityTrusted();
-  };
+  // Acting on another application, as a paste does (bringing its window back, posting its paste
+  // key, telling its paste key from its window class and process), is every X client's to do:
+  // nobody grants it. The accessibility bus tells only what the field in front is; without it a
+  // password field goes unseen, and secure input answers from what it knows without the bus
+  // (the screen lock, a password prompt in front).
+  f.accessibility = [](bool /*prompt*/) { return true; };
   f.canPostEvents = [&permissions] { return permissions.postEventGranted(); };
   f.secureInput = [&secure] { return secure.isEnabled(); };
   f.modifiers = [&keyboard] { return keyboard.currentModifierFlags(); };

@@ -91,13 +91,14 @@ class PasteBackService {
 
   // What the service asks of the desktop beyond the clipboard and the key poster.
   struct Facilities {
-    std::function<bool(bool prompt)> accessibility;  // trusted for Accessibility (prompting when asked)
+    std::function<bool(bool prompt)> accessibility;  // may act on other applications (prompting when asked)
     std::function<bool()> canPostEvents;
     std::function<bool()> secureInput;
     std::function<std::uint64_t()> modifiers;              // the held modifier flags
     std::function<void(std::chrono::milliseconds)> sleep;  // the pause of the modifier wait
 
-    // The desktop's: its permissions, secure-input state and keyboard; a plain sleep.
+    // The desktop's: its permissions, secure-input state and keyboard; a plain sleep. On X11
+    // every client may act on the others: a paste needs no accessibility bus.
     static Facilities system(InputPermissions& permissions, const SecureInput& secure, const KeyEventPoster& keyboard);
   };
 

@@ -27,21 +27,21 @@ std::optional<PasteDegradeReason> pasteDegradeReason(std::string_view raw) noexc
   return std::nullopt;
 }
 
-std::string message(PasteDegradeReason reason) {
+std::string message(PasteDegradeReason reason, std::string_view chord) {
   switch (reason) {
     case PasteDegradeReason::noAccessibility:
       return l10n::localized(textDomain, "Switch on assistive technologies to paste automatically");
     case PasteDegradeReason::noPostEventAccess:
       return l10n::localized(textDomain, "Restart Morvelt — the event permission is not active");
     case PasteDegradeReason::secureInput:
-      return l10n::localized(textDomain, "A password field is active — copied, press Ctrl+V");
+      return l10n::localizedFormat(textDomain, "A password field is active — copied, press %@", {std::string(chord)});
     case PasteDegradeReason::pasteboardWriteNotObserved:
       return l10n::localized(textDomain, "Could not put it on the clipboard");
     case PasteDegradeReason::pasteboardDenied:
       return l10n::localized(textDomain, "The system will not allow writing to the clipboard");
     case PasteDegradeReason::noHostApp: return l10n::localized(textDomain, "No application to paste into — copied");
     case PasteDegradeReason::modifiersHeld:
-      return l10n::localized(textDomain, "Keys still held — copied, press Ctrl+V");
+      return l10n::localizedFormat(textDomain, "Keys still held — copied, press %@", {std::string(chord)});
   }
   return {};
 }

@@ -37,8 +37,9 @@ inline constexpr std::array<PasteDegradeReason, 7> allPasteDegradeReasons{
 // The raw value: the case's name.
 std::string_view rawValue(PasteDegradeReason reason) noexcept;
 std::optional<PasteDegradeReason> pasteDegradeReason(std::string_view raw) noexcept;
-// The user's sentence, localised.
-std::string message(PasteDegradeReason reason);
+// The user's sentence, localised. Where it tells the user to paste by hand it names `chord`,
+// the key the target pastes with ("Ctrl+V", "Ctrl+Shift+V" in a terminal).
+std::string message(PasteDegradeReason reason, std::string_view chord);
 inline std::ostream& operator<<(std::ostream& os, PasteDegradeReason r) { return os << rawValue(r); }
 
 struct PasteOutcome {

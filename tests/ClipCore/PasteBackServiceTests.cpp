@@ -3,10 +3,14 @@
 
 #include "ClipCore/PasteBackService.h"
 #include "ClipStoreFixture.h"
+#include "Platform/Base/InMemoryClock.h"
 #include "Platform/Base/Uuid.h"
 #include "Platform/Clipboard/InMemoryPasteboard.h"
+#include "Platform/Keyboard/InMemoryKeyEventPoster.h"
 #include "Platform/Keyboard/KeyEvents.h"
 #include "Platform/Session/InMemoryFrontApplication.h"
+#include "Platform/Session/InMemoryInputPermissions.h"
+#include "Platform/Session/InMemorySecureInput.h"
 
 namespace morvelt::clip {
 namespace {
@@ -212,6 +216,28 @@ TEST_F(PasteBack, EveryObstacleIsACopyWithOneReason) {
     EXPECT_EQ(outcome.key.has_value(), c.written) << c.name;
     EXPECT_TRUE(heldReports.empty()) << c.name;
   }
+}
+
+// The desktop's own facilities: a paste needs the X server, not the accessibility bus; what
+// still stops it is what the desktop says of posting and of secure input.
+TEST_F(PasteBack, TheDesktopPastesWithoutTheAccessibilityBus) {
+  InMemoryInputPermissions permissions;
+  permissions.accessibility = false;  // no accessibility bus
+  InMemorySecureInput secureInput;
+  InMemoryClock clock;
+  InMemoryKeyEventPoster keyboard{clock};
+  PasteBackService desktop(*store, *monitor, board, poster, activator, &attributor, resolver, "com.morvelt.app",
+                           PasteBackService::Facilities::system(permissions, secureInput, keyboard));
+  EXPECT_EQ(desktop.paste(itemID, editor, false), PasteOutcome::pastedOutcome());
+  ASSERT_EQ(poster.posted().size(), 1u);
+  EXPECT_EQ(permissions.accessibilityPrompts, 0);
+
+  secureInput.set(true);  // a password prompt in front
+  EXPECT_EQ(desktop.paste(itemID, editor, false).reason, Reason::secureInput);
+  secureInput.set(false);
+  permissions.post = false;
+  EXPECT_EQ(desktop.paste(itemID, editor, false).reason, Reason::noPostEventAccess);
+  EXPECT_EQ(poster.posted().size(), 1u);
 }
 
 TEST_F(PasteBack, KeysHeldForTheWholeWait) {

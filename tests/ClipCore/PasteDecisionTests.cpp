@@ -72,8 +72,10 @@ TEST(PastePreflight, ReasonsAndMessages) {
   for (auto reason : allPasteDegradeReasons) EXPECT_EQ(pasteDegradeReason(rawValue(reason)), reason);
   EXPECT_EQ(pasteDegradeReason("noHostApp"), Reason::noHostApp);
   EXPECT_EQ(pasteDegradeReason("nohostapp"), std::nullopt);
-  EXPECT_EQ(message(Reason::secureInput), "A password field is active — copied, press Ctrl+V");
-  EXPECT_EQ(message(Reason::noPostEventAccess), "Restart Morvelt — the event permission is not active");
+  // The sentences that send the user to paste by hand name the target's own key.
+  EXPECT_EQ(message(Reason::secureInput, "Ctrl+Shift+V"), "A password field is active — copied, press Ctrl+Shift+V");
+  EXPECT_EQ(message(Reason::modifiersHeld, "Shift+Insert"), "Keys still held — copied, press Shift+Insert");
+  EXPECT_EQ(message(Reason::noPostEventAccess, "Ctrl+V"), "Restart Morvelt — the event permission is not active");
 }
 
 TEST(ModifierWait, HeldModifiersAndTheWait) {

@@ -99,20 +99,26 @@ class CorrectionsX11 : public TrayMenuDesktopTest {
   }
   // A window of the program's that is not its tray icon and lies just under the test window's
   // first field: the heads-up display.
-  bool plateNextToTheField() const {
+  bool plateShown() const {
     const Geometry field = geometry({"-name", "Morvelt test window"});
-    return testing::eventually(
-        [&] {
-          for (const auto& id : visibleWindows()) {
-            const Geometry g = geometry({"-id", id});
-            if (g.width < 60 || g.height < 20 || g.y < 30) continue;
-            if (g.y > field.y && g.y < field.y + 120 && g.x < field.x + field.width && g.x + g.width > field.x) {
-              return true;
-            }
-          }
-          return false;
-        },
-        3s);
+    for (const auto& id : visibleWindows()) {
+      const Geometry g = geometry({"-id", id});
+      if (g.width < 60 || g.height < 20 || g.y < 30) continue;
+      if (g.y > field.y && g.y < field.y + 120 && g.x < field.x + field.width && g.x + g.width > field.x) return true;
+    }
+    return false;
+  }
+  bool plateNextToTheField() const {
+    return testing::eventually([&] { return plateShown(); }, 3s);
+  }
+  // Whether no plate shows there for a while.
+  bool noPlateFor(std::chrono::milliseconds wait = 1500ms) const {
+    const auto until = std::chrono::steady_clock::now() + wait;
+    while (std::chrono::steady_clock::now() < until) {
+      if (plateShown()) return false;
+      std::this_thread::sleep_for(50ms);
+    }
+    return true;
   }
 
   static const Row* find(const std::vector<Row>& rows, const std::string& prefix) {
@@ -159,7 +165,9 @@ TEST_F(CorrectionsX11, LiveCorrectionIsOffUntilTheMenuTurnsItOn) {
   clear("plain");
   ASSERT_TRUE(typeLive("ghbdsn "));
   EXPECT_TRUE(waitForText("plain", "привіт ")) << log();
-  EXPECT_TRUE(plateNextToTheField()) << "the display shows the change at the caret";
+  // A word corrected as it is typed shows nothing at the caret: the menu's status line and the
+  // icon say it.
+  EXPECT_TRUE(noPlateFor()) << "nothing shows at the caret for a live correction";
   ASSERT_TRUE(typeLive("hello "));
   EXPECT_TRUE(stays("plain", "привіт hello "));
 
@@ -407,13 +415,20 @@ TEST_F(CorrectionsX11, Screenshots) {
     // The desktop's colour scheme, as GNOME's settings state it.
     std::ofstream(settings / "keyfile") << "[org/gnome/desktop/interface]\ncolor-scheme='"
                                         << (shot.dark ? "prefer-dark" : "default") << "'\n";
-    writeSettings(R"({"live-correction-opt-in.v1": true, "aggressiveness.v1": ")" + shot.level + R"("})");
+    // A correction shows at the caret when the chord makes it; a live word, only as an offer.
+    const bool offer = shot.level == "cautious";
+    writeSettings(offer ? R"({"live-correction-opt-in.v1": true, "aggressiveness.v1": "cautious"})"
+                        : R"({"aggressiveness.v1": "balanced"})");
     extra_ = {{"LANGUAGE", shot.language}, {"GSETTINGS_BACKEND", std::string("keyfile")}};
     startMorvelt();
-    ASSERT_TRUE(logged("tap.started")) << log();
     clear("plain");
-    ASSERT_TRUE(typeLive("ghbdsn "));
-    if (shot.level == "balanced") {
+    if (offer) {
+      ASSERT_TRUE(logged("tap.started")) << log();
+      ASSERT_TRUE(typeLive("ghbdsn "));
+    } else {
+      ASSERT_TRUE(type("ghbdsn "));
+      ASSERT_TRUE(waitForText("plain", "ghbdsn "));
+      ASSERT_TRUE(key("ctrl+alt+k"));
       ASSERT_TRUE(waitForText("plain", "привіт "));
     }
     ASSERT_TRUE(plateNextToTheField());

@@ -130,6 +130,8 @@ void QuitScenes::writeSettings(QuitState state) const {
   }
   nlohmann::json settings{{"onboarding.v1", true}, {"live-correction-opt-in.v1", true}, {"modules.v1", 3}};
   if (state == QuitState::idle) settings["modules.v1"] = 1;  // without the clipboard history
+  // A word is offered at the caret, not replaced (a replaced word shows nothing there).
+  if (state == QuitState::plateShowing) settings["aggressiveness.v1"] = "cautious";
   out << settings.dump();
 }
 
@@ -172,7 +174,7 @@ std::optional<std::string> QuitScenes::enter(QuitState state) {
       return openThePanel();
     case QuitState::plateShowing:
       if (auto failure = launch("tap.started")) return failure;
-      return applyALiveCorrection();
+      return offerALiveCorrection();
   }
   return "no such state";
 }
@@ -202,17 +204,17 @@ std::optional<std::string> QuitScenes::openThePanel() {
   return std::nullopt;
 }
 
-std::optional<std::string> QuitScenes::applyALiveCorrection() {
+std::optional<std::string> QuitScenes::offerALiveCorrection() {
   if (!window_->waitForFocus("plain", 5s) && window_->focused() != "plain") return "the test field has no focus";
   desktop_->xdotool({"key", "--clearmodifiers", "ctrl+a"});
   desktop_->xdotool({"key", "--clearmodifiers", "BackSpace"});
   if (!window_->waitForText("plain", "", 5s)) return "the test field did not empty";
-  // Typed on a keyboard of the user's, which the program holds while it replaces the word.
+  // Typed on a keyboard of the user's, as live correction hears it.
   if (!keyboard_) keyboard_ = std::make_unique<testing::UserKeyboard>(desktop_->display());
+  const std::size_t from = log().size();
   if (!keyboard_->type("ghbdsn ", 40ms)) return "the user's keyboard did not type";
-  if (!window_->waitForText("plain", "привіт ", 10s)) {
-    return "the live correction did not apply (the field holds [" + window_->text("plain") + "]):\n" +
-           log().substr(logStart_);
+  if (!testing::eventually([&] { return log().find("hint.offered", from) != std::string::npos; }, 10s)) {
+    return "the word was not offered (the field holds [" + window_->text("plain") + "]):\n" + log().substr(logStart_);
   }
   return std::nullopt;
 }

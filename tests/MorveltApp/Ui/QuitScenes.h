@@ -21,7 +21,7 @@ namespace morvelt::ui {
 
 enum class QuitState {
   idle,              // ready, no clipboard history
-  plateShowing,      // a live correction applied a moment ago, its plate at the caret
+  plateShowing,      // a live word offered a moment ago, its plate at the caret
   panelOpen,         // the history panel on screen
   historyOpen,       // the clipboard history running, holding an item
   justStarted,       // the start has only just finished: the engine and the dictionaries still load
@@ -68,7 +68,7 @@ class QuitScenes {
   void writeSettings(QuitState state) const;
   std::optional<std::string> launch(const std::string& line);
   std::optional<std::string> copyAnItem();
-  std::optional<std::string> applyALiveCorrection();
+  std::optional<std::string> offerALiveCorrection();
   std::optional<std::string> openThePanel();
   // Waits for the program's end after `sent`.
   Quit awaitQuit(std::chrono::steady_clock::time_point sent);

@@ -130,13 +130,15 @@ TEST_F(SettingsWindow, EveryPaneStoresInSettingsJsonAtOnceAndReportsIt) {
   EXPECT_TRUE(window.shortcuts()->note(HotkeyID::correct)->text().startsWith("The system refused to register it"));
   EXPECT_EQ(qobject_cast<QLineEdit*>(field)->text(), QStringLiteral("Ctrl+Alt+J"));
 
-  // Clipboard: only the edited field changes; the untouched megabytes keep every byte.
+  // Clipboard: every field is stored as it reads; the unedited megabytes (1,500,000 bytes shown
+  // as 1) store 1,000,000 bytes.
   window.selectTab(SettingsTab::clipboard);
   auto* days = window.clipboard()->field(app::ClipboardPane::Field::days);
   days->selectAll();
   QTest::keyClicks(days, "45");
   window.clipboard()->applyButton()->click();
-  EXPECT_EQ(reader.retention(), (clip::RetentionPolicy{45, 100, 1'500'000, 7, 30}));
+  EXPECT_EQ(reader.retention(), (clip::RetentionPolicy{45, 100, 1'000'000, 7, 30}));
+  EXPECT_EQ(window.clipboard()->field(app::ClipboardPane::Field::megabytes)->text(), QStringLiteral("1"));
   EXPECT_EQ(world.applied.back(), reader.retention());
   EXPECT_EQ(window.clipboard()->usageLabel()->text(), QStringLiteral("history unavailable"));
   window.clipboard()->engines()->setCurrentIndex(2);

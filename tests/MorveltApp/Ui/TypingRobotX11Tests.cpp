@@ -1,13 +1,14 @@
 // Live correction under a person's typing (TypingRobotDesktopTest.h): the space held long after
 // a corrected word, fast bursts that run into the replacement, held-out sentences and those that
 // switch from Russian to Ukrainian, a new process's window that X gave a closed window's id,
-// keys typed through the core XTest keyboard, and the never-correct chord.
+// keys typed through the core XTest keyboard, and the never-correct chord of a correction's plate.
 
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
 
 #include <random>
+#include <thread>
 
 #include "Platform/Base/UniqueCPtr.h"
 #include "Platform/Linux/X11/X11Connection.h"
@@ -32,6 +33,15 @@ class TypingRobotX11 : public TypingRobotDesktopTest {
     if (free) xcb_ungrab_key(other->get(), e, other->root(), XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1);
     xcb_flush(other->get());
     return free;
+  }
+  // Whether nobody takes the chord for a while.
+  bool staysFree(std::chrono::milliseconds wait = 1500ms) const {
+    const auto until = std::chrono::steady_clock::now() + wait;
+    while (std::chrono::steady_clock::now() < until) {
+      if (!chordFree()) return false;
+      std::this_thread::sleep_for(50ms);
+    }
+    return true;
   }
 };
 
@@ -141,18 +151,31 @@ TEST_F(TypingRobotX11, KeysTypedThroughTheCoreKeyboardAreNeverMixedIntoAReplacem
   typeAll({{"uk", "привіт світ"}}, TypingRobot::Timing::human(), 9);
 }
 
-TEST_F(TypingRobotX11, TheNeverCorrectChordIsTakenOnlyWhileThePlateShowsAndStopsTheWordAtOnceAndAfterARestart) {
+TEST_F(TypingRobotX11,
+       TheNeverCorrectChordIsTakenOnlyWhileAChordCorrectionsPlateShowsAndStopsTheWordAtOnceAndAfterARestart) {
   const Sentence world{"uk", "світ"};
   EXPECT_TRUE(chordFree()) << "no plate, no chord of the program's";
+  // A word corrected as it is typed shows no plate and takes no chord from the window.
   ASSERT_EQ(typeOnce(world, "світ", 4), "світ ") << log();
-  EXPECT_FALSE(chordFree()) << "the plate offers the chord while it shows";
+  EXPECT_TRUE(staysFree()) << "a live correction takes no chord";
+  // Undone, then corrected by the correct chord: its plate offers the chord while it shows.
+  ASSERT_TRUE(key("ctrl+alt+z"));
+  ASSERT_TRUE(window_->waitForText("plain", "cdsn ", 5s)) << log();
+  ASSERT_TRUE(key("ctrl+alt+k"));
+  ASSERT_TRUE(window_->waitForText("plain", "світ ", 5s)) << log();
+  EXPECT_TRUE(testing::eventually([&] { return !chordFree(); }, 3s)) << "the plate offers the chord while it shows";
   ASSERT_TRUE(key("ctrl+alt+e"));
   EXPECT_TRUE(testing::eventually([&] { return chordFree(); }, 3s)) << "the chord goes back with the plate";
   EXPECT_EQ(typeOnce(world, "cdsn", 5), "cdsn ") << "never corrected from the next word on";
 
   // Another word's plate: the chord is the program's for the plate's dwell only.
   ASSERT_EQ(typeOnce({"uk", "привіт"}, "привіт", 6), "привіт ");
-  EXPECT_FALSE(chordFree());
+  EXPECT_TRUE(chordFree());
+  ASSERT_TRUE(key("ctrl+alt+z"));
+  ASSERT_TRUE(window_->waitForText("plain", "ghbdsn ", 5s)) << log();
+  ASSERT_TRUE(key("ctrl+alt+k"));
+  ASSERT_TRUE(window_->waitForText("plain", "привіт ", 5s)) << log();
+  EXPECT_TRUE(testing::eventually([&] { return !chordFree(); }, 3s));
   EXPECT_TRUE(testing::eventually([&] { return chordFree(); }, 6s)) << "released when the plate goes";
 
   // After a restart the rule still holds for the application in front.

@@ -540,13 +540,7 @@ std::string chordFor(clip::PasteKeyResolver& resolver, const std::optional<clip:
 }  // namespace
 
 std::string ClipboardService::degradedText(clip::PasteDegradeReason reason, const std::string& chord) {
-  switch (reason) {
-    case clip::PasteDegradeReason::secureInput:
-      return l10n::localizedFormat(textDomain, "A password field is active — copied, press %@", {chord});
-    case clip::PasteDegradeReason::modifiersHeld:
-      return l10n::localizedFormat(textDomain, "Keys still held — copied, press %@", {chord});
-    default: return clip::message(reason);
-  }
+  return clip::message(reason, chord);
 }
 
 void ClipboardService::finishPaste(const clip::PasteOutcome& outcome, const std::string& chord) {
@@ -622,7 +616,7 @@ void ClipboardService::copyOnly(const std::string& itemID, bool plainText, Reply
     const std::string chord = reached ? chordFor(*m->resolver, target) : std::string();
     toMain([this, reached, chord, reply] {
       lastEvent_ = reached ? l10n::localizedFormat(textDomain, "copied — press %@", {chord})
-                           : clip::message(clip::PasteDegradeReason::pasteboardWriteNotObserved);
+                           : clip::message(clip::PasteDegradeReason::pasteboardWriteNotObserved, chord);
       if (!reached) {
         DiagnosticLog::write(
             LogLine("clipboard.copyFailed",

@@ -26,4 +26,9 @@ std::string standard() {
       {clip::PasteKeyResolver::qwertyV, clip::PasteKeyResolver::commandFlags, clip::PasteKey::Source::fallback});
 }
 
+std::string copiedOnlyText(const clip::PasteOutcome& outcome) {
+  if (outcome.pasted || !outcome.reason) return {};
+  return clip::message(*outcome.reason, outcome.key ? display(*outcome.key) : standard());
+}
+
 }  // namespace morvelt::app::PasteChord

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ClipCore/PasteKey.h"
+#include "ClipCore/PastePreflight.h"
 
 namespace morvelt::app::PasteChord {
 
@@ -15,5 +16,9 @@ namespace morvelt::app::PasteChord {
 
 // The chord of the usual paste key ("Ctrl+V").
 [[nodiscard]] std::string standard();
+
+// The sentence of a paste that could only copy, naming the key its target pastes with (the
+// usual one when the paste stopped before it looked the key up); empty for a paste.
+[[nodiscard]] std::string copiedOnlyText(const clip::PasteOutcome& outcome);
 
 }  // namespace morvelt::app::PasteChord

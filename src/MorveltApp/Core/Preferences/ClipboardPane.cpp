@@ -89,13 +89,9 @@ std::string ClipboardPane::usageLine(const std::optional<ClipboardUsage>& now) {
 }
 
 std::array<std::string, ClipboardPane::fieldCount> ClipboardPane::apply(
-    const std::array<std::optional<std::string>, fieldCount>& edited) {
+    const std::array<std::string, fieldCount>& texts) {
   auto policy = settings_.retention();
-  const auto value = [&](Field field) -> std::optional<std::int64_t> {
-    const auto& text = edited[static_cast<std::size_t>(field)];
-    if (!text) return std::nullopt;
-    return parseInteger(*text);
-  };
+  const auto value = [&](Field field) { return parseInteger(texts[static_cast<std::size_t>(field)]); };
   if (const auto days = value(Field::days)) policy.maxAgeDays = *days;
   if (const auto entries = value(Field::entries)) policy.maxItems = *entries;
   if (const auto megabytes = value(Field::megabytes)) policy.maxBytes = bytes(*megabytes);

@@ -61,12 +61,12 @@ class ClipboardPane {
   // "now: N entries, X.Y MB", or "history unavailable" without a measure.
   [[nodiscard]] static std::string usageLine(const std::optional<ClipboardUsage>& usage);
 
-  // Stores the fields the user edited (nothing for a field left alone): each parsed as a whole
-  // number; text that is no number keeps the stored value; the settings model clamps. A field
-  // left alone keeps its stored value exactly, so an untouched "Maximum MB" never rounds the
-  // byte limit down. The stored policy then goes to `applyRetention`, and `onChange` follows.
-  // Answers the texts the fields show afterwards.
-  std::array<std::string, fieldCount> apply(const std::array<std::optional<std::string>, fieldCount>& edited);
+  // Stores the four fields as they read, edited or not: each parsed as a whole number; text
+  // that is no number keeps the stored value; megabytes become whole megabytes of bytes (a
+  // stored 1,500,000 bytes, shown as 1, is stored as 1,000,000); the settings model clamps.
+  // The stored policy then goes to `applyRetention`, and `onChange` follows. Answers the texts
+  // the fields show afterwards.
+  std::array<std::string, fieldCount> apply(const std::array<std::string, fieldCount>& texts);
 
   // Whether "Start a new history…" is offered now; the note beside it: why it is, or when it
   // would be, and where the last history set aside is.

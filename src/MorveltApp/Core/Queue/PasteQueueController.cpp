@@ -1,5 +1,6 @@
 #include "MorveltApp/Core/Queue/PasteQueueController.h"
 
+#include "MorveltApp/Core/Clipboard/PasteChord.h"
 #include "MorveltApp/Core/Queue/PasteQueueMenu.h"
 #include "MorveltApp/Core/TextDomain.h"
 #include "Platform/Base/Localization.h"
@@ -191,7 +192,7 @@ void PasteQueueController::pasted(int position, std::uint64_t revisionAtStart,
     return;
   }
   if (!outcome->pasted) {  // copied only: the entry stays; a further press tries it again
-    if (outcome->reason) showPlate(degradedLine ? degradedLine(*outcome->reason) : clip::message(*outcome->reason));
+    if (outcome->reason) showPlate(degradedLine ? degradedLine(*outcome) : PasteChord::copiedOnlyText(*outcome));
     endRun();
     return;
   }

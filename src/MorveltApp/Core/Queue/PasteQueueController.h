@@ -49,8 +49,8 @@ class PasteQueueController final {
   std::function<void()> changed;                       // the queue changed: redraw what shows it
   std::function<std::string()> chord;                  // the paste-next hot key's display text
   // The sentence of a paste that could only copy, naming the key that pastes by hand where the
-  // target was (the reason's own sentence when absent).
-  std::function<std::string(clip::PasteDegradeReason reason)> degradedLine;
+  // target was (when absent, the outcome's sentence with the key it names).
+  std::function<std::string(const clip::PasteOutcome& outcome)> degradedLine;
 
   // A new, empty, recording queue, replacing any queue.
   void beginRecording();

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "MorveltApp/Core/Clipboard/PasteChord.h"
 #include "MorveltApp/Core/History/WebSearch.h"
 #include "MorveltApp/Core/Libraries/SnippetCaret.h"
 #include "MorveltApp/Core/Log/DiagnosticLog.h"
@@ -273,13 +274,13 @@ void AppDelegate::wirePasteQueue() {
     return (app ? app->chordFor(HotkeyID::pasteNext) : HotkeyID::pasteNext.defaultBinding()).globalDisplay();
   };
   // The service has just said it on its status line, with the key the target pastes with.
-  queue.degradedLine = [self](clip::PasteDegradeReason reason) {
+  queue.degradedLine = [self](const clip::PasteOutcome& outcome) {
     auto app = self.lock();
     ClipboardHistory* history = app ? app->clipboardHistory() : nullptr;
     if (history != nullptr) {
       if (auto said = history->lastEvent()) return *said;
     }
-    return clip::message(reason);
+    return PasteChord::copiedOnlyText(outcome);
   };
 }
 

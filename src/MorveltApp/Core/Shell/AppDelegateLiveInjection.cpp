@@ -205,10 +205,9 @@ void AppDelegate::injectLive(const layout::Correction& given, const std::string&
                     {LogField::shape("word", correction.original),
                      LogField::shape("replacement", correction.replacement), LogField("margin", correction.margin),
                      LogField("confidence", CorrectionLog::word(facts.confidence)), LogField("selectionWait", wait)}));
+        // The status line and the icon tell of it; nothing shows at the caret and nothing is
+        // spoken, so no chord is taken from the application while the user types on.
         flashCorrection();
-        // The change is shown at the caret with the chord that undoes it.
-        awaitTyped(correction.replacement);
-        showHUD(Kind::applied, correction.original, correctedWord(correction), "", pid, scopeOf(pid));
       }
       refreshMenu();
       probe->clearAnchor();

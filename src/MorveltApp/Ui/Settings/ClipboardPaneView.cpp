@@ -71,12 +71,10 @@ ClipboardPaneView::ClipboardPaneView(ClipboardPane& pane, QWidget* parent) : QWi
 }
 
 void ClipboardPaneView::apply() {
-  std::array<std::optional<std::string>, ClipboardPane::fieldCount> edited;
-  for (std::size_t i = 0; i < ClipboardPane::fieldCount; ++i) {
-    if (fields_[i]->isModified()) edited[i] = utf8(fields_[i]->text());
-  }
-  const auto shown = pane_.apply(edited);
-  for (std::size_t i = 0; i < ClipboardPane::fieldCount; ++i) fields_[i]->setText(qt(shown[i]));  // resets "modified"
+  std::array<std::string, ClipboardPane::fieldCount> texts;
+  for (std::size_t i = 0; i < ClipboardPane::fieldCount; ++i) texts[i] = utf8(fields_[i]->text());
+  const auto shown = pane_.apply(texts);
+  for (std::size_t i = 0; i < ClipboardPane::fieldCount; ++i) fields_[i]->setText(qt(shown[i]));
   showUsage();
 }
 

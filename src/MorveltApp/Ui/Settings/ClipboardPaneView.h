@@ -20,7 +20,7 @@ class ClipboardPaneView final : public QWidget {
  public:
   ClipboardPaneView(app::ClipboardPane& pane, QWidget* parent = nullptr);
 
-  // Stores what the user edited and shows what was stored.
+  // Stores the four fields as they read and shows what was stored.
   void apply();
   // Writes the usage line once the history's size is measured.
   void showUsage();

@@ -1,13 +1,14 @@
 // The clipboard service on a headless desktop: Xvfb with a window manager, a private session
 // bus with an unlocked keyring that holds the database key, another client copying (xclip, and
 // a small Qt program for a password manager's copy), and the Qt test window the paste queue
-// pastes into; or no window at all but a password manager's that closes. The test thread is the
-// service's main thread.
+// pastes into; or no window at all but a password manager's that closes; or no accessibility
+// bus. The test thread is the service's main thread.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,15 +44,24 @@ class ClipboardServiceEndToEnd : public ::testing::Test {
     t::TestDesktopOptions options;
     options.layouts = {"us"};
     options.windowManager = true;
-    options.accessibility = true;
+    options.accessibility = withAccessibilityBus();
     options.keyringPassword = "test-pass";
     options.exportEnvironment = true;  // the keyring, the accessibility bus and the data folder
     auto started = t::TestDesktop::start(options);
     ASSERT_TRUE(started) << started.error();
     desktop = std::move(started.value());
 
+    t::EnvironmentChanges windowEnvironment = desktop->environment();
+    if (!withAccessibilityBus()) {
+      // The accessibility bus named where nothing answers, for this process and the window: no
+      // client finds one, as on a desktop where at-spi2-core does not run.
+      if (const char* was = std::getenv("AT_SPI_BUS_ADDRESS")) savedBusAddress = std::string(was);
+      ::setenv("AT_SPI_BUS_ADDRESS", noBus, 1);
+      windowEnvironment.emplace_back("AT_SPI_BUS_ADDRESS", std::string(noBus));
+    }
+
     if (withWindow()) {
-      auto window = t::TestWindowProcess::start(desktop->environment(), {"plain"});
+      auto window = t::TestWindowProcess::start(windowEnvironment, {"plain"});
       ASSERT_TRUE(window) << window.error();
       target = std::move(window.value());
     }
@@ -107,10 +117,21 @@ class ClipboardServiceEndToEnd : public ::testing::Test {
     for (auto& copier : copiers) t::terminate(copier);
     board.reset();
     target.reset();
+    if (!withAccessibilityBus()) {
+      if (savedBusAddress) {
+        ::setenv("AT_SPI_BUS_ADDRESS", savedBusAddress->c_str(), 1);
+      } else {
+        ::unsetenv("AT_SPI_BUS_ADDRESS");
+      }
+    }
   }
 
   // Whether the Qt test window (the paste target) runs on the desktop.
   [[nodiscard]] virtual bool withWindow() const { return true; }
+  // Whether the desktop's accessibility bus answers.
+  [[nodiscard]] virtual bool withAccessibilityBus() const { return true; }
+  static constexpr const char* noBus = "unix:path=/nonexistent/morvelt-test/accessibility-bus";
+  std::optional<std::string> savedBusAddress;
 
   // Another client copies the text with xclip (as the MIME type, or as text) and keeps serving it.
   void copyWithXclip(const std::string& text, const std::string& mimeType = {}) {
@@ -280,6 +301,28 @@ TEST_F(ClipboardServiceEndToEnd, AHugeListOfAddressesIsStoredWithinItsBound) {
   EXPECT_NE(row.searchText->find(page + "3000"), std::string::npos);
   EXPECT_EQ(row.searchText->find(page + "17545"), std::string::npos);
   EXPECT_LE(row.searchText->size(), static_cast<std::size_t>(clip::RepresentationSelector::textCapBytes));
+}
+
+// A desktop whose accessibility bus does not answer: a paste needs the X server alone.
+class ClipboardServiceWithoutAccessibility : public ClipboardServiceEndToEnd {
+ protected:
+  [[nodiscard]] bool withAccessibilityBus() const override { return false; }
+};
+
+TEST_F(ClipboardServiceWithoutAccessibility, APasteReachesTheWindow) {
+  ASSERT_FALSE(native->permissions().accessibilityTrusted()) << "the accessibility bus answers";
+  copyWithXclip("pasted without the accessibility bus");
+  ASSERT_TRUE(newestRowIs("pasted without the accessibility bus")) << service->lastEvent().value_or("");
+  const std::string id = service->recent().front().id;
+  // Another copy takes the clipboard, so that only the paste can bring the item to the window.
+  copyWithXclip("a later copy");
+  ASSERT_TRUE(newestRowIs("a later copy")) << service->lastEvent().value_or("");
+
+  std::optional<std::optional<clip::PasteOutcome>> outcome;
+  service->paste(id, false, [&](std::optional<clip::PasteOutcome> o) { outcome = std::move(o); });
+  ASSERT_TRUE(loop.runUntil([&] { return outcome.has_value(); }, 15s));
+  ASSERT_TRUE(*outcome && (*outcome)->isPasted()) << service->lastEvent().value_or("");
+  EXPECT_TRUE(target->waitForText("plain", "pasted without the accessibility bus", 10s)) << target->text("plain");
 }
 
 // The desktop with nothing but the window manager: when a window closes nothing takes its place.

@@ -325,7 +325,7 @@ TEST_F(ClipboardServiceTest, CopyOnlySaysCopiedOnlyWhenTheClipboardTookIt) {
   // A clipboard that does not change, or an item with nothing to put there: the write failed.
   board.setSwallowWrites(true);
   EXPECT_FALSE(answer<bool>([&](auto reply) { service->copyOnly(id, false, reply); }));
-  EXPECT_EQ(service->lastEvent(), clip::message(clip::PasteDegradeReason::pasteboardWriteNotObserved));
+  EXPECT_EQ(service->lastEvent(), "Could not put it on the clipboard");
   board.setSwallowWrites(false);
   EXPECT_FALSE(answer<bool>([&](auto reply) { service->copyOnly("no-such-item", false, reply); }));
   EXPECT_EQ(service->lastEvent(), "Could not put it on the clipboard");

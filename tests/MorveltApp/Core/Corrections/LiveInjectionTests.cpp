@@ -87,24 +87,42 @@ class LiveInjection_ : public ::testing::Test {
   CorrectionsDesktop d;
 };
 
-TEST_F(LiveInjection_, AClearWordIsReplacedShownWithItsUndoChordAndFlashed) {
+TEST_F(LiveInjection_, AClearWordIsReplacedAndToldInTheMenuAloneWhileAChordCorrectionShowsAtTheCaret) {
+  d.screenReader.set(true);
+  const int registrations = d.shell.hotkeys.registerCalls();
   typeAndHandOver("ghbdsn", "привіт", 4);
+  d.run();
   EXPECT_EQ(d.text(), "привіт ");
   EXPECT_EQ(d.app->lastResult(), "corrected “ghbdsn” · Ctrl+Alt+Z to undo");
   ASSERT_TRUE(d.app->pending());
   EXPECT_EQ(d.app->pending()->corrected(), "привіт ");
   EXPECT_EQ(d.app->pending()->scope, editorID);
   EXPECT_EQ(d.views.status.icon(), StatusSymbol::checkmark);
-  EXPECT_EQ(d.plateTitle(), "ghbdsn → привіт");
-  EXPECT_EQ(d.plateChords(), "Ctrl+Alt+Z — undo   ·   Ctrl+Alt+E — never correct this word");
+  // Nothing at the caret, nothing spoken, no chord taken from the application typed in.
+  EXPECT_TRUE(d.views.hud.shown.empty()) << d.plateTitle();
+  EXPECT_TRUE(d.speech.spoken().empty()) << d.speech.spoken().front().sentence;
+  EXPECT_FALSE(d.app->neverCorrect()->offer());
+  EXPECT_EQ(d.shell.hotkeys.registerCalls(), registrations);
+  EXPECT_FALSE(d.press(HotkeyID::neverCorrectWord));
   // The flash lasts 0.7 s.
   d.run(800);
   EXPECT_EQ(d.views.status.icon(), StatusSymbol::menubar);
-  // A new word ends the never-correct offer with the plate.
+
+  // The correct chord's correction shows at the caret with both chords and is spoken.
+  d.setText("ntrcn ");
+  ASSERT_TRUE(d.press(HotkeyID::correct));
+  ASSERT_EQ(d.text(), "текст ");
+  EXPECT_EQ(d.plateTitle(), "ntrcn → текст");
+  EXPECT_EQ(d.plateChords(), "Ctrl+Alt+Z — undo   ·   Ctrl+Alt+E — never correct this word");
+  d.run();
+  ASSERT_FALSE(d.speech.spoken().empty());
+  EXPECT_EQ(d.speech.spoken().back().sentence.rfind("Morvelt corrected “ntrcn” to “текст”.", 0), 0u)
+      << d.speech.spoken().back().sentence;
   EXPECT_TRUE(d.app->neverCorrect()->offer());
-  d.views.hud.hide();
-  d.app->hud()->dismiss(CorrectionHUDController::DismissReason::dwellExpired);
+  // A live word after it ends that offer with the plate.
+  typeAndHandOver("ckjdj", "слово", 4);
   EXPECT_FALSE(d.app->neverCorrect()->offer());
+  EXPECT_FALSE(d.views.hud.visible);
 }
 
 TEST_F(LiveInjection_, AThinWordIsOfferedAndTheCorrectChordAppliesItWhileFresh) {
@@ -180,7 +198,11 @@ TEST_F(TerminalInjection, TheWordIsOfferedAndTheChordTypesItWithBackspacesAndUnd
   ASSERT_TRUE(d.press(HotkeyID::correct));
   EXPECT_EQ(d.text(), "привіт ") << d.app->lastResult();
   ASSERT_TRUE(d.app->pending());
-  EXPECT_EQ(d.plateTitle(), "ghbdsn → привіт");
+  // The offer's plate goes; the word typed in its place is told in the status line, like any
+  // live correction.
+  EXPECT_FALSE(d.views.hud.visible);
+  EXPECT_EQ(d.views.hud.shown.size(), 1u) << d.plateTitle();
+  EXPECT_EQ(d.app->lastResult(), "corrected “ghbdsn” · Ctrl+Alt+Z to undo");
 
   ASSERT_TRUE(d.press(HotkeyID::undoCorrection));
   EXPECT_EQ(d.text(), "ghbdsn ") << d.app->lastResult();
@@ -277,7 +299,7 @@ TEST_F(LiveInjection_, AWordTakenAlongIsReplacedWithTheWordAfterItOnlyWhereTheFi
   };
   handOver("ghbdsn cdsn ");
   EXPECT_EQ(d.text(), "привіт світ ");
-  EXPECT_EQ(d.plateTitle(), "ghbdsn cdsn → привіт світ");
+  EXPECT_EQ(d.app->lastResult(), "corrected “ghbdsn cdsn” · Ctrl+Alt+Z to undo");
   ASSERT_TRUE(d.press(HotkeyID::undoCorrection));
   EXPECT_EQ(d.text(), "ghbdsn cdsn ") << "one undo gives back both words";
 

@@ -151,11 +151,11 @@ TEST(ShortcutsPane, AChordAnotherProgramHoldsIsRefusedAndThePreviousOneKept) {
 
 // Clipboard ----------------------------------------------------------------------------------
 
-TEST(ClipboardPane, ApplyStoresEditedFieldsClampedAndLeavesUntouchedOnesExact) {
+TEST(ClipboardPane, ApplyStoresEveryFieldAsItReadsClamped) {
   struct Case {
     const char* name;
     clip::RetentionPolicy stored;
-    std::array<std::optional<std::string>, 4> edited;  // nothing: not edited
+    std::array<std::optional<std::string>, 4> edited;  // nothing: the field left as shown
     clip::RetentionPolicy expected;
   };
   const clip::RetentionPolicy standard;
@@ -165,29 +165,36 @@ TEST(ClipboardPane, ApplyStoresEditedFieldsClampedAndLeavesUntouchedOnesExact) {
   using E = std::array<std::optional<std::string>, 4>;
   constexpr auto none = std::nullopt;
   const Case cases[] = {
-      {"days over the ceiling", standard, E{"200", none, none, none}, standard},
-      {"no entries", standard, E{none, "0", none, none}, with(90, 1, 524'288'000, 14)},
-      {"negative entries", standard, E{none, "-3", none, none}, with(90, 1, 524'288'000, 14)},
+      {"days over the ceiling", standard, E{"200", none, none, none}, with(90, 5000, 524'000'000, 14)},
+      {"no entries", standard, E{none, "0", none, none}, with(90, 1, 524'000'000, 14)},
+      {"negative entries", standard, E{none, "-3", none, none}, with(90, 1, 524'000'000, 14)},
       {"zero megabytes", standard, E{none, none, "0", none}, with(90, 5000, 1'000'000, 14)},
       {"a decimal keeps the value", with(30, 10, 2'000'000, 3), E{"12.5", none, none, none},
        with(30, 10, 2'000'000, 3)},
       {"a space keeps the value", with(30, 10, 2'000'000, 3), E{" 12", "+12", none, none}, with(30, 12, 2'000'000, 3)},
-      {"an untouched megabyte field keeps every byte", with(30, 10, 1'500'000, 3), E{"31", none, none, none},
-       with(31, 10, 1'500'000, 3)},
+      {"an unedited megabyte field stores its whole megabytes", with(30, 10, 1'500'000, 3), E{none, none, none, none},
+       with(30, 10, 1'000'000, 3)},
+      {"and so does one beside an edited field", with(30, 10, 1'500'000, 3), E{"31", none, none, none},
+       with(31, 10, 1'000'000, 3)},
       {"megabytes beyond 64 bits of bytes saturate to the ceiling", with(30, 10, 2'000'000, 3),
        E{none, none, "9223372036854775807", none}, with(30, 10, 524'288'000, 3)},
       {"the most negative megabytes give the floor", with(30, 10, 2'000'000, 3),
        E{none, none, "-9223372036854775808", none}, with(30, 10, 1'000'000, 3)},
       {"a number beyond 64 bits is no number", with(30, 10, 2'000'000, 3), E{none, none, "9223372036854775808", none},
        with(30, 10, 2'000'000, 3)},
-      {"image days", standard, E{none, none, none, "7"}, with(90, 5000, 524'288'000, 7)},
+      {"image days", standard, E{none, none, none, "7"}, with(90, 5000, 524'000'000, 7)},
   };
   for (const auto& c : cases) {
     PreferencesWorld world;
     world.settings.setRetention(c.stored);
     auto controller = world.controller();
     auto& pane = controller->clipboard();
-    const auto shown = pane.apply(c.edited);
+    // The fields read as the pane showed them, but for what the user typed.
+    auto texts = pane.fieldTexts();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      if (c.edited[i]) texts[i] = *c.edited[i];
+    }
+    const auto shown = pane.apply(texts);
     EXPECT_EQ(world.settings.retention(), c.expected) << c.name;
     ASSERT_EQ(world.applied.size(), 1u) << c.name;
     EXPECT_EQ(world.applied.front(), c.expected) << c.name;

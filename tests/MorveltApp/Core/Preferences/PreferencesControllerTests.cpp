@@ -42,7 +42,9 @@ TEST(PreferencesController, EveryPaneStoresInTheSettingsFileAtOnceAndReportsTheC
   EXPECT_EQ(fileContents(path)["modules.v1"], 1);
   controller->shortcuts().record(HotkeyBinding{38, HotkeyBinding::control | HotkeyBinding::option}, HotkeyID::correct);
   EXPECT_EQ(fileContents(path)["hotkeys.v1"]["correct"]["keyCode"], 38);
-  controller->clipboard().apply({"7", std::nullopt, std::nullopt, std::nullopt});
+  auto texts = controller->clipboard().fieldTexts();
+  texts[0] = "7";
+  controller->clipboard().apply(texts);
   EXPECT_EQ(fileContents(path)["retention.v1"]["maxAgeDays"], 7);
   EXPECT_EQ(world.applied.back().maxAgeDays, 7);
   controller->clipboard().chooseEngine("duckDuckGo");

@@ -6,6 +6,7 @@
 
 #include "MorveltApp/Core/Queue/PasteQueueController.h"
 #include "MorveltApp/Core/UkrainianMessages.h"
+#include "Platform/Keyboard/KeyEvents.h"
 
 using namespace morvelt;
 using namespace morvelt::app;
@@ -130,9 +131,12 @@ TEST_F(PasteQueueTest, AllVanishedEndsAQueueButNotARecording) {
 
 TEST_F(PasteQueueTest, CopyOnlyLeavesTheEntryForTheNextPress) {
   queue.chord = [] { return std::string("Ctrl+Alt+Q"); };
-  service.outcome = PasteOutcome::copiedOnly(PasteDegradeReason::secureInput);
+  // A terminal's paste key, named where nothing else said it.
+  service.outcome = PasteOutcome::copiedOnly(
+      PasteDegradeReason::secureInput,
+      clip::PasteKey{clip::PasteKeyResolver::qwertyV, clip::PasteKeyResolver::commandFlags | EventFlags::shift});
   queue.start({"A", "B"});
-  EXPECT_EQ(service.plates.back(), clip::message(PasteDegradeReason::secureInput));
+  EXPECT_EQ(service.plates.back(), "A password field is active — copied, press Ctrl+Shift+V");
   EXPECT_EQ(current().next, 0);
   service.outcome = PasteOutcome::pastedOutcome();
   queue.pasteNext();
