@@ -319,8 +319,10 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // keys are typed there.
   static constexpr std::chrono::milliseconds chordSettle{20};
   // How long the user's keys stay held for the typing of a live correction at the most: the
-  // walk's own pauses and a busy desktop's delays.
-  static constexpr std::chrono::milliseconds liveTypingReserve{500};
+  // walk's own pauses and a busy desktop's delays. The typing lets them go as soon as it is
+  // done (some 40 ms); only a program held up mid-typing keeps them longer, and a key of
+  // theirs let through then would land inside the replacement.
+  static constexpr std::chrono::milliseconds liveTypingReserve{3000};
   // How long a live word's caret is read for, until the word has landed: with the user's keys
   // held (a busy desktop may take most of the hold to deliver the word and answer), and without.
   static constexpr std::chrono::milliseconds heldWordReadLimit{900};
