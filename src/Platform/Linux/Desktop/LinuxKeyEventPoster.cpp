@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -16,6 +17,7 @@
 #include "Platform/Base/SystemClock.h"
 #include "Platform/Base/Unicode.h"
 #include "Platform/Keyboard/KeyCodes.h"
+#include "Platform/Linux/Desktop/ClientProcess.h"
 #include "Platform/Linux/Desktop/LinuxKeyEventPoster.h"
 #include "Platform/Linux/Desktop/OwnEventRecord.h"
 #include "Platform/Linux/Desktop/XInput.h"
@@ -118,6 +120,8 @@ class LinuxKeyEventPoster::Engine {
   std::vector<xcb_window_t> windowsAt(std::int32_t x, std::int32_t y);
   // The own keyboard's pointer goes back to its rest.
   void rest();
+  // Whether the client of `window` reads keys in the core keyboard's group, not the event's.
+  bool readsCoreGroup(xcb_window_t window);
   // Records, then sends, one X key event carrying the synthetic event's tag.
   void fake(std::uint8_t keycode, bool press);
   std::uint8_t modifierKeycode(std::uint8_t kind) const;
@@ -148,6 +152,8 @@ class LinuxKeyEventPoster::Engine {
   std::uint64_t lastKeyNS_ = 0;
   std::array<bool, 256> down_{};  // the keys pressed and not yet let go of
   int downCount_ = 0;
+  xcb_atom_t pidAtom_ = XCB_ATOM_NONE;
+  std::unordered_map<std::int32_t, bool> coreGroupReaders_;  // by process
   bool xtest_ = false;
   std::uint8_t xkbFirstEvent_ = 0;
   std::int32_t deviceID_ = -1;
@@ -173,6 +179,7 @@ LinuxKeyEventPoster::Engine::Engine(Options options) : options_(std::move(option
   if (!connection_) return;
   xcb_connection_t* c = connection_->get();
   xtest_ = connection_->extensionOpcode("XTEST").has_value();
+  pidAtom_ = connection_->atom("_NET_WM_PID");
   // The keys go through the core keyboard, whose XTest slave the tap knows as this program's.
   if (connection_->extensionOpcode("XInputExtension") && hasXInput22(*connection_)) pinClientPointer(*connection_);
   if (const auto xkb = x11::setUpXkb(c)) {
@@ -389,6 +396,22 @@ bool LinuxKeyEventPoster::Engine::stillOnTarget() {
   return std::find(chain.begin(), chain.end(), shown_) != chain.end();
 }
 
+bool LinuxKeyEventPoster::Engine::readsCoreGroup(xcb_window_t window) {
+  const auto pid = ClientProcess::of(*connection_, window, pidAtom_, true);
+  if (!pid) return false;
+  if (const auto known = coreGroupReaders_.find(*pid); known != coreGroupReaders_.end()) return known->second;
+  // Qt 5's X11 platform keeps its own state of the core keyboard and reads each key with it.
+  bool qt5 = false;
+  std::ifstream maps("/proc/" + std::to_string(*pid) + "/maps");
+  std::string line;
+  for (std::size_t lines = 0; !qt5 && lines < 200'000 && std::getline(maps, line); ++lines) {
+    qt5 = line.find("/libQt5Gui.so") != std::string::npos;
+  }
+  if (coreGroupReaders_.size() > 256) coreGroupReaders_.clear();
+  coreGroupReaders_[*pid] = qt5;
+  return qt5;
+}
+
 void LinuxKeyEventPoster::Engine::rest() {
   if (!own_ || !aimed_ || !typing_ || typing_->broken()) return;
   drainTypingEvents();
@@ -571,7 +594,11 @@ bool LinuxKeyEventPoster::Engine::typeText(const SyntheticKeyEvent& event, std::
   // The user's group, and the state of the keyboard the keys go through (the same keyboard
   // without an own one): the group its keys carry now, its locked group and modifiers.
   std::uint32_t userGroup = 0;
-  if (const auto s = x11::xkbState(c)) userGroup = s->group;
+  std::uint8_t userLockedGroup = 0;
+  if (const auto s = x11::xkbState(c)) {
+    userGroup = s->group;
+    userLockedGroup = s->lockedGroup;
+  }
   std::uint32_t group = userGroup;
   std::uint8_t lockedGroup = 0;
   std::uint8_t locked = 0;
@@ -590,6 +617,17 @@ bool LinuxKeyEventPoster::Engine::typeText(const SyntheticKeyEvent& event, std::
     if (g == typingGroup) return;
     xcb_xkb_latch_lock_state(t, typingKeyboard(), 0, 0, 1, static_cast<std::uint8_t>(g), 0, 0, 0);
     typingGroup = g;
+  };
+  // A client that reads every key in the core keyboard's group, whatever group the event says
+  // (Qt 5), gets the core keyboard's group locked to the key's for the moment too: the user's
+  // keys are held meanwhile, and go through in their own group once it is back. The request
+  // travels with the keys, on their connection.
+  const bool coreToo = own_ && aimed_ && readsCoreGroup(target_);
+  std::uint32_t coreGroup = userGroup;
+  const auto lockCoreGroup = [&](std::uint32_t g) {
+    if (!coreToo || g == coreGroup) return;
+    xcb_xkb_latch_lock_state(t, own_->devices().coreKeyboard, 0, 0, 1, static_cast<std::uint8_t>(g), 0, 0, 0);
+    coreGroup = g;
   };
   const auto press = [&](std::uint8_t keycode, bool shift) {
     shift = shift && (held_ & kindShift) == 0;
@@ -616,6 +654,7 @@ bool LinuxKeyEventPoster::Engine::typeText(const SyntheticKeyEvent& event, std::
     }
     if (key) {
       lockGroup(keyGroup);
+      lockCoreGroup(keyGroup);
       press(key->first, key->second);
       options_.pause(options_.keyPauseNS);
       continue;
@@ -638,6 +677,9 @@ bool LinuxKeyEventPoster::Engine::typeText(const SyntheticKeyEvent& event, std::
     options_.pause(options_.remappedKeyPauseNS);
   }
   if (typingGroup != group) xcb_xkb_latch_lock_state(t, typingKeyboard(), 0, 0, 1, lockedGroup, 0, 0, 0);
+  if (coreGroup != userGroup) {
+    xcb_xkb_latch_lock_state(t, own_->devices().coreKeyboard, 0, 0, 1, userLockedGroup, 0, 0, 0);
+  }
   return made;
 }
 
