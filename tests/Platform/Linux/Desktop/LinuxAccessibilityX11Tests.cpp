@@ -114,6 +114,36 @@ TEST_F(LinuxAccessibilityX11, ReadsTheFocusedFieldInUTF16Units) {
             (AXCaretText{{2, 3}, std::nullopt}));
 }
 
+// A Qt 5 editor in the background keeps its current tab's focused state; the keyboard's focus is
+// in the active window, and so is the focused element, even when the focus watcher first found
+// the editor's.
+TEST_F(LinuxAccessibilityX11, TheFocusedElementIsTheActiveWindowsNotABackgroundApplicationsState) {
+  window_.reset();
+  LinuxFrontApplication front(LinuxFrontApplication::Options{desktop_->display(), {}, 150'000'000});
+  auto editor = desktop_->launch({"/usr/bin/featherpad"});
+  ASSERT_TRUE(editor) << editor.error();
+  ASSERT_TRUE(eventually([&] { return front.frontmostPID() == editor.value().pid; }, 30s));
+  auto window = TestWindowProcess::start(desktop_->environment(), {"plain"});
+  ASSERT_TRUE(window) << window.error();
+  window_ = std::move(window.value());
+  ASSERT_TRUE(eventually([&] { return front.frontmostPID() == window_->pid(); }));
+  auto watcher = atspi::AtspiFocusWatcher::start(bus_);
+  ASSERT_TRUE(watcher);
+  ASSERT_TRUE(eventually([&] { return watcher->current().has_value(); }));
+  EXPECT_EQ(watcher->current()->pid, editor.value().pid) << "the editor registered first, with a focused tab";
+
+  atspi::LinuxAccessibilityReader reader(
+      {bus_, watcher, [&] { return std::optional<std::int32_t>(front.frontmostPID()); }});
+  auto element = reader.focusedElement(std::nullopt, kReadBudget);
+  ASSERT_TRUE(element) << static_cast<int>(element.error());
+  EXPECT_EQ(valueOf(reader.pid(element.value())), window_->pid());
+  EXPECT_EQ(valueOf(reader.role(element.value(), kReadBudget)), "AXTextField");
+  // Asked for by its process, the editor still names its own.
+  auto editors = reader.focusedElement(editor.value().pid, kReadBudget);
+  ASSERT_TRUE(editors) << static_cast<int>(editors.error());
+  EXPECT_EQ(valueOf(reader.pid(editors.value())), editor.value().pid);
+}
+
 TEST_F(LinuxAccessibilityX11, PasswordFieldsAreNeverReadAndTurnSecureInputOn) {
   auto watcher = atspi::AtspiFocusWatcher::start(bus_);
   ASSERT_TRUE(watcher);
