@@ -1,10 +1,11 @@
 #pragma once
 // The session's switch for assistive technologies: on Linux the accessibility bus launcher's
 // "IsEnabled" (org.a11y.Status on the session bus), which the desktop's accessibility settings
-// set and keep. Some applications put their windows and text on the accessibility bus only when
-// it is on as they start (Firefox, Qt 6); others always do (GTK), and Chromium and Electron show
-// a page's text only with a switch of their own. It is the desktop's own setting, kept for the user's later sessions
-// too: the program switches it on only when the user said yes.
+// set and keep. Some applications put their windows and text on the accessibility bus only while
+// it is on (Firefox, which follows it) or when it was on as they started (Qt 6); others always do
+// (GTK), and Chromium and Electron show a page's text only with a switch of their own. It is the
+// desktop's own setting, kept for the user's later sessions too: the program switches it on only
+// when the user said yes.
 
 #include <cstdint>
 #include <optional>

@@ -30,7 +30,8 @@ void AppDelegate::askToSwitchOnAccessibility() {
       text("Firefox and Qt applications then show their text to assistive technologies, "
            "so that live correction can check the cursor before it replaces a word.\n\n"
            "It is your desktop’s own setting and stays on in later sessions: switch it off again in the "
-           "desktop’s accessibility settings. Applications already running take it up when they start again."),
+           "desktop’s accessibility settings. Applications already running that do not take it up at once "
+           "are named in the menu: restart them."),
       text("Switch On"), text("Not Now")};
   question.destructive = false;
   env_.views.ask(question, [self = weak()](bool yes) {
