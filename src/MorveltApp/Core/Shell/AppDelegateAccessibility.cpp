@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "MorveltApp/Core/AppRules/AppIdentifier.h"
+#include "MorveltApp/Core/Caret/CaretLocator.h"
 #include "MorveltApp/Core/Corrections/CorrectionLog.h"
 #include "MorveltApp/Core/Shell/AppDelegate.h"
 #include "MorveltApp/Core/TextDomain.h"
@@ -56,8 +57,8 @@ void AppDelegate::switchOnAccessibility() {
   refreshMenu();
   // Toolkits that follow the switch join the bus at once; what is still off it a moment later
   // started while it was off and needs a restart. Only applications whose text live correction
-  // reads are named: not those it leaves alone (terminals, password managers), not helpers
-  // without a desktop entry.
+  // reads are named: not those it leaves alone (terminals, password managers), not those that
+  // need a switch of their own (Chromium, Electron), not helpers without a desktop entry.
   accessibilityTimer_ = env_.mainLoop.after(accessibilityTakeUp, [self = weak()] {
     auto app = self.lock();
     if (!app) return;
@@ -68,7 +69,8 @@ void AppDelegate::switchOnAccessibility() {
     for (const auto& running : *off) {
       if (!running.bundleID || running.bundleID->empty()) continue;
       const auto policy = app->profiles_.policy(running.bundleID);
-      if (policy.contains(keytap::AppPolicyBits::excluded) || policy.contains(keytap::AppPolicyBits::hintOnly)) {
+      if (policy.contains(keytap::AppPolicyBits::excluded) || policy.contains(keytap::AppPolicyBits::hintOnly) ||
+          CaretLocator::tier(*running.bundleID) != CaretLocator::Tier::native) {
         continue;
       }
       if (app->env_.applications &&

@@ -250,13 +250,16 @@ TEST(StatusMenuSections, AccessibilitySwitchedOffIsSaidAskedAndSwitchedOnlyOnYes
       application("org.keepassxc.KeePassXC", 42, "KeePassXC"),
       // No desktop entry: a helper, not an application the user started.
       application("trayer", 43, "trayer"),
+      // Shows a page's text only with a switch of its own: a restart would not help.
+      application("Chromium", 45, "Chromium"),
       // A toolkit that follows the switch as it changes.
       application("org.example.Follows", 44, "Follows")};
   desktop.accessibilityStatus.joinWhenOn = {44};
   desktop.applications = std::make_shared<InMemoryApplications>(
       std::vector<InstalledApplication>{{"org.gnome.TextEditor", "Text Editor", ""},
                                         {"org.keepassxc.KeePassXC", "KeePassXC", ""},
-                                        {"org.example.Follows", "Follows", ""}});
+                                        {"org.example.Follows", "Follows", ""},
+                                        {"Chromium", "Chromium", ""}});
   desktop.views.answers = false;
   auto app = desktop.launch();
   Titles rows = frontRows(desktop.views.status.menu);
