@@ -82,6 +82,8 @@ const std::vector<AppProfile>& ProfileTable::shippedDefaults() {
       // editor above: known, following the global level. Each by the ids the front application
       // goes by: the GTK application id or the desktop id, else the window's class (Firefox's
       // browser windows are of the class "firefox" or "firefox-esr", the instance "Navigator").
+      // LibreOffice Writer is left unknown: its caret is not found in time, and a word typed over
+      // unchecked there, beside its autocorrection, damaged the text.
       {"firefox", known},
       {"firefox-esr", known},
       {"org.mozilla.firefox", known},
@@ -111,10 +113,6 @@ const std::vector<AppProfile>& ProfileTable::shippedDefaults() {
       {"org.x.editor", known},
       {"xed", known},
       {"Xed", known},
-      // LibreOffice's GTK windows, Writer's among them, all carry one application id.
-      {"org.libreoffice", known},
-      {"libreoffice-writer", known},
-      {"org.libreoffice.LibreOffice.writer", known},
   };
   return profiles;
 }

@@ -110,8 +110,9 @@ TEST(ProfileTable, ShipsTheMacIdentifiersAndTheLinuxIdsOfTheSameApplications) {
       {"org.kde.kwrite", 0x00},
       {"pluma", 0x00},
       {"org.x.editor", 0x00},
-      {"org.libreoffice", 0x00},
-      {"libreoffice-writer", 0x00},
+      // LibreOffice Writer is not among them: its caret is not found in time, and typing over a
+      // word unchecked there (its autocorrection at work) damaged the text.
+      {"org.libreoffice", 0x08},
       // An id no row names, and one that differs only in case from a row's.
       {"org.example.Unknown", 0x08},
       {"FIREFOX", 0x08},
