@@ -78,6 +78,41 @@ const std::vector<AppProfile>& ProfileTable::shippedDefaults() {
       {"Bitwarden", excluded},
       {"1password", excluded},
       {"1Password", excluded},
+      // The desktops' own browsers and editors, the counterparts of the system browser and
+      // editor above: known, following the global level. Each by the ids the front application
+      // goes by: the GTK application id or the desktop id, else the window's class (Firefox's
+      // browser windows are of the class "firefox" or "firefox-esr", the instance "Navigator").
+      // LibreOffice Writer is left unknown: its caret is not found in time, and a word typed over
+      // unchecked there, beside its autocorrection, damaged the text.
+      {"firefox", known},
+      {"firefox-esr", known},
+      {"org.mozilla.firefox", known},
+      {"Firefox", known},
+      {"Firefox-esr", known},
+      {"chromium", known},
+      {"Chromium", known},
+      {"chromium-browser", known},
+      {"Chromium-browser", known},
+      {"org.chromium.Chromium", known},
+      {"org.gnome.gedit", known},
+      {"gedit", known},
+      {"Gedit", known},
+      {"org.gnome.TextEditor", known},
+      {"gnome-text-editor", known},
+      {"org.xfce.mousepad", known},
+      {"mousepad", known},
+      {"Mousepad", known},
+      {"org.kde.kate", known},
+      {"kate", known},
+      {"org.kde.kwrite", known},
+      {"kwrite", known},
+      {"featherpad", known},
+      {"FeatherPad", known},
+      {"pluma", known},
+      {"Pluma", known},
+      {"org.x.editor", known},
+      {"xed", known},
+      {"Xed", known},
   };
   return profiles;
 }

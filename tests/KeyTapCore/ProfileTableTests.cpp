@@ -96,6 +96,26 @@ TEST(ProfileTable, ShipsTheMacIdentifiersAndTheLinuxIdsOfTheSameApplications) {
       {"com.bitwarden.desktop", 0x01},
       {"1password", 0x01},
       {"com.google.Chrome", 0x00},
+      // The desktops' browsers and editors, as the front application names them: known.
+      {"firefox-esr", 0x00},
+      {"firefox", 0x00},
+      {"org.mozilla.firefox", 0x00},
+      {"Chromium", 0x00},
+      {"chromium", 0x00},
+      {"org.xfce.mousepad", 0x00},
+      {"FeatherPad", 0x00},
+      {"org.gnome.gedit", 0x00},
+      {"org.gnome.TextEditor", 0x00},
+      {"org.kde.kate", 0x00},
+      {"org.kde.kwrite", 0x00},
+      {"pluma", 0x00},
+      {"org.x.editor", 0x00},
+      // LibreOffice Writer is not among them: its caret is not found in time, and typing over a
+      // word unchecked there (its autocorrection at work) damaged the text.
+      {"org.libreoffice", 0x08},
+      // An id no row names, and one that differs only in case from a row's.
+      {"org.example.Unknown", 0x08},
+      {"FIREFOX", 0x08},
   };
   for (const Row& row : rows) EXPECT_EQ(table.policy(std::string(row.app)).rawValue, row.policy) << row.app;
   EXPECT_EQ(ProfileTable::shippedDefaults().front().bundleID, "com.apple.TextEdit");

@@ -50,7 +50,7 @@ TEST_F(AppRulesWindowTest, ListsRunningAndInstalledApplicationsWithTheirStates) 
   const auto& rows = window.rows();
   // The user's rules, installed shipped applications, then the recent ones.
   for (const char* id : {"org.telegram.desktop", "org.gnome.Terminal", "org.keepassxc.KeePassXC", "code", "firefox-esr",
-                         "org.gnome.TextEditor"}) {
+                         "org.gnome.TextEditor", "org.gnome.Calculator"}) {
     EXPECT_TRUE(rows.contains(id)) << id;
   }
   const auto& terminal = rows.at("org.gnome.Terminal");
@@ -133,7 +133,7 @@ TEST_F(AppRulesWindowTest, AChosenRuleAndACaptureRuleAreSavedAndDrawnAgain) {
     return std::find_if(shown.begin(), shown.end(), [&](const app::AppRuleRow& row) { return row.bundleID == id; });
   };
   EXPECT_LT(at("org.keepassxc.KeePassXC"), at("org.example.Picked"));
-  EXPECT_LT(at("org.example.Picked"), at("firefox-esr"));
+  EXPECT_LT(at("org.example.Picked"), at("org.gnome.Calculator"));
 }
 
 TEST_F(AppRulesWindowTest, NoTextIsCutInEitherLanguage) {

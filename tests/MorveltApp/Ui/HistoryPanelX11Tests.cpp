@@ -37,10 +37,15 @@ class HistoryPanelX11 : public ProgramDesktopTest {
   void SetUp() override { startDesktop({"plain"}, false); }
 
   // Starts the program for a user who has been through the first-run window; the history
-  // runs once its first sweep is logged.
+  // runs once its first sweep is logged. It finds no web browser: its programs' path holds none
+  // (the machine may have Firefox).
   void startMorvelt() {
     desktop_->xdotool({"mousemove", "640", "400"});
-    launchMorvelt(programEnvironment(language_, {{"GSETTINGS_BACKEND", std::string("keyfile")}}), "clipboard.swept");
+    const auto noPrograms = desktop_->home() / "no-programs";
+    std::filesystem::create_directories(noPrograms);
+    launchMorvelt(
+        programEnvironment(language_, {{"GSETTINGS_BACKEND", std::string("keyfile")}, {"PATH", noPrograms.string()}}),
+        "clipboard.swept");
     // The panel's chord is the program's once another client can no longer grab it.
     ASSERT_TRUE(testing::eventually([&] { return !panelChordFree(); }, 20s)) << log();
   }

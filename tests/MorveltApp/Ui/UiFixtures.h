@@ -133,7 +133,7 @@ struct AppRulesScene {
         "com.hollowmarsh.morvelt", keytap::ProfileTable::shippedDefaults(), [this] { return table; },
         [this](keytap::ProfileTable changed) { table = std::move(changed); },
         [] {
-          return std::vector<std::string>{"firefox-esr", "org.gnome.TextEditor"};
+          return std::vector<std::string>{"org.gnome.Calculator", "org.gnome.TextEditor"};
         },
         [this]() -> std::optional<std::set<std::string>> {
           if (!running) return std::nullopt;
@@ -155,6 +155,7 @@ struct AppRulesScene {
         {"code", "Visual Studio Code", "code"},
         {"firefox-esr", "Firefox ESR", "firefox-esr"},
         {"org.gnome.TextEditor", "Text Editor", "org.gnome.TextEditor"},
+        {"org.gnome.Calculator", "Calculator", "org.gnome.Calculator"},
     });
     controller->makeView = AppRulesWindow::factory();
   }

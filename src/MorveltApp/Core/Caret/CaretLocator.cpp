@@ -7,14 +7,16 @@ namespace morvelt::app {
 namespace {
 
 // Applications that report text geometry only once an accessibility switch of their own is on
-// (Chromium and Electron), by their macOS and Linux ids; the locator never turns it on.
-constexpr std::array<std::string_view, 21> needsEnhancedFlag{
+// (Chromium and Electron: on Linux the page's text shows only when they were started with
+// --force-renderer-accessibility, whatever the session's switch says), by their macOS and Linux
+// ids; the locator never turns it on.
+constexpr std::array<std::string_view, 25> needsEnhancedFlag{
     "com.google.Chrome", "com.microsoft.edgemac", "com.brave.Browser", "com.vivaldi.Vivaldi",
     "company.thebrowser.Browser", "com.microsoft.VSCode", "com.tinyspeck.slackmacgap", "com.hnc.Discord", "notion.id",
     "com.figma.Desktop",
     // Linux desktop ids and window classes of the same applications.
     "google-chrome", "Google-chrome", "microsoft-edge", "brave-browser", "vivaldi-stable", "code", "Code", "slack",
-    "Slack", "discord", "chromium"};
+    "Slack", "discord", "chromium", "Chromium", "chromium-browser", "Chromium-browser", "org.chromium.Chromium"};
 
 // Terminals: their "text" is a screen of cells.
 constexpr std::array<std::string_view, 16> unsupported{

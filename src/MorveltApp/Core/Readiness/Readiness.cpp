@@ -1,5 +1,7 @@
 #include "MorveltApp/Core/Readiness/Readiness.h"
 
+#include <algorithm>
+
 #include "MorveltApp/Core/TextDomain.h"
 #include "Platform/Base/Localization.h"
 
@@ -12,8 +14,25 @@ std::vector<Readiness::Blocker> Readiness::blockers(const Facts& facts) {
   if (!facts.keyboardListening) out.push_back(Blocker::of(Case::keyboardListening));
   if (!facts.eventPosting) out.push_back(Blocker::of(Case::eventPosting));
   if (!facts.accessibility) out.push_back(Blocker::of(Case::accessibility));
+  if (facts.accessibility && facts.assistiveTechnologies == AccessibilityStatus::State::off) {
+    out.push_back(Blocker::of(Case::accessibilityOff));
+  }
+  if (facts.assistiveTechnologies == AccessibilityStatus::State::on && !facts.restartToShow.empty()) {
+    out.push_back(Blocker::restartToShow(facts.restartToShow));
+  }
   if (facts.clipboardFailure) out.push_back(Blocker::clipboard(*facts.clipboardFailure));
   if (facts.loginItem.kind == LoginItem::State::Case::requiresApproval) out.push_back(Blocker::of(Case::loginApproval));
+  return out;
+}
+
+std::vector<RunningApplication> Readiness::stillOffTheBus(const std::vector<RunningApplication>& awaited,
+                                                          const std::vector<RunningApplication>& offNow) {
+  std::vector<RunningApplication> out;
+  for (const auto& app : awaited) {
+    const bool off = std::any_of(offNow.begin(), offNow.end(),
+                                 [&app](const RunningApplication& now) { return now.pid == app.pid; });
+    if (off) out.push_back(app);
+  }
   return out;
 }
 
@@ -22,6 +41,12 @@ std::string Readiness::Blocker::title() const {
     case Case::keyboardListening: return l10n::localized(textDomain, "Live correction cannot hear the keyboard");
     case Case::eventPosting: return l10n::localized(textDomain, "Corrections cannot be typed");
     case Case::accessibility: return l10n::localized(textDomain, "Correction is not working");
+    case Case::accessibilityOff: return l10n::localized(textDomain, "Accessibility is off in this session");
+    case Case::restartToShow: {
+      std::string names;
+      for (const auto& name : applications) names += (names.empty() ? "" : ", ") + name;
+      return l10n::localizedFormat(textDomain, "Restart to let live correction see the cursor: %@", {names});
+    }
     case Case::clipboard: return l10n::localized(textDomain, "Clipboard history is not working");
     case Case::loginApproval: return l10n::localized(textDomain, "Launch at login is waiting for approval");
   }
@@ -42,6 +67,11 @@ std::string Readiness::Blocker::remedy() const {
       return l10n::localized(textDomain,
                              "Switch on assistive technologies in your desktop’s accessibility settings,\n"
                              "then log in again: the accessibility bus (AT-SPI) must run.");
+    case Case::accessibilityOff:
+      return l10n::localized(textDomain,
+                             "Firefox and Qt applications keep their text to themselves:\n"
+                             "live correction types there without checking the cursor, or leaves words as typed.");
+    case Case::restartToShow: return l10n::localized(textDomain, "They started while accessibility was off.");
     case Case::clipboard: return failure;
     case Case::loginApproval:
       return l10n::localized(textDomain, "Allow Morvelt in your desktop’s list of programs started at login");
@@ -54,6 +84,8 @@ std::string_view caseName(Readiness::Blocker::Case kind) noexcept {
     case Case::keyboardListening: return "keyboardListening";
     case Case::eventPosting: return "eventPosting";
     case Case::accessibility: return "accessibility";
+    case Case::accessibilityOff: return "accessibilityOff";
+    case Case::restartToShow: return "restartToShow";
     case Case::clipboard: return "clipboard";
     case Case::loginApproval: return "loginApproval";
   }
@@ -63,6 +95,11 @@ std::string_view caseName(Readiness::Blocker::Case kind) noexcept {
 std::ostream& operator<<(std::ostream& os, const Readiness::Blocker& blocker) {
   os << caseName(blocker.kind);
   if (blocker.kind == Case::clipboard) os << "(\"" << blocker.failure << "\")";
+  if (blocker.kind == Case::restartToShow) {
+    os << "(";
+    for (std::size_t i = 0; i < blocker.applications.size(); ++i) os << (i > 0 ? ", " : "") << blocker.applications[i];
+    os << ")";
+  }
   return os;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "MorveltApp/Core/Login/LoginItem.h"
+#include "Platform/Session/AccessibilityStatus.h"
 
 namespace morvelt::app {
 
@@ -25,14 +26,18 @@ struct Readiness {
       keyboardListening,  // no X11 display with XInput 2.2: live correction hears no key
       eventPosting,       // no XTEST: no correction or paste can be typed
       accessibility,      // no AT-SPI bus: corrections cannot read or select text
+      accessibilityOff,   // the session's accessibility is off: some applications keep their text to themselves
+      restartToShow,      // applications that started while it was off (`applications`)
       clipboard,          // clipboard history failed to start (`failure`)
       loginApproval,      // launch at login waits for the user's approval
     };
     Case kind = Case::accessibility;
-    std::string failure;  // clipboard only
+    std::string failure;                    // clipboard only
+    std::vector<std::string> applications;  // restartToShow only: their names
 
-    static Blocker of(Case kind) { return {kind, {}}; }
-    static Blocker clipboard(std::string failure) { return {Case::clipboard, std::move(failure)}; }
+    static Blocker of(Case kind) { return {kind, {}, {}}; }
+    static Blocker clipboard(std::string failure) { return {Case::clipboard, std::move(failure), {}}; }
+    static Blocker restartToShow(std::vector<std::string> names) { return {Case::restartToShow, {}, std::move(names)}; }
 
     // The warning's title and the remedy (one or more lines, "\n" between them); localised.
     [[nodiscard]] std::string title() const;
@@ -47,11 +52,22 @@ struct Readiness {
     bool accessibility = true;      // the AT-SPI bus answers
     std::optional<std::string> clipboardFailure;
     LoginItem::State loginItem = LoginItem::State::disabled();
+    // The session's switch for assistive technologies (unknown: nothing to say about it).
+    AccessibilityStatus::State assistiveTechnologies = AccessibilityStatus::State::on;
+    // The applications, by name, that must start again to show their text since it was switched on.
+    std::vector<std::string> restartToShow;
   };
 
-  // In this order: keyboard listening, event posting, accessibility, clipboard (a failure text,
-  // an empty one included), login approval (only `requiresApproval`). Empty: everything works.
+  // In this order: keyboard listening, event posting, accessibility, the session's
+  // accessibility switch off (only while the bus answers), the applications to restart, clipboard
+  // (a failure text, an empty one included), login approval (only `requiresApproval`). Empty:
+  // everything works.
   [[nodiscard]] static std::vector<Blocker> blockers(const Facts& facts);
+
+  // Of the applications that were off the accessibility bus when its switch was turned on, those
+  // that still run and are still off it (`offNow`, by process): they take it up once restarted.
+  [[nodiscard]] static std::vector<RunningApplication> stillOffTheBus(const std::vector<RunningApplication>& awaited,
+                                                                      const std::vector<RunningApplication>& offNow);
 };
 
 std::string_view caseName(Readiness::Blocker::Case kind) noexcept;

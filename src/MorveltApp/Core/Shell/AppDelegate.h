@@ -80,6 +80,7 @@
 #include "MorveltApp/Core/Live/PendingHint.h"
 #include "MorveltApp/Core/Log/LogField.h"
 #include "Platform/Base/Registration.h"
+#include "Platform/Session/AccessibilityStatus.h"
 #include "Platform/Session/FrontApplication.h"
 // Status menu sections, windows, the paste queue and the first run.
 #include "ClipRules/RulesModel.h"
@@ -197,7 +198,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // The chord the status menu shows for an action: the registered one, else its default.
   [[nodiscard]] HotkeyBinding chordFor(HotkeyID id) const;
 
-  // Menu commands.
+  // Menu commands. "Accessibility" asks the user to switch the session's accessibility on while
+  // it is off (and switches it only on their yes); otherwise it looks for the bus again.
   void openAccessibility();
   void requestPostEvents();
   void turnOnLiveCorrection();
@@ -428,6 +430,20 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   void forgetPenalties(const std::string& scope, const std::string& place);
   // What keeps the program from working now, as the readiness section lists it.
   [[nodiscard]] std::vector<Readiness::Blocker> readinessBlockers();
+
+  // MARK: The session's accessibility switch (AppDelegateAccessibility.cpp)
+  // The switch as the desktop has it; on when the desktop gives no way to read it.
+  [[nodiscard]] AccessibilityStatus::State accessibilityState() const;
+  // Asks the user whether to switch it on; switches it on their yes.
+  void askToSwitchOnAccessibility();
+  // Switches it on (the user said yes), then, once the applications that follow it at once had
+  // the time to, notes those that must be restarted to take it up.
+  void switchOnAccessibility();
+  // The names of the applications that must be restarted to show their text, as the menu lists
+  // them; those that quit or joined the accessibility bus since leave the list.
+  [[nodiscard]] std::vector<std::string> applicationsToRestart();
+  // How long the applications that follow the switch at once get before the others are named.
+  static constexpr std::chrono::milliseconds accessibilityTakeUp{1500};
 
   // The settings window's controller, made on first use with every closure it needs.
   PreferencesWindowController& preparedPreferences();
@@ -720,6 +736,10 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   Registration secureInputTimer_;
   // End-of-pause timers: each fires once, a later pause does not cancel an earlier one.
   std::vector<Registration> pauseTimers_;
+  // The applications that were off the accessibility bus when the user switched it on, and the
+  // timer that notes them.
+  std::vector<RunningApplication> restartAwaited_;
+  Registration accessibilityTimer_;
   // The engine chain waits for each library to settle (loaded or unreadable).
   std::function<void()> afterTransforms_;
   std::function<void()> afterSnippets_;

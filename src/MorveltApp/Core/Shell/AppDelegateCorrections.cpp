@@ -151,7 +151,6 @@ void AppDelegate::runSelection(bool forced) {
         OutcomeText::describe(failure),
         LogLine("selection.refused", {LogField("reason", LogLiteral("unreadable")),
                                       LogField("reading", CorrectionLog::word(failure)), LogField::app("app", pid)}));
-    if (failure == keytap::SelectionReadFailure::notTrusted) (void)env_.permissions.promptForAccessibility();
     return;
   }
   const std::string& text = selection.value().text;

@@ -144,12 +144,18 @@ void AppDelegate::appendPauseRows(std::vector<MenuRow>& rows) {
 
 void AppDelegate::appendPermissionRows(std::vector<MenuRow>& rows) {
   const bool accessibility = !env_.permissions.accessibilityTrusted();
+  // The bus answers, but the session keeps assistive technologies off: the applications that
+  // follow that switch are not on it.
+  const bool switchedOff = !accessibility && accessibilityState() == AccessibilityStatus::State::off;
   const bool postEvents = !env_.permissions.postEventGranted();
   const auto tapPermission = values_.liveTap ? values_.liveTap->missingPermission() : std::nullopt;
-  if (!accessibility && !postEvents && !tapPermission) return;
+  if (!accessibility && !switchedOff && !postEvents && !tapPermission) return;
   addSeparator(rows);
   if (accessibility) {
     rows.push_back(MenuRow::item(text("Accessibility: NOT granted — open…"), command(&AppDelegate::openAccessibility)));
+  }
+  if (switchedOff) {
+    rows.push_back(MenuRow::item(text("Accessibility: off — switch on…"), command(&AppDelegate::openAccessibility)));
   }
   if (postEvents) {
     rows.push_back(MenuRow::item(text("Sending events: NOT granted — ask…"), command(&AppDelegate::requestPostEvents)));
@@ -180,6 +186,10 @@ void AppDelegate::appendLiveCorrectionRows(std::vector<MenuRow>& rows) {
 // MARK: Commands
 
 void AppDelegate::openAccessibility() {
+  if (env_.permissions.accessibilityTrusted() && accessibilityState() == AccessibilityStatus::State::off) {
+    askToSwitchOnAccessibility();
+    return;
+  }
   (void)env_.permissions.promptForAccessibility();
   refreshMenu();
 }

@@ -98,6 +98,8 @@ std::vector<Readiness::Blocker> AppDelegate::readinessBlockers() {
   facts.keyboardListening = env_.permissions.listenEventGranted();
   facts.eventPosting = env_.permissions.postEventGranted();
   facts.accessibility = env_.permissions.accessibilityTrusted();
+  facts.assistiveTechnologies = accessibilityState();
+  facts.restartToShow = applicationsToRestart();
   if (const auto* history = clipboardHistory()) {
     if (const auto state = history->state(); state.kind == ClipboardHistory::State::Case::failed) {
       facts.clipboardFailure = state.reason;

@@ -66,14 +66,16 @@ class AppViews {
   // (grapheme cluster), its first two, ...; by default the characters' widths summed.
   [[nodiscard]] virtual std::vector<double> menuTextAdvances(std::string_view text);
 
-  // A question with a destructive answer, asked in a modal window brought to the front.
+  // A question, asked in a modal window brought to the front; its answer is destructive unless
+  // said otherwise.
   struct Question {
     std::string message;
     std::string details;
-    std::string confirm;  // the destructive button
+    std::string confirm;  // the button that answers yes
     std::string cancel;
+    bool destructive = true;
   };
-  // Asks; `answer` gets whether the destructive button was chosen (on the main thread, once).
+  // Asks; `answer` gets whether the yes button was chosen (on the main thread, once).
   // Without windows the answer is no.
   virtual void ask(const Question& /*question*/, std::function<void(bool)> answer) { answer(false); }
   // Hands a web address (already checked to be http or https) to the desktop's browser;

@@ -3,12 +3,13 @@
 // hot keys, as the application object is handed them: the accessibility reader (selections,
 // the text before the caret, the live caret check), the caret's geometry and events, the
 // screen-reader flag and speech, the appearance settings, the chord registrar, the modifier
-// keys held and the desktop's own shortcuts. Each may be missing: the correction actions then
-// refuse, the display has no caret to stand by, nothing is spoken, no chord registers. Whoever
-// fills it keeps every object alive as long as the application object.
+// keys held, the desktop's own shortcuts and the session's accessibility switch. Each may be missing: the correction
+// actions then refuse, the display has no caret to stand by, nothing is spoken, no chord registers. Whoever fills it
+// keeps every object alive as long as the application object.
 
 namespace morvelt {
 class AccessibilityReader;
+class AccessibilityStatus;
 class AppearanceSource;
 class CaretEventSource;
 class CaretReading;
@@ -31,6 +32,8 @@ struct CorrectionDesktop {
   HotkeyRegistrar* hotkeys = nullptr;
   ModifierState* modifiers = nullptr;
   SystemShortcutSource* shortcuts = nullptr;
+  // Without it the switch is taken to be on: nothing is said or asked about it.
+  AccessibilityStatus* accessibilityStatus = nullptr;
 };
 
 }  // namespace morvelt::app

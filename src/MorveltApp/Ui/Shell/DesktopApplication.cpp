@@ -28,6 +28,7 @@
 #include "MorveltApp/Core/Clipboard/ClipboardEnvironment.h"
 #include "MorveltApp/Ui/History/QtClipboardPanelView.h"
 #include "Platform/Linux/Clipboard/LinuxPasteboard.h"
+#include "Platform/Linux/Desktop/LinuxAccessibilityStatus.h"
 #include "Platform/Linux/Desktop/LinuxClipboardOwner.h"
 #include "Platform/Linux/Desktop/LinuxHotkeyRegistrar.h"
 #include "Platform/Linux/Desktop/LinuxModifierState.h"
@@ -61,13 +62,16 @@ constexpr keytap::Gaps x11Gaps{0, 0, 0, 5'000'000};
 
 // What the correction actions, their feedback and the global hot keys use beside the shared
 // desktop: the chord grabs on a connection of their own (presses come to the main loop), the
-// modifier keys, the desktop's shortcuts and the appearance as the toolkit completes it. Made
+// modifier keys, the desktop's shortcuts, the appearance as the toolkit completes it and the
+// session's accessibility switch (with the applications off the accessibility bus). Made
 // when launching has finished and gone with the application object, while the main loop and
 // the QApplication still exist.
 struct CorrectionServices {
   CorrectionServices(MainLoop& loop, linux_desktop::LinuxDesktop& desktop)
       : hotkeys({std::nullopt, [&loop](std::function<void()> task) { loop.post(std::move(task)); }}),
-        appearance(desktop.appearance()) {}
+        appearance(desktop.appearance()),
+        accessibilityStatus({[&desktop] { return desktop.front().runningApplications(); },
+                             desktop.focus() ? desktop.focus()->bus() : nullptr, 250}) {}
 
   [[nodiscard]] app::CorrectionDesktop facilities(linux_desktop::LinuxDesktop& desktop) {
     return app::CorrectionDesktop{&desktop.accessibility(),
@@ -78,13 +82,15 @@ struct CorrectionServices {
                                   &appearance,
                                   &hotkeys,
                                   &modifiers,
-                                  &shortcuts};
+                                  &shortcuts,
+                                  &accessibilityStatus};
   }
 
   linux_desktop::LinuxHotkeyRegistrar hotkeys;
   linux_desktop::LinuxModifierState modifiers;
   linux_desktop::GnomeShortcutSource shortcuts;
   QtAppearanceSource appearance;
+  linux_desktop::LinuxAccessibilityStatus accessibilityStatus;
 };
 
 // What the clipboard service uses of the desktop beyond the shared facilities: the CLIPBOARD

@@ -76,9 +76,11 @@ std::vector<double> QtViews::menuTextAdvances(std::string_view text) {
 }
 
 void QtViews::ask(const Question& question, std::function<void(bool)> answer) {
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("Morvelt"), QString::fromStdString(question.message));
+  QMessageBox box(question.destructive ? QMessageBox::Warning : QMessageBox::Question, QStringLiteral("Morvelt"),
+                  QString::fromStdString(question.message));
   box.setInformativeText(QString::fromStdString(question.details));
-  auto* confirm = box.addButton(QString::fromStdString(question.confirm), QMessageBox::DestructiveRole);
+  auto* confirm = box.addButton(QString::fromStdString(question.confirm),
+                                question.destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
   auto* cancel = box.addButton(QString::fromStdString(question.cancel), QMessageBox::RejectRole);
   box.setDefaultButton(cancel);
   box.setEscapeButton(cancel);

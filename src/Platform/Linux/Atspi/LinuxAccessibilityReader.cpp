@@ -91,8 +91,13 @@ AXResult<AXElement> LinuxAccessibilityReader::focusedElement(std::optional<std::
   const std::uint64_t deadline = deadlineAfter(timeout);
   auto b = bus();
   if (!b) return fail(AXError::apiDisabled);
+  // The keyboard's focus is in the active window: without an application named, the focused
+  // element is that window's process's. Other applications keep a focused state of their own
+  // while they are in the background (a Qt 5 editor's current tab): it is not the focus.
+  std::optional<std::int32_t> owner = applicationPID;
+  if (!owner && options_.activeWindowPID) owner = options_.activeWindowPID();
   if (options_.focus) {
-    if (auto f = options_.focus->current(); f && (!applicationPID || f->pid == *applicationPID)) {
+    if (auto f = options_.focus->current(); f && (!owner || f->pid == *owner)) {
       auto ms = remainingMilliseconds(deadline);
       if (!ms) return fail(AXError::cannotComplete);
       auto st = b->states(f->object, *ms);
@@ -104,20 +109,15 @@ AXResult<AXElement> LinuxAccessibilityReader::focusedElement(std::optional<std::
   if (!ms) return fail(AXError::cannotComplete);
   auto apps = b->applications(*ms);
   if (!apps) return fail(apps.error());
-  std::optional<std::int32_t> preferred = applicationPID;
-  if (!preferred && options_.activeWindowPID) preferred = options_.activeWindowPID();
   std::vector<AtspiObject> order;
   for (const auto& app : apps.value()) {
+    if (!owner) {
+      order.push_back(app);
+      continue;
+    }
     ms = remainingMilliseconds(deadline);
     if (!ms) return fail(AXError::cannotComplete);
-    auto p = b->pid(app.bus, *ms);
-    const bool match = p && preferred && p.value() == *preferred;
-    if (applicationPID && !match) continue;
-    if (match) {
-      order.insert(order.begin(), app);
-    } else {
-      order.push_back(app);
-    }
+    if (auto p = b->pid(app.bus, *ms); p && p.value() == *owner) order.push_back(app);
   }
   for (const auto& app : order) {
     auto found = findFocused(*b, app, deadline);

@@ -1,10 +1,10 @@
 #pragma once
-// The Accessibility requests of AccessibilityReader answered from AT-SPI2: the focused
-// element (the focus watcher's, confirmed by its state, else a bounded walk of the active
-// windows), its process, its role in the Mac vocabulary, its selection and text. Every request
-// carries its own time-out; a time-out is cannotComplete (-25204). Offsets are converted
-// between the toolkit's units (characters, or UTF-16 units for Qt) and UTF-16. Password fields
-// are never read: every text request on one fails.
+// The Accessibility requests of AccessibilityReader answered from AT-SPI2: the focused element
+// (of the active window's process: the focus watcher's, confirmed by its state, else a bounded
+// walk of its active windows), its process, its role in the Mac vocabulary, its selection and
+// text. Every request carries its own time-out; a time-out is cannotComplete (-25204). Offsets
+// are converted between the toolkit's units (characters, or UTF-16 units for Qt) and UTF-16.
+// Password fields are never read: every text request on one fails.
 
 #include <cstdint>
 #include <functional>
@@ -32,7 +32,9 @@ class LinuxAccessibilityReader final : public AccessibilityReader {
     std::shared_ptr<AtspiBus> bus;
     std::shared_ptr<AtspiFocusWatcher> focus;
     // The process of the window that has the keyboard (the desktop's active window), used for
-    // "AXFocusedApplication" and to search that application first; nothing when unknown.
+    // "AXFocusedApplication" and as the owner of the focused element when no application is
+    // named (the focused states of background applications are not the focus); nothing when
+    // unknown (then every application is searched).
     std::function<std::optional<std::int32_t>()> activeWindowPID;
   };
 

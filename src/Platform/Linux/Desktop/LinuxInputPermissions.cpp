@@ -2,11 +2,8 @@
 
 #include <cstdlib>
 
-#include <gio/gio.h>
-
 #include "Platform/Base/SystemClock.h"
 #include "Platform/Linux/Atspi/AtspiBus.h"
-#include "Platform/Linux/Atspi/DBusSession.h"
 #include "Platform/Linux/Desktop/XInput.h"
 #include "Platform/Linux/X11/X11Connection.h"
 
@@ -71,13 +68,6 @@ bool LinuxInputPermissions::accessibilityTrusted() const {
 }
 
 bool LinuxInputPermissions::promptForAccessibility() {
-  if (auto session = atspi::DBusSession::open()) {
-    GVariant* reply = g_dbus_connection_call_sync(
-        session->connection(), "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
-        g_variant_new("(ssv)", "org.a11y.Status", "IsEnabled", g_variant_new_boolean(TRUE)), nullptr,
-        G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
-    if (reply != nullptr) g_variant_unref(reply);
-  }
   {
     std::lock_guard lock(mutex_);
     busCheckedNS_ = 0;

@@ -28,8 +28,9 @@ class LinuxInputPermissions final : public InputPermissions {
   [[nodiscard]] bool postEventGranted() const override;
   bool requestPostEvent() override;
   [[nodiscard]] bool accessibilityTrusted() const override;
-  // Switches the desktop's accessibility on (the session setting toolkits follow) at the
-  // user's request; whether the accessibility bus answers now.
+  // There is no prompt that grants it: looks again whether the accessibility bus answers. The
+  // session's switch for assistive technologies is the desktop's own setting, switched only on
+  // the user's yes (LinuxAccessibilityStatus).
   bool promptForAccessibility() override;
   [[nodiscard]] std::optional<std::string> listenEventObstacle() const override;
 

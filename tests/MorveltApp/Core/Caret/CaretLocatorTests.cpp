@@ -118,6 +118,15 @@ TEST(CaretLocator, WalksTheLadderFromTheMostPreciseRung) {
        },
        {{0, 300, 800, 600}, Source::elementFrame},
        {"focusedElementFrame"}},
+      {"nor Chromium on Linux, by the class of its windows",
+       "Chromium",
+       [](auto& r) {
+         r.range = CaretRange{4, 0};
+         r.setBounds(4, AXRect{100, 200, 8, 16});
+         r.element = AXRect{0, 0, 800, 600};
+       },
+       {{0, 300, 800, 600}, Source::elementFrame},
+       {"focusedElementFrame"}},
       {"ids compare exactly",
        "com.google.chrome",
        [](auto& r) {

@@ -162,6 +162,32 @@ TEST_F(LiveInjection_, AnOfferExpiresAfterTheDwellOrInAnotherApplication) {
   EXPECT_FALSE(d.app->hint());
 }
 
+// A browser whose text is not on the accessibility bus (the session's switch is off), in the
+// editor's place: no focused element is found, so the caret cannot be checked. Its shipped
+// profile makes it known, and a fresh word is typed over as the level allows; a stale one, or
+// the same word in an application without a profile, is left as typed, with no notice (nothing
+// there reports a cursor at all).
+TEST_F(LiveInjection_, ABrowserThatShowsNoTextIsCorrectedByItsProfileWhileTheWordIsFresh) {
+  const auto handOver = [&](const char* app, std::chrono::milliseconds age) {
+    d.shell.front.activate(RunningApplication{std::string(app), editorPID, app});
+    d.run();
+    // The field still takes the keys; the bus knows of no focused element.
+    d.accessibility.errors[InMemoryAccessibilityReader::Request::focusedElement] = AXError::noValue;
+    d.tap->context->wordStarted();
+    d.setText("ghbdsn ");
+    d.tap->context->inject(CorrectionsDesktop::live("ghbdsn", "привіт", 4), shelltest::kUS, editorPID, age,
+                           d.app->profiles().policy(std::string(app)));
+  };
+  handOver("firefox-esr", std::chrono::milliseconds(400));
+  EXPECT_EQ(d.text(), "привіт ") << d.app->lastResult();
+  handOver("firefox-esr", std::chrono::milliseconds(2500));
+  EXPECT_EQ(d.text(), "ghbdsn ");
+  const std::string before = d.app->lastResult();
+  handOver("org.example.Browser", std::chrono::milliseconds(400));
+  EXPECT_EQ(d.text(), "ghbdsn ");
+  EXPECT_EQ(d.app->lastResult(), before);
+}
+
 // A terminal (shipped as hint-only) in front, in the editor's place: its line is not read, and
 // Shift or an arrow would be input for the shell.
 class TerminalInjection : public LiveInjection_ {

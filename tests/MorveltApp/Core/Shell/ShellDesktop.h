@@ -27,6 +27,7 @@
 #include "Platform/Base/Localization.h"
 #include "Platform/Keyboard/InMemoryHotkeyRegistrar.h"
 #include "Platform/Keyboard/InMemoryKeyboardHold.h"
+#include "Platform/Session/InMemoryAccessibilityStatus.h"
 #include "Platform/Session/InMemoryFrontApplication.h"
 #include "Platform/Session/InMemoryInputPermissions.h"
 #include "Platform/Session/InMemorySecureInput.h"
@@ -375,8 +376,10 @@ class ShellDesktop {
   JournalWake journalWake{wake, journal};
   InMemoryHotkeyRegistrar hotkeys;
   JournalHotkeys journalHotkeys{hotkeys, journal};
-  // The facilities of the corrections; the chords by default, tests add what they need.
-  CorrectionDesktop corrections{.hotkeys = &journalHotkeys};
+  // The session's accessibility switch: on, nothing off the bus.
+  InMemoryAccessibilityStatus accessibilityStatus;
+  // The facilities of the corrections; the chords and the switch by default, tests add what they need.
+  CorrectionDesktop corrections{.hotkeys = &journalHotkeys, .accessibilityStatus = &accessibilityStatus};
   std::shared_ptr<xkb::InMemoryLayoutSource> layouts;
   std::shared_ptr<InMemoryNotificationCenter> layoutNotices = std::make_shared<InMemoryNotificationCenter>();
   clip::InMemoryKeychain keychain;

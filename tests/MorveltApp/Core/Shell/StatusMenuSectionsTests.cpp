@@ -221,12 +221,129 @@ TEST(StatusMenuSections, ReadinessNamesWhatIsMissingAndWhereToSwitchItOn) {
   facts.clipboardFailure.reset();
   facts.loginItem = LoginItem::State::failed("x");
   EXPECT_EQ(Readiness::blockers(facts), std::vector<Readiness::Blocker>{});
-  EXPECT_EQ(Readiness::blockers({false, false, false, std::string("broken"), LoginItem::State::requiresApproval()}),
+  EXPECT_EQ(Readiness::blockers({false,
+                                 false,
+                                 false,
+                                 std::string("broken"),
+                                 LoginItem::State::requiresApproval(),
+                                 AccessibilityStatus::State::off,
+                                 {}}),
             (std::vector<Readiness::Blocker>{Readiness::Blocker::of(Readiness::Blocker::Case::keyboardListening),
                                              Readiness::Blocker::of(Readiness::Blocker::Case::eventPosting),
                                              Readiness::Blocker::of(Readiness::Blocker::Case::accessibility),
                                              Readiness::Blocker::clipboard("broken"),
                                              Readiness::Blocker::of(Readiness::Blocker::Case::loginApproval)}));
+}
+
+// The session's accessibility switch: while it is off the menu says what that costs and offers
+// to switch it on, asks first, and switches only on a yes; then it names the applications that
+// must start again, until each did or quit.
+TEST(StatusMenuSections, AccessibilitySwitchedOffIsSaidAskedAndSwitchedOnlyOnYes) {
+  const Titles off = {"⚠︎ Accessibility is off in this session",
+                      "    Firefox and Qt applications keep their text to themselves:",
+                      "    live correction types there without checking the cursor, or leaves words as typed."};
+  ShellDesktop desktop;
+  desktop.accessibilityStatus.current = AccessibilityStatus::State::off;
+  desktop.accessibilityStatus.offTheBus = std::vector<RunningApplication>{
+      application("org.gnome.TextEditor", 41, "Gnome-text-editor"),
+      // Excluded by its shipped profile: its text is never read.
+      application("org.keepassxc.KeePassXC", 42, "KeePassXC"),
+      // No desktop entry: a helper, not an application the user started.
+      application("trayer", 43, "trayer"),
+      // Shows a page's text only with a switch of its own: a restart would not help.
+      application("Chromium", 45, "Chromium"),
+      // A toolkit that follows the switch as it changes.
+      application("org.example.Follows", 44, "Follows")};
+  desktop.accessibilityStatus.joinWhenOn = {44};
+  desktop.applications = std::make_shared<InMemoryApplications>(
+      std::vector<InstalledApplication>{{"org.gnome.TextEditor", "Text Editor", ""},
+                                        {"org.keepassxc.KeePassXC", "KeePassXC", ""},
+                                        {"org.example.Follows", "Follows", ""},
+                                        {"Chromium", "Chromium", ""}});
+  desktop.views.answers = false;
+  auto app = desktop.launch();
+  Titles rows = frontRows(desktop.views.status.menu);
+  rows.erase(rows.begin());
+  EXPECT_EQ(rows, off);
+
+  ASSERT_TRUE(desktop.views.status.choose("Accessibility: off — switch on…"));
+  ASSERT_EQ(desktop.views.questions.size(), 1u);
+  EXPECT_TRUE(desktop.views.questions[0].starts_with("Switch on accessibility for this session? | "));
+  EXPECT_EQ(desktop.accessibilityStatus.switches, 0) << "switched without a yes";
+  EXPECT_NE(findRow(desktop.views.status.menu, "Accessibility: off — switch on…"), nullptr);
+
+  desktop.views.answers = true;
+  ASSERT_TRUE(desktop.views.status.choose("Accessibility: off — switch on…"));
+  EXPECT_EQ(desktop.accessibilityStatus.switches, 1);
+  EXPECT_EQ(app->lastResult(), "accessibility is on");
+  EXPECT_EQ(findRow(desktop.views.status.menu, "Accessibility: off — switch on…"), nullptr);
+  desktop.loop.advance(AppDelegate::accessibilityTakeUp);
+  EXPECT_EQ(app->lastResult(), "accessibility is on — restart Text Editor to let them show their text");
+  rows = frontRows(desktop.views.status.menu);
+  rows.erase(rows.begin());
+  EXPECT_EQ(rows, (Titles{"⚠︎ Restart to let live correction see the cursor: Text Editor",
+                          "    They started while accessibility was off."}));
+
+  // Restarted (its new process is on the bus): the warning goes at the next rebuild.
+  desktop.accessibilityStatus.offTheBus->erase(desktop.accessibilityStatus.offTheBus->begin());
+  app->refreshMenu();
+  rows = frontRows(desktop.views.status.menu);
+  rows.erase(rows.begin());
+  EXPECT_EQ(rows, Titles{});
+}
+
+TEST(StatusMenuSections, AccessibilityThatCannotBeSwitchedOnSaysSo) {
+  ShellDesktop desktop;
+  desktop.accessibilityStatus.current = AccessibilityStatus::State::off;
+  desktop.accessibilityStatus.refuse = true;
+  auto app = desktop.launch();
+  ASSERT_TRUE(desktop.views.status.choose("Accessibility: off — switch on…"));
+  EXPECT_EQ(app->lastResult(), "accessibility could not be switched on: the desktop did not take it");
+  EXPECT_NE(findRow(desktop.views.status.menu, "Accessibility: off — switch on…"), nullptr);
+  desktop.loop.advance(AppDelegate::accessibilityTakeUp);
+  EXPECT_EQ(app->lastResult(), "accessibility could not be switched on: the desktop did not take it");
+
+  // Without an accessibility bus the switch is not the question: the bus is named, nothing asked.
+  ShellDesktop noBus;
+  noBus.permissions.accessibility = false;
+  noBus.accessibilityStatus.current = AccessibilityStatus::State::unknown;
+  auto noBusApp = noBus.launch();
+  EXPECT_EQ(findRow(noBus.views.status.menu, "Accessibility: off — switch on…"), nullptr);
+  ASSERT_TRUE(noBus.views.status.choose("Accessibility: NOT granted — open…"));
+  EXPECT_TRUE(noBus.views.questions.empty());
+  EXPECT_EQ(noBus.accessibilityStatus.switches, 0);
+  EXPECT_EQ(noBus.permissions.accessibilityPrompts, 1);
+}
+
+TEST(Readiness, TheAccessibilitySwitchComesAfterTheBusAndItsRestartsAfterIt) {
+  using Case = Readiness::Blocker::Case;
+  Readiness::Facts facts;
+  facts.assistiveTechnologies = AccessibilityStatus::State::off;
+  EXPECT_EQ(Readiness::blockers(facts),
+            std::vector<Readiness::Blocker>{Readiness::Blocker::of(Case::accessibilityOff)});
+  // No bus at all: that is the warning, not the switch.
+  facts.accessibility = false;
+  EXPECT_EQ(Readiness::blockers(facts), std::vector<Readiness::Blocker>{Readiness::Blocker::of(Case::accessibility)});
+  facts.accessibility = true;
+  facts.assistiveTechnologies = AccessibilityStatus::State::unknown;
+  facts.restartToShow = {"FeatherPad"};
+  EXPECT_EQ(Readiness::blockers(facts), std::vector<Readiness::Blocker>{});
+  facts.assistiveTechnologies = AccessibilityStatus::State::on;
+  facts.restartToShow = {"FeatherPad", "Firefox"};
+  facts.clipboardFailure = "broken";
+  EXPECT_EQ(Readiness::blockers(facts),
+            (std::vector<Readiness::Blocker>{Readiness::Blocker::restartToShow({"FeatherPad", "Firefox"}),
+                                             Readiness::Blocker::clipboard("broken")}));
+  EXPECT_EQ(Readiness::blockers(facts).front().title(),
+            "Restart to let live correction see the cursor: FeatherPad, Firefox");
+
+  const std::vector<RunningApplication> awaited = {application("firefox-esr", 7, "firefox-esr"),
+                                                   application("featherpad", 8, "FeatherPad")};
+  // Firefox quit or came back as a new process; FeatherPad is still off the bus.
+  EXPECT_EQ(Readiness::stillOffTheBus(
+                awaited, {application("featherpad", 8, "FeatherPad"), application("firefox-esr", 9, "firefox-esr")}),
+            std::vector<RunningApplication>{awaited[1]});
+  EXPECT_EQ(Readiness::stillOffTheBus(awaited, {}), std::vector<RunningApplication>{});
 }
 
 TEST(StatusMenuSections, AFailedClipboardHistoryIsAReadinessWarning) {

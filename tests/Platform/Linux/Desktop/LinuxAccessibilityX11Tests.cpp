@@ -5,11 +5,16 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "Platform/Linux/Atspi/AtspiFocusWatcher.h"
 #include "Platform/Linux/Atspi/LinuxAccessibilityReader.h"
+#include "Platform/Linux/Desktop/LinuxAccessibilityStatus.h"
 #include "Platform/Linux/Desktop/LinuxFrontApplication.h"
 #include "Platform/Linux/Desktop/LinuxInputPermissions.h"
 #include "Platform/Linux/Desktop/LinuxKeyEventPoster.h"
@@ -107,6 +112,36 @@ TEST_F(LinuxAccessibilityX11, ReadsTheFocusedFieldInUTF16Units) {
   EXPECT_EQ(valueOf(reader.selectedText(element.value(), kReadBudget)), "😀c");
   EXPECT_EQ(valueOf(reader.selectionAndTextBefore(element.value(), 1, kReadBudget)),
             (AXCaretText{{2, 3}, std::nullopt}));
+}
+
+// A Qt 5 editor in the background keeps its current tab's focused state; the keyboard's focus is
+// in the active window, and so is the focused element, even when the focus watcher first found
+// the editor's.
+TEST_F(LinuxAccessibilityX11, TheFocusedElementIsTheActiveWindowsNotABackgroundApplicationsState) {
+  window_.reset();
+  LinuxFrontApplication front(LinuxFrontApplication::Options{desktop_->display(), {}, 150'000'000});
+  auto editor = desktop_->launch({"/usr/bin/featherpad"});
+  ASSERT_TRUE(editor) << editor.error();
+  ASSERT_TRUE(eventually([&] { return front.frontmostPID() == editor.value().pid; }, 30s));
+  auto window = TestWindowProcess::start(desktop_->environment(), {"plain"});
+  ASSERT_TRUE(window) << window.error();
+  window_ = std::move(window.value());
+  ASSERT_TRUE(eventually([&] { return front.frontmostPID() == window_->pid(); }));
+  auto watcher = atspi::AtspiFocusWatcher::start(bus_);
+  ASSERT_TRUE(watcher);
+  ASSERT_TRUE(eventually([&] { return watcher->current().has_value(); }));
+  EXPECT_EQ(watcher->current()->pid, editor.value().pid) << "the editor registered first, with a focused tab";
+
+  atspi::LinuxAccessibilityReader reader(
+      {bus_, watcher, [&] { return std::optional<std::int32_t>(front.frontmostPID()); }});
+  auto element = reader.focusedElement(std::nullopt, kReadBudget);
+  ASSERT_TRUE(element) << static_cast<int>(element.error());
+  EXPECT_EQ(valueOf(reader.pid(element.value())), window_->pid());
+  EXPECT_EQ(valueOf(reader.role(element.value(), kReadBudget)), "AXTextField");
+  // Asked for by its process, the editor still names its own.
+  auto editors = reader.focusedElement(editor.value().pid, kReadBudget);
+  ASSERT_TRUE(editors) << static_cast<int>(editors.error());
+  EXPECT_EQ(valueOf(reader.pid(editors.value())), editor.value().pid);
 }
 
 TEST_F(LinuxAccessibilityX11, PasswordFieldsAreNeverReadAndTurnSecureInputOn) {
@@ -220,6 +255,49 @@ TEST_F(LinuxAccessibilityX11, PermissionsOnAnX11Desktop) {
   EXPECT_FALSE(noDisplay.listenEventGranted());
   EXPECT_FALSE(noDisplay.postEventGranted());
   EXPECT_TRUE(noDisplay.listenEventObstacle());
+}
+
+// The session's switch on this desktop's private bus (and throw-away HOME): off as a fresh
+// session has it, never flipped by a look at the permissions, on once switched, and the window of
+// a process that is not on the accessibility bus named.
+TEST_F(LinuxAccessibilityX11, TheSessionSwitchIsOnlyFlippedWhenAskedAndNamesWhatIsOffTheBus) {
+  LinuxFrontApplication front(LinuxFrontApplication::Options{desktop_->display(), {}, 150'000'000});
+  LinuxAccessibilityStatus status({[&] { return front.runningApplications(); }, bus_, 1000});
+  ASSERT_EQ(status.state(), AccessibilityStatus::State::off);
+  LinuxInputPermissions permissions({desktop_->display()});
+  EXPECT_TRUE(permissions.promptForAccessibility());
+  LinuxAccessibilityStatus fresh({{}, bus_, 1000});
+  EXPECT_EQ(fresh.state(), AccessibilityStatus::State::off) << "the prompt switched it on";
+
+  // xterm never joins the bus; the test window (Qt, always on) does.
+  auto xterm = desktop_->launch({"/usr/bin/xterm"});
+  ASSERT_TRUE(xterm) << xterm.error();
+  std::vector<RunningApplication> off;
+  ASSERT_TRUE(eventually([&] {
+    off = status.applicationsOffTheBus().value_or(std::vector<RunningApplication>{});
+    return std::any_of(off.begin(), off.end(), [&](const auto& app) { return app.pid == xterm.value().pid; });
+  })) << "xterm is not named";
+  EXPECT_TRUE(std::none_of(off.begin(), off.end(), [&](const auto& app) { return app.pid == window_->pid(); }))
+      << "the test window is on the bus";
+  testing::terminate(xterm.value());
+
+  EXPECT_TRUE(status.switchOn());
+  EXPECT_EQ(status.state(), AccessibilityStatus::State::on);
+  EXPECT_EQ(LinuxAccessibilityStatus({{}, bus_, 1000}).state(), AccessibilityStatus::State::on);
+}
+
+TEST(LinuxAccessibilityStatus, WithoutASessionBusItIsUnknown) {
+  const char* saved = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::string kept = saved != nullptr ? saved : "";
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+  LinuxAccessibilityStatus status({{}, nullptr, 250});
+  EXPECT_EQ(status.state(), AccessibilityStatus::State::unknown);
+  EXPECT_FALSE(status.switchOn());
+  if (saved != nullptr) {
+    setenv("DBUS_SESSION_BUS_ADDRESS", kept.c_str(), 1);
+  } else {
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  }
 }
 
 TEST(LinuxSecureInput, KnowsThePasswordPrompts) {
