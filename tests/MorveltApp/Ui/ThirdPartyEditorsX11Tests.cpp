@@ -125,9 +125,9 @@ TEST_F(ThirdPartyEditorsX11, AQt5EditorsCaretIsCheckedAndItsWordsReplaced) {
 
 // What the field then holds. Qt 5 reads a key event's characters in the group of the core
 // keyboard's state, not the group the event carries: the replacement typed through the
-// program's own keyboard, in the group that has its letters, comes out in the user's layout
-// ("ghbdsn " again). The program's typing must give Qt 5 its characters another way first.
-TEST_F(ThirdPartyEditorsX11, DISABLED_AQt5EditorEndsWithTheCorrectedWords) {
+// program's own keyboard, in the group that has its letters, came out in the user's layout
+// ("ghbdsn " again) until the core keyboard's group went with it for the moment.
+TEST_F(ThirdPartyEditorsX11, AQt5EditorEndsWithTheCorrectedWords) {
   startWith(ThirdPartyEditor::Kind::featherpad);
   ASSERT_TRUE(type("ghbdsn cdsn "));
   expectEachWordCorrectedOrLeftForAReason("ghbdsn cdsn ", "привіт світ ");
