@@ -238,7 +238,7 @@ void TypingRobotSentences(benchmark::State& state) {
         }
         if (!next) return state.SkipWithError(next.error().c_str());
         window = std::move(next.value());
-        if (!robot.value()->followFocus())
+        if (!robot.value()->followFocus(window->pid()))
           std::fprintf(stderr, "the robot's keyboard took no focus in the new window\n");
         const std::string id = desktop->activeWindow();
         ++newWindows;

@@ -129,7 +129,7 @@ class TypingRobotDesktopTest : public ProgramDesktopTest {
     auto window = testing::TestWindowProcess::start(desktop_->environment(), {"plain"});
     ASSERT_TRUE(window) << window.error();
     window_ = std::move(window.value());
-    ASSERT_TRUE(robot_->followFocus());
+    ASSERT_TRUE(robot_->followFocus(window_->pid()));
   }
 
   std::unique_ptr<TypingRobot> robot_;
