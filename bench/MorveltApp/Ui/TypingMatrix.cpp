@@ -16,7 +16,10 @@
 //   (to its live tap) took to start, in seconds;
 // - words: typed; corrected (the field ends with the word as meant); left as typed; wrong
 //   (neither: damaged, or read otherwise); and the share `--check` of the same keys gets right;
-// - keys: keys lost, doubled, re-cased or moved (the key distance of TypingTrial.h; goal 0);
+// - keys: keys lost, doubled, re-cased or moved (the key distance of TypingTrial.h; goal 0),
+//   with "(n case)" for those only a letter's case tells apart (a Shift not seen: Qt 5 reads
+//   Shift from the core keyboard's state alone, so FeatherPad takes a capital typed on another
+//   master keyboard small);
 // - active: after each correction (250 ms after the field showed it), whether the window
 //   manager still names the window typed into active (`_NET_ACTIVE_WINDOW`), as "kept/seen";
 //   "lost" counts the sentences during which it named another window or none at any moment;
@@ -122,7 +125,7 @@ struct CellResult {
   std::string error;  // why the cell did not run (to its end)
   double windowManagerStart = 0, applicationStart = 0, programStart = 0;
   int sentences = 0, words = 0, corrected = 0, leftAsTyped = 0, wrong = 0, checkRight = 0;
-  int keyErrors = 0;
+  int keyErrors = 0, keyErrorsInCase = 0;
   int corrections = 0, activeKept = 0, focusKept = 0, sentencesLosingActive = 0;
   int cursorLooks = 0, cursorDrawnMost = 0, cursorOpaqueMost = 0;
   std::map<std::string, int> reasons;
@@ -282,6 +285,15 @@ CellResult runCell(const Cell& cell, const Run& run) {
       if (want != run.expected.end() && want->second.accepts(k, meant[k])) ++result.checkRight;
     }
     result.keyErrors += trial.keyErrors;
+    // Of those, the ones only a letter's case tells apart (Shift not seen).
+    auto caseless = run.map->keysOf(trial.field);
+    for (auto& readings : caseless) {
+      for (auto& press : readings) press.shift = false;
+    }
+    auto sent = run.keys[i];
+    sent.push_back({65, false});  // the final space
+    for (auto& press : sent) press.shift = false;
+    result.keyErrorsInCase += trial.keyErrors - std::min(trial.keyErrors, keyDistance(caseless, sent));
     result.latencies.insert(result.latencies.end(), trial.latenciesMs.begin(), trial.latenciesMs.end());
     for (const auto moment : trial.correctedAt) {
       ++result.corrections;
@@ -327,7 +339,9 @@ void printRow(const Cell& cell, const CellResult& r) {
                 typingApplicationName(cell.application).c_str(), keyboard.c_str(), r.error.c_str());
     return;
   }
-  char start[32], active[16], focus[16], cursor[24], latency[24];
+  char start[32], keys[24], active[16], focus[16], cursor[24], latency[24];
+  if (r.keyErrorsInCase > 0) std::snprintf(keys, sizeof keys, "%d (%d case)", r.keyErrors, r.keyErrorsInCase);
+  else std::snprintf(keys, sizeof keys, "%d", r.keyErrors);
   std::snprintf(start, sizeof start, "%.1f/%.1f/%.1f", r.windowManagerStart, r.applicationStart, r.programStart);
   std::snprintf(active, sizeof active, "%d/%d", r.activeKept, r.corrections);
   std::snprintf(focus, sizeof focus, "%d/%d", r.focusKept, r.corrections);
@@ -335,11 +349,10 @@ void printRow(const Cell& cell, const CellResult& r) {
   else if (r.cursorDrawnMost == 0 && r.cursorOpaqueMost == 0) std::snprintf(cursor, sizeof cursor, "-");
   else std::snprintf(cursor, sizeof cursor, "%dpx/%d", r.cursorDrawnMost, r.cursorOpaqueMost);
   std::snprintf(latency, sizeof latency, "%.0f/%.0f", percentile(r.latencies, 0.5), percentile(r.latencies, 0.95));
-  std::printf("%-9s %-12s %-6s %15s %5d %9s %5d %5d %6s %4d %7s %5d %7s %7s %9s\n",
+  std::printf("%-9s %-12s %-6s %15s %5d %9s %5d %5d %6s %12s %7s %5d %7s %7s %9s\n",
               windowManagerName(cell.windowManager).c_str(), typingApplicationName(cell.application).c_str(),
               keyboard.c_str(), start, r.words, percent(r.corrected, r.words).c_str(), r.leftAsTyped, r.wrong,
-              percent(r.checkRight, r.words).c_str(), r.keyErrors, active, r.sentencesLosingActive, focus, cursor,
-              latency);
+              percent(r.checkRight, r.words).c_str(), keys, active, r.sentencesLosingActive, focus, cursor, latency);
   if (!r.error.empty()) std::printf("    stopped: %s\n", r.error.c_str());
   if (!r.reasons.empty()) {
     std::printf("    ");
