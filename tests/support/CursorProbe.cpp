@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -51,6 +53,19 @@ std::vector<std::uint32_t> framebufferPixels(const std::filesystem::path& file, 
   }
   ::close(fd);
   return out;
+}
+
+// Writes the pixels (0xRRGGBB) as a PPM picture.
+void writePicture(const std::filesystem::path& file, const std::vector<std::uint32_t>& pixels, int width, int height) {
+  std::FILE* out = std::fopen(file.c_str(), "wb");
+  if (out == nullptr) return;
+  std::fprintf(out, "P6\n%d %d\n255\n", width, height);
+  for (const std::uint32_t p : pixels) {
+    const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
+                                  static_cast<unsigned char>(p)};
+    std::fwrite(rgb, 1, 3, out);
+  }
+  std::fclose(out);
 }
 
 }  // namespace
@@ -128,10 +143,19 @@ CursorProbe::Report CursorProbe::probe(const TestDesktop& desktop, const std::st
     return report;
   }
   const std::uint8_t* data = xcb_get_image_data(image.get());
+  std::vector<std::uint32_t> served(pixels);
   for (std::size_t i = 0; i < pixels; ++i) {
-    std::uint32_t value = 0;
-    std::memcpy(&value, data + i * 4, 4);
-    if ((value & 0xFFFFFF) != drawn[i]) ++report.drawnPixels;
+    std::memcpy(&served[i], data + i * 4, 4);
+    served[i] &= 0xFFFFFF;
+    if (served[i] != drawn[i]) ++report.drawnPixels;
+  }
+  // Both reads as pictures, for a look at what was found (MORVELT_CURSOR_PROBE_PICTURES: a folder).
+  if (const char* folder = std::getenv("MORVELT_CURSOR_PROBE_PICTURES"); folder != nullptr && report.drawnPixels > 0) {
+    static int taken = 0;
+    const std::string stem = std::string(folder) + "/cursor-" + std::to_string(::getpid()) + "-" +
+                             std::to_string(++taken);
+    writePicture(stem + "-served.ppm", served, width, height);
+    writePicture(stem + "-screen.ppm", drawn, width, height);
   }
 
   // The cursor the server shows for that pointer now (this connection's client pointer).

@@ -6,7 +6,9 @@
 // client draws in between): the image the server gives (no cursor) and the same pixels in its
 // screen file (every cursor drawn in). A pixel that differs is a cursor's. The cursor the
 // server has for that pointer now (XFixes, asked on a connection whose client pointer it is) is
-// the second witness: an image with no opaque pixel on screen is no cursor to draw.
+// the second witness: an image with no opaque pixel on screen is no cursor to draw. With
+// MORVELT_CURSOR_PROBE_PICTURES set to a folder, each look that found pixels drawn leaves both
+// reads there as pictures.
 //
 //   const auto report = CursorProbe::probe(*desktop, "morvelt pointer");
 //   EXPECT_EQ(report.drawnPixels, 0) << report.describe();

@@ -98,29 +98,61 @@ std::vector<ProcessRecord> markedProcesses(const std::string& marker) {
   return found;
 }
 
+xcb_atom_t atomNamed(xcb_connection_t* c, const char* name) {
+  const auto reply = makeUniqueCPtr(
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
+  return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_NONE);
+}
+
+xcb_window_t windowProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
+  const auto reply = makeUniqueCPtr(
+      xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_ATOM_WINDOW, 0, 1), nullptr));
+  if (!reply || xcb_get_property_value_length(reply.get()) != 4) return XCB_NONE;
+  return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+}
+
 // Whether a window manager runs the screen: it names an EWMH check window that names itself,
 // and owns the screen's WM_S0 selection (fluxbox takes none, `selection` false).
 bool windowManagerRuns(xcb_connection_t* c, bool selection) {
-  auto atom = [&](const char* name) {
-    const auto reply = makeUniqueCPtr(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_NONE);
-  };
-  auto windowProperty = [&](xcb_window_t window, xcb_atom_t property) -> xcb_window_t {
-    const auto reply = makeUniqueCPtr(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_ATOM_WINDOW, 0, 1), nullptr));
-    if (!reply || xcb_get_property_value_length(reply.get()) != 4) return XCB_NONE;
-    return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
-  };
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
   if (selection) {
     const auto owner =
-        makeUniqueCPtr(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom("WM_S0")), nullptr));
+        makeUniqueCPtr(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atomNamed(c, "WM_S0")), nullptr));
     if (!owner || owner->owner == XCB_NONE) return false;
   }
-  const xcb_atom_t check = atom("_NET_SUPPORTING_WM_CHECK");
-  const xcb_window_t named = windowProperty(root, check);
-  return named != XCB_NONE && windowProperty(named, check) == named;
+  const xcb_atom_t check = atomNamed(c, "_NET_SUPPORTING_WM_CHECK");
+  const xcb_window_t named = windowProperty(c, root, check);
+  return named != XCB_NONE && windowProperty(c, named, check) == named;
+}
+
+// A small window mapped until the window manager names it active, then destroyed: a window
+// manager that got that far manages and focuses the windows that come after it (fluxbox names
+// its check window before it manages any). A window manager may take a window mapped while it
+// starts without focusing it (openbox does), so a window not named within 200 ms is followed by
+// another one. Some go on naming a destroyed window active: the connection stays open while the
+// desktop lives, so that no later client's window gets the probe's id.
+bool windowManagerTakesAWindow(xcb_connection_t* c, std::chrono::milliseconds timeout) {
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const xcb_atom_t active = atomNamed(c, "_NET_ACTIVE_WINDOW");
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const xcb_window_t probe = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 40, 40, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, 0, nullptr);
+    const std::string title = "Morvelt window manager probe";
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, probe, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        static_cast<std::uint32_t>(title.size()), title.data());
+    // WM_HINTS: it takes input, and starts in the normal state.
+    const std::uint32_t hints[9] = {1 | 2, 1, 1, 0, 0, 0, 0, 0, 0};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, probe, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
+    xcb_map_window(c, probe);
+    xcb_flush(c);
+    const bool named = eventually([&] { return windowProperty(c, screen->root, active) == probe; }, milliseconds(200));
+    xcb_destroy_window(c, probe);
+    (void)makeUniqueCPtr(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    if (named) return true;
+  }
+  return false;
 }
 
 // A configuration for i3 of its own: i3 without one starts a wizard that grabs the keyboard.
@@ -366,7 +398,7 @@ std::optional<std::string> TestDesktop::startWindowManager(const TestDesktopOpti
   if (!spawned) return name + ": " + failure;
   started_.push_back(spawned->record);
   const ProcessRecord manager = spawned->record;
-  const UniqueCPtr<xcb_connection_t, xcb_disconnect> connection(xcb_connect(display_.c_str(), nullptr));
+  UniqueCPtr<xcb_connection_t, xcb_disconnect> connection(xcb_connect(display_.c_str(), nullptr));
   if (xcb_connection_has_error(connection.get()) != 0) return "no connection to " + display_;
   bool ended = false;
   const bool ready = eventually(
@@ -377,6 +409,14 @@ std::optional<std::string> TestDesktop::startWindowManager(const TestDesktopOpti
       std::max(options.startTimeout, milliseconds(20000)));
   if (ended) return name + " ended as it started";
   if (!ready) return name + " did not become the window manager";
+  // Openbox, every test's window manager for years, is taken as ready as it always was: a probe
+  // would leave it naming a window that is gone active.
+  if (kind != WindowManagerKind::openbox) {
+    if (!windowManagerTakesAWindow(connection.get(), std::max(options.startTimeout, milliseconds(20000)))) {
+      return name + " did not name a new window active";
+    }
+    probeConnection_ = connection.release();
+  }
   windowManager_ = kind;
   windowManagerStartTime_ = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - began);
   return std::nullopt;
@@ -534,6 +574,8 @@ bool TestDesktop::stop() {
   for (auto it = started_.rbegin(); it != started_.rend(); ++it) allGone = terminate(*it) && allGone;
   endStrays();
   started_.clear();
+  if (probeConnection_ != nullptr) xcb_disconnect(probeConnection_);
+  probeConnection_ = nullptr;
 
   if (exported_) {
     for (const auto& [name, value] : savedVariables_) {

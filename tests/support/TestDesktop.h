@@ -21,6 +21,8 @@
 #include "Platform/Base/Result.h"
 #include "support/Process.h"
 
+struct xcb_connection_t;
+
 namespace morvelt::testing {
 
 // The window managers a test desktop can run; `none` leaves the focus to the X server
@@ -78,7 +80,8 @@ class TestDesktop {
   // The session bus address, or empty without a bus.
   [[nodiscard]] const std::string& busAddress() const noexcept { return busAddress_; }
   // The window manager running (none without one), and how long it took from its start to
-  // owning the screen's WM_S0 selection (fluxbox takes none) and naming its EWMH check window.
+  // running the screen (owning WM_S0, which fluxbox never takes, and naming its EWMH check
+  // window) and, but for openbox, naming a first window active.
   [[nodiscard]] WindowManagerKind windowManager() const noexcept { return windowManager_; }
   [[nodiscard]] std::chrono::milliseconds windowManagerStartTime() const noexcept { return windowManagerStartTime_; }
   // The file Xvfb keeps its screen in (XWD), with `framebufferFile`; empty without.
@@ -136,6 +139,7 @@ class TestDesktop {
   WindowManagerKind windowManager_ = WindowManagerKind::none;
   std::chrono::milliseconds windowManagerStartTime_{0};
   std::filesystem::path framebuffer_;
+  xcb_connection_t* probeConnection_ = nullptr;  // its window manager probe's ids stay taken
   EnvironmentChanges environment_;
   std::vector<ProcessRecord> started_;
   std::vector<std::pair<std::string, std::optional<std::string>>> savedVariables_;

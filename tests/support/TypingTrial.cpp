@@ -373,7 +373,7 @@ TrialResult typeSentence(TypingRobot& robot, TestWindowProcess& window, const st
         };
         result.latenciesMs.push_back(ms(releases[boundary]));
         result.latenciesFromPressMs.push_back(ms(presses[boundary]));
-        result.correctedAt.push_back(changes[c].first);
+        result.correctedAt.emplace_back(k, changes[c].first);
         break;
       }
     }

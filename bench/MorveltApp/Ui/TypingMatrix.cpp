@@ -54,6 +54,7 @@
 // The whole matrix (7 × 4 × 2 cells, 4 sentences each) takes about an hour.
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -107,6 +108,12 @@ std::string option(int argc, char** argv, const std::string& name, const char* v
   }
   const char* value = std::getenv(variable);
   return value != nullptr && *value != '\0' ? std::string(value) : fallback;
+}
+
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
 }
 
 double seconds(std::chrono::milliseconds ms) { return static_cast<double>(ms.count()) / 1000.0; }
@@ -295,7 +302,9 @@ CellResult runCell(const Cell& cell, const Run& run) {
     for (auto& press : sent) press.shift = false;
     result.keyErrorsInCase += trial.keyErrors - std::min(trial.keyErrors, keyDistance(caseless, sent));
     result.latencies.insert(result.latencies.end(), trial.latenciesMs.begin(), trial.latenciesMs.end());
-    for (const auto moment : trial.correctedAt) {
+    for (const auto& [word, moment] : trial.correctedAt) {
+      // A word the program typed over (not one whose letter came out in another case).
+      if (word >= got.size() || word >= typedWords.size() || sameIgnoringCase(got[word], typedWords[word])) continue;
       ++result.corrections;
       const auto sample = timeline->at(moment + 250ms);
       if (sample.active == typedInto) ++result.activeKept;
