@@ -57,7 +57,7 @@ TEST_P(MetacityTypingX11, AnEditorIsCorrectedAndStaysTheActiveWindowWithTheFocus
   int corrections = 0;
   for (const auto& trial : trials) {
     const auto result = typeAndCheck(trial, TypingRobot::Timing::human(), random);
-    for (const auto moment : result.correctedAt) {
+    for (const auto& [word, moment] : result.correctedAt) {
       ++corrections;
       // After the program let go of the keys it typed (its keyboard rests 40 ms after them).
       const auto sample = timeline.value()->at(moment + 250ms);
