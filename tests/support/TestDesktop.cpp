@@ -13,6 +13,9 @@
 #include <sstream>
 #include <thread>
 
+#include <xcb/xcb.h>
+
+#include "Platform/Base/UniqueCPtr.h"
 #include "support/Eventually.h"
 
 namespace morvelt::testing {
@@ -95,7 +98,97 @@ std::vector<ProcessRecord> markedProcesses(const std::string& marker) {
   return found;
 }
 
+xcb_atom_t atomNamed(xcb_connection_t* c, const char* name) {
+  const auto reply = makeUniqueCPtr(
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
+  return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_NONE);
+}
+
+xcb_window_t windowProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
+  const auto reply = makeUniqueCPtr(
+      xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_ATOM_WINDOW, 0, 1), nullptr));
+  if (!reply || xcb_get_property_value_length(reply.get()) != 4) return XCB_NONE;
+  return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+}
+
+// Whether a window manager runs the screen: it names an EWMH check window that names itself,
+// and owns the screen's WM_S0 selection (fluxbox takes none, `selection` false).
+bool windowManagerRuns(xcb_connection_t* c, bool selection) {
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  if (selection) {
+    const auto owner =
+        makeUniqueCPtr(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atomNamed(c, "WM_S0")), nullptr));
+    if (!owner || owner->owner == XCB_NONE) return false;
+  }
+  const xcb_atom_t check = atomNamed(c, "_NET_SUPPORTING_WM_CHECK");
+  const xcb_window_t named = windowProperty(c, root, check);
+  return named != XCB_NONE && windowProperty(c, named, check) == named;
+}
+
+// A small window mapped until the window manager names it active, then destroyed: a window
+// manager that got that far manages and focuses the windows that come after it (fluxbox names
+// its check window before it manages any). A window manager may take a window mapped while it
+// starts without focusing it (openbox does), so a window not named within 200 ms is followed by
+// another one. Some go on naming a destroyed window active: the connection stays open while the
+// desktop lives, so that no later client's window gets the probe's id.
+bool windowManagerTakesAWindow(xcb_connection_t* c, std::chrono::milliseconds timeout) {
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const xcb_atom_t active = atomNamed(c, "_NET_ACTIVE_WINDOW");
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const xcb_window_t probe = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 40, 40, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, 0, nullptr);
+    const std::string title = "Morvelt window manager probe";
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, probe, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        static_cast<std::uint32_t>(title.size()), title.data());
+    // WM_HINTS: it takes input, and starts in the normal state.
+    const std::uint32_t hints[9] = {1 | 2, 1, 1, 0, 0, 0, 0, 0, 0};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, probe, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
+    xcb_map_window(c, probe);
+    xcb_flush(c);
+    const bool named = eventually([&] { return windowProperty(c, screen->root, active) == probe; }, milliseconds(200));
+    xcb_destroy_window(c, probe);
+    (void)makeUniqueCPtr(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    if (named) return true;
+  }
+  return false;
+}
+
+// A configuration for i3 of its own: i3 without one starts a wizard that grabs the keyboard.
+constexpr const char* i3Configuration =
+    "# The test desktop's i3: its defaults, without the first-run wizard and the bar.\n"
+    "font pango:DejaVu Sans Mono 8\n";
+
 }  // namespace
+
+std::string windowManagerName(WindowManagerKind kind) {
+  switch (kind) {
+    case WindowManagerKind::openbox: return "openbox";
+    case WindowManagerKind::metacity: return "metacity";
+    case WindowManagerKind::mutter: return "mutter";
+    case WindowManagerKind::xfwm4: return "xfwm4";
+    case WindowManagerKind::i3: return "i3";
+    case WindowManagerKind::kwin: return "kwin_x11";
+    case WindowManagerKind::fluxbox: return "fluxbox";
+    case WindowManagerKind::none: return "none";
+  }
+  return "none";
+}
+
+std::optional<WindowManagerKind> windowManagerNamed(const std::string& name) {
+  if (name == "kwin") return WindowManagerKind::kwin;
+  for (const auto kind : everyWindowManager()) {
+    if (windowManagerName(kind) == name) return kind;
+  }
+  if (name == "none") return WindowManagerKind::none;
+  return std::nullopt;
+}
+
+std::vector<WindowManagerKind> everyWindowManager() {
+  return {WindowManagerKind::openbox, WindowManagerKind::metacity, WindowManagerKind::mutter, WindowManagerKind::xfwm4,
+          WindowManagerKind::i3,      WindowManagerKind::kwin,     WindowManagerKind::fluxbox};
+}
 
 TestDesktopOptions TestDesktopOptions::threeLanguageKeyboard() {
   TestDesktopOptions options;
@@ -150,7 +243,8 @@ std::optional<std::string> TestDesktop::startAll(const TestDesktopOptions& optio
       {"WAYLAND_DISPLAY", std::nullopt},
   };
 
-  const bool wantBus = options.sessionBus || options.accessibility || options.keyringPassword.has_value();
+  const bool wantBus = options.sessionBus || options.accessibility || options.assistiveTechnologies ||
+                       options.keyringPassword.has_value();
   if (options.display) {
     if (auto failure = startDisplay(options)) return failure;
   }
@@ -166,8 +260,11 @@ std::optional<std::string> TestDesktop::startAll(const TestDesktopOptions& optio
   } else if (!options.layouts.empty() || options.windowManager) {
     return "layouts and a window manager need the display";
   }
-  if (options.accessibility) {
+  if (options.accessibility || options.assistiveTechnologies) {
     if (auto failure = activateAccessibility(options)) return failure;
+  }
+  if (options.assistiveTechnologies) {
+    if (auto failure = enableAssistiveTechnologies(options)) return failure;
   }
   if (options.keyringPassword) {
     if (auto failure = startKeyring(options)) return failure;
@@ -196,6 +293,11 @@ std::optional<std::string> TestDesktop::startDisplay(const TestDesktopOptions& o
     SpawnOptions spawnOptions;
     // -noreset keeps the keymap when the last client disconnects.
     spawnOptions.arguments = {"Xvfb", ":" + number, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"};
+    if (options.framebufferFile) {
+      std::error_code made;
+      std::filesystem::create_directories(root_ / "framebuffer", made);
+      spawnOptions.arguments.insert(spawnOptions.arguments.end(), {"-fbdir", (root_ / "framebuffer").string()});
+    }
     spawnOptions.environment = childEnvironment();
     auto spawned = spawn(spawnOptions, &lastFailure);
     if (!spawned) return "Xvfb: " + lastFailure;
@@ -216,6 +318,7 @@ std::optional<std::string> TestDesktop::startDisplay(const TestDesktopOptions& o
     if (ready && !lost) {
       display_ = ":" + number;
       setVariable("DISPLAY", display_);
+      if (options.framebufferFile) framebuffer_ = root_ / "framebuffer" / "Xvfb_screen0";
       return std::nullopt;
     }
     lastFailure = lost ? "display :" + number + " was taken" : "Xvfb :" + number + " did not come up";
@@ -263,22 +366,59 @@ std::optional<std::string> TestDesktop::applyLayouts(const TestDesktopOptions& o
 }
 
 std::optional<std::string> TestDesktop::startWindowManager(const TestDesktopOptions& options) {
+  const WindowManagerKind kind = options.windowManagerKind;
+  if (kind == WindowManagerKind::none) return std::nullopt;
+  const std::string name = windowManagerName(kind);
   SpawnOptions spawnOptions;
-  spawnOptions.arguments = {"openbox", "--sm-disable"};
-  spawnOptions.environment = childEnvironment();
+  EnvironmentChanges changes = environment_;
+  switch (kind) {
+    case WindowManagerKind::openbox: spawnOptions.arguments = {"openbox", "--sm-disable"}; break;
+    case WindowManagerKind::metacity: spawnOptions.arguments = {"metacity", "--sm-disable"}; break;
+    case WindowManagerKind::mutter: spawnOptions.arguments = {"mutter", "--x11", "--replace", "--sm-disable"}; break;
+    case WindowManagerKind::xfwm4: spawnOptions.arguments = {"xfwm4", "--replace", "--sm-client-disable"}; break;
+    case WindowManagerKind::i3: {
+      const auto config = root_ / ".config" / "i3" / "config";
+      std::error_code ec;
+      std::filesystem::create_directories(config.parent_path(), ec);
+      std::ofstream(config) << i3Configuration;
+      spawnOptions.arguments = {"i3", "-c", config.string()};
+      break;
+    }
+    case WindowManagerKind::kwin:
+      spawnOptions.arguments = {"kwin_x11", "--replace"};
+      changes.emplace_back("QT_QPA_PLATFORM", std::string("xcb"));
+      break;
+    case WindowManagerKind::fluxbox: spawnOptions.arguments = {"fluxbox"}; break;
+    case WindowManagerKind::none: break;
+  }
+  spawnOptions.environment = environmentWith(changes);
+  const auto began = std::chrono::steady_clock::now();
   std::string failure;
   auto spawned = spawn(spawnOptions, &failure);
-  if (!spawned) return "openbox: " + failure;
+  if (!spawned) return name + ": " + failure;
   started_.push_back(spawned->record);
-  // Ready once it announces itself as the EWMH window manager.
+  const ProcessRecord manager = spawned->record;
+  UniqueCPtr<xcb_connection_t, xcb_disconnect> connection(xcb_connect(display_.c_str(), nullptr));
+  if (xcb_connection_has_error(connection.get()) != 0) return "no connection to " + display_;
+  bool ended = false;
   const bool ready = eventually(
       [&] {
-        const auto run = runProgram("/usr/bin/xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, environment_,
-                                    milliseconds(2000));
-        return run.exitStatus == 0 && run.output.find("window id") != std::string::npos;
+        if (!isRunning(manager)) return ended = true;
+        return windowManagerRuns(connection.get(), kind != WindowManagerKind::fluxbox);
       },
-      options.startTimeout);
-  if (!ready) return "openbox did not become the window manager";
+      std::max(options.startTimeout, milliseconds(20000)));
+  if (ended) return name + " ended as it started";
+  if (!ready) return name + " did not become the window manager";
+  // Openbox, every test's window manager for years, is taken as ready as it always was: a probe
+  // would leave it naming a window that is gone active.
+  if (kind != WindowManagerKind::openbox) {
+    if (!windowManagerTakesAWindow(connection.get(), std::max(options.startTimeout, milliseconds(20000)))) {
+      return name + " did not name a new window active";
+    }
+    probeConnection_ = connection.release();
+  }
+  windowManager_ = kind;
+  windowManagerStartTime_ = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - began);
   return std::nullopt;
 }
 
@@ -290,6 +430,21 @@ std::optional<std::string> TestDesktop::activateAccessibility(const TestDesktopO
   if (run.exitStatus != 0 || run.output.find("unix:") == std::string::npos) {
     return "the accessibility bus did not start: " + run.errors;
   }
+  return std::nullopt;
+}
+
+std::optional<std::string> TestDesktop::enableAssistiveTechnologies(const TestDesktopOptions& options) {
+  const auto run = runProgram(
+      "/usr/bin/dbus-send",
+      {"--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
+       "string:org.a11y.Status", "string:IsEnabled", "variant:boolean:true"},
+      environment_, options.startTimeout);
+  if (run.exitStatus != 0) return "the session's accessibility status stayed off: " + run.errors;
+  const auto read = runProgram("/usr/bin/dbus-send",
+                               {"--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                                "org.freedesktop.DBus.Properties.Get", "string:org.a11y.Status", "string:IsEnabled"},
+                               environment_, options.startTimeout);
+  if (read.output.find("boolean true") == std::string::npos) return "the session's accessibility status reads off";
   return std::nullopt;
 }
 
@@ -419,6 +574,8 @@ bool TestDesktop::stop() {
   for (auto it = started_.rbegin(); it != started_.rend(); ++it) allGone = terminate(*it) && allGone;
   endStrays();
   started_.clear();
+  if (probeConnection_ != nullptr) xcb_disconnect(probeConnection_);
+  probeConnection_ = nullptr;
 
   if (exported_) {
     for (const auto& [name, value] : savedVariables_) {

@@ -1,8 +1,9 @@
 #pragma once
 // A throw-away headless desktop for one test run: the pieces a test asks for (Xvfb with
-// chosen keyboard layouts, openbox, a private D-Bus session bus, the accessibility bus, an
-// unlocked gnome-keyring) over private HOME and XDG folders. Everything it starts is ended by
-// pid when it stops, including the services the bus activated on its behalf.
+// chosen keyboard layouts, a window manager (openbox unless another is named), a private D-Bus
+// session bus, the accessibility bus, an unlocked gnome-keyring) over private HOME and XDG
+// folders. Everything it starts is ended by pid when it stops, including the services the bus
+// activated on its behalf and whatever the window manager spawned.
 //
 //   TestDesktopOptions options;
 //   options.layouts = {"us", "ua", "ru"};
@@ -20,22 +21,49 @@
 #include "Platform/Base/Result.h"
 #include "support/Process.h"
 
+struct xcb_connection_t;
+
 namespace morvelt::testing {
+
+// The window managers a test desktop can run; `none` leaves the focus to the X server
+// (PointerRoot).
+enum class WindowManagerKind { openbox, metacity, mutter, xfwm4, i3, kwin, fluxbox, none };
+
+// The program's name ("openbox", "kwin_x11", …, "none").
+std::string windowManagerName(WindowManagerKind kind);
+// The kind of a name windowManagerName gives ("kwin" too); nothing for another name.
+std::optional<WindowManagerKind> windowManagerNamed(const std::string& name);
+// Every window manager but none, openbox first.
+std::vector<WindowManagerKind> everyWindowManager();
 
 struct TestDesktopOptions {
   bool display = true;                         // Xvfb on a free display number
   std::vector<std::string> layouts;            // setxkbmap -layout (none: the server's default)
   std::vector<std::string> variants;           // setxkbmap -variant, one per layout ("" for none)
   std::string xkbOptions;                      // setxkbmap -option
-  bool windowManager = false;                  // openbox (needs the display)
+  bool windowManager = false;                  // openbox, or `windowManagerKind` (needs the display)
   bool sessionBus = false;                     // a private D-Bus session bus
   bool accessibility = false;                  // the AT-SPI bus, activated (implies the session bus)
   std::optional<std::string> keyringPassword;  // gnome-keyring, unlocked with this password (implies the bus)
   bool exportEnvironment = false;              // also set the variables in this process until stop
   std::chrono::milliseconds startTimeout{10000};
+  // The window manager `windowManager` runs.
+  WindowManagerKind windowManagerKind = WindowManagerKind::openbox;
+  // The session's org.a11y.Status.IsEnabled set true on this desktop's own bus, as an assistive
+  // technology that is on leaves it: Firefox and Qt 5 show their text over AT-SPI only then,
+  // and read it as they start (implies accessibility).
+  bool assistiveTechnologies = false;
+  // Xvfb keeps its screen in a file (-fbdir), with the pointers' cursors drawn in, as no X
+  // request shows them (`framebuffer()`).
+  bool framebufferFile = false;
 
   // The keyboard of a user who types English, Ukrainian and Russian: us, ua(winkeys), ru.
   static TestDesktopOptions threeLanguageKeyboard();
+  // Runs `kind` (none: no window manager).
+  void useWindowManager(WindowManagerKind kind) {
+    windowManager = kind != WindowManagerKind::none;
+    windowManagerKind = kind;
+  }
 };
 
 class TestDesktop {
@@ -51,6 +79,13 @@ class TestDesktop {
   [[nodiscard]] const std::string& display() const noexcept { return display_; }
   // The session bus address, or empty without a bus.
   [[nodiscard]] const std::string& busAddress() const noexcept { return busAddress_; }
+  // The window manager running (none without one), and how long it took from its start to
+  // running the screen (owning WM_S0, which fluxbox never takes, and naming its EWMH check
+  // window) and, but for openbox, naming a first window active.
+  [[nodiscard]] WindowManagerKind windowManager() const noexcept { return windowManager_; }
+  [[nodiscard]] std::chrono::milliseconds windowManagerStartTime() const noexcept { return windowManagerStartTime_; }
+  // The file Xvfb keeps its screen in (XWD), with `framebufferFile`; empty without.
+  [[nodiscard]] const std::filesystem::path& framebuffer() const noexcept { return framebuffer_; }
   // The private HOME; XDG folders live inside it.
   [[nodiscard]] const std::filesystem::path& home() const noexcept { return root_; }
   // The variables a program needs to run on this desktop: DISPLAY, DBUS_SESSION_BUS_ADDRESS,
@@ -90,6 +125,7 @@ class TestDesktop {
   std::optional<std::string> applyLayouts(const TestDesktopOptions& options);
   std::optional<std::string> startWindowManager(const TestDesktopOptions& options);
   std::optional<std::string> activateAccessibility(const TestDesktopOptions& options);
+  std::optional<std::string> enableAssistiveTechnologies(const TestDesktopOptions& options);
   std::optional<std::string> startKeyring(const TestDesktopOptions& options);
   std::optional<std::string> launchKeyring(const std::optional<std::string>& password, bool replace);
   [[nodiscard]] bool nameHasOwner(const std::string& name) const;
@@ -100,6 +136,10 @@ class TestDesktop {
   std::filesystem::path root_;
   std::string display_;
   std::string busAddress_;
+  WindowManagerKind windowManager_ = WindowManagerKind::none;
+  std::chrono::milliseconds windowManagerStartTime_{0};
+  std::filesystem::path framebuffer_;
+  xcb_connection_t* probeConnection_ = nullptr;  // its window manager probe's ids stay taken
   EnvironmentChanges environment_;
   std::vector<ProcessRecord> started_;
   std::vector<std::pair<std::string, std::optional<std::string>>> savedVariables_;

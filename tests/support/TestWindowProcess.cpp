@@ -32,6 +32,12 @@ Result<std::unique_ptr<TestWindowProcess>, std::string> TestWindowProcess::start
   return run(std::move(options), fields, timeout);
 }
 
+Result<std::unique_ptr<TestWindowProcess>, std::string> TestWindowProcess::watch(SpawnOptions options,
+                                                                                 const std::vector<std::string>& fields,
+                                                                                 std::chrono::milliseconds timeout) {
+  return run(std::move(options), fields, timeout);
+}
+
 Result<std::unique_ptr<TestWindowProcess>, std::string> TestWindowProcess::run(SpawnOptions options,
                                                                                const std::vector<std::string>& fields,
                                                                                std::chrono::milliseconds timeout) {

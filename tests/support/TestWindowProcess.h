@@ -30,6 +30,12 @@ class TestWindowProcess {
   static Result<std::unique_ptr<TestWindowProcess>, std::string> startGtk(
       const EnvironmentChanges& environment, const std::vector<std::string>& fields,
       std::chrono::milliseconds timeout = std::chrono::milliseconds(15000));
+  // Another program that reports a field as the window does (tests/support/AtspiTextWatch.py
+  // following a real application's field), once it says "ready" and its first field has the
+  // focus.
+  static Result<std::unique_ptr<TestWindowProcess>, std::string> watch(
+      SpawnOptions options, const std::vector<std::string>& fields,
+      std::chrono::milliseconds timeout = std::chrono::milliseconds(15000));
   ~TestWindowProcess();
   TestWindowProcess(const TestWindowProcess&) = delete;
   TestWindowProcess& operator=(const TestWindowProcess&) = delete;

@@ -1,5 +1,9 @@
 #include "support/TypingRobot.h"
 
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <xcb/xinput.h>
 #include <xcb/xtest.h>
 
@@ -83,6 +87,7 @@ Result<std::unique_ptr<TypingRobot>, std::string> TypingRobot::start(const std::
   xcb_input_xi_warp_pointer(c, XCB_NONE, root, 0, 0, 0, 0, 0, 0, robot->pointer_);
   // This connection's core input, XTest's among it, now goes through the robot's devices.
   xcb_input_xi_set_client_pointer(c, XCB_NONE, robot->pointer_);
+  robot->setKeyRepeat(false);
   robot->sync();
   return robot;
 }
@@ -94,12 +99,27 @@ Result<std::unique_ptr<TypingRobot>, std::string> TypingRobot::onCoreKeyboard(co
   // The server's own pair ("Virtual core pointer" is always device 2), also when another exists.
   constexpr std::uint16_t corePointer = 2;
   xcb_input_xi_set_client_pointer(robot->connection_, XCB_NONE, corePointer);
+  const auto control = makeUniqueCPtr(
+      xcb_get_keyboard_control_reply(robot->connection_, xcb_get_keyboard_control(robot->connection_), nullptr));
+  robot->restoreKeyRepeat_ = control && control->global_auto_repeat == XCB_AUTO_REPEAT_MODE_ON;
+  robot->setKeyRepeat(false);
   robot->sync();
   return robot;
 }
 
+void TypingRobot::setKeyRepeat(bool on) {
+  // The core request acts on the master keyboard paired with the client pointer and on every
+  // slave attached to it (the XTest keyboard among them).
+  const std::uint32_t mode = on ? XCB_AUTO_REPEAT_MODE_ON : XCB_AUTO_REPEAT_MODE_OFF;
+  xcb_change_keyboard_control(connection_, XCB_KB_AUTO_REPEAT_MODE, &mode);
+}
+
 TypingRobot::~TypingRobot() {
   if (connection_ == nullptr) return;
+  if (restoreKeyRepeat_) {
+    setKeyRepeat(true);
+    sync();
+  }
   if (keyboard_ != 0) {
     // XIRemoveMaster: type 2, length 3, the keyboard, return mode floating.
     std::uint8_t change[12] = {};
@@ -160,35 +180,103 @@ std::vector<TypingRobot::Event> TypingRobot::schedule(const std::vector<Press>& 
   return events;
 }
 
-bool TypingRobot::followFocus() {
+namespace {
+
+xcb_atom_t atomNamed(xcb_connection_t* c, const char* name) {
+  const auto reply = makeUniqueCPtr(
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
+  return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_NONE);
+}
+
+bool hasProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
+  const auto reply =
+      makeUniqueCPtr(xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_ATOM_ANY, 0, 0), nullptr));
+  return reply && reply->type != XCB_NONE;
+}
+
+std::uint32_t cardinalProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
+  const auto reply = makeUniqueCPtr(
+      xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+  if (!reply || xcb_get_property_value_length(reply.get()) != 4) return 0;
+  return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+}
+
+// The application window (the one the window manager marked with WM_STATE) that holds `window`:
+// the window itself or an ancestor, or, for a window manager's frame, the client inside it;
+// XCB_NONE for a window of no application (the window manager's own, the root).
+xcb_window_t clientHolding(xcb_connection_t* c, xcb_window_t window, xcb_atom_t wmState) {
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  for (xcb_window_t w = window; w != XCB_NONE && w != root;) {
+    if (hasProperty(c, w, wmState)) return w;
+    const auto tree = makeUniqueCPtr(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
+    if (!tree) return XCB_NONE;
+    w = tree->parent;
+  }
+  // A frame: the client is a child of it (or of a child of it).
+  std::vector<xcb_window_t> queue{window};
+  for (std::size_t i = 0; i < queue.size() && i < 64; ++i) {
+    if (queue[i] == root) break;
+    const auto tree = makeUniqueCPtr(xcb_query_tree_reply(c, xcb_query_tree(c, queue[i]), nullptr));
+    if (!tree) continue;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int k = 0; k < xcb_query_tree_children_length(tree.get()); ++k) {
+      if (hasProperty(c, children[k], wmState)) return children[k];
+      queue.push_back(children[k]);
+    }
+  }
+  return XCB_NONE;
+}
+
+}  // namespace
+
+bool TypingRobot::followFocus(pid_t owner, std::chrono::milliseconds timeout) {
   if (keyboard_ == 0) return true;
-  // The core keyboard's focus ("Virtual core keyboard" is always device 3): this connection's
-  // core request would answer with the robot's own keyboard's, which is still the window typed
-  // into before, though it may be closing (and a new window then has a new id).
-  constexpr std::uint16_t coreKeyboard = 3;
-  const auto focus = makeUniqueCPtr(
-      xcb_input_xi_get_focus_reply(connection_, xcb_input_xi_get_focus(connection_, coreKeyboard), nullptr));
-  if (!focus) return false;
-  xcb_window_t target = focus->focus;
-  if (target == XCB_NONE || target == XCB_INPUT_FOCUS_POINTER_ROOT) {
-    // Focus follows the pointer: the window the window manager made active.
-    const auto atom = makeUniqueCPtr(
-        xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 1, 18, "_NET_ACTIVE_WINDOW"), nullptr));
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-    if (atom) {
-      const auto active = makeUniqueCPtr(xcb_get_property_reply(
-          connection_, xcb_get_property(connection_, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr));
+  xcb_connection_t* c = connection_;
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  const xcb_atom_t wmState = atomNamed(c, "WM_STATE");
+  const xcb_atom_t wmPid = atomNamed(c, "_NET_WM_PID");
+  const xcb_atom_t activeAtom = atomNamed(c, "_NET_ACTIVE_WINDOW");
+  const xcb_atom_t checkAtom = atomNamed(c, "_NET_SUPPORTING_WM_CHECK");
+  const bool managed = hasProperty(c, root, checkAtom);
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    // The core keyboard's focus ("Virtual core keyboard" is always device 3): this connection's
+    // core request would answer with the robot's own keyboard's, which is still the window typed
+    // into before, though it may be closing (and a new window then has a new id).
+    constexpr std::uint16_t coreKeyboard = 3;
+    const auto focus =
+        makeUniqueCPtr(xcb_input_xi_get_focus_reply(c, xcb_input_xi_get_focus(c, coreKeyboard), nullptr));
+    if (!focus) return false;
+    xcb_window_t target = focus->focus;
+    if (target == XCB_NONE || target == XCB_INPUT_FOCUS_POINTER_ROOT) {
+      // Focus follows the pointer: the window the window manager made active.
+      const auto active = makeUniqueCPtr(
+          xcb_get_property_reply(c, xcb_get_property(c, 0, root, activeAtom, XCB_ATOM_WINDOW, 0, 1), nullptr));
       if (active && xcb_get_property_value_length(active.get()) == 4) {
         target = *static_cast<const xcb_window_t*>(xcb_get_property_value(active.get()));
       }
     }
+    bool settled = !managed || owner == 0;
+    if (managed && owner != 0 && target != XCB_NONE) {
+      const xcb_window_t client = clientHolding(c, target, wmState);
+      settled = client != XCB_NONE && cardinalProperty(c, client, wmPid) == static_cast<std::uint32_t>(owner);
+    }
+    if (settled) {
+      const bool set =
+          !makeUniqueCPtr(xcb_request_check(c, xcb_input_xi_set_focus_checked(c, target, XCB_CURRENT_TIME, keyboard_)));
+      if (set || owner == 0) return set;
+    }
+    if (owner == 0 || std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  const bool set = !makeUniqueCPtr(
-      xcb_request_check(connection_, xcb_input_xi_set_focus_checked(connection_, target, XCB_CURRENT_TIME, keyboard_)));
-  return set;
 }
 
 std::vector<std::chrono::steady_clock::time_point> TypingRobot::play(const std::vector<Event>& events) {
+  sched_param param{};
+  param.sched_priority = sched_get_priority_min(SCHED_RR);
+  if (pthread_setschedparam(pthread_self(), SCHED_RR, &param) != 0) {
+    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), -10);
+  }
   std::vector<std::chrono::steady_clock::time_point> sent;
   sent.reserve(events.size());
   const auto start = std::chrono::steady_clock::now();
@@ -196,6 +284,9 @@ std::vector<std::chrono::steady_clock::time_point> TypingRobot::play(const std::
     std::this_thread::sleep_until(start + e.at);
     send(e.keycode, e.down);
     sent.push_back(std::chrono::steady_clock::now());
+    const auto late = std::chrono::duration_cast<std::chrono::microseconds>(sent.back() - (start + e.at));
+    mostLate_ = std::max(mostLate_, late);
+    if (late > std::chrono::milliseconds(100)) ++lateEvents_;
   }
   sync();
   return sent;

@@ -5,6 +5,10 @@
 // its own XTest slave, its keyboard's focus set to where the core keyboard's is): its keys
 // then come from a device other than the one the program types through, so the program takes
 // them for the user's, as it takes a physical keyboard's, and holds them as it would those.
+// The server's key repeat is off for the robot's keyboard while the robot lives: a robot starved
+// of the processor lets a key go later than meant, and a key held 660 ms would be typed again
+// (a person's keyboard does not wait on the processor); how late it was is counted instead, and
+// the robot plays at a raised priority where the system allows it.
 
 #include <chrono>
 #include <cstdint>
@@ -14,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include <sys/types.h>
 #include <xcb/xcb.h>
 
 #include "Platform/Base/Result.h"
@@ -66,8 +71,17 @@ class TypingRobot {
   static std::vector<Event> schedule(const std::vector<Press>& presses, const Timing& timing, std::mt19937& random);
 
   // Gives the robot's keyboard the focus the core keyboard has now (on the core keyboard: has).
-  bool followFocus();
-  // Sends the events at their times; the times each was sent.
+  // With `owner`, once that focus rests in a window of that process that the window manager
+  // manages: a new window's toolkit may say it has the focus before the window manager gave it
+  // (Qt does, when X gave the new window a closed window's id, which _NET_ACTIVE_WINDOW still
+  // names), while the core focus is still on the window manager's own window for "no window";
+  // a keyboard sent there types into nothing until it is moved again. False when the focus
+  // could not be set, or with `owner` did not come there within `timeout` (the robot's focus is
+  // then left as it was).
+  bool followFocus(pid_t owner = 0, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+  // Sends the events at their times; the times each was sent. The thread that plays asks for the
+  // lowest real-time priority (else nice -10, else runs as it is), as a keyboard's timing owes
+  // nothing to the processor's load.
   std::vector<std::chrono::steady_clock::time_point> play(const std::vector<Event>& events);
   // One key event now.
   void send(std::uint8_t keycode, bool down);
@@ -77,6 +91,11 @@ class TypingRobot {
   // Waits until the server has taken everything sent so far.
   void sync();
 
+  // How late the events were sent against their schedule, over every play so far: the most, and
+  // how many were more than 100 ms late.
+  [[nodiscard]] std::chrono::microseconds mostLate() const noexcept { return mostLate_; }
+  [[nodiscard]] int lateEvents() const noexcept { return lateEvents_; }
+
   [[nodiscard]] std::uint16_t keyboardID() const noexcept { return keyboard_; }
   [[nodiscard]] std::uint16_t xtestKeyboardID() const noexcept { return xtestKeyboard_; }
 
@@ -84,7 +103,12 @@ class TypingRobot {
   TypingRobot() = default;
   // A robot with a connection to `display` that speaks XInput 2.
   static Result<std::unique_ptr<TypingRobot>, std::string> connect(const std::string& display);
+  // Key repeat of the keyboard paired with this connection's client pointer and of its slaves.
+  void setKeyRepeat(bool on);
   xcb_connection_t* connection_ = nullptr;
+  bool restoreKeyRepeat_ = false;  // the core keyboard's repeat was on before the robot
+  std::chrono::microseconds mostLate_{0};
+  int lateEvents_ = 0;
   std::uint16_t pointer_ = 0;
   std::uint16_t keyboard_ = 0;
   std::uint16_t xtestKeyboard_ = 0;

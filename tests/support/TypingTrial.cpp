@@ -373,6 +373,7 @@ TrialResult typeSentence(TypingRobot& robot, TestWindowProcess& window, const st
         };
         result.latenciesMs.push_back(ms(releases[boundary]));
         result.latenciesFromPressMs.push_back(ms(presses[boundary]));
+        result.correctedAt.emplace_back(k, changes[c].first);
         break;
       }
     }

@@ -120,6 +120,9 @@ struct TrialResult {
   // space going down.
   std::vector<double> latenciesMs;
   std::vector<double> latenciesFromPressMs;
+  // The moments the field first showed each of those words so (a correction seen), with the
+  // word's place in the sentence.
+  std::vector<std::pair<std::size_t, std::chrono::steady_clock::time_point>> correctedAt;
 };
 
 // Empties the window's field `field` (Control+A, BackSpace) unless it is empty; whether it is.

@@ -32,7 +32,13 @@
 //   'mkdir -p "$HOME/.xneur" && sed "s/^ManualMode Yes/ManualMode No/" /etc/xneur/xneurrc
 //    > "$HOME/.xneur/xneurrc" && exec xneur';
 // MORVELT_BENCH_CORE_KEYBOARD=1: the robot types on the core keyboard, through its XTest slave (as
-//   a remote desktop's server or xdotool does), instead of on a keyboard of its own.
+//   a remote desktop's server or xdotool does), instead of on a keyboard of its own;
+// MORVELT_BENCH_LOADED: other desktops at work beside the bench's (tests/support/LoadedDesktop.h:
+//   each an X server, a window manager, a session and accessibility bus, a typist, a window
+//   redrawn without pause, an accessibility client, memory and disk; 4 is a desktop with a
+//   browser, a build and a video call), with MORVELT_BENCH_HOGS or alone;
+// MORVELT_BENCH_NO_PROGRAM=1: the robot alone, without the program: each sentence must come out
+//   as typed, and "keys" counts what the robot itself lost (goal 0 at every load).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -45,6 +51,7 @@
 #include <thread>
 
 #include "support/Eventually.h"
+#include "support/LoadedDesktop.h"
 #include "support/Percentile.h"
 #include "support/Process.h"
 #include "support/TestDesktop.h"
@@ -131,6 +138,8 @@ void printRows(const std::vector<std::pair<std::string, Row>>& rows) {
 void TypingRobotSentences(benchmark::State& state) {
   const char* other = std::getenv("MORVELT_BENCH_PROGRAM");
   const char* command = std::getenv("MORVELT_BENCH_COMMAND");
+  const bool withoutProgram = numberFromEnvironment("MORVELT_BENCH_NO_PROGRAM", 0) == 1;
+  const int loadedDesktops = numberFromEnvironment("MORVELT_BENCH_LOADED", 0);
   const std::filesystem::path program = other != nullptr ? std::filesystem::path(other) : testing::morveltExecutable();
   const int perLanguage = numberFromEnvironment("MORVELT_BENCH_PER_LANGUAGE", 60);
   const int hogCount = numberFromEnvironment("MORVELT_BENCH_HOGS", 0);
@@ -157,10 +166,11 @@ void TypingRobotSentences(benchmark::State& state) {
                          {"DBUS_SYSTEM_BUS_ADDRESS", std::string("disabled:")},
                          {"MORVELT_LOG_FILE", log.string()}});
   desktop->xdotool({"mousemove", "1", "1"});
-  auto launched = command != nullptr ? desktop->launch({"/bin/sh", "-c", command}, env)
-                                     : desktop->launch({program.string()}, env);
+  auto launched = withoutProgram       ? desktop->launch({"sleep", "infinity"}, env)
+                  : command != nullptr ? desktop->launch({"/bin/sh", "-c", command}, env)
+                                       : desktop->launch({program.string()}, env);
   if (!launched) return state.SkipWithError(launched.error().c_str());
-  if (command == nullptr &&
+  if (command == nullptr && !withoutProgram &&
       !testing::eventually([&] { return fileText(log).find("tap.started") != std::string::npos; }, 30s)) {
     return state.SkipWithError("the program did not start its live tap");
   }
@@ -200,7 +210,15 @@ void TypingRobotSentences(benchmark::State& state) {
     keys.push_back(map->keysFor(s).value_or(std::vector<testing::TypingRobot::Press>{}));
     typed.push_back(map->typedText(keys.back()));
   }
-  const auto expected = testing::prefixExpectations(typed, desktop->environment());
+  auto expected = testing::prefixExpectations(typed, desktop->environment());
+  // Without the program each sentence stays as typed.
+  if (withoutProgram) {
+    for (const auto& text : typed) {
+      testing::WordReadings asTyped;
+      for (const auto& word : testing::wordsOf(text)) asTyped.words.push_back({word});
+      expected[text] = asTyped;
+    }
+  }
 
   // Another program: typed into until it corrects a word, so that it is known to be ready.
   if (command != nullptr) {
@@ -219,6 +237,14 @@ void TypingRobotSentences(benchmark::State& state) {
   const auto started_at = std::chrono::steady_clock::now();
   std::optional<testing::CpuHogs> hogs;
   if (hogCount > 0) hogs.emplace(hogCount);
+  std::unique_ptr<testing::LoadedDesktop> loaded;
+  if (loadedDesktops > 0) {
+    testing::LoadedDesktopOptions load;
+    load.desktops = loadedDesktops;
+    auto made = testing::LoadedDesktop::start(load);
+    if (!made) return state.SkipWithError(made.error().c_str());
+    loaded = std::move(made.value());
+  }
   for (auto _ : state) {
     std::mt19937 random(27);
     std::map<std::string, Row> rows;
@@ -238,7 +264,7 @@ void TypingRobotSentences(benchmark::State& state) {
         }
         if (!next) return state.SkipWithError(next.error().c_str());
         window = std::move(next.value());
-        if (!robot.value()->followFocus())
+        if (!robot.value()->followFocus(window->pid()))
           std::fprintf(stderr, "the robot's keyboard took no focus in the new window\n");
         const std::string id = desktop->activeWindow();
         ++newWindows;
@@ -298,8 +324,10 @@ void TypingRobotSentences(benchmark::State& state) {
     }
     table.emplace_back("all", sum);
     printRows(table);
-    std::fprintf(stderr, "new windows %d (%d with an id seen before), busy loops %d, %.0f s\n", newWindows, reusedIDs,
-                 hogCount, std::chrono::duration<double>(std::chrono::steady_clock::now() - started_at).count());
+    std::fprintf(stderr, "new windows %d (%d with an id seen before), busy loops %d, %s%s, %.0f s\n", newWindows,
+                 reusedIDs, hogCount, loaded ? loaded->describe().c_str() : "no other desktops",
+                 withoutProgram ? ", the robot alone" : "",
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started_at).count());
     for (const auto& [language, row] : table) {
       state.counters[language + "_live_pct"] = share(row.liveRight, row.words);
       state.counters[language + "_check_pct"] = share(row.checkRight, row.words);
@@ -313,6 +341,7 @@ void TypingRobotSentences(benchmark::State& state) {
     state.counters["latency_from_press_p50_ms"] = testing::percentile(sum.fromPress, 0.50);
     state.counters["latency_from_press_p95_ms"] = testing::percentile(sum.fromPress, 0.95);
   }
+  loaded.reset();
   hogs.reset();
   testing::terminate(*launched);
 }

@@ -89,7 +89,10 @@ class ProgramDesktopTest : public ::testing::Test {
         },
         30s))
         << log();
-    ASSERT_TRUE(window_->waitForFocus(field, 1s) || window_->focused() == field);
+    // (A test that types into another application than the test window waits for it itself.)
+    if (window_) {
+      ASSERT_TRUE(window_->waitForFocus(field, 1s) || window_->focused() == field);
+    }
   }
 
   bool key(const std::string& keys) { return desktop_->xdotool({"key", "--clearmodifiers", keys}).exitStatus == 0; }

@@ -4,7 +4,8 @@
 // a person's timing (keys held 40 to 160 ms, presses 30 to 250 ms apart, the next key often down
 // before the last is up, Shift held across capitals). After each sentence the field must hold,
 // word by word, what `--check` makes of the same keys, with no key lost, doubled, re-cased or
-// out of order.
+// out of order. A test of another window manager and application starts its own desktop and sets
+// `target_` (tests/support/TypingTarget.h), whose field the sentences go to.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "ProgramDesktopTest.h"
+#include "support/TypingTarget.h"
 #include "support/TypingTrial.h"
 
 namespace morvelt::ui {
@@ -27,6 +29,10 @@ class TypingRobotDesktopTest : public ProgramDesktopTest {
 
   void SetUp() override {
     startDesktop({"plain"});
+    startProgramAndRobot();
+  }
+  // The program with live correction on, and the robot's keyboard on the focused window.
+  void startProgramAndRobot() {
     writeSettings(R"({"live-correction-opt-in.v1": true})");
     desktop_->xdotool({"mousemove", "1", "1"});
     launchMorvelt(programEnvironment("en"), "tap.started");
@@ -39,8 +45,11 @@ class TypingRobotDesktopTest : public ProgramDesktopTest {
   }
   void TearDown() override {
     robot_.reset();
+    target_.reset();
     ProgramDesktopTest::TearDown();
   }
+  // The field typed into: the application's, or the test window's.
+  testing::TestWindowProcess& field() { return target_ ? target_->reader() : *window_; }
 
   // A sentence's keys, what they type on the English layout, and what live correction may make
   // of them: `--check` of the words typed up to each word (or up to the word after it), or of
@@ -81,7 +90,7 @@ class TypingRobotDesktopTest : public ProgramDesktopTest {
   testing::TrialResult typeAndCheck(const Trial& trial, const TypingRobot::Timing& timing, std::mt19937& random,
                                     bool mayLeave = true, TypingRobot* robot = nullptr) {
     const std::size_t logged = log().size();
-    auto result = testing::typeSentence(robot != nullptr ? *robot : *robot_, *window_, "plain", *map_, trial.keys,
+    auto result = testing::typeSentence(robot != nullptr ? *robot : *robot_, field(), "plain", *map_, trial.keys,
                                         trial.expected.text(), timing, random, std::chrono::seconds(4));
     const auto got = testing::wordsOf(result.field);
     const auto keyed = testing::wordsOf(trial.typed);
@@ -119,8 +128,8 @@ class TypingRobotDesktopTest : public ProgramDesktopTest {
   std::string typeOnce(const Sentence& sentence, const std::string& expected, unsigned seed) {
     std::mt19937 random(seed);
     const auto keys = map_->keysFor(sentence).value_or(std::vector<TypingRobot::Press>{});
-    return testing::typeSentence(*robot_, *window_, "plain", *map_, keys, expected, TypingRobot::Timing::human(),
-                                 random, std::chrono::seconds(4))
+    return testing::typeSentence(*robot_, field(), "plain", *map_, keys, expected, TypingRobot::Timing::human(), random,
+                                 std::chrono::seconds(4))
         .field;
   }
   // Closes the test window's process and starts another one, which the robot types into.
@@ -129,9 +138,10 @@ class TypingRobotDesktopTest : public ProgramDesktopTest {
     auto window = testing::TestWindowProcess::start(desktop_->environment(), {"plain"});
     ASSERT_TRUE(window) << window.error();
     window_ = std::move(window.value());
-    ASSERT_TRUE(robot_->followFocus());
+    ASSERT_TRUE(robot_->followFocus(window_->pid()));
   }
 
+  std::unique_ptr<testing::TypingTarget> target_;
   std::unique_ptr<TypingRobot> robot_;
   std::unique_ptr<KeyboardMap> map_;
 };

@@ -1,0 +1,489 @@
+// Live correction across the desktops people type on: window manager × application × keyboard,
+// measured through the whole program. For each cell a test desktop of its own (three layouts,
+// the accessibility bus with the session's assistive technologies on, an unlocked keyring, the
+// window manager of the cell), the application of the cell started into an empty field
+// (tests/support/TypingTarget.h: the Qt 6 test window, Mousepad (GTK 3), FeatherPad (Qt 5),
+// Firefox with a textarea), the program with live correction on, and the typing robot
+// (tests/support/TypingRobot.h, a person's timing) typing a handful of held-out sentences
+// (tests/fixtures/typing/heldout-sentences.tsv, Ukrainian and Russian in turn, on the English
+// layout) on the keyboard of the cell: a second master keyboard of the robot's own ("second"),
+// or the core XTest keyboard ("core": TypingRobot::onCoreKeyboard, as xdotool or a remote
+// desktop types). The field is read back without typing (the test window's own reports, or
+// AT-SPI).
+//
+// Reported for each cell:
+// - start: how long the window manager, the application (to its field focused) and the program
+//   (to its live tap) took to start, in seconds;
+// - words: typed; corrected (the field ends with the word as meant); left as typed; wrong
+//   (neither: damaged, or read otherwise); and the share `--check` of the same keys gets right;
+// - keys: keys lost, doubled, re-cased or moved (the key distance of TypingTrial.h; goal 0),
+//   with "(n case)" for those only a letter's case tells apart (a Shift not seen: Qt 5 reads
+//   Shift from the core keyboard's state alone, so FeatherPad takes a capital typed on another
+//   master keyboard small);
+// - active: after each correction (250 ms after the field showed it), whether the window
+//   manager still names the window typed into active (`_NET_ACTIVE_WINDOW`), as "kept/seen";
+//   "lost" counts the sentences during which it named another window or none at any moment;
+// - focus: the same for the core keyboard's focus (in the window typed into, or its frame);
+// - cursor: whether a cursor of the program's own master pointer ("morvelt pointer") is drawn
+//   on screen, looked at before the typing and after each sentence. Xvfb keeps its screen in a
+//   file with every pointer's cursor drawn in, and takes the cursors out for any request that
+//   reads the screen; with the server grabbed, the region around that pointer read both ways
+//   differs exactly where a cursor is drawn (tests/support/CursorProbe.h). Shown as the most
+//   pixels drawn in one look ("-" none), with the opaque pixels of the cursor the server shows
+//   for that pointer (XFixes) as a second witness;
+// - the program's reasons for the words it let go (`live.refused`, `live.invalidated`).
+//
+// Usage: build/bench/typing_matrix [options]; each option also as an environment variable.
+//   --wm=openbox,metacity,…   MORVELT_MATRIX_WM        window managers (openbox, metacity, mutter,
+//                                                      xfwm4, i3, kwin_x11, fluxbox; all)
+//   --app=mousepad,…          MORVELT_MATRIX_APP       applications (test-window, mousepad,
+//                                                      featherpad, firefox; all)
+//   --keyboard=second,core    MORVELT_MATRIX_KEYBOARD  keyboards (both)
+//   --sentences=N             MORVELT_MATRIX_SENTENCES sentences per cell (4)
+//   --new-window-every=N      MORVELT_MATRIX_NEW_WINDOW_EVERY  a new process's window after every
+//                                                      N sentences (0: one window a cell)
+//   --loaded=N                MORVELT_MATRIX_LOADED    N other desktops at work beside the run
+//                                                      (tests/support/LoadedDesktop.h)
+//   --hogs=N                  MORVELT_MATRIX_HOGS      N busy loops beside the run (e.g. twice
+//                                                      the cores: $((2 * $(nproc))))
+//   --no-program              MORVELT_MATRIX_NO_PROGRAM=1  the robot alone: keys lost without
+//                                                      the program (its words stay as typed)
+//   MORVELT_BENCH_PROGRAM     another `morvelt` to measure (a build of another design)
+//   MORVELT_BENCH_SENTENCES   another sentence file of the same form
+// One cell: --wm=metacity --app=mousepad --keyboard=second; one row: --wm=metacity.
+// The whole matrix (7 × 4 × 2 cells, 4 sentences each) takes about an hour.
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/CursorProbe.h"
+#include "support/Eventually.h"
+#include "support/FocusTimeline.h"
+#include "support/LoadedDesktop.h"
+#include "support/Percentile.h"
+#include "support/Process.h"
+#include "support/TestDesktop.h"
+#include "support/TypingTarget.h"
+#include "support/TypingTrial.h"
+
+using namespace morvelt;
+using namespace morvelt::testing;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+  std::vector<std::string> out;
+  std::stringstream in(text);
+  for (std::string part; std::getline(in, part, separator);) {
+    if (!part.empty()) out.push_back(part);
+  }
+  return out;
+}
+
+// An option's value: --name=value, else the environment variable, else the fallback.
+std::string option(int argc, char** argv, const std::string& name, const char* variable, const std::string& fallback) {
+  const std::string prefix = "--" + name + "=";
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind(prefix, 0) == 0) return arg.substr(prefix.size());
+    if (arg == "--" + name) return "1";
+  }
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0' ? std::string(value) : fallback;
+}
+
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+double seconds(std::chrono::milliseconds ms) { return static_cast<double>(ms.count()) / 1000.0; }
+
+struct Cell {
+  WindowManagerKind windowManager;
+  TypingApplication application;
+  bool coreKeyboard;
+  [[nodiscard]] std::string name() const {
+    return windowManagerName(windowManager) + " " + typingApplicationName(application) + " " +
+           (coreKeyboard ? "core" : "second");
+  }
+};
+
+struct CellResult {
+  std::string error;  // why the cell did not run (to its end)
+  double windowManagerStart = 0, applicationStart = 0, programStart = 0;
+  int sentences = 0, words = 0, corrected = 0, leftAsTyped = 0, wrong = 0, checkRight = 0;
+  int keyErrors = 0, keyErrorsInCase = 0;
+  int corrections = 0, activeKept = 0, focusKept = 0, sentencesLosingActive = 0;
+  int cursorLooks = 0, cursorDrawnMost = 0, cursorOpaqueMost = 0;
+  std::map<std::string, int> reasons;
+  std::vector<double> latencies;
+};
+
+// The reason of each `live.refused` and `live.invalidated` line of `log` (with the applier's,
+// for a refusal of the applier's).
+void countReasons(const std::string& log, std::map<std::string, int>& reasons) {
+  auto field = [](const std::string& line, const std::string& name) {
+    const auto at = line.find(" " + name + "=");
+    if (at == std::string::npos) return std::string();
+    const auto from = at + name.size() + 2;
+    return line.substr(from, line.find(' ', from) - from);
+  };
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    for (const char* kind : {"refused", "invalidated"}) {
+      if (line.find(std::string("live.") + kind + " ") == std::string::npos) continue;
+      if (field(line, "reason") == "deletedBeyondBuffer") continue;  // the bench's own emptying
+      std::string reason = std::string(kind) + " " + field(line, "reason");
+      if (const auto applier = field(line, "applier"); !applier.empty()) reason += " " + applier;
+      ++reasons[reason];
+    }
+  }
+}
+
+struct Run {
+  std::filesystem::path program;
+  bool withProgram = true;
+  int newWindowEvery = 0;
+  std::vector<Sentence> sentences;
+  std::vector<std::vector<TypingRobot::Press>> keys;
+  std::vector<std::string> typed;
+  std::map<std::string, WordReadings> expected;
+  const KeyboardMap* map = nullptr;
+};
+
+void lookAtCursor(const TestDesktop& desktop, CellResult& result) {
+  const auto report = CursorProbe::probe(desktop, "morvelt pointer");
+  if (!report.found || !report.error.empty()) return;
+  ++result.cursorLooks;
+  result.cursorDrawnMost = std::max(result.cursorDrawnMost, report.drawnPixels);
+  result.cursorOpaqueMost = std::max(result.cursorOpaqueMost, report.opaquePixels);
+}
+
+CellResult runCell(const Cell& cell, const Run& run) {
+  CellResult result;
+  auto options = TestDesktopOptions::threeLanguageKeyboard();
+  options.useWindowManager(cell.windowManager);
+  options.accessibility = true;
+  options.assistiveTechnologies = true;
+  options.keyringPassword = "bench";
+  options.framebufferFile = true;
+  auto started = TestDesktop::start(options);
+  if (!started) {
+    result.error = started.error();
+    return result;
+  }
+  auto desktop = std::move(started.value());
+  result.windowManagerStart = seconds(desktop->windowManagerStartTime());
+  // The core pointer rests in the top-left corner, out of the way of the fields.
+  desktop->xdotool({"mousemove", "1", "1"});
+  auto opened = TypingTarget::start(cell.application, *desktop);
+  if (!opened) {
+    result.error = opened.error();
+    return result;
+  }
+  auto target = std::move(opened.value());
+  result.applicationStart = seconds(target->startTime());
+
+  const auto config = desktop->home() / ".config" / "morvelt";
+  std::filesystem::create_directories(config);
+  std::ofstream(config / "settings.json") << R"({"onboarding.v1": true, "live-correction-opt-in.v1": true})";
+  const auto log = desktop->home() / "morvelt.log";
+  std::optional<ProcessRecord> program;
+  if (run.withProgram) {
+    auto env = desktop->environment();
+    env.insert(env.end(), {{"LANGUAGE", std::string("en")},
+                           {"QT_QPA_PLATFORM", std::string("xcb")},
+                           {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", std::string("1")},
+                           {"DBUS_SYSTEM_BUS_ADDRESS", std::string("disabled:")},
+                           {"MORVELT_LOG_FILE", log.string()}});
+    const auto began = Clock::now();
+    auto launched = desktop->launch({run.program.string()}, env);
+    if (!launched) {
+      result.error = launched.error();
+      return result;
+    }
+    program = launched.value();
+    if (!eventually([&] { return fileText(log).find("tap.started") != std::string::npos; }, 60s)) {
+      result.error = "the program did not start its live tap";
+      return result;
+    }
+    result.programStart = std::chrono::duration<double>(Clock::now() - began).count();
+  }
+  if (!target->waitForFocus(5s)) {
+    result.error = "the field lost the focus as the program started";
+    return result;
+  }
+  const std::uint32_t window = static_cast<std::uint32_t>(std::stoul(target->window()));
+  auto watched = FocusTimeline::start(desktop->display());
+  if (!watched) {
+    result.error = watched.error();
+    return result;
+  }
+  auto timeline = std::move(watched.value());
+  auto robotMade = cell.coreKeyboard ? TypingRobot::onCoreKeyboard(desktop->display())
+                                     : TypingRobot::start(desktop->display());
+  if (!robotMade) {
+    result.error = robotMade.error();
+    return result;
+  }
+  auto robot = std::move(robotMade.value());
+  if (!robot->followFocus(target->pid())) {
+    result.error = "the robot's keyboard took no focus";
+    return result;
+  }
+  lookAtCursor(*desktop, result);
+
+  std::mt19937 random(27);
+  std::uint32_t typedInto = window;
+  for (std::size_t i = 0; i < run.sentences.size(); ++i) {
+    const auto want = run.expected.find(run.typed[i]);
+    if (run.keys[i].empty() || (run.withProgram && want == run.expected.end())) continue;
+    if (run.newWindowEvery > 0 && i > 0 && i % static_cast<std::size_t>(run.newWindowEvery) == 0) {
+      target.reset();
+      auto next = TypingTarget::start(cell.application, *desktop);
+      if (!next) {
+        result.error = "a new window: " + next.error();
+        break;
+      }
+      target = std::move(next.value());
+      typedInto = static_cast<std::uint32_t>(std::stoul(target->window()));
+      if (!robot->followFocus(target->pid())) {
+        std::fprintf(stderr, "  the robot's keyboard took no focus in the new window\n");
+      }
+    }
+    target->empty(robot.get());
+    const std::size_t logged = fileText(log).size();
+    const std::string expectedText = run.withProgram ? want->second.text() : run.typed[i];
+    const auto from = Clock::now();
+    const auto trial = typeSentence(*robot, target->reader(), TypingTarget::field, *run.map, run.keys[i], expectedText,
+                                    TypingRobot::Timing::human(), random, 4s);
+    const auto to = Clock::now();
+    const std::string said = fileText(log).substr(std::min(logged, fileText(log).size()));
+    ++result.sentences;
+    const auto meant = wordsOf(run.sentences[i].meant);
+    const auto typedWords = wordsOf(run.typed[i]);
+    const auto got = wordsOf(trial.field);
+    for (std::size_t k = 0; k < meant.size(); ++k) {
+      ++result.words;
+      const std::string word = k < got.size() ? got[k] : std::string();
+      if (word == meant[k] && typedWords[k] != meant[k]) ++result.corrected;
+      else if (word == typedWords[k] && typedWords[k] != meant[k]) ++result.leftAsTyped;
+      else if (word != meant[k]) ++result.wrong;
+      if (want != run.expected.end() && want->second.accepts(k, meant[k])) ++result.checkRight;
+    }
+    result.keyErrors += trial.keyErrors;
+    // Of those, the ones only a letter's case tells apart (Shift not seen).
+    auto caseless = run.map->keysOf(trial.field);
+    for (auto& readings : caseless) {
+      for (auto& press : readings) press.shift = false;
+    }
+    auto sent = run.keys[i];
+    sent.push_back({65, false});  // the final space
+    for (auto& press : sent) press.shift = false;
+    result.keyErrorsInCase += trial.keyErrors - std::min(trial.keyErrors, keyDistance(caseless, sent));
+    result.latencies.insert(result.latencies.end(), trial.latenciesMs.begin(), trial.latenciesMs.end());
+    for (const auto& [word, moment] : trial.correctedAt) {
+      // A word the program typed over (not one whose letter came out in another case).
+      if (word >= got.size() || word >= typedWords.size() || sameIgnoringCase(got[word], typedWords[word])) continue;
+      ++result.corrections;
+      const auto sample = timeline->at(moment + 250ms);
+      if (sample.active == typedInto) ++result.activeKept;
+      if (timeline->focusWithin(sample, typedInto)) ++result.focusKept;
+    }
+    const auto seen = timeline->between(from, to);
+    if (std::any_of(seen.begin(), seen.end(), [&](const auto& s) { return s.active != typedInto; })) {
+      ++result.sentencesLosingActive;
+    }
+    countReasons(said, result.reasons);
+    if (trial.keyErrors > 0 || (run.withProgram && trial.field != want->second.text() + " ")) {
+      std::fprintf(stderr, "  typed «%s» want «%s» got «%s» (keys %d)\n", run.typed[i].c_str(), expectedText.c_str(),
+                   trial.field.c_str(), trial.keyErrors);
+    }
+    lookAtCursor(*desktop, result);
+  }
+  robot.reset();
+  timeline.reset();
+  target.reset();
+  if (program) terminate(*program);
+  return result;
+}
+
+std::string percent(int part, int whole) {
+  if (whole == 0) return "-";
+  char out[16];
+  std::snprintf(out, sizeof out, "%.0f%%", 100.0 * part / whole);
+  return out;
+}
+
+void printHeader() {
+  std::printf("%-9s %-12s %-6s %15s %5s %9s %5s %5s %6s %4s %7s %5s %7s %7s %9s\n", "wm", "app", "kbd",
+              "start wm/app/pg", "words", "corrected", "left", "wrong", "check", "keys", "active", "lost", "focus",
+              "cursor", "p50/p95");
+}
+
+void printRow(const Cell& cell, const CellResult& r) {
+  const std::string keyboard = cell.coreKeyboard ? "core" : "second";
+  if (!r.error.empty() && r.sentences == 0) {
+    std::printf("%-9s %-12s %-6s  did not run: %s\n", windowManagerName(cell.windowManager).c_str(),
+                typingApplicationName(cell.application).c_str(), keyboard.c_str(), r.error.c_str());
+    return;
+  }
+  char start[32], keys[24], active[16], focus[16], cursor[24], latency[24];
+  if (r.keyErrorsInCase > 0) std::snprintf(keys, sizeof keys, "%d (%d case)", r.keyErrors, r.keyErrorsInCase);
+  else std::snprintf(keys, sizeof keys, "%d", r.keyErrors);
+  std::snprintf(start, sizeof start, "%.1f/%.1f/%.1f", r.windowManagerStart, r.applicationStart, r.programStart);
+  std::snprintf(active, sizeof active, "%d/%d", r.activeKept, r.corrections);
+  std::snprintf(focus, sizeof focus, "%d/%d", r.focusKept, r.corrections);
+  if (r.cursorLooks == 0) std::snprintf(cursor, sizeof cursor, "?");
+  else if (r.cursorDrawnMost == 0 && r.cursorOpaqueMost == 0) std::snprintf(cursor, sizeof cursor, "-");
+  else std::snprintf(cursor, sizeof cursor, "%dpx/%d", r.cursorDrawnMost, r.cursorOpaqueMost);
+  std::snprintf(latency, sizeof latency, "%.0f/%.0f", percentile(r.latencies, 0.5), percentile(r.latencies, 0.95));
+  std::printf("%-9s %-12s %-6s %15s %5d %9s %5d %5d %6s %12s %7s %5d %7s %7s %9s\n",
+              windowManagerName(cell.windowManager).c_str(), typingApplicationName(cell.application).c_str(),
+              keyboard.c_str(), start, r.words, percent(r.corrected, r.words).c_str(), r.leftAsTyped, r.wrong,
+              percent(r.checkRight, r.words).c_str(), keys, active, r.sentencesLosingActive, focus, cursor, latency);
+  if (!r.error.empty()) std::printf("    stopped: %s\n", r.error.c_str());
+  if (!r.reasons.empty()) {
+    std::printf("    ");
+    for (const auto& [reason, n] : r.reasons) std::printf(" %s %d;", reason.c_str(), n);
+    std::printf("\n");
+  }
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Run run;
+  const char* other = std::getenv("MORVELT_BENCH_PROGRAM");
+  run.program = other != nullptr ? std::filesystem::path(other) : morveltExecutable();
+  run.withProgram = option(argc, argv, "no-program", "MORVELT_MATRIX_NO_PROGRAM", "0") != "1";
+  run.newWindowEvery =
+      std::atoi(option(argc, argv, "new-window-every", "MORVELT_MATRIX_NEW_WINDOW_EVERY", "0").c_str());
+  const int perCell = std::atoi(option(argc, argv, "sentences", "MORVELT_MATRIX_SENTENCES", "4").c_str());
+  const int loadedDesktops = std::atoi(option(argc, argv, "loaded", "MORVELT_MATRIX_LOADED", "0").c_str());
+  const int hogCount = std::atoi(option(argc, argv, "hogs", "MORVELT_MATRIX_HOGS", "0").c_str());
+
+  std::vector<WindowManagerKind> windowManagers;
+  for (const auto& name : split(option(argc, argv, "wm", "MORVELT_MATRIX_WM", "all"), ',')) {
+    if (name == "all") {
+      windowManagers = everyWindowManager();
+      continue;
+    }
+    const auto kind = windowManagerNamed(name);
+    if (!kind || *kind == WindowManagerKind::none) {
+      std::fprintf(stderr, "no window manager «%s»\n", name.c_str());
+      return 2;
+    }
+    windowManagers.push_back(*kind);
+  }
+  std::vector<TypingApplication> applications;
+  for (const auto& name : split(option(argc, argv, "app", "MORVELT_MATRIX_APP", "all"), ',')) {
+    if (name == "all") {
+      applications = everyTypingApplication();
+      continue;
+    }
+    const auto application = typingApplicationNamed(name);
+    if (!application) {
+      std::fprintf(stderr, "no application «%s»\n", name.c_str());
+      return 2;
+    }
+    applications.push_back(*application);
+  }
+  std::vector<bool> keyboards;
+  for (const auto& name : split(option(argc, argv, "keyboard", "MORVELT_MATRIX_KEYBOARD", "second,core"), ',')) {
+    if (name != "second" && name != "core") {
+      std::fprintf(stderr, "no keyboard «%s» (second, core)\n", name.c_str());
+      return 2;
+    }
+    keyboards.push_back(name == "core");
+  }
+
+  // Ukrainian and Russian in turn: the sentences typed on the wrong layout.
+  const char* sentenceFile = std::getenv("MORVELT_BENCH_SENTENCES");
+  const auto all = loadSentences(sentenceFile != nullptr ? std::filesystem::path(sentenceFile)
+                                                         : std::filesystem::path(MORVELT_SOURCE_DIR) / "tests" /
+                                                               "fixtures" / "typing" / "heldout-sentences.tsv");
+  std::vector<Sentence> uk, ru;
+  for (const auto& s : all) {
+    if (s.language == "uk") uk.push_back(s);
+    if (s.language == "ru") ru.push_back(s);
+  }
+  for (std::size_t i = 0; static_cast<int>(run.sentences.size()) < perCell && i < std::max(uk.size(), ru.size()); ++i) {
+    if (i < uk.size()) run.sentences.push_back(uk[i]);
+    if (static_cast<int>(run.sentences.size()) < perCell && i < ru.size()) run.sentences.push_back(ru[i]);
+  }
+  const auto map = KeyboardMap::threeLanguage();
+  if (!map) {
+    std::fprintf(stderr, "no XKB keymap\n");
+    return 1;
+  }
+  run.map = map.get();
+  for (const auto& s : run.sentences) {
+    run.keys.push_back(map->keysFor(s).value_or(std::vector<TypingRobot::Press>{}));
+    run.typed.push_back(map->typedText(run.keys.back()));
+  }
+  {
+    // `--check` reads the keyboard's layouts from a display.
+    auto home = TestDesktop::start(TestDesktopOptions::threeLanguageKeyboard());
+    if (!home) {
+      std::fprintf(stderr, "%s\n", home.error().c_str());
+      return 1;
+    }
+    auto env = home.value()->environment();
+    env.emplace_back("LANGUAGE", std::string("en"));
+    run.expected = prefixExpectations(run.typed, env);
+  }
+
+  std::unique_ptr<LoadedDesktop> loaded;
+  if (loadedDesktops > 0 || hogCount > 0) {
+    LoadedDesktopOptions load;
+    load.desktops = loadedDesktops;
+    load.busyLoops = hogCount;
+    auto made = LoadedDesktop::start(load);
+    if (!made) {
+      std::fprintf(stderr, "the loaded desktop did not start: %s\n", made.error().c_str());
+      return 1;
+    }
+    loaded = std::move(made.value());
+  }
+
+  std::printf("typing matrix: %s, %zu sentences a cell (%s), human timing%s%s\n", run.program.string().c_str(),
+              run.sentences.size(), "Ukrainian and Russian on the English layout",
+              run.withProgram ? "" : ", the robot alone (no program)",
+              loaded ? (", beside " + loaded->describe()).c_str() : "");
+  printHeader();
+  const auto began = Clock::now();
+  for (const auto wm : windowManagers) {
+    for (const auto application : applications) {
+      for (const bool core : keyboards) {
+        const Cell cell{wm, application, core};
+        std::fprintf(stderr, "== %s\n", cell.name().c_str());
+        const auto result = runCell(cell, run);
+        printRow(cell, result);
+      }
+    }
+  }
+  std::printf("%.0f s\n", std::chrono::duration<double>(Clock::now() - began).count());
+  return 0;
+}

@@ -1,0 +1,78 @@
+// Live correction on another window manager than openbox and in real editors
+// (TypingRobotDesktopTest.h with a TypingTarget): on metacity, a GTK editor (Mousepad) and a Qt 5
+// editor (FeatherPad) are corrected as `--check` makes the keys, no key is lost, and after each
+// correction the window manager still names the editor's window active and the core keyboard's
+// focus is still in it.
+//
+// Awaiting the new typing layer: the program's present way of typing (a master keyboard of its
+// own whose focus it sets and takes back) makes metacity name no window active after the first
+// correction, and every later word is refused. These tests run only with
+// MORVELT_TEST_NEW_TYPING=1 until that layer lands; then the variable goes.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+
+#include "TypingRobotDesktopTest.h"
+#include "support/FocusTimeline.h"
+
+namespace morvelt::ui {
+namespace {
+
+using namespace std::chrono_literals;
+
+class MetacityTypingX11 : public TypingRobotDesktopTest,
+                          public ::testing::WithParamInterface<testing::TypingApplication> {
+ protected:
+  void SetUp() override {
+    const char* enabled = std::getenv("MORVELT_TEST_NEW_TYPING");
+    if (enabled == nullptr || std::string(enabled) != "1") {
+      GTEST_SKIP() << "awaits the new typing layer (metacity names no window active after the program types); "
+                      "MORVELT_TEST_NEW_TYPING=1 runs it";
+    }
+    auto options = testing::TestDesktopOptions::threeLanguageKeyboard();
+    options.useWindowManager(testing::WindowManagerKind::metacity);
+    options.accessibility = true;
+    options.assistiveTechnologies = true;
+    options.keyringPassword = "test";
+    options.exportEnvironment = true;
+    auto started = testing::TestDesktop::start(options);
+    ASSERT_TRUE(started) << started.error();
+    desktop_ = std::move(started.value());
+    auto target = testing::TypingTarget::start(GetParam(), *desktop_);
+    ASSERT_TRUE(target) << target.error();
+    target_ = std::move(target.value());
+    startProgramAndRobot();
+    ASSERT_TRUE(target_->waitForFocus(5s)) << "the editor's field has the focus again after the program started";
+  }
+};
+
+TEST_P(MetacityTypingX11, AnEditorIsCorrectedAndStaysTheActiveWindowWithTheFocus) {
+  const auto trials = prepare({{"uk", "привіт світ"}, {"ru", "привет мир как дела"}, {"uk", "сьогодні гарна погода"}});
+  auto timeline = testing::FocusTimeline::start(desktop_->display());
+  ASSERT_TRUE(timeline) << timeline.error();
+  const auto window = static_cast<std::uint32_t>(std::stoul(target_->window()));
+  std::mt19937 random(21);
+  int corrections = 0;
+  for (const auto& trial : trials) {
+    const auto result = typeAndCheck(trial, TypingRobot::Timing::human(), random);
+    for (const auto& [word, moment] : result.correctedAt) {
+      ++corrections;
+      // After the program let go of the keys it typed (its keyboard rests 40 ms after them).
+      const auto sample = timeline.value()->at(moment + 250ms);
+      EXPECT_EQ(sample.active, window) << "the window manager names another window active after a correction";
+      EXPECT_TRUE(timeline.value()->focusWithin(sample, window)) << "the core keyboard's focus left the editor";
+    }
+  }
+  EXPECT_GT(corrections, 0);
+  EXPECT_EQ(log().find("live.refused reason=applier"), std::string::npos) << log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Editors, MetacityTypingX11,
+                         ::testing::Values(testing::TypingApplication::mousepad,
+                                           testing::TypingApplication::featherpad),
+                         [](const auto& param) { return testing::typingApplicationName(param.param); });
+
+}  // namespace
+}  // namespace morvelt::ui
