@@ -82,9 +82,29 @@ Result<std::unique_ptr<TypingRobot>, std::string> TypingRobot::start(const std::
                                                        "-layout", layouts, "-variant", variants});
     if (set.exitStatus != 0) return fail("setxkbmap: " + set.errors);
   }
-  // Its pointer rests in the screen's corner, where it hovers over no menu or field.
+  // Its pointer rests in the screen's corner, where it hovers over no menu or field. It is
+  // grabbed by the robot with a cursor of no pixels: nobody else hears of it or sees it. The
+  // keyboard's focus stays PointerRoot: its keys go to the window under that pointer, which
+  // `followFocus` moves over the window typed into. A window manager that follows every
+  // keyboard's focus (metacity) would take a second keyboard's focus moving for the active
+  // window gone.
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
   xcb_input_xi_warp_pointer(c, XCB_NONE, root, 0, 0, 0, 0, 0, 0, robot->pointer_);
+  const xcb_pixmap_t blank = xcb_generate_id(c);
+  xcb_create_pixmap(c, 1, blank, root, 1, 1);
+  const xcb_gcontext_t gc = xcb_generate_id(c);
+  const std::uint32_t black = 0;
+  xcb_create_gc(c, gc, blank, XCB_GC_FOREGROUND, &black);
+  const xcb_rectangle_t all{0, 0, 1, 1};
+  xcb_poly_fill_rectangle(c, blank, gc, 1, &all);
+  const xcb_cursor_t cursor = xcb_generate_id(c);
+  xcb_create_cursor(c, cursor, blank, blank, 0, 0, 0, 0, 0, 0, 0, 0);
+  const std::uint32_t nothing = 0;
+  (void)makeUniqueCPtr(xcb_input_xi_grab_device_reply(
+      c,
+      xcb_input_xi_grab_device(c, root, XCB_CURRENT_TIME, cursor, robot->pointer_, XCB_INPUT_GRAB_MODE_22_ASYNC,
+                               XCB_INPUT_GRAB_MODE_22_ASYNC, 0, 1, &nothing),
+      nullptr));
   // This connection's core input, XTest's among it, now goes through the robot's devices.
   xcb_input_xi_set_client_pointer(c, XCB_NONE, robot->pointer_);
   robot->setKeyRepeat(false);
@@ -257,15 +277,40 @@ bool TypingRobot::followFocus(pid_t owner, std::chrono::milliseconds timeout) {
       }
     }
     bool settled = !managed || owner == 0;
-    if (managed && owner != 0 && target != XCB_NONE) {
+    if (managed && target != XCB_NONE && target != XCB_INPUT_FOCUS_POINTER_ROOT) {
       const xcb_window_t client = clientHolding(c, target, wmState);
-      settled = client != XCB_NONE && cardinalProperty(c, client, wmPid) == static_cast<std::uint32_t>(owner);
+      if (owner != 0) {
+        settled = client != XCB_NONE && cardinalProperty(c, client, wmPid) == static_cast<std::uint32_t>(owner);
+      }
+      // The keys go to the window the window manager manages, which passes them on: a toolkit's
+      // own focus window inside it (GTK's) is one a window manager that follows every keyboard's
+      // focus (metacity) takes for no window of its, and then names none active.
+      if (client != XCB_NONE) target = client;
     }
-    if (settled) {
-      const bool set =
-          !makeUniqueCPtr(xcb_request_check(c, xcb_input_xi_set_focus_checked(c, target, XCB_CURRENT_TIME, keyboard_)));
-      if (set || owner == 0) return set;
+    if (settled && target != XCB_NONE && target != XCB_INPUT_FOCUS_POINTER_ROOT) {
+      // Over the middle of the window.
+      const auto geometry = makeUniqueCPtr(xcb_get_geometry_reply(c, xcb_get_geometry(c, target), nullptr));
+      const auto origin = makeUniqueCPtr(
+          xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, target, root, 0, 0), nullptr));
+      if (geometry && origin) {
+        const std::int32_t x = origin->dst_x + geometry->width / 2;
+        const std::int32_t y = origin->dst_y + geometry->height / 2;
+        const bool set = !makeUniqueCPtr(xcb_request_check(
+            c, xcb_input_xi_warp_pointer_checked(c, XCB_NONE, root, 0, 0, 0, 0, x * 65536, y * 65536, pointer_)));
+        if (set || owner == 0) return set;
+      }
     }
+    if (settled && target == XCB_INPUT_FOCUS_POINTER_ROOT) {
+      // Where the core pointer is ("Virtual core pointer" is always device 2).
+      constexpr std::uint16_t corePointer = 2;
+      const auto at = makeUniqueCPtr(
+          xcb_input_xi_query_pointer_reply(c, xcb_input_xi_query_pointer(c, root, corePointer), nullptr));
+      if (at) {
+        return !makeUniqueCPtr(xcb_request_check(c, xcb_input_xi_warp_pointer_checked(
+                                                       c, XCB_NONE, root, 0, 0, 0, 0, at->root_x, at->root_y, pointer_)));
+      }
+    }
+    if (settled && owner == 0) return false;
     if (owner == 0 || std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

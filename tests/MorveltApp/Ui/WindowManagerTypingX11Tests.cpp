@@ -2,16 +2,12 @@
 // (TypingRobotDesktopTest.h with a TypingTarget): on metacity, a GTK editor (Mousepad) and a Qt 5
 // editor (FeatherPad) are corrected as `--check` makes the keys, no key is lost, and after each
 // correction the window manager still names the editor's window active and the core keyboard's
-// focus is still in it.
-//
-// Awaiting the new typing layer: the program's present way of typing (a master keyboard of its
-// own whose focus it sets and takes back) makes metacity name no window active after the first
-// correction, and every later word is refused. These tests run only with
-// MORVELT_TEST_NEW_TYPING=1 until that layer lands; then the variable goes.
+// focus is still in it. Metacity follows the focus events of every master keyboard: a keyboard
+// of the program's whose focus moved would make it name no window active, and every later word
+// would be refused as typed into another window.
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <random>
 
 #include "TypingRobotDesktopTest.h"
@@ -26,11 +22,6 @@ class MetacityTypingX11 : public TypingRobotDesktopTest,
                           public ::testing::WithParamInterface<testing::TypingApplication> {
  protected:
   void SetUp() override {
-    const char* enabled = std::getenv("MORVELT_TEST_NEW_TYPING");
-    if (enabled == nullptr || std::string(enabled) != "1") {
-      GTEST_SKIP() << "awaits the new typing layer (metacity names no window active after the program types); "
-                      "MORVELT_TEST_NEW_TYPING=1 runs it";
-    }
     auto options = testing::TestDesktopOptions::threeLanguageKeyboard();
     options.useWindowManager(testing::WindowManagerKind::metacity);
     options.accessibility = true;
