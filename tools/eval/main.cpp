@@ -4,7 +4,7 @@
 //   morvelt-eval-models [--models FILE] --text uk=FILE --text ru=FILE --text en=FILE
 //                       [--margins 1.0,1.5,2.0] [--min-length 2] [--examples N]
 //                       [--sentences all|N [--sentence-shift K]] [--single-words no] [--line LANG:TEXT]
-//                       [--lexicon system] [--live-gaps N]
+//                       [--lexicon system] [--live-gaps N] [--mixed N]
 //
 // For each language it reports the share of words restored when typed in the other
 // script's layout (and, for Ukrainian and Russian, in each other's layout), and the share of
@@ -23,6 +23,11 @@
 // --live-gaps N prints, per layout, how many words the selection corrector restores and the
 // live corrector does not (and, typed right, changes the live corrector alone makes) and N of
 // them spread over the lines, each with its line as typed.
+// --mixed N takes N sentences of each language from the texts and types them on the US layout,
+// each sentence on its own language's keys: alone, two of one language one after the other, a
+// Ukrainian one and a Russian one both ways round, and the same with an English one between
+// them; each text is corrected whole by the selection corrector and typed into a fresh live
+// corrector, and the words and texts that come back are counted per kind of text.
 
 #include <algorithm>
 #include <cstdint>
@@ -66,12 +71,13 @@ struct Options {
   bool singleWords = true;                                 // whether to run the single-word measure
   bool lexicon = false;      // whether the selection corrector asks the system's spelling dictionaries
   std::size_t liveGaps = 0;  // words the live corrector alone misses to show per layout
+  std::size_t mixed = 0;     // sentences per language for the measure of mixed texts; 0 none
 };
 
 const CommandLine cli(
     "morvelt-eval-models",
     "morvelt-eval-models [--models FILE] --text LANG=FILE... [--margins A,B,...] "
-    "[--min-length N] [--examples N] [--sentences all|N [--sentence-shift K]] [--single-words no] [--line LANG:TEXT] [--lexicon system] [--live-gaps N]");
+    "[--min-length N] [--examples N] [--sentences all|N [--sentence-shift K]] [--single-words no] [--line LANG:TEXT] [--lexicon system] [--live-gaps N] [--mixed N]");
 
 double number(std::string_view text, std::string_view option) {
   try {
@@ -117,6 +123,8 @@ Options parse(int argc, char** argv) {
     } else if (arg == "--lexicon") {
       if (value != "system" && value != "none") cli.usage("--lexicon takes system or none");
       options.lexicon = value == "system";
+    } else if (arg == "--mixed") {
+      options.mixed = static_cast<std::size_t>(number(value, arg));
     } else if (arg == "--live-gaps") {
       options.liveGaps = static_cast<std::size_t>(number(value, arg));
     } else if (arg == "--single-words") {
@@ -275,6 +283,75 @@ void reportSentences(const layout::SelectionCorrector& corrector, const layout::
   }
 }
 
+// The measure of mixed texts: sentences of each language alone, two of one language, and
+// Ukrainian and Russian ones one after the other both ways round, with and without an English
+// one between them, typed on the US layout.
+void reportMixed(const layout::SelectionCorrector& selection, const layout::StreamCorrector& live,
+                 const std::map<LanguageTag, std::string>& texts, const std::map<LanguageTag, std::string>& home,
+                 std::span<const layout::LayoutTable> pool, const Options& options) {
+  std::map<LanguageTag, std::vector<std::string>> sentences;
+  for (const auto& [language, text] : texts) {
+    const std::vector<std::string> lines = runningLines(text);
+    std::vector<std::string> all = sentencesOf(lines, 4, 20);
+    std::vector<std::string> taken;
+    for (std::size_t i = 0; i < options.mixed && !all.empty(); ++i) {
+      taken.push_back(all[(i * all.size() / options.mixed + options.sentenceShift) % all.size()]);
+    }
+    sentences[language] = std::move(taken);
+  }
+  for (const LanguageTag language : {LanguageTag::uk, LanguageTag::ru, LanguageTag::en}) {
+    if (!sentences.contains(language) || sentences[language].empty()) {
+      std::cout << fmt::format("\nmixed texts: no {} sentences (--text {}=FILE)\n", layout::rawValue(language),
+                               layout::rawValue(language));
+      return;
+    }
+  }
+  const std::size_t n = std::min(
+      {sentences[LanguageTag::uk].size(), sentences[LanguageTag::ru].size(), sentences[LanguageTag::en].size()});
+  const auto& us = tableOf(pool, home.at(LanguageTag::en));
+  const auto part = [&](LanguageTag language, std::size_t i) {
+    return Part{sentences[language][i % n], &tableOf(pool, home.at(language))};
+  };
+  using L = LanguageTag;
+  const std::vector<std::pair<std::string, std::vector<std::pair<L, std::size_t>>>> kinds{
+      {"uk", {{L::uk, 0}}},
+      {"ru", {{L::ru, 0}}},
+      {"uk+uk", {{L::uk, 0}, {L::uk, 1}}},
+      {"ru+ru", {{L::ru, 0}, {L::ru, 1}}},
+      {"uk+ru", {{L::uk, 0}, {L::ru, 0}}},
+      {"ru+uk", {{L::ru, 0}, {L::uk, 0}}},
+      {"uk+en+ru", {{L::uk, 0}, {L::en, 0}, {L::ru, 0}}},
+      {"ru+en+uk", {{L::ru, 0}, {L::en, 0}, {L::uk, 0}}},
+  };
+  std::cout << fmt::format(
+      "\nmixed texts: {} sentences of each language (4 to 20 words), typed on the US layout each on its own "
+      "language's keys, a blank between them; corrected whole by the selection corrector and typed into a fresh "
+      "live corrector{}\n",
+      n, options.lexicon ? ", with the system's spelling dictionaries" : "");
+  std::cout << fmt::format("  {:<22} {:>6} {:>7}   {:>8}  {:>8}  {:>8}  {:>8}\n", "text", "texts", "words", "restored",
+                           "spoiled", "texts ok", "sentences ok");
+  const layout::LexiconOracle* lexicon = options.lexicon ? &selection.lexicon() : nullptr;
+  for (const auto& [name, order] : kinds) {
+    MixedTrial trial{name, {}};
+    for (std::size_t i = 0; i < n; ++i) {
+      std::vector<Part> text;
+      for (const auto& [language, offset] : order) text.push_back(part(language, i + offset));
+      trial.texts.push_back(std::move(text));
+    }
+    const auto [bySelection, byLive] = runMixedTrial(selection, live, trial, us, pool, options.examples, lexicon);
+    for (const auto* r : {&bySelection, &byLive}) {
+      const auto& t = r->words.tally;
+      std::cout << fmt::format("  {:<22} {:>6} {:>7}   {:>8}  {:>8}  {:>8}  {:>8}\n",
+                               name + (r == &bySelection ? " selection" : " live"), t.lines, t.differing,
+                               percent(t.restored, t.differing), percent(t.spoiled, t.words - t.differing, 2),
+                               percent(t.linesRestored, t.lines), percent(r->sentencesRestored, r->sentences));
+      for (const auto& e : r->words.examples) {
+        std::cout << fmt::format("    {:>6}  {:<20} {}\n", e.occurrences, e.word, e.outcome);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) try {
@@ -394,6 +471,11 @@ int main(int argc, char** argv) try {
       }
     }
     if (options.sentenceLines > 0) reportSentences(sentences, live, language, text, home, wrong, pool, options);
+  }
+  if (options.mixed > 0) {
+    std::map<LanguageTag, std::string> texts;
+    for (const auto& [language, path] : options.texts) texts[language] = cli.readAll(path);
+    reportMixed(sentences, live, texts, home, pool, options);
   }
   return 0;
 } catch (const std::exception& e) {
