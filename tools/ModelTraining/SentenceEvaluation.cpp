@@ -523,11 +523,13 @@ std::pair<MixedResult, MixedResult> runMixedTrial(const layout::SelectionCorrect
     const layout::SelectionCorrection corrected = selection.correct(typed, active, "");
     bySelection.judge(meant, typed, corrected.corrected, corrected.edits.size());
     sentences(text, meant, corrected.corrected, selected);
+    selected.texts.emplace_back(typed, corrected.corrected);
     layout::StreamCorrector fresh = live;  // each text in a fresh field, nothing remembered
     std::size_t corrections = 0;
     const std::string field = typeLive(fresh, text, active, pool, corrections, lexicon);
     byLive.judge(meant, typed, field, corrections);
     sentences(text, meant, field, typedLive);
+    typedLive.texts.emplace_back(typed, field);
   }
   selected.words = bySelection.result(exampleCount);
   typedLive.words = byLive.result(exampleCount);

@@ -145,6 +145,8 @@ struct MixedResult {
   SentenceResult words;
   std::size_t sentences = 0;
   std::size_t sentencesRestored = 0;
+  // Each text as typed and as it came back, in the order of the trial's texts.
+  std::vector<std::pair<std::string, std::string>> texts;
 };
 
 // Corrects each text of the trial whole with the selection corrector, and types it into a fresh
