@@ -916,10 +916,10 @@ SelectionCorrection SelectionCorrector::pass(std::string_view text, const Layout
     first.reserve(runs.size());
     for (const Run& run : runs) first.push_back(decide(run, penalty(run, scope), std::nullopt));
     const std::vector<std::size_t> sentence = sentencesOf(text, spans, runs, first, scope);
-    const auto sentenceOf = [&](const Token& t) {
+    const auto spanOf = [&](const Token& t) {
       const auto at = std::lower_bound(spans.begin(), spans.end(), t.span.lowerBound,
                                        [](const Span& s, std::size_t lower) { return s.range.lowerBound < lower; });
-      return sentence[static_cast<std::size_t>(at - spans.begin())];
+      return static_cast<std::size_t>(at - spans.begin());
     };
     std::vector<Run> cut;
     std::vector<const LayoutTable*> layoutOfCut;
@@ -927,12 +927,9 @@ SelectionCorrection SelectionCorrector::pass(std::string_view text, const Layout
     for (std::size_t r = 0; r < runs.size(); ++r) {
       const std::size_t pieces = cut.size();
       for (Token& t : runs[r]) {
-        const std::size_t s = sentenceOf(t);
-        const auto at = std::lower_bound(spans.begin(), spans.end(), t.span.lowerBound,
-                                         [](const Span& x, std::size_t lower) { return x.range.lowerBound < lower; });
-        const auto index = static_cast<std::size_t>(at - spans.begin());
-        t.beginsSentence = t.span.lowerBound == t.range.lowerBound &&
-                           (index == 0 || sentence[index] != sentence[index - 1]);
+        const std::size_t index = spanOf(t);
+        const std::size_t s = sentence[index];
+        t.beginsSentence = t.span.lowerBound == t.range.lowerBound && (index == 0 || s != sentence[index - 1]);
         if (cut.size() == pieces || sentenceOfCut.back() != s) {
           cut.emplace_back();
           sentenceOfCut.push_back(s);
@@ -977,7 +974,7 @@ SelectionCorrection SelectionCorrector::pass(std::string_view text, const Layout
       const auto language = InputSourceID::language(d.layout->sourceID());
       if (language != LanguageTag::uk && language != LanguageTag::ru) continue;
       std::int64_t characters = 0;
-      for (const Token& t : *d.run) characters += t.characters;
+      for (const Token& t : *d.run) characters += t.marksOnly ? 0 : t.characters;
       totals[d.sentence][*language] += characters;
       overall[*language] += characters;
     }
