@@ -93,7 +93,9 @@ struct GuardList {
                                        const LexiconOracle& oracle);
   // A live correction whose word the lexicon knows in no language, while the reading of its keys
   // that scored best (its alternative) is a word it knows: that reading instead ("Привыт" after
-  // Russian words is "Привіт"). Nothing otherwise.
+  // Russian words is "Привіт"). Before that, a correction to one of Ukrainian and Russian whose word
+  // reads as no word in the language of its sentence, where the same keys there are a word the
+  // lexicon knows: that word ("біли" after "Вчера" is "были"). Nothing otherwise.
   [[nodiscard]] static std::optional<Correction> knownReading(const Correction& correction,
                                                               const LexiconOracle& oracle);
   // The language a live correction to Ukrainian or Russian is known to be in: the lexicon knows

@@ -113,12 +113,20 @@ bool GuardList::leadVetoed(LexiconVeto mode, const Correction& correction, std::
 }
 
 std::optional<Correction> GuardList::knownReading(const Correction& correction, const LexiconOracle& oracle) {
-  if (!correction.alternative) return std::nullopt;
-  const auto theirs = InputSourceID::language(correction.alternative->targetSourceID);
-  if (!theirs || oracle.opinion(correction.alternative->word, *theirs) != true) return std::nullopt;
   const Correction word = correction.withoutLead();
   const std::string_view chosen = bare(word.correctedWord());
   if (chosen.empty()) return std::nullopt;
+  // The same keys in the sentence's language, where the lexicon knows them there and the chosen
+  // word reads as no word there ("біли", a Ukrainian word, after "Вчера" is "были").
+  if (correction.otherLanguage && correction.sentenceLanguage &&
+      InputSourceID::language(correction.otherLanguage->targetSourceID) == correction.sentenceLanguage &&
+      oracle.opinion(chosen, *correction.sentenceLanguage) == false &&
+      oracle.opinion(correction.otherLanguage->word, *correction.sentenceLanguage) == true) {
+    return correction.inOtherLanguage();
+  }
+  if (!correction.alternative) return std::nullopt;
+  const auto theirs = InputSourceID::language(correction.alternative->targetSourceID);
+  if (!theirs || oracle.opinion(correction.alternative->word, *theirs) != true) return std::nullopt;
   // The chosen word is known nowhere: no language's lexicon knows it, and one at least says so.
   bool knownNot = false;
   for (const LanguageTag language : {LanguageTag::uk, LanguageTag::ru, LanguageTag::en}) {

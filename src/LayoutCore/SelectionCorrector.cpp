@@ -7,6 +7,7 @@
 #include "LayoutCore/ExceptionKey.h"
 #include "LayoutCore/InputSourceID.h"
 #include "LayoutCore/ScriptGate.h"
+#include "LayoutCore/Sentences.h"
 #include "LayoutCore/Tokenizer.h"
 #include "LayoutCore/Transposer.h"
 #include "Platform/Base/Unicode.h"
@@ -25,6 +26,11 @@ struct SelectionCorrector::Token {
   std::int64_t characters = 0;
   // How the user's exceptions know the word; made once, when there are exceptions to ask.
   std::optional<ExceptionKey> exceptionKey;
+  // The word holds no letter as typed ("}]" for "Її"): it goes with its run's layout only where it
+  // reads as a word there, and has no say in the run's decision.
+  bool marksOnly = false;
+  // The word begins its sentence (the first word of the text, or one after a sentence's end).
+  bool beginsSentence = false;
 };
 
 struct SelectionCorrector::Keys {
@@ -291,6 +297,7 @@ struct Gain {
   template <class Tokens>
   bool add(const Tokens& run, const LayoutTable& layout, bool noteChanges) {
     for (const auto& t : run) {
+      if (t.marksOnly) continue;
       const Evidence::Rendering* r = rendering(t.evidence, layout);
       if (r == nullptr) return false;
       weighted += (r->score - t.evidence.observedValue) * static_cast<double>(t.characters);
@@ -483,7 +490,7 @@ double SelectionCorrector::penalty(const Run& run, std::string_view scope) const
   double sum = 0;
   std::int64_t total = 0;
   for (const Token& t : run) {
-    if (!t.exceptionKey) continue;
+    if (!t.exceptionKey || t.marksOnly) continue;
     sum += exceptions_->bias(*t.exceptionKey, scope) * static_cast<double>(t.characters);
     total += t.characters;
   }
@@ -511,7 +518,7 @@ const LayoutTable* SelectionCorrector::decide(const Run& run, double penalty,
     }
   }
   std::int64_t characters = 0;
-  for (const Token& t : run) characters += t.characters;
+  for (const Token& t : run) characters += t.marksOnly ? 0 : t.characters;
   if (characters < detector_.guards.minimumLength || kept == nullptr || !(detector_.margin <= keptDelta))
     return nullptr;
   // The same keys often read as a word in both Ukrainian and Russian ("нові" and "новы"): when
@@ -532,7 +539,7 @@ const LayoutTable* SelectionCorrector::decide(const Run& run, double penalty,
   bool changes = false;
   bool holdsWord = false;
   for (const Token& t : run) {
-    const Evidence::Rendering* r = rendering(t.evidence, *kept);
+    const Evidence::Rendering* r = t.marksOnly ? nullptr : rendering(t.evidence, *kept);
     if (r == nullptr) continue;
     changes = changes || differ(r->text, t.text);
     holdsWord = holdsWord || longestLetterRun(r->text) >= detector_.guards.minimumLength;
@@ -545,7 +552,7 @@ std::size_t SelectionCorrector::knownWords(const Run& run, const LayoutTable& la
   if (!language || !lexicon_->availableLanguages().contains(*language)) return 0;
   std::size_t known = 0;
   for (const Token& t : run) {
-    const Evidence::Rendering* r = rendering(t.evidence, layout);
+    const Evidence::Rendering* r = t.marksOnly ? nullptr : rendering(t.evidence, layout);
     if (r != nullptr && lexicon_->opinion(r->text, *language) == true) ++known;
   }
   return known;
@@ -585,15 +592,17 @@ bool SelectionCorrector::vetoed(const Token& token, std::string_view replacement
 }
 
 void SelectionCorrector::punctuationEdits(std::string_view text, const Run& run, const LayoutTable& target,
-                                          std::vector<Edit>& edits) const {
+                                          std::vector<Edit>& edits, const std::vector<bool>& leftOut) const {
   if (run.empty()) return;
   const LayoutTable& typed = run.front().typed;
   // The tokens are in text order, so the tokens of one span are neighbours and one index,
   // moving forward with the characters, finds the token that may hold a character.
   std::optional<TextRange> lastSpan;
   std::size_t next = 0;
-  for (const Token& t : run) {
-    if (lastSpan == t.span) continue;
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    const Token& t = run[i];
+    // The span of a word left on its punctuation keys stays as typed.
+    if (lastSpan == t.span || (i < leftOut.size() && leftOut[i])) continue;
     lastSpan = t.span;
     const std::string_view span = t.span.of(text);
     unicode::forEachGrapheme(span, [&](std::string_view c) {
@@ -616,11 +625,50 @@ void SelectionCorrector::punctuationEdits(std::string_view text, const Run& run,
   }
 }
 
+bool SelectionCorrector::readsAsAWord(const Evidence::Rendering& rendering, const LayoutTable& layout) const {
+  // Letters, and after them only punctuation ("є." for "'/"), which the layout's language model
+  // reads no worse than text it never saw: "її" and "є" do, "єє" for a pair of quotes does not.
+  bool letters = true;
+  bool after = false;  // past the letters
+  std::size_t count = 0;
+  unicode::forEachGrapheme(rendering.text, [&](std::string_view c) {
+    if (unicode::isLetter(c) || Apostrophe::isVariant(c)) {
+      letters = !after;
+      ++count;
+    } else {
+      after = true;
+    }
+    return letters;
+  });
+  letters = letters && count > 0;
+  const auto language = InputSourceID::language(layout.sourceID());
+  const auto model = language ? detector_.models.find(*language) : detector_.models.end();
+  return letters && model != detector_.models.end() && rendering.score >= model->second.floor();
+}
+
 void SelectionCorrector::decidedEdits(const Run& run, const LayoutTable& target, std::string_view text,
                                       std::vector<Edit>& edits, std::vector<Abandoned>& abandoned) const {
   bool converted = false;
+  // Words typed on punctuation keys go with a run that speaks for them: its words hold that many
+  // letters as typed ("fd" alone does not make "<" a "Б").
+  std::int64_t letters = 0;
   for (const Token& t : run) {
+    if (t.marksOnly) continue;
+    unicode::forEachGrapheme(t.text, [&](std::string_view c) {
+      if (unicode::isLetter(c)) ++letters;
+      return true;
+    });
+  }
+  std::vector<bool> leftOut(run.size(), false);  // words on punctuation keys left as typed
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    const Token& t = run[i];
     const Evidence::Rendering* r = rendering(t.evidence, target);
+    // A capital is taken only where a sentence begins ("}]" is "Її" there, "<" no "Б" in a line of code).
+    if (t.marksOnly && (r == nullptr || !differ(r->text, t.text) || letters < minimumRunLettersForMarks ||
+                        !readsAsAWord(*r, target) || (Sentences::beginsWithCapital(r->text) && !t.beginsSentence))) {
+      leftOut[i] = true;
+      continue;
+    }
     if (r == nullptr || !differ(r->text, t.text)) continue;
     const bool passes = !GuardList::checkSpan(r->text, *wordCharacters_) &&
                         !GuardList::checkToken(r->text, 1, *wordCharacters_) && !vetoed(t, r->text);
@@ -635,13 +683,13 @@ void SelectionCorrector::decidedEdits(const Run& run, const LayoutTable& target,
   }
   // Punctuation is retyped only around words that were retyped: a run whose every word
   // stays as it is was typed in its layout, and so was its punctuation.
-  if (converted) punctuationEdits(text, run, target, edits);
+  if (converted) punctuationEdits(text, run, target, edits, leftOut);
 }
 
 void SelectionCorrector::perTokenEdits(const Run& run, const GuardList& guards, std::string_view scope,
                                        std::vector<Edit>& edits, std::vector<Abandoned>& abandoned) const {
   for (const Token& t : run) {
-    const Reading* best = t.evidence.best();
+    const Reading* best = t.marksOnly ? nullptr : t.evidence.best();
     if (best == nullptr || !detector_.acceptableIgnoringMargin(*best, t.evidence)) continue;
     const double delta = t.evidence.delta(*best);
     if (!(detector_.margin <= delta - bias(t, scope))) continue;
@@ -668,6 +716,74 @@ void SelectionCorrector::forcedEdits(const Run& run, const LayoutTable& target, 
   if (converted) punctuationEdits(text, run, target, edits);
 }
 
+std::vector<std::size_t> SelectionCorrector::sentencesOf(std::string_view text, const std::vector<Span>& spans,
+                                                         const std::vector<Run>& runs,
+                                                         const std::vector<const LayoutTable*>& layouts,
+                                                         std::string_view scope) const {
+  // The first and the last word of each span, with the layout each goes to.
+  struct Placed {
+    const Token* token = nullptr;
+    const LayoutTable* layout = nullptr;
+  };
+  std::vector<Placed> firstOf(spans.size());
+  std::vector<Placed> lastOf(spans.size());
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    for (const Token& t : runs[r]) {
+      const LayoutTable* goes = layouts[r];
+      if (goes == nullptr) {
+        const Reading* best = t.evidence.best();
+        const bool corrected = best != nullptr && detector_.acceptableIgnoringMargin(*best, t.evidence) &&
+                               detector_.margin <= t.evidence.delta(*best) - bias(t, scope);
+        goes = corrected ? &best->target : &t.typed;
+      }
+      const auto at = std::lower_bound(spans.begin(), spans.end(), t.span.lowerBound,
+                                       [](const Span& s, std::size_t lower) { return s.range.lowerBound < lower; });
+      const auto index = static_cast<std::size_t>(at - spans.begin());
+      if (firstOf[index].token == nullptr) firstOf[index] = {&t, goes};
+      lastOf[index] = {&t, goes};
+    }
+  }
+  // A word as it will stand: its rendering in the layout it goes to.
+  const auto standing = [](const Placed& p) -> std::string {
+    const Evidence::Rendering* r = rendering(p.token->evidence, *p.layout);
+    return r != nullptr ? r->text : p.token->text;
+  };
+  // Punctuation retyped on the same keys in the layout the word before goes to, as the
+  // punctuation edits retype it; a key that types a letter there stays as typed.
+  const auto retyped = [](std::string_view characters, const Placed& p) {
+    std::string out;
+    unicode::forEachGrapheme(characters, [&](std::string_view c) {
+      const auto stroke = p.token->typed.stroke(c);
+      const auto there = stroke ? p.layout->character(*stroke) : std::nullopt;
+      out += there && !there->empty() && !unicode::isLetter(*there) ? *there : c;
+      return true;
+    });
+    return out;
+  };
+  std::vector<std::size_t> sentence(spans.size(), 0);
+  bool ended = false;
+  Placed latest;  // the last word before, where the text's keys were last read
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const Span& span = spans[i];
+    if (i > 0) {
+      const bool capital = firstOf[i].token != nullptr ? Sentences::beginsWithCapital(standing(firstOf[i]))
+                                                       : Sentences::beginsWithCapital(span.text);
+      sentence[i] = sentence[i - 1] + (ended && capital ? 1 : 0);
+    }
+    // How the span ends: its last word as it will stand and the keys after it retyped there
+    // ("cghfdb&" is "справи?"). A span without a word to correct ends one as typed, or read on
+    // the keys of the words before it ("0/9/5/" or "NBG/" among Ukrainian words ends with a stop).
+    if (lastOf[i].token != nullptr) {
+      latest = lastOf[i];
+      const std::size_t after = std::min(span.range.upperBound, latest.token->range.upperBound);
+      ended = Sentences::ends(standing(latest) + retyped(text.substr(after, span.range.upperBound - after), latest));
+    } else {
+      ended = Sentences::ends(span.text) || (latest.token != nullptr && Sentences::ends(retyped(span.text, latest)));
+    }
+  }
+  return sentence;
+}
+
 SelectionCorrection SelectionCorrector::pass(std::string_view text, const LayoutTable& active, std::string_view scope,
                                              bool forced) const {
   const std::int64_t minimumLength = detector_.guards.minimumLength;
@@ -679,8 +795,10 @@ SelectionCorrection SelectionCorrector::pass(std::string_view text, const Layout
   Run group;
   std::vector<Skip> skipped;
   auto close = [&] {
-    if (group.empty()) return;
-    runs.push_back(std::move(group));
+    // Marks alone are no run.
+    if (std::any_of(group.begin(), group.end(), [](const Token& t) { return !t.marksOnly; })) {
+      runs.push_back(std::move(group));
+    }
     group.clear();
   };
 
@@ -751,9 +869,18 @@ SelectionCorrection SelectionCorrector::pass(std::string_view text, const Layout
           continue;
         }
       }
-      // Punctuation is never turned into letters: a token without a letter ("''" reads "єє")
-      // stays as typed, and the run goes on around it.
-      if (!hasLetter(made->text)) continue;
+      // Punctuation is turned into letters only with a run of words, where it reads as a word
+      // ("}] ,fnmrb" is "Її батьки", but "''" stays, though it reads "єє"); the run goes on around it.
+      if (!hasLetter(made->text)) {
+        // Taken whole only, and only as a word of its own, with no letters in its span besides:
+        // ";" of ";;" would read "ж" and leave the other as it is, and "fd);" holds code.
+        const std::string_view before = text.substr(span.range.lowerBound,
+                                                    made->range.lowerBound - span.range.lowerBound);
+        const std::string_view after = text.substr(made->range.upperBound,
+                                                   span.range.upperBound - made->range.upperBound);
+        if (forced || made->range != word.range || hasLetter(before) || hasLetter(after)) continue;
+        made->marksOnly = true;
+      }
       if (!forced && made->characters >= minimumLength) {
         const Reading* best = made->evidence.best();
         if (best != nullptr && !differ(best->text, made->text)) {
@@ -782,38 +909,85 @@ SelectionCorrection SelectionCorrector::pass(std::string_view text, const Layout
       if (language == LanguageTag::uk || language == LanguageTag::ru) result.pooledLanguage = language;
     }
   } else {
-    std::vector<std::pair<const Run*, const LayoutTable*>> decided;
+    // Each run decided alone first: the layouts it goes to tell where its sentences end. A run
+    // that goes on over a sentence's end is cut there and its pieces decided alone, so that a
+    // Russian sentence typed right after a Ukrainian one is read as Russian.
+    std::vector<const LayoutTable*> first;
+    first.reserve(runs.size());
+    for (const Run& run : runs) first.push_back(decide(run, penalty(run, scope), std::nullopt));
+    const std::vector<std::size_t> sentence = sentencesOf(text, spans, runs, first, scope);
+    const auto spanOf = [&](const Token& t) {
+      const auto at = std::lower_bound(spans.begin(), spans.end(), t.span.lowerBound,
+                                       [](const Span& s, std::size_t lower) { return s.range.lowerBound < lower; });
+      return static_cast<std::size_t>(at - spans.begin());
+    };
+    std::vector<Run> cut;
+    std::vector<const LayoutTable*> layoutOfCut;
+    std::vector<std::size_t> sentenceOfCut;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      const std::size_t pieces = cut.size();
+      for (Token& t : runs[r]) {
+        const std::size_t index = spanOf(t);
+        const std::size_t s = sentence[index];
+        t.beginsSentence = t.span.lowerBound == t.range.lowerBound && (index == 0 || s != sentence[index - 1]);
+        if (cut.size() == pieces || sentenceOfCut.back() != s) {
+          cut.emplace_back();
+          sentenceOfCut.push_back(s);
+        }
+        cut.back().push_back(std::move(t));
+      }
+      if (cut.size() == pieces + 1) {
+        layoutOfCut.push_back(first[r]);
+        continue;
+      }
+      for (std::size_t p = pieces; p < cut.size(); ++p) {
+        layoutOfCut.push_back(decide(cut[p], penalty(cut[p], scope), std::nullopt));
+      }
+    }
+
+    struct Decided {
+      const Run* run;
+      const LayoutTable* layout;
+      std::size_t sentence;
+    };
+    std::vector<Decided> decided;
     std::vector<const Run*> undecided;
-    for (const Run& run : runs) {
-      if (const LayoutTable* layout = decide(run, penalty(run, scope), std::nullopt)) {
-        decided.emplace_back(&run, layout);
+    for (std::size_t r = 0; r < cut.size(); ++r) {
+      if (layoutOfCut[r] != nullptr) {
+        decided.push_back({&cut[r], layoutOfCut[r], sentenceOfCut[r]});
       } else {
-        undecided.push_back(&run);
+        undecided.push_back(&cut[r]);
       }
     }
 
-    // Pool the Cyrillic runs to the language that holds more of the text (Russian on a tie).
-    std::map<LanguageTag, std::int64_t> totals;
-    for (const auto& [run, layout] : decided) {
-      const auto language = InputSourceID::language(layout->sourceID());
+    // Pool the Cyrillic runs of each sentence to the language that holds more of it (Russian on
+    // a tie). The result names the language that holds more of the whole text.
+    const auto pooledOf = [](const std::map<LanguageTag, std::int64_t>& totals) -> std::optional<LanguageTag> {
+      if (totals.empty()) return std::nullopt;
+      const std::int64_t uk = totals.contains(LanguageTag::uk) ? totals.at(LanguageTag::uk) : -1;
+      const std::int64_t ru = totals.contains(LanguageTag::ru) ? totals.at(LanguageTag::ru) : -1;
+      return uk > ru ? LanguageTag::uk : LanguageTag::ru;
+    };
+    std::map<std::size_t, std::map<LanguageTag, std::int64_t>> totals;
+    std::map<LanguageTag, std::int64_t> overall;
+    for (const Decided& d : decided) {
+      const auto language = InputSourceID::language(d.layout->sourceID());
       if (language != LanguageTag::uk && language != LanguageTag::ru) continue;
-      std::int64_t& total = totals[*language];
-      for (const Token& t : *run) total += t.characters;
+      std::int64_t characters = 0;
+      for (const Token& t : *d.run) characters += t.marksOnly ? 0 : t.characters;
+      totals[d.sentence][*language] += characters;
+      overall[*language] += characters;
     }
-    if (!totals.empty()) {
-      const std::int64_t uk = totals.contains(LanguageTag::uk) ? totals[LanguageTag::uk] : -1;
-      const std::int64_t ru = totals.contains(LanguageTag::ru) ? totals[LanguageTag::ru] : -1;
-      result.pooledLanguage = uk > ru ? LanguageTag::uk : LanguageTag::ru;
-    }
-    if (result.pooledLanguage) {
-      for (auto& [run, layout] : decided) {
-        const auto language = InputSourceID::language(layout->sourceID());
-        if ((language != LanguageTag::uk && language != LanguageTag::ru) || language == result.pooledLanguage) continue;
-        if (const LayoutTable* pooled = decide(*run, penalty(*run, scope), result.pooledLanguage)) layout = pooled;
-      }
+    result.pooledLanguage = pooledOf(overall);
+    for (Decided& d : decided) {
+      const auto language = InputSourceID::language(d.layout->sourceID());
+      if (language != LanguageTag::uk && language != LanguageTag::ru) continue;
+      const auto pooled = pooledOf(totals[d.sentence]);
+      if (!pooled || language == pooled) continue;
+      if (const LayoutTable* again = decide(*d.run, penalty(*d.run, scope), pooled)) d.layout = again;
     }
 
-    for (const auto& [run, layout] : decided) decidedEdits(*run, *layout, text, edits, result.abandoned);
+    for (const Decided& d : decided) decidedEdits(*d.run, *d.layout, text, edits, result.abandoned);
     for (const Run* run : undecided) perTokenEdits(*run, guards, scope, edits, result.abandoned);
   }
 

@@ -3,8 +3,8 @@
 // last word before the caret or the line up to the caret. Unlike the live corrector it sees
 // many words at once: it groups neighbouring words into runs that were evidently typed
 // together, decides one target layout per run from the evidence of all its words, makes the
-// Ukrainian and Russian runs of one text agree on one language, and retypes the punctuation
-// between the words on the same keys.
+// Ukrainian and Russian runs of one sentence agree on one language (a Russian sentence after a
+// Ukrainian one stays Russian), and retypes the punctuation between the words on the same keys.
 //
 // `correct` converts what the evidence supports; `force` converts everything that can be
 // converted to the one layout that fits the whole text best; `ladder` shows the per-word
@@ -30,6 +30,7 @@
 #include "LayoutCore/LayoutTable.h"
 #include "LayoutCore/LexiconOracle.h"
 #include "LayoutCore/SelectionCorrection.h"
+#include "LayoutCore/Tokenizer.h"
 
 namespace morvelt::layout {
 
@@ -55,6 +56,9 @@ class SelectionCorrector {
   // The most trailing word characters taken off a word to make its shorter candidates ("ghbdsn,"
   // and "ghbdsn"): a word ending in a long run of them is scored as often as one ending in a few.
   static constexpr std::size_t maximumTrimmedCharacters = 8;
+  // The fewest letters, as typed, the words of a run must hold for a word typed on punctuation
+  // keys alone ("}]" for "Її") to go with it.
+  static constexpr std::int64_t minimumRunLettersForMarks = 4;
 
   // The layouts are put into preference order and the word characters computed from them.
   // No lexicon means the empty lexicon, which knows no word.
@@ -106,14 +110,26 @@ class SelectionCorrector {
   // How many of the run's tokens read, in the layout, as words the lexicon knows.
   [[nodiscard]] std::size_t knownWords(const Run& run, const LayoutTable& layout) const;
   [[nodiscard]] const LayoutTable* forcedTarget(const std::vector<Run>& runs) const;
+  // The sentence of each span, counted from 0: a span begins a new sentence when the span before
+  // it ends one as it will stand (read in the layout its last word goes to: the run's `layouts`
+  // entry, or for a run without one the word's own best reading when it beats the margin) and its
+  // first word begins with a capital there.
+  // A span without a word to correct ends one as typed or read on the keys of the words before it.
+  [[nodiscard]] std::vector<std::size_t> sentencesOf(std::string_view text, const std::vector<Span>& spans,
+                                                     const std::vector<Run>& runs,
+                                                     const std::vector<const LayoutTable*>& layouts,
+                                                     std::string_view scope) const;
   [[nodiscard]] bool vetoed(const Token& token, std::string_view replacement) const;
+  // Whether a word typed on punctuation keys reads as a word in the layout its run goes to.
+  [[nodiscard]] bool readsAsAWord(const Evidence::Rendering& rendering, const LayoutTable& layout) const;
   void decidedEdits(const Run& run, const LayoutTable& target, std::string_view text, std::vector<Edit>& edits,
                     std::vector<Abandoned>& abandoned) const;
   void perTokenEdits(const Run& run, const GuardList& guards, std::string_view scope, std::vector<Edit>& edits,
                      std::vector<Abandoned>& abandoned) const;
   void forcedEdits(const Run& run, const LayoutTable& target, std::string_view text, std::vector<Edit>& edits) const;
-  void punctuationEdits(std::string_view text, const Run& run, const LayoutTable& target,
-                        std::vector<Edit>& edits) const;
+  // `leftOut`: the run's words on punctuation keys left as typed, whose spans stay so.
+  void punctuationEdits(std::string_view text, const Run& run, const LayoutTable& target, std::vector<Edit>& edits,
+                        const std::vector<bool>& leftOut = {}) const;
 
   LayoutDetector detector_;
   std::vector<LayoutTable> layouts_;

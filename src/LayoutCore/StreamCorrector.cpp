@@ -1,12 +1,14 @@
 #include "LayoutCore/StreamCorrector.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
 #include "LayoutCore/ExceptionKey.h"
 #include "LayoutCore/GuardList.h"
 #include "LayoutCore/InputSourceID.h"
+#include "LayoutCore/Sentences.h"
 #include "LayoutCore/Transposer.h"
 #include "Platform/Base/Unicode.h"
 
@@ -231,7 +233,7 @@ void StreamCorrector::invalidate(Invalidation reason) noexcept {
   observedBytes_ = 0;
   hasLayoutID_ = false;
   poisoned_ = true;
-  if (reason == Invalidation::secureInput || reason == Invalidation::focusChanged) historyCount_ = 0;
+  if (reason == Invalidation::secureInput || reason == Invalidation::focusChanged) forgetLanguage();
 }
 
 void StreamCorrector::deletedBackward() noexcept {
@@ -249,16 +251,41 @@ void StreamCorrector::deletedBackward() noexcept {
   if (keyCount_ > 0) --keyCount_;
 }
 
+std::optional<LanguageTag> StreamCorrector::sentenceLanguage() const noexcept {
+  // Only the lexicon's word: the models' votes in a sentence's first words tell its language too
+  // weakly to overrule the reading they chose.
+  if (sentenceHeard_[0] == sentenceHeard_[1]) return std::nullopt;
+  return sentenceHeard_[0] > sentenceHeard_[1] ? LanguageTag::uk : LanguageTag::ru;
+}
+
+void StreamCorrector::heardLanguage(LanguageTag language) noexcept {
+  const auto count = [](std::uint8_t& heard) { heard = static_cast<std::uint8_t>(std::min(heard + 1, 255)); };
+  if (language == LanguageTag::uk) count(sentenceHeard_[0]);
+  if (language == LanguageTag::ru) count(sentenceHeard_[1]);
+  vote(language);
+}
+
 std::optional<LanguageTag> StreamCorrector::recentLanguage() const noexcept {
-  std::size_t uk = 0;
-  std::size_t ru = 0;
-  for (std::size_t i = 0; i < historyCount_; ++i) {
-    if (history_[i] == LanguageTag::uk) ++uk;
-    if (history_[i] == LanguageTag::ru) ++ru;
-  }
-  const std::size_t lead = std::max(uk, ru);
-  if (lead < 2 || 2 * lead <= historyCount_) return std::nullopt;
-  return uk > ru ? LanguageTag::uk : LanguageTag::ru;
+  // The language that clearly leads among votes: at least two of them and more than half.
+  const auto leading = [&](std::size_t from, bool clearly) -> std::optional<LanguageTag> {
+    std::size_t uk = 0;
+    std::size_t ru = 0;
+    for (std::size_t i = from; i < historyCount_; ++i) {
+      if (history_[i] == LanguageTag::uk) ++uk;
+      if (history_[i] == LanguageTag::ru) ++ru;
+    }
+    const std::size_t lead = std::max(uk, ru);
+    if (uk == ru || (clearly && (lead < 2 || 2 * lead <= historyCount_ - from))) return std::nullopt;
+    return uk > ru ? LanguageTag::uk : LanguageTag::ru;
+  };
+  const std::size_t sentence = std::min(sentenceVotes_, historyCount_);
+  if (sentence == historyCount_) return leading(0, true);
+  // A sentence after another: its own words lead, and the words before it only back the language
+  // that leads among them.
+  if (const auto own = leading(historyCount_ - sentence, true)) return own;
+  const auto own = leading(historyCount_ - sentence, false);
+  if (!own || leading(0, true) != own) return std::nullopt;
+  return own;
 }
 
 void StreamCorrector::vote(std::optional<LanguageTag> language) noexcept {
@@ -268,6 +295,7 @@ void StreamCorrector::vote(std::optional<LanguageTag> language) noexcept {
     --historyCount_;
   }
   history_[historyCount_++] = *language;
+  sentenceVotes_ = std::min(sentenceVotes_ + 1, historyCount_);
 }
 
 void StreamCorrector::voteNotCorrected(const Reading& reading) noexcept {
@@ -295,13 +323,27 @@ bool StreamCorrector::acceptableWithOthers(const Reading& reading, const Evidenc
 }
 
 std::optional<StreamCorrector::Chosen> StreamCorrector::inRun(const Evidence& evidence, const Run& run, double penalty,
-                                                              std::size_t characters) const {
+                                                              std::size_t characters, bool newSentence) const {
+  // Whether a reading reads alike in every Ukrainian and Russian layout: its language changes nothing.
+  const auto languageFree = [&](const Reading::Variant& v) {
+    const auto language = InputSourceID::language(v.target.sourceID());
+    if (language != LanguageTag::uk && language != LanguageTag::ru) return true;
+    return std::all_of(evidence.renderings.begin(), evidence.renderings.end(), [&](const auto& entry) {
+      const auto there = InputSourceID::language(entry.first);
+      return (there != LanguageTag::uk && there != LanguageTag::ru) || normalisedEqual(entry.second.text, v.text);
+    });
+  };
   const Reading* best = evidence.best();
   // A word that reads right as typed ends the run.
   if (best == nullptr || normalisedEqual(best->text, evidence.observed)) return std::nullopt;
   // The run goes to the layout of its last word. Where its words read alike in another layout,
   // that one takes the word when the run with it gains more there: "все" corrected to Ukrainian
   // after "приложения поддерживают" leaves the run in Russian too, and "c[tvs" is "схемы".
+  // A word too short to be judged alone reads alike in Ukrainian and Russian far more often than
+  // the models read it alike ("b" is "и" in both, a word in Russian only): it goes to the run's
+  // other layout where the last word's gives none.
+  const bool tooShortAlone = static_cast<std::int64_t>(unicode::graphemeCount(evidence.observed)) <
+                             detector_.guards.minimumLength;
   std::optional<Chosen> kept;
   for (const LayoutGain& target : run.targets) {
     const auto rendered = evidence.renderings.find(target.id);
@@ -311,11 +353,15 @@ std::optional<StreamCorrector::Chosen> StreamCorrector::inRun(const Evidence& ev
     const double pooled = run.pooledWith(target, gain, static_cast<double>(characters));
     if (rendered == evidence.renderings.end() || reading == evidence.distinct.end() ||
         !acceptableWithOthers(*reading, evidence) || gain <= 0 || !(detector_.margin <= pooled - penalty)) {
-      if (!kept) return std::nullopt;  // no correction where the last word's layout gives none
+      if (!kept && !tooShortAlone) return std::nullopt;  // no correction where the last word's layout gives none
       continue;
     }
     if (kept && pooled <= *kept->runMargin) continue;
     const Reading::Variant& v = *variantIn(*reading, target.id);
+    if (newSentence && !languageFree(v)) {
+      if (!kept) return std::nullopt;
+      continue;
+    }
     kept = Chosen{v.text, v.target, evidence.delta(*reading), InputSourceID::language(reading->target.sourceID()),
                   pooled};
     if (!normalisedEqual(best->text, v.text)) kept->best = Reading::Variant{best->target, best->text};
@@ -391,6 +437,45 @@ void StreamCorrector::voteLeft(const Evidence& evidence) noexcept {
   } else if (best != nullptr) {
     voteNotCorrected(*best);
   }
+}
+
+bool StreamCorrector::endsWhereCorrectionsGo(std::span<const KeyStroke> keys, const LayoutTable& active,
+                                             std::string_view targetID, std::string_view trailing) const {
+  const auto target = std::find_if(layouts_.begin(), layouts_.end(),
+                                   [&](const LayoutTable& l) { return l.sourceID() == targetID; });
+  if (target == layouts_.end()) return false;
+  // Punctuation retyped on the same keys there, as the edges of a corrected word are; a key that
+  // types a letter there stays as typed.
+  std::string read;
+  for (const KeyStroke key : keys) {
+    const auto there = target->character(key);
+    if (there && !there->empty() && !unicode::isLetter(*there)) {
+      read += *there;
+    } else {
+      read += active.character(key).value_or("");
+    }
+  }
+  return Sentences::ends(read + std::string(trailing));
+}
+
+bool StreamCorrector::beginsWithCapital(std::span<const KeyStroke> keys, const LayoutTable& active) const {
+  const auto letter = [](const LayoutTable& layout, KeyStroke key) -> std::optional<char32_t> {
+    const auto text = layout.character(key);
+    if (!text || text->empty() || !unicode::isLetter(*text)) return std::nullopt;
+    return unicode::firstScalar(*text);
+  };
+  for (const KeyStroke key : keys) {
+    if (const auto typed = letter(active, key)) return unicode::isUppercase(*typed);
+    bool found = false;
+    for (const LayoutTable& layout : layouts_) {
+      const auto there = letter(layout, key);
+      if (!there) continue;
+      if (unicode::isUppercase(*there)) return true;
+      found = true;
+    }
+    if (found) return false;
+  }
+  return false;
 }
 
 std::optional<StreamCorrector::Joined> StreamCorrector::joinedWords(std::span<const KeyStroke> all,
@@ -532,6 +617,16 @@ std::optional<Correction> Correction::inAlternative() const {
   return word;
 }
 
+std::optional<Correction> Correction::inOtherLanguage() const {
+  if (!otherLanguage) return std::nullopt;
+  Correction word = withoutLead();
+  word.replacement = otherLanguage->replacement;
+  word.targetSourceID = otherLanguage->targetSourceID;
+  word.alternative.reset();
+  word.otherLanguage.reset();
+  return word;
+}
+
 std::optional<Correction> StreamCorrector::commit(std::string_view trailing, const LayoutTable& active,
                                                   std::string_view scope) {
   // The words left right before this one wait only for a word one blank after them.
@@ -542,17 +637,31 @@ std::optional<Correction> StreamCorrector::commit(std::string_view trailing, con
   }
   // The run of words corrected before this one; it goes on only through a corrected word.
   const std::optional<Run> previous = std::exchange(run_, std::nullopt);
+  // A word with a capital after a sentence's end begins a new sentence, which chooses its language
+  // afresh: the words before it do not speak for its language, and those left as typed there do
+  // not go with it.
+  const bool newSentence = sentenceEnded_ && beginsWithCapital(keys(), active);
+  if (newSentence) {
+    sentenceVotes_ = 0;
+    sentenceHeard_ = {};
+    waiting.clear();
+  }
+  const std::string typedText(observed());
+  // As it stands in the text when it is left as typed, or read where the words corrected before it
+  // went ("0/9/5/" after Ukrainian words ends with a stop); a correction says how it stands then.
+  sentenceEnded_ = Sentences::ends(typedText + std::string(trailing)) ||
+                   (lastCorrected_ && lastCorrected_->typedID == active.sourceID() &&
+                    endsWhereCorrectionsGo(keys(), active, lastCorrected_->targetID, trailing));
   if (poisoned_) {
     reset();
     return std::nullopt;
   }
-  const std::string typedText(observed());
   const auto penalty = penaltyFor(typedText, active, scope);
   if (!penalty) {
     reset();
     return std::nullopt;
   }
-  const Word word{keys(), typedText, active, *penalty, recentLanguage(), previous};
+  const Word word{keys(), typedText, active, *penalty, recentLanguage(), previous, newSentence};
   Step step = decide(word, waiting);
   std::optional<Correction> made;
   if (Fix* fix = std::get_if<Fix>(&step)) {
@@ -561,6 +670,8 @@ std::optional<Correction> StreamCorrector::commit(std::string_view trailing, con
                         static_cast<std::int64_t>(unicode::graphemeCount(typedText)));
     }
     made = correction(word, *fix, trailing);
+    sentenceEnded_ = Sentences::ends(made->replacement);
+    lastCorrected_ = Corrected{std::string(active.sourceID()), made->targetSourceID};
   } else if (const Left* left = std::get_if<Left>(&step); left != nullptr && left->waitsFrom && trailing == " ") {
     if (waiting.size() == maximumWaitingWords) waiting.erase(waiting.begin());
     const std::span<const KeyStroke> judged = word.keys.subspan(*left->waitsFrom);
@@ -596,6 +707,14 @@ StreamCorrector::Step StreamCorrector::decide(const Word& word, std::span<const 
   const Edges edges = edgesOf(word);
   std::optional<Evidence> core;
   if (auto fix = withoutEdges(word, edges, core)) return std::move(*fix);
+  // A word typed on punctuation keys alone may be one letter and a comma or stop after it ("'?" is
+  // "є,"): its keys are peeled from its end too.
+  const Edges fromTheEnd = edgesOf(word, true);
+  const bool otherEdges = fromTheEnd.lead != edges.lead || fromTheEnd.trail != edges.trail;
+  std::optional<Evidence> coreFromTheEnd;
+  if (otherEdges) {
+    if (auto fix = withoutEdges(word, fromTheEnd, coreFromTheEnd)) return std::move(*fix);
+  }
   // Words joined by a key that types a slash in another layout ("b|bkb" is "и/или" on the Russian
   // layout) are decided together, as the selection corrector decides a run of words.
   if (auto joined = joinedWords(word.keys, word.active, word.penalty, word.previous)) {
@@ -603,6 +722,9 @@ StreamCorrector::Step StreamCorrector::decide(const Word& word, std::span<const 
     return Fix{Chosen{r.text, r.target, r.value, InputSourceID::language(r.target.sourceID()), joined->pooled}, {}, {}};
   }
   if (auto fix = withTheRun(word, whole, core, edges)) return std::move(*fix);
+  if (otherEdges) {
+    if (auto fix = withTheRun(word, whole, coreFromTheEnd, fromTheEnd)) return std::move(*fix);
+  }
   if (auto fix = withTheWordsBefore(word, whole, waiting)) return std::move(*fix);
   if (whole) {
     // Its keys read better in another layout than as typed (it would have been left above
@@ -664,7 +786,7 @@ StreamCorrector::Step StreamCorrector::numberEnding(const Word& word, const std:
                                 : std::nullopt) {
     auto chosen = choose(*ending, word.penalty, word.recent);
     if (!chosen && word.previous && word.previous->typedID == word.active.sourceID()) {
-      chosen = inRun(*ending, *word.previous, word.penalty, unicode::graphemeCount(ending->observed));
+      chosen = inRun(*ending, *word.previous, word.penalty, unicode::graphemeCount(ending->observed), word.newSentence);
     }
     if (chosen) {
       const std::string_view number = word.typed.substr(0, word.typed.size() - ending->observed.size());
@@ -679,15 +801,27 @@ StreamCorrector::Step StreamCorrector::numberEnding(const Word& word, const std:
   return Left{};
 }
 
-StreamCorrector::Edges StreamCorrector::edgesOf(const Word& word) const {
+StreamCorrector::Edges StreamCorrector::edgesOf(const Word& word, bool fromTheEnd) const {
   const auto all = word.keys;
   Edges edges;
-  while (edges.lead + 1 < all.size() && edges.lead < maximumPeeledKeys && isEdgeKey(all[edges.lead], word.active)) {
-    ++edges.lead;
-  }
-  while (edges.lead + edges.trail + 1 < all.size() && edges.trail < maximumPeeledKeys &&
-         isEdgeKey(all[all.size() - 1 - edges.trail], word.active)) {
-    ++edges.trail;
+  const auto countLead = [&] {
+    while (edges.lead + edges.trail + 1 < all.size() && edges.lead < maximumPeeledKeys &&
+           isEdgeKey(all[edges.lead], word.active)) {
+      ++edges.lead;
+    }
+  };
+  const auto countTrail = [&] {
+    while (edges.lead + edges.trail + 1 < all.size() && edges.trail < maximumPeeledKeys &&
+           isEdgeKey(all[all.size() - 1 - edges.trail], word.active)) {
+      ++edges.trail;
+    }
+  };
+  if (fromTheEnd) {
+    countTrail();
+    countLead();
+  } else {
+    countLead();
+    countTrail();
   }
   return edges;
 }
@@ -818,7 +952,8 @@ std::optional<StreamCorrector::Fix> StreamCorrector::withTheRun(const Word& word
   if (!word.previous || word.previous->typedID != word.active.sourceID()) return std::nullopt;
   const auto all = word.keys;
   const auto inTheRun = [&](const Evidence& evidence, std::size_t l, std::size_t t) -> std::optional<Fix> {
-    auto chained = inRun(evidence, *word.previous, word.penalty, unicode::graphemeCount(evidence.observed));
+    auto chained = inRun(evidence, *word.previous, word.penalty, unicode::graphemeCount(evidence.observed),
+                         word.newSentence);
     if (!chained) return std::nullopt;
     if (l + t == 0) return Fix{std::move(*chained), {}, {}};
     auto before = retyped(all.first(l), chained->target);
@@ -897,8 +1032,20 @@ std::optional<StreamCorrector::Fix> StreamCorrector::withTheWordsBefore(const Wo
   return kept;
 }
 
+bool StreamCorrector::readsAlikeToTheModels(const Chosen& chosen) {
+  std::optional<double> uk;
+  std::optional<double> ru;
+  for (const LayoutGain& g : chosen.alike) {
+    const auto language = InputSourceID::language(g.id);
+    if (language == LanguageTag::uk) uk = std::max(uk.value_or(g.gain), g.gain);
+    if (language == LanguageTag::ru) ru = std::max(ru.value_or(g.gain), g.gain);
+  }
+  return uk && ru && std::abs(*uk - *ru) < alikeVoteGap;
+}
+
 Correction StreamCorrector::correction(const Word& word, const Fix& fix, std::string_view trailing) {
-  vote(fix.chosen.vote);
+  const auto sentence = sentenceLanguage();  // before the word's own vote
+  if (!readsAlikeToTheModels(fix.chosen)) vote(fix.chosen.vote);
   Correction made;
   const Along* lead = fix.lead ? &*fix.lead : nullptr;
   made.selectLength = static_cast<std::int64_t>(unicode::graphemeCount(word.typed) + unicode::graphemeCount(trailing));
@@ -912,12 +1059,12 @@ Correction StreamCorrector::correction(const Word& word, const Fix& fix, std::st
   // The run gathers each word's own gain; the correction carries the margin it was decided on, which
   // is what the application weighs before applying it unasked.
   made.margin = fix.chosen.runMargin.value_or(fix.chosen.gain);
-  if (fix.chosen.best) {
-    // Typed in the layout of the reading that scored best instead, the edges retyped there too.
-    const LayoutTable& there = fix.chosen.best->target;
-    const auto retype = [&](std::string_view text) -> std::optional<std::string> {
+  // The word typed in another layout instead, the edges retyped there too.
+  const auto typedThere = [&](const LayoutTable& there,
+                              const std::string& text) -> std::optional<Correction::Alternative> {
+    const auto retype = [&](std::string_view piece) -> std::optional<std::string> {
       std::string out;
-      for (std::string_view c : unicode::graphemes(text)) {
+      for (std::string_view c : unicode::graphemes(piece)) {
         const auto key = fix.chosen.target.stroke(c);
         const auto typed = key ? there.character(*key) : std::nullopt;
         if (!typed) return std::nullopt;
@@ -927,10 +1074,23 @@ Correction StreamCorrector::correction(const Word& word, const Fix& fix, std::st
     };
     const auto before = retype(fix.before);
     const auto after = retype(fix.after);
-    if (before && after) {
-      made.alternative = Correction::Alternative{*before + fix.chosen.best->text + *after + std::string(trailing),
-                                                 there.sourceID(), fix.chosen.best->text};
-    }
+    if (!before || !after) return std::nullopt;
+    return Correction::Alternative{*before + text + *after + std::string(trailing), std::string(there.sourceID()),
+                                   text};
+  };
+  if (fix.chosen.best) made.alternative = typedThere(fix.chosen.best->target, fix.chosen.best->text);
+  // The same keys in the other of Ukrainian and Russian, and the language the sentence is in, for the
+  // application's lexicon to weigh ("біли" after "Вчера" is "были").
+  const auto language = InputSourceID::language(made.targetSourceID);
+  if (language == LanguageTag::uk || language == LanguageTag::ru) {
+    made.sentenceLanguage = sentence;
+    const LanguageTag other = *language == LanguageTag::uk ? LanguageTag::ru : LanguageTag::uk;
+    const auto there = std::find_if(layouts_.begin(), layouts_.end(), [&](const LayoutTable& l) {
+      return InputSourceID::language(l.sourceID()) == other;
+    });
+    const auto text = there != layouts_.end() ? Transposer::transpose(fix.chosen.text, fix.chosen.target, *there)
+                                              : std::nullopt;
+    if (text && !normalisedEqual(*text, fix.chosen.text)) made.otherLanguage = typedThere(*there, *text);
   }
   const auto characters = static_cast<std::int64_t>(unicode::graphemeCount(word.typed));
   double weighed = fix.chosen.gain * static_cast<double>(characters);
@@ -946,7 +1106,8 @@ Correction StreamCorrector::correction(const Word& word, const Fix& fix, std::st
     weighed += lead->gain;
     counted += lead->characters;
   }
-  run_ = runWith(word.previous, word.active.sourceID(), fix.chosen, made.targetSourceID, weighed, counted, characters);
+  run_ = runWith(word.newSentence ? std::nullopt : word.previous, word.active.sourceID(), fix.chosen,
+                 made.targetSourceID, weighed, counted, characters);
   return made;
 }
 

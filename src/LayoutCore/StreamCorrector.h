@@ -74,6 +74,12 @@ struct Correction {
                                   // decided with the words before it, the run's pooled gain
   std::optional<Lead> lead;
   std::optional<Alternative> alternative;
+  // For a correction to Ukrainian or Russian: the same keys in the other of the two, where they
+  // read otherwise, and the language the lexicon placed the sentence's words in so far. The
+  // application's lexicon may prefer the first in the sentence's language ("біли" after "Вчера" is
+  // "были").
+  std::optional<Alternative> otherLanguage = std::nullopt;
+  std::optional<LanguageTag> sentenceLanguage = std::nullopt;
 
   // The replacement without the trigger character: the corrected word.
   [[nodiscard]] std::string_view correctedWord() const;
@@ -84,6 +90,8 @@ struct Correction {
   // The last word's correction in the layout of its alternative, without the lead; nothing
   // without an alternative.
   [[nodiscard]] std::optional<Correction> inAlternative() const;
+  // The same in the layout of the other of Ukrainian and Russian; nothing without one.
+  [[nodiscard]] std::optional<Correction> inOtherLanguage() const;
   friend bool operator==(const Correction&, const Correction&) = default;
 };
 
@@ -126,6 +134,10 @@ class StreamCorrector {
   static constexpr std::size_t maximumWaitingWords = 3;
   // The share of the margin a word longer than a short word must gain alone where it goes along.
   static constexpr double waitingGainShare = 0.5;
+  // A word corrected to a text that reads alike in Ukrainian and Russian votes for the language of
+  // its best reading only when the models score it there at least this much apart: "году" says
+  // nothing of the language, "и" (no Ukrainian word) does.
+  static constexpr double alikeVoteGap = 0.1;
 
   // Triggers: whitespace.
   StreamCorrector(LayoutDetector detector, std::vector<LayoutTable> layouts,
@@ -141,10 +153,16 @@ class StreamCorrector {
   // The user deleted one character backwards.
   void deletedBackward() noexcept;
   // Forgets the languages of recent words.
-  void forgetLanguage() noexcept { historyCount_ = 0; }
+  void forgetLanguage() noexcept {
+    historyCount_ = 0;
+    sentenceVotes_ = 0;
+    sentenceHeard_ = {};
+    lastCorrected_.reset();
+  }
   // A word just corrected is known to be in `language` (the spelling lexicon knows it there and
-  // not in the other Cyrillic language): one more vote for it, beside the corrector's own.
-  void heardLanguage(LanguageTag language) noexcept { vote(language); }
+  // not in the other Cyrillic language): one more vote for it, beside the corrector's own, and
+  // the language of its sentence where the lexicon's word on the sentence's words leads.
+  void heardLanguage(LanguageTag language) noexcept;
   // What is typed next does not follow the last word (a new line, a click, the caret moved): the
   // run of words corrected before does not go on into it.
   void endRun() noexcept {
@@ -152,8 +170,19 @@ class StreamCorrector {
     waiting_.clear();
   }
 
-  // The language most recent words were written in (uk or ru), when one clearly leads.
+  // The language most recent words were written in (uk or ru), when one clearly leads. A new
+  // sentence chooses its language afresh: its own words speak first, and the words before it
+  // only agree with them (nothing for its first word).
   [[nodiscard]] std::optional<LanguageTag> recentLanguage() const noexcept;
+  // Whether the last word committed ended a sentence where it stands in the text: a full stop,
+  // question or exclamation mark at its end (closing quotes and brackets after it aside). The
+  // word after it begins a new sentence when it begins with a capital.
+  [[nodiscard]] bool sentenceEnded() const noexcept { return sentenceEnded_; }
+  // The languages of the current sentence's words: the last of `history()`.
+  [[nodiscard]] std::size_t sentenceVotes() const noexcept { return sentenceVotes_; }
+  // The language the current sentence is in, as far as the lexicon tells: the one it placed more
+  // of the sentence's words in (`heardLanguage`); nothing when it placed none or as many in each.
+  [[nodiscard]] std::optional<LanguageTag> sentenceLanguage() const noexcept;
   // The number of characters collected for the current word.
   [[nodiscard]] std::int64_t bufferedCharacters() const;
 
@@ -220,6 +249,9 @@ class StreamCorrector {
     double penalty = 0;                  // the user's learned bias against correcting it
     std::optional<LanguageTag> recent;   // read before this word votes
     const std::optional<Run>& previous;  // the words corrected right before it
+    // The word begins a sentence after the run's: the run speaks for it only where its language
+    // makes no difference, and a new run begins with it.
+    bool newSentence = false;
   };
   // How many punctuation keys may be peeled off the word's leading and trailing edge.
   struct Edges {
@@ -294,8 +326,9 @@ class StreamCorrector {
   // along; the run goes on with them.
   Correction correction(const Word& word, const Fix& fix, std::string_view trailing);
 
-  // The punctuation keys at the word's edges that may be peeled off.
-  Edges edgesOf(const Word& word) const;
+  // The punctuation keys at the word's edges that may be peeled off, those at its start counted
+  // first, or (`fromTheEnd`) those at its end: a word of such keys alone keeps one of them.
+  Edges edgesOf(const Word& word, bool fromTheEnd = false) const;
   // Peeled keys retyped in the layout a word goes to; nothing when one types a letter there.
   static std::optional<std::string> retyped(std::span<const KeyStroke> peeled, const LayoutTable& target);
   // A key at both edges is a pair of quotes: both are peeled or neither.
@@ -312,7 +345,10 @@ class StreamCorrector {
   bool standsAsAWord(std::string_view text, std::string_view typed) const;
   // The reading of a word that is no correction alone in the layout of the run before it, when
   // the run with it still beats the margin there.
-  std::optional<Chosen> inRun(const Evidence& evidence, const Run& run, double penalty, std::size_t characters) const;
+  // A word beginning a new sentence (`newSentence`) takes it only where every Ukrainian and Russian
+  // layout reads it alike ("D" is "В" in both), so that its language stays its sentence's to choose.
+  std::optional<Chosen> inRun(const Evidence& evidence, const Run& run, double penalty, std::size_t characters,
+                              bool newSentence = false) const;
   // The word's gain in every layout that reads `reading`'s text.
   static std::vector<LayoutGain> alikeGains(const Evidence& evidence, const Reading& reading);
   // The run after a word corrected to `targetID` with `weighed` gain over `counted` characters (its
@@ -334,6 +370,16 @@ class StreamCorrector {
   };
   std::optional<Joined> joinedWords(std::span<const KeyStroke> all, const LayoutTable& active, double penalty,
                                     const std::optional<Run>& previous) const;
+  // Whether a word left as typed ends a sentence read where the words corrected before it went
+  // (`targetID`): its punctuation keys retyped there ("0/9/5/" after Ukrainian words ends with a stop).
+  bool endsWhereCorrectionsGo(std::span<const KeyStroke> keys, const LayoutTable& active, std::string_view targetID,
+                              std::string_view trailing) const;
+  // Whether a word's keys begin with a capital letter: the first key that types a letter in the
+  // active layout, or else in one of the candidates ("}" is "Ї" on the Ukrainian layout).
+  bool beginsWithCapital(std::span<const KeyStroke> keys, const LayoutTable& active) const;
+  // Whether a chosen reading reads alike in Ukrainian and Russian and the models score it there
+  // less than `alikeVoteGap` apart.
+  static bool readsAlikeToTheModels(const Chosen& chosen);
   // The vote of a word left as typed.
   void voteLeft(const Evidence& evidence) noexcept;
   void reset() noexcept;
@@ -362,6 +408,20 @@ class StreamCorrector {
   bool poisoned_ = false;
   std::array<LanguageTag, historyLength> history_{};
   std::size_t historyCount_ = 0;
+  // How many of the last votes the words of the current sentence cast; all of them until a
+  // sentence ends and the word after it begins with a capital.
+  std::size_t sentenceVotes_ = 0;
+  // The last word committed ended a sentence.
+  bool sentenceEnded_ = false;
+  // The words of the current sentence the lexicon placed in Ukrainian and in Russian.
+  std::array<std::uint8_t, 2> sentenceHeard_{};
+  // The layout the last correction was typed in and the one it went to: where the text's keys
+  // are read until the typing context ends.
+  struct Corrected {
+    std::string typedID;
+    std::string targetID;
+  };
+  std::optional<Corrected> lastCorrected_;
   // The words corrected right before the current one; a word left as typed, or a broken one,
   // ends it.
   std::optional<Run> run_;

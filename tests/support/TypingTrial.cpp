@@ -111,7 +111,8 @@ std::optional<std::vector<TypingRobot::Press>> KeyboardMap::keysFor(const Senten
     if (sentence.language == "mix" || sentence.language == "switch") {
       for (const char32_t c : chars) {
         if (c == U'ы' || c == U'э' || c == U'ъ' || c == U'ё' || c == U'Ы' || c == U'Э') group = 2;
-        if (c < 0x80) group = 0;
+        // A Latin letter makes the word English; punctuation is typed in the word's own layout.
+        if ((c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z')) group = 0;
       }
     }
     for (const char32_t c : chars) {

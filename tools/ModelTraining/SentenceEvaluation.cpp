@@ -315,14 +315,16 @@ layout::StreamCorrector liveCorrector(const layout::NGramModelSet& models, std::
 std::string typeLive(layout::StreamCorrector& corrector, std::string_view line, const layout::LayoutTable& home,
                      const layout::LayoutTable& active, std::span<const layout::LayoutTable> pool,
                      std::size_t& corrections, const layout::LexiconOracle* lexicon) {
-  const auto apostrophe = apostropheKey(home);
-  const auto keyOf = [&](const layout::LayoutTable& table, std::string_view c) {
-    return &table == &home && apostrophe && layout::Apostrophe::isVariant(c) ? apostrophe : table.stroke(c);
-  };
+  const Part part{line, &home};
+  return typeLive(corrector, std::span<const Part>(&part, 1), active, pool, corrections, lexicon);
+}
+
+std::string typeLive(layout::StreamCorrector& corrector, std::span<const Part> parts, const layout::LayoutTable& active,
+                     std::span<const layout::LayoutTable> pool, std::size_t& corrections,
+                     const layout::LexiconOracle* lexicon) {
   const layout::KeyStroke space{layout::StreamCorrector::spaceKeyCode, 0};
   const layout::StreamContext context{};
   std::vector<std::string> shown;  // the text in the field, character by character
-  shown.reserve(line.size());
   // Feeds one key whose text is already shown, followed by `after` characters shown since.
   const auto feed = [&](layout::KeyStroke key, const layout::LayoutTable& table, std::size_t after) {
     auto correction = corrector.typed(key, table, context);
@@ -366,66 +368,74 @@ std::string typeLive(layout::StreamCorrector& corrector, std::string_view line, 
     feed(space, active, 0);
   };
 
-  std::size_t done = 0;
-  for (const std::string_view piece : pieces(line)) {
-    const auto start = static_cast<std::size_t>(piece.data() - line.data());
-    unicode::forEachGrapheme(line.substr(done, start - done), [&](std::string_view c) {
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    if (p > 0) blank(" ");  // the parts follow one another, a blank apart
+    const std::string_view line = parts[p].text;
+    const layout::LayoutTable& home = *parts[p].home;
+    const auto apostrophe = apostropheKey(home);
+    const auto keyOf = [&](const layout::LayoutTable& table, std::string_view c) {
+      return &table == &home && apostrophe && layout::Apostrophe::isVariant(c) ? apostrophe : table.stroke(c);
+    };
+    std::size_t done = 0;
+    for (const std::string_view piece : pieces(line)) {
+      const auto start = static_cast<std::size_t>(piece.data() - line.data());
+      unicode::forEachGrapheme(line.substr(done, start - done), [&](std::string_view c) {
+        blank(c);
+        return true;
+      });
+      done = start + piece.size();
+      // A piece holding a letter the home layout has no key for was typed in a layout that has
+      // them all (a Latin word in a Cyrillic line); the rest is typed on the home layout's keys
+      // with the active layout on.
+      const layout::LayoutTable* table = &active;
+      const layout::LayoutTable* keys = &home;
+      bool foreign = false;
+      unicode::forEachGrapheme(piece, [&](std::string_view c) {
+        foreign = unicode::isLetter(c) && !keyOf(home, c);
+        return !foreign;
+      });
+      if (foreign) {
+        table = nullptr;
+        for (const auto& t : pool) {
+          bool all = true;
+          unicode::forEachGrapheme(piece, [&](std::string_view c) {
+            all = !unicode::isLetter(c) || t.stroke(c).has_value();
+            return all;
+          });
+          if (all) {
+            table = &t;
+            break;
+          }
+        }
+        keys = table;
+      }
+      unicode::forEachGrapheme(piece, [&](std::string_view c) {
+        const auto stroke = keys != nullptr ? keyOf(*keys, c) : std::nullopt;
+        const auto text = stroke ? table->character(*stroke) : std::nullopt;
+        if (!text) {
+          // No key of the layout types it (a dash or a quotation mark of typesetting): it comes
+          // through a third-level or composed key, which the tap takes for a modified key and
+          // which clears the keys collected so far, so the word typed after it is a word of its
+          // own; the live session hears of it and ends the run of words before it.
+          shown.emplace_back(c);
+          pending.clear();
+          corrector.endRun();
+          return true;
+        }
+        shown.emplace_back(*text);
+        pending.push_back({*stroke, table});
+        return true;
+      });
+    }
+    unicode::forEachGrapheme(line.substr(done), [&](std::string_view c) {
       blank(c);
       return true;
     });
-    done = start + piece.size();
-    // A piece holding a letter the home layout has no key for was typed in a layout that has
-    // them all (a Latin word in a Cyrillic line); the rest is typed on the home layout's keys
-    // with the active layout on.
-    const layout::LayoutTable* table = &active;
-    const layout::LayoutTable* keys = &home;
-    bool foreign = false;
-    unicode::forEachGrapheme(piece, [&](std::string_view c) {
-      foreign = unicode::isLetter(c) && !keyOf(home, c);
-      return !foreign;
-    });
-    if (foreign) {
-      table = nullptr;
-      for (const auto& t : pool) {
-        bool all = true;
-        unicode::forEachGrapheme(piece, [&](std::string_view c) {
-          all = !unicode::isLetter(c) || t.stroke(c).has_value();
-          return all;
-        });
-        if (all) {
-          table = &t;
-          break;
-        }
-      }
-      keys = table;
-    }
-    unicode::forEachGrapheme(piece, [&](std::string_view c) {
-      const auto stroke = keys != nullptr ? keyOf(*keys, c) : std::nullopt;
-      const auto text = stroke ? table->character(*stroke) : std::nullopt;
-      if (!text) {
-        // No key of the layout types it (a dash or a quotation mark of typesetting): it comes
-        // through a third-level or composed key, which the tap takes for a modified key and
-        // which clears the keys collected so far, so the word typed after it is a word of its
-        // own; the live session hears of it and ends the run of words before it.
-        shown.emplace_back(c);
-        pending.clear();
-        corrector.endRun();
-        return true;
-      }
-      shown.emplace_back(*text);
-      pending.push_back({*stroke, table});
-      return true;
-    });
   }
-  unicode::forEachGrapheme(line.substr(done), [&](std::string_view c) {
-    blank(c);
-    return true;
-  });
-  // The line's last word is closed as the next word would close it.
+  // The text's last word is closed as the next word would close it.
   blank(" ");
   shown.pop_back();
   std::string out;
-  out.reserve(line.size() * 2);
   for (const auto& c : shown) out += c;
   return out;
 }
@@ -445,6 +455,85 @@ SentenceResult runLiveTrial(const layout::StreamCorrector& corrector, const Tria
     judge.judge(line, typed, corrected, corrections);
   }
   return judge.result(exampleCount);
+}
+
+std::vector<std::string> sentencesOf(std::span<const std::string> lines, std::size_t fewest, std::size_t most) {
+  const auto ends = [](std::string_view c) {
+    const auto first = unicode::firstScalar(c);
+    return first && (*first == U'.' || *first == U'?' || *first == U'!');
+  };
+  const auto capital = [](std::string_view c) { return unicode::isLetter(c) && unicode::lowercased(c) != c; };
+  std::vector<std::string> out;
+  const auto keep = [&](std::string_view sentence) {
+    const std::vector<std::string_view> characters = unicode::graphemes(sentence);
+    if (characters.empty() || !capital(characters.front()) || !ends(characters.back())) return;
+    const std::size_t count = pieces(sentence).size();
+    if (count >= fewest && count <= most) out.emplace_back(sentence);
+  };
+  for (const std::string& line : lines) {
+    const Characters characters = unicode::graphemes(line);
+    std::size_t start = 0;
+    for (std::size_t i = 0; i + 2 < characters.size(); ++i) {
+      if (!ends(characters[i]) || !isBlank(characters[i + 1]) || !capital(characters[i + 2])) continue;
+      keep(joined(characters, start, i + 1));
+      start = i + 2;
+    }
+    keep(joined(characters, start, characters.size()));
+  }
+  return out;
+}
+
+std::pair<MixedResult, MixedResult> runMixedTrial(const layout::SelectionCorrector& selection,
+                                                  const layout::StreamCorrector& live, const MixedTrial& trial,
+                                                  const layout::LayoutTable& active,
+                                                  std::span<const layout::LayoutTable> pool, std::size_t exampleCount,
+                                                  const layout::LexiconOracle* lexicon) {
+  const Trial named{layout::LanguageTag::en, trial.name, std::string(active.sourceID())};
+  LineJudge bySelection(named, selection.wordCharacters(), false);
+  LineJudge byLive(named, live.wordCharacters(), false);
+  MixedResult selected;
+  MixedResult typedLive;
+  // Each sentence judged whole: its pieces as they came back against those meant.
+  const auto sentences = [](const std::vector<Part>& text, std::string_view meant, std::string_view corrected,
+                            MixedResult& into) {
+    const auto want = pieces(meant);
+    const auto got = pieces(corrected);
+    std::size_t at = 0;
+    for (const Part& part : text) {
+      const std::size_t count = pieces(part.text).size();
+      ++into.sentences;
+      bool right = want.size() == got.size();
+      for (std::size_t i = at; right && i < at + count; ++i) right = same(want[i], got[i]);
+      if (right) ++into.sentencesRestored;
+      at += count;
+    }
+  };
+  for (const std::vector<Part>& text : trial.texts) {
+    std::string meant;
+    std::string typed;
+    for (const Part& part : text) {
+      if (!meant.empty()) {
+        meant += ' ';
+        typed += ' ';
+      }
+      meant += part.text;
+      typed += part.home->sourceID() == active.sourceID() ? std::string(part.text)
+                                                          : typedLine(part.text, *part.home, active);
+    }
+    const layout::SelectionCorrection corrected = selection.correct(typed, active, "");
+    bySelection.judge(meant, typed, corrected.corrected, corrected.edits.size());
+    sentences(text, meant, corrected.corrected, selected);
+    selected.texts.emplace_back(typed, corrected.corrected);
+    layout::StreamCorrector fresh = live;  // each text in a fresh field, nothing remembered
+    std::size_t corrections = 0;
+    const std::string field = typeLive(fresh, text, active, pool, corrections, lexicon);
+    byLive.judge(meant, typed, field, corrections);
+    sentences(text, meant, field, typedLive);
+    typedLive.texts.emplace_back(typed, field);
+  }
+  selected.words = bySelection.result(exampleCount);
+  typedLive.words = byLive.result(exampleCount);
+  return {std::move(selected), std::move(typedLive)};
 }
 
 }  // namespace morvelt::modeltools

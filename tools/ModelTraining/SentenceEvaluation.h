@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "LayoutCore/LayoutTable.h"
@@ -113,5 +114,49 @@ SentenceResult runLiveTrial(const layout::StreamCorrector& corrector, const Tria
                             std::span<const std::string> lines, std::span<const layout::LayoutTable> pool,
                             std::size_t exampleCount, const layout::LexiconOracle* lexicon = nullptr,
                             bool outcomes = false);
+
+// A piece of a text and the layout its writer meant it in.
+struct Part {
+  std::string_view text;
+  const layout::LayoutTable* home = nullptr;
+};
+
+// The same for a text whose parts were meant in different layouts, typed one after another with
+// a blank between them (each part typed as `typeLive` types a line in its own layout).
+std::string typeLive(layout::StreamCorrector& corrector, std::span<const Part> parts, const layout::LayoutTable& active,
+                     std::span<const layout::LayoutTable> pool, std::size_t& corrections,
+                     const layout::LexiconOracle* lexicon = nullptr);
+
+// The sentences of running lines: each line cut after a full stop, question or exclamation mark
+// that a blank and a capital follow. Kept are those that begin with a capital, end with such a
+// mark and hold `fewest` to `most` blank-separated pieces.
+std::vector<std::string> sentencesOf(std::span<const std::string> lines, std::size_t fewest, std::size_t most);
+
+// Texts made of sentences in several languages, one after another (a Ukrainian sentence and a
+// Russian one, say), typed in one active layout, each sentence on its own language's keys.
+struct MixedTrial {
+  std::string name;                      // "uk+ru"
+  std::vector<std::vector<Part>> texts;  // each text's sentences, in order
+};
+
+// What the texts of a mixed trial came to with one corrector: their words judged as the sentence
+// trial judges a line's, and their sentences, each exactly as meant or not.
+struct MixedResult {
+  SentenceResult words;
+  std::size_t sentences = 0;
+  std::size_t sentencesRestored = 0;
+  // Each text as typed and as it came back, in the order of the trial's texts.
+  std::vector<std::pair<std::string, std::string>> texts;
+};
+
+// Corrects each text of the trial whole with the selection corrector, and types it into a fresh
+// copy of the live corrector, judging the words as the sentence trial does: words typed in
+// another layout than meant must come back, those typed as meant must stay. The first result is
+// the selection's, the second the live corrector's.
+std::pair<MixedResult, MixedResult> runMixedTrial(const layout::SelectionCorrector& selection,
+                                                  const layout::StreamCorrector& live, const MixedTrial& trial,
+                                                  const layout::LayoutTable& active,
+                                                  std::span<const layout::LayoutTable> pool, std::size_t exampleCount,
+                                                  const layout::LexiconOracle* lexicon = nullptr);
 
 }  // namespace morvelt::modeltools

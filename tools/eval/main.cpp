@@ -3,8 +3,8 @@
 //
 //   morvelt-eval-models [--models FILE] --text uk=FILE --text ru=FILE --text en=FILE
 //                       [--margins 1.0,1.5,2.0] [--min-length 2] [--examples N]
-//                       [--sentences all|N [--sentence-shift K]] [--single-words no] [--line LANG:TEXT]
-//                       [--lexicon system] [--live-gaps N]
+//                       [--sentences all|N [--sentence-shift K]] [--single-words no] [--line [+]LANG:TEXT]
+//                       [--lexicon system] [--live-gaps N] [--mixed N]
 //
 // For each language it reports the share of words restored when typed in the other
 // script's layout (and, for Ukrainian and Russian, in each other's layout), and the share of
@@ -18,11 +18,18 @@
 // --sentence-shift K takes the line K after each evenly spread one: a second set of lines
 // to check on what was tuned on the first. --single-words no leaves out the single-word measure.
 // --line LANG:TEXT shows a line of that language typed in each layout and what each corrector
-// makes of it. --lexicon system gives the selection corrector the system's spelling dictionaries
-// (the lexicon veto and the tie between Ukrainian and Russian readings), as in the application.
+// makes of it; a --line +LANG:TEXT after it adds a part in another language to that line. --lexicon system gives the
+// selection corrector the system's spelling dictionaries (the lexicon veto and the tie between Ukrainian and Russian
+// readings), as in the application.
 // --live-gaps N prints, per layout, how many words the selection corrector restores and the
 // live corrector does not (and, typed right, changes the live corrector alone makes) and N of
 // them spread over the lines, each with its line as typed.
+// --mixed N takes N sentences of each language from the texts and types them on the US layout,
+// each sentence on its own language's keys: alone, two of one language one after the other, a
+// Ukrainian one and a Russian one both ways round, and the same with an English one between
+// them; each text is corrected whole by the selection corrector and typed into a fresh live
+// corrector, and the words and texts that come back are counted per kind of text; --mixed-wrong N
+// shows N texts of each kind that did not come back as meant.
 
 #include <algorithm>
 #include <cstdint>
@@ -60,18 +67,21 @@ struct Options {
   std::int64_t minimumLength = 2;
   std::size_t examples = 0;
   std::vector<std::pair<LanguageTag, std::string>> explain;
-  std::vector<std::pair<LanguageTag, std::string>> lines;  // lines to show typed in each layout
-  std::size_t sentenceLines = 0;                           // lines per language for the sentence measure; 0 none
-  std::size_t sentenceShift = 0;                           // how far past each evenly spread line the line taken lies
-  bool singleWords = true;                                 // whether to run the single-word measure
-  bool lexicon = false;      // whether the selection corrector asks the system's spelling dictionaries
-  std::size_t liveGaps = 0;  // words the live corrector alone misses to show per layout
+  // Lines to show typed in each layout, each of one or more parts in a language of their own.
+  std::vector<std::vector<std::pair<LanguageTag, std::string>>> lines;
+  std::size_t sentenceLines = 0;  // lines per language for the sentence measure; 0 none
+  std::size_t sentenceShift = 0;  // how far past each evenly spread line the line taken lies
+  bool singleWords = true;        // whether to run the single-word measure
+  bool lexicon = false;           // whether the selection corrector asks the system's spelling dictionaries
+  std::size_t liveGaps = 0;       // words the live corrector alone misses to show per layout
+  std::size_t mixed = 0;          // sentences per language for the measure of mixed texts; 0 none
+  std::size_t mixedWrong = 0;     // mixed texts not restored to show per kind
 };
 
 const CommandLine cli(
     "morvelt-eval-models",
     "morvelt-eval-models [--models FILE] --text LANG=FILE... [--margins A,B,...] "
-    "[--min-length N] [--examples N] [--sentences all|N [--sentence-shift K]] [--single-words no] [--line LANG:TEXT] [--lexicon system] [--live-gaps N]");
+    "[--min-length N] [--examples N] [--sentences all|N [--sentence-shift K]] [--single-words no] [--line [+]LANG:TEXT] [--lexicon system] [--live-gaps N] [--mixed N [--mixed-wrong N]]");
 
 double number(std::string_view text, std::string_view option) {
   try {
@@ -108,15 +118,24 @@ Options parse(int argc, char** argv) {
       if (!tag) cli.usage("--explain takes LANG:WORD");
       options.explain.emplace_back(*tag, value.substr(colon + 1));
     } else if (arg == "--line") {
+      // "+LANG:TEXT" goes on the line before, a blank after it.
+      const bool more = !value.empty() && value[0] == '+' && !options.lines.empty();
       const auto colon = value.find(':');
-      const auto tag = colon == std::string::npos ? std::nullopt : layout::languageTag(value.substr(0, colon));
-      if (!tag) cli.usage("--line takes LANG:TEXT");
-      options.lines.emplace_back(*tag, value.substr(colon + 1));
+      const auto tag = colon == std::string::npos
+                           ? std::nullopt
+                           : layout::languageTag(value.substr(more ? 1 : 0, colon - (more ? 1 : 0)));
+      if (!tag) cli.usage("--line takes LANG:TEXT or +LANG:TEXT");
+      if (!more) options.lines.emplace_back();
+      options.lines.back().emplace_back(*tag, value.substr(colon + 1));
     } else if (arg == "--examples") {
       options.examples = static_cast<std::size_t>(number(value, arg));
     } else if (arg == "--lexicon") {
       if (value != "system" && value != "none") cli.usage("--lexicon takes system or none");
       options.lexicon = value == "system";
+    } else if (arg == "--mixed-wrong") {
+      options.mixedWrong = static_cast<std::size_t>(number(value, arg));
+    } else if (arg == "--mixed") {
+      options.mixed = static_cast<std::size_t>(number(value, arg));
     } else if (arg == "--live-gaps") {
       options.liveGaps = static_cast<std::size_t>(number(value, arg));
     } else if (arg == "--single-words") {
@@ -275,6 +294,92 @@ void reportSentences(const layout::SelectionCorrector& corrector, const layout::
   }
 }
 
+// The measure of mixed texts: sentences of each language alone, two of one language, and
+// Ukrainian and Russian ones one after the other both ways round, with and without an English
+// one between them, typed on the US layout.
+void reportMixed(const layout::SelectionCorrector& selection, const layout::StreamCorrector& live,
+                 const std::map<LanguageTag, std::string>& texts, const std::map<LanguageTag, std::string>& home,
+                 std::span<const layout::LayoutTable> pool, const Options& options) {
+  std::map<LanguageTag, std::vector<std::string>> sentences;
+  for (const auto& [language, text] : texts) {
+    const std::vector<std::string> lines = runningLines(text);
+    std::vector<std::string> all = sentencesOf(lines, 4, 20);
+    std::vector<std::string> taken;
+    for (std::size_t i = 0; i < options.mixed && !all.empty(); ++i) {
+      taken.push_back(all[(i * all.size() / options.mixed + options.sentenceShift) % all.size()]);
+    }
+    sentences[language] = std::move(taken);
+  }
+  for (const LanguageTag language : {LanguageTag::uk, LanguageTag::ru, LanguageTag::en}) {
+    if (!sentences.contains(language) || sentences[language].empty()) {
+      std::cout << fmt::format("\nmixed texts: no {} sentences (--text {}=FILE)\n", layout::rawValue(language),
+                               layout::rawValue(language));
+      return;
+    }
+  }
+  const std::size_t n = std::min(
+      {sentences[LanguageTag::uk].size(), sentences[LanguageTag::ru].size(), sentences[LanguageTag::en].size()});
+  const auto& us = tableOf(pool, home.at(LanguageTag::en));
+  const auto part = [&](LanguageTag language, std::size_t i) {
+    return Part{sentences[language][i % n], &tableOf(pool, home.at(language))};
+  };
+  using L = LanguageTag;
+  const std::vector<std::pair<std::string, std::vector<std::pair<L, std::size_t>>>> kinds{
+      {"uk", {{L::uk, 0}}},
+      {"ru", {{L::ru, 0}}},
+      {"uk+uk", {{L::uk, 0}, {L::uk, 1}}},
+      {"ru+ru", {{L::ru, 0}, {L::ru, 1}}},
+      {"uk+ru", {{L::uk, 0}, {L::ru, 0}}},
+      {"ru+uk", {{L::ru, 0}, {L::uk, 0}}},
+      {"uk+en+ru", {{L::uk, 0}, {L::en, 0}, {L::ru, 0}}},
+      {"ru+en+uk", {{L::ru, 0}, {L::en, 0}, {L::uk, 0}}},
+  };
+  std::cout << fmt::format(
+      "\nmixed texts: {} sentences of each language (4 to 20 words), typed on the US layout each on its own "
+      "language's keys, a blank between them; corrected whole by the selection corrector and typed into a fresh "
+      "live corrector{}\n",
+      n, options.lexicon ? ", with the system's spelling dictionaries" : "");
+  std::cout << fmt::format("  {:<22} {:>6} {:>7}   {:>8}  {:>8}  {:>8}  {:>8}\n", "text", "texts", "words", "restored",
+                           "spoiled", "texts ok", "sentences ok");
+  const layout::LexiconOracle* lexicon = options.lexicon ? &selection.lexicon() : nullptr;
+  for (const auto& [name, order] : kinds) {
+    MixedTrial trial{name, {}};
+    for (std::size_t i = 0; i < n; ++i) {
+      std::vector<Part> text;
+      for (const auto& [language, offset] : order) text.push_back(part(language, i + offset));
+      trial.texts.push_back(std::move(text));
+    }
+    const auto [bySelection, byLive] = runMixedTrial(selection, live, trial, us, pool, options.examples, lexicon);
+    for (const auto* r : {&bySelection, &byLive}) {
+      const auto& t = r->words.tally;
+      std::cout << fmt::format("  {:<22} {:>6} {:>7}   {:>8}  {:>8}  {:>8}  {:>8}\n",
+                               name + (r == &bySelection ? " selection" : " live"), t.lines, t.differing,
+                               percent(t.restored, t.differing), percent(t.spoiled, t.words - t.differing, 2),
+                               percent(t.linesRestored, t.lines), percent(r->sentencesRestored, r->sentences));
+      for (const auto& e : r->words.examples) {
+        std::cout << fmt::format("    {:>6}  {:<20} {}\n", e.occurrences, e.word, e.outcome);
+      }
+    }
+    // The texts either corrector did not bring back as meant.
+    std::size_t shown = 0;
+    for (std::size_t i = 0; i < trial.texts.size() && shown < options.mixedWrong; ++i) {
+      std::string meant;
+      std::string shownMeant;  // the sentences set apart
+      for (const Part& p : trial.texts[i]) {
+        meant += (meant.empty() ? "" : " ") + std::string(p.text);
+        shownMeant += (shownMeant.empty() ? "" : " ‖ ") + std::string(p.text);
+      }
+      const std::string& selected = bySelection.texts[i].second;
+      const std::string& typedLive = byLive.texts[i].second;
+      if (selected == meant && typedLive == meant) continue;
+      ++shown;
+      std::cout << fmt::format("    typed:     {}\n    meant:     {}\n    selection: {}\n    live:      {}\n",
+                               bySelection.texts[i].first, shownMeant, selected == meant ? "=" : selected,
+                               typedLive == meant ? "=" : typedLive);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) try {
@@ -305,15 +410,23 @@ int main(int argc, char** argv) try {
     const auto selection = sentenceCorrector(
         *models, pool, options.lexicon ? std::make_shared<const spell::SystemSpellLexicon>() : nullptr);
     const auto live = liveCorrector(*models, pool);
-    for (const auto& [language, line] : options.lines) {
-      const auto& own = tableOf(pool, home.at(language));
+    const layout::LexiconOracle* lexicon = options.lexicon ? &selection.lexicon() : nullptr;
+    for (const auto& line : options.lines) {
       for (const auto& active : pool) {
-        const std::string typed = active.sourceID() == own.sourceID() ? line : typedLine(line, own, active);
+        std::vector<Part> parts;
+        std::string typed;
+        for (const auto& [language, text] : line) {
+          const auto& own = tableOf(pool, home.at(language));
+          parts.push_back({text, &own});
+          if (!typed.empty()) typed += ' ';
+          typed += active.sourceID() == own.sourceID() ? text : typedLine(text, own, active);
+        }
         layout::StreamCorrector corrector = live;
         std::size_t corrections = 0;
-        std::cout << fmt::format("{} typed in {}: {}\n  selection: {}\n  live:      {}\n", layout::rawValue(language),
-                                 active.sourceID(), typed, selection.correct(typed, active, "").corrected,
-                                 typeLive(corrector, line, own, active, pool, corrections));
+        std::cout << fmt::format("{} typed in {}: {}\n  selection: {}\n  live:      {}\n",
+                                 layout::rawValue(line.front().first), active.sourceID(), typed,
+                                 selection.correct(typed, active, "").corrected,
+                                 typeLive(corrector, parts, active, pool, corrections, lexicon));
       }
     }
     if (options.texts.empty()) return 0;
@@ -336,8 +449,16 @@ int main(int argc, char** argv) try {
       }
       std::cout << fmt::format("observed {} {:.3f}\n", evidence->observed, evidence->observedValue);
       for (const auto& reading : evidence->distinct) {
-        std::cout << fmt::format("    {:<20} {:8.3f}  {:+.3f}  {}{}\n", reading.text, reading.value,
-                                 evidence->delta(reading), reading.target.sourceID(),
+        // The other layouts that read the same text, with their own scores.
+        std::string alike;
+        for (const auto& variant : reading.group) {
+          const auto rendered = evidence->renderings.find(variant.target.sourceID());
+          if (variant.target.sourceID() == reading.target.sourceID() || rendered == evidence->renderings.end())
+            continue;
+          alike += fmt::format("; also {} {:.3f}", variant.target.sourceID(), rendered->second.score);
+        }
+        std::cout << fmt::format("    {:<20} {:8.3f}  {:+.3f}  {}{}{}\n", reading.text, reading.value,
+                                 evidence->delta(reading), reading.target.sourceID(), alike,
                                  detector.acceptableIgnoringMargin(reading, *evidence) ? "" : "  (not acceptable)");
       }
     }
@@ -394,6 +515,11 @@ int main(int argc, char** argv) try {
       }
     }
     if (options.sentenceLines > 0) reportSentences(sentences, live, language, text, home, wrong, pool, options);
+  }
+  if (options.mixed > 0) {
+    std::map<LanguageTag, std::string> texts;
+    for (const auto& [language, path] : options.texts) texts[language] = cli.readAll(path);
+    reportMixed(sentences, live, texts, home, pool, options);
   }
   return 0;
 } catch (const std::exception& e) {

@@ -1,6 +1,6 @@
 // Live correction under a person's typing (TypingRobotDesktopTest.h): the space held long after
 // a corrected word, fast bursts that run into the replacement, held-out sentences and those that
-// switch from Russian to Ukrainian, a new process's window that X gave a closed window's id,
+// switch between Russian and Ukrainian, a new process's window that X gave a closed window's id,
 // keys typed through the core XTest keyboard, and the never-correct chord of a correction's plate.
 
 #include <gtest/gtest.h>
@@ -96,16 +96,19 @@ TEST_F(TypingRobotX11, ANewProcessWhoseWindowHasAClosedWindowsIdIsCorrected) {
   EXPECT_EQ(log().find("live.refused reason=applier"), std::string::npos) << log();
 }
 
-TEST_F(TypingRobotX11, OneLetterWordsAroundCorrectedWordsAndUkrainianAfterRussianComeOutAsMeant) {
+TEST_F(TypingRobotX11, OneLetterWordsAroundCorrectedWordsAndSentencesInBothLanguagesComeOutAsMeant) {
   // A one-letter word before a corrected word goes with it (a replacement over both words), one
-  // after it joins its run, and the first Ukrainian word after a Russian sentence is Ukrainian.
-  // Each word comes out as meant, or as typed where the log says why (the sound way out on a
-  // starved desktop); no key is lost.
+  // after it joins its run, the first Ukrainian word after Russian ones is Ukrainian, and a
+  // Russian sentence after a Ukrainian one is Russian (and the other way round). Each word comes
+  // out as meant, or as typed where the log says why (the sound way out on a starved desktop); no
+  // key is lost.
   const Sentence sentences[] = {
       {"uk", "я поїду до бабусі в село"},
       {"ru", "мы встали и пошли"},
       {"uk", "і я з тобою"},
       {"switch", "Вчера мы были дома Привіт як справи"},
+      {"switch", "Привіт, як справи? Вчера мы были дома."},
+      {"switch", "Я вдома. Мы были там вчера."},
   };
   std::mt19937 random(12);
   for (const Sentence& sentence : sentences) {
