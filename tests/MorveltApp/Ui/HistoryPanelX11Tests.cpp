@@ -488,9 +488,9 @@ TEST_F(HistoryPanelX11, TheRowShownIsTheRowActedOnByMouseMenuKeyAndScreenReader)
   EXPECT_TRUE(rowNamesAre({"epsilon five"})) << log();
   EXPECT_TRUE(panelShows(true));
 
-  // The menu's "Search in the browser" on a desktop without a browser: the panel closes, the
-  // user is told at the caret, and nothing of the text reaches the log (Qt's own complaint
-  // included).
+  // The menu's "Search in the browser": the panel closes and the desktop's browser (the test
+  // desktop's stand-in, whatever browser the machine has) is handed the search for that row's
+  // text; nothing of the text reaches the log.
   rightClick(accessibleRows()[0]);
   ASSERT_TRUE(menuShows());
   std::this_thread::sleep_for(300ms);
@@ -498,7 +498,10 @@ TEST_F(HistoryPanelX11, TheRowShownIsTheRowActedOnByMouseMenuKeyAndScreenReader)
   ASSERT_TRUE(key("Down"));
   ASSERT_TRUE(key("Return"));
   EXPECT_TRUE(panelShows(false));
-  ASSERT_TRUE(testing::eventually([&] { return log().find("web.notOpened") != std::string::npos; }, 5s)) << log();
+  ASSERT_TRUE(testing::eventually([&] { return !desktop_->openedAddresses().empty(); }, 10s)) << log();
+  EXPECT_EQ(desktop_->openedAddresses(), (std::vector<std::string>{"https://www.google.com/search?q=epsilon%20five"}));
+  EXPECT_NE(log().find("web.search engine=google"), std::string::npos) << log();
+  EXPECT_EQ(log().find("web.notOpened"), std::string::npos) << log();
   EXPECT_EQ(log().find("epsilon"), std::string::npos) << log();
 }
 
