@@ -18,6 +18,7 @@
 #include "Platform/Linux/X11/X11Connection.h"
 #include "Platform/Linux/X11/XcbKeyboard.h"
 #include "ProgramDesktopTest.h"
+#include "support/ClipboardClient.h"
 #include "support/Eventually.h"
 #include "support/Process.h"
 #include "support/TestDesktop.h"
@@ -503,6 +504,48 @@ TEST_F(HistoryPanelX11, TheRowShownIsTheRowActedOnByMouseMenuKeyAndScreenReader)
   EXPECT_NE(log().find("web.search engine=google"), std::string::npos) << log();
   EXPECT_EQ(log().find("web.notOpened"), std::string::npos) << log();
   EXPECT_EQ(log().find("epsilon"), std::string::npos) << log();
+}
+
+// On X11 the clipboard's owner is the copy's source. A password manager's window (known by its
+// class) that owns the clipboard while the test window stays in front refuses the copy, whether
+// the owner is that window or a hidden window of its client; a copy by a program without a
+// window (xclip) is kept, and its source pill names that program, not the window in front.
+TEST_F(HistoryPanelX11, TheClipboardsOwnerIsItsSourceAndAPasswordManagerOutOfFrontIsRefused) {
+  startMorvelt();
+  struct Owner {
+    std::string instance, windowClass;
+    bool ownerShown;
+  };
+  const Owner owners[] = {{"keepassxc", "KeePassXC", true},
+                          {"bitwarden", "Bitwarden", false},
+                          {"seahorse", "Seahorse", true},
+                          {"1password", "1Password", false}};
+  int secret = 0;
+  for (const auto& owner : owners) {
+    SCOPED_TRACE(owner.windowClass + (owner.ownerShown ? ", its window owns the clipboard" : ", a hidden window"));
+    auto client = testing::ClipboardClient::copy({desktop_->display(), "secret number " + std::to_string(++secret),
+                                                  std::pair{owner.instance, owner.windowClass}, owner.ownerShown,
+                                                  false});
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(testing::eventually(
+        [&] {
+          return !run("/usr/bin/xdotool", {"search", "--onlyvisible", "--class", owner.windowClass}).output.empty();
+        },
+        10s));
+    ASSERT_TRUE(window_->waitForFocus("plain", 5s) || window_->focused() == "plain");
+    ASSERT_EQ(activeWindowName().find("Morvelt test window"), 0u) << activeWindowName();
+    const auto before = log().size();
+    ASSERT_TRUE(client->take());
+    EXPECT_TRUE(testing::eventually(
+        [&] { return log().find("clipboard.refused reason=abortDeniedApp", before) != std::string::npos; }, 10s))
+        << log();
+  }
+  auto copier = desktop_->copyToClipboard("copied by xclip");
+  ASSERT_TRUE(copier) << copier.error();
+  copiers_.push_back(copier.value());
+  openPanel();
+  EXPECT_TRUE(rowNamesAre({"copied by xclip"})) << log();
+  EXPECT_EQ(pillNames(), (std::vector<std::string>{"All sources", "xclip"}));
 }
 
 // Pasting from the panel into xterm: xterm pastes no clipboard from the keyboard, so the item
