@@ -543,9 +543,12 @@ TEST_F(HistoryPanelX11, TheClipboardsOwnerIsItsSourceAndAPasswordManagerOutOfFro
   auto copier = desktop_->copyToClipboard("copied by xclip");
   ASSERT_TRUE(copier) << copier.error();
   copiers_.push_back(copier.value());
-  openPanel();
-  EXPECT_TRUE(rowNamesAre({"copied by xclip"})) << log();
-  EXPECT_EQ(pillNames(), (std::vector<std::string>{"All sources", "xclip"}));
+  // Opened once the history holds the copy (the pills are counted as the panel opens).
+  EXPECT_TRUE(rowNamesAreOnceOpened({"copied by xclip"})) << log();
+  // The source pills come once the sources are counted, a moment after the rows.
+  std::vector<std::string> pills;
+  EXPECT_TRUE(testing::eventually([&] { return (pills = pillNames()).size() > 1; }, 10s));
+  EXPECT_EQ(pills, (std::vector<std::string>{"All sources", "xclip"})) << log();
 }
 
 // Pasting from the panel into xterm: xterm pastes no clipboard from the keyboard, so the item

@@ -498,6 +498,9 @@ void ClipboardService::handle(const ClipCoreEvent& event, Done done) {
     case C::captured:
     case C::deduped: {
       const std::string id = event.itemID;
+      // The item is stored: the sources counted before it are out of date now, not only once
+      // its icon has been looked up (a panel opened meanwhile would show the old pills).
+      ++sourcesChanges_;
       sourceIcon(id, [this, id, done] {
         refresh([this, id, done] {
           if (onCopied) onCopied(id);

@@ -156,6 +156,20 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
   // Read windows a transfer was given up on: an owner may still write to them until it loses
   // the clipboard (a window gone under it would fail it), so they go once the owner changes.
   std::vector<xcb_window_t> retiredWindows;
+
+  // The offer (TARGETS) of a new owner is asked for on the serving thread the moment its notice
+  // comes, on the reader connection, to a new window for each change (a late answer to an
+  // older request never matches); the listing then only takes the answer. The last few windows
+  // stay, so an owner answering late writes to a window that still exists.
+  xcb_atom_t offerProperty = XCB_ATOM_NONE;
+  struct OfferAsked {
+    std::int64_t count = -1;
+    xcb_window_t window = XCB_WINDOW_NONE;
+  };
+  OfferAsked offerAsked;                  // under mutex
+  std::deque<xcb_window_t> offerWindows;  // serving thread only
+  // Answers to the offer requests that came while the reader waited for something else.
+  std::deque<Event> offerAnswers;  // reader side only
   std::unordered_map<xcb_atom_t, std::string> atomNames;
   std::unordered_map<std::string, xcb_atom_t> nameAtoms;
   // Without XFixes: the owner and its TIMESTAMP as the last reading of the count found them.
@@ -211,6 +225,7 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
                                             XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
     }
     readWindow = readerConnection->createInputWindow(XCB_EVENT_MASK_PROPERTY_CHANGE);
+    offerProperty = readerConnection->atom("MORVELT_OFFER");
     xcb_flush(server);
     xcb_flush(reader);
     if (!wakeSignal.open() || !readerWake.open()) return false;
@@ -327,6 +342,8 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
         now = ++count;
         noticedOwner = {now, notify->owner};
       }
+      // Before anything else: the new owner is asked for what it offers at once.
+      if (notify->owner != XCB_WINDOW_NONE && notify->owner != serverWindow) askOffer(now);
       changed(now);
       // Described beside the reading the notice started, while the owner is surely there.
       if (options.describeOwner) describe(now, notify->owner);
@@ -344,6 +361,23 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
       auto* property = reinterpret_cast<xcb_property_notify_event_t*>(ev);
       if (property->state == XCB_PROPERTY_DELETE) continueSend(property->window, property->atom);
     }
+  }
+
+  // Asks the owner of `change` for its TARGETS (serving thread; a request on the reader
+  // connection, which the reading side alone reads from).
+  void askOffer(std::int64_t change) {
+    const xcb_window_t window = xcb_generate_id(reader);
+    xcb_create_window(reader, XCB_COPY_FROM_PARENT, window, readerConnection->root(), -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_convert_selection(reader, window, selection, targetsAtom, offerProperty, XCB_CURRENT_TIME);
+    offerWindows.push_back(window);
+    while (offerWindows.size() > 4) {
+      xcb_destroy_window(reader, offerWindows.front());
+      offerWindows.pop_front();
+    }
+    xcb_flush(reader);
+    std::lock_guard lock(mutex);
+    offerAsked = {change, window};
   }
 
   void describe(std::int64_t change, xcb_window_t window) {
@@ -511,9 +545,16 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
   Event awaitReader(Clock::time_point deadline, std::int64_t since,
                     const std::function<bool(xcb_generic_event_t*)>& match) {
     const int fd = xcb_get_file_descriptor(reader);
+    for (auto it = offerAnswers.begin(); it != offerAnswers.end(); ++it) {
+      if (!match(it->get())) continue;
+      Event found = std::move(*it);
+      offerAnswers.erase(it);
+      return found;
+    }
     while (true) {
       while (auto ev = makeUniqueCPtr(xcb_poll_for_event(reader))) {
         if (match(ev.get())) return ev;
+        keepOfferAnswer(std::move(ev));
       }
       if (xcb_connection_has_error(reader) || count.load() != since) return nullptr;
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -522,6 +563,44 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
       (void)::poll(fds, 2, static_cast<int>(left));
       if (fds[1].revents & POLLIN) readerWake.drain();
     }
+  }
+
+  // An answer to an offer request, kept for the listing that takes it (the newest few).
+  void keepOfferAnswer(Event ev) {
+    if ((ev->response_type & 0x7F) != XCB_SELECTION_NOTIFY) return;
+    auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(ev.get());
+    if (n->target != targetsAtom || (n->property != offerProperty && n->property != XCB_ATOM_NONE)) return;
+    offerAnswers.push_back(std::move(ev));
+    while (offerAnswers.size() > 8) offerAnswers.pop_front();
+  }
+
+  // The offer of `change`: the answer to the request the notice made, else asked now.
+  std::optional<PasteboardBytes> offerOf(std::int64_t change) {
+    OfferAsked asked;
+    {
+      std::lock_guard lock(mutex);
+      asked = offerAsked;
+      // Taken once: a listing made again for the same change asks again.
+      if (asked.count == change) offerAsked = {};
+    }
+    if (asked.count != change) return fetch(targetsAtom);
+    fetchFailure = PasteboardReadFailure::none;
+    const Event ev = awaitReader(Clock::now() + options.replyTimeout, change, [&](xcb_generic_event_t* e) {
+      if ((e->response_type & 0x7F) != XCB_SELECTION_NOTIFY) return false;
+      auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(e);
+      return n->requestor == asked.window && n->selection == selection && n->target == targetsAtom;
+    });
+    if (!ev) {
+      if (count.load() == change) fetchFailure = PasteboardReadFailure::notInTime;
+      return std::nullopt;
+    }
+    if (reinterpret_cast<xcb_selection_notify_event_t*>(ev.get())->property == XCB_ATOM_NONE) return std::nullopt;
+    const auto reply = readerConnection->propertyReply(asked.window, offerProperty, UINT32_MAX,
+                                                       XCB_GET_PROPERTY_TYPE_ANY, true);
+    // A list of targets in parts is no offer anyone makes: asked again the usual way.
+    if (!reply || reply->type == incrAtom) return fetch(targetsAtom);
+    const auto* data = static_cast<const std::uint8_t*>(xcb_get_property_value(reply.get()));
+    return PasteboardBytes(data, data + xcb_get_property_value_length(reply.get()));
   }
 
   // After a time-out a late answer could still arrive: a new window never receives it. The old
@@ -555,8 +634,7 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
   std::optional<PasteboardBytes> fetch(xcb_atom_t target, std::chrono::milliseconds timeout = {}) {
     fetchFailure = PasteboardReadFailure::none;
     if (xcb_connection_has_error(reader)) return std::nullopt;
-    while (makeUniqueCPtr(xcb_poll_for_event(reader))) {
-    }
+    while (auto ev = makeUniqueCPtr(xcb_poll_for_event(reader))) keepOfferAnswer(std::move(ev));
     const std::int64_t since = count.load();
     // Waited for in vain while the owner stayed: not in time (an owner that changed is no
     // failure of the read).
@@ -700,7 +778,7 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
       }
       if (owner && *owner != XCB_WINDOW_NONE) {
         fresh->ownerWindow = *owner;
-        const auto targets = fetch(targetsAtom);
+        const auto targets = offerOf(now);
         fresh->answered = targets.has_value();
         if (targets && targets->size() % 4 == 0) {
           for (std::size_t i = 0; i + 4 <= targets->size(); i += 4) {
