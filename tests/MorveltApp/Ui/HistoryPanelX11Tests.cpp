@@ -521,11 +521,14 @@ TEST_F(HistoryPanelX11, TheClipboardsOwnerIsItsSourceAndAPasswordManagerOutOfFro
                           {"seahorse", "Seahorse", true},
                           {"1password", "1Password", false}};
   int secret = 0;
+  // Each client stays to the end: a new one would be given the ids of one gone a moment before,
+  // and a window manager that has not yet seen the old window go leaves the new one unmanaged.
+  std::vector<std::unique_ptr<testing::ClipboardClient>> clients;
   for (const auto& owner : owners) {
     SCOPED_TRACE(owner.windowClass + (owner.ownerShown ? ", its window owns the clipboard" : ", a hidden window"));
-    auto client = testing::ClipboardClient::copy({desktop_->display(), "secret number " + std::to_string(++secret),
-                                                  std::pair{owner.instance, owner.windowClass}, owner.ownerShown,
-                                                  false});
+    auto& client = clients.emplace_back(
+        testing::ClipboardClient::copy({desktop_->display(), "secret number " + std::to_string(++secret),
+                                        std::pair{owner.instance, owner.windowClass}, owner.ownerShown, false}));
     ASSERT_TRUE(client);
     ASSERT_TRUE(testing::eventually(
         [&] {

@@ -79,12 +79,22 @@ std::optional<PasteboardOwner> LinuxClipboardOwner::describe(std::uint32_t windo
     return std::pair{std::move(id), std::move(name)};
   };
   auto application = named(window);
+  // The client's windows share the upper bits of their ids: one the window manager lists, else
+  // one at the top that no window manager has taken in (yet).
+  const std::uint32_t mask = xcb_get_setup(connection_->get())->resource_id_mask;
+  const auto sameClient = [&](std::uint32_t other) { return (other & ~mask) == (window & ~mask); };
   if (!application) {
-    // The client's windows share the upper bits of their ids.
-    const std::uint32_t mask = xcb_get_setup(connection_->get())->resource_id_mask;
     for (const std::uint32_t listed : connection_->cardinals(connection_->root(), clientListAtom_, XCB_ATOM_WINDOW)) {
-      if ((listed & ~mask) != (window & ~mask)) continue;
-      if ((application = named(listed))) break;
+      if (sameClient(listed) && (application = named(listed))) break;
+    }
+  }
+  if (!application) {
+    xcb_connection_t* c = connection_->get();
+    if (const auto tree = makeUniqueCPtr(xcb_query_tree_reply(c, xcb_query_tree(c, connection_->root()), nullptr))) {
+      const xcb_window_t* children = xcb_query_tree_children(tree.get());
+      for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        if (sameClient(children[i]) && children[i] != window && (application = named(children[i]))) break;
+      }
     }
   }
   if (application) {

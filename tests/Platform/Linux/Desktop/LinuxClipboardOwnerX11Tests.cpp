@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <memory>
+#include <vector>
+
 #include "Platform/Linux/Desktop/LinuxClipboardOwner.h"
 #include "support/ClipboardClient.h"
 #include "support/Eventually.h"
@@ -35,15 +38,16 @@ TEST(LinuxClipboardOwnerX11, DescribesTheApplicationBehindTheOwnerWindow) {
       {"its shown window owns the clipboard", std::pair{"keepassxc", "KeePassXC"}, true, "KeePassXC"},
       {"a hidden window of the client owns it", std::pair{"gedit", "Gedit"}, false, "Gedit"},
   };
+  // Each client stays to the end: a new one would be given the ids of one gone a moment before,
+  // and a window manager that has not yet seen the old window go leaves the new one unmanaged.
+  std::vector<std::unique_ptr<t::ClipboardClient>> clients;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto client = t::ClipboardClient::copy({desktop.display(), "text", c.windowClass, c.ownerShown});
+    auto& client =
+        clients.emplace_back(t::ClipboardClient::copy({desktop.display(), "text", c.windowClass, c.ownerShown}));
     ASSERT_TRUE(client);
-    // Listed by the window manager once it manages the window.
-    std::optional<PasteboardOwner> described;
-    EXPECT_TRUE(t::eventually(
-        [&] { return (described = owner->describe(client->ownerWindow())) && described->applicationID == c.expected; },
-        10s));
+    // Whether the window manager has taken the shown window in yet or not.
+    const auto described = owner->describe(client->ownerWindow());
     ASSERT_TRUE(described);
     EXPECT_EQ(described->applicationID, c.expected);
     EXPECT_EQ(described->name, c.expected);
