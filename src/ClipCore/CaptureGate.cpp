@@ -101,7 +101,7 @@ bool CaptureGate::accessAllows(PasteboardAccess access, bool userInitiated) noex
 GateVerdict CaptureGate::evaluate(PasteboardAccess access, const std::set<std::string>& boardTypes,
                                   const std::vector<std::vector<std::string>>& itemTypes,
                                   const std::optional<std::string>& frontmostBundleID,
-                                  const std::optional<std::string>& /*declaredSourceBundleID*/,
+                                  const std::optional<std::string>& declaredSourceBundleID,
                                   const std::optional<std::string>& selfWriteItemID, bool userInitiated) const {
   if (!accessAllows(access, userInitiated)) return GateVerdict::abortNoPermission();
 
@@ -117,6 +117,11 @@ GateVerdict CaptureGate::evaluate(PasteboardAccess access, const std::set<std::s
   }
   if (frontmostBundleID && policy.denyList.contains(*frontmostBundleID)) {
     return GateVerdict::abortDeniedApp(*frontmostBundleID);
+  }
+  // The application that declares itself the source (on X11 the clipboard's owner), whether it
+  // is in front or not.
+  if (declaredSourceBundleID && policy.denyList.contains(*declaredSourceBundleID)) {
+    return GateVerdict::abortDeniedApp(*declaredSourceBundleID);
   }
   return GateVerdict::proceed();
 }

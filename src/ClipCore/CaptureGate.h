@@ -79,8 +79,10 @@ struct CaptureGate {
   // always, `ask` only for a read the user asked for.
   static bool accessAllows(PasteboardAccess access, bool userInitiated) noexcept;
 
-  // The first rule that refuses the change, or `proceed`. `declaredSourceBundleID` is not
-  // consulted; `selfWriteItemID` is only handed back in `abortSelfWrite`.
+  // The first rule that refuses the change, or `proceed`. A denied application refuses it as
+  // the application in front (`frontmostBundleID`) and as the one that declares itself the
+  // source (`declaredSourceBundleID`: on X11 the clipboard's owner, in front or not);
+  // `selfWriteItemID` is only handed back in `abortSelfWrite`.
   [[nodiscard]] GateVerdict evaluate(PasteboardAccess access, const std::set<std::string>& boardTypes,
                                      const std::vector<std::vector<std::string>>& itemTypes,
                                      const std::optional<std::string>& frontmostBundleID,

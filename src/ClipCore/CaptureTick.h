@@ -50,7 +50,8 @@ struct Input {
   std::vector<std::vector<std::string>> itemTypes;
   // The attribution's primary application.
   std::optional<std::string> frontmostBundleID;
-  // Carried, never consulted.
+  // The application that owns the contents, where the pasteboard tells it: refused when
+  // denied, as the one in front is.
   std::optional<std::string> declaredSourceBundleID;
   bool userInitiated = false;
   bool paused = false;

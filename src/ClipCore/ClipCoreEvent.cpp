@@ -81,6 +81,13 @@ ClipCoreEvent ClipCoreEvent::storeFailed(StoreOperation operation, std::string i
   return e;
 }
 
+ClipCoreEvent ClipCoreEvent::notRead(bool tooLarge) {
+  ClipCoreEvent e;
+  e.kind = Case::notRead;
+  e.tooLarge = tooLarge;
+  return e;
+}
+
 std::string_view caseName(ClipCoreEvent::Case kind) noexcept {
   switch (kind) {
     case ClipCoreEvent::Case::captured: return "captured";
@@ -92,6 +99,7 @@ std::string_view caseName(ClipCoreEvent::Case kind) noexcept {
     case ClipCoreEvent::Case::missedWhileSuspended: return "missedWhileSuspended";
     case ClipCoreEvent::Case::swept: return "swept";
     case ClipCoreEvent::Case::storeFailed: return "storeFailed";
+    case ClipCoreEvent::Case::notRead: return "notRead";
   }
   return "captured";
 }
@@ -112,6 +120,7 @@ std::string describe(const ClipCoreEvent& e) {
     case ClipCoreEvent::Case::storeFailed:
       return text + "(" + std::string(rawValue(e.operation)) + ", " + e.itemID + ", " + e.failure +
              (e.diskFull ? ", diskFull" : "") + ")";
+    case ClipCoreEvent::Case::notRead: return text + (e.tooLarge ? "(tooLarge)" : "");
   }
   return text;
 }

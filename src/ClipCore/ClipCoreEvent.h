@@ -40,6 +40,9 @@ struct ClipCoreEvent {
     // A store operation failed (operation, itemID when known, failure text, diskFull): the
     // change was not stored, or the program's own item was not raised.
     storeFailed,
+    // A copy offered what is kept but gave none of it (tooLarge: larger than the clipboard
+    // reads; else it did not come in time): nothing was stored.
+    notRead,
   };
   Case kind = Case::captured;
   std::string itemID;
@@ -54,6 +57,7 @@ struct ClipCoreEvent {
   StoreOperation operation = StoreOperation::insert;
   std::string failure;
   bool diskFull = false;  // the store found no room on the disk
+  bool tooLarge = false;  // notRead: larger than the clipboard reads
 
   static ClipCoreEvent captured(std::string id, ClipKind kind, std::int64_t bytes);
   static ClipCoreEvent deduped(std::string id);
@@ -65,6 +69,7 @@ struct ClipCoreEvent {
   static ClipCoreEvent swept(SweepReport report);
   static ClipCoreEvent storeFailed(StoreOperation operation, std::string itemID, std::string failure,
                                    bool diskFull = false);
+  static ClipCoreEvent notRead(bool tooLarge);
 
   friend bool operator==(const ClipCoreEvent&, const ClipCoreEvent&) = default;
 };

@@ -345,6 +345,12 @@ void ClipboardMonitor::noteExamined(std::int64_t changeCount, const std::optiona
       if (change <= examined_ || change >= changeCount || ours(change)) continue;
       if (auto held = heldMs(change)) longest = std::max(longest.value_or(0), *held);
     }
+    // A change read with nothing listed, waiting for a retry: gone before one found anything.
+    if (retrying_ && *retrying_ < changeCount) {
+      ++missed;
+      if (auto held = heldMs(*retrying_)) longest = std::max(longest.value_or(0), *held);
+      retrying_.reset();
+    }
     examined_ = changeCount;
   }
   if (missed > 0) reportGone(missed, longest);
@@ -374,6 +380,11 @@ void ClipboardMonitor::reportGoneWhileRead(std::int64_t changeCount) {
 void ClipboardMonitor::setSourcePresence(Presence presence) {
   std::lock_guard lock(mutex_);
   presence_ = std::move(presence);
+}
+
+void ClipboardMonitor::setSourceNames(SourceNames names) {
+  std::lock_guard lock(mutex_);
+  names_ = std::move(names);
 }
 
 SourceAttribution ClipboardMonitor::standing(SourceAttribution attribution) const {
@@ -435,6 +446,13 @@ CaptureDecision ClipboardMonitor::read(bool userInitiated) {
   input.boardTypes = pasteboard_.boardTypes();
   input.itemTypes.reserve(items.size());
   for (const auto& item : items) input.itemTypes.push_back(item->types());
+  // The application that owns the contents, where the pasteboard tells it: the copy's source,
+  // and refused when it is denied, in front or not.
+  std::optional<RunningAppRef> owner;
+  if (const auto described = pasteboard_.owner(); described && described->applicationID) {
+    owner = RunningAppRef{described->applicationID, described->name, described->pid};
+    input.declaredSourceBundleID = described->applicationID;
+  }
   const SourceAttribution attribution = standing(attribution_(window.start, window.end));
   if (attribution.primary) input.frontmostBundleID = attribution.primary->bundleID;
   if (attribution.ambiguous && attribution.secondary && attribution.secondary->bundleID) {
@@ -460,12 +478,12 @@ CaptureDecision ClipboardMonitor::read(bool userInitiated) {
         std::lock_guard lock(mutex_);
         lastSeen_ = count;
       }
-      finish([this, verdict = decision.verdict, attribution] {
+      finish([this, verdict = decision.verdict, attribution, owner] {
         {
           std::lock_guard lock(mutex_);
           accepted_.reset();
         }
-        if (verdict) reportRefused(*verdict, attribution);
+        if (verdict) reportRefused(*verdict, attribution, owner);
         if (verdict && verdict->kind == GateVerdict::Case::abortNoPermission) {
           publish(ClipCoreEvent::pausedByAccessBehavior(pasteboard_.accessBehavior()));
         } else if (verdict) {
@@ -478,12 +496,12 @@ CaptureDecision ClipboardMonitor::read(bool userInitiated) {
       std::optional<CapturedContent> content = readCapture(items, count);
       const std::int64_t bytes = content ? content->byteSize : 0;
       finish(
-          [this, content = std::move(content), count, window] {
+          [this, content = std::move(content), count, window, owner] {
             {
               std::lock_guard lock(mutex_);
               accepted_.reset();
             }
-            if (content) capture(*content, count, window);
+            if (content) capture(*content, count, window, owner);
           },
           bytes);
       return decision;
@@ -545,6 +563,10 @@ std::optional<CapturedContent> ClipboardMonitor::readCapture(const PasteboardIte
   // The owner went while it was read (its transfers stop then): nothing could be read of it,
   // which is not an empty clipboard.
   if (!content && pasteboard_.changeCount() != at) {
+    {
+      std::lock_guard lock(mutex_);
+      if (retrying_ == at) retrying_.reset();
+    }
     reportGoneWhileRead(at);
     return std::nullopt;
   }
@@ -555,26 +577,34 @@ std::optional<CapturedContent> ClipboardMonitor::readCapture(const PasteboardIte
       if (!items.empty() || emptyRetries_ >= emptyRetryLimit) {
         lastSeen_ = at;
         emptyRetries_ = 0;
+        retrying_.reset();
         finished = true;
       } else {
         ++emptyRetries_;
+        retrying_ = at;
       }
     }
     // A change that ends here is no copy kept: said, so that none goes without a word. An owner
-    // that offered what is stored but gave none of it (its answers did not come) is told apart.
+    // that offered what is stored but gave none of it (its answers did not come, or it was
+    // larger than the pasteboard reads) is told apart, and the user is told of it too.
     if (finished) {
+      const bool offered = !items.empty() && RepresentationSelector::offersWantedType(items);
+      const bool tooLarge = offered && pasteboard_.lastReadFailure() == PasteboardReadFailure::tooLarge;
       ClipLogRecord record;
       record.event = "clipboard.refused";
-      record.fields.emplace_back("reason", items.empty()                                     ? "nothingOffered"
-                                           : RepresentationSelector::offersWantedType(items) ? "nothingRead"
-                                                                                             : "nothingWorthStoring");
+      record.fields.emplace_back("reason", items.empty() ? "nothingOffered"
+                                           : tooLarge    ? "tooLarge"
+                                           : offered     ? "nothingRead"
+                                                         : "nothingWorthStoring");
       log(std::move(record));
+      if (offered) finish([this, tooLarge] { publish(ClipCoreEvent::notRead(tooLarge)); });
     }
     return std::nullopt;
   }
   {
     std::lock_guard lock(mutex_);
     emptyRetries_ = 0;
+    retrying_.reset();
   }
   // The pasteboard changed while it was read: the next tick takes the newer content.
   if (pasteboard_.changeCount() != at) {
@@ -588,8 +618,9 @@ std::optional<CapturedContent> ClipboardMonitor::readCapture(const PasteboardIte
   return content;
 }
 
-void ClipboardMonitor::capture(const CapturedContent& content, std::int64_t at, Window window) {
-  const SourceAttribution source = attribution_(window.start, window.end);
+void ClipboardMonitor::capture(const CapturedContent& content, std::int64_t at, Window window,
+                               const std::optional<RunningAppRef>& owner) {
+  SourceAttribution source = attribution_(window.start, window.end);
   const SourceAttribution standingSource = standing(source);
   if (auto denied = deniedCandidate(standingSource)) {
     const GateVerdict verdict = GateVerdict::abortDeniedApp(*denied);
@@ -597,6 +628,15 @@ void ClipboardMonitor::capture(const CapturedContent& content, std::int64_t at, 
     publish(ClipCoreEvent::rejected(verdict));
     return;
   }
+  // The owner of the contents is the source where the pasteboard tells it; the application in
+  // front may be another one altogether (a terminal that ran xclip, a window clicked since).
+  if (owner) source = SourceAttribution{owner, std::nullopt, false, source.hintURL};
+  SourceNames names;
+  {
+    std::lock_guard lock(mutex_);
+    names = names_;
+  }
+  if (names) names(source);
 
   if (content.canonicalText) {
     const SecretVerdict verdict = filter_.scan(*content.canonicalText);
@@ -665,13 +705,16 @@ void ClipboardMonitor::reportPatternTimeOut(std::size_t position) {
   log(std::move(record));
 }
 
-void ClipboardMonitor::reportRefused(const GateVerdict& verdict, const SourceAttribution& attribution) const {
+void ClipboardMonitor::reportRefused(const GateVerdict& verdict, const SourceAttribution& attribution,
+                                     const std::optional<RunningAppRef>& owner) const {
   ClipLogRecord record;
   record.event = "clipboard.refused";
   record.fields.emplace_back("reason", std::string(caseName(verdict.kind)));
   // The denied application by its process, which the log names by its id.
   if (verdict.kind == GateVerdict::Case::abortDeniedApp) {
-    for (const auto& app : attribution.candidates()) {
+    std::vector<RunningAppRef> candidates = attribution.candidates();
+    if (owner) candidates.insert(candidates.begin(), *owner);
+    for (const auto& app : candidates) {
       if (app.bundleID == verdict.payload && app.pid > 0) {
         record.fields.emplace_back("pid", std::to_string(app.pid));
         break;

@@ -12,8 +12,18 @@
 // item, the events) is finished on a queue of its own, in the order of the changes, while the
 // next tick already reads: a copy is lost only when its owner is gone before one read could
 // take it. Such a change is counted and logged ("clipboard.ownerGone": how many, and how long
-// the longest of them held the clipboard), never its content. Other calls (the expected own
-// write, the denied applications, the accepted item) run beside the ticks.
+// the longest of them held the clipboard), never its content: whether no tick read it (ticks
+// that piled up), it went while it was read, or before a retry of an empty listing could find
+// its contents. Every other change that ends without a stored item is logged with its reason
+// too ("clipboard.refused": a rule, nothing offered or worth storing, nothing read of what was
+// offered, too large), so that no copy goes without a word. A tick reads the change's contents
+// before any other work of its own: the source application's names are looked up only once the
+// contents are read (`setSourceNames`). Other calls (the expected own write, the denied
+// applications, the accepted item) run beside the ticks.
+//
+// Where the pasteboard tells who owns its contents (`PasteboardReading::owner`, on X11 the
+// selection's owner), the owner is the copy's source and a denied application refuses the copy
+// when it owns it, as well as when it is in front.
 
 #include <atomic>
 #include <chrono>
@@ -50,6 +60,9 @@ class ClipboardMonitor {
   // Whether an application the attribution names still stands behind the clipboard: it owns
   // the clipboard's contents or is in front now. Any thread.
   using Presence = std::function<bool(const RunningAppRef& app)>;
+  // Fills in the names of the applications of an attribution (their desktop entries'), for the
+  // stored source. Called only after the contents are read, off the reading thread.
+  using SourceNames = std::function<void(SourceAttribution& attribution)>;
 
   static constexpr std::int64_t emptyRetryLimit = 3;
   // The serial queue every monitor's ticks run on ("com.morvelt.clip.poll").
@@ -111,6 +124,7 @@ class ClipboardMonitor {
   // in front once (a password manager closed since) no longer refuses the copies of others.
   // Without it every denied application the attribution names vetoes.
   void setSourcePresence(Presence presence);
+  void setSourceNames(SourceNames names);
 
   // The item identifier the own marker of the first item carrying it holds.
   static std::optional<std::string> selfWriteID(const PasteboardItemList& items);
@@ -130,7 +144,8 @@ class ClipboardMonitor {
   // Selects the content of a change to capture; nothing when there is none worth storing (the
   // change is finished or, for an empty clipboard, retried) or the clipboard changed meanwhile.
   std::optional<CapturedContent> readCapture(const PasteboardItemList& items, std::int64_t at);
-  void capture(const CapturedContent& content, std::int64_t at, Window window);
+  void capture(const CapturedContent& content, std::int64_t at, Window window,
+               const std::optional<RunningAppRef>& owner);
   void finishOwnWrite(const std::optional<std::string>& id, std::int64_t count);
   // The time a change is stored at: the clock's, and always after the change stored before, so
   // that copies read within one millisecond keep their order in the history.
@@ -143,7 +158,8 @@ class ClipboardMonitor {
   void reportPatternTimeOut(std::size_t position);
   // A copy refused by a rule: logged with the rule (and a denied application's process), never
   // with its content.
-  void reportRefused(const GateVerdict& verdict, const SourceAttribution& attribution) const;
+  void reportRefused(const GateVerdict& verdict, const SourceAttribution& attribution,
+                     const std::optional<RunningAppRef>& owner = std::nullopt) const;
   void log(ClipLogRecord record) const;
   std::optional<std::string> deniedCandidate(const SourceAttribution& attribution) const;
   // The attribution as far as it may veto: denied applications that no longer stand behind the
@@ -192,10 +208,14 @@ class ClipboardMonitor {
   std::optional<std::int64_t> suspendedAtCount_;
   ClipLog log_;
   std::int64_t examined_ = 0;  // the newest change a tick has read
+  // A change read with nothing listed that the next ticks try again; gone unread when a newer
+  // change comes first.
+  std::optional<std::int64_t> retrying_;
   std::deque<std::pair<std::int64_t, std::chrono::steady_clock::time_point>> noticed_;  // newest last
   Counts counts_;
   std::int64_t lastStoredAt_ = 0;  // on the finishing queue only
   Presence presence_;
+  SourceNames names_;
 
   // The poll timer: a thread that queues a tick on `queue()` every interval.
   mutable std::mutex timerMutex_;

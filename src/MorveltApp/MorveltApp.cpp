@@ -7,6 +7,7 @@
 #include "MorveltApp/Console/ConsoleDispatch.h"
 #include "MorveltApp/Core/ProcessValues.h"
 #include "Platform/Base/Localization.h"
+#include "Platform/Base/TerminationLatch.h"
 #include "Platform/Base/ThreadLedger.h"
 
 namespace morvelt::entry {
@@ -28,6 +29,11 @@ int run(std::span<const std::string> arguments, std::optional<std::string> tier,
   if (tier) values.tier = std::move(*tier);
   values.liveTap = std::move(liveTap);
   if (const auto mode = console::consoleMode(arguments)) {
+    // A console mode ends on a signal as any command does; the probes that type through a
+    // keyboard of their own keep the signals and stop at their next step, the keyboard removed.
+    if (*mode != console::ConsoleMode::chordProbe && *mode != console::ConsoleMode::selectionCheck) {
+      TerminationLatch::release();
+    }
     return console::runConsoleMode(*mode, arguments.subspan(1), values, out);
   }
   switch (console::consoleRequest(arguments)) {
@@ -47,6 +53,9 @@ int run(std::span<const std::string> arguments, std::optional<std::string> tier,
 
 void main(std::vector<std::string> arguments, std::optional<std::string> tier, std::shared_ptr<app::LiveTap> liveTap,
           ApplicationRunner runner) {
+  // Before anything else, above all before anything is added to the X server: from here to the
+  // process's end a termination signal only asks the application to quit in order.
+  TerminationLatch::hold();
   std::setlocale(LC_ALL, "");
   console::StandardOutput out;
   const int status = run(arguments, std::move(tier), std::move(liveTap), out, runner);

@@ -206,6 +206,78 @@ TEST_F(Monitor, EmptyAndWorthlessChanges) {
   EXPECT_TRUE(drain().empty());
 }
 
+// Every change that ends without a stored item is said in the log: an empty listing whose
+// retries a newer copy cut short is a change gone unread, and an owner that offered text but
+// gave none of it (too large, or not in time) is a refusal the user is told of too.
+TEST_F(Monitor, EveryChangeNotKeptIsLogged) {
+  copy("something first");
+  monitor->tick(false);
+  drain();
+  logged.clear();
+  // Nothing listed (an owner that has not answered yet), then a newer copy before any retry
+  // found the contents.
+  board.declare({});
+  monitor->tick(false);
+  copy("the next copy");
+  monitor->tick(false);
+  ASSERT_EQ(drain().at(0).kind, Event::Case::captured);
+  EXPECT_EQ(logged, std::vector<std::string>{"clipboard.ownerGone missed=1"});
+  EXPECT_EQ(monitor->counts().missed, 1);
+
+  logged.clear();
+  board.setUnreadable(PasteboardReadFailure::tooLarge);
+  copy("larger than the clipboard reads");
+  monitor->tick(false);
+  board.setUnreadable(PasteboardReadFailure::notInTime);
+  copy("its owner never answered");
+  monitor->tick(false);
+  EXPECT_EQ(drain(), (std::vector<Event>{Event::notRead(true), Event::notRead(false)}));
+  EXPECT_EQ(logged,
+            (std::vector<std::string>{"clipboard.refused reason=tooLarge", "clipboard.refused reason=nothingRead"}));
+  EXPECT_EQ(liveItems(), 2);
+}
+
+// Where the pasteboard tells who owns the contents, the owner is the copy's source, and a denied
+// application that owns them refuses the copy though another one is in front.
+TEST_F(Monitor, TheOwnerIsTheSourceAndADeniedOwnerRefusesTheCopyOutOfFront) {
+  source = from("org.gnome.TextEditor");
+  monitor->setSourcePresence([](const RunningAppRef&) { return true; });
+  monitor->setSourceNames([](SourceAttribution& found) {
+    if (found.primary && found.primary->bundleID == "xclip") found.primary->name = "xclip (named)";
+  });
+  struct Case {
+    const char* name;
+    PasteboardOwner owner;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"KeePassXC's window", {77, "KeePassXC", "KeePassXC"}, true},
+      {"Bitwarden's window", {78, "Bitwarden", "Bitwarden"}, true},
+      {"xclip", {79, "xclip", "xclip"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    logged.clear();
+    board.setOwner(c.owner);
+    copy(std::string("copied by ") + c.name);
+    monitor->tick(false);
+    const auto events = drain();
+    ASSERT_EQ(events.size(), 1u);
+    if (c.refused) {
+      EXPECT_EQ(events[0], Event::rejected(GateVerdict::abortDeniedApp(*c.owner.applicationID)));
+      EXPECT_EQ(logged,
+                std::vector<std::string>{"clipboard.refused reason=abortDeniedApp pid=" + std::to_string(c.owner.pid)});
+    } else {
+      ASSERT_EQ(events[0].kind, Event::Case::captured);
+      const auto sources = store->sources(events[0].itemID);
+      ASSERT_EQ(sources.size(), 1u);
+      EXPECT_EQ(sources[0].bundleID, "xclip");
+      EXPECT_EQ(sources[0].appName, "xclip (named)");
+    }
+  }
+  EXPECT_EQ(liveItems(), 1);
+}
+
 TEST_F(Monitor, AChangeWhileReadingIsLeftForTheNextTick) {
   const auto first = copy("the text being read");
   bool changed = false;

@@ -241,7 +241,26 @@ std::optional<std::string> TestDesktop::startAll(const TestDesktopOptions& optio
       {"DBUS_SESSION_BUS_ADDRESS", std::string("disabled:")},
       {"DISPLAY", std::nullopt},
       {"WAYLAND_DISPLAY", std::nullopt},
+      // The user's own session, when the tests run inside one, is no part of this desktop: a
+      // toolkit would pick the desktop integration the machine has installed for it (a Qt or
+      // GTK theme, an input method) or talk to its session manager.
+      {"XDG_CURRENT_DESKTOP", std::nullopt},
+      {"XDG_SESSION_DESKTOP", std::nullopt},
+      {"DESKTOP_SESSION", std::nullopt},
+      {"GNOME_DESKTOP_SESSION_ID", std::nullopt},
+      {"KDE_FULL_SESSION", std::nullopt},
+      {"KDE_SESSION_VERSION", std::nullopt},
+      {"SESSION_MANAGER", std::nullopt},
+      {"QT_QPA_PLATFORMTHEME", std::nullopt},
+      {"QT_STYLE_OVERRIDE", std::nullopt},
+      {"QT_IM_MODULE", std::nullopt},
+      {"GTK_IM_MODULE", std::nullopt},
+      {"XMODIFIERS", std::nullopt},
+      {"GTK_MODULES", std::nullopt},
+      {"GTK_THEME", std::nullopt},
   };
+
+  if (auto failure = installBrowser()) return failure;
 
   const bool wantBus = options.sessionBus || options.accessibility || options.assistiveTechnologies ||
                        options.keyringPassword.has_value();
@@ -279,6 +298,44 @@ std::optional<std::string> TestDesktop::startAll(const TestDesktopOptions& optio
     exported_ = true;
   }
   return std::nullopt;
+}
+
+// The desktop's web browser: a script that adds each address it is handed to a file. Every way
+// a program finds the default browser leads to it: the desktop entry that mimeapps.list names for
+// web addresses (xdg-open, GIO) and BROWSER (Qt where there is no xdg-open), so a browser the
+// machine has is never started, and a machine without one has this one.
+std::optional<std::string> TestDesktop::installBrowser() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path script = root_ / "browser" / "morvelt-test-browser";
+  const fs::path entries = root_ / ".local/share/applications";
+  fs::create_directories(script.parent_path(), ec);
+  fs::create_directories(entries, ec);
+  {
+    std::ofstream out(script);
+    out << "#!/bin/sh\nfor address in \"$@\"; do printf '%s\\n' \"$address\" >> '"
+        << (root_ / "opened-addresses").string() << "'; done\n";
+  }
+  fs::permissions(script, fs::perms::owner_all, ec);
+  std::ofstream(entries / "morvelt-test-browser.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Test browser\nNoDisplay=true\nExec=" << script.string()
+      << " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;text/html;\n";
+  std::ofstream(root_ / ".config/mimeapps.list")
+      << "[Default Applications]\nx-scheme-handler/http=morvelt-test-browser.desktop\n"
+         "x-scheme-handler/https=morvelt-test-browser.desktop\ntext/html=morvelt-test-browser.desktop\n";
+  if (ec) return "cannot make the stand-in browser: " + ec.message();
+  setVariable("BROWSER", script.string());
+  setVariable("DEFAULT_BROWSER", script.string());
+  return std::nullopt;
+}
+
+std::vector<std::string> TestDesktop::openedAddresses() const {
+  std::vector<std::string> addresses;
+  std::ifstream in(root_ / "opened-addresses");
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) addresses.push_back(line);
+  }
+  return addresses;
 }
 
 std::optional<std::string> TestDesktop::startDisplay(const TestDesktopOptions& options) {

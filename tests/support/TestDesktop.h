@@ -3,7 +3,9 @@
 // chosen keyboard layouts, a window manager (openbox unless another is named), a private D-Bus
 // session bus, the accessibility bus, an unlocked gnome-keyring) over private HOME and XDG
 // folders. Everything it starts is ended by pid when it stops, including the services the bus
-// activated on its behalf and whatever the window manager spawned.
+// activated on its behalf and whatever the window manager spawned. Its default web browser is a
+// stand-in that only records the addresses it is handed, whatever browser the machine has (or
+// none): a program that opens an address opens it there.
 //
 //   TestDesktopOptions options;
 //   options.layouts = {"us", "ua", "ru"};
@@ -105,6 +107,8 @@ class TestDesktop {
   // The X id of the window the window manager has in front (decimal, as xdotool gives it), ""
   // when there is none.
   [[nodiscard]] std::string activeWindow() const;
+  // The addresses the desktop's stand-in browser was handed, oldest first.
+  [[nodiscard]] std::vector<std::string> openedAddresses() const;
   // The processes still running that were started for this desktop (ours and bus-activated).
   [[nodiscard]] std::vector<ProcessRecord> processes() const;
   // Puts a new gnome-keyring in place of the running one (which ends), loading the login
@@ -120,6 +124,7 @@ class TestDesktop {
  private:
   TestDesktop() = default;
   std::optional<std::string> startAll(const TestDesktopOptions& options);
+  std::optional<std::string> installBrowser();
   std::optional<std::string> startDisplay(const TestDesktopOptions& options);
   std::optional<std::string> startBus();
   std::optional<std::string> applyLayouts(const TestDesktopOptions& options);

@@ -226,6 +226,7 @@ class Probe {
     for (int n = 5; n >= 1; --n) {
       say("  " + std::to_string(n) + "…");
       environment_.idle(std::chrono::seconds(1));
+      if (environment_.interrupted()) return interruptedStop();
     }
     if (const auto refusal = refuseTarget()) {
       say("\n" + *refusal);
@@ -238,6 +239,7 @@ class Probe {
     for (const std::uint64_t gap : pauses) {
       PauseResult result{gap, 0, 0, 0};
       for (std::int64_t trial = 1; trial <= trials; ++trial) {
+        if (environment_.interrupted()) return interruptedStop();
         const Attempt attempt = this->attempt(gap);
         switch (attempt.kind) {
           case Attempt::Kind::replaced: ++result.passed; break;
@@ -274,6 +276,12 @@ class Probe {
     out_.line(text);
     transcript_ += text;
     transcript_ += '\n';
+  }
+
+  // A signal asked the probe to stop: it ends without a verdict.
+  int interruptedStop() {
+    say("\nперервано сигналом — заміру немає");
+    return stop(1);
   }
 
   // Every way out appends the transcript once; a transcript that cannot be written is not reported.

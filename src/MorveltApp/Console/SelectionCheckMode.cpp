@@ -210,6 +210,7 @@ class Probe {
     for (int n = 5; n >= 1; --n) {
       say("  " + std::to_string(n) + "…");
       environment_.idle(std::chrono::seconds(1));
+      if (environment_.interrupted()) return interruptedStop();
     }
 
     const auto target = environment_.front->frontmost();
@@ -241,6 +242,7 @@ class Probe {
 
     std::vector<Run> kept;
     for (std::int64_t i = 1; i <= runs; ++i) {
+      if (environment_.interrupted()) return interruptedStop();
       if (const auto stopped = probeOnce(*poster, pid, length, kept)) {
         say(*stopped);
         break;
@@ -258,6 +260,13 @@ class Probe {
     out_.line(text);
     transcript_ += text;
     transcript_ += '\n';
+  }
+
+  // A signal asked the probe to stop: it ends without a verdict.
+  int interruptedStop() {
+    say("");
+    say("перервано сигналом — вердикту немає");
+    return stop(1);
   }
 
   int stop(int status) {

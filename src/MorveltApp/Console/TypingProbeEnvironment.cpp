@@ -6,6 +6,7 @@
 #include "MorveltApp/Console/Console.h"
 #include "MorveltApp/Console/UserProfiles.h"
 #include "Platform/Base/SystemClock.h"
+#include "Platform/Base/TerminationLatch.h"
 #include "Platform/Linux/Desktop/LinuxDesktop.h"
 
 namespace morvelt::console {
@@ -21,6 +22,8 @@ TypingProbeEnvironment TypingProbeEnvironment::system() {
   environment.clock = std::shared_ptr<const Clock>(std::shared_ptr<void>(), &SystemClock::shared());
   environment.wait = [](std::uint64_t ns) { keytap::Pacer::wait(ns); };
   environment.idle = [](std::chrono::milliseconds time) { std::this_thread::sleep_for(time); };
+  // The signals stay held for these probes (entry::run): one that came stops the probe.
+  environment.interrupted = [] { return TerminationLatch::first() != 0; };
   environment.userProfiles = systemUserProfiles;
   environment.ownApplicationID = std::string(console::ownApplicationID);
   // Linux applications publish no version of their own that the desktop could read.

@@ -38,6 +38,9 @@ struct TypingProbeEnvironment {
   std::string ownApplicationID;  // this program's application id
   // The version of an application, or "?".
   std::function<std::string(const RunningApplication&)> version;
+  // Whether the user asked the probe to stop (SIGINT, SIGTERM, SIGHUP): it then stops at its
+  // next step, in order, and its keyboard goes from the X server with it.
+  std::function<bool()> interrupted = [] { return false; };
 
   // The desktop (X11, the accessibility bus) and the user's profiles from the rules database
   // (or the legacy profiles file the database has not taken over yet).

@@ -29,6 +29,8 @@ struct InMemoryPasteboard::State {
   std::optional<bool> lastPreparationHostOnly;
   ReadHook readHook;
   bool givesNotices = true;
+  std::optional<PasteboardOwner> owner;
+  std::optional<PasteboardReadFailure> unreadable;
   ObserverList<std::int64_t> observers;  // told outside the lock
 };
 
@@ -65,7 +67,7 @@ class Item final : public PasteboardItemReading {
       std::lock_guard lock(state_->mutex);
       state_->reads.push_back({index_, std::string(forType)});
       hook = state_->readHook;
-      if (index_ < state_->items.size()) {
+      if (index_ < state_->items.size() && !state_->unreadable) {
         for (const auto& [type, bytes] : state_->items[index_]) {
           if (type == forType) {
             answer = bytes;
@@ -124,6 +126,26 @@ void InMemoryPasteboard::setReadHook(ReadHook hook) {
 void InMemoryPasteboard::setGivesNotices(bool gives) {
   std::lock_guard lock(state_->mutex);
   state_->givesNotices = gives;
+}
+
+void InMemoryPasteboard::setOwner(std::optional<PasteboardOwner> owner) {
+  std::lock_guard lock(state_->mutex);
+  state_->owner = std::move(owner);
+}
+
+void InMemoryPasteboard::setUnreadable(std::optional<PasteboardReadFailure> failure) {
+  std::lock_guard lock(state_->mutex);
+  state_->unreadable = failure;
+}
+
+std::optional<PasteboardOwner> InMemoryPasteboard::owner() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->owner;
+}
+
+PasteboardReadFailure InMemoryPasteboard::lastReadFailure() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->unreadable.value_or(PasteboardReadFailure::none);
 }
 
 Registration InMemoryPasteboard::observeChanges(ChangeObserver observer) {

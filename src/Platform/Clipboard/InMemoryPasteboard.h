@@ -48,6 +48,10 @@ class InMemoryPasteboard final : public PasteboardReading {
   void setReadHook(ReadHook hook);
   // Without notices `observeChanges` registers nothing and readers must poll.
   void setGivesNotices(bool gives);
+  // The application that owns the contents, until it is set again.
+  void setOwner(std::optional<PasteboardOwner> owner);
+  // While set, every data read gives nothing, for this reason.
+  void setUnreadable(std::optional<PasteboardReadFailure> failure);
 
   [[nodiscard]] std::vector<PasteboardWriteItem> contents() const;
   [[nodiscard]] std::vector<Write> writes() const;
@@ -64,6 +68,8 @@ class InMemoryPasteboard final : public PasteboardReading {
   std::int64_t prepareForNewContents(bool currentHostOnly) override;
   std::int64_t write(const std::vector<PasteboardWriteItem>& items, std::string_view marker) override;
   [[nodiscard]] Registration observeChanges(ChangeObserver observer) override;
+  [[nodiscard]] std::optional<PasteboardOwner> owner() const override;
+  [[nodiscard]] PasteboardReadFailure lastReadFailure() const override;
 
   struct State;
 

@@ -42,6 +42,21 @@ constexpr std::optional<PasteboardAccess> pasteboardAccess(std::int64_t raw) noe
 // "default", "ask", "alwaysAllow", "alwaysDeny".
 std::string_view name(PasteboardAccess access) noexcept;
 
+// The application behind the clipboard's contents, as the platform tells it: on X11 the client
+// whose window owns the selection.
+struct PasteboardOwner {
+  std::int32_t pid = -1;  // -1 when its process cannot be told
+  // Its application id (the desktop id a toolkit publishes, else its window class), else the
+  // name of its program (a command such as xclip has no window); nothing when neither is known.
+  std::optional<std::string> applicationID;
+  std::string name;  // for people: its window class or its program's name
+  friend bool operator==(const PasteboardOwner&, const PasteboardOwner&) = default;
+};
+
+// Why data asked for did not come: not within the time the pasteboard waits for each part of
+// it, or larger than the pasteboard reads.
+enum class PasteboardReadFailure : std::uint8_t { none, notInTime, tooLarge };
+
 class PasteboardItemReading {
  public:
   virtual ~PasteboardItemReading() = default;
@@ -80,6 +95,12 @@ class PasteboardReading {
   // the pasteboard gives no such notice. The observer must return at once and must not wait
   // for the thread that undoes its registration.
   [[nodiscard]] virtual Registration observeChanges(ChangeObserver /*observer*/) { return {}; }
+  // Who owns the contents the items were last listed from; nothing when the platform does not
+  // tell, nobody owns them, or they are this program's own.
+  [[nodiscard]] virtual std::optional<PasteboardOwner> owner() const { return std::nullopt; }
+  // Why the newest data read of another application's contents gave nothing (`none` when it
+  // came, or nothing says).
+  [[nodiscard]] virtual PasteboardReadFailure lastReadFailure() const { return PasteboardReadFailure::none; }
 };
 
 }  // namespace morvelt

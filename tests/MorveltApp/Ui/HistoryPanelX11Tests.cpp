@@ -18,6 +18,7 @@
 #include "Platform/Linux/X11/X11Connection.h"
 #include "Platform/Linux/X11/XcbKeyboard.h"
 #include "ProgramDesktopTest.h"
+#include "support/ClipboardClient.h"
 #include "support/Eventually.h"
 #include "support/Process.h"
 #include "support/TestDesktop.h"
@@ -37,15 +38,10 @@ class HistoryPanelX11 : public ProgramDesktopTest {
   void SetUp() override { startDesktop({"plain"}, false); }
 
   // Starts the program for a user who has been through the first-run window; the history
-  // runs once its first sweep is logged. It finds no web browser: its programs' path holds none
-  // (the machine may have Firefox).
+  // runs once its first sweep is logged. Its web browser is the test desktop's stand-in.
   void startMorvelt() {
     desktop_->xdotool({"mousemove", "640", "400"});
-    const auto noPrograms = desktop_->home() / "no-programs";
-    std::filesystem::create_directories(noPrograms);
-    launchMorvelt(
-        programEnvironment(language_, {{"GSETTINGS_BACKEND", std::string("keyfile")}, {"PATH", noPrograms.string()}}),
-        "clipboard.swept");
+    launchMorvelt(programEnvironment(language_, {{"GSETTINGS_BACKEND", std::string("keyfile")}}), "clipboard.swept");
     // The panel's chord is the program's once another client can no longer grab it.
     ASSERT_TRUE(testing::eventually([&] { return !panelChordFree(); }, 20s)) << log();
   }
@@ -493,9 +489,9 @@ TEST_F(HistoryPanelX11, TheRowShownIsTheRowActedOnByMouseMenuKeyAndScreenReader)
   EXPECT_TRUE(rowNamesAre({"epsilon five"})) << log();
   EXPECT_TRUE(panelShows(true));
 
-  // The menu's "Search in the browser" on a desktop without a browser: the panel closes, the
-  // user is told at the caret, and nothing of the text reaches the log (Qt's own complaint
-  // included).
+  // The menu's "Search in the browser": the panel closes and the desktop's browser (the test
+  // desktop's stand-in, whatever browser the machine has) is handed the search for that row's
+  // text; nothing of the text reaches the log.
   rightClick(accessibleRows()[0]);
   ASSERT_TRUE(menuShows());
   std::this_thread::sleep_for(300ms);
@@ -503,8 +499,59 @@ TEST_F(HistoryPanelX11, TheRowShownIsTheRowActedOnByMouseMenuKeyAndScreenReader)
   ASSERT_TRUE(key("Down"));
   ASSERT_TRUE(key("Return"));
   EXPECT_TRUE(panelShows(false));
-  ASSERT_TRUE(testing::eventually([&] { return log().find("web.notOpened") != std::string::npos; }, 5s)) << log();
+  ASSERT_TRUE(testing::eventually([&] { return !desktop_->openedAddresses().empty(); }, 10s)) << log();
+  EXPECT_EQ(desktop_->openedAddresses(), (std::vector<std::string>{"https://www.google.com/search?q=epsilon%20five"}));
+  EXPECT_NE(log().find("web.search engine=google"), std::string::npos) << log();
+  EXPECT_EQ(log().find("web.notOpened"), std::string::npos) << log();
   EXPECT_EQ(log().find("epsilon"), std::string::npos) << log();
+}
+
+// On X11 the clipboard's owner is the copy's source. A password manager's window (known by its
+// class) that owns the clipboard while the test window stays in front refuses the copy, whether
+// the owner is that window or a hidden window of its client; a copy by a program without a
+// window (xclip) is kept, and its source pill names that program, not the window in front.
+TEST_F(HistoryPanelX11, TheClipboardsOwnerIsItsSourceAndAPasswordManagerOutOfFrontIsRefused) {
+  startMorvelt();
+  struct Owner {
+    std::string instance, windowClass;
+    bool ownerShown;
+  };
+  const Owner owners[] = {{"keepassxc", "KeePassXC", true},
+                          {"bitwarden", "Bitwarden", false},
+                          {"seahorse", "Seahorse", true},
+                          {"1password", "1Password", false}};
+  int secret = 0;
+  // Each client stays to the end: a new one would be given the ids of one gone a moment before,
+  // and a window manager that has not yet seen the old window go leaves the new one unmanaged.
+  std::vector<std::unique_ptr<testing::ClipboardClient>> clients;
+  for (const auto& owner : owners) {
+    SCOPED_TRACE(owner.windowClass + (owner.ownerShown ? ", its window owns the clipboard" : ", a hidden window"));
+    auto& client = clients.emplace_back(
+        testing::ClipboardClient::copy({desktop_->display(), "secret number " + std::to_string(++secret),
+                                        std::pair{owner.instance, owner.windowClass}, owner.ownerShown, false}));
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(testing::eventually(
+        [&] {
+          return !run("/usr/bin/xdotool", {"search", "--onlyvisible", "--class", owner.windowClass}).output.empty();
+        },
+        10s));
+    ASSERT_TRUE(window_->waitForFocus("plain", 5s) || window_->focused() == "plain");
+    ASSERT_EQ(activeWindowName().find("Morvelt test window"), 0u) << activeWindowName();
+    const auto before = log().size();
+    ASSERT_TRUE(client->take());
+    EXPECT_TRUE(testing::eventually(
+        [&] { return log().find("clipboard.refused reason=abortDeniedApp", before) != std::string::npos; }, 10s))
+        << log();
+  }
+  auto copier = desktop_->copyToClipboard("copied by xclip");
+  ASSERT_TRUE(copier) << copier.error();
+  copiers_.push_back(copier.value());
+  // Opened once the history holds the copy (the pills are counted as the panel opens).
+  EXPECT_TRUE(rowNamesAreOnceOpened({"copied by xclip"})) << log();
+  // The source pills come once the sources are counted, a moment after the rows.
+  std::vector<std::string> pills;
+  EXPECT_TRUE(testing::eventually([&] { return (pills = pillNames()).size() > 1; }, 10s));
+  EXPECT_EQ(pills, (std::vector<std::string>{"All sources", "xclip"})) << log();
 }
 
 // Pasting from the panel into xterm: xterm pastes no clipboard from the keyboard, so the item

@@ -5,13 +5,16 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xinput.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
+#include "Platform/Linux/X11/X11Connection.h"
 #include "support/Eventually.h"
 
 namespace morvelt::ui {
@@ -224,6 +227,47 @@ QuitScenes::Quit QuitScenes::quit() {
   const auto sent = Clock::now();
   ::kill(program_->pid, SIGTERM);
   return awaitQuit(sent);
+}
+
+QuitScenes::Interrupted QuitScenes::interruptStart(int signal, std::chrono::milliseconds after,
+                                                   const std::string& line) {
+  Interrupted outcome;
+  if (program_) return outcome;
+  window_->poll();
+  writeSettings(QuitState::historyOpen);
+  logStart_ = log().size();
+  auto record = desktop_->launch({program()}, environment());
+  if (!record) return outcome;
+  program_ = record.value();
+  const auto launched = Clock::now();
+  if (line.empty()) {
+    std::this_thread::sleep_until(launched + after);
+  } else {
+    testing::eventually(
+        [&] { return log().find(line, logStart_) != std::string::npos || !testing::isRunning(*program_); }, 40s);
+  }
+  const auto sent = Clock::now();
+  ::kill(program_->pid, signal);
+  static_cast<Quit&>(outcome) = awaitQuit(sent);
+  outcome.logged = log().size() > logStart_;
+  return outcome;
+}
+
+std::set<std::pair<int, std::string>> QuitScenes::inputDevices() const {
+  std::set<std::pair<int, std::string>> devices;
+  const auto connection = x11::X11Connection::open(desktop_->display());
+  if (!connection) return devices;
+  xcb_connection_t* c = connection->get();
+  const auto reply =
+      makeUniqueCPtr(xcb_input_xi_query_device_reply(c, xcb_input_xi_query_device(c, XCB_INPUT_DEVICE_ALL), nullptr));
+  if (!reply) return devices;
+  for (auto it = xcb_input_xi_query_device_infos_iterator(reply.get()); it.rem > 0;
+       xcb_input_xi_device_info_next(&it)) {
+    const char* name = xcb_input_xi_device_info_name(it.data);
+    devices.emplace(it.data->deviceid,
+                    std::string(name, static_cast<std::size_t>(xcb_input_xi_device_info_name_length(it.data))));
+  }
+  return devices;
 }
 
 QuitScenes::Quit QuitScenes::loseDisplay() {

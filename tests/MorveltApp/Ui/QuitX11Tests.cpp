@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "QuitScenes.h"
 
 namespace morvelt::ui {
@@ -41,6 +43,54 @@ TEST(QuitX11Display, WhenTheDisplayGoesTheProgramEndsWithoutACrashAndKeepsEveryt
   EXPECT_EQ(ended.exitStatus, 1) << scenes.log();
   const auto broken = scenes.intact(QuitState::historyOpen);
   EXPECT_EQ(broken, std::nullopt) << *broken;
+}
+
+// SIGTERM, SIGINT or SIGHUP at any moment of the start (after the process began, after it
+// launched, once the history runs, once live correction listens): the program ends with status
+// 0 after its writes; one that came before the process could take it (it wrote nothing yet)
+// ends it by the signal. Either way nothing of its stays on the X server (no input device) and
+// what it keeps is whole.
+TEST(QuitX11Signals, ASignalAtAnyMomentOfTheStartEndsItInOrderAndLeavesNoDevice) {
+  using namespace std::chrono_literals;
+  auto started = QuitScenes::start();
+  ASSERT_TRUE(started) << started.error();
+  auto& scenes = *started.value();
+  const auto devices = scenes.inputDevices();
+  ASSERT_FALSE(devices.empty());
+  struct Moment {
+    int signal;
+    std::chrono::milliseconds after;
+    std::string line;
+  };
+  const Moment moments[] = {
+      {SIGTERM, 0ms, ""},
+      {SIGHUP, 20ms, ""},
+      {SIGINT, 60ms, ""},
+      {SIGTERM, 150ms, ""},
+      {SIGHUP, 300ms, ""},
+      {SIGINT, 600ms, ""},
+      {SIGTERM, 1000ms, ""},
+      {SIGHUP, 1600ms, ""},
+      {SIGINT, 2500ms, ""},
+      {SIGHUP, 0ms, "app.launched"},
+      {SIGTERM, 0ms, "clipboard.swept"},
+      {SIGINT, 0ms, "tap.started"},
+  };
+  for (const auto& moment : moments) {
+    SCOPED_TRACE("signal " + std::to_string(moment.signal) + " " +
+                 (moment.line.empty() ? std::to_string(moment.after.count()) + " ms after the start"
+                                      : "once the log holds " + moment.line));
+    const auto ended = scenes.interruptStart(moment.signal, moment.after, moment.line);
+    if (ended.signal != 0) {
+      EXPECT_EQ(ended.signal, moment.signal) << scenes.log();
+      EXPECT_FALSE(ended.logged) << "it ended by the signal after it had started:\n" << scenes.log();
+    } else {
+      EXPECT_EQ(ended.exitStatus, 0) << scenes.log();
+    }
+    EXPECT_EQ(scenes.inputDevices(), devices) << scenes.log();
+    const auto broken = scenes.intact(QuitState::historyOpen);
+    EXPECT_EQ(broken, std::nullopt) << *broken;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(States, QuitX11,

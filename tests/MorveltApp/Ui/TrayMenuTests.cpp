@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
@@ -165,6 +166,39 @@ TEST_F(TrayMenuTest, TheStatusItemRebuildsFromTheLoopWithTheNewestRows) {
   EXPECT_EQ(pauses, 1);
   EXPECT_EQ(texts(item.menu()), (std::vector<QString>{"Resume (15 min left)", "—", "Quit"}));
   EXPECT_TRUE(item.menu().actions()[0]->isChecked());
+}
+
+// Rows that come while the menu is open (a copy every 100 ms) wait until it closes: the row the
+// user went to with the keys stays, Return chooses it, and the new rows are there the next time.
+TEST_F(TrayMenuTest, AnOpenMenuKeepsItsRowsAndTheUsersPlaceUntilItCloses) {
+  TrayStatusItem item;
+  int quits = 0;
+  const auto rows = [&](const std::string& newest) {
+    return std::vector<MenuRow>{MenuRow::info(newest), MenuRow::separator(), MenuRow::item("Quit", [&] { ++quits; })};
+  };
+  item.setMenu(rows("copy 1"));
+  test::runQueuedEvents();
+  QMenu& menu = item.menu();
+  menu.popup(QPoint(0, 0));
+  test::runQueuedEvents();
+  ASSERT_TRUE(menu.isVisible());
+  QAction* quit = menu.actions()[2];
+  menu.setActiveAction(quit);
+  for (int copy = 2; copy <= 5; ++copy) {
+    item.setMenu(rows("copy " + std::to_string(copy)));
+    test::runQueuedEvents();
+  }
+  EXPECT_TRUE(item.rebuildPending());
+  EXPECT_EQ(texts(menu), (std::vector<QString>{"copy 1", "—", "Quit"}));
+  EXPECT_EQ(menu.activeAction(), quit);
+
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(&menu, &enter);
+  test::runQueuedEvents();
+  EXPECT_EQ(quits, 1);
+  EXPECT_FALSE(menu.isVisible());
+  EXPECT_FALSE(item.rebuildPending());
+  EXPECT_EQ(texts(menu), (std::vector<QString>{"copy 5", "—", "Quit"}));
 }
 
 TEST_F(TrayMenuTest, IconsComeFromTheIconFolderAndFallBackToText) {

@@ -109,6 +109,7 @@ std::optional<LogField> monitorField(std::string_view key, const std::string& va
     if (value == "nothingWorthStoring") return LogField::word("reason", "nothingWorthStoring");
     if (value == "nothingOffered") return LogField::word("reason", "nothingOffered");
     if (value == "nothingRead") return LogField::word("reason", "nothingRead");
+    if (value == "tooLarge") return LogField::word("reason", "tooLarge");
     for (auto verdict : {clip::GateVerdict::Case::abortMarker, clip::GateVerdict::Case::abortDeniedApp,
                          clip::GateVerdict::Case::abortNoPermission, clip::GateVerdict::Case::abortRemoteClipboard}) {
       if (value == clip::caseName(verdict)) return LogField::caseName("reason", verdict);
@@ -323,16 +324,11 @@ void ClipboardService::opened(Result<std::shared_ptr<Opened>, ClipboardFailure> 
   m->blobs = o.blobs;
   m->store = o.store;
   m->decoder = std::make_unique<clip::RichTextExtractor>();
-  // Copies are attributed from the poll's thread: the attributor is safe there, and the names
-  // of applications come from their desktop entries.
-  auto attribution = [&attributor = attributor_, &icons = environment_.icons](double start, double end) {
-    clip::SourceAttribution found = attributor.attribution(start, end);
-    for (auto* app : {&found.primary, &found.secondary}) {
-      if (*app && (*app)->bundleID) {
-        if (auto name = icons.name(*(*app)->bundleID)) (*app)->name = std::move(*name);
-      }
-    }
-    return found;
+  // Copies are attributed from the poll's thread: the attributor is safe there. The names of
+  // applications come from their desktop entries, looked up once a copy is read (a lookup may
+  // wait for the icon worker, and the next copy must not).
+  auto attribution = [&attributor = attributor_](double start, double end) {
+    return attributor.attribution(start, end);
   };
   const Clock& clock = environment_.clock;
   m->monitor = std::make_unique<clip::ClipboardMonitor>(
@@ -341,6 +337,13 @@ void ClipboardService::opened(Result<std::shared_ptr<Opened>, ClipboardFailure> 
       [&clock] { return clock.wallMilliseconds(); }, [&clock] { return clock.uptimeSeconds(); });
   m->monitor->setDeniedApplications(neverCapture_);
   m->monitor->setLog(logMonitorRecord);
+  m->monitor->setSourceNames([&icons = environment_.icons](clip::SourceAttribution& found) {
+    for (auto* app : {&found.primary, &found.secondary}) {
+      if (*app && (*app)->bundleID) {
+        if (auto name = icons.name(*(*app)->bundleID)) (*app)->name = std::move(*name);
+      }
+    }
+  });
   // An application never captured from refuses a copy while it stands behind the clipboard:
   // its process owns it, or it is in front now (a password manager closed since is neither).
   m->monitor->setSourcePresence(
@@ -480,6 +483,10 @@ std::optional<std::string> ClipboardService::statusText(const ClipCoreEvent& eve
                                      {ClipboardFailure::diskFullSentence()});
       }
       return l10n::localized(textDomain, "the copy could not be saved in the history");
+    case C::notRead:
+      return event.tooLarge
+                 ? l10n::localized(textDomain, "a copy too large to read was not stored")
+                 : l10n::localized(textDomain, "a copy did not come from its application in time — not stored");
   }
   return std::nullopt;
 }
@@ -491,6 +498,9 @@ void ClipboardService::handle(const ClipCoreEvent& event, Done done) {
     case C::captured:
     case C::deduped: {
       const std::string id = event.itemID;
+      // The item is stored: the sources counted before it are out of date now, not only once
+      // its icon has been looked up (a panel opened meanwhile would show the old pills).
+      ++sourcesChanges_;
       sourceIcon(id, [this, id, done] {
         refresh([this, id, done] {
           if (onCopied) onCopied(id);
@@ -505,7 +515,8 @@ void ClipboardService::handle(const ClipCoreEvent& event, Done done) {
     case C::pausedByAccessBehavior: accessBehavior_ = event.access; break;
     case C::rejected:
     case C::missedWhileSuspended:
-    case C::storeFailed: break;
+    case C::storeFailed:
+    case C::notRead: break;
   }
   if (onChange_) onChange_();
   call(done);

@@ -97,10 +97,11 @@ struct CorrectionServices {
 // selection, bringing the paste target back, application icons. They live as long as the
 // service.
 struct ClipboardDesktop {
+  // Before the pasteboard, which describes each new owner through it until it goes.
+  std::unique_ptr<linux_desktop::LinuxClipboardOwner> owner;
   std::unique_ptr<linux_clipboard::LinuxPasteboard> pasteboard;
   std::unique_ptr<linux_clipboard::LinuxPasteboard> primary;  // written for xterm's Shift+Insert
   std::unique_ptr<linux_desktop::LinuxWindowActivation> windows;
-  std::unique_ptr<linux_desktop::LinuxClipboardOwner> owner;
   linux_icons::LinuxAppIcon icons;
 };
 
@@ -109,9 +110,14 @@ struct ClipboardDesktop {
 std::shared_ptr<app::ClipboardControl> makeClipboard(app::AppDelegate& delegate, linux_desktop::LinuxDesktop& desktop,
                                                      MainLoop& loop) {
   auto parts = std::make_shared<ClipboardDesktop>();
-  parts->pasteboard = linux_clipboard::LinuxPasteboard::open();
-  parts->windows = linux_desktop::LinuxWindowActivation::open();
   parts->owner = linux_desktop::LinuxClipboardOwner::open();
+  linux_clipboard::LinuxPasteboard::Options clipboard;
+  // Each copy's owner (its application, or the program that copied) is its source.
+  if (parts->owner) {
+    clipboard.describeOwner = [owner = parts->owner.get()](std::uint32_t window) { return owner->describe(window); };
+  }
+  parts->pasteboard = linux_clipboard::LinuxPasteboard::open(clipboard);
+  parts->windows = linux_desktop::LinuxWindowActivation::open();
   if (!parts->pasteboard || !parts->windows) {
     app::DiagnosticLog::write(app::LogLine("clipboard.unavailable", {app::LogField::word("reason", "display")}),
                               app::DiagnosticLog::Channel::clipboard, app::DiagnosticLog::Level::error);

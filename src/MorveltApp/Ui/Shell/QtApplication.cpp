@@ -19,6 +19,7 @@
 #include "MorveltApp/Ui/Shell/QtViews.h"
 #include "MorveltApp/Ui/Shell/SingleInstance.h"
 #include "Platform/Base/Localization.h"
+#include "Platform/Base/TerminationLatch.h"
 #include "Platform/Linux/Desktop/LinuxWakeNotices.h"
 #include "Platform/Linux/Qt/QtMainLoop.h"
 #include "Platform/Linux/Qt/TerminationSignals.h"
@@ -46,6 +47,21 @@ std::vector<app::MenuRow> standaloneRows(QtViews& views, app::UpdateCoordinator&
   return rows;
 }
 
+void logSignal(int number) {
+  const LogField name = number == SIGTERM  ? LogField::word("name", "SIGTERM")
+                        : number == SIGHUP ? LogField::word("name", "SIGHUP")
+                                           : LogField::word("name", "SIGINT");
+  DiagnosticLog::write(LogLine("app.signal", {name}), DiagnosticLog::Channel::correction);
+}
+
+// Whether a termination signal came before the program added anything to the display: it then
+// ends at once (each signal logged), with nothing to take away.
+bool signalledBeforeStart() {
+  const auto pending = TerminationLatch::take();
+  for (const int number : pending) logSignal(number);
+  return !pending.empty();
+}
+
 }  // namespace
 
 int QtApplication::run(const app::ProcessValues& values, ApplicationHooks hooks) {
@@ -57,6 +73,7 @@ int QtApplication::run(const app::ProcessValues& values, ApplicationHooks hooks)
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
   }
+  if (signalledBeforeStart()) return EXIT_SUCCESS;
   static int argc = 1;
   static char programName[] = "morvelt";
   static char* argv[] = {programName, nullptr};
@@ -108,11 +125,12 @@ int QtApplication::run(const app::ProcessValues& values, ApplicationHooks hooks)
       QApplication::quit();
     });
   };
+  // The signals are held from the process's start (entry::main): one that came while the
+  // program connected ends it before the application adds anything; later ones quit from the
+  // loop, in order, and during the quit they change nothing.
+  if (signalledBeforeStart()) return EXIT_SUCCESS;
   linux_qt::TerminationSignals termination([&](int number) {
-    const LogField name = number == SIGTERM  ? LogField::word("name", "SIGTERM")
-                          : number == SIGHUP ? LogField::word("name", "SIGHUP")
-                                             : LogField::word("name", "SIGINT");
-    DiagnosticLog::write(LogLine("app.signal", {name}), DiagnosticLog::Channel::correction);
+    logSignal(number);
     quit();
   });
   // A session that ends the loop some other way still stops the core in order.
@@ -133,7 +151,8 @@ int QtApplication::run(const app::ProcessValues& values, ApplicationHooks hooks)
   DiagnosticLog::write(LogLine("app.launched", {LogField("tray", views->tray().trayAvailable())}),
                        DiagnosticLog::Channel::correction);
 
-  const int status = QApplication::exec();
+  // A quit the launch already ran (a signal read by a loop of its own) leaves no loop to run.
+  const int status = terminated ? EXIT_SUCCESS : QApplication::exec();
   terminate();
   updates.reset();
   views.reset();

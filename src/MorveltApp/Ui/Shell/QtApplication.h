@@ -1,8 +1,9 @@
 #pragma once
 // The desktop application on Qt: a QApplication without a main window (closing the last
 // window never quits), Qt's event loop as the main loop, the tray, and one quit path for the
-// menu's Quit, SIGTERM and SIGINT. A second start while one runs asks the running copy to show
-// itself and ends with status 0.
+// menu's Quit, SIGTERM, SIGINT and SIGHUP, each ending with status 0 (a signal that came before
+// the application added anything to the display ends it before it does). A second start while
+// one runs asks the running copy to show itself and ends with status 0.
 //
 // The application core plugs in through the hooks: `launched` brings it up once the loop, the
 // views and the wake notices exist (the tray shows right after), `willTerminate` stops it in

@@ -30,6 +30,13 @@ TrayStatusItem::TrayStatusItem(std::filesystem::path iconFolder)
   QObject::connect(menu_.get(), &QMenu::aboutToShow, context_.get(), [this] {
     if (onOpen_) onOpen_();
   });
+  // Rows that came while the menu was open are put in once it closes, after the row chosen (if
+  // any) has been taken.
+  QObject::connect(menu_.get(), &QMenu::aboutToHide, context_.get(), [this] {
+    if (pendingRows_)
+      QMetaObject::invokeMethod(
+          context_.get(), [this] { rebuild(); }, Qt::QueuedConnection);
+  });
 }
 
 TrayStatusItem::~TrayStatusItem() {
@@ -58,7 +65,9 @@ void TrayStatusItem::setMenu(std::vector<app::MenuRow> rows) {
 }
 
 void TrayStatusItem::rebuild() {
-  if (!pendingRows_) return;
+  // Never under the user: an open menu keeps its rows, its highlighted row and its keyboard
+  // place until it closes (the rows would go, and the key chosen with them).
+  if (!pendingRows_ || menu_->isVisible()) return;
   auto rows = std::move(*pendingRows_);
   pendingRows_.reset();
   TrayMenu::fill(*menu_, rows, AppIcons::paletteIsDark());

@@ -2,7 +2,9 @@
 // The status item as a tray icon (QSystemTrayIcon): the status symbol's image for the panel,
 // the status menu as its context menu, and the same menu on a left click. The menu is rebuilt
 // whole from the rows, from the event loop: setMenu only queues the rebuild, so a row's own
-// action may hand over new rows while Qt is still inside that row's signal. Without a tray host
+// action may hand over new rows while Qt is still inside that row's signal. An open menu is never
+// rebuilt: rows that come meanwhile (a copy every 100 ms) wait until it closes, so the row the
+// user went to with the keys or the pointer stays, and Return or a click chooses it. Without a tray host
 // (a bare X server, a desktop without a tray) the program goes on without the icon, and the
 // log says so; Qt docks the icon when a tray host appears later.
 
@@ -39,7 +41,7 @@ class TrayStatusItem final : public app::StatusItem {
   [[nodiscard]] bool trayAvailable() const;
   // The menu as built by the last rebuild (tests, screenshots).
   [[nodiscard]] QMenu& menu() noexcept { return *menu_; }
-  // Whether a rebuild is queued and has not run yet.
+  // Whether rows wait to be put in (queued, or held while the menu is open).
   [[nodiscard]] bool rebuildPending() const noexcept { return !!pendingRows_; }
   // The icon shown now, and whether it is the text stand-in.
   [[nodiscard]] QIcon icon() const { return tray_->icon(); }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <future>
@@ -90,9 +91,10 @@ struct Listing {
   // hung owner): the same change is listed again a few times before the empty list stands.
   bool answered = true;
   bool own = false;
-  std::shared_ptr<const Content> content;  // own
-  std::vector<std::string> targets;        // another owner's targets, in its order
-  std::vector<std::string> uris;           // its text/uri-list, when offered
+  xcb_window_t ownerWindow = XCB_WINDOW_NONE;  // another owner's, as the server named it
+  std::shared_ptr<const Content> content;      // own
+  std::vector<std::string> targets;            // another owner's targets, in its order
+  std::vector<std::string> uris;               // its text/uri-list, when offered
   std::vector<std::vector<std::string>> itemTypes;
 };
 
@@ -121,9 +123,20 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
   bool owned = false;
   xcb_timestamp_t ownTimestamp = 0;
   std::deque<xcb_timestamp_t> ownTimestamps;  // our recent SetSelectionOwner times
+  // The owner window the newest notice named, and the count it moved to.
+  std::pair<std::int64_t, xcb_window_t> noticedOwner{-1, XCB_WINDOW_NONE};
   std::shared_ptr<const Content> content;
   std::vector<IncrSend> sends;  // server thread only
   std::deque<Event> deferred;   // server thread only
+
+  // The owners the change notices named, as `describeOwner` told them (newest last).
+  struct Described {
+    std::int64_t count = 0;
+    std::optional<PasteboardOwner> owner;
+  };
+  mutable std::mutex ownerMutex;
+  mutable std::condition_variable ownerDescribed;
+  std::deque<Described> described;
 
   // The reading side.
   mutable std::mutex readMutex;
@@ -131,8 +144,32 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
   xcb_connection_t* reader = nullptr;  // readerConnection's
   xcb_window_t readWindow = 0;
   std::shared_ptr<const Listing> listing;
-  int listingAttempts = 0;                                          // listings made for `listing->count`
-  std::map<std::string, std::optional<PasteboardBytes>> dataCache;  // the listing's, by target
+  int listingAttempts = 0;  // listings made for `listing->count`
+  struct Fetched {
+    std::optional<PasteboardBytes> data;
+    PasteboardReadFailure failure = PasteboardReadFailure::none;
+  };
+  std::map<std::string, Fetched> dataCache;  // the listing's, by target
+  // Why the newest fetch gave nothing, and the newest data read of another owner's contents.
+  PasteboardReadFailure fetchFailure = PasteboardReadFailure::none;
+  std::atomic<PasteboardReadFailure> dataFailure{PasteboardReadFailure::none};
+  // Read windows a transfer was given up on: an owner may still write to them until it loses
+  // the clipboard (a window gone under it would fail it), so they go once the owner changes.
+  std::vector<xcb_window_t> retiredWindows;
+
+  // The offer (TARGETS) of a new owner is asked for on the serving thread the moment its notice
+  // comes, on the reader connection, to a new window for each change (a late answer to an
+  // older request never matches); the listing then only takes the answer. The last few windows
+  // stay, so an owner answering late writes to a window that still exists.
+  xcb_atom_t offerProperty = XCB_ATOM_NONE;
+  struct OfferAsked {
+    std::int64_t count = -1;
+    xcb_window_t window = XCB_WINDOW_NONE;
+  };
+  OfferAsked offerAsked;                  // under mutex
+  std::deque<xcb_window_t> offerWindows;  // serving thread only
+  // Answers to the offer requests that came while the reader waited for something else.
+  std::deque<Event> offerAnswers;  // reader side only
   std::unordered_map<xcb_atom_t, std::string> atomNames;
   std::unordered_map<std::string, xcb_atom_t> nameAtoms;
   // Without XFixes: the owner and its TIMESTAMP as the last reading of the count found them.
@@ -188,6 +225,7 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
                                             XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
     }
     readWindow = readerConnection->createInputWindow(XCB_EVENT_MASK_PROPERTY_CHANGE);
+    offerProperty = readerConnection->atom("MORVELT_OFFER");
     xcb_flush(server);
     xcb_flush(reader);
     if (!wakeSignal.open() || !readerWake.open()) return false;
@@ -302,8 +340,13 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
           content.reset();
         }
         now = ++count;
+        noticedOwner = {now, notify->owner};
       }
+      // Before anything else: the new owner is asked for what it offers at once.
+      if (notify->owner != XCB_WINDOW_NONE && notify->owner != serverWindow) askOffer(now);
       changed(now);
+      // Described beside the reading the notice started, while the owner is surely there.
+      if (options.describeOwner) describe(now, notify->owner);
     } else if (type == XCB_SELECTION_REQUEST) {
       answer(*reinterpret_cast<xcb_selection_request_event_t*>(ev));
     } else if (type == XCB_SELECTION_CLEAR) {
@@ -318,6 +361,61 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
       auto* property = reinterpret_cast<xcb_property_notify_event_t*>(ev);
       if (property->state == XCB_PROPERTY_DELETE) continueSend(property->window, property->atom);
     }
+  }
+
+  // Asks the owner of `change` for its TARGETS (serving thread; a request on the reader
+  // connection, which the reading side alone reads from).
+  void askOffer(std::int64_t change) {
+    const xcb_window_t window = xcb_generate_id(reader);
+    xcb_create_window(reader, XCB_COPY_FROM_PARENT, window, readerConnection->root(), -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_convert_selection(reader, window, selection, targetsAtom, offerProperty, XCB_CURRENT_TIME);
+    offerWindows.push_back(window);
+    while (offerWindows.size() > 4) {
+      xcb_destroy_window(reader, offerWindows.front());
+      offerWindows.pop_front();
+    }
+    xcb_flush(reader);
+    std::lock_guard lock(mutex);
+    offerAsked = {change, window};
+  }
+
+  void describe(std::int64_t change, xcb_window_t window) {
+    std::optional<PasteboardOwner> owner;
+    if (window != XCB_WINDOW_NONE && window != serverWindow) owner = options.describeOwner(window);
+    {
+      std::lock_guard lock(ownerMutex);
+      described.push_back({change, std::move(owner)});
+      if (described.size() > 16) described.pop_front();
+    }
+    ownerDescribed.notify_all();
+  }
+
+  // The owner of the listed change; waits for the description its notice started.
+  std::optional<PasteboardOwner> ownerOf() {
+    std::shared_ptr<const Listing> listed;
+    {
+      std::lock_guard lock(readMutex);
+      listed = listing;
+    }
+    if (!listed || listed->own || !options.describeOwner) return std::nullopt;
+    if (!xfixes) {
+      if (listed->ownerWindow == XCB_WINDOW_NONE || listed->ownerWindow == serverWindow) return std::nullopt;
+      return options.describeOwner(listed->ownerWindow);
+    }
+    std::unique_lock lock(ownerMutex);
+    std::optional<PasteboardOwner> found;
+    const bool told = ownerDescribed.wait_for(lock, options.replyTimeout, [&] {
+      for (const auto& entry : described) {
+        if (entry.count == listed->count) {
+          found = entry.owner;
+          return true;
+        }
+      }
+      // A newer change was described already: this one's description is not coming.
+      return !described.empty() && described.back().count > listed->count;
+    });
+    return told ? found : std::nullopt;
   }
 
   void answer(const xcb_selection_request_event_t& request) {
@@ -447,9 +545,16 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
   Event awaitReader(Clock::time_point deadline, std::int64_t since,
                     const std::function<bool(xcb_generic_event_t*)>& match) {
     const int fd = xcb_get_file_descriptor(reader);
+    for (auto it = offerAnswers.begin(); it != offerAnswers.end(); ++it) {
+      if (!match(it->get())) continue;
+      Event found = std::move(*it);
+      offerAnswers.erase(it);
+      return found;
+    }
     while (true) {
       while (auto ev = makeUniqueCPtr(xcb_poll_for_event(reader))) {
         if (match(ev.get())) return ev;
+        keepOfferAnswer(std::move(ev));
       }
       if (xcb_connection_has_error(reader) || count.load() != since) return nullptr;
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -460,11 +565,59 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
     }
   }
 
-  // After a time-out a late answer could still arrive: a new window never receives it.
+  // An answer to an offer request, kept for the listing that takes it (the newest few).
+  void keepOfferAnswer(Event ev) {
+    if ((ev->response_type & 0x7F) != XCB_SELECTION_NOTIFY) return;
+    auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(ev.get());
+    if (n->target != targetsAtom || (n->property != offerProperty && n->property != XCB_ATOM_NONE)) return;
+    offerAnswers.push_back(std::move(ev));
+    while (offerAnswers.size() > 8) offerAnswers.pop_front();
+  }
+
+  // The offer of `change`: the answer to the request the notice made, else asked now.
+  std::optional<PasteboardBytes> offerOf(std::int64_t change) {
+    OfferAsked asked;
+    {
+      std::lock_guard lock(mutex);
+      asked = offerAsked;
+      // Taken once: a listing made again for the same change asks again.
+      if (asked.count == change) offerAsked = {};
+    }
+    if (asked.count != change) return fetch(targetsAtom);
+    fetchFailure = PasteboardReadFailure::none;
+    const Event ev = awaitReader(Clock::now() + options.replyTimeout, change, [&](xcb_generic_event_t* e) {
+      if ((e->response_type & 0x7F) != XCB_SELECTION_NOTIFY) return false;
+      auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(e);
+      return n->requestor == asked.window && n->selection == selection && n->target == targetsAtom;
+    });
+    if (!ev) {
+      if (count.load() == change) fetchFailure = PasteboardReadFailure::notInTime;
+      return std::nullopt;
+    }
+    if (reinterpret_cast<xcb_selection_notify_event_t*>(ev.get())->property == XCB_ATOM_NONE) return std::nullopt;
+    const auto reply = readerConnection->propertyReply(asked.window, offerProperty, UINT32_MAX,
+                                                       XCB_GET_PROPERTY_TYPE_ANY, true);
+    // A list of targets in parts is no offer anyone makes: asked again the usual way.
+    if (!reply || reply->type == incrAtom) return fetch(targetsAtom);
+    const auto* data = static_cast<const std::uint8_t*>(xcb_get_property_value(reply.get()));
+    return PasteboardBytes(data, data + xcb_get_property_value_length(reply.get()));
+  }
+
+  // After a time-out a late answer could still arrive: a new window never receives it. The old
+  // one stays until the owner changes (an owner writing to a window gone under it would fail).
   void freshReadWindow() {
-    xcb_destroy_window(reader, readWindow);
+    retiredWindows.push_back(readWindow);
+    if (retiredWindows.size() > 8) {
+      xcb_destroy_window(reader, retiredWindows.front());
+      retiredWindows.erase(retiredWindows.begin());
+    }
     readWindow = readerConnection->createInputWindow(XCB_EVENT_MASK_PROPERTY_CHANGE);
     xcb_flush(reader);
+  }
+
+  void dropRetiredWindows() {
+    for (const xcb_window_t window : retiredWindows) xcb_destroy_window(reader, window);
+    retiredWindows.clear();
   }
 
   // The transfer property of the read window, whole, deleted as it is read (which asks an
@@ -475,12 +628,21 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
 
   // The owner's data for a target. Nothing when it does not answer within `timeout` (the reply
   // timeout when zero), and nothing once the owner changes while it is read: a transfer that
-  // still trickles from an owner that lost the clipboard is dropped.
+  // still trickles from an owner that lost the clipboard is dropped. A transfer in parts goes on
+  // for as long as each part comes within the reply timeout, up to `maxBytes`. Why it gave
+  // nothing is left in `fetchFailure`.
   std::optional<PasteboardBytes> fetch(xcb_atom_t target, std::chrono::milliseconds timeout = {}) {
+    fetchFailure = PasteboardReadFailure::none;
     if (xcb_connection_has_error(reader)) return std::nullopt;
-    while (makeUniqueCPtr(xcb_poll_for_event(reader))) {
-    }
+    while (auto ev = makeUniqueCPtr(xcb_poll_for_event(reader))) keepOfferAnswer(std::move(ev));
     const std::int64_t since = count.load();
+    // Waited for in vain while the owner stayed: not in time (an owner that changed is no
+    // failure of the read).
+    const auto missed = [&] {
+      if (count.load() == since && !xcb_connection_has_error(reader)) fetchFailure = PasteboardReadFailure::notInTime;
+      freshReadWindow();
+      return std::nullopt;
+    };
     xcb_delete_property(reader, readWindow, propertyAtom);
     xcb_convert_selection(reader, readWindow, selection, target, propertyAtom, XCB_CURRENT_TIME);
     xcb_flush(reader);
@@ -491,10 +653,7 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
       auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(e);
       return n->requestor == readWindow && n->selection == selection && n->target == target;
     });
-    if (!ev) {
-      freshReadWindow();
-      return std::nullopt;
-    }
+    if (!ev) return missed();
     if (reinterpret_cast<xcb_selection_notify_event_t*>(ev.get())->property == XCB_ATOM_NONE) return std::nullopt;
 
     const auto reply = readProperty();
@@ -502,30 +661,39 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
     if (reply->type != incrAtom) {
       const auto* data = static_cast<const std::uint8_t*>(xcb_get_property_value(reply.get()));
       const auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
-      if (length > options.maxBytes) return std::nullopt;
+      if (length > options.maxBytes) {
+        fetchFailure = PasteboardReadFailure::tooLarge;
+        return std::nullopt;
+      }
       return PasteboardBytes(data, data + length);
     }
-    // Incremental: each chunk replaces the (deleted) property; an empty one ends it.
+    // Incremental: each chunk replaces the (deleted) property; an empty one ends it. The owner
+    // announces at least the size it will send: more than is read ends it before it starts.
+    if (reply->format == 32 && xcb_get_property_value_length(reply.get()) >= 4) {
+      std::uint32_t announced = 0;
+      std::memcpy(&announced, xcb_get_property_value(reply.get()), 4);
+      if (announced > options.maxBytes) {
+        fetchFailure = PasteboardReadFailure::tooLarge;
+        freshReadWindow();
+        return std::nullopt;
+      }
+    }
     xcb_flush(reader);
     PasteboardBytes all;
-    const auto overall = started + std::chrono::seconds(10);
     while (true) {
-      const auto deadline = std::min(overall, Clock::now() + options.replyTimeout);
-      const Event notify = awaitReader(deadline, since, [&](xcb_generic_event_t* e) {
+      const Event notify = awaitReader(Clock::now() + options.replyTimeout, since, [&](xcb_generic_event_t* e) {
         if ((e->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
         auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
         return p->window == readWindow && p->atom == propertyAtom && p->state == XCB_PROPERTY_NEW_VALUE;
       });
-      if (!notify) {
-        freshReadWindow();
-        return std::nullopt;
-      }
+      if (!notify) return missed();
       const auto chunk = readProperty();
       xcb_flush(reader);
       if (!chunk) return std::nullopt;
       const auto length = static_cast<std::size_t>(xcb_get_property_value_length(chunk.get()));
       if (length == 0) return all;
       if (all.size() + length > options.maxBytes) {
+        fetchFailure = PasteboardReadFailure::tooLarge;
         freshReadWindow();
         return std::nullopt;
       }
@@ -582,6 +750,7 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
     auto fresh = std::make_shared<Listing>();
     fresh->count = now;
     dataCache.clear();
+    if (!sameChange) dropRetiredWindows();
     {
       std::lock_guard lock(mutex);
       if (owned && content) {
@@ -596,10 +765,20 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
         fresh->itemTypes.push_back(std::move(types));
       }
     } else {
-      const auto owner =
-          makeUniqueCPtr(xcb_get_selection_owner_reply(reader, xcb_get_selection_owner(reader, selection), nullptr));
-      if (owner && owner->owner != XCB_WINDOW_NONE) {
-        const auto targets = fetch(targetsAtom);
+      // The owner the change's notice named, without asking the server again.
+      std::optional<xcb_window_t> owner;
+      {
+        std::lock_guard lock(mutex);
+        if (xfixes && noticedOwner.first == now) owner = noticedOwner.second;
+      }
+      if (!owner) {
+        const auto reply =
+            makeUniqueCPtr(xcb_get_selection_owner_reply(reader, xcb_get_selection_owner(reader, selection), nullptr));
+        if (reply) owner = reply->owner;
+      }
+      if (owner && *owner != XCB_WINDOW_NONE) {
+        fresh->ownerWindow = *owner;
+        const auto targets = offerOf(now);
         fresh->answered = targets.has_value();
         if (targets && targets->size() % 4 == 0) {
           for (std::size_t i = 0; i + 4 <= targets->size(); i += 4) {
@@ -651,15 +830,17 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
     }
   }
 
-  std::optional<PasteboardBytes> fetchTarget(const std::string& target) {
+  const Fetched& fetchTarget(const std::string& target) {
     if (auto found = dataCache.find(target); found != dataCache.end()) return found->second;
-    auto data = fetch(atomOf(target));
-    dataCache.emplace(target, data);
-    return data;
+    Fetched fetched;
+    fetched.data = fetch(atomOf(target));
+    fetched.failure = fetchFailure;
+    return dataCache.emplace(target, std::move(fetched)).first->second;
   }
 
   std::optional<PasteboardBytes> data(std::size_t index, std::string_view type) {
     std::lock_guard lock(readMutex);
+    dataFailure = PasteboardReadFailure::none;
     auto l = currentListing();
     if (index >= l->itemTypes.size()) return std::nullopt;
     if (l->own) {
@@ -688,8 +869,12 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
       }
     }
     for (const auto& target : sources) {
-      auto bytes = fetchTarget(target);
-      if (!bytes) continue;
+      const Fetched& fetched = fetchTarget(target);
+      if (!fetched.data) {
+        if (fetched.failure != PasteboardReadFailure::none) dataFailure = fetched.failure;
+        continue;
+      }
+      const auto& bytes = fetched.data;
       if (target == "STRING") {
         const std::string text =
             utf8FromLatin1(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
@@ -819,6 +1004,10 @@ bool LinuxPasteboard::ownsSelection() const {
 }
 
 std::int64_t LinuxPasteboard::changeCount() const { return impl_->xfixes ? impl_->count.load() : impl_->probe(); }
+
+std::optional<PasteboardOwner> LinuxPasteboard::owner() const { return impl_->ownerOf(); }
+
+PasteboardReadFailure LinuxPasteboard::lastReadFailure() const { return impl_->dataFailure.load(); }
 
 bool LinuxPasteboard::givesNotices() const noexcept { return impl_->xfixes; }
 

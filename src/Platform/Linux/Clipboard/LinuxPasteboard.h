@@ -9,12 +9,19 @@
 // reply: an owner can hang, and a transfer stops as soon as the owner changes); a listing is
 // kept until the count moves, so an idle poll costs no X traffic. An owner that leaves TARGETS unanswered is asked
 // again on the next few listings of the same change, so a copy from a busy application is not lost to one slow reply.
+// A large copy comes in parts (INCR): it is read for as long as each part comes within the reply time, up to
+// `maxBytes`; why a read gave nothing (not in time, too large) is told by `lastReadFailure`. A window of ours that
+// a transfer was given up on stays until the owner changes, so an owner still writing to it does not fail.
+// The owner of each change is described (`Options::describeOwner`: its process and application) as soon as the
+// notice names its window, beside the reading of its contents.
 // Writing takes ownership of the selection; a thread of its own serves other clients' requests (TARGETS, TIMESTAMP,
 // MULTIPLE and every offered target, INCR for large data) until another client takes the selection. Targets and type
 // identifiers map to each other as X11Clipboard says.
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +42,8 @@ class LinuxPasteboard final : public PasteboardReading {
     // False: no notices even where the server has XFixes; the count is read by asking, as on a
     // server without it.
     bool changeNotices = true;
+    // The application behind an owner window (another client's); none: owners are not told.
+    std::function<std::optional<PasteboardOwner>(std::uint32_t window)> describeOwner;
   };
 
   // Nothing when the display cannot be opened.
@@ -61,6 +70,10 @@ class LinuxPasteboard final : public PasteboardReading {
   std::int64_t write(const std::vector<PasteboardWriteItem>& items, std::string_view marker) override;
   // Told on the serving thread; inactive without XFixes.
   [[nodiscard]] Registration observeChanges(ChangeObserver observer) override;
+  // The owner of the listed change as `describeOwner` tells it; waits (at most the reply time)
+  // for the description the change notice started.
+  [[nodiscard]] std::optional<PasteboardOwner> owner() const override;
+  [[nodiscard]] PasteboardReadFailure lastReadFailure() const override;
 
   struct Impl;
 

@@ -2,11 +2,30 @@
 
 #include <xcb/xcb.h>
 
+#include <filesystem>
+#include <fstream>
+#include <utility>
+
 #include "Platform/Base/UniqueCPtr.h"
 #include "Platform/Linux/Desktop/ClientProcess.h"
 #include "Platform/Linux/X11/X11Connection.h"
 
 namespace morvelt::linux_desktop {
+namespace {
+
+// The name of a local process's program: its executable's file name, else its command name.
+std::optional<std::string> programName(std::int32_t pid) {
+  const std::filesystem::path process = "/proc/" + std::to_string(pid);
+  std::error_code ec;
+  const auto executable = std::filesystem::read_symlink(process / "exe", ec);
+  if (!ec && !executable.filename().empty()) return executable.filename().string();
+  std::ifstream comm(process / "comm");
+  std::string name;
+  if (std::getline(comm, name) && !name.empty()) return name;
+  return std::nullopt;
+}
+
+}  // namespace
 
 std::unique_ptr<LinuxClipboardOwner> LinuxClipboardOwner::open(const std::optional<std::string>& display) {
   auto connection = x11::X11Connection::open(x11::displayName(display));
@@ -18,6 +37,10 @@ LinuxClipboardOwner::LinuxClipboardOwner(std::unique_ptr<x11::X11Connection> con
     : connection_(std::move(connection)) {
   clipboardAtom_ = connection_->atom("CLIPBOARD");
   pidAtom_ = connection_->atom("_NET_WM_PID");
+  gtkAppAtom_ = connection_->atom("_GTK_APPLICATION_ID");
+  kdeDesktopAtom_ = connection_->atom("_KDE_NET_WM_DESKTOP_FILE");
+  netNameAtom_ = connection_->atom("_NET_WM_NAME");
+  clientListAtom_ = connection_->atom("_NET_CLIENT_LIST");
 }
 
 LinuxClipboardOwner::~LinuxClipboardOwner() = default;
@@ -31,6 +54,60 @@ std::optional<std::int32_t> LinuxClipboardOwner::ownerPID() const {
   if (!owner || owner->owner == XCB_WINDOW_NONE) return std::nullopt;
   // The owner is often a hidden window without properties: the server's word first.
   return ClientProcess::of(*connection_, owner->owner, pidAtom_, /*serverFirst=*/true);
+}
+
+std::optional<PasteboardOwner> LinuxClipboardOwner::describe(std::uint32_t window) const {
+  std::lock_guard lock(mutex_);
+  if (connection_->broken() || window == XCB_WINDOW_NONE) return std::nullopt;
+  PasteboardOwner owner;
+  if (const auto pid = ClientProcess::of(*connection_, window, pidAtom_, /*serverFirst=*/true)) owner.pid = *pid;
+  // A window's application id and name, as the application in front is named.
+  const auto named = [&](xcb_window_t w) -> std::optional<std::pair<std::string, std::string>> {
+    const auto windowClass = connection_->windowClass(w);
+    std::string id;
+    if (auto gtk = connection_->text(w, gtkAppAtom_); gtk && !gtk->empty()) {
+      id = *gtk;
+    } else if (auto desktop = connection_->text(w, kdeDesktopAtom_); desktop && !desktop->empty()) {
+      id = *desktop;
+    } else if (windowClass && !windowClass->second.empty()) {
+      id = windowClass->second;
+    } else if (windowClass && !windowClass->first.empty()) {
+      id = windowClass->first;
+    }
+    if (id.empty()) return std::nullopt;
+    std::string name = windowClass && !windowClass->second.empty() ? windowClass->second : id;
+    return std::pair{std::move(id), std::move(name)};
+  };
+  auto application = named(window);
+  // The client's windows share the upper bits of their ids: one the window manager lists, else
+  // one at the top that no window manager has taken in (yet).
+  const std::uint32_t mask = xcb_get_setup(connection_->get())->resource_id_mask;
+  const auto sameClient = [&](std::uint32_t other) { return (other & ~mask) == (window & ~mask); };
+  if (!application) {
+    for (const std::uint32_t listed : connection_->cardinals(connection_->root(), clientListAtom_, XCB_ATOM_WINDOW)) {
+      if (sameClient(listed) && (application = named(listed))) break;
+    }
+  }
+  if (!application) {
+    xcb_connection_t* c = connection_->get();
+    if (const auto tree = makeUniqueCPtr(xcb_query_tree_reply(c, xcb_query_tree(c, connection_->root()), nullptr))) {
+      const xcb_window_t* children = xcb_query_tree_children(tree.get());
+      for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        if (sameClient(children[i]) && children[i] != window && (application = named(children[i]))) break;
+      }
+    }
+  }
+  if (application) {
+    owner.applicationID = std::move(application->first);
+    owner.name = std::move(application->second);
+  } else if (owner.pid > 0) {
+    if (auto program = programName(owner.pid)) {
+      owner.applicationID = *program;
+      owner.name = *program;
+    }
+  }
+  if (!owner.applicationID && owner.pid <= 0) return std::nullopt;
+  return owner;
 }
 
 }  // namespace morvelt::linux_desktop

@@ -1,7 +1,11 @@
 #pragma once
 // The process that owns the X11 CLIPBOARD selection, asked on a connection of its own: the
 // selection's owner window, then the process the X server knows for its client (X-Resource),
-// else the window's _NET_WM_PID.
+// else the window's _NET_WM_PID. `describe` tells the application behind an owner window: the
+// window's own application id (the desktop id a toolkit publishes, else its WM_CLASS class), else
+// that of a window of the same client that the window manager lists, or that stands at the top
+// not taken in by one yet (a toolkit's clipboard window is hidden, its application's windows are
+// not), else the name of the client's program (xclip).
 
 #include <cstdint>
 #include <memory>
@@ -10,6 +14,7 @@
 #include <string>
 
 #include "Platform/Clipboard/ClipboardOwner.h"
+#include "Platform/Clipboard/Pasteboard.h"
 
 namespace morvelt::x11 {
 class X11Connection;
@@ -26,6 +31,9 @@ class LinuxClipboardOwner final : public ClipboardOwner {
   LinuxClipboardOwner& operator=(const LinuxClipboardOwner&) = delete;
 
   [[nodiscard]] std::optional<std::int32_t> ownerPID() const override;
+  // The application behind an owner window; nothing when neither its application nor its
+  // process can be told (a window gone already, a remote client without windows). Any thread.
+  [[nodiscard]] std::optional<PasteboardOwner> describe(std::uint32_t window) const;
 
  private:
   explicit LinuxClipboardOwner(std::unique_ptr<x11::X11Connection> connection);
@@ -34,6 +42,10 @@ class LinuxClipboardOwner final : public ClipboardOwner {
   std::unique_ptr<x11::X11Connection> connection_;
   std::uint32_t clipboardAtom_ = 0;
   std::uint32_t pidAtom_ = 0;
+  std::uint32_t gtkAppAtom_ = 0;
+  std::uint32_t kdeDesktopAtom_ = 0;
+  std::uint32_t netNameAtom_ = 0;
+  std::uint32_t clientListAtom_ = 0;
 };
 
 }  // namespace morvelt::linux_desktop

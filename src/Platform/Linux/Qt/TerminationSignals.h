@@ -1,12 +1,12 @@
 #pragma once
-// SIGTERM, SIGINT and SIGHUP (a session that ends sends SIGTERM, then SIGHUP; a terminal that
-// closes, SIGHUP) as a call on the main thread: the handler only writes the signal's number
-// into a pipe, and a socket notifier on Qt's event loop reads it and calls `onSignal`, where the
-// program quits the same way as from its menu. One instance per process; the previous
-// handlers come back when it goes.
+// SIGTERM, SIGINT and SIGHUP as a call on the main thread: the process holds them
+// (`TerminationLatch`, from the start of the process on), and a socket notifier on Qt's event
+// loop reads the latch's pipe and calls `onSignal`, where the program quits the same way as
+// from its menu. A signal that came before the object was made reaches it once the loop runs.
+// One instance at a time; when it goes, the signals stay held (nothing ends the process halfway
+// through its end).
 
 #include <QSocketNotifier>
-#include <csignal>
 #include <functional>
 #include <memory>
 
@@ -17,8 +17,8 @@ class TerminationSignals {
   // Called on the thread that made the object, once per signal received.
   using Handler = std::function<void(int signalNumber)>;
 
-  // Installs the handlers; nothing is installed (and `installed()` is false) when the pipe
-  // cannot be made or another instance exists.
+  // Holds the signals (when the process does not yet) and listens; nothing listens (and
+  // `installed()` is false) when they cannot be held or another instance exists.
   explicit TerminationSignals(Handler onSignal);
   ~TerminationSignals();
   TerminationSignals(const TerminationSignals&) = delete;
@@ -30,12 +30,7 @@ class TerminationSignals {
   void drain();
 
   Handler onSignal_;
-  int readFd_ = -1;
-  int writeFd_ = -1;
   std::unique_ptr<QSocketNotifier> notifier_;
-  struct sigaction previousTerm_ {};
-  struct sigaction previousInt_ {};
-  struct sigaction previousHup_ {};
 };
 
 }  // namespace morvelt::linux_qt

@@ -177,6 +177,8 @@ TEST(ClipboardRows, StatusTextsOfEvents) {
       {ClipCoreEvent::swept({}), std::nullopt},
       {ClipCoreEvent::storeFailed(clip::StoreOperation::insert, "", "disk full"),
        "the copy could not be saved in the history"},
+      {ClipCoreEvent::notRead(true), "a copy too large to read was not stored"},
+      {ClipCoreEvent::notRead(false), "a copy did not come from its application in time — not stored"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(clip::describe(c.event));

@@ -68,14 +68,18 @@ class ClipboardServiceEndToEnd : public ::testing::Test {
 
     native =
         std::make_unique<linux_desktop::LinuxDesktop>(linux_desktop::LinuxDesktop::Options{desktop->display(), {}});
+    // As the application has it: each copy's owner described through the owner's connection.
+    owner = linux_desktop::LinuxClipboardOwner::open(desktop->display());
+    ASSERT_NE(owner, nullptr);
     linux_clipboard::LinuxPasteboard::Options boardOptions;
     boardOptions.display = desktop->display();
+    boardOptions.describeOwner = [described = owner.get()](std::uint32_t window) {
+      return described->describe(window);
+    };
     board = linux_clipboard::LinuxPasteboard::open(boardOptions);
     ASSERT_NE(board, nullptr);
     windows = linux_desktop::LinuxWindowActivation::open(desktop->display());
     ASSERT_NE(windows, nullptr);
-    owner = linux_desktop::LinuxClipboardOwner::open(desktop->display());
-    ASSERT_NE(owner, nullptr);
     if (target) {
       t::eventually([&] { return native->front().frontmostPID() == target->pid(); }, 10s, 20ms);
       ASSERT_EQ(native->front().frontmostPID(), target->pid());
@@ -115,7 +119,7 @@ class ClipboardServiceEndToEnd : public ::testing::Test {
     }
     service.reset();
     for (auto& copier : copiers) t::terminate(copier);
-    board.reset();
+    board.reset();  // before the owner it describes copies through
     target.reset();
     if (!withAccessibilityBus()) {
       if (savedBusAddress) {

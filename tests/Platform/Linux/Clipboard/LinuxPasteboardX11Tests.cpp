@@ -190,8 +190,8 @@ TEST_F(LinuxPasteboardX11, AnotherPasteboardReadsLargeDataIncrementally) {
 }
 
 // A client that takes the clipboard and answers nothing until `serve` is called; then it
-// offers one UTF-8 text, or, trickling, an incremental transfer that sends a small chunk every
-// 200 ms and never ends.
+// offers one UTF-8 text, or, trickling, an incremental transfer that announces `announced`
+// bytes and sends a chunk of 100 every 200 ms, ending after `chunks` of them (never by default).
 class RawOwner {
  public:
   explicit RawOwner(const std::string& display) : connection_(x11::X11Connection::open(display)) {}
@@ -211,9 +211,11 @@ class RawOwner {
   }
 
   // Answers the requests queued so far and every later one, from a thread of its own.
-  void serve(std::string text, bool trickling = false) {
+  void serve(std::string text, bool trickling = false, int chunks = -1, std::uint32_t announced = 1'000'000) {
     text_ = std::move(text);
     trickling_ = trickling;
+    chunkLimit_ = chunks;
+    announced_ = announced;
     thread_ = std::thread([this] {
       while (!stop_) {
         if (nextChunk_ && Clock::now() >= *nextChunk_) sendChunk();
@@ -258,8 +260,8 @@ class RawOwner {
       property_ = property;
       const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
       xcb_change_window_attributes(c, requestor_, XCB_CW_EVENT_MASK, &mask);
-      const std::uint32_t size = 1'000'000;
-      xcb_change_property(c, XCB_PROP_MODE_REPLACE, requestor_, property_, connection_->atom("INCR"), 32, 1, &size);
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, requestor_, property_, connection_->atom("INCR"), 32, 1,
+                          &announced_);
     } else if (request.target == utf8_) {
       xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, utf8_, 8,
                           static_cast<std::uint32_t>(text_.size()), text_.data());
@@ -271,7 +273,7 @@ class RawOwner {
 
   void sendChunk() {
     nextChunk_.reset();
-    const std::string chunk(100, 'x');
+    const std::string chunk(chunkLimit_ >= 0 && chunks_ >= chunkLimit_ ? 0 : 100, 'x');
     xcb_change_property(connection_->get(), XCB_PROP_MODE_REPLACE, requestor_, property_, utf8_, 8,
                         static_cast<std::uint32_t>(chunk.size()), chunk.data());
     xcb_flush(connection_->get());
@@ -283,6 +285,8 @@ class RawOwner {
   xcb_atom_t clipboard_ = 0, targets_ = 0, utf8_ = 0;
   std::string text_;
   bool trickling_ = false;
+  int chunkLimit_ = -1;
+  std::uint32_t announced_ = 1'000'000;
   xcb_window_t requestor_ = 0;
   xcb_atom_t property_ = 0;
   std::optional<Clock::time_point> nextChunk_;
@@ -307,6 +311,80 @@ TEST_F(LinuxPasteboardX11, AHangingOwnerDoesNotHangTheReader) {
   const auto count = board->changeCount();
   owner.disconnect();
   EXPECT_TRUE(countMovesPast(count));
+}
+
+// A copy in parts is read for as long as each part comes within the reply time, however long
+// the whole takes (here longer than the ten seconds a transfer once had in all).
+TEST_F(LinuxPasteboardX11, ACopyInPartsIsReadAsLongAsEachPartComesInTime) {
+  RawOwner owner(desktop->display());
+  ASSERT_FALSE(owner.broken());
+  const auto before = board->changeCount();
+  owner.takeClipboard();
+  ASSERT_TRUE(countMovesPast(before));
+  owner.serve("", true, 60);
+  const auto items = listedItems();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(text(items[0]->data("public.utf8-plain-text")), std::string(6000, 'x'));
+  EXPECT_EQ(board->lastReadFailure(), PasteboardReadFailure::none);
+}
+
+// A copy larger than the pasteboard reads gives nothing and says why: sent whole, or announced
+// as a transfer in parts (which is then not read at all).
+TEST_F(LinuxPasteboardX11, ACopyLargerThanThePasteboardReadsGivesNothingAndSaysWhy) {
+  linux_clipboard::LinuxPasteboard::Options options;
+  options.display = desktop->display();
+  options.maxBytes = 1000;
+  auto small = linux_clipboard::LinuxPasteboard::open(options);
+  ASSERT_NE(small, nullptr);
+  auto before = small->changeCount();
+  xclipCopy("UTF8_STRING", std::string(5000, 'w'));
+  ASSERT_TRUE(morvelt::testing::eventually([&] { return small->changeCount() > before; }));
+  PasteboardItemList items;
+  ASSERT_TRUE(morvelt::testing::eventually([&] { return !(items = small->items()).empty(); }));
+  EXPECT_FALSE(items[0]->data("public.utf8-plain-text"));
+  EXPECT_EQ(small->lastReadFailure(), PasteboardReadFailure::tooLarge);
+
+  RawOwner owner(desktop->display());
+  before = small->changeCount();
+  owner.takeClipboard();
+  ASSERT_TRUE(morvelt::testing::eventually([&] { return small->changeCount() > before; }));
+  owner.serve("", true, -1, 1'000'000);
+  ASSERT_TRUE(morvelt::testing::eventually([&] { return !(items = small->items()).empty(); }));
+  const auto started = Clock::now();
+  EXPECT_FALSE(items[0]->data("public.utf8-plain-text"));
+  EXPECT_LT(Clock::now() - started, std::chrono::seconds(1));
+  EXPECT_EQ(small->lastReadFailure(), PasteboardReadFailure::tooLarge);
+}
+
+// The owner of each change is described as soon as its notice names its window; the program's
+// own contents have no other owner.
+TEST_F(LinuxPasteboardX11, EachChangesOwnerIsDescribedFromTheWindowItsNoticeNames) {
+  std::mutex mutex;
+  std::vector<std::uint32_t> windows;
+  linux_clipboard::LinuxPasteboard::Options options;
+  options.display = desktop->display();
+  options.describeOwner = [&](std::uint32_t window) -> std::optional<PasteboardOwner> {
+    std::lock_guard lock(mutex);
+    windows.push_back(window);
+    return PasteboardOwner{4242, "org.example.Copier", "Copier " + std::to_string(windows.size())};
+  };
+  auto described = linux_clipboard::LinuxPasteboard::open(options);
+  ASSERT_NE(described, nullptr);
+  for (const char* copied : {"first", "second"}) {
+    const auto before = described->changeCount();
+    xclipCopy("UTF8_STRING", copied);
+    ASSERT_TRUE(morvelt::testing::eventually([&] { return described->changeCount() > before; }));
+    ASSERT_TRUE(morvelt::testing::eventually([&] { return !described->items().empty(); }));
+    const auto owner = described->owner();
+    ASSERT_TRUE(owner);
+    EXPECT_EQ(owner->applicationID, "org.example.Copier");
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(owner->name, "Copier " + std::to_string(windows.size()));
+    EXPECT_NE(windows.back(), 0u);
+  }
+  described->write({{{"public.utf8-plain-text", bytes("ours")}}}, "item-1");
+  (void)described->items();
+  EXPECT_EQ(described->owner(), std::nullopt);
 }
 
 TEST_F(LinuxPasteboardX11, AnOwnerThatAnswersLateIsListedOnALaterRead) {
@@ -375,7 +453,7 @@ TEST_F(LinuxPasteboardX11, ATransferStopsWhenItsOwnerLosesTheClipboard) {
   before = board->changeCount();
   xclipCopy("UTF8_STRING", "the next copy");
   ASSERT_TRUE(countMovesPast(before));
-  // A transfer is given ten seconds in all; this one ends as soon as its owner is replaced.
+  // A transfer goes on while its parts come; this one ends as soon as its owner is replaced.
   ASSERT_EQ(reading.wait_for(std::chrono::seconds(3)), std::future_status::ready);
   EXPECT_FALSE(reading.get());
   const auto next = listedItems();

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <vector>
 
+#include "Platform/Base/TerminationLatch.h"
 #include "Platform/Linux/Qt/QtMainLoop.h"
 #include "Platform/Linux/Qt/QtTestApplication.h"
 
@@ -13,7 +14,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(TerminationSignalsTest, TermIntAndHupReachTheHandlerOnTheMainLoopAndTheOldHandlersComeBack) {
+// The signals reach the handler on the main loop, never inside the signal handler; once the
+// listener is gone they stay held (a signal then ends nothing) and reach the next listener.
+TEST(TerminationSignalsTest, TermIntAndHupReachTheHandlerOnTheMainLoopAndStayHeldAfterIt) {
   test::qtTestApplication();
   QtMainLoop loop;
   std::vector<int> received;
@@ -23,7 +26,7 @@ TEST(TerminationSignalsTest, TermIntAndHupReachTheHandlerOnTheMainLoopAndTheOldH
       received.push_back(number);
     });
     ASSERT_TRUE(termination.installed());
-    // Only one instance owns the signals.
+    // Only one instance listens.
     TerminationSignals second([](int) {});
     EXPECT_FALSE(second.installed());
 
@@ -34,12 +37,16 @@ TEST(TerminationSignalsTest, TermIntAndHupReachTheHandlerOnTheMainLoopAndTheOldH
     EXPECT_TRUE(received.empty());
     ASSERT_TRUE(loop.runUntil([&] { return received.size() == 3; }, 5s));
     EXPECT_EQ(received, (std::vector<int>{SIGTERM, SIGINT, SIGHUP}));
+    EXPECT_EQ(TerminationLatch::first(), SIGTERM);
   }
-  struct sigaction now {};
-  for (const int number : {SIGTERM, SIGHUP}) {
-    ASSERT_EQ(::sigaction(number, nullptr, &now), 0);
-    EXPECT_EQ(now.sa_handler, SIG_DFL) << number;
-  }
+  // No listener: the process lives on, and the signal waits for the next one.
+  EXPECT_TRUE(TerminationLatch::held());
+  ASSERT_EQ(::raise(SIGHUP), 0);
+  received.clear();
+  TerminationSignals next([&](int number) { received.push_back(number); });
+  ASSERT_TRUE(next.installed());
+  ASSERT_TRUE(loop.runUntil([&] { return !received.empty(); }, 5s));
+  EXPECT_EQ(received, (std::vector<int>{SIGHUP}));
 }
 
 }  // namespace

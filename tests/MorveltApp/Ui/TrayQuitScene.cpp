@@ -1,0 +1,224 @@
+#include "TrayQuitScene.h"
+
+#include <poll.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "Platform/Linux/Atspi/AtspiBus.h"
+#include "TrayMenuRows.h"
+#include "support/ClipboardClient.h"
+#include "support/Eventually.h"
+
+namespace morvelt::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Waits for our child to end, at most `timeout`; its raw wait status.
+std::optional<int> awaitEnd(pid_t pid, std::chrono::milliseconds timeout) {
+  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (fd >= 0) {
+    pollfd readable{fd, POLLIN, 0};
+    const int ready = ::poll(&readable, 1, static_cast<int>(timeout.count()));
+    ::close(fd);
+    if (ready <= 0) return std::nullopt;
+  }
+  std::optional<int> status;
+  testing::eventually(
+      [&] {
+        int raw = 0;
+        if (::waitpid(pid, &raw, WNOHANG) != pid) return false;
+        status = raw;
+        return true;
+      },
+      timeout, 1ms);
+  return status;
+}
+
+// The program started: MORVELT_BENCH_PROGRAM names another build to measure, else this one's.
+std::string program() {
+  const char* other = std::getenv("MORVELT_BENCH_PROGRAM");
+  return other != nullptr && *other != '\0' ? std::string(other) : testing::morveltExecutable().string();
+}
+
+}  // namespace
+
+Result<std::unique_ptr<TrayQuitScene>, std::string> TrayQuitScene::start() {
+  auto options = testing::TestDesktopOptions::threeLanguageKeyboard();
+  options.windowManager = true;
+  options.accessibility = true;
+  options.keyringPassword = "test";
+  // The accessibility bus is read from this process.
+  options.exportEnvironment = true;
+  auto desktop = testing::TestDesktop::start(options);
+  if (!desktop) return fail(desktop.error());
+  std::unique_ptr<TrayQuitScene> scene(new TrayQuitScene());
+  scene->desktop_ = std::move(desktop.value());
+  auto trayer = scene->desktop_->launch({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                                         "--height", "24", "--SetDockType", "true"});
+  if (!trayer) return fail(trayer.error());
+  return scene;
+}
+
+TrayQuitScene::~TrayQuitScene() {
+  stopCopying();
+  if (program_) testing::terminate(*program_);
+  focus_.reset();
+}
+
+std::string TrayQuitScene::log() const { return readFile(desktop_->home() / "morvelt.log"); }
+
+bool TrayQuitScene::key(const std::string& keys) const {
+  return desktop_->xdotool({"key", "--clearmodifiers", keys}).exitStatus == 0;
+}
+
+std::string TrayQuitScene::focusedName() const {
+  const auto focus = focus_ ? focus_->current() : std::nullopt;
+  if (!focus || !program_ || focus->pid != program_->pid || focus->role != traymenu::kMenuItemRole) return {};
+  return traymenu::property(*focus_->bus(), focus->object, "Name");
+}
+
+void TrayQuitScene::startCopying(std::chrono::milliseconds interval) {
+  copies_ = 0;
+  copying_ = true;
+  copier_ = std::thread([this, interval, display = desktop_->display(), run = tries_] {
+    std::deque<std::unique_ptr<testing::ClipboardClient>> clients;
+    auto next = Clock::now();
+    for (int i = 0; copying_; ++i) {
+      auto client = testing::ClipboardClient::copy(
+          {display, "try " + std::to_string(run) + " copy " + std::to_string(i), std::nullopt, true});
+      if (client) {
+        clients.push_back(std::move(client));
+        ++copies_;
+      }
+      while (clients.size() > 2) clients.pop_front();
+      next += interval;
+      std::this_thread::sleep_until(next);
+    }
+  });
+}
+
+int TrayQuitScene::stopCopying() {
+  copying_ = false;
+  if (copier_.joinable()) copier_.join();
+  return copies_;
+}
+
+TrayQuitScene::Try TrayQuitScene::quitThroughTheMenu(std::chrono::milliseconds interval) {
+  Try outcome;
+  ++tries_;
+  const auto folder = desktop_->home() / ".config" / "morvelt";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "settings.json") << R"({"onboarding.v1": true, "modules.v1": 3})";
+  const std::size_t logStart = log().size();
+  desktop_->xdotool({"mousemove", "1", "1"});
+  auto launched = desktop_->launch({program()}, {{"LANG", std::string("C.UTF-8")},
+                                                 {"LANGUAGE", std::string("en")},
+                                                 {"QT_QPA_PLATFORM", std::string("xcb")},
+                                                 {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", std::string("1")},
+                                                 {"DBUS_SYSTEM_BUS_ADDRESS", std::string("disabled:")},
+                                                 {"MORVELT_LOG_FILE", (desktop_->home() / "morvelt.log").string()}});
+  if (!launched) {
+    outcome.failure = launched.error();
+    return outcome;
+  }
+  program_ = launched.value();
+  const auto failed = [&](const std::string& why) {
+    stopCopying();
+    testing::terminate(*program_);
+    program_.reset();
+    focus_.reset();
+    outcome.failure = why + ":\n" + log().substr(std::min(logStart, log().size()));
+    return outcome;
+  };
+  if (!testing::eventually([&] { return log().find("clipboard.swept", logStart) != std::string::npos; }, 60s)) {
+    return failed("the clipboard history did not start");
+  }
+  // The program's icon in the tray.
+  std::optional<std::pair<int, int>> icon;
+  testing::eventually(
+      [&] {
+        const auto found = testing::runProgram("/usr/bin/xwininfo", {"-root", "-tree"}, desktop_->environment(), 10s);
+        const std::regex line(R"re(\("morvelt" "[^"]*"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+))re");
+        for (auto it = std::sregex_iterator(found.output.begin(), found.output.end(), line);
+             it != std::sregex_iterator(); ++it) {
+          const int width = std::stoi((*it)[1]);
+          const int height = std::stoi((*it)[2]);
+          const int x = std::stoi((*it)[3]);
+          const int y = std::stoi((*it)[4]);
+          if (width > 1 && width <= 64 && y >= 0 && y < 24) icon = {{x + width / 2, y + height / 2}};
+        }
+        return icon.has_value();
+      },
+      15s);
+  if (!icon) return failed("the tray shows no icon of the program");
+
+  // Watched from the moment the program is on the accessibility bus.
+  focus_ = atspi::AtspiFocusWatcher::start(atspi::AtspiBus::connect());
+  if (!focus_) return failed("the accessibility bus cannot be watched");
+  startCopying(interval);
+  if (!testing::eventually([&] { return copies_ >= 3; }, 10s)) return failed("the copies did not start");
+  const auto windows = [&] {
+    return desktop_->xdotool({"search", "--onlyvisible", "--pid", std::to_string(program_->pid)}).output;
+  };
+  const std::string before = windows();
+  desktop_->xdotool({"mousemove", std::to_string(icon->first), std::to_string(icon->second), "click", "3"});
+  if (!testing::eventually([&] { return windows().size() > before.size(); }, 10s)) {
+    return failed("the menu did not open");
+  }
+  // Up from the opened menu chooses its last row; a key that came before the menu took the
+  // keyboard is pressed again, and from another row the way down leads to the last one.
+  const bool onQuit = testing::eventually(
+      [&] {
+        const std::string focused = focusedName();
+        if (focused == "Quit") return true;
+        key(focused.empty() ? "Up" : "Down");
+        return testing::eventually([&] { return focusedName() != focused; }, 1s) && focusedName() == "Quit";
+      },
+      15s, 10ms);
+  if (!onQuit) {
+    const auto focus = focus_ ? focus_->current() : std::nullopt;
+    return failed("the menu's Quit row did not take the keyboard (the focus: " +
+                  (focus ? "process " + std::to_string(focus->pid) + ", role " + std::to_string(focus->role) + ", [" +
+                               traymenu::property(*focus_->bus(), focus->object, "Name") + "]"
+                         : std::string("none")) +
+                  ")");
+  }
+  // Copies arrive under the open menu before Return.
+  const int underTheMenu = copies_;
+  if (!testing::eventually([&] { return copies_ >= underTheMenu + 5; }, 10s)) {
+    return failed("the copies stopped");
+  }
+  const auto pressed = Clock::now();
+  key("Return");
+  const auto raw = awaitEnd(program_->pid, 20s);
+  outcome.took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - pressed);
+  outcome.copiesUnderTheMenu = stopCopying() - underTheMenu;
+  if (!raw) {
+    testing::terminate(*program_, 0ms);
+  } else {
+    outcome.ended = true;
+    if (WIFEXITED(*raw)) outcome.exitStatus = WEXITSTATUS(*raw);
+    else outcome.signal = WTERMSIG(*raw);
+  }
+  program_.reset();
+  focus_.reset();
+  return outcome;
+}
+
+}  // namespace morvelt::ui
