@@ -95,7 +95,9 @@ struct GuardList {
   // that scored best (its alternative) is a word it knows: that reading instead ("Привыт" after
   // Russian words is "Привіт"). Before that, a correction to one of Ukrainian and Russian whose word
   // reads as no word in the language of its sentence, where the same keys there are a word the
-  // lexicon knows: that word ("біли" after "Вчера" is "были"). Nothing otherwise.
+  // lexicon knows: that word ("біли" after "Вчера" is "были"). A word known nowhere whose
+  // alternative the lexicon does not know either gives way to the same keys in the other of
+  // Ukrainian and Russian where it knows them there ("обрызано" is "обрізано"). Nothing otherwise.
   [[nodiscard]] static std::optional<Correction> knownReading(const Correction& correction,
                                                               const LexiconOracle& oracle);
   // The language a live correction to Ukrainian or Russian is known to be in: the lexicon knows

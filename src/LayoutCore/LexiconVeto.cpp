@@ -124,9 +124,14 @@ std::optional<Correction> GuardList::knownReading(const Correction& correction, 
       oracle.opinion(correction.otherLanguage->word, *correction.sentenceLanguage) == true) {
     return correction.inOtherLanguage();
   }
-  if (!correction.alternative) return std::nullopt;
-  const auto theirs = InputSourceID::language(correction.alternative->targetSourceID);
-  if (!theirs || oracle.opinion(correction.alternative->word, *theirs) != true) return std::nullopt;
+  const auto knownThere = [&](const std::optional<Correction::Alternative>& other) {
+    if (!other) return false;
+    const auto theirs = InputSourceID::language(other->targetSourceID);
+    return theirs && oracle.opinion(other->word, *theirs) == true;
+  };
+  const bool alternativeKnown = knownThere(correction.alternative);
+  const bool otherLanguageKnown = knownThere(correction.otherLanguage);
+  if (!alternativeKnown && !otherLanguageKnown) return std::nullopt;
   // The chosen word is known nowhere: no language's lexicon knows it, and one at least says so.
   bool knownNot = false;
   for (const LanguageTag language : {LanguageTag::uk, LanguageTag::ru, LanguageTag::en}) {
@@ -135,7 +140,9 @@ std::optional<Correction> GuardList::knownReading(const Correction& correction, 
     knownNot = knownNot || known == false;
   }
   if (!knownNot) return std::nullopt;
-  return correction.inAlternative();
+  // The next best layout's reading first; else the same keys in the other of Ukrainian and
+  // Russian ("обрызано", no word, typed on the keys of "обрізано").
+  return alternativeKnown ? correction.inAlternative() : correction.inOtherLanguage();
 }
 
 std::optional<LanguageTag> GuardList::lexiconLanguage(const Correction& correction, const LayoutTable& typed,

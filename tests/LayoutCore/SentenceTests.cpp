@@ -157,6 +157,29 @@ TEST(Sentences, TheLexiconPrefersTheSameKeysInTheSentencesLanguage) {
   EXPECT_FALSE(GuardList::knownReading(ukrainian, knowsLess).has_value());
 }
 
+TEST(Sentences, AWordKnownNowhereGivesWayToTheSameKeysInTheOtherCyrillicLanguage) {
+  // "обрізано" alone scores a little better on the Russian layout, where it reads "обрызано", a
+  // word of no language; a sentence whose words read alike in both tells nothing of its language.
+  StreamCorrector c = shippedLiveCorrector();
+  std::vector<Correction> made;
+  typeLive(c, "Afqk ,elt j,hspfyj", us(), &made);
+  ASSERT_FALSE(made.empty());
+  const Correction& word = made.back();
+  const FakeLexicon lexicon({{LanguageTag::uk, {"файл", "буде", "обрізано"}}, {LanguageTag::ru, {"файл", "буде"}}});
+  if (word.replacement == "обрізано ") {
+    EXPECT_FALSE(GuardList::knownReading(word, lexicon).has_value());
+    return;
+  }
+  ASSERT_EQ(word.replacement, "обрызано ");
+  const auto known = GuardList::knownReading(word, lexicon);
+  ASSERT_TRUE(known.has_value());
+  EXPECT_EQ(known->replacement, "обрізано ");
+  EXPECT_EQ(known->targetSourceID, InputSourceID::ukrainianModern);
+  // A word the lexicon knows somewhere stays as chosen.
+  const FakeLexicon knowsIt({{LanguageTag::uk, {"обрізано"}}, {LanguageTag::ru, {"обрызано"}}});
+  EXPECT_FALSE(GuardList::knownReading(word, knowsIt).has_value());
+}
+
 TEST(Sentences, TheSelectionPoolsEachSentenceOnItsOwn) {
   // A Ukrainian sentence and a Russian one, each pooled to its own language: the Ukrainian one
   // holds more of the text and names the result's language.

@@ -171,7 +171,7 @@ bool typeText(TypingRobot& robot, const KeyboardMap& map, const std::string& tex
 
 bool UserKeyboard::type(const std::string& text, std::chrono::milliseconds delay) {
   if (!robot_) {
-    auto robot = TypingRobot::start(display_);
+    auto robot = onCore_ ? TypingRobot::onCoreKeyboard(display_) : TypingRobot::start(display_);
     map_ = KeyboardMap::threeLanguage();
     if (!robot || !map_) return false;
     robot_ = std::move(robot.value());

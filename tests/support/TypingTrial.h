@@ -64,12 +64,16 @@ bool typeText(TypingRobot& robot, const KeyboardMap& map, const std::string& tex
 // through, and live correction leaves the words typed there). Destroy it before its desktop.
 class UserKeyboard {
  public:
-  explicit UserKeyboard(std::string display) : display_(std::move(display)) {}
+  // On the typing robot's own keyboard, or (`onCore`) on the core XTest keyboard, as a physical
+  // keyboard types: Qt 5 reads Shift from the core keyboard's state alone, so a capital typed on
+  // another master keyboard comes out small there.
+  explicit UserKeyboard(std::string display, bool onCore = false) : display_(std::move(display)), onCore_(onCore) {}
   // Types `text` (see typeText) into the window that has the core keyboard's focus.
   bool type(const std::string& text, std::chrono::milliseconds delay);
 
  private:
   std::string display_;
+  bool onCore_ = false;
   std::unique_ptr<TypingRobot> robot_;
   std::unique_ptr<KeyboardMap> map_;
 };

@@ -48,8 +48,8 @@ class ThirdPartyEditorsX11 : public ProgramDesktopTest {
     editor_.reset();
     ProgramDesktopTest::TearDown();
   }
-  bool type(const std::string& text) {
-    if (!keyboard_) keyboard_ = std::make_unique<testing::UserKeyboard>(desktop_->display());
+  bool type(const std::string& text, bool onCore = false) {
+    if (!keyboard_) keyboard_ = std::make_unique<testing::UserKeyboard>(desktop_->display(), onCore);
     return keyboard_->type(text, 90ms);
   }
   static std::size_t count(const std::string& text, const std::string& what) {
@@ -126,11 +126,13 @@ TEST_F(ThirdPartyEditorsX11, AQt5EditorsCaretIsCheckedAndItsWordsReplaced) {
 // What the field then holds. Qt 5 reads a key event's characters in the group of the core
 // keyboard's state, not the group the event carries: the replacement typed through the
 // program's own keyboard, in the group that has its letters, came out in the user's layout
-// ("ghbdsn " again) until the core keyboard's group went with it for the moment.
+// ("ghbdsn " again) until the core keyboard's group went with it for the moment. It reads Shift
+// there alone too: a capital came out small ("Привіт" as "привіт") until Shift went with it.
+// The user types on the core keyboard, whose Shift Qt 5 sees.
 TEST_F(ThirdPartyEditorsX11, AQt5EditorEndsWithTheCorrectedWords) {
   startWith(ThirdPartyEditor::Kind::featherpad);
-  ASSERT_TRUE(type("ghbdsn cdsn "));
-  expectEachWordCorrectedOrLeftForAReason("ghbdsn cdsn ", "привіт світ ");
+  ASSERT_TRUE(type("Ghbdsn cdsn ", true));
+  expectEachWordCorrectedOrLeftForAReason("Ghbdsn cdsn ", "Привіт світ ");
 }
 
 }  // namespace

@@ -595,9 +595,11 @@ bool LinuxKeyEventPoster::Engine::typeText(const SyntheticKeyEvent& event, std::
   // without an own one): the group its keys carry now, its locked group and modifiers.
   std::uint32_t userGroup = 0;
   std::uint8_t userLockedGroup = 0;
+  std::uint8_t userLockedMods = 0;
   if (const auto s = x11::xkbState(c)) {
     userGroup = s->group;
     userLockedGroup = s->lockedGroup;
+    userLockedMods = s->lockedMods;
   }
   std::uint32_t group = userGroup;
   std::uint8_t lockedGroup = 0;
@@ -629,12 +631,19 @@ bool LinuxKeyEventPoster::Engine::typeText(const SyntheticKeyEvent& event, std::
     xcb_xkb_latch_lock_state(t, own_->devices().coreKeyboard, 0, 0, 1, static_cast<std::uint8_t>(g), 0, 0, 0);
     coreGroup = g;
   };
+  // Such a client reads Shift from the core keyboard's state alone too: a capital gets Shift
+  // locked there for its key ("Це" came out "це").
   const auto press = [&](std::uint8_t keycode, bool shift) {
     shift = shift && (held_ & kindShift) == 0;
+    const bool coreShift = shift && coreToo && (userLockedMods & XCB_MOD_MASK_SHIFT) == 0;
+    if (coreShift) {
+      xcb_xkb_latch_lock_state(t, own_->devices().coreKeyboard, XCB_MOD_MASK_SHIFT, XCB_MOD_MASK_SHIFT, 0, 0, 0, 0, 0);
+    }
     if (shift) fake(modifierKeycodes_[0], true);
     fake(keycode, true);
     fake(keycode, false);
     if (shift) fake(modifierKeycodes_[0], false);
+    if (coreShift) xcb_xkb_latch_lock_state(t, own_->devices().coreKeyboard, XCB_MOD_MASK_SHIFT, 0, 0, 0, 0, 0, 0);
     xcb_flush(t);
   };
   bool made = true;
