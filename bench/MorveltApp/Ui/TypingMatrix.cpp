@@ -31,6 +31,8 @@
 //   differs exactly where a cursor is drawn (tests/support/CursorProbe.h). Shown as the most
 //   pixels drawn in one look ("-" none), with the opaque pixels of the cursor the server shows
 //   for that pointer (XFixes) as a second witness;
+// - p50/p95: from the space that ended a corrected word going down to the field showing the
+//   correction, in ms;
 // - the program's reasons for the words it let go (`live.refused`, `live.invalidated`).
 //
 // Usage: build/bench/typing_matrix [options]; each option also as an environment variable.
@@ -301,7 +303,7 @@ CellResult runCell(const Cell& cell, const Run& run) {
     sent.push_back({65, false});  // the final space
     for (auto& press : sent) press.shift = false;
     result.keyErrorsInCase += trial.keyErrors - std::min(trial.keyErrors, keyDistance(caseless, sent));
-    result.latencies.insert(result.latencies.end(), trial.latenciesMs.begin(), trial.latenciesMs.end());
+    result.latencies.insert(result.latencies.end(), trial.latenciesFromPressMs.begin(), trial.latenciesFromPressMs.end());
     for (const auto& [word, moment] : trial.correctedAt) {
       // A word the program typed over (not one whose letter came out in another case).
       if (word >= got.size() || word >= typedWords.size() || sameIgnoringCase(got[word], typedWords[word])) continue;
