@@ -5,10 +5,12 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -361,5 +363,37 @@ CpuHogs::~CpuHogs() {
 }
 
 std::filesystem::path morveltExecutable() { return std::filesystem::path(MORVELT_BUILD_BIN_DIR) / "morvelt"; }
+
+std::string measuredExecutable() {
+  const char* other = std::getenv("MORVELT_BENCH_PROGRAM");
+  return other != nullptr && *other != '\0' ? std::string(other) : morveltExecutable().string();
+}
+
+std::string readWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::optional<int> awaitChildEnd(pid_t pid, std::chrono::milliseconds timeout) {
+  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (fd >= 0) {
+    pollfd readable{fd, POLLIN, 0};
+    const int ready = ::poll(&readable, 1, static_cast<int>(timeout.count()));
+    ::close(fd);
+    if (ready <= 0) return std::nullopt;
+  }
+  std::optional<int> status;
+  eventually(
+      [&] {
+        int raw = 0;
+        if (::waitpid(pid, &raw, WNOHANG) != pid) return false;
+        status = raw;
+        return true;
+      },
+      timeout, std::chrono::milliseconds(1));
+  return status;
+}
 
 }  // namespace morvelt::testing

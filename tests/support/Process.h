@@ -98,5 +98,15 @@ class CpuHogs {
 
 // The built `morvelt` executable of this build tree.
 std::filesystem::path morveltExecutable();
+// The `morvelt` a benchmark measures: MORVELT_BENCH_PROGRAM names another build (an older
+// one, for comparison), else this build tree's.
+std::string measuredExecutable();
+
+// A file's whole content; empty when it cannot be read.
+std::string readWholeFile(const std::filesystem::path& path);
+
+// Waits for a child of ours to end, at most `timeout`; its raw wait status, nothing when it
+// did not end in time.
+std::optional<int> awaitChildEnd(pid_t pid, std::chrono::milliseconds timeout);
 
 }  // namespace morvelt::testing

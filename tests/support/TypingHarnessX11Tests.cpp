@@ -15,6 +15,7 @@
 #include <iostream>
 
 #include "Platform/Base/UniqueCPtr.h"
+#include "Platform/Linux/X11/BlankCursor.h"
 #include "support/CursorProbe.h"
 #include "support/Eventually.h"
 #include "support/FocusTimeline.h"
@@ -134,15 +135,7 @@ std::uint16_t makePointer(xcb_connection_t* c, const std::string& name, int x, i
   }
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
   if (blankOnRoot) {
-    const xcb_pixmap_t blank = xcb_generate_id(c);
-    xcb_create_pixmap(c, 1, blank, root, 1, 1);
-    const xcb_gcontext_t gc = xcb_generate_id(c);
-    const std::uint32_t black = 0;
-    xcb_create_gc(c, gc, blank, XCB_GC_FOREGROUND, &black);
-    const xcb_rectangle_t all{0, 0, 1, 1};
-    xcb_poly_fill_rectangle(c, blank, gc, 1, &all);
-    const xcb_cursor_t cursor = xcb_generate_id(c);
-    xcb_create_cursor(c, cursor, blank, blank, 0, 0, 0, 0, 0, 0, 0, 0);
+    const xcb_cursor_t cursor = x11::createBlankCursor(c, root);
     xcb_input_xi_change_cursor(c, root, cursor, pointer);
   }
   xcb_input_xi_warp_pointer(c, XCB_NONE, root, 0, 0, 0, 0, x * 65536, y * 65536, pointer);

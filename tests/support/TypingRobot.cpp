@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "Platform/Base/UniqueCPtr.h"
+#include "Platform/Linux/X11/BlankCursor.h"
 #include "support/Process.h"
 
 namespace morvelt::testing {
@@ -90,15 +91,7 @@ Result<std::unique_ptr<TypingRobot>, std::string> TypingRobot::start(const std::
   // window gone.
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
   xcb_input_xi_warp_pointer(c, XCB_NONE, root, 0, 0, 0, 0, 0, 0, robot->pointer_);
-  const xcb_pixmap_t blank = xcb_generate_id(c);
-  xcb_create_pixmap(c, 1, blank, root, 1, 1);
-  const xcb_gcontext_t gc = xcb_generate_id(c);
-  const std::uint32_t black = 0;
-  xcb_create_gc(c, gc, blank, XCB_GC_FOREGROUND, &black);
-  const xcb_rectangle_t all{0, 0, 1, 1};
-  xcb_poly_fill_rectangle(c, blank, gc, 1, &all);
-  const xcb_cursor_t cursor = xcb_generate_id(c);
-  xcb_create_cursor(c, cursor, blank, blank, 0, 0, 0, 0, 0, 0, 0, 0);
+  const xcb_cursor_t cursor = x11::createBlankCursor(c, root);
   const std::uint32_t nothing = 0;
   (void)makeUniqueCPtr(xcb_input_xi_grab_device_reply(
       c,

@@ -179,6 +179,25 @@ bool UserKeyboard::type(const std::string& text, std::chrono::milliseconds delay
   return robot_->followFocus() && typeText(*robot_, *map_, text, delay);
 }
 
+void countLiveReasons(const std::string& log, std::map<std::string, int>& reasons) {
+  auto field = [](const std::string& line, const std::string& name) {
+    const auto at = line.find(" " + name + "=");
+    if (at == std::string::npos) return std::string();
+    const auto from = at + name.size() + 2;
+    return line.substr(from, line.find(' ', from) - from);
+  };
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    for (const char* kind : {"refused", "invalidated"}) {
+      if (line.find(std::string("live.") + kind + " ") == std::string::npos) continue;
+      if (field(line, "reason") == "deletedBeyondBuffer") continue;
+      std::string reason = std::string(kind) + " " + field(line, "reason");
+      if (const auto applier = field(line, "applier"); !applier.empty()) reason += " " + applier;
+      ++reasons[reason];
+    }
+  }
+}
+
 std::map<std::string, std::string> checkExpectations(const std::vector<std::string>& typed,
                                                      const EnvironmentChanges& environment) {
   std::map<std::string, std::string> out;

@@ -80,6 +80,11 @@ class UserKeyboard {
 
 // What `morvelt --check` makes of each text on this desktop (`environment`): the corrected
 // text, or the text itself when it changes nothing. Nothing for a text it did not answer.
+// Counts the reason of each `live.refused` and `live.invalidated` line of the program's `log`
+// into `reasons` ("refused confidence", with the applier's for a refusal of the applier's); a
+// BackSpace the harness typed into an emptied field ("deletedBeyondBuffer") is left out.
+void countLiveReasons(const std::string& log, std::map<std::string, int>& reasons);
+
 std::map<std::string, std::string> checkExpectations(const std::vector<std::string>& typed,
                                                      const EnvironmentChanges& environment);
 

@@ -33,21 +33,9 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 namespace t = morvelt::testing;
 
-std::string program() {
-  const char* other = std::getenv("MORVELT_BENCH_PROGRAM");
-  return other != nullptr && *other != '\0' ? std::string(other) : t::morveltExecutable().string();
-}
-
 int copiesWanted() {
   const char* text = std::getenv("MORVELT_BENCH_COPIES");
   return text != nullptr ? std::max(1, std::atoi(text)) : 300;
-}
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // The program with its clipboard history on a headless desktop (a window manager, an unlocked
@@ -68,7 +56,7 @@ class Rig {
     const auto folder = rig->desktop_->home() / ".config" / "morvelt";
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "settings.json") << R"({"onboarding.v1": true, "modules.v1": 3})";
-    auto launched = rig->desktop_->launch({program()}, {{"LANG", std::string("C.UTF-8")},
+    auto launched = rig->desktop_->launch({t::measuredExecutable()}, {{"LANG", std::string("C.UTF-8")},
                                                         {"LANGUAGE", std::string("en")},
                                                         {"QT_QPA_PLATFORM", std::string("xcb")},
                                                         {"DBUS_SYSTEM_BUS_ADDRESS", std::string("disabled:")},
@@ -90,13 +78,13 @@ class Rig {
   }
 
   [[nodiscard]] std::filesystem::path logPath() const { return desktop_->home() / "morvelt.log"; }
-  [[nodiscard]] std::string log() const { return readFile(logPath()); }
+  [[nodiscard]] std::string log() const { return t::readWholeFile(logPath()); }
 
   // The live items of the history, as `--clip-check` counts them beside the running program.
   [[nodiscard]] int kept() const {
     t::EnvironmentChanges changes = desktop_->environment();
     changes.emplace_back("DISPLAY", std::nullopt);
-    const auto report = t::runProgram(program(), {"--clip-check"}, changes, 60s).output;
+    const auto report = t::runProgram(t::measuredExecutable(), {"--clip-check"}, changes, 60s).output;
     std::smatch found;
     if (!std::regex_search(report, found, std::regex("живих: (\\d+)"))) return -1;
     return std::stoi(found[1]);

@@ -141,27 +141,6 @@ struct CellResult {
   std::vector<double> latencies;
 };
 
-// The reason of each `live.refused` and `live.invalidated` line of `log` (with the applier's,
-// for a refusal of the applier's).
-void countReasons(const std::string& log, std::map<std::string, int>& reasons) {
-  auto field = [](const std::string& line, const std::string& name) {
-    const auto at = line.find(" " + name + "=");
-    if (at == std::string::npos) return std::string();
-    const auto from = at + name.size() + 2;
-    return line.substr(from, line.find(' ', from) - from);
-  };
-  std::istringstream lines(log);
-  for (std::string line; std::getline(lines, line);) {
-    for (const char* kind : {"refused", "invalidated"}) {
-      if (line.find(std::string("live.") + kind + " ") == std::string::npos) continue;
-      if (field(line, "reason") == "deletedBeyondBuffer") continue;  // the bench's own emptying
-      std::string reason = std::string(kind) + " " + field(line, "reason");
-      if (const auto applier = field(line, "applier"); !applier.empty()) reason += " " + applier;
-      ++reasons[reason];
-    }
-  }
-}
-
 struct Run {
   std::filesystem::path program;
   bool withProgram = true;
@@ -316,7 +295,7 @@ CellResult runCell(const Cell& cell, const Run& run) {
     if (std::any_of(seen.begin(), seen.end(), [&](const auto& s) { return s.active != typedInto; })) {
       ++result.sentencesLosingActive;
     }
-    countReasons(said, result.reasons);
+    countLiveReasons(said, result.reasons);
     if (trial.keyErrors > 0 || (run.withProgram && trial.field != want->second.text() + " ")) {
       std::fprintf(stderr, "  typed «%s» want «%s» got «%s» (keys %d)\n", run.typed[i].c_str(), expectedText.c_str(),
                    trial.field.c_str(), trial.keyErrors);

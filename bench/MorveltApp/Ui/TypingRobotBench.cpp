@@ -95,28 +95,6 @@ struct Row {
 
 double share(int part, int whole) { return whole > 0 ? 100.0 * part / whole : 0; }
 
-// The reason of each `live.refused` and `live.invalidated` line of `log` (with the applier's,
-// for a refusal of the applier's).
-void countReasons(const std::string& log, std::map<std::string, int>& reasons) {
-  auto field = [](const std::string& line, const std::string& name) {
-    const auto at = line.find(" " + name + "=");
-    if (at == std::string::npos) return std::string();
-    const auto from = at + name.size() + 2;
-    return line.substr(from, line.find(' ', from) - from);
-  };
-  std::istringstream lines(log);
-  for (std::string line; std::getline(lines, line);) {
-    for (const char* kind : {"refused", "invalidated"}) {
-      if (line.find(std::string("live.") + kind + " ") == std::string::npos) continue;
-      // The bench's own BackSpace into an emptied field, logged late on a loaded desktop.
-      if (field(line, "reason") == "deletedBeyondBuffer") continue;
-      std::string reason = std::string(kind) + " " + field(line, "reason");
-      if (const auto applier = field(line, "applier"); !applier.empty()) reason += " " + applier;
-      ++reasons[reason];
-    }
-  }
-}
-
 void printRows(const std::vector<std::pair<std::string, Row>>& rows) {
   std::fprintf(stderr, "\n%-7s %9s %6s %6s %6s %8s %8s %5s %11s %11s\n", "", "sentences", "words", "live", "check",
                "as-meant", "as-check", "keys", "up p50/p95", "down p50/95");
@@ -297,7 +275,7 @@ void TypingRobotSentences(benchmark::State& state) {
       row.keyErrors += result.keyErrors;
       row.latencies.insert(row.latencies.end(), result.latenciesMs.begin(), result.latenciesMs.end());
       row.fromPress.insert(row.fromPress.end(), result.latenciesFromPressMs.begin(), result.latenciesFromPressMs.end());
-      countReasons(said, row.reasons);
+      testing::countLiveReasons(said, row.reasons);
       if (!asCheck) {
         std::fprintf(stderr, "[%s] typed «%s» want «%s» got «%s»\n", order[i].language.c_str(), typed[i].c_str(),
                      want->second.text().c_str(), result.field.c_str());

@@ -27,40 +27,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::string_view unreadableSettings = "{\"onboarding.v1\": tru";
 constexpr std::string_view copiedText = "what the history keeps across a quit";
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Waits for our child to end, at most `timeout`; its raw wait status.
-std::optional<int> awaitEnd(pid_t pid, std::chrono::milliseconds timeout) {
-  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  if (fd >= 0) {
-    pollfd readable{fd, POLLIN, 0};
-    const int ready = ::poll(&readable, 1, static_cast<int>(timeout.count()));
-    ::close(fd);
-    if (ready <= 0) return std::nullopt;
-  }
-  std::optional<int> status;
-  testing::eventually(
-      [&] {
-        int raw = 0;
-        if (::waitpid(pid, &raw, WNOHANG) != pid) return false;
-        status = raw;
-        return true;
-      },
-      timeout, 1ms);
-  return status;
-}
-
-// The program started: MORVELT_BENCH_PROGRAM names another build to measure, else this one's.
-std::string program() {
-  const char* other = std::getenv("MORVELT_BENCH_PROGRAM");
-  return other != nullptr && *other != '\0' ? std::string(other) : testing::morveltExecutable().string();
-}
-
 // Whether `--clip-check` lists any item.
 bool listsItems(const std::string& report) {
   return report.find("\nостанні ") != std::string::npos && report.find("\nостанні 0:") == std::string::npos;
@@ -113,12 +79,12 @@ testing::EnvironmentChanges QuitScenes::environment() const {
           {"MORVELT_LOG_FILE", (desktop_->home() / "morvelt.log").string()}};
 }
 
-std::string QuitScenes::log() const { return readFile(desktop_->home() / "morvelt.log"); }
+std::string QuitScenes::log() const { return testing::readWholeFile(desktop_->home() / "morvelt.log"); }
 
 testing::ProgramRun QuitScenes::console(const std::vector<std::string>& arguments) const {
   testing::EnvironmentChanges changes = desktop_->environment();
   changes.emplace_back("DISPLAY", std::nullopt);
-  return testing::runProgram(program(), arguments, changes, 30s);
+  return testing::runProgram(testing::measuredExecutable(), arguments, changes, 30s);
 }
 
 void QuitScenes::writeSettings(QuitState state) const {
@@ -140,7 +106,7 @@ void QuitScenes::writeSettings(QuitState state) const {
 
 std::optional<std::string> QuitScenes::launch(const std::string& line) {
   logStart_ = log().size();
-  auto record = desktop_->launch({program()}, environment());
+  auto record = desktop_->launch({testing::measuredExecutable()}, environment());
   if (!record) return record.error();
   program_ = record.value();
   const auto seen = [&] {
@@ -236,7 +202,7 @@ QuitScenes::Interrupted QuitScenes::interruptStart(int signal, std::chrono::mill
   window_->poll();
   writeSettings(QuitState::historyOpen);
   logStart_ = log().size();
-  auto record = desktop_->launch({program()}, environment());
+  auto record = desktop_->launch({testing::measuredExecutable()}, environment());
   if (!record) return outcome;
   program_ = record.value();
   const auto launched = Clock::now();
@@ -283,7 +249,7 @@ QuitScenes::Quit QuitScenes::loseDisplay() {
 
 QuitScenes::Quit QuitScenes::awaitQuit(Clock::time_point sent) {
   Quit outcome;
-  const auto raw = awaitEnd(program_->pid, 20s);
+  const auto raw = testing::awaitChildEnd(program_->pid, 20s);
   outcome.took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - sent);
   if (!raw) {
     testing::terminate(*program_, 0ms);
@@ -298,9 +264,9 @@ QuitScenes::Quit QuitScenes::awaitQuit(Clock::time_point sent) {
 }
 
 std::optional<std::string> QuitScenes::intact(QuitState state) const {
-  const std::string settings = readFile(settingsFile());
+  const std::string settings = testing::readWholeFile(settingsFile());
   if (state == QuitState::settingsSetAside) {
-    if (readFile(settingsFile().string() + ".bak") != unreadableSettings) return "the unreadable settings are gone";
+    if (testing::readWholeFile(settingsFile().string() + ".bak") != unreadableSettings) return "the unreadable settings are gone";
     if (!settings.empty() && !nlohmann::json::accept(settings)) return "the new settings file is broken: " + settings;
   } else {
     if (!nlohmann::json::accept(settings)) return "the settings file is broken: " + settings;

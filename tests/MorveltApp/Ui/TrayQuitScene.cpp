@@ -22,40 +22,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Waits for our child to end, at most `timeout`; its raw wait status.
-std::optional<int> awaitEnd(pid_t pid, std::chrono::milliseconds timeout) {
-  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  if (fd >= 0) {
-    pollfd readable{fd, POLLIN, 0};
-    const int ready = ::poll(&readable, 1, static_cast<int>(timeout.count()));
-    ::close(fd);
-    if (ready <= 0) return std::nullopt;
-  }
-  std::optional<int> status;
-  testing::eventually(
-      [&] {
-        int raw = 0;
-        if (::waitpid(pid, &raw, WNOHANG) != pid) return false;
-        status = raw;
-        return true;
-      },
-      timeout, 1ms);
-  return status;
-}
-
-// The program started: MORVELT_BENCH_PROGRAM names another build to measure, else this one's.
-std::string program() {
-  const char* other = std::getenv("MORVELT_BENCH_PROGRAM");
-  return other != nullptr && *other != '\0' ? std::string(other) : testing::morveltExecutable().string();
-}
-
 }  // namespace
 
 Result<std::unique_ptr<TrayQuitScene>, std::string> TrayQuitScene::start() {
@@ -81,7 +47,7 @@ TrayQuitScene::~TrayQuitScene() {
   focus_.reset();
 }
 
-std::string TrayQuitScene::log() const { return readFile(desktop_->home() / "morvelt.log"); }
+std::string TrayQuitScene::log() const { return testing::readWholeFile(desktop_->home() / "morvelt.log"); }
 
 bool TrayQuitScene::key(const std::string& keys) const {
   return desktop_->xdotool({"key", "--clearmodifiers", keys}).exitStatus == 0;
@@ -127,7 +93,7 @@ TrayQuitScene::Try TrayQuitScene::quitThroughTheMenu(std::chrono::milliseconds i
   std::ofstream(folder / "settings.json") << R"({"onboarding.v1": true, "modules.v1": 3})";
   const std::size_t logStart = log().size();
   desktop_->xdotool({"mousemove", "1", "1"});
-  auto launched = desktop_->launch({program()}, {{"LANG", std::string("C.UTF-8")},
+  auto launched = desktop_->launch({testing::measuredExecutable()}, {{"LANG", std::string("C.UTF-8")},
                                                  {"LANGUAGE", std::string("en")},
                                                  {"QT_QPA_PLATFORM", std::string("xcb")},
                                                  {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", std::string("1")},
@@ -206,7 +172,7 @@ TrayQuitScene::Try TrayQuitScene::quitThroughTheMenu(std::chrono::milliseconds i
   }
   const auto pressed = Clock::now();
   key("Return");
-  const auto raw = awaitEnd(program_->pid, 20s);
+  const auto raw = testing::awaitChildEnd(program_->pid, 20s);
   outcome.took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - pressed);
   outcome.copiesUnderTheMenu = stopCopying() - underTheMenu;
   if (!raw) {

@@ -1,8 +1,8 @@
 // Live correction on another window manager than openbox and in real editors
-// (TypingRobotDesktopTest.h with a TypingTarget): on metacity, a GTK editor (Mousepad) and a Qt 5
-// editor (FeatherPad) are corrected as `--check` makes the keys, no key is lost, and after each
-// correction the window manager still names the editor's window active and the core keyboard's
-// focus is still in it. Metacity follows the focus events of every master keyboard: a keyboard
+// (TypingRobotDesktopTest.h with a TypingTarget): on metacity, a GTK editor (Mousepad), a Qt 5
+// editor (FeatherPad) and Firefox are corrected as `--check` makes the keys, no key is lost, and
+// after each correction the window manager still names the editor's window active and the core
+// keyboard's focus is still in it. Metacity follows the focus events of every master keyboard: a keyboard
 // of the program's whose focus moved would make it name no window active, and every later word
 // would be refused as typed into another window.
 
@@ -62,7 +62,8 @@ TEST_P(MetacityTypingX11, AnEditorIsCorrectedAndStaysTheActiveWindowWithTheFocus
 
 INSTANTIATE_TEST_SUITE_P(Editors, MetacityTypingX11,
                          ::testing::Values(testing::TypingApplication::mousepad,
-                                           testing::TypingApplication::featherpad),
+                                           testing::TypingApplication::featherpad,
+                                           testing::TypingApplication::firefox),
                          [](const auto& param) { return testing::typingApplicationName(param.param); });
 
 }  // namespace

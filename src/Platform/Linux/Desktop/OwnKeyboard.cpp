@@ -11,6 +11,7 @@
 
 #include "Platform/Base/UniqueCPtr.h"
 #include "Platform/Linux/Desktop/XInput.h"
+#include "Platform/Linux/X11/BlankCursor.h"
 #include "Platform/Linux/X11/XcbKeyboard.h"
 #include "Platform/Linux/X11/XcbXkb.h"
 
@@ -238,18 +239,7 @@ bool OwnKeyboard::makePair(const std::string& name) {
 void OwnKeyboard::hidePointer() {
   xcb_connection_t* c = connection_->get();
   const xcb_window_t root = connection_->root();
-  // A cursor of no pixels (its mask is cleared).
-  const xcb_pixmap_t blank = xcb_generate_id(c);
-  xcb_create_pixmap(c, 1, blank, root, 1, 1);
-  const xcb_gcontext_t gc = xcb_generate_id(c);
-  const std::uint32_t black = 0;
-  xcb_create_gc(c, gc, blank, XCB_GC_FOREGROUND, &black);
-  const xcb_rectangle_t all{0, 0, 1, 1};
-  xcb_poly_fill_rectangle(c, blank, gc, 1, &all);
-  const xcb_cursor_t cursor = xcb_generate_id(c);
-  xcb_create_cursor(c, cursor, blank, blank, 0, 0, 0, 0, 0, 0, 0, 0);
-  xcb_free_gc(c, gc);
-  xcb_free_pixmap(c, blank);
+  const xcb_cursor_t cursor = x11::createBlankCursor(c, root);
   // Where no grab takes, the cursor is at least blank over the root.
   xcb_input_xi_change_cursor(c, root, cursor, devices_.pointer);
 
