@@ -114,25 +114,8 @@ INSTANTIATE_TEST_SUITE_P(Each, TypingTargets, ::testing::ValuesIn(everyTypingApp
 // Makes a master pointer named "<name> pointer" and moves it to (x, y); with `blankOnRoot`, gives
 // it a cursor of no pixels over the root window (as the program's own pointer has).
 std::uint16_t makePointer(xcb_connection_t* c, const std::string& name, int x, int y, bool blankOnRoot) {
-  std::vector<std::uint8_t> change(8 + ((name.size() + 3) / 4) * 4, 0);
-  const std::uint16_t type = 1, length = static_cast<std::uint16_t>(change.size() / 4),
-                      nameLength = static_cast<std::uint16_t>(name.size());
-  std::memcpy(change.data(), &type, 2);
-  std::memcpy(change.data() + 2, &length, 2);
-  std::memcpy(change.data() + 4, &nameLength, 2);
-  change[6] = 1;
-  change[7] = 1;
-  std::memcpy(change.data() + 8, name.data(), name.size());
-  xcb_input_xi_change_hierarchy(c, 1, reinterpret_cast<const xcb_input_hierarchy_change_t*>(change.data()));
-  std::uint16_t pointer = 0;
-  const auto devices =
-      makeUniqueCPtr(xcb_input_xi_query_device_reply(c, xcb_input_xi_query_device(c, XCB_INPUT_DEVICE_ALL), nullptr));
-  for (auto it = xcb_input_xi_query_device_infos_iterator(devices.get()); it.rem > 0;
-       xcb_input_xi_device_info_next(&it)) {
-    const std::string found(xcb_input_xi_device_info_name(it.data),
-                            static_cast<std::size_t>(xcb_input_xi_device_info_name_length(it.data)));
-    if (found == name + " pointer") pointer = it.data->deviceid;
-  }
+  (void)TypingRobot::addMasterPair(c, name);
+  const std::uint16_t pointer = TypingRobot::deviceNamed(c, name + " pointer");
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
   if (blankOnRoot) {
     const xcb_cursor_t cursor = x11::createBlankCursor(c, root);

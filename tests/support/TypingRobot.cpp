@@ -18,21 +18,6 @@
 namespace morvelt::testing {
 namespace {
 
-// The master devices' names the server gives: "<name> pointer", "<name> keyboard" and their
-// XTest slaves "<name> XTEST pointer", "<name> XTEST keyboard".
-std::uint16_t deviceNamed(xcb_connection_t* c, const std::string& name) {
-  const auto reply =
-      makeUniqueCPtr(xcb_input_xi_query_device_reply(c, xcb_input_xi_query_device(c, XCB_INPUT_DEVICE_ALL), nullptr));
-  if (!reply) return 0;
-  for (auto it = xcb_input_xi_query_device_infos_iterator(reply.get()); it.rem > 0;
-       xcb_input_xi_device_info_next(&it)) {
-    const std::string found(xcb_input_xi_device_info_name(it.data),
-                            static_cast<std::size_t>(xcb_input_xi_device_info_name_length(it.data)));
-    if (found == name) return it.data->deviceid;
-  }
-  return 0;
-}
-
 int between(std::mt19937& random, int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
 
 }  // namespace
@@ -48,15 +33,7 @@ Result<std::unique_ptr<TypingRobot>, std::string> TypingRobot::connect(const std
   return robot;
 }
 
-Result<std::unique_ptr<TypingRobot>, std::string> TypingRobot::start(const std::string& display,
-                                                                     const std::string& layouts,
-                                                                     const std::string& variants,
-                                                                     const std::string& name) {
-  auto connected = connect(display);
-  if (!connected) return fail(connected.error());
-  std::unique_ptr<TypingRobot> robot = std::move(connected.value());
-  xcb_connection_t* c = robot->connection_;
-
+bool TypingRobot::addMasterPair(xcb_connection_t* c, const std::string& name) {
   // XIAddMaster: type, length in 4-byte units, name length, send core events, enable; the name.
   std::vector<std::uint8_t> change(8 + ((name.size() + 3) / 4) * 4, 0);
   const std::uint16_t type = 1, length = static_cast<std::uint16_t>(change.size() / 4),
@@ -67,11 +44,36 @@ Result<std::unique_ptr<TypingRobot>, std::string> TypingRobot::start(const std::
   change[6] = 1;
   change[7] = 1;
   std::memcpy(change.data() + 8, name.data(), name.size());
-  if (makeUniqueCPtr(
-          xcb_request_check(c, xcb_input_xi_change_hierarchy_checked(
-                                   c, 1, reinterpret_cast<const xcb_input_hierarchy_change_t*>(change.data()))))) {
-    return fail(std::string("the server refused a second master device"));
+  return !makeUniqueCPtr(xcb_request_check(
+      c, xcb_input_xi_change_hierarchy_checked(c, 1,
+                                               reinterpret_cast<const xcb_input_hierarchy_change_t*>(change.data()))));
+}
+
+// The master devices' names the server gives: "<name> pointer", "<name> keyboard" and their
+// XTest slaves "<name> XTEST pointer", "<name> XTEST keyboard".
+std::uint16_t TypingRobot::deviceNamed(xcb_connection_t* c, const std::string& name) {
+  const auto reply =
+      makeUniqueCPtr(xcb_input_xi_query_device_reply(c, xcb_input_xi_query_device(c, XCB_INPUT_DEVICE_ALL), nullptr));
+  if (!reply) return 0;
+  for (auto it = xcb_input_xi_query_device_infos_iterator(reply.get()); it.rem > 0;
+       xcb_input_xi_device_info_next(&it)) {
+    const std::string found(xcb_input_xi_device_info_name(it.data),
+                            static_cast<std::size_t>(xcb_input_xi_device_info_name_length(it.data)));
+    if (found == name) return it.data->deviceid;
   }
+  return 0;
+}
+
+Result<std::unique_ptr<TypingRobot>, std::string> TypingRobot::start(const std::string& display,
+                                                                     const std::string& layouts,
+                                                                     const std::string& variants,
+                                                                     const std::string& name) {
+  auto connected = connect(display);
+  if (!connected) return fail(connected.error());
+  std::unique_ptr<TypingRobot> robot = std::move(connected.value());
+  xcb_connection_t* c = robot->connection_;
+
+  if (!addMasterPair(c, name)) return fail(std::string("the server refused a second master device"));
   robot->pointer_ = deviceNamed(c, name + " pointer");
   robot->keyboard_ = deviceNamed(c, name + " keyboard");
   robot->xtestKeyboard_ = deviceNamed(c, name + " XTEST keyboard");

@@ -61,6 +61,11 @@ class TypingRobot {
   // server, an on-screen keyboard or xdotool types the user's keys (and on the core keyboard, as
   // a physical keyboard does).
   static Result<std::unique_ptr<TypingRobot>, std::string> onCoreKeyboard(const std::string& display);
+  // Adds a master pointer and keyboard pair named "<name> pointer" and "<name> keyboard" to the
+  // server of `c`; whether the server took it.
+  static bool addMasterPair(xcb_connection_t* c, const std::string& name);
+  // The id of the input device named `name`; 0 when there is none.
+  static std::uint16_t deviceNamed(xcb_connection_t* c, const std::string& name);
   ~TypingRobot();
   TypingRobot(const TypingRobot&) = delete;
   TypingRobot& operator=(const TypingRobot&) = delete;

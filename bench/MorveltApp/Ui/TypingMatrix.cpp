@@ -84,13 +84,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::string fileText(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::vector<std::string> split(const std::string& text, char separator) {
   std::vector<std::string> out;
   std::stringstream in(text);
@@ -204,7 +197,7 @@ CellResult runCell(const Cell& cell, const Run& run) {
       return result;
     }
     program = launched.value();
-    if (!eventually([&] { return fileText(log).find("tap.started") != std::string::npos; }, 60s)) {
+    if (!eventually([&] { return testing::readWholeFile(log).find("tap.started") != std::string::npos; }, 60s)) {
       result.error = "the program did not start its live tap";
       return result;
     }
@@ -253,13 +246,13 @@ CellResult runCell(const Cell& cell, const Run& run) {
       }
     }
     target->empty(robot.get());
-    const std::size_t logged = fileText(log).size();
+    const std::size_t logged = testing::readWholeFile(log).size();
     const std::string expectedText = run.withProgram ? want->second.text() : run.typed[i];
     const auto from = Clock::now();
     const auto trial = typeSentence(*robot, target->reader(), TypingTarget::field, *run.map, run.keys[i], expectedText,
                                     TypingRobot::Timing::human(), random, 4s);
     const auto to = Clock::now();
-    const std::string said = fileText(log).substr(std::min(logged, fileText(log).size()));
+    const std::string said = testing::readWholeFile(log).substr(std::min(logged, testing::readWholeFile(log).size()));
     ++result.sentences;
     const auto meant = wordsOf(run.sentences[i].meant);
     const auto typedWords = wordsOf(run.typed[i]);

@@ -63,13 +63,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string fileText(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 int numberFromEnvironment(const char* name, int fallback) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0' ? std::atoi(value) : fallback;
@@ -149,7 +142,7 @@ void TypingRobotSentences(benchmark::State& state) {
                                        : desktop->launch({program.string()}, env);
   if (!launched) return state.SkipWithError(launched.error().c_str());
   if (command == nullptr && !withoutProgram &&
-      !testing::eventually([&] { return fileText(log).find("tap.started") != std::string::npos; }, 30s)) {
+      !testing::eventually([&] { return testing::readWholeFile(log).find("tap.started") != std::string::npos; }, 30s)) {
     return state.SkipWithError("the program did not start its live tap");
   }
   window->waitForFocus("plain", 2s);
@@ -253,10 +246,10 @@ void TypingRobotSentences(benchmark::State& state) {
       if (i % 5 == 4) timing = testing::TypingRobot::Timing::fast();
       if (i % 7 == 6) timing.holdMin = 150, timing.holdMax = 220;
       testing::emptyField(*robot.value(), *window, "plain");
-      const std::size_t logged = fileText(log).size();
+      const std::size_t logged = testing::readWholeFile(log).size();
       const auto result = testing::typeSentence(*robot.value(), *window, "plain", *map, keys[i], want->second.text(),
                                                 timing, random, 3s);
-      const std::string said = fileText(log).substr(logged);
+      const std::string said = testing::readWholeFile(log).substr(logged);
       ++typedSentences;
 
       Row& row = rows[order[i].language];
