@@ -65,6 +65,13 @@ class HistoryKeyX11 : public TrayMenuDesktopTest {
     morvelt_ = record.value();
     ASSERT_TRUE(logged("app.launched", before)) << log();
   }
+  // Starts the program and waits until its history runs (its first sweep is logged): a copy
+  // made before that is on the clipboard already when the history starts, and not taken.
+  void startHistory() {
+    const auto before = log().size();
+    startMorvelt();
+    ASSERT_TRUE(logged("clipboard.swept", before)) << log();
+  }
   void stopMorvelt() {
     if (morvelt_) testing::terminate(*morvelt_);
     morvelt_.reset();
@@ -74,13 +81,15 @@ class HistoryKeyX11 : public TrayMenuDesktopTest {
   // The menu's rows once one starts with `prefix` (the menu is opened anew each time and closed).
   std::vector<Shown> menuShowing(const std::string& prefix) {
     std::vector<Shown> rows;
-    testing::eventually(
+    EXPECT_TRUE(testing::eventually(
         [&] {
           rows = openTrayMenu();
           key("Escape");
           return find(rows, prefix) != nullptr;
         },
-        60s, 500ms);
+        60s, 500ms))
+        << "no row of the menu starts with «" << prefix << "»: " << names(rows) << "\n"
+        << log();
     return rows;
   }
   bool click(const Shown& object) {
@@ -122,7 +131,7 @@ class HistoryKeyX11 : public TrayMenuDesktopTest {
 
 TEST_F(HistoryKeyX11, AHistoryWhoseKeyIsGoneIsKeptUntilTheUserStartsANewOne) {
   // A history with one copy, under the keyring's key.
-  startMorvelt();
+  startHistory();
   copy("kept under the first key");
   menuShowing("kept under the first key");
   stopMorvelt();
@@ -198,7 +207,7 @@ TEST_F(HistoryKeyX11, AHistoryWhoseKeyIsGoneIsKeptUntilTheUserStartsANewOne) {
 }
 
 TEST_F(HistoryKeyX11, ADismissedUnlockMakesNoKeyAndTheHistoryOpensOnceUnlocked) {
-  startMorvelt();
+  startHistory();
   copy("kept through the lock");
   menuShowing("kept through the lock");
   stopMorvelt();
