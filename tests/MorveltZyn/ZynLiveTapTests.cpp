@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "KeyTapCore/ScopeTable.h"
 #include "LayoutCore/AggressivenessLevel.h"
@@ -205,6 +207,12 @@ TEST(ZynLiveTap, TheUsersKeysWaitFromAWordsEndUntilItIsLeftOrReplaced) {
   // hold reuses it for the next word).
   for (const std::uint16_t k : {std::uint16_t{0x04}, std::uint16_t{0x0E}, std::uint16_t{0x1F}, std::uint16_t{0x31}}) {
     f.key(k);
+  }
+  // The hold is asked for on the tap's thread: its handle is taken once it was, before the word
+  // is decided.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (f.source.holdsRequested() < 2 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
   const auto handle = f.source.lastHold();
   f.reports();
