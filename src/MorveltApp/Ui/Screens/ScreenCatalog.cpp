@@ -67,9 +67,9 @@ ScreenShot plate(const app::CorrectionHUDModel& model) {
 }
 
 // The status menu as the application builds it after a normal start, with the sample clipboard
-// history in its clipboard section: ready, nothing to undo, not paused.
-ScreenShot statusMenu(ScreenLanguage language) {
-  auto scene = std::make_shared<StatusMenuScene>(language);
+// history in its clipboard section: ready, nothing to undo, not paused; or with `trouble` to tell.
+ScreenShot statusMenu(ScreenLanguage language, StatusMenuScene::Trouble trouble = StatusMenuScene::Trouble::none) {
+  auto scene = std::make_shared<StatusMenuScene>(language, trouble);
   if (!scene->ready()) return {nullptr, scene};
   auto* menu = new QMenu();
   TrayMenu::fill(*menu, scene->rows(), OffscreenStage::theme() == ScreenTheme::dark);
@@ -235,7 +235,9 @@ const std::vector<ScreenRecipe>& screenCatalog() {
       {"panel-snippets", [](ScreenLanguage l) { return panel(l, PanelState::snippets); }},
       {"panel-snippets-none", [](ScreenLanguage l) { return panel(l, PanelState::snippetsNone); }},
       {"panel-snippets-empty", [](ScreenLanguage l) { return panel(l, PanelState::snippetsEmpty); }},
-      {"menu", statusMenu},
+      {"menu", [](ScreenLanguage l) { return statusMenu(l); }},
+      {"menu-trouble",
+       [](ScreenLanguage l) { return statusMenu(l, StatusMenuScene::Trouble::accessibilityOffAndCopyTooLarge); }},
       {"hud-hint", [](ScreenLanguage l) { return plate(ScreenFixtures::hint(l)); }},
       {"hud-applied", [](ScreenLanguage l) { return plate(ScreenFixtures::applied(l)); }},
       {"rules", rules},

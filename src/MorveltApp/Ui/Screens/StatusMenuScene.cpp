@@ -21,6 +21,7 @@
 #include "Platform/Session/InMemoryFrontApplication.h"
 #include "Platform/Session/InMemoryInputPermissions.h"
 #include "Platform/Session/InMemorySecureInput.h"
+#include "Platform/Session/InMemoryAccessibilityStatus.h"
 #include "Platform/Session/InMemoryWakeNotices.h"
 
 #include <QCoreApplication>
@@ -58,7 +59,7 @@ std::filesystem::path scratchFolder() {
 }  // namespace
 
 struct StatusMenuScene::Parts {
-  explicit Parts(ScreenLanguage language)
+  Parts(ScreenLanguage language, Trouble trouble)
       : clock(1'000'000'000, ScreenFixtures::now()),
         folder(scratchFolder()),
         settings(std::make_shared<app::InMemorySettings>()),
@@ -84,7 +85,10 @@ struct StatusMenuScene::Parts {
     };
     const auto newest = ScreenFixtures::clips(language).front();
     history->event =
-        app::ClipboardService::statusText(clip::ClipCoreEvent::captured(newest.id, newest.kind, newest.byteSize));
+        trouble == Trouble::accessibilityOffAndCopyTooLarge
+            ? app::ClipboardService::statusText(clip::ClipCoreEvent::notRead(true))
+            : app::ClipboardService::statusText(clip::ClipCoreEvent::captured(newest.id, newest.kind, newest.byteSize));
+    if (trouble == Trouble::accessibilityOffAndCopyTooLarge) accessibility.current = AccessibilityStatus::State::off;
 
     services.clipboard = [h = history](app::AppDelegate&) { return h; };
     services.spellLexicon = [] { return std::make_shared<const layout::EmptyLexicon>(); };
@@ -101,6 +105,7 @@ struct StatusMenuScene::Parts {
   InMemorySecureInput secure;
   InMemoryInputPermissions permissions;
   InMemoryWakeNotices wake;
+  InMemoryAccessibilityStatus accessibility;
   std::shared_ptr<xkb::InMemoryLayoutSource> layoutSource;
   clip::InMemoryKeychain keychain;
   InertLoginItem login;
@@ -113,7 +118,8 @@ struct StatusMenuScene::Parts {
   std::shared_ptr<app::AppDelegate> app;
 };
 
-StatusMenuScene::StatusMenuScene(ScreenLanguage language) : parts_(std::make_unique<Parts>(language)) {
+StatusMenuScene::StatusMenuScene(ScreenLanguage language, Trouble trouble)
+    : parts_(std::make_unique<Parts>(language, trouble)) {
   // The pictured application's events are nobody's: nothing of them reaches the log (a console
   // mode writes nothing to standard error either).
   for (const auto channel : {app::DiagnosticLog::Channel::correction, app::DiagnosticLog::Channel::clipboard}) {
@@ -138,7 +144,7 @@ StatusMenuScene::StatusMenuScene(ScreenLanguage language) : parts_(std::make_uni
       .exitMainLoop = [] {},
       .services = p.services,
       .bundleID = std::string(app::MVT::bundleID),
-      .corrections = {},
+      .corrections = {.accessibilityStatus = &p.accessibility},
       .applications = p.applications,
   };
   p.app = app::AppDelegate::make(std::move(environment), app::ProcessValues{"Zyn", nullptr});

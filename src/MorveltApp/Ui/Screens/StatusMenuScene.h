@@ -18,7 +18,10 @@ enum class ScreenLanguage : std::uint8_t;
 
 class StatusMenuScene {
  public:
-  explicit StatusMenuScene(ScreenLanguage language);
+  // What the menu tells beside the normal start: nothing more, or a session whose accessibility
+  // is off while the last copy was too large to read.
+  enum class Trouble : std::uint8_t { none, accessibilityOffAndCopyTooLarge };
+  explicit StatusMenuScene(ScreenLanguage language, Trouble trouble = Trouble::none);
   ~StatusMenuScene();
   StatusMenuScene(const StatusMenuScene&) = delete;
   StatusMenuScene& operator=(const StatusMenuScene&) = delete;
