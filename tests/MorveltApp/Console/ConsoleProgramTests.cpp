@@ -101,6 +101,7 @@ TEST(ConsoleProgram, RenderScreensWritesEveryScreenInBothThemesAndLanguages) {
                                          "panel-snippets-none",
                                          "panel-snippets-empty",
                                          "menu",
+                                         "menu-trouble",
                                          "hud-hint",
                                          "hud-applied",
                                          "rules",
