@@ -8,6 +8,7 @@
 
 #include "Platform/Base/UniqueCPtr.h"
 #include "Platform/Linux/Desktop/ClientProcess.h"
+#include "Platform/Linux/Desktop/WindowApplication.h"
 #include "Platform/Linux/X11/X11Connection.h"
 
 namespace morvelt::linux_desktop {
@@ -37,8 +38,7 @@ LinuxClipboardOwner::LinuxClipboardOwner(std::unique_ptr<x11::X11Connection> con
     : connection_(std::move(connection)) {
   clipboardAtom_ = connection_->atom("CLIPBOARD");
   pidAtom_ = connection_->atom("_NET_WM_PID");
-  gtkAppAtom_ = connection_->atom("_GTK_APPLICATION_ID");
-  kdeDesktopAtom_ = connection_->atom("_KDE_NET_WM_DESKTOP_FILE");
+  applicationAtoms_ = WindowApplication::Atoms::of(*connection_);
   netNameAtom_ = connection_->atom("_NET_WM_NAME");
   clientListAtom_ = connection_->atom("_NET_CLIENT_LIST");
 }
@@ -64,19 +64,10 @@ std::optional<PasteboardOwner> LinuxClipboardOwner::describe(std::uint32_t windo
   // A window's application id and name, as the application in front is named.
   const auto named = [&](xcb_window_t w) -> std::optional<std::pair<std::string, std::string>> {
     const auto windowClass = connection_->windowClass(w);
-    std::string id;
-    if (auto gtk = connection_->text(w, gtkAppAtom_); gtk && !gtk->empty()) {
-      id = *gtk;
-    } else if (auto desktop = connection_->text(w, kdeDesktopAtom_); desktop && !desktop->empty()) {
-      id = *desktop;
-    } else if (windowClass && !windowClass->second.empty()) {
-      id = windowClass->second;
-    } else if (windowClass && !windowClass->first.empty()) {
-      id = windowClass->first;
-    }
-    if (id.empty()) return std::nullopt;
-    std::string name = windowClass && !windowClass->second.empty() ? windowClass->second : id;
-    return std::pair{std::move(id), std::move(name)};
+    auto id = WindowApplication::id(*connection_, w, applicationAtoms_, windowClass);
+    if (!id) return std::nullopt;
+    std::string name = windowClass && !windowClass->second.empty() ? windowClass->second : *id;
+    return std::pair{std::move(*id), std::move(name)};
   };
   auto application = named(window);
   // The client's windows share the upper bits of their ids: one the window manager lists, else

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Platform/Clipboard/ClipboardOwner.h"
+#include "Platform/Linux/Desktop/WindowApplication.h"
 #include "Platform/Clipboard/Pasteboard.h"
 
 namespace morvelt::x11 {
@@ -42,8 +43,7 @@ class LinuxClipboardOwner final : public ClipboardOwner {
   std::unique_ptr<x11::X11Connection> connection_;
   std::uint32_t clipboardAtom_ = 0;
   std::uint32_t pidAtom_ = 0;
-  std::uint32_t gtkAppAtom_ = 0;
-  std::uint32_t kdeDesktopAtom_ = 0;
+  WindowApplication::Atoms applicationAtoms_;
   std::uint32_t netNameAtom_ = 0;
   std::uint32_t clientListAtom_ = 0;
 };

@@ -9,6 +9,7 @@
 
 #include "Platform/Base/SystemClock.h"
 #include "Platform/Linux/Desktop/ClientProcess.h"
+#include "Platform/Linux/Desktop/WindowApplication.h"
 #include "Platform/Linux/X11/X11Connection.h"
 
 namespace morvelt::linux_desktop {
@@ -20,8 +21,7 @@ LinuxFrontApplication::LinuxFrontApplication(Options options) : options_(std::mo
   if (!connection_) return;
   activeAtom_ = connection_->atom("_NET_ACTIVE_WINDOW");
   pidAtom_ = connection_->atom("_NET_WM_PID");
-  gtkAppAtom_ = connection_->atom("_GTK_APPLICATION_ID");
-  kdeDesktopAtom_ = connection_->atom("_KDE_NET_WM_DESKTOP_FILE");
+  applicationAtoms_ = WindowApplication::Atoms::of(*connection_);
   netNameAtom_ = connection_->atom("_NET_WM_NAME");
   clientListAtom_ = connection_->atom("_NET_CLIENT_LIST");
   const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -99,15 +99,7 @@ RunningApplication LinuxFrontApplication::resolve(std::uint32_t window) const {
   RunningApplication app;
   if (auto pid = ClientProcess::of(*connection_, w, pidAtom_)) app.pid = *pid;
   const auto windowClass = connection_->windowClass(w);
-  if (auto id = connection_->text(w, gtkAppAtom_); id && !id->empty()) {
-    app.bundleID = *id;
-  } else if (auto desktop = connection_->text(w, kdeDesktopAtom_); desktop && !desktop->empty()) {
-    app.bundleID = *desktop;
-  } else if (windowClass && !windowClass->second.empty()) {
-    app.bundleID = windowClass->second;
-  } else if (windowClass && !windowClass->first.empty()) {
-    app.bundleID = windowClass->first;
-  }
+  if (auto id = WindowApplication::id(*connection_, w, applicationAtoms_, windowClass)) app.bundleID = *id;
   if (windowClass && !windowClass->second.empty()) {
     app.name = windowClass->second;
   } else if (auto name = connection_->text(w, netNameAtom_)) {

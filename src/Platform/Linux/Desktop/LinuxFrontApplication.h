@@ -18,6 +18,7 @@
 
 #include "Platform/Base/ObserverList.h"
 #include "Platform/Base/WakeSignal.h"
+#include "Platform/Linux/Desktop/WindowApplication.h"
 #include "Platform/Session/FrontApplication.h"
 
 namespace morvelt::x11 {
@@ -66,8 +67,7 @@ class LinuxFrontApplication final : public FrontApplication {
   std::unique_ptr<x11::X11Connection> connection_;
   std::uint32_t activeAtom_ = 0;
   std::uint32_t pidAtom_ = 0;
-  std::uint32_t gtkAppAtom_ = 0;
-  std::uint32_t kdeDesktopAtom_ = 0;
+  WindowApplication::Atoms applicationAtoms_;
   std::uint32_t netNameAtom_ = 0;
   std::uint32_t clientListAtom_ = 0;
   // The window in front whose end is watched (watcher's thread, and the constructor before it

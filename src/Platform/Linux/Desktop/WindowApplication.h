@@ -1,0 +1,31 @@
+#pragma once
+// The application an X window belongs to, by what the window says of it: GTK's application id,
+// KDE's desktop file, else its WM_CLASS class, else its instance.
+
+#include <xcb/xcb.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace morvelt::x11 {
+class X11Connection;
+}
+
+namespace morvelt::linux_desktop {
+
+struct WindowApplication {
+  // The atoms of the properties read, interned once by the caller.
+  struct Atoms {
+    xcb_atom_t gtkApplicationID = XCB_ATOM_NONE;
+    xcb_atom_t kdeDesktopFile = XCB_ATOM_NONE;
+    static Atoms of(x11::X11Connection& connection);
+  };
+
+  // The window's application id; `windowClass` is its WM_CLASS (instance, class) as read. Nothing
+  // when the window names none.
+  static std::optional<std::string> id(x11::X11Connection& connection, xcb_window_t window, const Atoms& atoms,
+                                       const std::optional<std::pair<std::string, std::string>>& windowClass);
+};
+
+}  // namespace morvelt::linux_desktop
