@@ -89,7 +89,9 @@ std::shared_ptr<AppDelegate> ShellDesktop::launch(std::shared_ptr<LiveTap> liveT
   return app;
 }
 
-bool ShellDesktop::runUntil(const std::function<bool()>& done) { return loop.runUntil(done, std::chrono::seconds(10)); }
+// Long enough for a service's start (its database's key derived) while the machine runs the
+// desktop tests beside it; a condition met ends the wait at once.
+bool ShellDesktop::runUntil(const std::function<bool()>& done) { return loop.runUntil(done, std::chrono::seconds(30)); }
 
 bool ShellDesktop::settle(const std::shared_ptr<AppDelegate>& app) {
   return runUntil([&] { return app->engineSettled(); });
