@@ -71,18 +71,29 @@ void XkbLayoutNotificationCenter::watch() {
   xcb_connection_t* c = kb.connection();
   const int xfd = xcb_get_file_descriptor(c);
   Pending pending;
+  std::optional<x11::XkbRulesNames> rulesNames = kb.rulesNames();
   const auto take = [&](UniqueCPtr<xcb_generic_event_t> event) {
     const std::uint8_t type = event->response_type & 0x7F;
     if (type == kb.firstXkbEvent()) {
-      const std::uint8_t xkbType = reinterpret_cast<const xcb_xkb_new_keyboard_notify_event_t*>(event.get())->xkbType;
+      const auto* notice = reinterpret_cast<const xcb_xkb_new_keyboard_notify_event_t*>(event.get());
+      // The server tells of every keyboard's keymap, whatever keyboard was asked about: another
+      // master keyboard's (the program's own, made whenever it types) is not the desktop's.
+      if (notice->deviceID != kb.deviceID()) return;
+      const std::uint8_t xkbType = notice->xkbType;
       if (xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || xkbType == XCB_XKB_MAP_NOTIFY) pending.everything = true;
       if (xkbType == XCB_XKB_STATE_NOTIFY) {
         const auto* state = reinterpret_cast<const xcb_xkb_state_notify_event_t*>(event.get());
         if ((state->changed & XCB_XKB_STATE_PART_GROUP_STATE) != 0) pending.activeOnly = true;
       }
     } else if (type == XCB_PROPERTY_NOTIFY) {
+      // Only a new value: adding a keyboard makes the server write its default there, which the
+      // program that added it puts back at once.
       if (reinterpret_cast<const xcb_property_notify_event_t*>(event.get())->atom == kb.rulesNamesAtom()) {
-        pending.everything = true;
+        auto names = kb.rulesNames();
+        if (names != rulesNames) {
+          rulesNames = std::move(names);
+          pending.everything = true;
+        }
       }
     }
   };

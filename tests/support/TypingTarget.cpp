@@ -1,6 +1,7 @@
 #include "support/TypingTarget.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -56,6 +57,33 @@ constexpr const char* typingPage = R"(<!doctype html>
 <body><textarea id="field" autofocus rows="12" cols="70"></textarea></body></html>
 )";
 
+// The same field for a browser that is read without its accessibility (TitleTextWatch.py): the
+// page writes its field into its title, and empties it on Escape.
+constexpr const char* titledTypingPage = R"(<!doctype html>
+<html><head><meta charset="utf-8"><title>MVT</title></head>
+<body><textarea id="field" autofocus rows="12" cols="70"></textarea>
+<script>
+const field = document.getElementById('field');
+let keys = 0;
+function show() {
+  document.title = 'MVT ' + (document.activeElement === field ? 'F' : 'B') + (document.hasFocus() ? 'W' : 'w') +
+                   keys + ' [' + encodeURIComponent(field.value) + ']';
+}
+field.addEventListener('input', show);
+field.addEventListener('focus', show);
+field.addEventListener('blur', show);
+window.addEventListener('focus', show);
+window.addEventListener('blur', show);
+window.addEventListener('keydown', (event) => {
+  keys++;
+  if (event.key === 'Escape') { field.value = ''; event.preventDefault(); }
+  show();
+}, true);
+setInterval(show, 250);
+show();
+</script></body></html>
+)";
+
 // The window the window manager names active and its process, or nothing.
 std::optional<std::pair<std::string, pid_t>> activeWindowAndPid(const TestDesktop& desktop) {
   const std::string window = desktop.activeWindow();
@@ -73,6 +101,9 @@ std::string typingApplicationName(TypingApplication application) {
     case TypingApplication::mousepad: return "mousepad";
     case TypingApplication::featherpad: return "featherpad";
     case TypingApplication::firefox: return "firefox";
+    case TypingApplication::chromium: return "chromium";
+    case TypingApplication::chromiumAccessible: return "chromium-a11y";
+    case TypingApplication::kwrite: return "kwrite";
   }
   return "test-window";
 }
@@ -86,7 +117,8 @@ std::optional<TypingApplication> typingApplicationNamed(const std::string& name)
 
 std::vector<TypingApplication> everyTypingApplication() {
   return {TypingApplication::testWindow, TypingApplication::mousepad, TypingApplication::featherpad,
-          TypingApplication::firefox};
+          TypingApplication::firefox,    TypingApplication::chromium, TypingApplication::chromiumAccessible,
+          TypingApplication::kwrite};
 }
 
 Result<std::unique_ptr<TypingTarget>, std::string> TypingTarget::start(TypingApplication application,
@@ -126,6 +158,39 @@ Result<std::unique_ptr<TypingTarget>, std::string> TypingTarget::start(TypingApp
         extra = {{"GDK_BACKEND", std::string("x11")},
                  {"MOZ_CRASHREPORTER_DISABLE", std::string("1")},
                  {"MOZ_ENABLE_WAYLAND", std::string("0")}};
+        break;
+      }
+      case TypingApplication::chromium:
+      case TypingApplication::chromiumAccessible: {
+        const auto page = desktop.home() / "typing-page-titled.html";
+        std::ofstream(page) << titledTypingPage;
+        // No first-run pages, sign-in, updates, translation or background traffic; a profile of
+        // its own, without a keyring (a keyring prompt would take the keyboard); as root the
+        // sandbox cannot start.
+        arguments = {"chromium",
+                     "--user-data-dir=" + (desktop.home() / "chromium-profile").string(),
+                     "--no-first-run",
+                     "--no-default-browser-check",
+                     "--disable-background-networking",
+                     "--disable-component-update",
+                     "--disable-sync",
+                     "--disable-gpu",
+                     "--password-store=basic",
+                     "--disable-features=Translate,MediaRouter",
+                     "--disable-session-crashed-bubble"};
+        if (::geteuid() == 0) arguments.emplace_back("--no-sandbox");
+        if (application == TypingApplication::chromiumAccessible) {
+          arguments.emplace_back("--force-renderer-accessibility");
+        }
+        arguments.push_back("file://" + page.string());
+        watchArguments = {"/usr/bin/python3", MORVELT_TITLE_TEXT_WATCH};
+        break;
+      }
+      case TypingApplication::kwrite: {
+        const auto document = desktop.home() / "kwrite-document.txt";
+        std::ofstream(document) << "";
+        arguments = {"kwrite", document.string()};
+        extra = {{"QT_QPA_PLATFORM", std::string("xcb")}};
         break;
       }
       case TypingApplication::testWindow: break;

@@ -35,9 +35,15 @@ enum class TypingApplication {
   mousepad,    // a GTK 3 editor
   featherpad,  // a Qt 5 editor
   firefox,     // firefox-esr with a throw-away profile, a local page with a textarea
+  // Chromium with a throw-away profile and a local page with a textarea, read through the page's
+  // title (TitleTextWatch.py): as most people start it, and with its accessibility forced on
+  // (--force-renderer-accessibility), where its page's text is on the accessibility bus.
+  chromium,
+  chromiumAccessible,
+  kwrite,  // KDE's editor (its editor component is Kate's and KDevelop's), with an empty document
 };
 
-// "test-window", "mousepad", "featherpad", "firefox".
+// "test-window", "mousepad", "featherpad", "firefox", "chromium", "chromium-a11y", "kwrite".
 std::string typingApplicationName(TypingApplication application);
 std::optional<TypingApplication> typingApplicationNamed(const std::string& name);
 std::vector<TypingApplication> everyTypingApplication();

@@ -48,6 +48,9 @@
 //                                                      (tests/support/LoadedDesktop.h)
 //   --hogs=N                  MORVELT_MATRIX_HOGS      N busy loops beside the run (e.g. twice
 //                                                      the cores: $((2 * $(nproc))))
+//   --logs=FOLDER             MORVELT_MATRIX_LOGS      keeps each cell's program log there
+//                                                      (<wm>-<app>-<keyboard>.log), with the
+//                                                      corrections' timing (correction=debug)
 //   --no-program              MORVELT_MATRIX_NO_PROGRAM=1  the robot alone: keys lost without
 //                                                      the program (its words stay as typed)
 //   MORVELT_BENCH_PROGRAM     another `morvelt` to measure (a build of another design)
@@ -136,6 +139,7 @@ struct CellResult {
 
 struct Run {
   std::filesystem::path program;
+  std::filesystem::path logs;  // where each cell's log is kept, if anywhere
   bool withProgram = true;
   int newWindowEvery = 0;
   std::vector<Sentence> sentences;
@@ -190,6 +194,7 @@ CellResult runCell(const Cell& cell, const Run& run) {
                            {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", std::string("1")},
                            {"DBUS_SYSTEM_BUS_ADDRESS", std::string("disabled:")},
                            {"MORVELT_LOG_FILE", log.string()}});
+    if (!run.logs.empty()) env.emplace_back("MORVELT_LOG_LEVEL", std::string("correction=debug"));
     const auto began = Clock::now();
     auto launched = desktop->launch({run.program.string()}, env);
     if (!launched) {
@@ -275,7 +280,8 @@ CellResult runCell(const Cell& cell, const Run& run) {
     sent.push_back({65, false});  // the final space
     for (auto& press : sent) press.shift = false;
     result.keyErrorsInCase += trial.keyErrors - std::min(trial.keyErrors, keyDistance(caseless, sent));
-    result.latencies.insert(result.latencies.end(), trial.latenciesFromPressMs.begin(), trial.latenciesFromPressMs.end());
+    result.latencies.insert(result.latencies.end(), trial.latenciesFromPressMs.begin(),
+                            trial.latenciesFromPressMs.end());
     for (const auto& [word, moment] : trial.correctedAt) {
       // A word the program typed over (not one whose letter came out in another case).
       if (word >= got.size() || word >= typedWords.size() || sameIgnoringCase(got[word], typedWords[word])) continue;
@@ -299,6 +305,13 @@ CellResult runCell(const Cell& cell, const Run& run) {
   timeline.reset();
   target.reset();
   if (program) terminate(*program);
+  if (!run.logs.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(run.logs, ec);
+    std::string name = cell.name();
+    std::replace(name.begin(), name.end(), ' ', '-');
+    std::filesystem::copy_file(log, run.logs / (name + ".log"), std::filesystem::copy_options::overwrite_existing, ec);
+  }
   return result;
 }
 
@@ -352,6 +365,7 @@ int main(int argc, char** argv) {
   const char* other = std::getenv("MORVELT_BENCH_PROGRAM");
   run.program = other != nullptr ? std::filesystem::path(other) : morveltExecutable();
   run.withProgram = option(argc, argv, "no-program", "MORVELT_MATRIX_NO_PROGRAM", "0") != "1";
+  run.logs = option(argc, argv, "logs", "MORVELT_MATRIX_LOGS", "");
   run.newWindowEvery =
       std::atoi(option(argc, argv, "new-window-every", "MORVELT_MATRIX_NEW_WINDOW_EVERY", "0").c_str());
   const int perCell = std::atoi(option(argc, argv, "sentences", "MORVELT_MATRIX_SENTENCES", "4").c_str());

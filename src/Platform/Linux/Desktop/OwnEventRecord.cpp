@@ -2,8 +2,8 @@
 
 namespace morvelt::linux_desktop {
 
-void OwnEventRecord::record(std::uint16_t keyCode, Kind kind, std::int64_t userData,
-                            std::uint64_t postedAtNS) noexcept {
+void OwnEventRecord::record(std::uint16_t keyCode, Kind kind, std::int64_t userData, std::uint64_t postedAtNS,
+                            std::uint16_t device) noexcept {
   const std::uint64_t n = next_.fetch_add(1, std::memory_order_relaxed);
   Slot& slot = slots_[n % capacity];
   const auto seq = static_cast<std::uint32_t>(n);
@@ -11,10 +11,12 @@ void OwnEventRecord::record(std::uint16_t keyCode, Kind kind, std::int64_t userD
   std::atomic_thread_fence(std::memory_order_release);
   slot.userData.store(userData, std::memory_order_relaxed);
   slot.postedAt.store(postedAtNS, std::memory_order_relaxed);
+  slot.device.store(device, std::memory_order_relaxed);
   slot.meta.store(pack(seq, keyCode, kind, ready), std::memory_order_release);
 }
 
-std::optional<std::int64_t> OwnEventRecord::claim(std::uint16_t keyCode, Kind kind, std::uint64_t seenAtNS) noexcept {
+std::optional<std::int64_t> OwnEventRecord::claim(std::uint16_t keyCode, Kind kind, std::uint64_t seenAtNS,
+                                                  std::uint16_t device) noexcept {
   for (int attempt = 0; attempt < 4; ++attempt) {
     Slot* best = nullptr;
     std::uint64_t bestMeta = 0;
@@ -28,8 +30,10 @@ std::optional<std::int64_t> OwnEventRecord::claim(std::uint16_t keyCode, Kind ki
       }
       const std::int64_t data = slot.userData.load(std::memory_order_relaxed);
       const std::uint64_t posted = slot.postedAt.load(std::memory_order_relaxed);
+      const std::uint16_t through = slot.device.load(std::memory_order_relaxed);
       std::atomic_thread_fence(std::memory_order_acquire);
       if (slot.meta.load(std::memory_order_relaxed) != meta) continue;  // rewritten meanwhile
+      if (through != device) continue;
       if (posted > seenAtNS + matchWindowNS || seenAtNS > posted + matchWindowNS) continue;
       if (best == nullptr || posted < bestTime) {
         best = &slot;

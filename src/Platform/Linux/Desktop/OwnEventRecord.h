@@ -1,10 +1,14 @@
 #pragma once
 // What the program itself posted, so that the listening side can recognise its own events
 // when they come back. X events carry no user data and XTest events do not say which client
-// made them: the poster records each key event it sends, and the tap claims the matching
-// record for an XTest event it sees (same key, same kind, within a second), taking that
-// record's user data as the event's. Posting threads record, the tap thread matches; neither
-// takes a lock or allocates.
+// made them: the poster records each key event it sends with the XTest device it goes through,
+// and the tap claims the matching record for an event it sees (same device, same key, same
+// kind, within a second), taking that record's user data as the event's. The device tells the
+// program's keys from anyone else's (another client typing the same key at the same moment goes
+// through another device, or through the core XTest keyboard while the program types through a
+// keyboard of its own), also for a keyboard the program has removed by the time the tap reads
+// its last keys. Posting threads record, the tap thread matches; neither takes a lock or
+// allocates.
 
 #include <array>
 #include <atomic>
@@ -24,12 +28,15 @@ class OwnEventRecord {
   OwnEventRecord(const OwnEventRecord&) = delete;
   OwnEventRecord& operator=(const OwnEventRecord&) = delete;
 
-  // One posted event (key code in the engines' numbering), at uptime `postedAtNS`. The oldest
-  // record gives way when all are taken.
-  void record(std::uint16_t keyCode, Kind kind, std::int64_t userData, std::uint64_t postedAtNS) noexcept;
-  // Claims the oldest unclaimed record of this key and kind posted at most a second before
-  // `seenAtNS`; its user data, or nothing when the event is not the program's.
-  std::optional<std::int64_t> claim(std::uint16_t keyCode, Kind kind, std::uint64_t seenAtNS) noexcept;
+  // One posted event (key code in the engines' numbering), sent through `device`, at uptime
+  // `postedAtNS`. The oldest record gives way when all are taken.
+  void record(std::uint16_t keyCode, Kind kind, std::int64_t userData, std::uint64_t postedAtNS,
+              std::uint16_t device = 0) noexcept;
+  // Claims the oldest unclaimed record of this key and kind that went through `device`, posted at
+  // most a second before `seenAtNS`; its user data, or nothing when the event is not the
+  // program's.
+  std::optional<std::int64_t> claim(std::uint16_t keyCode, Kind kind, std::uint64_t seenAtNS,
+                                    std::uint16_t device = 0) noexcept;
 
  private:
   // meta: sequence (32 bits) | key code (16) | kind (8) | state (8).
@@ -38,6 +45,7 @@ class OwnEventRecord {
     std::atomic<std::uint64_t> meta{0};
     std::atomic<std::int64_t> userData{0};
     std::atomic<std::uint64_t> postedAt{0};
+    std::atomic<std::uint16_t> device{0};
   };
   static constexpr std::uint64_t pack(std::uint32_t seq, std::uint16_t key, Kind kind, State state) noexcept {
     return (std::uint64_t{seq} << 32) | (std::uint64_t{key} << 16) |

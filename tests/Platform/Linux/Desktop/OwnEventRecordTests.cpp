@@ -23,6 +23,15 @@ TEST(OwnEventRecord, ClaimsEachPostedEventOnceOldestFirst) {
   EXPECT_EQ(record.claim(123, Kind::keyUp, t + 1 + 1'000'000'000), 12);
 }
 
+TEST(OwnEventRecord, OnlyTheDeviceAKeyWentThroughClaimsIt) {
+  // The same key from another keyboard at the same moment is someone else's.
+  OwnEventRecord record;
+  const std::uint64_t t = 10'000'000'000;
+  record.record(40, Kind::keyDown, 7, t, 11);
+  EXPECT_FALSE(record.claim(40, Kind::keyDown, t + 5, 5).has_value());
+  EXPECT_EQ(record.claim(40, Kind::keyDown, t + 5, 11), 7);
+}
+
 TEST(OwnEventRecord, TheOldestGivesWayWhenFull) {
   OwnEventRecord record;
   for (std::size_t i = 0; i < OwnEventRecord::capacity + 10; ++i) {
