@@ -109,6 +109,15 @@ TEST(CaretLocator, WalksTheLadderFromTheMostPreciseRung) {
        },
        {{0, 300, 800, 600}, Source::elementFrame},
        {"focusedElementFrame"}},
+      {"nor any other terminal, by its window's class",
+       "Xfce4-terminal",
+       [](auto& r) {
+         r.range = CaretRange{4, 0};
+         r.setBounds(4, AXRect{100, 200, 8, 16});
+         r.element = AXRect{0, 0, 800, 600};
+       },
+       {{0, 300, 800, 600}, Source::elementFrame},
+       {"focusedElementFrame"}},
       {"nor a browser that hides its text geometry",
        "com.google.Chrome",
        [](auto& r) {
