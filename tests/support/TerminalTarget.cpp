@@ -70,10 +70,11 @@ Result<std::unique_ptr<TerminalTarget>, std::string> TerminalTarget::start(Termi
   std::error_code ec;
   std::filesystem::remove(target->file_, ec);
   std::vector<std::string> arguments = commandLine(application);
-  // qterminal takes the command as one text; the others the rest of the arguments.
+  // qterminal takes the command as one text, split at blanks but inside double quotes; the
+  // others the rest of the arguments.
   const std::string command = "cat > " + shellQuoted(target->file_.string());
   if (application == TerminalApplication::qterminal) {
-    arguments.push_back("sh -c " + shellQuoted(command));
+    arguments.push_back("sh -c \"" + command + "\"");
   } else {
     arguments.insert(arguments.end(), {"sh", "-c", command});
   }

@@ -167,23 +167,88 @@ void lookAtCursor(const TestDesktop& desktop, CellResult& result) {
   result.cursorOpaqueMost = std::max(result.cursorOpaqueMost, report.opaquePixels);
 }
 
-CellResult runCell(const Cell& cell, const Run& run) {
-  CellResult result;
+// Of `errors` keys lost or moved in `text`, typed as `keys` and a space, those only a letter's case
+// tells apart (Shift not seen).
+int caseOnly(const KeyboardMap& map, const std::string& text, std::vector<TypingRobot::Press> keys, int errors) {
+  auto caseless = map.keysOf(text);
+  for (auto& readings : caseless) {
+    for (auto& press : readings) press.shift = false;
+  }
+  keys.push_back({65, false});  // the final space
+  for (auto& press : keys) press.shift = false;
+  return errors - std::min(errors, keyDistance(caseless, keys));
+}
+
+// The program with live correction on (unless the run has none), its log at `log`; false, with
+// the error, when it did not start its live tap.
+bool startProgram(TestDesktop& desktop, const Run& run, const std::filesystem::path& log, CellResult& result,
+                  std::optional<ProcessRecord>& program) {
+  const auto config = desktop.home() / ".config" / "morvelt";
+  std::filesystem::create_directories(config);
+  std::ofstream(config / "settings.json") << R"({"onboarding.v1": true, "live-correction-opt-in.v1": true})";
+  if (!run.withProgram) return true;
+  auto env = desktop.environment();
+  env.insert(env.end(), {{"LANGUAGE", std::string("en")},
+                         {"QT_QPA_PLATFORM", std::string("xcb")},
+                         {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", std::string("1")},
+                         {"DBUS_SYSTEM_BUS_ADDRESS", std::string("disabled:")},
+                         {"MORVELT_LOG_FILE", log.string()}});
+  const auto began = Clock::now();
+  auto launched = desktop.launch({run.program.string()}, env);
+  if (!launched) {
+    result.error = launched.error();
+    return false;
+  }
+  program = launched.value();
+  if (!eventually([&] { return testing::readWholeFile(log).find("tap.started") != std::string::npos; }, 60s)) {
+    result.error = "the program did not start its live tap";
+    return false;
+  }
+  result.programStart = std::chrono::duration<double>(Clock::now() - began).count();
+  return true;
+}
+
+// The cell's robot, its keyboard's focus on a window of `pid`; nothing, with the error, when not.
+std::unique_ptr<TypingRobot> startRobot(const TestDesktop& desktop, const Cell& cell, pid_t pid, CellResult& result) {
+  auto made = cell.coreKeyboard ? TypingRobot::onCoreKeyboard(desktop.display())
+                                : TypingRobot::start(desktop.display());
+  if (!made) {
+    result.error = made.error();
+    return nullptr;
+  }
+  auto robot = std::move(made.value());
+  if (!robot->followFocus(pid)) {
+    result.error = "the robot's keyboard took no focus";
+    return nullptr;
+  }
+  return robot;
+}
+
+// The cell's desktop (with its screen in a file for the cursor probe, `framebuffer`); nothing,
+// with the error, when it did not start.
+std::unique_ptr<TestDesktop> startDesktop(const Cell& cell, bool framebuffer, CellResult& result) {
   auto options = TestDesktopOptions::threeLanguageKeyboard();
   options.useWindowManager(cell.windowManager);
   options.accessibility = true;
   options.assistiveTechnologies = true;
   options.keyringPassword = "bench";
-  options.framebufferFile = true;
+  options.framebufferFile = framebuffer;
   auto started = TestDesktop::start(options);
   if (!started) {
     result.error = started.error();
-    return result;
+    return nullptr;
   }
   auto desktop = std::move(started.value());
   result.windowManagerStart = seconds(desktop->windowManagerStartTime());
   // The core pointer rests in the top-left corner, out of the way of the fields.
   desktop->xdotool({"mousemove", "1", "1"});
+  return desktop;
+}
+
+CellResult runCell(const Cell& cell, const Run& run) {
+  CellResult result;
+  auto desktop = startDesktop(cell, true, result);
+  if (!desktop) return result;
   auto opened = TypingTarget::start(cell.application, *desktop);
   if (!opened) {
     result.error = opened.error();
@@ -192,31 +257,9 @@ CellResult runCell(const Cell& cell, const Run& run) {
   auto target = std::move(opened.value());
   result.applicationStart = seconds(target->startTime());
 
-  const auto config = desktop->home() / ".config" / "morvelt";
-  std::filesystem::create_directories(config);
-  std::ofstream(config / "settings.json") << R"({"onboarding.v1": true, "live-correction-opt-in.v1": true})";
   const auto log = desktop->home() / "morvelt.log";
   std::optional<ProcessRecord> program;
-  if (run.withProgram) {
-    auto env = desktop->environment();
-    env.insert(env.end(), {{"LANGUAGE", std::string("en")},
-                           {"QT_QPA_PLATFORM", std::string("xcb")},
-                           {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", std::string("1")},
-                           {"DBUS_SYSTEM_BUS_ADDRESS", std::string("disabled:")},
-                           {"MORVELT_LOG_FILE", log.string()}});
-    const auto began = Clock::now();
-    auto launched = desktop->launch({run.program.string()}, env);
-    if (!launched) {
-      result.error = launched.error();
-      return result;
-    }
-    program = launched.value();
-    if (!eventually([&] { return testing::readWholeFile(log).find("tap.started") != std::string::npos; }, 60s)) {
-      result.error = "the program did not start its live tap";
-      return result;
-    }
-    result.programStart = std::chrono::duration<double>(Clock::now() - began).count();
-  }
+  if (!startProgram(*desktop, run, log, result, program)) return result;
   if (!target->waitForFocus(5s)) {
     result.error = "the field lost the focus as the program started";
     return result;
@@ -228,17 +271,8 @@ CellResult runCell(const Cell& cell, const Run& run) {
     return result;
   }
   auto timeline = std::move(watched.value());
-  auto robotMade = cell.coreKeyboard ? TypingRobot::onCoreKeyboard(desktop->display())
-                                     : TypingRobot::start(desktop->display());
-  if (!robotMade) {
-    result.error = robotMade.error();
-    return result;
-  }
-  auto robot = std::move(robotMade.value());
-  if (!robot->followFocus(target->pid())) {
-    result.error = "the robot's keyboard took no focus";
-    return result;
-  }
+  auto robot = startRobot(*desktop, cell, target->pid(), result);
+  if (!robot) return result;
   lookAtCursor(*desktop, result);
 
   std::mt19937 random(27);
@@ -280,15 +314,7 @@ CellResult runCell(const Cell& cell, const Run& run) {
       if (want != run.expected.end() && want->second.accepts(k, meant[k])) ++result.checkRight;
     }
     result.keyErrors += trial.keyErrors;
-    // Of those, the ones only a letter's case tells apart (Shift not seen).
-    auto caseless = run.map->keysOf(trial.field);
-    for (auto& readings : caseless) {
-      for (auto& press : readings) press.shift = false;
-    }
-    auto sent = run.keys[i];
-    sent.push_back({65, false});  // the final space
-    for (auto& press : sent) press.shift = false;
-    result.keyErrorsInCase += trial.keyErrors - std::min(trial.keyErrors, keyDistance(caseless, sent));
+    result.keyErrorsInCase += caseOnly(*run.map, trial.field, run.keys[i], trial.keyErrors);
     result.latencies.insert(result.latencies.end(), trial.latenciesFromPressMs.begin(),
                             trial.latenciesFromPressMs.end());
     for (const auto& [word, moment] : trial.correctedAt) {
@@ -320,19 +346,8 @@ CellResult runCell(const Cell& cell, const Run& run) {
 // A terminal running `cat > FILE` in the application's place: each sentence typed as a line.
 CellResult runTerminalCell(const Cell& cell, const Run& run) {
   CellResult result;
-  auto options = TestDesktopOptions::threeLanguageKeyboard();
-  options.useWindowManager(cell.windowManager);
-  options.accessibility = true;
-  options.assistiveTechnologies = true;
-  options.keyringPassword = "bench";
-  auto started = TestDesktop::start(options);
-  if (!started) {
-    result.error = started.error();
-    return result;
-  }
-  auto desktop = std::move(started.value());
-  result.windowManagerStart = seconds(desktop->windowManagerStartTime());
-  desktop->xdotool({"mousemove", "1", "1"});
+  auto desktop = startDesktop(cell, false, result);
+  if (!desktop) return result;
   const auto opening = Clock::now();
   auto opened = TerminalTarget::start(*cell.terminal, *desktop);
   if (!opened) {
@@ -341,42 +356,11 @@ CellResult runTerminalCell(const Cell& cell, const Run& run) {
   }
   auto terminal = std::move(opened.value());
   result.applicationStart = std::chrono::duration<double>(Clock::now() - opening).count();
-  const auto config = desktop->home() / ".config" / "morvelt";
-  std::filesystem::create_directories(config);
-  std::ofstream(config / "settings.json") << R"({"onboarding.v1": true, "live-correction-opt-in.v1": true})";
   const auto log = desktop->home() / "morvelt.log";
   std::optional<ProcessRecord> program;
-  if (run.withProgram) {
-    auto env = desktop->environment();
-    env.insert(env.end(), {{"LANGUAGE", std::string("en")},
-                           {"QT_QPA_PLATFORM", std::string("xcb")},
-                           {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", std::string("1")},
-                           {"DBUS_SYSTEM_BUS_ADDRESS", std::string("disabled:")},
-                           {"MORVELT_LOG_FILE", log.string()}});
-    const auto began = Clock::now();
-    auto launched = desktop->launch({run.program.string()}, env);
-    if (!launched) {
-      result.error = launched.error();
-      return result;
-    }
-    program = launched.value();
-    if (!eventually([&] { return testing::readWholeFile(log).find("tap.started") != std::string::npos; }, 60s)) {
-      result.error = "the program did not start its live tap";
-      return result;
-    }
-    result.programStart = std::chrono::duration<double>(Clock::now() - began).count();
-  }
-  auto robotMade = cell.coreKeyboard ? TypingRobot::onCoreKeyboard(desktop->display())
-                                     : TypingRobot::start(desktop->display());
-  if (!robotMade) {
-    result.error = robotMade.error();
-    return result;
-  }
-  auto robot = std::move(robotMade.value());
-  if (!robot->followFocus(terminal->pid())) {
-    result.error = "the robot's keyboard took no focus";
-    return result;
-  }
+  if (!startProgram(*desktop, run, log, result, program)) return result;
+  auto robot = startRobot(*desktop, cell, terminal->pid(), result);
+  if (!robot) return result;
   std::mt19937 random(27);
   std::string lines;
   for (std::size_t i = 0; i < run.sentences.size(); ++i) {
@@ -423,6 +407,7 @@ CellResult runTerminalCell(const Cell& cell, const Run& run) {
     if (!text.empty() && text.back() == '\n') text.pop_back();
     const int errors = keyDistance(run.map->keysOf(text), sent);
     result.keyErrors += errors;
+    result.keyErrorsInCase += caseOnly(*run.map, text, run.keys[i], errors);
     countLiveReasons(said, result.reasons);
     if (errors > 0 || escapes > 0) {
       std::fprintf(stderr, "  typed «%s» the program got «%s» (keys %d, escapes %d)\n", run.typed[i].c_str(),
@@ -461,12 +446,14 @@ void printReasons(const CellResult& r) {
 }
 
 void printTerminalRow(const Cell& cell, const CellResult& r) {
-  char start[32], offered[16];
+  char start[32], offered[16], keys[24];
   std::snprintf(start, sizeof start, "%.1f/%.1f/%.1f", r.windowManagerStart, r.applicationStart, r.programStart);
   std::snprintf(offered, sizeof offered, "%d/%d", r.offered, r.wrongLayout);
-  std::printf("%-9s %-14s %-6s %15s %5d %9s %5d %5d\n", windowManagerName(cell.windowManager).c_str(),
-              cell.applicationName().c_str(), cell.coreKeyboard ? "core" : "second", start, r.words, offered,
-              r.keyErrors, r.escapes);
+  if (r.keyErrorsInCase > 0) std::snprintf(keys, sizeof keys, "%d (%d case)", r.keyErrors, r.keyErrorsInCase);
+  else std::snprintf(keys, sizeof keys, "%d", r.keyErrors);
+  std::printf("%-9s %-14s %-6s %15s %5d %9s %12s %5d\n", windowManagerName(cell.windowManager).c_str(),
+              cell.applicationName().c_str(), cell.coreKeyboard ? "core" : "second", start, r.words, offered, keys,
+              r.escapes);
   printReasons(r);
 }
 
@@ -618,7 +605,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!terminals.empty()) {
-    std::printf("%-9s %-14s %-6s %15s %5s %9s %5s %5s\n", "wm", "terminal", "kbd", "start wm/app/pg", "words",
+    std::printf("%-9s %-14s %-6s %15s %5s %9s %12s %5s\n", "wm", "terminal", "kbd", "start wm/app/pg", "words",
                 "offered", "keys", "esc");
   }
   for (const auto wm : windowManagers) {

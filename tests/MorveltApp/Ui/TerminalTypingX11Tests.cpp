@@ -25,16 +25,9 @@ class TerminalTypingX11 : public TypingRobotDesktopTest, public ::testing::WithP
     if (!testing::terminalInstalled(GetParam())) {
       GTEST_SKIP() << testing::terminalApplicationName(GetParam()) << " is not installed (scripts/bootstrap)";
     }
-    auto options = testing::TestDesktopOptions::threeLanguageKeyboard();
-    options.windowManager = true;
-    options.accessibility = true;
     // The session's assistive technologies on: Qt's terminals show their screens on the bus too.
-    options.assistiveTechnologies = true;
-    options.keyringPassword = "test";
-    options.exportEnvironment = true;
-    auto started = testing::TestDesktop::start(options);
-    ASSERT_TRUE(started) << started.error();
-    desktop_ = std::move(started.value());
+    startBareDesktop(testing::WindowManagerKind::openbox, true);
+    ASSERT_TRUE(desktop_);
     auto terminal = testing::TerminalTarget::start(GetParam(), *desktop_);
     ASSERT_TRUE(terminal) << terminal.error();
     terminal_ = std::move(terminal.value());

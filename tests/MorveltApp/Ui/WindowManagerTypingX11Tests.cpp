@@ -23,15 +23,8 @@ class MetacityTypingX11 : public TypingRobotDesktopTest,
                           public ::testing::WithParamInterface<testing::TypingApplication> {
  protected:
   void SetUp() override {
-    auto options = testing::TestDesktopOptions::threeLanguageKeyboard();
-    options.useWindowManager(testing::WindowManagerKind::metacity);
-    options.accessibility = true;
-    options.assistiveTechnologies = true;
-    options.keyringPassword = "test";
-    options.exportEnvironment = true;
-    auto started = testing::TestDesktop::start(options);
-    ASSERT_TRUE(started) << started.error();
-    desktop_ = std::move(started.value());
+    startBareDesktop(testing::WindowManagerKind::metacity, true);
+    ASSERT_TRUE(desktop_);
     auto target = testing::TypingTarget::start(GetParam(), *desktop_);
     ASSERT_TRUE(target) << target.error();
     target_ = std::move(target.value());
@@ -67,14 +60,8 @@ TEST_P(MetacityTypingX11, AnEditorIsCorrectedAndStaysTheActiveWindowWithTheFocus
 class NoWindowManagerTypingX11 : public TypingRobotDesktopTest {
  protected:
   void SetUp() override {
-    auto options = testing::TestDesktopOptions::threeLanguageKeyboard();
-    options.useWindowManager(testing::WindowManagerKind::none);
-    options.accessibility = true;
-    options.keyringPassword = "test";
-    options.exportEnvironment = true;
-    auto started = testing::TestDesktop::start(options);
-    ASSERT_TRUE(started) << started.error();
-    desktop_ = std::move(started.value());
+    startBareDesktop(testing::WindowManagerKind::none);
+    ASSERT_TRUE(desktop_);
     auto target = testing::TypingTarget::start(testing::TypingApplication::testWindow, *desktop_);
     ASSERT_TRUE(target) << target.error();
     target_ = std::move(target.value());
