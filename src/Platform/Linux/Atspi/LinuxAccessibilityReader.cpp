@@ -11,6 +11,7 @@
 #include "Platform/Base/Unicode.h"
 #include "Platform/Base/UniqueCPtr.h"
 #include "Platform/Linux/Atspi/AtspiText.h"
+#include "Platform/Session/TerminalApplications.h"
 
 namespace morvelt::atspi {
 namespace {
@@ -252,7 +253,7 @@ AXResult<AXCaretText> LinuxAccessibilityReader::selectionAndTextBefore(const AXE
   if (!object) return fail(object.error());
   // A terminal's screen (VTE's, Konsole's) shows its cells as text: the line the shell drew,
   // not a field the user's word stands in.
-  if (role == ATSPI_ROLE_TERMINAL) return AXCaretText{AXRange{}, std::nullopt, true};
+  if (TerminalApplications::isTerminalRole(roleName(role))) return AXCaretText{AXRange{}, std::nullopt, true};
   auto ms = remainingMilliseconds(deadline);
   if (!ms) return fail(AXError::cannotComplete);
   // Other toolkits count characters: their offsets are converted from the text before them.
