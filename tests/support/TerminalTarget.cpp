@@ -62,7 +62,8 @@ bool terminalInstalled(TerminalApplication application) {
 
 Result<std::unique_ptr<TerminalTarget>, std::string> TerminalTarget::start(TerminalApplication application,
                                                                            TestDesktop& desktop,
-                                                                           std::chrono::milliseconds timeout) {
+                                                                           std::chrono::milliseconds timeout,
+                                                                           bool unlisted) {
   std::unique_ptr<TerminalTarget> target(new TerminalTarget());
   target->application_ = application;
   const std::string name = terminalApplicationName(application);
@@ -70,6 +71,13 @@ Result<std::unique_ptr<TerminalTarget>, std::string> TerminalTarget::start(Termi
   std::error_code ec;
   std::filesystem::remove(target->file_, ec);
   std::vector<std::string> arguments = commandLine(application);
+  if (unlisted) {
+    const auto link = desktop.home() / "unlisted-shell";
+    std::filesystem::remove(link, ec);
+    std::filesystem::create_symlink("/usr/bin/" + arguments.front(), link, ec);
+    if (ec) return fail(name + ": no link " + link.string() + ": " + ec.message());
+    arguments.front() = link.string();
+  }
   // qterminal takes the command as one text, split at blanks but inside double quotes; the
   // others the rest of the arguments.
   const std::string command = "cat > " + shellQuoted(target->file_.string());

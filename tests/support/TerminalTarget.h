@@ -43,9 +43,12 @@ bool terminalInstalled(TerminalApplication application);
 
 class TerminalTarget {
  public:
+  // With `unlisted`, the terminal runs through a link named "unlisted-shell" in the desktop's
+  // HOME: its window's class and its process follow the link's name, which no list of
+  // terminals knows (a GTK terminal's; Qt's keep their own).
   static Result<std::unique_ptr<TerminalTarget>, std::string> start(
       TerminalApplication application, TestDesktop& desktop,
-      std::chrono::milliseconds timeout = std::chrono::milliseconds(60000));
+      std::chrono::milliseconds timeout = std::chrono::milliseconds(60000), bool unlisted = false);
   ~TerminalTarget();
   TerminalTarget(const TerminalTarget&) = delete;
   TerminalTarget& operator=(const TerminalTarget&) = delete;

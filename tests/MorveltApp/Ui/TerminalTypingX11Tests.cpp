@@ -3,8 +3,9 @@
 // correction on. The program running there gets exactly the keys typed (no escape sequence of
 // Shift and the arrows, no Backspace), each word typed in the wrong layout is offered, and the
 // correct chord types the offer (with Backspaces) while nothing else was typed since. A VTE
-// terminal the program's profiles did not list before (xfce4-terminal) and Konsole, both with
-// their screens on the accessibility bus with a terminal's role.
+// terminal the program's profiles did not list before (xfce4-terminal), the same under a name no
+// list knows (a terminal by its screen's role alone), and Konsole, each with its screen on the
+// accessibility bus with a terminal's role.
 
 #include <gtest/gtest.h>
 
@@ -19,16 +20,22 @@ namespace {
 using namespace std::chrono_literals;
 using testing::TerminalApplication;
 
-class TerminalTypingX11 : public TypingRobotDesktopTest, public ::testing::WithParamInterface<TerminalApplication> {
+struct Terminal {
+  TerminalApplication application;
+  bool unlisted = false;  // under a name no list of terminals knows
+};
+
+class TerminalTypingX11 : public TypingRobotDesktopTest, public ::testing::WithParamInterface<Terminal> {
  protected:
   void SetUp() override {
-    if (!testing::terminalInstalled(GetParam())) {
-      GTEST_SKIP() << testing::terminalApplicationName(GetParam()) << " is not installed (scripts/bootstrap)";
+    const TerminalApplication application = GetParam().application;
+    if (!testing::terminalInstalled(application)) {
+      GTEST_SKIP() << testing::terminalApplicationName(application) << " is not installed (scripts/bootstrap)";
     }
     // The session's assistive technologies on: Qt's terminals show their screens on the bus too.
     startBareDesktop(testing::WindowManagerKind::openbox, true);
     ASSERT_TRUE(desktop_);
-    auto terminal = testing::TerminalTarget::start(GetParam(), *desktop_);
+    auto terminal = testing::TerminalTarget::start(application, *desktop_, 60s, GetParam().unlisted);
     ASSERT_TRUE(terminal) << terminal.error();
     terminal_ = std::move(terminal.value());
     startProgramAndRobot();
@@ -83,11 +90,13 @@ TEST_P(TerminalTypingX11, TheProgramGetsTheKeysTypedEachWordIsOfferedAndTheChord
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalTypingX11,
-                         ::testing::Values(TerminalApplication::xfce4Terminal, TerminalApplication::konsole),
+                         ::testing::Values(Terminal{TerminalApplication::xfce4Terminal},
+                                           Terminal{TerminalApplication::xfce4Terminal, true},
+                                           Terminal{TerminalApplication::konsole}),
                          [](const auto& param) {
-                           std::string name = testing::terminalApplicationName(param.param);
+                           std::string name = testing::terminalApplicationName(param.param.application);
                            std::erase(name, '-');
-                           return name;
+                           return param.param.unlisted ? "unlisted" + name : name;
                          });
 
 }  // namespace
