@@ -25,6 +25,10 @@ struct Terminal {
   bool unlisted = false;  // under a name no list of terminals knows
 };
 
+void PrintTo(const Terminal& terminal, std::ostream* os) {
+  *os << (terminal.unlisted ? "unlisted " : "") << testing::terminalApplicationName(terminal.application);
+}
+
 class TerminalTypingX11 : public TypingRobotDesktopTest, public ::testing::WithParamInterface<Terminal> {
  protected:
   void SetUp() override {
