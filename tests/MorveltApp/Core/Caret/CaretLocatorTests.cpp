@@ -109,15 +109,6 @@ TEST(CaretLocator, WalksTheLadderFromTheMostPreciseRung) {
        },
        {{0, 300, 800, 600}, Source::elementFrame},
        {"focusedElementFrame"}},
-      {"nor any other terminal, by its window's class",
-       "Xfce4-terminal",
-       [](auto& r) {
-         r.range = CaretRange{4, 0};
-         r.setBounds(4, AXRect{100, 200, 8, 16});
-         r.element = AXRect{0, 0, 800, 600};
-       },
-       {{0, 300, 800, 600}, Source::elementFrame},
-       {"focusedElementFrame"}},
       {"nor a browser that hides its text geometry",
        "com.google.Chrome",
        [](auto& r) {
@@ -166,6 +157,15 @@ TEST(CaretLocator, WalksTheLadderFromTheMostPreciseRung) {
     EXPECT_EQ(reader.calls, rung.calls) << rung.name;
     EXPECT_EQ(reader.lastPID, 7) << rung.name;
   }
+}
+
+// Every terminal the one list names, by any of its names, gets no text rung; an editor does.
+TEST(CaretLocator, EveryTerminalIsUnsupported) {
+  for (const char* id : {"com.apple.Terminal", "org.gnome.Terminal", "Xfce4-terminal", "Mate-terminal", "konsole",
+                         "qterminal", "com.gexperts.Tilix", "XTerm"}) {
+    EXPECT_EQ(CaretLocator::tier(id), CaretLocator::Tier::unsupported) << id;
+  }
+  EXPECT_EQ(CaretLocator::tier("org.xfce.mousepad"), CaretLocator::Tier::native);
 }
 
 TEST(CaretLocator, ARecordedMouseUpComesBeforeTheStatusItem) {
