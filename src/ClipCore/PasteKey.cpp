@@ -1,8 +1,5 @@
 #include "ClipCore/PasteKey.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "ClipCore/TextDomain.h"
 #include "LayoutCore/LayoutSource.h"
 #include "LayoutCore/LayoutTable.h"
@@ -10,30 +7,10 @@
 #include "Platform/Base/Unicode.h"
 #include "Platform/Keyboard/KeyCodes.h"
 #include "Platform/Keyboard/KeyEvents.h"
+#include "Platform/Session/ProcessNames.h"
+#include "Platform/Session/TerminalApplications.h"
 
 namespace morvelt::clip {
-namespace {
-
-// A small file of /proc, read whole.
-std::string readProcFile(const std::string& path) {
-  std::string text;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
-  char buffer[4096];
-  while (text.size() < 65536) {
-    const auto n = ::read(fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return text;
-}
-
-std::string baseName(std::string_view path) {
-  const auto slash = path.rfind('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-}  // namespace
 
 std::string_view rawValue(PasteKey::Source source) noexcept {
   switch (source) {
@@ -53,22 +30,7 @@ std::ostream& operator<<(std::ostream& os, const PasteKey& key) {
 // ---------------------------------------------------------------------------------------------
 
 ApplicationPasteTable::ApplicationPasteTable(Identify identify) : identify_(std::move(identify)) {
-  if (!identify_) identify_ = [](std::int32_t pid) { return processNames(pid); };
-}
-
-const std::set<std::string>& ApplicationPasteTable::terminals() {
-  static const std::set<std::string> names{
-      // Application ids (desktop ids and window classes).
-      "org.gnome.Terminal", "gnome-terminal", "Gnome-terminal", "org.gnome.Console", "org.gnome.Ptyxis",
-      "org.kde.konsole", "konsole", "kitty", "Alacritty", "alacritty", "xterm", "XTerm", "UXTerm", "URxvt", "urxvt",
-      "org.wezfurlong.wezterm", "foot", "footclient", "xfce4-terminal", "Xfce4-terminal", "com.gexperts.Tilix", "Tilix",
-      "terminator", "Terminator", "mate-terminal", "Mate-terminal", "lxterminal", "Lxterminal", "qterminal",
-      "org.kde.yakuake", "yakuake", "guake", "Guake", "tilda", "Tilda", "com.raggesilver.BlackBox", "deepin-terminal",
-      "terminology", "sakura", "st", "st-256color",
-      // Executable names.
-      "gnome-terminal-server", "kgx", "ptyxis", "wezterm-gui", "uxterm", "rxvt", "rxvt-unicode", "cool-retro-term",
-      "tilix", "blackbox"};
-  return names;
+  if (!identify_) identify_ = [](std::int32_t pid) { return ProcessNames::of(pid); };
 }
 
 const std::set<std::string>& ApplicationPasteTable::primarySelectionTerminals() {
@@ -79,32 +41,6 @@ const std::set<std::string>& ApplicationPasteTable::primarySelectionTerminals() 
   return names;
 }
 
-std::vector<std::string> ApplicationPasteTable::processNames(std::int32_t pid) {
-  std::vector<std::string> names;
-  if (pid <= 0) return names;
-  const std::string proc = "/proc/" + std::to_string(pid);
-  char target[4096];
-  const auto length = ::readlink((proc + "/exe").c_str(), target, sizeof target - 1);
-  if (length > 0) {
-    target[length] = '\0';
-    names.push_back(baseName(target));
-  }
-  std::string comm = readProcFile(proc + "/comm");
-  if (!comm.empty() && comm.back() == '\n') comm.pop_back();
-  if (!comm.empty()) names.push_back(comm);
-  // An interpreter's script (a terminal written in Python) names itself in its arguments.
-  if (const std::string all = readProcFile(proc + "/cmdline"); !all.empty()) {
-    std::size_t start = 0;
-    for (int argument = 0; argument < 2 && start < all.size(); ++argument) {
-      const auto end = all.find('\0', start);
-      names.push_back(baseName(all.substr(start, end == std::string::npos ? std::string::npos : end - start)));
-      if (end == std::string::npos) break;
-      start = end + 1;
-    }
-  }
-  return names;
-}
-
 std::optional<PasteEquivalent> ApplicationPasteTable::pasteEquivalent(std::int32_t pid,
                                                                       std::chrono::duration<double> /*budget*/) const {
   const auto names = identify_(pid);
@@ -112,7 +48,7 @@ std::optional<PasteEquivalent> ApplicationPasteTable::pasteEquivalent(std::int32
     if (primarySelectionTerminals().contains(name)) return PasteEquivalent{"", 0x1 | 0x8, true};
   }
   for (const auto& name : names) {
-    if (terminals().contains(name)) return PasteEquivalent{"V", 0x1};
+    if (TerminalApplications::isTerminal(name)) return PasteEquivalent{"V", 0x1};
   }
   return std::nullopt;
 }

@@ -61,11 +61,12 @@ class HostPasteMenuReading {
 // Ctrl+Shift+V, except those that paste no clipboard from the keyboard at all (xterm, rxvt):
 // they take Shift+Insert, which pastes the primary selection. Everything else answers nothing
 // (the keyboard layout decides, Ctrl+V).
-// Applications are recognised by their ids (desktop id, window class) and by their
-// executable's name.
+// Applications are recognised by the names their process goes by (its executable's, its
+// command's, an interpreter's script's; `ProcessNames`); which are terminals, `TerminalApplications`
+// says.
 class ApplicationPasteTable final : public HostPasteMenuReading {
  public:
-  // The names a process goes by: its executable's and its command's base names.
+  // The names a process goes by.
   using Identify = std::function<std::vector<std::string>(std::int32_t pid)>;
 
   // Without `identify`, the process is named from /proc.
@@ -74,11 +75,8 @@ class ApplicationPasteTable final : public HostPasteMenuReading {
   [[nodiscard]] std::optional<PasteEquivalent> pasteEquivalent(std::int32_t pid,
                                                                std::chrono::duration<double> budget) const override;
 
-  // Application ids and executable names of terminals.
-  static const std::set<std::string>& terminals();
-  // Those of them whose only paste key is Shift+Insert, from the primary selection.
+  // The terminals whose only paste key is Shift+Insert, from the primary selection.
   static const std::set<std::string>& primarySelectionTerminals();
-  static std::vector<std::string> processNames(std::int32_t pid);
 
  private:
   Identify identify_;

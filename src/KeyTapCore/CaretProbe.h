@@ -70,6 +70,9 @@ class CaretProbe {
     InjectionConfidence::Caret caret;
     std::optional<std::string> trailing;
     std::optional<bool> sameElement;
+    // The focused element is a terminal's screen (its accessible role says so): nothing of its
+    // text was read, and the caret is unavailable.
+    bool terminal = false;
     friend bool operator==(const Reading&, const Reading&) = default;
   };
 

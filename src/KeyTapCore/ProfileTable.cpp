@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Base/TextFile.h"
+#include "Platform/Session/TerminalApplications.h"
 
 namespace morvelt::keytap {
 namespace {
@@ -27,6 +28,14 @@ AppPolicyBits locked(AppPolicyBits p, std::optional<AppPolicyBits> shipped) {
   return r;
 }
 
+// Every terminal is hint-only, by every name it goes by (macOS, desktop id, window class,
+// executable): the keys it gets are input for the program running in it. After the rows above,
+// in the list's order.
+std::vector<AppProfile> withTerminals(std::vector<AppProfile> rows) {
+  for (const std::string& name : TerminalApplications::names()) rows.push_back({name, hints});
+  return rows;
+}
+
 }  // namespace
 
 void to_json(nlohmann::json& j, const AppProfile& profile) {
@@ -39,19 +48,13 @@ void from_json(const nlohmann::json& j, AppProfile& profile) {
 }
 
 const std::vector<AppProfile>& ProfileTable::shippedDefaults() {
-  static const std::vector<AppProfile> profiles = {
+  static const std::vector<AppProfile> profiles = withTerminals({
       {"com.apple.TextEdit", known},
       {"com.apple.Safari", known},
       {"com.google.Chrome", known},
       {"ru.keepcoder.Telegram", known},
       {"com.tdesktop.Telegram", known},
       {"com.microsoft.VSCode", hints | AppPolicyBits::unknownApp},
-      {"com.apple.Terminal", hints},
-      {"com.googlecode.iterm2", hints},
-      {"dev.warp.Warp-Stable", hints},
-      {"io.alacritty", hints},
-      {"net.kovidgoyal.kitty", hints},
-      {"com.mitchellh.ghostty", hints},
       {"com.anthropic.claudefordesktop", AppPolicyBits::verifiedSelection},
       {"com.1password.1password", excluded},
       {"org.keepassxc.keepassxc", excluded},
@@ -63,15 +66,6 @@ const std::vector<AppProfile>& ProfileTable::shippedDefaults() {
       {"TelegramDesktop", known},
       {"code", hints | AppPolicyBits::unknownApp},
       {"Code", hints | AppPolicyBits::unknownApp},
-      {"org.gnome.Terminal", hints},
-      {"Gnome-terminal", hints},
-      {"org.kde.konsole", hints},
-      {"konsole", hints},
-      {"xterm", hints},
-      {"XTerm", hints},
-      {"dev.warp.Warp", hints},
-      {"Alacritty", hints},
-      {"kitty", hints},
       {"org.keepassxc.KeePassXC", excluded},
       {"KeePassXC", excluded},
       {"com.bitwarden.desktop", excluded},
@@ -113,7 +107,7 @@ const std::vector<AppProfile>& ProfileTable::shippedDefaults() {
       {"org.x.editor", known},
       {"xed", known},
       {"Xed", known},
-  };
+  });
   return profiles;
 }
 

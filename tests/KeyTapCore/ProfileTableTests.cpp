@@ -92,6 +92,13 @@ TEST(ProfileTable, ShipsTheMacIdentifiersAndTheLinuxIdsOfTheSameApplications) {
       {"kitty", 0x02},
       {"Alacritty", 0x02},
       {"xterm", 0x02},
+      // Every terminal the desktops ship, as the front application names it.
+      {"Xfce4-terminal", 0x02},
+      {"Mate-terminal", 0x02},
+      {"com.gexperts.Tilix", 0x02},
+      {"qterminal", 0x02},
+      {"konsole", 0x02},
+      {"com.github.wez.wezterm", 0x02},
       {"org.keepassxc.KeePassXC", 0x01},
       {"com.bitwarden.desktop", 0x01},
       {"1password", 0x01},

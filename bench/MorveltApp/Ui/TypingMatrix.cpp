@@ -9,7 +9,9 @@
 // layout) on the keyboard of the cell: a second master keyboard of the robot's own ("second"),
 // or the core XTest keyboard ("core": TypingRobot::onCoreKeyboard, as xdotool or a remote
 // desktop types). The field is read back without typing (the test window's own reports, or
-// AT-SPI).
+// AT-SPI). Terminals (tests/support/TerminalTarget.h: xterm, xfce4-terminal, mate-terminal,
+// qterminal, konsole) run `cat > FILE`: each sentence is typed as a line (with a space and
+// Return), and what reached the program is read from FILE.
 //
 // Reported for each cell:
 // - start: how long the window manager, the application (to its field focused) and the program
@@ -34,12 +36,19 @@
 // - p50/p95: from the space that ended a corrected word going down to the field showing the
 //   correction, in ms;
 // - the program's reasons for the words it let go (`live.refused`, `live.invalidated`).
+// For a terminal, in place of the corrections (nothing is typed into a terminal as the user types):
+// - offered: the words typed in the wrong layout (those `--check` corrects) that were offered
+//   (`hint.offered`), as "offered/wrong";
+// - keys: keys lost, doubled or moved in the line the program got (goal 0); esc: escape
+//   sequences in it (a key of Shift or an arrow typed into the terminal; goal 0).
 //
 // Usage: build/bench/typing_matrix [options]; each option also as an environment variable.
 //   --wm=openbox,metacity,…   MORVELT_MATRIX_WM        window managers (openbox, metacity, mutter,
 //                                                      xfwm4, i3, kwin_x11, fluxbox; all)
 //   --app=mousepad,…          MORVELT_MATRIX_APP       applications (test-window, mousepad,
-//                                                      featherpad, firefox; all)
+//                                                      featherpad, firefox, and the terminals
+//                                                      xterm, xfce4-terminal, mate-terminal,
+//                                                      qterminal, konsole; all)
 //   --keyboard=second,core    MORVELT_MATRIX_KEYBOARD  keyboards (both)
 //   --sentences=N             MORVELT_MATRIX_SENTENCES sentences per cell (4)
 //   --new-window-every=N      MORVELT_MATRIX_NEW_WINDOW_EVERY  a new process's window after every
@@ -76,6 +85,7 @@
 #include "support/LoadedDesktop.h"
 #include "support/Percentile.h"
 #include "support/Process.h"
+#include "support/TerminalTarget.h"
 #include "support/TestDesktop.h"
 #include "support/TypingTarget.h"
 #include "support/TypingTrial.h"
@@ -120,9 +130,12 @@ struct Cell {
   WindowManagerKind windowManager;
   TypingApplication application;
   bool coreKeyboard;
+  std::optional<TerminalApplication> terminal;  // a terminal in the application's place
+  [[nodiscard]] std::string applicationName() const {
+    return terminal ? terminalApplicationName(*terminal) : typingApplicationName(application);
+  }
   [[nodiscard]] std::string name() const {
-    return windowManagerName(windowManager) + " " + typingApplicationName(application) + " " +
-           (coreKeyboard ? "core" : "second");
+    return windowManagerName(windowManager) + " " + applicationName() + " " + (coreKeyboard ? "core" : "second");
   }
 };
 
@@ -135,6 +148,7 @@ struct CellResult {
   int cursorLooks = 0, cursorDrawnMost = 0, cursorOpaqueMost = 0;
   std::map<std::string, int> reasons;
   std::vector<double> latencies;
+  int offered = 0, wrongLayout = 0, escapes = 0;  // a terminal's
 };
 
 struct Run {
@@ -157,23 +171,89 @@ void lookAtCursor(const TestDesktop& desktop, CellResult& result) {
   result.cursorOpaqueMost = std::max(result.cursorOpaqueMost, report.opaquePixels);
 }
 
-CellResult runCell(const Cell& cell, const Run& run) {
-  CellResult result;
+// Of `errors` keys lost or moved in `text`, typed as `keys` and a space, those only a letter's case
+// tells apart (Shift not seen).
+int caseOnly(const KeyboardMap& map, const std::string& text, std::vector<TypingRobot::Press> keys, int errors) {
+  auto caseless = map.keysOf(text);
+  for (auto& readings : caseless) {
+    for (auto& press : readings) press.shift = false;
+  }
+  keys.push_back({65, false});  // the final space
+  for (auto& press : keys) press.shift = false;
+  return errors - std::min(errors, keyDistance(caseless, keys));
+}
+
+// The program with live correction on (unless the run has none), its log at `log`; false, with
+// the error, when it did not start its live tap.
+bool startProgram(TestDesktop& desktop, const Run& run, const std::filesystem::path& log, CellResult& result,
+                  std::optional<ProcessRecord>& program) {
+  const auto config = desktop.home() / ".config" / "morvelt";
+  std::filesystem::create_directories(config);
+  std::ofstream(config / "settings.json") << R"({"onboarding.v1": true, "live-correction-opt-in.v1": true})";
+  if (!run.withProgram) return true;
+  auto env = desktop.environment();
+  env.insert(env.end(), {{"LANGUAGE", std::string("en")},
+                         {"QT_QPA_PLATFORM", std::string("xcb")},
+                         {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", std::string("1")},
+                         {"DBUS_SYSTEM_BUS_ADDRESS", std::string("disabled:")},
+                         {"MORVELT_LOG_FILE", log.string()}});
+  if (!run.logs.empty()) env.emplace_back("MORVELT_LOG_LEVEL", std::string("correction=debug"));
+  const auto began = Clock::now();
+  auto launched = desktop.launch({run.program.string()}, env);
+  if (!launched) {
+    result.error = launched.error();
+    return false;
+  }
+  program = launched.value();
+  if (!eventually([&] { return testing::readWholeFile(log).find("tap.started") != std::string::npos; }, 60s)) {
+    result.error = "the program did not start its live tap";
+    return false;
+  }
+  result.programStart = std::chrono::duration<double>(Clock::now() - began).count();
+  return true;
+}
+
+// The cell's robot, its keyboard's focus on a window of `pid`; nothing, with the error, when not.
+std::unique_ptr<TypingRobot> startRobot(const TestDesktop& desktop, const Cell& cell, pid_t pid, CellResult& result) {
+  auto made = cell.coreKeyboard ? TypingRobot::onCoreKeyboard(desktop.display())
+                                : TypingRobot::start(desktop.display());
+  if (!made) {
+    result.error = made.error();
+    return nullptr;
+  }
+  auto robot = std::move(made.value());
+  if (!robot->followFocus(pid)) {
+    result.error = "the robot's keyboard took no focus";
+    return nullptr;
+  }
+  return robot;
+}
+
+// The cell's desktop (with its screen in a file for the cursor probe, `framebuffer`); nothing,
+// with the error, when it did not start.
+std::unique_ptr<TestDesktop> startDesktop(const Cell& cell, bool framebuffer, CellResult& result) {
   auto options = TestDesktopOptions::threeLanguageKeyboard();
   options.useWindowManager(cell.windowManager);
   options.accessibility = true;
   options.assistiveTechnologies = true;
   options.keyringPassword = "bench";
-  options.framebufferFile = true;
+  options.framebufferFile = framebuffer;
   auto started = TestDesktop::start(options);
   if (!started) {
     result.error = started.error();
-    return result;
+    return nullptr;
   }
   auto desktop = std::move(started.value());
   result.windowManagerStart = seconds(desktop->windowManagerStartTime());
   // The core pointer rests in the top-left corner, out of the way of the fields.
   desktop->xdotool({"mousemove", "1", "1"});
+  return desktop;
+}
+
+CellResult runCell(const Cell& cell, const Run& run) {
+  CellResult result;
+  auto desktop = startDesktop(cell, true, result);
+  if (!desktop) return result;
   auto opened = TypingTarget::start(cell.application, *desktop);
   if (!opened) {
     result.error = opened.error();
@@ -182,32 +262,9 @@ CellResult runCell(const Cell& cell, const Run& run) {
   auto target = std::move(opened.value());
   result.applicationStart = seconds(target->startTime());
 
-  const auto config = desktop->home() / ".config" / "morvelt";
-  std::filesystem::create_directories(config);
-  std::ofstream(config / "settings.json") << R"({"onboarding.v1": true, "live-correction-opt-in.v1": true})";
   const auto log = desktop->home() / "morvelt.log";
   std::optional<ProcessRecord> program;
-  if (run.withProgram) {
-    auto env = desktop->environment();
-    env.insert(env.end(), {{"LANGUAGE", std::string("en")},
-                           {"QT_QPA_PLATFORM", std::string("xcb")},
-                           {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", std::string("1")},
-                           {"DBUS_SYSTEM_BUS_ADDRESS", std::string("disabled:")},
-                           {"MORVELT_LOG_FILE", log.string()}});
-    if (!run.logs.empty()) env.emplace_back("MORVELT_LOG_LEVEL", std::string("correction=debug"));
-    const auto began = Clock::now();
-    auto launched = desktop->launch({run.program.string()}, env);
-    if (!launched) {
-      result.error = launched.error();
-      return result;
-    }
-    program = launched.value();
-    if (!eventually([&] { return testing::readWholeFile(log).find("tap.started") != std::string::npos; }, 60s)) {
-      result.error = "the program did not start its live tap";
-      return result;
-    }
-    result.programStart = std::chrono::duration<double>(Clock::now() - began).count();
-  }
+  if (!startProgram(*desktop, run, log, result, program)) return result;
   if (!target->waitForFocus(5s)) {
     result.error = "the field lost the focus as the program started";
     return result;
@@ -219,17 +276,8 @@ CellResult runCell(const Cell& cell, const Run& run) {
     return result;
   }
   auto timeline = std::move(watched.value());
-  auto robotMade = cell.coreKeyboard ? TypingRobot::onCoreKeyboard(desktop->display())
-                                     : TypingRobot::start(desktop->display());
-  if (!robotMade) {
-    result.error = robotMade.error();
-    return result;
-  }
-  auto robot = std::move(robotMade.value());
-  if (!robot->followFocus(target->pid())) {
-    result.error = "the robot's keyboard took no focus";
-    return result;
-  }
+  auto robot = startRobot(*desktop, cell, target->pid(), result);
+  if (!robot) return result;
   lookAtCursor(*desktop, result);
 
   std::mt19937 random(27);
@@ -271,15 +319,7 @@ CellResult runCell(const Cell& cell, const Run& run) {
       if (want != run.expected.end() && want->second.accepts(k, meant[k])) ++result.checkRight;
     }
     result.keyErrors += trial.keyErrors;
-    // Of those, the ones only a letter's case tells apart (Shift not seen).
-    auto caseless = run.map->keysOf(trial.field);
-    for (auto& readings : caseless) {
-      for (auto& press : readings) press.shift = false;
-    }
-    auto sent = run.keys[i];
-    sent.push_back({65, false});  // the final space
-    for (auto& press : sent) press.shift = false;
-    result.keyErrorsInCase += trial.keyErrors - std::min(trial.keyErrors, keyDistance(caseless, sent));
+    result.keyErrorsInCase += caseOnly(*run.map, trial.field, run.keys[i], trial.keyErrors);
     result.latencies.insert(result.latencies.end(), trial.latenciesFromPressMs.begin(),
                             trial.latenciesFromPressMs.end());
     for (const auto& [word, moment] : trial.correctedAt) {
@@ -315,6 +355,85 @@ CellResult runCell(const Cell& cell, const Run& run) {
   return result;
 }
 
+// A terminal running `cat > FILE` in the application's place: each sentence typed as a line.
+CellResult runTerminalCell(const Cell& cell, const Run& run) {
+  CellResult result;
+  auto desktop = startDesktop(cell, false, result);
+  if (!desktop) return result;
+  const auto opening = Clock::now();
+  auto opened = TerminalTarget::start(*cell.terminal, *desktop);
+  if (!opened) {
+    result.error = opened.error();
+    return result;
+  }
+  auto terminal = std::move(opened.value());
+  result.applicationStart = std::chrono::duration<double>(Clock::now() - opening).count();
+  const auto log = desktop->home() / "morvelt.log";
+  std::optional<ProcessRecord> program;
+  if (!startProgram(*desktop, run, log, result, program)) return result;
+  auto robot = startRobot(*desktop, cell, terminal->pid(), result);
+  if (!robot) return result;
+  std::mt19937 random(27);
+  std::string lines;
+  for (std::size_t i = 0; i < run.sentences.size(); ++i) {
+    const auto want = run.expected.find(run.typed[i]);
+    if (run.keys[i].empty() || want == run.expected.end()) continue;
+    const std::size_t logged = testing::readWholeFile(log).size();
+    const std::size_t before = lines.size();
+    typeLine(*robot, run.keys[i], TypingRobot::Timing::human(), random);
+    lines += run.typed[i] + " \n";
+    terminal->waitForWritten(lines, 5s);
+    // Each word typed in the wrong layout is offered as its space is typed; Return follows it.
+    const auto typedWords = wordsOf(run.typed[i]);
+    int wrong = 0;
+    for (std::size_t k = 0; k < typedWords.size(); ++k) {
+      if (!want->second.accepts(k, typedWords[k])) ++wrong;
+    }
+    if (run.withProgram) {
+      eventually(
+          [&] {
+            const std::string all = testing::readWholeFile(log);
+            int n = 0;
+            for (auto at = all.find("hint.offered", logged); at != std::string::npos;
+                 at = all.find("hint.offered", at + 1))
+              ++n;
+            return n >= wrong;
+          },
+          3s);
+    }
+    const std::string all = testing::readWholeFile(log);
+    const std::string said = all.substr(std::min(logged, all.size()));
+    ++result.sentences;
+    result.words += static_cast<int>(typedWords.size());
+    result.wrongLayout += wrong;
+    for (auto at = said.find("hint.offered"); at != std::string::npos; at = said.find("hint.offered", at + 1)) {
+      ++result.offered;
+    }
+    const std::string written = terminal->written();
+    const std::string line = written.size() > before ? written.substr(before) : std::string();
+    const auto escapes = static_cast<int>(std::count(line.begin(), line.end(), '\x1b'));
+    result.escapes += escapes;
+    auto sent = run.keys[i];
+    sent.push_back({65, false});  // the space
+    std::string text = line;
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    const int errors = keyDistance(run.map->keysOf(text), sent);
+    result.keyErrors += errors;
+    result.keyErrorsInCase += caseOnly(*run.map, text, run.keys[i], errors);
+    countLiveReasons(said, result.reasons);
+    if (errors > 0 || escapes > 0) {
+      std::fprintf(stderr, "  typed «%s» the program got «%s» (keys %d, escapes %d)\n", run.typed[i].c_str(),
+                   line.c_str(), errors, escapes);
+    }
+    // Whatever went wrong, the next line starts after what the program got.
+    lines = written;
+  }
+  robot.reset();
+  terminal.reset();
+  if (program) terminate(*program);
+  return result;
+}
+
 std::string percent(int part, int whole) {
   if (whole == 0) return "-";
   char out[16];
@@ -328,11 +447,37 @@ void printHeader() {
               "cursor", "p50/p95");
 }
 
+void printReasons(const CellResult& r) {
+  if (!r.error.empty()) std::printf("    stopped: %s\n", r.error.c_str());
+  if (!r.reasons.empty()) {
+    std::printf("    ");
+    for (const auto& [reason, n] : r.reasons) std::printf(" %s %d;", reason.c_str(), n);
+    std::printf("\n");
+  }
+  std::fflush(stdout);
+}
+
+void printTerminalRow(const Cell& cell, const CellResult& r) {
+  char start[32], offered[16], keys[24];
+  std::snprintf(start, sizeof start, "%.1f/%.1f/%.1f", r.windowManagerStart, r.applicationStart, r.programStart);
+  std::snprintf(offered, sizeof offered, "%d/%d", r.offered, r.wrongLayout);
+  if (r.keyErrorsInCase > 0) std::snprintf(keys, sizeof keys, "%d (%d case)", r.keyErrors, r.keyErrorsInCase);
+  else std::snprintf(keys, sizeof keys, "%d", r.keyErrors);
+  std::printf("%-9s %-14s %-6s %15s %5d %9s %12s %5d\n", windowManagerName(cell.windowManager).c_str(),
+              cell.applicationName().c_str(), cell.coreKeyboard ? "core" : "second", start, r.words, offered, keys,
+              r.escapes);
+  printReasons(r);
+}
+
 void printRow(const Cell& cell, const CellResult& r) {
   const std::string keyboard = cell.coreKeyboard ? "core" : "second";
   if (!r.error.empty() && r.sentences == 0) {
     std::printf("%-9s %-12s %-6s  did not run: %s\n", windowManagerName(cell.windowManager).c_str(),
-                typingApplicationName(cell.application).c_str(), keyboard.c_str(), r.error.c_str());
+                cell.applicationName().c_str(), keyboard.c_str(), r.error.c_str());
+    return;
+  }
+  if (cell.terminal) {
+    printTerminalRow(cell, r);
     return;
   }
   char start[32], keys[24], active[16], focus[16], cursor[24], latency[24];
@@ -349,13 +494,7 @@ void printRow(const Cell& cell, const CellResult& r) {
               windowManagerName(cell.windowManager).c_str(), typingApplicationName(cell.application).c_str(),
               keyboard.c_str(), start, r.words, percent(r.corrected, r.words).c_str(), r.leftAsTyped, r.wrong,
               percent(r.checkRight, r.words).c_str(), keys, active, r.sentencesLosingActive, focus, cursor, latency);
-  if (!r.error.empty()) std::printf("    stopped: %s\n", r.error.c_str());
-  if (!r.reasons.empty()) {
-    std::printf("    ");
-    for (const auto& [reason, n] : r.reasons) std::printf(" %s %d;", reason.c_str(), n);
-    std::printf("\n");
-  }
-  std::fflush(stdout);
+  printReasons(r);
 }
 
 }  // namespace
@@ -386,9 +525,15 @@ int main(int argc, char** argv) {
     windowManagers.push_back(*kind);
   }
   std::vector<TypingApplication> applications;
+  std::vector<TerminalApplication> terminals;
   for (const auto& name : split(option(argc, argv, "app", "MORVELT_MATRIX_APP", "all"), ',')) {
     if (name == "all") {
       applications = everyTypingApplication();
+      terminals = everyTerminalApplication();
+      continue;
+    }
+    if (const auto terminal = terminalApplicationNamed(name)) {
+      terminals.push_back(*terminal);
       continue;
     }
     const auto application = typingApplicationNamed(name);
@@ -460,15 +605,33 @@ int main(int argc, char** argv) {
               run.sentences.size(), "Ukrainian and Russian on the English layout",
               run.withProgram ? "" : ", the robot alone (no program)",
               loaded ? (", beside " + loaded->describe()).c_str() : "");
-  printHeader();
   const auto began = Clock::now();
+  if (!applications.empty()) printHeader();
   for (const auto wm : windowManagers) {
     for (const auto application : applications) {
       for (const bool core : keyboards) {
-        const Cell cell{wm, application, core};
+        const Cell cell{wm, application, core, std::nullopt};
         std::fprintf(stderr, "== %s\n", cell.name().c_str());
         const auto result = runCell(cell, run);
         printRow(cell, result);
+      }
+    }
+  }
+  if (!terminals.empty()) {
+    std::printf("%-9s %-14s %-6s %15s %5s %9s %12s %5s\n", "wm", "terminal", "kbd", "start wm/app/pg", "words",
+                "offered", "keys", "esc");
+  }
+  for (const auto wm : windowManagers) {
+    for (const auto terminal : terminals) {
+      for (const bool core : keyboards) {
+        const Cell cell{wm, TypingApplication::testWindow, core, terminal};
+        if (!terminalInstalled(terminal)) {
+          std::printf("%-9s %-14s %-6s  not installed\n", windowManagerName(wm).c_str(), cell.applicationName().c_str(),
+                      core ? "core" : "second");
+          continue;
+        }
+        std::fprintf(stderr, "== %s\n", cell.name().c_str());
+        printRow(cell, runTerminalCell(cell, run));
       }
     }
   }

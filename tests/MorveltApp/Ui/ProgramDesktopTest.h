@@ -25,17 +25,26 @@ class ProgramDesktopTest : public ::testing::Test {
  protected:
   // Starts the desktop (three keyboard layouts) and the test window with these fields.
   void startDesktop(const std::vector<std::string>& fields, bool exportEnvironment = true) {
+    startBareDesktop(testing::WindowManagerKind::openbox, false, exportEnvironment);
+    if (!desktop_) return;
+    auto window = testing::TestWindowProcess::start(desktop_->environment(), fields);
+    ASSERT_TRUE(window) << window.error();
+    window_ = std::move(window.value());
+  }
+  // Starts the desktop alone (three keyboard layouts, the accessibility bus, an unlocked
+  // keyring), with `kind` for window manager and, with `assistiveTechnologies`, the session's
+  // assistive technologies on before anything starts (Qt 5 and Firefox show their text then).
+  void startBareDesktop(testing::WindowManagerKind kind, bool assistiveTechnologies = false,
+                        bool exportEnvironment = true) {
     auto options = testing::TestDesktopOptions::threeLanguageKeyboard();
-    options.windowManager = true;
+    options.useWindowManager(kind);
     options.accessibility = true;
+    options.assistiveTechnologies = assistiveTechnologies;
     options.keyringPassword = "test";
     options.exportEnvironment = exportEnvironment;
     auto started = testing::TestDesktop::start(options);
     ASSERT_TRUE(started) << started.error();
     desktop_ = std::move(started.value());
-    auto window = testing::TestWindowProcess::start(desktop_->environment(), fields);
-    ASSERT_TRUE(window) << window.error();
-    window_ = std::move(window.value());
   }
   void TearDown() override {
     dropCopies();

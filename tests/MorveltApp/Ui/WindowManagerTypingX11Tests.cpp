@@ -4,7 +4,8 @@
 // after each correction the window manager still names the editor's window active and the core
 // keyboard's focus is still in it. Metacity follows the focus events of every master keyboard: a keyboard
 // of the program's whose focus moved would make it name no window active, and every later word
-// would be refused as typed into another window.
+// would be refused as typed into another window. And with no window manager at all, the window
+// with the keyboard's focus is corrected.
 
 #include <gtest/gtest.h>
 
@@ -22,15 +23,8 @@ class MetacityTypingX11 : public TypingRobotDesktopTest,
                           public ::testing::WithParamInterface<testing::TypingApplication> {
  protected:
   void SetUp() override {
-    auto options = testing::TestDesktopOptions::threeLanguageKeyboard();
-    options.useWindowManager(testing::WindowManagerKind::metacity);
-    options.accessibility = true;
-    options.assistiveTechnologies = true;
-    options.keyringPassword = "test";
-    options.exportEnvironment = true;
-    auto started = testing::TestDesktop::start(options);
-    ASSERT_TRUE(started) << started.error();
-    desktop_ = std::move(started.value());
+    startBareDesktop(testing::WindowManagerKind::metacity, true);
+    ASSERT_TRUE(desktop_);
     auto target = testing::TypingTarget::start(GetParam(), *desktop_);
     ASSERT_TRUE(target) << target.error();
     target_ = std::move(target.value());
@@ -60,9 +54,30 @@ TEST_P(MetacityTypingX11, AnEditorIsCorrectedAndStaysTheActiveWindowWithTheFocus
   EXPECT_EQ(log().find("live.refused reason=applier"), std::string::npos) << log();
 }
 
+// No window manager at all: nothing names an active window, and the window with the core
+// keyboard's focus is the one typed into. Its words are corrected; none is refused as typed
+// into another window.
+class NoWindowManagerTypingX11 : public TypingRobotDesktopTest {
+ protected:
+  void SetUp() override {
+    startBareDesktop(testing::WindowManagerKind::none);
+    ASSERT_TRUE(desktop_);
+    auto target = testing::TypingTarget::start(testing::TypingApplication::testWindow, *desktop_);
+    ASSERT_TRUE(target) << target.error();
+    target_ = std::move(target.value());
+    startProgramAndRobot();
+    ASSERT_TRUE(target_->waitForFocus(5s)) << "the field has the focus again after the program started";
+  }
+};
+
+TEST_F(NoWindowManagerTypingX11, TheWindowWithTheFocusIsCorrected) {
+  typeAll({{"uk", "привіт світ"}, {"ru", "привет мир как дела"}}, TypingRobot::Timing::human(), 4);
+  EXPECT_NE(log().find("live.applied"), std::string::npos) << log();
+  EXPECT_EQ(log().find("live.refused reason=applier"), std::string::npos) << log();
+}
+
 INSTANTIATE_TEST_SUITE_P(Editors, MetacityTypingX11,
-                         ::testing::Values(testing::TypingApplication::mousepad,
-                                           testing::TypingApplication::featherpad,
+                         ::testing::Values(testing::TypingApplication::mousepad, testing::TypingApplication::featherpad,
                                            testing::TypingApplication::firefox),
                          [](const auto& param) { return testing::typingApplicationName(param.param); });
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "Platform/Session/TerminalApplications.h"
+
 namespace morvelt::app {
 namespace {
 
@@ -17,14 +19,6 @@ constexpr std::array<std::string_view, 25> needsEnhancedFlag{
     // Linux desktop ids and window classes of the same applications.
     "google-chrome", "Google-chrome", "microsoft-edge", "brave-browser", "vivaldi-stable", "code", "Code", "slack",
     "Slack", "discord", "chromium", "Chromium", "chromium-browser", "Chromium-browser", "org.chromium.Chromium"};
-
-// Terminals: their "text" is a screen of cells.
-constexpr std::array<std::string_view, 16> unsupported{
-    "com.apple.Terminal", "com.googlecode.iterm2", "net.kovidgoyal.kitty", "com.github.wez.wezterm",
-    "dev.warp.Warp-Stable",
-    // Linux desktop ids and window classes.
-    "org.gnome.Terminal", "Gnome-terminal", "org.kde.konsole", "konsole", "xterm", "XTerm", "kitty", "Alacritty",
-    "org.wezfurlong.wezterm", "dev.warp.Warp", "org.gnome.Console"};
 
 // Failures of the character at the caret that say the element has no text geometry at all.
 bool endsTextRungs(AXError error) noexcept {
@@ -50,7 +44,8 @@ CaretLocator::Tier CaretLocator::tier(std::string_view bundleID) noexcept {
   if (std::find(needsEnhancedFlag.begin(), needsEnhancedFlag.end(), bundleID) != needsEnhancedFlag.end()) {
     return Tier::needsEnhancedFlag;
   }
-  if (std::find(unsupported.begin(), unsupported.end(), bundleID) != unsupported.end()) return Tier::unsupported;
+  // A terminal's "text" is a screen of cells.
+  if (TerminalApplications::isTerminal(bundleID)) return Tier::unsupported;
   return Tier::native;
 }
 

@@ -10,15 +10,12 @@ using keytap::InjectionConfidence;
 LiveInjection::Step LiveInjection::decide(const Facts& facts) noexcept {
   if (!facts.engineReady || facts.level == nullptr) return Step::refuseNoEngine;
   if (facts.vetoed) return Step::refuseLexiconVeto;
-  // An application set to hints (a terminal) is only offered the word while it is fresh; its
-  // text is typed only when the correct chord takes the offer, checked then against the keys
-  // typed since.
-  if (facts.policy.contains(AppPolicyBits::hintOnly)) {
-    if (facts.confidence == InjectionConfidence::abort) return Step::refuseConfidence;
-    return facts.force ? Step::apply : Step::offer;
-  }
   const InjectionConfidence needed = InjectionConfidence::required(facts.policy);
   if (!facts.confidence.meets(needed)) return Step::refuseConfidence;
+  // An application set to hints (a terminal, whose caret is never read: a fresh word is a
+  // medium confidence) is offered the word; its text is typed only when the correct chord takes
+  // the offer, checked then against the keys typed since.
+  if (facts.policy.contains(AppPolicyBits::hintOnly)) return facts.force ? Step::apply : Step::offer;
   if (facts.force || keytap::AppRules::appliesAutomatically(*facts.level, facts.policy, facts.margin)) {
     return Step::apply;
   }
@@ -26,6 +23,11 @@ LiveInjection::Step LiveInjection::decide(const Facts& facts) noexcept {
     return Step::refuseOffer;
   }
   return Step::offer;
+}
+
+AppPolicyBits LiveInjection::asTerminal(AppPolicyBits policy) noexcept {
+  if (policy.contains(AppPolicyBits::excluded)) return policy;
+  return (policy - (AppPolicyBits::unknownApp | AppPolicyBits::modeBits)) | AppPolicyBits::hintOnly;
 }
 
 std::string_view rawName(LiveInjection::Step step) noexcept {

@@ -5,7 +5,8 @@
 // correction is applied at once (when forced, or when the level and the application's rule
 // allow it for its margin) or offered in the heads-up display, which a medium confidence
 // allows only where the application's selection is read back before typing. An application set
-// to hints is offered every fresh word and typed into only when the offer is taken. Pure.
+// to hints is offered every word its caret check allows (a terminal's while it is fresh) and
+// typed into only when the offer is taken. Pure.
 
 #include <cstdint>
 #include <ostream>
@@ -39,6 +40,10 @@ struct LiveInjection {
   };
 
   [[nodiscard]] static Step decide(const Facts& facts) noexcept;
+  // A terminal's policy, whatever its application's profile says: hint-only, and known (the
+  // confidence a terminal allows is all it ever has: its screen is no text field to read back).
+  // An application the user switched off stays off.
+  [[nodiscard]] static keytap::AppPolicyBits asTerminal(keytap::AppPolicyBits policy) noexcept;
 };
 
 [[nodiscard]] std::string_view rawName(LiveInjection::Step step) noexcept;

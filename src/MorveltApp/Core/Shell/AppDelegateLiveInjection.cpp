@@ -14,6 +14,7 @@
 #include "MorveltApp/Core/TextDomain.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/Unicode.h"
+#include "Platform/Session/TerminalApplications.h"
 
 namespace morvelt::app {
 namespace {
@@ -91,6 +92,16 @@ void AppDelegate::injectLive(const layout::Correction& given, const std::string&
   auto reading = readTypedWord(*probe, trailing, pid, values_.liveTap && values_.liveTap->holdingKeys(),
                                correction.lead ? std::string_view(lastTrailing) : std::string_view());
   const std::uint64_t readNS = env_.clock.uptimeNanoseconds();
+  // A terminal, known by its name or by its screen's role: what stands before its cursor is the
+  // line as the program running there drew it, no field the word stands in; the word is judged
+  // as unread (a fresh one is a medium confidence), and offered, never typed as the user types.
+  const bool terminal = reading.terminal || TerminalApplications::isTerminal(scopeOf(pid));
+  if (terminal) {
+    policy = LiveInjection::asTerminal(policy);
+    facts.policy = policy;
+    reading.caret = keytap::InjectionConfidence::Caret::unavailable();
+    reading.trailing.reset();
+  }
   if (correction.lead && !(reading.caret.kind == keytap::InjectionConfidence::Caret::Kind::caret && reading.trailing &&
                            unicode::canonicallyEqual(*reading.trailing, trailing))) {
     // The words before are not as the corrector took them (a second blank, a word changed since):
@@ -115,7 +126,7 @@ void AppDelegate::injectLive(const layout::Correction& given, const std::string&
                                                         policy.contains(keytap::AppPolicyBits::verifiedSelection));
   CorrectionLog::write(
       LogLine("live.ax", {LogField("path", probe->lastAXPath()), LogField("caret", CorrectionLog::word(reading.caret)),
-                          LogField("sameElement", reading.sameElement)}));
+                          LogField("sameElement", reading.sameElement), LogField("terminal", terminal)}));
 
   switch (LiveInjection::decide(facts)) {
     case LiveInjection::Step::refuseNoEngine:

@@ -11,6 +11,7 @@
 #include "Platform/Base/Unicode.h"
 #include "Platform/Base/UniqueCPtr.h"
 #include "Platform/Linux/Atspi/AtspiText.h"
+#include "Platform/Session/TerminalApplications.h"
 
 namespace morvelt::atspi {
 namespace {
@@ -176,7 +177,7 @@ AXResult<std::string> LinuxAccessibilityReader::desktopRole(const AXElement& ele
 }
 
 AXResult<AtspiObject> LinuxAccessibilityReader::readable(AtspiBus& bus, const AXElement& element,
-                                                         std::uint64_t deadlineNS) {
+                                                         std::uint64_t deadlineNS, std::uint32_t* role) {
   auto object = AtspiObject::fromIdentity(element.identity);
   if (!object) return fail(AXError::invalidUIElement);
   auto ms = remainingMilliseconds(deadlineNS);
@@ -185,6 +186,7 @@ AXResult<AtspiObject> LinuxAccessibilityReader::readable(AtspiBus& bus, const AX
   if (!r) return fail(r.error());
   // A password field's text is never read, not even its length.
   if (r.value() == ATSPI_ROLE_PASSWORD_TEXT) return fail(AXError::attributeUnsupported);
+  if (role != nullptr) *role = r.value();
   return *object;
 }
 
@@ -246,8 +248,12 @@ AXResult<AXCaretText> LinuxAccessibilityReader::selectionAndTextBefore(const AXE
   const std::uint64_t deadline = deadlineAfter(timeout);
   auto b = bus();
   if (!b) return fail(AXError::apiDisabled);
-  auto object = readable(*b, element, deadline);
+  std::uint32_t role = ATSPI_ROLE_INVALID;
+  auto object = readable(*b, element, deadline, &role);
   if (!object) return fail(object.error());
+  // A terminal's screen (VTE's, Konsole's) shows its cells as text: the line the shell drew,
+  // not a field the user's word stands in.
+  if (TerminalApplications::isTerminalRole(roleName(role))) return AXCaretText{AXRange{}, std::nullopt, true};
   auto ms = remainingMilliseconds(deadline);
   if (!ms) return fail(AXError::cannotComplete);
   // Other toolkits count characters: their offsets are converted from the text before them.

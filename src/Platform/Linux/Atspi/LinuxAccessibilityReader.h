@@ -59,8 +59,9 @@ class LinuxAccessibilityReader final : public AccessibilityReader {
   std::shared_ptr<AtspiBus> bus() const;
 
  private:
-  // A text object that may be read: not a password field.
-  static AXResult<AtspiObject> readable(AtspiBus& bus, const AXElement& element, std::uint64_t deadlineNS);
+  // A text object that may be read: not a password field. Its role in `role` when asked.
+  static AXResult<AtspiObject> readable(AtspiBus& bus, const AXElement& element, std::uint64_t deadlineNS,
+                                        std::uint32_t* role = nullptr);
 
   Options options_;
   mutable std::mutex mutex_;

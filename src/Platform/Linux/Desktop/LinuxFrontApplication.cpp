@@ -24,6 +24,7 @@ LinuxFrontApplication::LinuxFrontApplication(Options options) : options_(std::mo
   applicationAtoms_ = WindowApplication::Atoms::of(*connection_);
   netNameAtom_ = connection_->atom("_NET_WM_NAME");
   clientListAtom_ = connection_->atom("_NET_CLIENT_LIST");
+  wmStateAtom_ = connection_->atom("WM_STATE");
   const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
   xcb_change_window_attributes(connection_->get(), connection_->root(), XCB_CW_EVENT_MASK, &mask);
   front_ = resolveActive();
@@ -54,12 +55,58 @@ Registration LinuxFrontApplication::observeActivations(Observer observer) {
 
 std::optional<RunningApplication> LinuxFrontApplication::resolveActive() {
   auto window = connection_->cardinal(connection_->root(), activeAtom_);
-  if (!window || *window == XCB_WINDOW_NONE) return std::nullopt;
+  followingFocus_ = !window || *window == XCB_WINDOW_NONE;
+  if (followingFocus_) {
+    // No active window named: the keyboard's focus says which window the user types into.
+    if (auto focused = focusedClient()) return resolve(*focused);
+    return std::nullopt;
+  }
   // What the id names is the window that exists now: a window manager may go on naming a
   // closed window (nothing is in front), and X gives a closed window's id to a window made
   // later, often another process's (that window is in front).
   if (!watchWindow(*window)) return std::nullopt;
   return resolve(*window);
+}
+
+std::optional<std::uint32_t> LinuxFrontApplication::focusedClient() {
+  xcb_connection_t* c = connection_->get();
+  const auto focus = makeUniqueCPtr(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  if (!focus || focus->focus == XCB_WINDOW_NONE || focus->focus == connection_->root()) return std::nullopt;
+  xcb_window_t focused = focus->focus;
+  if (focused == XCB_INPUT_FOCUS_POINTER_ROOT) {
+    // The keys go to the window under the pointer.
+    const auto pointer = makeUniqueCPtr(xcb_query_pointer_reply(c, xcb_query_pointer(c, connection_->root()), nullptr));
+    if (!pointer || pointer->child == XCB_WINDOW_NONE) return std::nullopt;
+    focused = pointer->child;
+  }
+  const auto managed = [&](xcb_window_t w) { return connection_->property(w, wmStateAtom_, 4).has_value(); };
+  // Up from the focus (a toolkit's focus window inside its top-level window) to the root: the
+  // first window a window manager manages is the client; else the top-level window is.
+  xcb_window_t topLevel = focused;
+  for (xcb_window_t w = focused; w != XCB_WINDOW_NONE;) {
+    if (managed(w)) return w;
+    const auto tree = makeUniqueCPtr(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
+    if (!tree) return std::nullopt;  // the window is gone
+    if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE) break;
+    w = tree->parent;
+    topLevel = w;
+  }
+  // A window manager's frame with the focus: the client it holds, a level or two down.
+  std::vector<xcb_window_t> level{topLevel};
+  for (int depth = 0; depth < 2 && !level.empty(); ++depth) {
+    std::vector<xcb_window_t> next;
+    for (const xcb_window_t w : level) {
+      const auto tree = makeUniqueCPtr(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
+      if (!tree) continue;
+      const xcb_window_t* children = xcb_query_tree_children(tree.get());
+      for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        if (managed(children[i])) return children[i];
+        next.push_back(children[i]);
+      }
+    }
+    level = std::move(next);
+  }
+  return topLevel;
 }
 
 bool LinuxFrontApplication::watchWindow(std::uint32_t window) {
@@ -134,7 +181,7 @@ void LinuxFrontApplication::watch() {
   UniqueCPtr<xcb_generic_event_t> queued;
   for (;;) {
     if (!queued) {
-      int timeout = -1;
+      int timeout = followingFocus_ ? static_cast<int>(options_.focusPollNS / 1'000'000) : -1;
       if (emptySince != 0) {
         const std::uint64_t now = SystemClock::shared().uptimeNanoseconds();
         const std::uint64_t until = emptySince + options_.settleNS;
@@ -162,6 +209,8 @@ void LinuxFrontApplication::watch() {
       }
     }
     if (connection_->broken()) return;
+    // The keyboard's focus moves without a word from the window manager: it is read again.
+    if (followingFocus_) changed = true;
     if (changed) {
       auto app = resolveActive();
       if (app) {

@@ -5,7 +5,13 @@
 // window passes through None for a moment on every switch: an empty front is reported only
 // when it lasts. When the window in front is closed the front is read again, and a window
 // manager that goes on naming that window has nothing in front; a later window that X gives the
-// same id is a new window. Watched on its own thread and X connection.
+// same id is a new window. Where the window manager names no active window (it never sets the
+// property, as a bare X server or some window managers; or it names None while the keyboard's
+// focus is in a window, as metacity does while another master keyboard's focus moves), the
+// window with the core keyboard's focus is in front (for a focus that follows the pointer, the
+// window under it): its client window (the one that carries WM_STATE on the way up from the
+// focus, or inside the top-level window it is in), read again every `focusPollNS` while no
+// active window is named. Watched on its own thread and X connection.
 
 #include <cstdint>
 #include <functional>
@@ -36,6 +42,8 @@ class LinuxFrontApplication final : public FrontApplication {
     std::function<void(std::function<void()>)> deliver;
     // How long the active window may be None before the front is reported empty.
     std::uint64_t settleNS = 150'000'000;
+    // How often the core keyboard's focus is read while no active window is named.
+    std::uint64_t focusPollNS = 100'000'000;
   };
 
   LinuxFrontApplication();
@@ -57,6 +65,9 @@ class LinuxFrontApplication final : public FrontApplication {
  private:
   void watch();
   std::optional<RunningApplication> resolveActive();
+  // The client window the core keyboard's focus is in (under the pointer for PointerRoot);
+  // nothing for None or the root.
+  std::optional<std::uint32_t> focusedClient();
   RunningApplication resolve(std::uint32_t window) const;
   void adopt(std::optional<RunningApplication> app);
   // Hears when the window in front is destroyed; false when no window has that id now.
@@ -70,6 +81,10 @@ class LinuxFrontApplication final : public FrontApplication {
   WindowApplication::Atoms applicationAtoms_;
   std::uint32_t netNameAtom_ = 0;
   std::uint32_t clientListAtom_ = 0;
+  std::uint32_t wmStateAtom_ = 0;
+  // The front came from the keyboard's focus, no active window being named (watcher's thread,
+  // and the constructor before it starts).
+  bool followingFocus_ = false;
   // The window in front whose end is watched (watcher's thread, and the constructor before it
   // starts).
   std::uint32_t watched_ = 0;

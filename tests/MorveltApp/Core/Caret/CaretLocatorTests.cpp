@@ -159,6 +159,15 @@ TEST(CaretLocator, WalksTheLadderFromTheMostPreciseRung) {
   }
 }
 
+// Every terminal the one list names, by any of its names, gets no text rung; an editor does.
+TEST(CaretLocator, EveryTerminalIsUnsupported) {
+  for (const char* id : {"com.apple.Terminal", "org.gnome.Terminal", "Xfce4-terminal", "Mate-terminal", "konsole",
+                         "qterminal", "com.gexperts.Tilix", "XTerm"}) {
+    EXPECT_EQ(CaretLocator::tier(id), CaretLocator::Tier::unsupported) << id;
+  }
+  EXPECT_EQ(CaretLocator::tier("org.xfce.mousepad"), CaretLocator::Tier::native);
+}
+
 TEST(CaretLocator, ARecordedMouseUpComesBeforeTheStatusItem) {
   InMemoryCaretReader reader;
   CaretLocator locator(reader, [] { return 900.0; });

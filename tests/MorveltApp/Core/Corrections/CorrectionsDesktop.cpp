@@ -88,13 +88,22 @@ std::string CorrectionsDesktop::plateChords() const {
 }
 
 layout::Correction CorrectionsDesktop::live(const std::string& typed, const std::string& corrected, double margin) {
-  return layout::Correction{static_cast<std::int64_t>(unicode::utf16Length(typed)) + 1, corrected + " ", typed,
-                            shelltest::kUkrainian, margin, {}, {}};
+  return layout::Correction{static_cast<std::int64_t>(unicode::utf16Length(typed)) + 1,
+                            corrected + " ",
+                            typed,
+                            shelltest::kUkrainian,
+                            margin,
+                            {},
+                            {}};
 }
 
-void CorrectionsDesktop::becomeTerminal() {
+void CorrectionsDesktop::becomeTerminal(bool screenOnBus) {
   terminal_ = true;
-  accessibility.errors[InMemoryAccessibilityReader::Request::selectedRange] = AXError::cannotComplete;
+  if (screenOnBus) {
+    accessibility.elements.at("field").desktopRole = "terminal";
+  } else {
+    accessibility.errors[InMemoryAccessibilityReader::Request::selectedRange] = AXError::cannotComplete;
+  }
 }
 
 void CorrectionsDesktop::intoField(const SyntheticKeyEvent& event) {
@@ -118,6 +127,12 @@ void CorrectionsDesktop::intoField(const SyntheticKeyEvent& event) {
   }
   if (!event.unicode.empty()) {
     accessibility.typeIntoFocused(event.unicode);
+  } else if (event.keyCode == backspace) {
+    // As an editor: the selection goes, else the character before the caret.
+    if (field.selection.length == 0 && field.selection.location > 0) {
+      field.selection = {field.selection.location - 1, 1};
+    }
+    accessibility.typeIntoFocused("");
   } else if (event.keyCode == leftArrow && shift_ && field.selection.location > 0) {
     field.selection = {field.selection.location - 1, field.selection.length + 1};
   } else if (event.keyCode == leftArrow && !shift_) {

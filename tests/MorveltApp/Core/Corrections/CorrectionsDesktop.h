@@ -90,7 +90,9 @@ class CorrectionsDesktop {
   std::size_t typed() const { return poster.posted().size(); }
   // The field behaves as a terminal's line: nothing is read over Accessibility, Backspace
   // erases the character before the cursor, and Shift and the arrows are escape sequences.
-  void becomeTerminal();
+  // With `screenOnBus`, its screen is on the accessibility bus with a terminal's role, as VTE's
+  // and Konsole's are.
+  void becomeTerminal(bool screenOnBus = false);
 
  private:
   void intoField(const SyntheticKeyEvent& event);

@@ -59,14 +59,31 @@ TEST(LiveInjectionLadder, DecidesInItsOrder) {
        facts(true, false, InjectionConfidence::medium, verified, false, cautious, 9), Step::offer},
       {"a terminal set to hints is offered a fresh word",
        facts(true, false, InjectionConfidence::medium, hintOnly, false, balanced, 9), Step::offer},
-      {"even one with no profile to measure its caret",
-       facts(true, false, InjectionConfidence::medium, hintOnly | unknown, false, balanced, 9), Step::offer},
       {"and typed into when the chord takes the offer",
        facts(true, false, InjectionConfidence::medium, hintOnly, true, balanced, 9), Step::apply},
       {"but not a stale word", facts(true, false, InjectionConfidence::abort, hintOnly, false, balanced, 9),
        Step::refuseConfidence},
+      {"a hint-only application without a profile is offered a word its caret shows",
+       facts(true, false, InjectionConfidence::high, hintOnly | unknown, false, balanced, 9), Step::offer},
+      {"and typed into when the chord takes it and the caret still shows it",
+       facts(true, false, InjectionConfidence::high, hintOnly | unknown, true, balanced, 9), Step::apply},
+      {"but not offered an unread word",
+       facts(true, false, InjectionConfidence::medium, hintOnly | unknown, false, balanced, 9), Step::refuseConfidence},
+      {"nor typed into by the chord once its caret is unread",
+       facts(true, false, InjectionConfidence::medium, hintOnly | unknown, true, balanced, 9), Step::refuseConfidence},
   };
   for (const Case& c : cases) EXPECT_EQ(LiveInjection::decide(c.facts), c.step) << c.name;
+}
+
+// A terminal is hint-only and known, whatever its application's profile; switched off it stays
+// off.
+TEST(LiveInjectionLadder, ATerminalsPolicyIsHintOnly) {
+  const std::pair<std::uint8_t, std::uint8_t> rows[] = {
+      {0x00, 0x02}, {0x08, 0x02}, {0x0A, 0x02}, {0x48, 0x02}, {0x28, 0x02}, {0x80, 0x82}, {0x01, 0x01}, {0x09, 0x09},
+  };
+  for (const auto& [policy, terminal] : rows) {
+    EXPECT_EQ(LiveInjection::asTerminal(AppPolicyBits(policy)).rawValue, terminal) << int(policy);
+  }
 }
 
 class LiveInjection_ : public ::testing::Test {
@@ -257,6 +274,66 @@ TEST_F(TerminalInjection, AnOfferIsNotTakenAfterAKeyOrAClickThatMayHaveChangedTh
   d.tap->context->invalidated(keytap::InvalidationReason::mouseDown());  // a middle click pastes
   EXPECT_FALSE(d.app->hint());
   ASSERT_TRUE(d.press(HotkeyID::correct));
+  EXPECT_EQ(d.text(), "ghbdsn ");
+}
+
+// A terminal whose screen is on the accessibility bus (VTE's, Konsole's) shows the shell's line
+// there, not a field: whatever it reads, the word is offered as in xterm, in a terminal the
+// shipped profiles know (Konsole, whose screen never read as the word) as in one they do not (a
+// screen that reads exactly the word typed would have had it typed over with Shift and the
+// arrows), and the chord types it with Backspaces.
+TEST_F(LiveInjection_, AScreenWithATerminalsRoleIsATerminalWhateverItsApplication) {
+  for (const std::string app : {"konsole", "org.example.Shell"}) {
+    SCOPED_TRACE(app);
+    d.shell.front.activate(RunningApplication{app, editorPID, app});
+    d.run();
+    d.becomeTerminal(true);
+    d.tap->context->wordStarted();
+    d.setText(app == "konsole" ? "ghbdsn    " : "ghbdsn ");
+    const std::size_t typed = d.typed();
+    d.tap->context->inject(CorrectionsDesktop::live("ghbdsn", "привіт", 4), shelltest::kUS, editorPID,
+                           std::chrono::milliseconds(400), d.app->profiles().policy(app));
+    EXPECT_EQ(d.typed(), typed) << "nothing is typed into a terminal as the user types";
+    ASSERT_TRUE(d.app->hint()) << d.app->lastResult();
+    EXPECT_TRUE(d.app->hint()->policy.contains(AppPolicyBits::hintOnly));
+    d.setText("ghbdsn ");
+    d.app->userKeyDowns()->bump();  // the chord's own key
+    ASSERT_TRUE(d.press(HotkeyID::correct));
+    EXPECT_EQ(d.text(), "привіт ") << d.app->lastResult();
+  }
+}
+
+// A hint-only application the shipped profiles mark as unmeasured (VS Code) needs its caret
+// read back: a word it shows is offered, and the chord types it only while the caret still
+// shows it; an unread word is neither offered nor typed.
+TEST_F(LiveInjection_, AnUnmeasuredHintOnlyApplicationTakesAnOfferOnlyWhereItsCaretShowsTheWord) {
+  d.shell.front.activate(RunningApplication{"code", editorPID, "Code"});
+  d.run();
+  const auto handOver = [&] {
+    d.tap->context->wordStarted();
+    d.setText("ghbdsn ");
+    d.tap->context->inject(CorrectionsDesktop::live("ghbdsn", "привіт", 4), shelltest::kUS, editorPID,
+                           std::chrono::milliseconds(400), d.app->profiles().policy(std::string("code")));
+  };
+  handOver();
+  ASSERT_TRUE(d.app->hint()) << d.app->lastResult();
+  EXPECT_EQ(d.text(), "ghbdsn ");
+  d.app->userKeyDowns()->bump();
+  ASSERT_TRUE(d.press(HotkeyID::correct));
+  EXPECT_EQ(d.text(), "привіт ") << d.app->lastResult();
+
+  // Offered, then the caret no longer reads: the chord types nothing.
+  handOver();
+  ASSERT_TRUE(d.app->hint());
+  d.accessibility.errors[InMemoryAccessibilityReader::Request::focusedElement] = AXError::noValue;
+  d.app->userKeyDowns()->bump();
+  const std::size_t typed = d.typed();
+  ASSERT_TRUE(d.press(HotkeyID::correct));
+  EXPECT_EQ(d.typed(), typed);
+  EXPECT_EQ(d.text(), "ghbdsn ");
+  // And an unread word is not offered.
+  handOver();
+  EXPECT_FALSE(d.app->hint());
   EXPECT_EQ(d.text(), "ghbdsn ");
 }
 

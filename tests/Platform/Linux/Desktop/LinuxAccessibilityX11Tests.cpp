@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -142,6 +143,33 @@ TEST_F(LinuxAccessibilityX11, TheFocusedElementIsTheActiveWindowsNotABackgroundA
   auto editors = reader.focusedElement(editor.value().pid, kReadBudget);
   ASSERT_TRUE(editors) << static_cast<int>(editors.error());
   EXPECT_EQ(valueOf(reader.pid(editors.value())), editor.value().pid);
+}
+
+// A VTE terminal's screen is on the bus with a terminal's role: the caret read says so and reads
+// nothing of it (the line as the shell drew it is no field the user's word stands in).
+TEST_F(LinuxAccessibilityX11, ATerminalsScreenIsToldByItsRoleAndNotRead) {
+  if (!std::filesystem::exists("/usr/bin/xfce4-terminal")) GTEST_SKIP() << "xfce4-terminal is not installed";
+  window_.reset();
+  LinuxFrontApplication front(LinuxFrontApplication::Options{desktop_->display(), {}, 150'000'000});
+  auto terminal = desktop_->launch({"xfce4-terminal", "--disable-server", "-x", "sh", "-c", "cat"},
+                                   {{"LANG", std::string("C.UTF-8")}, {"GDK_BACKEND", std::string("x11")}});
+  ASSERT_TRUE(terminal) << terminal.error();
+  ASSERT_TRUE(eventually([&] { return front.frontmostPID() == terminal.value().pid; }, 30s));
+  ASSERT_EQ(desktop_->xdotool({"type", "--delay", "5", "ghbdsn "}).exitStatus, 0);
+  atspi::LinuxAccessibilityReader reader(
+      {bus_, nullptr, [&] { return std::optional<std::int32_t>(front.frontmostPID()); }});
+  AXResult<AXElement> element = fail(AXError::noValue);
+  ASSERT_TRUE(eventually(
+      [&] {
+        element = reader.focusedElement(std::nullopt, kReadBudget);
+        return static_cast<bool>(element);
+      },
+      10s));
+  EXPECT_EQ(valueOf(reader.desktopRole(element.value(), kReadBudget)), "terminal");
+  EXPECT_EQ(valueOf(reader.selectionAndTextBefore(element.value(), 7, kReadBudget)),
+            (AXCaretText{AXRange{}, std::nullopt, true}));
+  auto record = terminal.value();
+  testing::terminate(record);
 }
 
 TEST_F(LinuxAccessibilityX11, PasswordFieldsAreNeverReadAndTurnSecureInputOn) {

@@ -1,0 +1,94 @@
+// The application in front on an X server where the window manager names no active window:
+// none at all (a bare server, `WindowManagerKind::none`), or one that names None while the
+// keyboard's focus is in a window (as metacity does while a second master keyboard's focus
+// moves). The window with the core keyboard's focus is in front then, and follows it.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "Platform/Linux/Desktop/LinuxFrontApplication.h"
+#include "support/Eventually.h"
+#include "support/Process.h"
+#include "support/TestDesktop.h"
+
+namespace morvelt::linux_desktop {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::eventually;
+using testing::TestDesktop;
+
+class LinuxFrontApplicationX11 : public ::testing::Test {
+ protected:
+  void start(testing::WindowManagerKind kind) {
+    testing::TestDesktopOptions options;
+    options.useWindowManager(kind);
+    auto started = TestDesktop::start(options);
+    ASSERT_TRUE(started) << started.error();
+    desktop_ = std::move(started.value());
+    for (const char* title : {"first", "second"}) {
+      auto xterm = desktop_->launch({"xterm", "-T", title});
+      ASSERT_TRUE(xterm) << xterm.error();
+      terminals_.push_back(xterm.value());
+      std::string window;
+      ASSERT_TRUE(eventually(
+          [&] {
+            const auto found = desktop_->xdotool({"search", "--onlyvisible", "--pid", std::to_string(xterm->pid)});
+            window = found.output.substr(0, found.output.find('\n'));
+            return !window.empty();
+          },
+          20s, 20ms));
+      windows_.push_back(window);
+    }
+  }
+  bool focus(std::size_t k) { return desktop_->xdotool({"windowfocus", "--sync", windows_[k]}).exitStatus == 0; }
+  void TearDown() override {
+    for (auto& t : terminals_) testing::terminate(t);
+  }
+
+  std::unique_ptr<TestDesktop> desktop_;
+  std::vector<testing::ProcessRecord> terminals_;
+  std::vector<std::string> windows_;
+};
+
+TEST_F(LinuxFrontApplicationX11, WithoutAWindowManagerTheFocusedWindowIsInFront) {
+  start(testing::WindowManagerKind::none);
+  LinuxFrontApplication front(LinuxFrontApplication::Options{desktop_->display(), {}, 150'000'000});
+  for (const std::size_t k : {0u, 1u, 0u}) {
+    ASSERT_TRUE(focus(k));
+    EXPECT_TRUE(eventually([&] { return front.frontmostPID() == terminals_[k].pid; }, 5s)) << k;
+    const auto app = front.frontmost();
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->bundleID, "XTerm");
+  }
+}
+
+TEST_F(LinuxFrontApplicationX11, AWindowManagerThatNamesNoWindowLeavesTheFocusedOneInFront) {
+  start(testing::WindowManagerKind::openbox);
+  LinuxFrontApplication front(LinuxFrontApplication::Options{desktop_->display(), {}, 150'000'000});
+  ASSERT_TRUE(focus(1));
+  ASSERT_TRUE(eventually([&] { return front.frontmostPID() == terminals_[1].pid; }, 5s));
+  std::atomic<int> emptied{0};  // told on the watcher's thread
+  auto registration = front.observeActivations([&](const auto& app) {
+    if (!app) ++emptied;
+  });
+  ASSERT_EQ(testing::runProgram("/usr/bin/xprop",
+                                {"-root", "-f", "_NET_ACTIVE_WINDOW", "32c", "-set", "_NET_ACTIVE_WINDOW", "0"},
+                                desktop_->environment(), 10s)
+                .exitStatus,
+            0);
+  // Watched for longer than an active window may pass through None on a switch.
+  EXPECT_FALSE(eventually([&] { return front.frontmostPID() != terminals_[1].pid; }, 600ms));
+  EXPECT_EQ(emptied.load(), 0) << "nothing was in front for a while";
+  // The focus moves on, the window manager still naming none: the front follows it.
+  ASSERT_TRUE(focus(0));
+  EXPECT_TRUE(eventually([&] { return front.frontmostPID() == terminals_[0].pid; }, 5s));
+  EXPECT_EQ(emptied.load(), 0);
+}
+
+}  // namespace
+}  // namespace morvelt::linux_desktop
