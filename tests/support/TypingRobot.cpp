@@ -44,9 +44,9 @@ bool TypingRobot::addMasterPair(xcb_connection_t* c, const std::string& name) {
   change[6] = 1;
   change[7] = 1;
   std::memcpy(change.data() + 8, name.data(), name.size());
-  return !makeUniqueCPtr(xcb_request_check(
-      c, xcb_input_xi_change_hierarchy_checked(c, 1,
-                                               reinterpret_cast<const xcb_input_hierarchy_change_t*>(change.data()))));
+  return !makeUniqueCPtr(
+      xcb_request_check(c, xcb_input_xi_change_hierarchy_checked(
+                               c, 1, reinterpret_cast<const xcb_input_hierarchy_change_t*>(change.data()))));
 }
 
 // The master devices' names the server gives: "<name> pointer", "<name> keyboard" and their
@@ -108,6 +108,34 @@ Result<std::unique_ptr<TypingRobot>, std::string> TypingRobot::start(const std::
 }
 
 Result<std::unique_ptr<TypingRobot>, std::string> TypingRobot::onCoreKeyboard(const std::string& display) {
+  auto robot = onCoreXTestKeyboard(display);
+  if (!robot) return robot;
+  xcb_connection_t* c = robot.value()->connection_;
+  // The core keyboard's own keyboard: attached to it (device 3), and not XTest's.
+  constexpr std::uint16_t coreKeyboard = 3;
+  const auto reply =
+      makeUniqueCPtr(xcb_input_xi_query_device_reply(c, xcb_input_xi_query_device(c, XCB_INPUT_DEVICE_ALL), nullptr));
+  if (!reply) return fail(std::string("the server lists no input devices"));
+  for (auto it = xcb_input_xi_query_device_infos_iterator(reply.get()); it.rem > 0;
+       xcb_input_xi_device_info_next(&it)) {
+    const std::string name(xcb_input_xi_device_info_name(it.data),
+                           static_cast<std::size_t>(xcb_input_xi_device_info_name_length(it.data)));
+    if (it.data->type == XCB_INPUT_DEVICE_TYPE_SLAVE_KEYBOARD && it.data->attachment == coreKeyboard &&
+        name.find("XTEST") == std::string::npos) {
+      robot.value()->deviceKeyboard_ = it.data->deviceid;
+      break;
+    }
+  }
+  const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(c, &xcb_input_id);
+  if (robot.value()->deviceKeyboard_ == 0 || xinput == nullptr || xinput->present == 0) {
+    return fail(std::string("the core keyboard has no keyboard of its own but XTest's"));
+  }
+  robot.value()->deviceKeyPress_ = static_cast<std::uint8_t>(xinput->first_event + 1);
+  robot.value()->root_ = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  return robot;
+}
+
+Result<std::unique_ptr<TypingRobot>, std::string> TypingRobot::onCoreXTestKeyboard(const std::string& display) {
   auto connected = connect(display);
   if (!connected) return fail(connected.error());
   std::unique_ptr<TypingRobot> robot = std::move(connected.value());
@@ -285,8 +313,8 @@ bool TypingRobot::followFocus(pid_t owner, std::chrono::milliseconds timeout) {
     if (settled && target != XCB_NONE && target != XCB_INPUT_FOCUS_POINTER_ROOT) {
       // Over the middle of the window.
       const auto geometry = makeUniqueCPtr(xcb_get_geometry_reply(c, xcb_get_geometry(c, target), nullptr));
-      const auto origin = makeUniqueCPtr(
-          xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, target, root, 0, 0), nullptr));
+      const auto origin =
+          makeUniqueCPtr(xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, target, root, 0, 0), nullptr));
       if (geometry && origin) {
         const std::int32_t x = origin->dst_x + geometry->width / 2;
         const std::int32_t y = origin->dst_y + geometry->height / 2;
@@ -301,8 +329,8 @@ bool TypingRobot::followFocus(pid_t owner, std::chrono::milliseconds timeout) {
       const auto at = makeUniqueCPtr(
           xcb_input_xi_query_pointer_reply(c, xcb_input_xi_query_pointer(c, root, corePointer), nullptr));
       if (at) {
-        return !makeUniqueCPtr(xcb_request_check(c, xcb_input_xi_warp_pointer_checked(
-                                                       c, XCB_NONE, root, 0, 0, 0, 0, at->root_x, at->root_y, pointer_)));
+        return !makeUniqueCPtr(xcb_request_check(
+            c, xcb_input_xi_warp_pointer_checked(c, XCB_NONE, root, 0, 0, 0, 0, at->root_x, at->root_y, pointer_)));
       }
     }
     if (settled && owner == 0) return false;
@@ -332,17 +360,23 @@ std::vector<std::chrono::steady_clock::time_point> TypingRobot::play(const std::
   return sent;
 }
 
+void TypingRobot::fake(std::uint8_t keycode, bool down) {
+  if (deviceKeyboard_ != 0) {
+    xcb_test_fake_input(connection_, static_cast<std::uint8_t>(deviceKeyPress_ + (down ? 0 : 1)), keycode,
+                        XCB_CURRENT_TIME, root_, 0, 0, static_cast<std::uint8_t>(deviceKeyboard_));
+  } else {
+    xcb_test_fake_input(connection_, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                        0);
+  }
+}
+
 void TypingRobot::send(std::uint8_t keycode, bool down) {
-  xcb_test_fake_input(connection_, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
-                      0);
+  fake(keycode, down);
   xcb_flush(connection_);
 }
 
 void TypingRobot::burst(const std::vector<std::pair<std::uint8_t, bool>>& events) {
-  for (const auto& [keycode, down] : events) {
-    xcb_test_fake_input(connection_, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
-                        0);
-  }
+  for (const auto& [keycode, down] : events) fake(keycode, down);
   xcb_flush(connection_);
 }
 

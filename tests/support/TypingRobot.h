@@ -57,10 +57,14 @@ class TypingRobot {
                                                                  const std::string& layouts = "us,ua,ru",
                                                                  const std::string& variants = ",winkeys,",
                                                                  const std::string& name = "morvelt typing robot");
-  // A typist on the server's core keyboard, through its XTest slave, as a remote desktop's
-  // server, an on-screen keyboard or xdotool types the user's keys (and on the core keyboard, as
-  // a physical keyboard does).
+  // A typist on the server's core keyboard, as a physical keyboard types: its key events come
+  // from the keyboard attached to the core keyboard that is not XTest's (Xvfb's own), made with
+  // XTest's device events.
   static Result<std::unique_ptr<TypingRobot>, std::string> onCoreKeyboard(const std::string& display);
+  // A typist on the core keyboard's XTest keyboard, as xdotool, an on-screen keyboard or a remote
+  // desktop's server types the user's keys (the program types there too: such keys cannot be
+  // held while it does).
+  static Result<std::unique_ptr<TypingRobot>, std::string> onCoreXTestKeyboard(const std::string& display);
   // Adds a master pointer and keyboard pair named "<name> pointer" and "<name> keyboard" to the
   // server of `c`; whether the server took it.
   static bool addMasterPair(xcb_connection_t* c, const std::string& name);
@@ -110,6 +114,8 @@ class TypingRobot {
   static Result<std::unique_ptr<TypingRobot>, std::string> connect(const std::string& display);
   // Key repeat of the keyboard paired with this connection's client pointer and of its slaves.
   void setKeyRepeat(bool on);
+  // One key event on the robot's keyboard (unflushed).
+  void fake(std::uint8_t keycode, bool down);
   xcb_connection_t* connection_ = nullptr;
   bool restoreKeyRepeat_ = false;  // the core keyboard's repeat was on before the robot
   std::chrono::microseconds mostLate_{0};
@@ -117,6 +123,11 @@ class TypingRobot {
   std::uint16_t pointer_ = 0;
   std::uint16_t keyboard_ = 0;
   std::uint16_t xtestKeyboard_ = 0;
+  // The keyboard whose events XTest makes as device events (0: the client pointer's XTest
+  // keyboard), and XInput's device key press event.
+  std::uint16_t deviceKeyboard_ = 0;
+  std::uint8_t deviceKeyPress_ = 0;
+  xcb_window_t root_ = XCB_WINDOW_NONE;
 };
 
 }  // namespace morvelt::testing

@@ -189,6 +189,11 @@ Result<std::unique_ptr<TypingTarget>, std::string> TypingTarget::start(TypingApp
       case TypingApplication::kwrite: {
         const auto document = desktop.home() / "kwrite-document.txt";
         std::ofstream(document) << "";
+        // The editor closes a bracket as it is typed: the field would hold a key nobody typed.
+        const auto config = desktop.home() / ".config";
+        std::filesystem::create_directories(config);
+        std::ofstream(config / "kwriterc") << "[KTextEditor Document]\nAuto Brackets=false\n"
+                                              "[KTextEditor View]\nAuto Brackets=false\nAuto Completion=false\n";
         arguments = {"kwrite", document.string()};
         extra = {{"QT_QPA_PLATFORM", std::string("xcb")}};
         break;

@@ -312,10 +312,7 @@ class Check {
 }  // namespace
 
 CaretCheckEnvironment CaretCheckEnvironment::system() {
-  // It reads the caret and types nothing: no keyboard of its own.
-  linux_desktop::LinuxDesktop::Options options;
-  options.ownKeyboard = false;
-  auto desktop = std::make_shared<linux_desktop::LinuxDesktop>(options);
+  auto desktop = std::make_shared<linux_desktop::LinuxDesktop>();
   CaretCheckEnvironment environment;
   environment.accessibility = std::shared_ptr<AccessibilityReader>(desktop, &desktop->accessibility());
   environment.caret = std::shared_ptr<CaretReading>(desktop, &desktop->caretReader());

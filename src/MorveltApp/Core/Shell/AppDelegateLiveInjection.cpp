@@ -159,10 +159,16 @@ void AppDelegate::injectLive(const layout::Correction& given, const std::string&
         }
       }
       hint_.reset();
-      // The key that ended the word stays as the user typed it: it may still be held down, and a
-      // second press of a key that is down never reaches the application. An application set to
-      // hints (a terminal) gets Backspaces instead: Shift and the arrows are input there.
-      constexpr std::int64_t boundaryKept = 1;
+      // Under the hold the word and the key that ended it are selected together and typed again:
+      // a key the user still holds is let go of for the program's typing. Stepping over that key
+      // first with a plain arrow is taken out of order by applications that hand each plain key
+      // to the accessibility bus before they act on it but act on Shift and an arrow at once (Qt
+      // 5's, where KDE's editor selects by a shortcut): the step landed after the selection and
+      // undid it. Unheld, the key that ended the word stays as the user typed it: it may still be
+      // held down, and a second press of a key that is down never reaches the application. An
+      // application set to hints (a terminal) gets Backspaces instead: Shift and the arrows are
+      // input there.
+      const std::int64_t boundaryKept = values_.liveTap && values_.liveTap->holdingKeys() ? 0 : 1;
       const bool erasing = policy.contains(keytap::AppPolicyBits::hintOnly);
       const auto outcome = erasing
                                ? applier_->retypeTrailing(trailing, correction.replacement, pid,

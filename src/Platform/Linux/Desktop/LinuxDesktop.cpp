@@ -6,6 +6,7 @@
 #include "Platform/Linux/Desktop/LinuxAppearanceSource.h"
 #include "Platform/Linux/Desktop/LinuxCaretReader.h"
 #include "Platform/Linux/Desktop/SpeechDispatcherOutput.h"
+#include "Platform/Linux/Desktop/XInput.h"
 
 namespace morvelt::linux_desktop {
 
@@ -14,14 +15,15 @@ LinuxDesktop::LinuxDesktop() : LinuxDesktop(Options{}) {}
 LinuxDesktop::LinuxDesktop(Options options) : display_(options.display) {
   LinuxKeyEventPoster::Options post;
   post.display = options.display;
-  // The poster owns the keyboard it types through, and removes it when it goes.
-  std::shared_ptr<OwnKeyboard> own = options.ownKeyboard ? OwnKeyboard::add(options.display) : nullptr;
-  post.ownKeyboard = own;
+  // Keyboards an earlier version of the program added to the server and left there when it was
+  // killed: the applications that take keys from the last master keyboard alone (Chromium)
+  // would take none of the user's.
+  if (auto connection = x11::X11Connection::open(x11::displayName(options.display))) {
+    removeLeftoverKeyboards(*connection, "morvelt");
+  }
   poster_ = std::make_unique<LinuxKeyEventPoster>(post);
   LinuxKeyEventSource::Options source;
   source.display = options.display;
-  if (own && poster_->typesThroughOwnKeyboard()) source.ownKeyboard = own->devices();
-  own.reset();
   // The keys the tap holds during a replacement go after the program's typing.
   source.beforeRelease = [poster = poster_.get()] { poster->sync(); };
   keyEvents_ = std::make_unique<LinuxKeyEventSource>(source);

@@ -4,8 +4,7 @@
 // tap (with its hold on the user's keys) and poster over X11, the front application, the accessibility reader and its
 // focus watcher over AT-SPI, secure input and the permissions. Built on first use from $DISPLAY and the session bus;
 // every part copes with their absence (no tap, no reader, nothing granted). The poster types
-// through a keyboard of the program's own (OwnKeyboard), which the tap knows and never holds,
-// when the server gives one.
+// through the core keyboard, as the user does; the tap holds the user's keys meanwhile.
 
 #include <memory>
 #include <optional>
@@ -33,8 +32,6 @@ class LinuxDesktop {
     // Runs front-application observer calls (for example on the main thread); inline on the
     // watcher's thread by default.
     std::function<void(std::function<void()>)> deliver;
-    // Whether the program types through a keyboard of its own (modes that never type need none).
-    bool ownKeyboard = true;
   };
 
   LinuxDesktop();

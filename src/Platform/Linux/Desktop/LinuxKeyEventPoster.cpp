@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -17,7 +16,6 @@
 #include "Platform/Base/SystemClock.h"
 #include "Platform/Base/Unicode.h"
 #include "Platform/Keyboard/KeyCodes.h"
-#include "Platform/Linux/Desktop/ClientProcess.h"
 #include "Platform/Linux/Desktop/LinuxKeyEventPoster.h"
 #include "Platform/Linux/Desktop/OwnEventRecord.h"
 #include "Platform/Linux/Desktop/XInput.h"
@@ -71,10 +69,6 @@ class LinuxKeyEventPoster::Engine {
     std::lock_guard lock(mutex_);
     return connection_ && xtest_ && !connection_->broken();
   }
-  [[nodiscard]] bool ownKeyboard() const {
-    std::lock_guard lock(mutex_);
-    return own_ != nullptr;
-  }
   bool post(const SyntheticKeyEvent& event, std::int64_t userData);
   std::uint64_t modifierFlags() const;
   std::size_t spareCount() const {
@@ -85,7 +79,7 @@ class LinuxKeyEventPoster::Engine {
   void sync() {
     std::lock_guard lock(mutex_);
     if (!connection_ || connection_->broken()) return;
-    xcb_connection_t* c = typingConnection();
+    xcb_connection_t* c = connection_->get();
     (void)makeUniqueCPtr(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
   }
 
@@ -103,25 +97,7 @@ class LinuxKeyEventPoster::Engine {
   }
   void loadKeymap();
   void drainEvents();
-  void drainTypingEvents();
-  // Where the keys go out: the own keyboard's connection, else the core keyboard's.
-  [[nodiscard]] xcb_connection_t* typingConnection() const { return typing_ ? typing_->get() : connection_->get(); }
-  [[nodiscard]] xcb_xkb_device_spec_t typingKeyboard() const {
-    return own_ ? own_->devices().keyboard : static_cast<xcb_xkb_device_spec_t>(XCB_XKB_ID_USE_CORE_KBD);
-  }
-  // Moves the own keyboard's pointer over a point that shows the core keyboard's focus window,
-  // for the keys that follow. False when there is no such point.
-  bool aim();
-  // A point of the screen where `window` shows (no other window covers it).
-  std::optional<std::pair<std::int32_t, std::int32_t>> pointShowing(xcb_window_t window);
-  // Whether the point aimed at still shows the window aimed at, which still has the focus.
-  bool stillOnTarget();
-  // The windows from the root down to the deepest one that shows the point (x, y).
-  std::vector<xcb_window_t> windowsAt(std::int32_t x, std::int32_t y);
-  // The own keyboard's pointer goes back to its rest.
-  void rest();
-  // Whether the client of `window` reads keys in the core keyboard's group, not the event's.
-  bool readsCoreGroup(xcb_window_t window);
+  void setXTestRepeat(bool on);
   // Records, then sends, one X key event carrying the synthetic event's tag.
   void fake(std::uint8_t keycode, bool press);
   std::uint8_t modifierKeycode(std::uint8_t kind) const;
@@ -137,23 +113,13 @@ class LinuxKeyEventPoster::Engine {
 
   Options options_;
   mutable std::mutex mutex_;
-  // The core keyboard's side: its keymap and state (the user's), the spare keys' symbols.
+  // The core keyboard: its keymap and state, the spare keys' symbols, and its XTest keyboard,
+  // which the keys go through.
   std::unique_ptr<x11::X11Connection> connection_;
-  // The own keyboard, and the connection whose core input goes through it.
-  std::shared_ptr<OwnKeyboard> own_;
-  std::unique_ptr<x11::X11Connection> typing_;
-  std::uint8_t typingXInput_ = 0;          // XInput's major opcode there
-  bool aimed_ = false;                     // its pointer is over `target_`, at (aimX_, aimY_)
-  xcb_window_t target_ = XCB_WINDOW_NONE;  // the core keyboard's focus when aimed
-  xcb_window_t shown_ = XCB_WINDOW_NONE;   // the window under the pointer that passes the keys on to it
-  std::int32_t aimX_ = 0;
-  std::int32_t aimY_ = 0;
-  std::uint64_t checkedNS_ = 0;  // when the point was last found to show `target_`
-  std::uint64_t lastKeyNS_ = 0;
-  std::array<bool, 256> down_{};  // the keys pressed and not yet let go of
-  int downCount_ = 0;
-  xcb_atom_t pidAtom_ = XCB_ATOM_NONE;
-  std::unordered_map<std::int32_t, bool> coreGroupReaders_;  // by process
+  std::uint16_t coreXTest_ = 0;
+  bool repeatWasOn_ = false;      // the XTest keyboard's key repeat, before the program turned it off
+  std::uint8_t lastKeycode_ = 0;  // the last key event sent
+  bool lastWasPress_ = false;
   bool xtest_ = false;
   std::uint8_t xkbFirstEvent_ = 0;
   std::int32_t deviceID_ = -1;
@@ -179,9 +145,24 @@ LinuxKeyEventPoster::Engine::Engine(Options options) : options_(std::move(option
   if (!connection_) return;
   xcb_connection_t* c = connection_->get();
   xtest_ = connection_->extensionOpcode("XTEST").has_value();
-  pidAtom_ = connection_->atom("_NET_WM_PID");
-  // The keys go through the core keyboard, whose XTest slave the tap knows as this program's.
-  if (connection_->extensionOpcode("XInputExtension") && hasXInput22(*connection_)) pinClientPointer(*connection_);
+  // The keys go through the core keyboard's XTest keyboard, by which the tap tells them.
+  if (connection_->extensionOpcode("XInputExtension") && hasXInput22(*connection_)) {
+    pinClientPointer(*connection_);
+    const auto devices = inputDevices(*connection_);
+    const auto core = clientKeyboard(*connection_, devices);
+    for (const InputDevice& d : devices) {
+      if (core && d.isXTest() && d.use == InputDevice::Use::slaveKeyboard && d.attachment == *core) coreXTest_ = d.id;
+    }
+  }
+  if (const auto xkb = x11::setUpXkb(c); xkb && coreXTest_ != 0) {
+    // A key the program pressed and has not let go of yet (its process held up on a busy machine
+    // between the two) must never repeat: a repeated arrow moves the caret under the selection, a
+    // repeated letter doubles it. The server repeats a key of the XTest keyboard it came through:
+    // that keyboard's repeat is off while the program runs (the user's own keyboards repeat).
+    const auto controls = makeUniqueCPtr(xcb_xkb_get_controls_reply(c, xcb_xkb_get_controls(c, coreXTest_), nullptr));
+    repeatWasOn_ = controls && (controls->enabledControls & XCB_XKB_BOOL_CTRL_REPEAT_KEYS) != 0;
+    setXTestRepeat(false);
+  }
   if (const auto xkb = x11::setUpXkb(c)) {
     xkbFirstEvent_ = xkb->firstEvent;
     deviceID_ = xkb->deviceID;
@@ -192,20 +173,8 @@ LinuxKeyEventPoster::Engine::Engine(Options options) : options_(std::move(option
   }
   findKeys();
   xcb_flush(c);
-  if (options_.ownKeyboard && xtest_) {
-    // A connection whose core input (XTest's) goes through the own pair.
-    typing_ = x11::X11Connection::open(x11::displayName(options_.display));
-    if (typing_ && hasXInput22(*typing_) && x11::setUpXkb(typing_->get())) {
-      xcb_input_xi_set_client_pointer(typing_->get(), XCB_NONE, options_.ownKeyboard->devices().pointer);
-      typingXInput_ = typing_->extensionOpcode("XInputExtension").value_or(0);
-      xcb_flush(typing_->get());
-      own_ = options_.ownKeyboard;
-      // The keymap now, not at the first key: what it takes falls on nobody's typing.
-      loadKeymap();
-    } else {
-      typing_.reset();
-    }
-  }
+  // The keymap now, not at the first key: what it takes falls on nobody's typing.
+  loadKeymap();
   restorer_ = std::thread([this] { restorer(); });
 }
 
@@ -218,9 +187,18 @@ LinuxKeyEventPoster::Engine::~Engine() {
   if (restorer_.joinable()) restorer_.join();
   restoreAll();
   std::lock_guard lock(mutex_);
-  rest();
-  own_.reset();
-  typing_.reset();
+  if (repeatWasOn_ && connection_ && !connection_->broken()) {
+    setXTestRepeat(true);
+    (void)makeUniqueCPtr(
+        xcb_get_input_focus_reply(connection_->get(), xcb_get_input_focus(connection_->get()), nullptr));
+  }
+}
+
+void LinuxKeyEventPoster::Engine::setXTestRepeat(bool on) {
+  const std::uint8_t noKeys[32] = {};
+  xcb_xkb_set_controls(connection_->get(), coreXTest_, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, XCB_XKB_BOOL_CTRL_REPEAT_KEYS,
+                       on ? XCB_XKB_BOOL_CTRL_REPEAT_KEYS : 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, noKeys);
+  xcb_flush(connection_->get());
 }
 
 void LinuxKeyEventPoster::Engine::findKeys() {
@@ -257,26 +235,14 @@ void LinuxKeyEventPoster::Engine::loadKeymap() {
   state_.reset(xkb_state_new(keymap_.get()));
   keymapStale_ = false;
   index_.clear();
-  // The server moves the own keyboard's group and modifiers by its keymap: the same as the
-  // core keyboard's, whose symbols the applications read the keys with.
-  if (own_) own_->copyKeymap();
-}
-
-void LinuxKeyEventPoster::Engine::drainTypingEvents() {
-  // Errors of requests nobody waited for (a window that went while it was looked at).
-  if (!typing_) return;
-  while (const auto event = makeUniqueCPtr(xcb_poll_for_event(typing_->get()))) {
-  }
 }
 
 void LinuxKeyEventPoster::Engine::drainEvents() {
-  drainTypingEvents();
   while (const auto event = makeUniqueCPtr(xcb_poll_for_event(connection_->get()))) {
     const std::uint8_t type = event->response_type & 0x7F;
     if (type == xkbFirstEvent_ && xkbFirstEvent_ != 0) {
       const auto* m = reinterpret_cast<const xcb_xkb_map_notify_event_t*>(event.get());
-      // The server tells of every keyboard's changes, whatever keyboard was asked about: the own
-      // keyboard's, which `loadKeymap` makes, would start it all over again at every key.
+      // The server tells of every keyboard's changes, whatever keyboard was asked about.
       if (m->deviceID != deviceID_) continue;
       if (m->xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY) {
         keymapStale_ = true;
@@ -292,138 +258,16 @@ void LinuxKeyEventPoster::Engine::drainEvents() {
 
 void LinuxKeyEventPoster::Engine::fake(std::uint8_t keycode, bool press) {
   const std::uint64_t now = options_.clock->uptimeNanoseconds();
-  lastKeyNS_ = now;
-  if (down_[keycode] != press) downCount_ += press ? 1 : -1;
-  down_[keycode] = press;
   options_.ownEvents->record(keycode, press ? OwnEventRecord::Kind::keyDown : OwnEventRecord::Kind::keyUp, userData_,
-                             now);
-  xcb_test_fake_input(typingConnection(), press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE,
-                      0, 0, 0);
-}
-
-std::vector<xcb_window_t> LinuxKeyEventPoster::Engine::windowsAt(std::int32_t x, std::int32_t y) {
-  xcb_connection_t* c = connection_->get();
-  const xcb_window_t root = connection_->root();
-  std::vector<xcb_window_t> chain{root};
-  for (int depth = 0; depth < 32; ++depth) {
-    const auto at = makeUniqueCPtr(xcb_translate_coordinates_reply(
-        c, xcb_translate_coordinates(c, root, chain.back(), static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)),
-        nullptr));
-    if (!at || at->child == XCB_WINDOW_NONE) break;
-    chain.push_back(at->child);
-  }
-  return chain;
-}
-
-std::optional<std::pair<std::int32_t, std::int32_t>> LinuxKeyEventPoster::Engine::pointShowing(xcb_window_t window) {
-  xcb_connection_t* c = connection_->get();
-  const xcb_window_t root = connection_->root();
-  const auto geometry = makeUniqueCPtr(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
-  const auto origin =
-      makeUniqueCPtr(xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr));
-  const auto screen = makeUniqueCPtr(xcb_get_geometry_reply(c, xcb_get_geometry(c, root), nullptr));
-  if (!geometry || !origin || !screen) return std::nullopt;
-  // The part of the window on the screen; its middle first, then points spread over it.
-  const std::int32_t left = std::max<std::int32_t>(origin->dst_x, 0);
-  const std::int32_t top = std::max<std::int32_t>(origin->dst_y, 0);
-  const std::int32_t right = std::min<std::int32_t>(origin->dst_x + geometry->width, screen->width);
-  const std::int32_t bottom = std::min<std::int32_t>(origin->dst_y + geometry->height, screen->height);
-  // A window of a pixel or two is a toolkit's focus window, never meant to be seen.
-  if (right - left < 3 || bottom - top < 3) return std::nullopt;
-  std::vector<std::pair<std::int32_t, std::int32_t>> candidates;
-  candidates.emplace_back((left + right) / 2, (top + bottom) / 2);
-  constexpr int steps = 4;
-  for (int i = 0; i < steps; ++i) {
-    for (int j = 0; j < steps; ++j) {
-      const std::pair<std::int32_t, std::int32_t> p{left + (right - left) * (2 * j + 1) / (2 * steps),
-                                                    top + (bottom - top) * (2 * i + 1) / (2 * steps)};
-      if (std::find(candidates.begin(), candidates.end(), p) == candidates.end()) candidates.push_back(p);
-    }
-  }
-  for (const auto& [x, y] : candidates) {
-    const auto chain = windowsAt(x, y);
-    if (std::find(chain.begin(), chain.end(), window) != chain.end()) return std::pair{x, y};
-  }
-  return std::nullopt;
-}
-
-bool LinuxKeyEventPoster::Engine::aim() {
-  checkedNS_ = options_.clock->uptimeNanoseconds();
-  const OwnKeyboard::Devices& own = own_->devices();
-  xcb_connection_t* c = connection_->get();
-  const xcb_window_t root = connection_->root();
-  const xcb_window_t focus = focusOf(*connection_, own.coreKeyboard).value_or(XCB_WINDOW_NONE);
-  if (focus == XCB_WINDOW_NONE) return false;
-  std::optional<std::pair<std::int32_t, std::int32_t>> point;
-  xcb_window_t shown = focus;
-  if (focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == root) {
-    // The core keyboard's keys go to the window under the core pointer.
-    const auto pointer = makeUniqueCPtr(xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr));
-    if (pointer && pointer->same_screen != 0) point = std::pair{pointer->root_x, pointer->root_y};
-  } else {
-    // The focus window, or, where it shows nowhere (toolkits give the focus to a 1x1 window of
-    // their own inside the top-level one, which passes the keys on), the nearest window around
-    // it of the same client: keys that come to a window go up to its ancestors, never down.
-    const std::uint32_t clientBits = ~xcb_get_setup(c)->resource_id_mask;
-    for (int depth = 0; depth < 8 && !point; ++depth) {
-      point = pointShowing(shown);
-      if (point) break;
-      const auto tree = makeUniqueCPtr(xcb_query_tree_reply(c, xcb_query_tree(c, shown), nullptr));
-      if (!tree || tree->parent == XCB_WINDOW_NONE || tree->parent == root ||
-          (tree->parent & clientBits) != (focus & clientBits)) {
-        break;
-      }
-      shown = tree->parent;
-    }
-  }
-  if (!point) return false;
-  xcb_input_xi_warp_pointer(typing_->get(), XCB_NONE, root, 0, 0, 0, 0, point->first * 65536, point->second * 65536,
-                            own.pointer);
-  aimed_ = true;
-  target_ = focus;
-  shown_ = shown;
-  aimX_ = point->first;
-  aimY_ = point->second;
-  checkedNS_ = options_.clock->uptimeNanoseconds();
-  return true;
-}
-
-bool LinuxKeyEventPoster::Engine::stillOnTarget() {
-  const xcb_window_t focus = focusOf(*connection_, own_->devices().coreKeyboard).value_or(XCB_WINDOW_NONE);
-  if (focus != target_) return false;
-  if (focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == connection_->root()) return true;
-  const auto chain = windowsAt(aimX_, aimY_);
-  return std::find(chain.begin(), chain.end(), shown_) != chain.end();
-}
-
-bool LinuxKeyEventPoster::Engine::readsCoreGroup(xcb_window_t window) {
-  const auto pid = ClientProcess::of(*connection_, window, pidAtom_, true);
-  if (!pid) return false;
-  if (const auto known = coreGroupReaders_.find(*pid); known != coreGroupReaders_.end()) return known->second;
-  // Qt 5's X11 platform keeps its own state of the core keyboard and reads each key with it.
-  bool qt5 = false;
-  std::ifstream maps("/proc/" + std::to_string(*pid) + "/maps");
-  std::string line;
-  for (std::size_t lines = 0; !qt5 && lines < 200'000 && std::getline(maps, line); ++lines) {
-    qt5 = line.find("/libQt5Gui.so") != std::string::npos;
-  }
-  if (coreGroupReaders_.size() > 256) coreGroupReaders_.clear();
-  coreGroupReaders_[*pid] = qt5;
-  return qt5;
-}
-
-void LinuxKeyEventPoster::Engine::rest() {
-  if (!own_ || !aimed_ || !typing_ || typing_->broken()) return;
-  drainTypingEvents();
-  xcb_connection_t* t = typing_->get();
-  const OwnKeyboard::Rest at = own_->rest();
-  // Its window on top again, in case another came over it since.
-  const std::uint32_t above = XCB_STACK_MODE_ABOVE;
-  xcb_configure_window(t, at.window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-  xcb_input_xi_warp_pointer(t, XCB_NONE, typing_->root(), 0, 0, 0, 0, at.x * 65536, at.y * 65536,
-                            own_->devices().pointer);
-  xcb_flush(t);
-  aimed_ = false;
+                             now, coreXTest_);
+  // A press of the key just let go of, stamped with the same millisecond as the release, is taken
+  // for the key repeating (Qt 5 reads it so, and KDE's editor then selects nothing with Shift and
+  // the arrows): the server waits a millisecond before it, whatever the pauses here became.
+  const bool again = press && lastKeycode_ == keycode && !lastWasPress_;
+  xcb_test_fake_input(connection_->get(), press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode,
+                      again ? 1 : XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  lastKeycode_ = keycode;
+  lastWasPress_ = press;
 }
 
 std::uint8_t LinuxKeyEventPoster::Engine::modifierKeycode(std::uint8_t kind) const {
@@ -439,19 +283,6 @@ bool LinuxKeyEventPoster::Engine::post(const SyntheticKeyEvent& event, std::int6
   std::unique_lock lock(mutex_);
   if (!connection_ || !xtest_ || connection_->broken()) return false;
   drainEvents();
-  if (own_ && keymapStale_) loadKeymap();
-  if (own_) {
-    // The keys go to the window under the own keyboard's pointer: over the core keyboard's
-    // focus window, checked again now and then while it types. Like the core keyboard's keys,
-    // they follow the focus where it moved on, and go nowhere without one (into the pointer's
-    // rest, a window of the program's that takes nothing).
-    bool onTarget = aimed_;
-    if (onTarget && options_.clock->uptimeNanoseconds() - checkedNS_ >= options_.recheckNS) {
-      onTarget = stillOnTarget();
-      if (onTarget) checkedNS_ = options_.clock->uptimeNanoseconds();
-    }
-    if (!onTarget && !aim()) rest();
-  }
   userData_ = userData;
   bool made = false;
   switch (event.kind) {
@@ -474,10 +305,9 @@ bool LinuxKeyEventPoster::Engine::post(const SyntheticKeyEvent& event, std::int6
       break;
   }
   xcb_flush(connection_->get());
-  if (typing_) xcb_flush(typing_->get());
   lock.unlock();
   restoreSignal_.notify_all();
-  return made && !connection_->broken() && !(typing_ && typing_->broken());
+  return made && !connection_->broken();
 }
 
 bool LinuxKeyEventPoster::Engine::postKey(const SyntheticKeyEvent& event, bool press) {
@@ -590,61 +420,36 @@ bool LinuxKeyEventPoster::Engine::typeText(const SyntheticKeyEvent& event, std::
     if (isControl(ch)) return false;
   }
   xcb_connection_t* c = connection_->get();
-  xcb_connection_t* t = typingConnection();
-  // The user's group, and the state of the keyboard the keys go through (the same keyboard
-  // without an own one): the group its keys carry now, its locked group and modifiers.
-  std::uint32_t userGroup = 0;
-  std::uint8_t userLockedGroup = 0;
-  std::uint8_t userLockedMods = 0;
-  if (const auto s = x11::xkbState(c)) {
-    userGroup = s->group;
-    userLockedGroup = s->lockedGroup;
-    userLockedMods = s->lockedMods;
-  }
-  std::uint32_t group = userGroup;
+  // The user's group, and the core keyboard's locked group and modifiers now.
+  std::uint32_t group = 0;
   std::uint8_t lockedGroup = 0;
   std::uint8_t locked = 0;
-  if (const auto s = x11::xkbState(t, typingKeyboard())) {
+  if (const auto s = x11::xkbState(c)) {
     group = s->group;
     lockedGroup = s->lockedGroup;
     locked = s->lockedMods;
   }
+  const std::uint32_t userGroup = group;
   if (keymapStale_) loadKeymap();
   const std::uint32_t groups = keymap_ ? xkb_keymap_num_layouts(keymap_.get()) : 1;
-  // Characters of another group are typed on that group's keys with the group locked for the
-  // moment: every key event carries its group, so a client that lags behind still reads it
-  // right. Only characters of no group need a key remapped.
+  // Characters of another group are typed on that group's keys with the core keyboard's group
+  // locked for the moment (the user's keys are held meanwhile, and go through in their own group
+  // once it is back): every key event carries its group, and the applications that read the
+  // group of the keyboard's state rather than the event's (Qt 5) see it there too. Only
+  // characters of no group need a key remapped.
   std::uint32_t typingGroup = group;
   const auto lockGroup = [&](std::uint32_t g) {
     if (g == typingGroup) return;
-    xcb_xkb_latch_lock_state(t, typingKeyboard(), 0, 0, 1, static_cast<std::uint8_t>(g), 0, 0, 0);
+    xcb_xkb_latch_lock_state(c, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1, static_cast<std::uint8_t>(g), 0, 0, 0);
     typingGroup = g;
   };
-  // A client that reads every key in the core keyboard's group, whatever group the event says
-  // (Qt 5), gets the core keyboard's group locked to the key's for the moment too: the user's
-  // keys are held meanwhile, and go through in their own group once it is back. The request
-  // travels with the keys, on their connection.
-  const bool coreToo = own_ && aimed_ && readsCoreGroup(target_);
-  std::uint32_t coreGroup = userGroup;
-  const auto lockCoreGroup = [&](std::uint32_t g) {
-    if (!coreToo || g == coreGroup) return;
-    xcb_xkb_latch_lock_state(t, own_->devices().coreKeyboard, 0, 0, 1, static_cast<std::uint8_t>(g), 0, 0, 0);
-    coreGroup = g;
-  };
-  // Such a client reads Shift from the core keyboard's state alone too: a capital gets Shift
-  // locked there for its key ("Це" came out "це").
   const auto press = [&](std::uint8_t keycode, bool shift) {
     shift = shift && (held_ & kindShift) == 0;
-    const bool coreShift = shift && coreToo && (userLockedMods & XCB_MOD_MASK_SHIFT) == 0;
-    if (coreShift) {
-      xcb_xkb_latch_lock_state(t, own_->devices().coreKeyboard, XCB_MOD_MASK_SHIFT, XCB_MOD_MASK_SHIFT, 0, 0, 0, 0, 0);
-    }
     if (shift) fake(modifierKeycodes_[0], true);
     fake(keycode, true);
     fake(keycode, false);
     if (shift) fake(modifierKeycodes_[0], false);
-    if (coreShift) xcb_xkb_latch_lock_state(t, own_->devices().coreKeyboard, XCB_MOD_MASK_SHIFT, 0, 0, 0, 0, 0, 0);
-    xcb_flush(t);
+    xcb_flush(c);
   };
   bool made = true;
   for (const char32_t ch : text) {
@@ -663,7 +468,6 @@ bool LinuxKeyEventPoster::Engine::typeText(const SyntheticKeyEvent& event, std::
     }
     if (key) {
       lockGroup(keyGroup);
-      lockCoreGroup(keyGroup);
       press(key->first, key->second);
       options_.pause(options_.keyPauseNS);
       continue;
@@ -675,20 +479,12 @@ bool LinuxKeyEventPoster::Engine::typeText(const SyntheticKeyEvent& event, std::
       made = false;
       break;
     }
-    if (spare->mappedTo != sym) {
-      remap(*spare, sym);
-      // The applications read the key with the core keyboard's symbols: the new one is in
-      // place before the key goes out on the other connection.
-      if (t != c) (void)makeUniqueCPtr(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    }
+    if (spare->mappedTo != sym) remap(*spare, sym);
     press(spare->keycode, false);
     spare->lastUsedNS = options_.clock->uptimeNanoseconds();
     options_.pause(options_.remappedKeyPauseNS);
   }
-  if (typingGroup != group) xcb_xkb_latch_lock_state(t, typingKeyboard(), 0, 0, 1, lockedGroup, 0, 0, 0);
-  if (coreGroup != userGroup) {
-    xcb_xkb_latch_lock_state(t, own_->devices().coreKeyboard, 0, 0, 1, userLockedGroup, 0, 0, 0);
-  }
+  if (typingGroup != group) xcb_xkb_latch_lock_state(c, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1, lockedGroup, 0, 0, 0);
   return made;
 }
 
@@ -715,9 +511,7 @@ void LinuxKeyEventPoster::Engine::restorer() {
   while (!stopping_) {
     const std::uint64_t now = options_.clock->uptimeNanoseconds();
     restoreSettled(now);
-    // Never while a key is down: its release goes where its press went.
-    if (aimed_ && downCount_ == 0 && lastKeyNS_ + options_.restNS <= now) rest();
-    std::uint64_t next = aimed_ && downCount_ == 0 ? lastKeyNS_ + options_.restNS : UINT64_MAX;
+    std::uint64_t next = UINT64_MAX;
     for (const Spare& s : spares_) {
       if (s.mappedTo != XCB_NO_SYMBOL) next = std::min(next, s.lastUsedNS + options_.remapSettleNS);
     }
@@ -783,7 +577,6 @@ std::unique_ptr<SyntheticEventSource> LinuxKeyEventPoster::createSource(std::opt
 
 std::uint64_t LinuxKeyEventPoster::currentModifierFlags() const { return engine_->modifierFlags(); }
 bool LinuxKeyEventPoster::available() const { return engine_->available(); }
-bool LinuxKeyEventPoster::typesThroughOwnKeyboard() const { return engine_->ownKeyboard(); }
 std::size_t LinuxKeyEventPoster::spareKeycodeCount() const { return engine_->spareCount(); }
 void LinuxKeyEventPoster::restoreRemappedKeys() { engine_->restoreAll(); }
 void LinuxKeyEventPoster::sync() { engine_->sync(); }

@@ -9,18 +9,11 @@
 // characters of no group need a remapped key. Control characters are refused. Every X event
 // is recorded before it is sent, so the tap recognises it.
 //
-// Given the program's own keyboard (OwnKeyboard), the keys go through its XTest slave with its
-// own modifiers and group, while the user's keyboards can all be held. Its keys go where the
-// core keyboard's go without any keyboard's focus moving: that keyboard's focus is PointerRoot
-// for good, and before the first key after a pause its pointer (grabbed by the program, seen by
-// nobody) is moved over a point of the core keyboard's focus window that shows that window (no
-// other window covers it there; for a toolkit's 1x1 focus window, a point of the window of the
-// same client around it, which the keys pass through on their way up), or, where the core
-// keyboard's focus is PointerRoot, to the core pointer. While it types, that point is checked
-// again now and then: a window that came over it (a pop-up) moves it to another point, and a
-// focus that moved on takes the keys with it, as it would the core keyboard's; without a focus
-// they go nowhere. A moment after the last key the pointer goes back to its rest. Without an own
-// keyboard the keys go through the core keyboard's XTest slave.
+// The keys go through the core keyboard's XTest keyboard, as the user's go through the core
+// keyboard: every application takes them as it takes the user's (Chromium and the applications
+// built on it take keys from one master keyboard alone; Qt 5 reads the group and Shift of the
+// core keyboard's state, not of the event). The user's keys are held meanwhile
+// (LinuxKeyboardHold), so the group locked for a moment never reaches them.
 
 #include <cstdint>
 #include <functional>
@@ -31,7 +24,6 @@
 #include "Platform/Base/Clock.h"
 #include "Platform/Keyboard/KeyEventPoster.h"
 #include "Platform/Linux/Desktop/OwnEventRecord.h"
-#include "Platform/Linux/Desktop/OwnKeyboard.h"
 
 namespace morvelt::linux_desktop {
 
@@ -52,13 +44,6 @@ class LinuxKeyEventPoster final : public KeyEventPoster {
     std::uint64_t remapSettleNS = 750'000'000;
     // How pauses are made (tests); Pacer-like sleeping by default.
     std::function<void(std::uint64_t)> pause;
-    // The keyboard to type through; the core keyboard when absent.
-    std::shared_ptr<OwnKeyboard> ownKeyboard;
-    // How long after the last key the own keyboard's pointer goes back to its rest: longer than
-    // the pauses inside one replacement.
-    std::uint64_t restNS = 40'000'000;
-    // How long the point the keys go to is trusted before it is checked again.
-    std::uint64_t recheckNS = 5'000'000;
   };
 
   LinuxKeyEventPoster();
@@ -77,8 +62,6 @@ class LinuxKeyEventPoster final : public KeyEventPoster {
   [[nodiscard]] std::size_t spareKeycodeCount() const;
   // Waits until the server has taken every event posted so far (one round trip).
   void sync();
-  // Whether the keys go through the program's own keyboard.
-  [[nodiscard]] bool typesThroughOwnKeyboard() const;
   // Gives every remapped key its symbols back now (waiting out the settle time).
   void restoreRemappedKeys();
 

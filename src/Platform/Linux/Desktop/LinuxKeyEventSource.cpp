@@ -59,15 +59,14 @@ struct TapState {
   std::unique_ptr<x11::X11Connection> connection;
   std::uint8_t xinputOpcode = 0;
   std::uint8_t xkbFirstEvent = 0;
-  std::vector<std::uint16_t> xtestDevices;
   x11::ModifierKeys modifiers;
   std::array<bool, 256> pressed{};
+  // The keyboard (slave) each of the user's keys down came from.
+  std::array<std::uint16_t, 256> pressedOn{};
   // Keys of another master keyboard (a second pointer and keyboard pair): the core keyboard's
   // XKB state, which `modifiers` follows, knows nothing of them, so their modifiers are kept
   // apart and never reset by it.
   std::optional<std::uint16_t> coreKeyboard;
-  // The program's own keyboard: its keys are all the program's, its modifiers nobody else's.
-  std::optional<std::uint16_t> ownKeyboard;
   x11::ModifierKeys otherModifiers;
   std::array<bool, 256> otherPressed{};
   std::uint32_t keyboardType = 0;
@@ -120,9 +119,9 @@ struct TapState {
     if ((deliveredMask & EventType::maskBit(event.type)) == 0) return;
     callback(event);
   }
-  [[nodiscard]] bool isXTest(std::uint16_t device) const noexcept {
-    return std::find(xtestDevices.begin(), xtestDevices.end(), device) != xtestDevices.end();
-  }
+  // Once a hold is in place: the keys the user holds on a keyboard it took off the core keyboard
+  // are let go of there for the program's typing.
+  void liftHeldKeys();
   [[nodiscard]] int msUntilNextTimer() const;
 };
 
@@ -175,7 +174,7 @@ void TapState::run() {
       // once every event before the answers has been handled.
       if (hold) hold->collect();
       queued = makeUniqueCPtr(xcb_poll_for_queued_event(c));
-      if (!queued && hold) hold->settleIfAnswered();
+      if (!queued && hold && hold->settleIfAnswered()) liftHeldKeys();
     }
   }
   std::lock_guard lock(doneMutex);
@@ -221,6 +220,15 @@ void TapState::handle(xcb_generic_event_t* event) {
       case XCB_INPUT_HIERARCHY:
         if (hold) hold->devicesChanged(*reinterpret_cast<const xcb_input_hierarchy_event_t*>(event));
         break;
+      case XCB_INPUT_KEY_PRESS:
+      case XCB_INPUT_KEY_RELEASE: {
+        // A key of a keyboard a hold took off the core keyboard: kept until the hold ends.
+        const auto* key = reinterpret_cast<const xcb_input_key_press_event_t*>(event);
+        if (hold && key->detail < 256) {
+          hold->captured(key->deviceid, static_cast<std::uint8_t>(key->detail), ge->event_type == XCB_INPUT_KEY_PRESS);
+        }
+        break;
+      }
       default: break;
     }
     return;
@@ -231,6 +239,11 @@ void TapState::handle(xcb_generic_event_t* event) {
   }
   if (type == xkbFirstEvent && xkbFirstEvent != 0) {
     const std::uint8_t xkbType = reinterpret_cast<const xcb_xkb_state_notify_event_t*>(event)->xkbType;
+    // The server tells of every keyboard, whatever keyboard was asked about: another master
+    // keyboard's state and keymap are not the core keyboard's.
+    if (coreKeyboard && reinterpret_cast<const xcb_xkb_state_notify_event_t*>(event)->deviceID != *coreKeyboard) {
+      return;
+    }
     if (xkbType == XCB_XKB_STATE_NOTIFY) {
       const auto* s = reinterpret_cast<const xcb_xkb_state_notify_event_t*>(event);
       modifiers.resynchronise(s->baseMods, s->latchedMods, s->lockedMods, s->group, pressed);
@@ -254,7 +267,11 @@ void TapState::handleRawKey(const xcb_input_raw_key_press_event_t& raw, bool pre
   const std::uint32_t keycode = raw.detail;
   if (keycode >= pressed.size()) return;
   const auto key = static_cast<std::uint8_t>(keycode);
-  const bool ours = ownKeyboard && raw.deviceid == *ownKeyboard;
+  // The program's own keys are the ones it recorded as it sent them through the core XTest
+  // keyboard: their modifiers are nobody else's.
+  const auto userData = ownEvents->claim(key, press ? OwnEventRecord::Kind::keyDown : OwnEventRecord::Kind::keyUp, now,
+                                         raw.sourceid);
+  const bool ours = userData.has_value();
   const bool elsewhere = coreKeyboard && raw.deviceid != *coreKeyboard;
   x11::ModifierKeys& mods = elsewhere ? otherModifiers : modifiers;
   std::array<bool, 256>& down = elsewhere ? otherPressed : pressed;
@@ -263,6 +280,7 @@ void TapState::handleRawKey(const xcb_input_raw_key_press_event_t& raw, bool pre
   if (!ours) {
     if (!repeat) mods.key(key, press, down);
     down[keycode] = press;
+    if (!elsewhere) pressedOn[keycode] = raw.sourceid;
   }
 
   const bool modifierKey = mods.isModifierKey(key);
@@ -273,16 +291,12 @@ void TapState::handleRawKey(const xcb_input_raw_key_press_event_t& raw, bool pre
   e.keyboardType = keyboardType;
   e.timestampNS = now;
   const auto virtualKey = keyboard::virtualKeyCode(keyboard::XKeycode{keycode});
-  const auto userData = isXTest(raw.sourceid)
-                            ? ownEvents->claim(key, press ? OwnEventRecord::Kind::keyDown : OwnEventRecord::Kind::keyUp,
-                                               now)
-                            : std::nullopt;
-  if (userData || ours) {
+  if (ours) {
     // One of ours: reported with this process and its tag (a spare key, which has no Mac
     // position, as key code 0), so that the tap ignores it and the self-test sees it.
     e.keyCode = virtualKey.value_or(0);
     e.sourcePID = ownPID;
-    e.sourceUserData = userData.value_or(0);
+    e.sourceUserData = *userData;
   } else {
     if (press && hold) {
       // A key that reached the application while a hold was being taken.
@@ -296,6 +310,21 @@ void TapState::handleRawKey(const xcb_input_raw_key_press_event_t& raw, bool pre
     e.autorepeat = repeat;
   }
   deliver(e);
+}
+
+void TapState::liftHeldKeys() {
+  std::array<std::uint8_t, 32> keycodes{};
+  std::array<std::uint16_t, 32> sources{};
+  std::array<bool, 32> modifier{};
+  std::size_t count = 0;
+  for (std::size_t k = 0; k < pressed.size() && count < keycodes.size(); ++k) {
+    if (!pressed[k]) continue;
+    keycodes[count] = static_cast<std::uint8_t>(k);
+    sources[count] = pressedOn[k];
+    modifier[count] = modifiers.isModifierKey(keycodes[count]);
+    ++count;
+  }
+  if (count > 0) hold->liftKeys(keycodes.data(), sources.data(), modifier.data(), count);
 }
 
 void TapState::beginAwaitedHold(std::uint64_t nowNS) {
@@ -408,20 +437,6 @@ class XInputTap final : public KeyEventTap {
   std::thread thread_;
 };
 
-// The slave through which this program's XTest input arrives: the XTest slave of the master
-// keyboard its core input goes through. Another master's XTest slave (a second pointer and
-// keyboard pair, where another program's synthetic keys come in) types the user's keys.
-std::vector<std::uint16_t> xtestDevices(x11::X11Connection& connection) {
-  std::vector<std::uint16_t> ids;
-  pinClientPointer(connection);
-  const auto devices = inputDevices(connection);
-  const auto own = clientKeyboard(connection, devices);
-  for (const InputDevice& d : devices) {
-    if (d.isXTest() && d.use == InputDevice::Use::slaveKeyboard && (!own || d.attachment == *own)) ids.push_back(d.id);
-  }
-  return ids;
-}
-
 }  // namespace
 
 LinuxKeyEventSource::LinuxKeyEventSource() : LinuxKeyEventSource(Options{}) {}
@@ -482,12 +497,8 @@ std::unique_ptr<KeyEventTap> LinuxKeyEventSource::createListenOnlyTap(std::uint6
   state->otherModifiers.load(c);
   state->modifiers.synchronise(c, state->pressed);
   state->keyboardType = x11::keyboardTypeOf(*state->connection);
-  state->xtestDevices = xtestDevices(*state->connection);
+  pinClientPointer(*state->connection);
   state->coreKeyboard = clientKeyboard(*state->connection, inputDevices(*state->connection));
-  if (options_.ownKeyboard) {
-    state->ownKeyboard = options_.ownKeyboard->keyboard;
-    state->xtestDevices = {options_.ownKeyboard->xtestKeyboard};
-  }
   if (state->coreKeyboard) {
     // The hold follows the keyboards as they come and go.
     struct {
@@ -496,8 +507,7 @@ std::unique_ptr<KeyEventTap> LinuxKeyEventSource::createListenOnlyTap(std::uint6
     } hierarchy{{XCB_INPUT_DEVICE_ALL, 1}, XCB_INPUT_XI_EVENT_MASK_HIERARCHY};
     xcb_input_xi_select_events(c, state->connection->root(), 1, &hierarchy.head);
     state->hold = std::make_unique<LinuxKeyboardHold>(
-        *state->connection, state->ownKeyboard.value_or(*state->coreKeyboard),
-        LinuxKeyboardHold::Options{options_.clock, options_.beforeRelease});
+        *state->connection, LinuxKeyboardHold::Options{options_.clock, options_.beforeRelease, options_.ownEvents});
   }
   xcb_flush(c);
 

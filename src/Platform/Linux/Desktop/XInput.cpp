@@ -120,4 +120,30 @@ std::optional<xcb_window_t> focusOf(x11::X11Connection& connection, std::uint16_
   return reply->focus;
 }
 
+int removeLeftoverKeyboards(x11::X11Connection& connection, const std::string& name) {
+  const auto isPairOf = [&](const std::string& device) {
+    const std::string suffix = " keyboard";
+    if (device.size() < name.size() + suffix.size() || device.compare(0, name.size(), name) != 0 ||
+        device.compare(device.size() - suffix.size(), suffix.size(), suffix) != 0) {
+      return false;
+    }
+    const std::string middle = device.substr(name.size(), device.size() - name.size() - suffix.size());
+    return middle.empty() ||
+           (middle.size() > 1 && middle[0] == ' ' &&
+            std::all_of(middle.begin() + 1, middle.end(), [](char c) { return c >= '0' && c <= '9'; }));
+  };
+  xcb_connection_t* c = connection.get();
+  int removed = 0;
+  for (const InputDevice& d : inputDevices(connection)) {
+    if (d.use != InputDevice::Use::masterKeyboard || !isPairOf(d.name)) continue;
+    const xcb_atom_t claim = connection.atom("_MORVELT_KEYBOARD_" + std::to_string(d.id));
+    const auto owner = makeUniqueCPtr(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, claim), nullptr));
+    if (owner && owner->owner != XCB_WINDOW_NONE) continue;
+    removeMaster(connection, d.id);
+    ++removed;
+  }
+  if (removed > 0) (void)makeUniqueCPtr(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  return removed;
+}
+
 }  // namespace morvelt::linux_desktop

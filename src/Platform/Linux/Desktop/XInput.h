@@ -46,6 +46,11 @@ bool addMaster(x11::X11Connection& connection, const std::string& name);
 // Removes the master pair of `device` (its pointer or its keyboard); slaves attached to it float.
 void removeMaster(x11::X11Connection& connection, std::uint16_t device);
 
+// Removes the pairs "<name> keyboard" and "<name> <number> keyboard" that no running program
+// claims (a selection "_MORVELT_KEYBOARD_<id>" with an owner): what an earlier version of the
+// program added and left when it was killed. How many went.
+int removeLeftoverKeyboards(x11::X11Connection& connection, const std::string& name);
+
 // The window a master keyboard's keys go to (XCB_NONE, or XCB_INPUT_FOCUS_POINTER_ROOT for the
 // window under its pointer); nothing when the server cannot say.
 std::optional<xcb_window_t> focusOf(x11::X11Connection& connection, std::uint16_t keyboard);

@@ -1,5 +1,5 @@
-// Listening with XInput2 and posting with XTest on a headless desktop, through the program's
-// own keyboard and, where the server gives none, through the core keyboard.
+// Listening with XInput2 and posting with XTest on a headless desktop, through the core
+// keyboard.
 
 #include <gtest/gtest.h>
 
@@ -80,67 +80,32 @@ class LinuxKeyEventsX11 : public ::testing::Test {
     ASSERT_TRUE(started) << started.error();
     desktop_ = std::move(started.value());
     record_ = std::make_shared<OwnEventRecord>();
-    own_ = OwnKeyboard::add(desktop_->display());
-    ASSERT_TRUE(own_);
   }
 
-  // The tap and the poster of a program with its own keyboard, or (`own` false) of one that
-  // types through the core keyboard.
-  std::unique_ptr<KeyEventTap> tap(Collector& into, bool own = true) {
-    LinuxKeyEventSource::Options o{desktop_->display(), record_, nullptr, 0, {}, std::nullopt};
-    if (own) o.ownKeyboard = own_->devices();
+  std::unique_ptr<KeyEventTap> tap(Collector& into) {
+    LinuxKeyEventSource::Options o{desktop_->display(), record_, nullptr, 0, {}};
     LinuxKeyEventSource source(o);
     auto t = source.createListenOnlyTap(kEverything, "com.morvelt.keytap", [&into](const TapEvent& e) { into(e); });
     if (t) t->setEnabled(true);
     return t;
   }
-  LinuxKeyEventPoster::Options posterOptions(bool own = true) const {
+  LinuxKeyEventPoster::Options posterOptions() const {
     LinuxKeyEventPoster::Options o;
     o.display = desktop_->display();
     o.ownEvents = record_;
-    if (own) o.ownKeyboard = own_;
     return o;
   }
 
   std::unique_ptr<TestDesktop> desktop_;
   std::shared_ptr<OwnEventRecord> record_;
-  std::shared_ptr<OwnKeyboard> own_;
 };
 
-// The program's keyboard leaves the desktop as it was: the rules names the server rewrites when
-// a keyboard is added come back, the keymap is the core keyboard's, its focus is PointerRoot,
-// its pointer is the program's alone (grabbed, nobody else may take it) and rests over a window
-// of the program's, in no application's window. A second running copy makes a pair of its own;
-// a pair left by a copy that ended goes.
-TEST_F(LinuxKeyEventsX11, TheProgramsKeyboardIsItsOwnAndLeavesTheDesktopAsItWas) {
+// The program adds no keyboard to the server (Chromium would take keys from the last one alone),
+// and takes away the pairs an earlier version of it left there when it was killed, not those of
+// a copy still running (it claims its pair).
+TEST_F(LinuxKeyEventsX11, KeyboardsAnEarlierVersionLeftGoAndARunningCopysStay) {
   auto connection = x11::X11Connection::open(desktop_->display());
-  ASSERT_TRUE(connection);
-  xcb_connection_t* c = connection->get();
-  ASSERT_TRUE(hasXInput22(*connection));
-  const auto names = connection->text(connection->root(), connection->atom("_XKB_RULES_NAMES"));
-  ASSERT_TRUE(names);
-  EXPECT_NE(names->find("us,ua,ru"), std::string::npos) << *names;
-  EXPECT_EQ(own_->name(), "morvelt");
-  const OwnKeyboard::Devices first = own_->devices();
-  ASSERT_TRUE(x11::setUpXkb(c));
-  const auto keymap = x11::serverKeymap(c, first.keyboard);
-  ASSERT_TRUE(keymap);
-  EXPECT_EQ(xkb_keymap_num_layouts(keymap.get()), 3u);
-  EXPECT_EQ(focusOf(*connection, first.keyboard), std::optional<xcb_window_t>(XCB_INPUT_FOCUS_POINTER_ROOT));
-  const auto at = makeUniqueCPtr(
-      xcb_input_xi_query_pointer_reply(c, xcb_input_xi_query_pointer(c, connection->root(), first.pointer), nullptr));
-  ASSERT_TRUE(at);
-  EXPECT_EQ(at->child, own_->rest().window) << "over the program's own window";
-  EXPECT_TRUE(own_->pointerHidden());
-  const std::uint32_t nothing = 0;
-  const auto grab = makeUniqueCPtr(xcb_input_xi_grab_device_reply(
-      c,
-      xcb_input_xi_grab_device(c, connection->root(), XCB_CURRENT_TIME, XCB_NONE, first.pointer,
-                               XCB_INPUT_GRAB_MODE_22_ASYNC, XCB_INPUT_GRAB_MODE_22_ASYNC, 0, 1, &nothing),
-      nullptr));
-  ASSERT_TRUE(grab);
-  EXPECT_EQ(grab->status, XCB_GRAB_STATUS_ALREADY_GRABBED) << "the program's pointer is its own";
-
+  ASSERT_TRUE(connection && hasXInput22(*connection));
   const auto keyboardsNamed = [&](const std::string& name) {
     std::vector<std::uint16_t> ids;
     for (const InputDevice& d : inputDevices(*connection)) {
@@ -148,24 +113,34 @@ TEST_F(LinuxKeyEventsX11, TheProgramsKeyboardIsItsOwnAndLeavesTheDesktopAsItWas)
     }
     return ids;
   };
-  auto second = OwnKeyboard::add(desktop_->display());
-  ASSERT_TRUE(second);
-  EXPECT_EQ(second->name(), "morvelt 2");
-  EXPECT_NE(second->devices().keyboard, first.keyboard);
-  EXPECT_EQ(connection->text(connection->root(), connection->atom("_XKB_RULES_NAMES")), names);
-  // A pair nobody claims, as a copy that crashed leaves it.
-  ASSERT_TRUE(addMaster(*connection, "morvelt 3"));
-  const auto stale = keyboardsNamed("morvelt 3");
-  ASSERT_EQ(stale.size(), 1u);
-  auto third = OwnKeyboard::add(desktop_->display());
-  ASSERT_TRUE(third);
-  EXPECT_EQ(third->name(), "morvelt 3");
-  EXPECT_EQ(keyboardsNamed("morvelt 3"), std::vector<std::uint16_t>{third->devices().keyboard});
-  second.reset();
-  third.reset();
-  EXPECT_TRUE(keyboardsNamed("morvelt 2").empty());
-  EXPECT_TRUE(keyboardsNamed("morvelt 3").empty());
-  EXPECT_EQ(keyboardsNamed("morvelt"), std::vector<std::uint16_t>{first.keyboard});
+  ASSERT_TRUE(addMaster(*connection, "morvelt"));
+  ASSERT_TRUE(addMaster(*connection, "morvelt 2"));
+  ASSERT_TRUE(addMaster(*connection, "someone else"));
+  const auto running = keyboardsNamed("morvelt 2");
+  ASSERT_EQ(running.size(), 1u);
+  auto claimer = x11::X11Connection::open(desktop_->display());
+  ASSERT_TRUE(claimer);
+  const xcb_window_t holder = claimer->createInputWindow(0);
+  xcb_set_selection_owner(claimer->get(), holder, claimer->atom("_MORVELT_KEYBOARD_" + std::to_string(running.front())),
+                          XCB_CURRENT_TIME);
+  (void)makeUniqueCPtr(xcb_get_input_focus_reply(claimer->get(), xcb_get_input_focus(claimer->get()), nullptr));
+
+  EXPECT_EQ(removeLeftoverKeyboards(*connection, "morvelt"), 1);
+  EXPECT_TRUE(keyboardsNamed("morvelt").empty());
+  EXPECT_EQ(keyboardsNamed("morvelt 2"), running);
+  EXPECT_EQ(keyboardsNamed("someone else").size(), 1u);
+
+  // Typing adds none.
+  LinuxKeyEventPoster poster(posterOptions());
+  auto source = poster.createSource(0);
+  ASSERT_TRUE(source);
+  ASSERT_TRUE(
+      source->post(SyntheticKeyEvent{SyntheticKeyEvent::Kind::keyDown, 0, 0, "привіт", 0}, EventTapLocation::hid));
+  ASSERT_TRUE(source->post(SyntheticKeyEvent{SyntheticKeyEvent::Kind::keyUp, 0, 0, "", 0}, EventTapLocation::hid));
+  poster.sync();
+  std::size_t masters = 0;
+  for (const InputDevice& d : inputDevices(*connection)) masters += d.use == InputDevice::Use::masterKeyboard ? 1 : 0;
+  EXPECT_EQ(masters, 3u) << "the core keyboard, the running copy's and someone else's";
 }
 
 TEST_F(LinuxKeyEventsX11, AnotherClientsTypingIsInputWithKeyCodesAndFlags) {
@@ -259,81 +234,74 @@ TEST_F(LinuxKeyEventsX11, OwnPostsComeBackWithTheirTagAndOthersDoNot) {
     EXPECT_EQ(e.sourceUserData, 0);
   }
 
-  // A key of the program's keyboard is the program's even when its record has none of it (long
-  // late on a starved desktop).
+  // The same key typed by another client through the same XTest keyboard at the same moment as
+  // the program's is told apart by what the program recorded.
   seen.clear();
-  auto unrecorded = x11::X11Connection::open(desktop_->display());
-  ASSERT_TRUE(unrecorded && hasXInput22(*unrecorded));
-  xcb_input_xi_set_client_pointer(unrecorded->get(), XCB_NONE, own_->devices().pointer);
-  xcb_test_fake_input(unrecorded->get(), XCB_KEY_PRESS, 56, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-  xcb_test_fake_input(unrecorded->get(), XCB_KEY_RELEASE, 56, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-  xcb_flush(unrecorded->get());
-  ASSERT_TRUE(seen.waitFor([](const auto& ev) { return hasKey(ev, EventType::keyUp, 0x0B); }, 10s));
-  for (const auto& e : seen.events()) EXPECT_EQ(e.sourcePID, static_cast<std::int64_t>(getpid()));
+  ASSERT_TRUE(source->post(down, EventTapLocation::hid));
+  ASSERT_TRUE(source->post(up, EventTapLocation::hid));
+  ASSERT_EQ(desktop_->xdotool({"key", "b"}).exitStatus, 0);
+  ASSERT_TRUE(seen.waitFor(
+      [](const auto& ev) {
+        return std::count_if(ev.begin(), ev.end(),
+                             [](const TapEvent& e) { return e.type == EventType::keyUp && e.keyCode == 0x0B; }) == 2;
+      },
+      10s));
+  int ours = 0;
+  int others = 0;
+  for (const auto& e : seen.events()) (e.sourcePID == static_cast<std::int64_t>(getpid()) ? ours : others) += 1;
+  EXPECT_EQ(ours, 2);
+  EXPECT_EQ(others, 2);
 }
 
 TEST_F(LinuxKeyEventsX11, TextIsTypedInAnyGroupAndControlCharactersAreRefused) {
-  for (const bool own : {true, false}) {
-    SCOPED_TRACE(own ? "through the program's own keyboard" : "through the core keyboard");
-    auto window = TestWindowProcess::start(desktop_->environment(), {"plain"});
-    ASSERT_TRUE(window) << window.error();
-    Collector seen;
-    auto t = tap(seen, own);
-    ASSERT_TRUE(t);
-    LinuxKeyEventPoster poster(posterOptions(own));
-    EXPECT_EQ(poster.typesThroughOwnKeyboard(), own);
-    auto source = poster.createSource(0x4D56000000000000LL);
-    ASSERT_TRUE(source);
-    EXPECT_GE(poster.spareKeycodeCount(), 4u);
+  auto window = TestWindowProcess::start(desktop_->environment(), {"plain"});
+  ASSERT_TRUE(window) << window.error();
+  Collector seen;
+  auto t = tap(seen);
+  ASSERT_TRUE(t);
+  LinuxKeyEventPoster poster(posterOptions());
+  auto source = poster.createSource(0x4D56000000000000LL);
+  ASSERT_TRUE(source);
+  EXPECT_GE(poster.spareKeycodeCount(), 4u);
 
-    const auto type = [&](const std::string& text) {
-      SyntheticKeyEvent e{SyntheticKeyEvent::Kind::keyDown, 0, 0, text, 0};
-      const bool made = source->post(e, EventTapLocation::hid);
-      SyntheticKeyEvent up{SyntheticKeyEvent::Kind::keyUp, 0, 0, "", 0};
-      source->post(up, EventTapLocation::hid);
-      return made;
-    };
-    // On the US group: Latin letters on their keys, Cyrillic and an emoji on remapped keys.
-    ASSERT_TRUE(type("Hi, "));
-    ASSERT_TRUE(type("привіт ї😀"));
-    EXPECT_TRUE(window.value()->waitForText("plain", "Hi, привіт ї😀", 10s)) << window.value()->text("plain");
+  const auto type = [&](const std::string& text) {
+    SyntheticKeyEvent e{SyntheticKeyEvent::Kind::keyDown, 0, 0, text, 0};
+    const bool made = source->post(e, EventTapLocation::hid);
+    SyntheticKeyEvent up{SyntheticKeyEvent::Kind::keyUp, 0, 0, "", 0};
+    source->post(up, EventTapLocation::hid);
+    return made;
+  };
+  // On the US group: Latin letters on their keys, Cyrillic and an emoji on remapped keys.
+  ASSERT_TRUE(type("Hi, "));
+  ASSERT_TRUE(type("привіт ї😀"));
+  EXPECT_TRUE(window.value()->waitForText("plain", "Hi, привіт ї😀", 10s)) << window.value()->text("plain");
 
-    // With the Ukrainian group locked the same text comes out, and the user's group stays.
-    auto keyboard = x11::XcbKeyboard::connect(desktop_->display());
-    ASSERT_TRUE(keyboard);
-    ASSERT_TRUE(keyboard->lockGroup(1));
-    ASSERT_TRUE(type(" Ok ґ"));
-    EXPECT_TRUE(window.value()->waitForText("plain", "Hi, привіт ї😀 Ok ґ", 10s)) << window.value()->text("plain");
-    EXPECT_EQ(keyboard->currentGroup(), std::optional<std::uint32_t>(1));
-    ASSERT_TRUE(keyboard->lockGroup(0));
-    if (own) {
-      // A Shift the user holds does not reach the program's keys.
-      ASSERT_EQ(desktop_->xdotool({"keydown", "Shift_L"}).exitStatus, 0);
-      ASSERT_TRUE(type(" ok"));
-      EXPECT_TRUE(window.value()->waitForText("plain", "Hi, привіт ї😀 Ok ґ ok", 10s)) << window.value()->text("plain");
-      ASSERT_EQ(desktop_->xdotool({"keyup", "Shift_L"}).exitStatus, 0);
-    }
-    const std::string typed = window.value()->text("plain");
+  // With the Ukrainian group locked the same text comes out, and the user's group stays.
+  auto keyboard = x11::XcbKeyboard::connect(desktop_->display());
+  ASSERT_TRUE(keyboard);
+  ASSERT_TRUE(keyboard->lockGroup(1));
+  ASSERT_TRUE(type(" Ok ґ"));
+  EXPECT_TRUE(window.value()->waitForText("plain", "Hi, привіт ї😀 Ok ґ", 10s)) << window.value()->text("plain");
+  EXPECT_EQ(keyboard->currentGroup(), std::optional<std::uint32_t>(1));
+  ASSERT_TRUE(keyboard->lockGroup(0));
+  const std::string typed = window.value()->text("plain");
 
-    // A tab (or any control character) is not typed at all.
-    EXPECT_FALSE(type("a\tb"));
-    window.value()->poll(300ms);
-    EXPECT_EQ(window.value()->text("plain"), typed);
+  // A tab (or any control character) is not typed at all.
+  EXPECT_FALSE(type("a\tb"));
+  window.value()->poll(300ms);
+  EXPECT_EQ(window.value()->text("plain"), typed);
 
-    // Every key it took to type the texts is the program's own.
-    for (const auto& e : seen.events()) {
-      if (e.sourcePID == 0 && (e.type == EventType::flagsChanged || e.keyCode == 0x38)) continue;  // the user's Shift
-      EXPECT_EQ(e.sourcePID, static_cast<std::int64_t>(getpid())) << e.keyCode;
-      EXPECT_EQ(e.sourceUserData, 0x4D56000000000000LL);
-    }
-
-    // The spare keys get their symbols back.
-    poster.restoreRemappedKeys();
-    const auto map = testing::runProgram("/usr/bin/xkbcomp", {"-xkb", desktop_->display(), "-"},
-                                         desktop_->environment());
-    ASSERT_EQ(map.exitStatus, 0) << map.errors;
-    EXPECT_EQ(map.output.find("U1F600"), std::string::npos);
+  // Every key it took to type the texts is the program's own.
+  for (const auto& e : seen.events()) {
+    EXPECT_EQ(e.sourcePID, static_cast<std::int64_t>(getpid())) << e.keyCode;
+    EXPECT_EQ(e.sourceUserData, 0x4D56000000000000LL);
   }
+
+  // The spare keys get their symbols back.
+  poster.restoreRemappedKeys();
+  const auto map = testing::runProgram("/usr/bin/xkbcomp", {"-xkb", desktop_->display(), "-"}, desktop_->environment());
+  ASSERT_EQ(map.exitStatus, 0) << map.errors;
+  EXPECT_EQ(map.output.find("U1F600"), std::string::npos);
 }
 
 TEST_F(LinuxKeyEventsX11, ShiftAndLeftSelectWhatTheTextReplaces) {
@@ -453,15 +421,12 @@ TEST(LinuxKeyEventsPointerRoot, TheProgramTypesIntoTheDeepestWindowUnderThePoint
   auto connection = x11::X11Connection::open(desktop->display());
   ASSERT_TRUE(connection);
   xcb_set_input_focus(connection->get(), XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
-  auto own = OwnKeyboard::add(desktop->display());
-  ASSERT_TRUE(own);
-  ASSERT_EQ(focusOf(*connection, own->devices().coreKeyboard), XCB_INPUT_FOCUS_POINTER_ROOT);
+  ASSERT_EQ(focusOf(*connection, clientKeyboard(*connection, inputDevices(*connection)).value_or(0)),
+            XCB_INPUT_FOCUS_POINTER_ROOT);
 
   LinuxKeyEventPoster::Options options;
   options.display = desktop->display();
-  options.ownKeyboard = std::move(own);
   LinuxKeyEventPoster poster(options);
-  ASSERT_TRUE(poster.typesThroughOwnKeyboard());
   auto source = poster.createSource(0);
   ASSERT_TRUE(source);
   using K = SyntheticKeyEvent::Kind;
@@ -479,7 +444,7 @@ TEST(LinuxKeyEventsPointerRoot, TheProgramTypesIntoTheDeepestWindowUnderThePoint
 
 TEST_F(LinuxKeyEventsX11, ARepeatingTimerThatFellBehindFiresOnceAndKeepsItsPace) {
   InMemoryClock clock;
-  LinuxKeyEventSource source({desktop_->display(), record_, &clock, 0, {}, std::nullopt});
+  LinuxKeyEventSource source({desktop_->display(), record_, &clock, 0, {}});
   auto t = source.createListenOnlyTap(kEverything, "com.morvelt.keytap", [](const TapEvent&) {});
   ASSERT_TRUE(t);
   std::atomic<int> firings{0};

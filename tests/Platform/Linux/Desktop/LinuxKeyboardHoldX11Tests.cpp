@@ -1,13 +1,13 @@
-// Holding the user's keys on a headless desktop. The user types through the core XTest
-// keyboard, on the core keyboard as a physical keyboard does, the Qt test window takes the keys,
-// the program types through a keyboard of its own, and the key tap begins the hold on its own
-// thread at a space, as the live tap does at a word's end. Keys the server took before the hold
-// reached the window and are counted, exactly those; while held, the user's keys wait and the
-// program's go through; at the release the user's come, in order, none lost; a hold the program
+// Holding the user's keys on a headless desktop. The user types on the core keyboard as a
+// physical keyboard does (Xvfb's own keyboard, its events made by XTest), the Qt test window
+// takes the keys, the program types through the core keyboard's XTest keyboard, and the key tap
+// begins the hold on its own thread at a space, as the live tap does at a word's end. Keys the
+// server took before the hold reached the window and are counted, exactly those; while held, the
+// user's keys wait and the program's go through, unshifted by a Shift the user holds; at the
+// release the user's come, in order, none lost, a Shift still held still held; a hold the program
 // never releases ends at its limit; and all the while the window is told of no change of focus,
 // a GTK field included. A hold asked for from another thread (a hot key's) begins once the
-// user's keys are up. A program without a keyboard of its own never holds the core keyboard's
-// keys.
+// user's keys are up. What the core XTest keyboard carries (xdotool's keys) is never held.
 
 #include <gtest/gtest.h>
 
@@ -148,8 +148,8 @@ struct Typist {
   }
 };
 
-// A window with the focus ("plain"), the program's keyboard, poster and key tap, the window's
-// focus watched, and the user typing on the core keyboard.
+// A window with the focus ("plain"), the program's poster and key tap, the window's focus
+// watched, and the user typing on the core keyboard.
 class LinuxKeyboardHoldX11 : public ::testing::Test {
  protected:
   void start(bool gtk) {
@@ -163,17 +163,12 @@ class LinuxKeyboardHoldX11 : public ::testing::Test {
     ASSERT_TRUE(window) << window.error();
     window_ = std::move(window.value());
     ASSERT_TRUE(window_->waitForFocus("plain", 5s) || window_->focused() == "plain");
-    std::shared_ptr<OwnKeyboard> own = OwnKeyboard::add(desktop_->display());
-    ASSERT_TRUE(own);
     LinuxKeyEventPoster::Options posting;
     posting.display = desktop_->display();
-    posting.ownKeyboard = own;
     poster_ = std::make_unique<LinuxKeyEventPoster>(posting);
-    ASSERT_TRUE(poster_->typesThroughOwnKeyboard());
     LinuxKeyEventSource::Options listening;
     listening.display = desktop_->display();
     listening.beforeRelease = [poster = poster_.get()] { poster->sync(); };
-    listening.ownKeyboard = own->devices();
     source_ = std::make_unique<LinuxKeyEventSource>(listening);
     holds_ = std::make_unique<SpaceHolds>(*source_);
     ASSERT_TRUE(holds_->ready());
@@ -190,7 +185,7 @@ class LinuxKeyboardHoldX11 : public ::testing::Test {
     poster_.reset();
   }
   [[nodiscard]] Typist user() const { return Typist{*robot_}; }
-  // The program types `text` through its keyboard.
+  // The program types `text`.
   void programTypes(const std::string& text) {
     auto program = poster_->createSource(0);
     ASSERT_TRUE(program);
@@ -271,10 +266,43 @@ TEST_F(LinuxKeyboardHoldX11, TheCoreKeyboardsKeysWaitFromTheSpaceAndComeAfterThe
   EXPECT_FALSE(holds_->current()->keep(1'000'000'000)) << "a released hold is kept no more";
   EXPECT_TRUE(window_->waitForText("plain", released + " e ", 5s));
 
-  // The window never lost the focus: not to the holds, not to the program's keyboard coming and
-  // going (given its rest after the last key).
+  // The window never lost the focus to the holds.
   std::this_thread::sleep_for(400ms);
   EXPECT_EQ(focus_->losses(), std::vector<std::string>{});
+}
+
+// A Shift the user holds as the word ends stays down in the core keyboard's state while the hold
+// has its keyboard: the program's letters come out small all the same. Let go of under the hold,
+// it is let go of after; still held at the release, it is still held.
+TEST_F(LinuxKeyboardHoldX11, AShiftHeldAcrossTheWordsEndNeverShiftsTheProgramsKeys) {
+  ASSERT_NO_FATAL_FAILURE(start(false));
+  const Typist user = this->user();
+  robot_->send(kShift, true);
+  user.type(kA);
+  user.type(kSpace);
+  ASSERT_TRUE(testing::eventually([&] { return holds_->current() != nullptr; }, 5s));
+  ASSERT_EQ(holds_->current()->settle(5'000'000'000), std::optional<std::int64_t>(0));
+  ASSERT_NO_FATAL_FAILURE(programTypes("xy"));
+  EXPECT_TRUE(window_->waitForText("plain", "A xy", 5s)) << window_->text("plain");
+  EXPECT_EQ(poster_->currentModifierFlags() & EventFlags::shift, 0u);
+  robot_->send(kShift, false);
+  user.type(kB);
+  holds_->current()->release();
+  EXPECT_TRUE(window_->waitForText("plain", "A xyb", 5s)) << window_->text("plain");
+
+  // Held through the whole hold: the user's next key after it is a capital.
+  holds_->next();
+  robot_->send(kShift, true);
+  user.type(kSpace);
+  ASSERT_TRUE(testing::eventually([&] { return holds_->current() != nullptr; }, 5s));
+  ASSERT_EQ(holds_->current()->settle(5'000'000'000), std::optional<std::int64_t>(0));
+  ASSERT_NO_FATAL_FAILURE(programTypes("z"));
+  EXPECT_TRUE(window_->waitForText("plain", "A xyb z", 5s)) << window_->text("plain");
+  holds_->current()->release();
+  user.type(kC);
+  robot_->send(kShift, false);
+  user.type(kD);
+  EXPECT_TRUE(window_->waitForText("plain", "A xyb zCd", 5s)) << window_->text("plain");
 }
 
 // A hot key's hold, asked for from another thread while a key is down: it begins when the key is
@@ -352,7 +380,7 @@ TEST_F(LinuxKeyboardHoldX11, AGtkFieldKeepsTheFocusThroughAHoldAndTheProgramsTyp
   EXPECT_EQ(focus_->losses(), std::vector<std::string>{});
 }
 
-TEST(LinuxKeyboardHold, WithoutAKeyboardOfItsOwnTheProgramNeverHoldsTheCoreKeyboard) {
+TEST(LinuxKeyboardHold, TheCoreXTestKeyboardsKeysAreNeverHeld) {
   auto options = testing::TestDesktopOptions::threeLanguageKeyboard();
   options.windowManager = true;
   auto started = testing::TestDesktop::start(options);
@@ -366,12 +394,12 @@ TEST(LinuxKeyboardHold, WithoutAKeyboardOfItsOwnTheProgramNeverHoldsTheCoreKeybo
   SpaceHolds holds(source);
   ASSERT_TRUE(holds.ready());
   holds.sinceNS = 0;
-  auto robot = testing::TypingRobot::onCoreKeyboard(desktop->display());
+  auto robot = testing::TypingRobot::onCoreXTestKeyboard(desktop->display());
   ASSERT_TRUE(robot) << robot.error();
   const Typist user{*robot.value()};
 
-  // Holding the core keyboard would hold back the program's typing too, and the server loses
-  // what a held slave keyboard sends: the word is left as typed, and every key arrives.
+  // The program types through the same XTest keyboard: its word is left as typed, and every key
+  // arrives.
   user.type(kF);
   user.type(kSpace);
   user.type(kE);
