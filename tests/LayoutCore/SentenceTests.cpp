@@ -66,6 +66,12 @@ TEST(Sentences, EachSentenceChoosesItsLanguageLiveAndOnTheSelection) {
       {"Ghbdsn? zr cghfdb& Dxthf vs ,skb ljvf/", "Привіт, як справи? Вчера мы были дома."},
       {"Z dljvf/ Vs ,skb nfv dxthf/", "Я вдома. Мы были там вчера."},
       {"Dxthf vs ,skb ljvf/ Ghbdsn? zr cghfdb&", "Вчера мы были дома. Привіт, як справи?"},
+      // The Ukrainian sentence's memory does not turn a Russian word that reads best as typed ("ты",
+      // 1.0 ahead of "ті") after the one word that reads alike in both, and the rest follows it.
+      {"Z nt,t xtrfkf/ F ns ult ,sk&", "Я тебе чекала. А ты где был?"},
+      // Readings closer than that still follow the memory of the sentence before.
+      {"Z dljvf/ E htpekmnfns pfvsyb/", "Я вдома. У результаті заміни."},
+      {"Z ljvf/ E htpekmnfnf ytn/", "Я дома. У результата нет."},
       // With an English sentence between them, typed right.
       {"Z dljvf/ It is here. Vs ,skb nfv dxthf/", "Я вдома. It is here. Мы были там вчера."},
       // Russian words after a short run that reads alike in both.
