@@ -398,10 +398,12 @@ std::optional<StreamCorrector::Chosen> StreamCorrector::choose(const Evidence& e
   }
   if (const Reading::Variant* v = best->variant(*recent)) return chosen(*best, v->text, v->target);
   // The language of the words before decides only between readings that come close: a word
-  // whose own reading is ahead by the margin of every reading in that language keeps it, or one
-  // Russian sentence would turn the Ukrainian words after it into Russian non-words (each voting
-  // for Russian again). A language borrowed from the sentences before a new one reaches less far:
-  // the new sentence may well be in the other language.
+  // whose own reading is ahead by the margin of every reading in that language is corrected to it,
+  // or one Russian sentence would turn the Ukrainian words after it into Russian non-words (each
+  // voting for Russian again), and a memory that words reading alike in both languages led astray
+  // would leave a Russian sentence's Russian-only words as typed ("Для того, xnj,s"). A language
+  // borrowed from the sentences before a new one reaches less far: the new sentence may well be in
+  // the other language.
   const double reach = detector_.margin * (memory.borrowed ? borrowedLanguageShare : 1.0);
   bool closeRival = false;
   for (const Reading& r : evidence.distinct) {

@@ -136,7 +136,8 @@ class StreamCorrector {
   static constexpr double waitingGainShare = 0.5;
   // A word corrected to a text that reads alike in Ukrainian and Russian votes for the language of
   // its best reading only when the models score it there at least this much apart: "году" says
-  // nothing of the language, "и" (no Ukrainian word) does.
+  // nothing of the language, "и" (no Ukrainian word) does. Votes cast for whichever model scores
+  // such a word a hair better make the memory of a Russian sentence Ukrainian ("году я и ті").
   static constexpr double alikeVoteGap = 0.1;
   // While a new sentence's own words do not yet clearly lead, the language of the sentences before
   // it decides only between readings that come within this share of the margin: the new sentence
