@@ -972,6 +972,15 @@ std::optional<StreamCorrector::Fix> StreamCorrector::withTheRun(const Word& word
   std::optional<Fix> fix;
   if (whole) fix = inTheRun(*whole, 0, 0);
   if (!fix && core && edges.lead + edges.trail > 0) fix = inTheRun(*core, edges.lead, edges.trail);
+  // Or without the keys of one edge, where those of the other are letters there: ",ed&" after "ти де"
+  // is "був?", its "," the "б".
+  for (const auto& [l, t] : {std::pair{std::size_t{0}, edges.trail}, std::pair{edges.lead, std::size_t{0}}}) {
+    if (fix || l + t == 0 || l + t == edges.lead + edges.trail) continue;
+    if (const auto part = detector_.evidence(all.subspan(l, all.size() - l - t), word.active, layouts_,
+                                             &wordCharacters_, true)) {
+      fix = inTheRun(*part, l, t);
+    }
+  }
   return fix;
 }
 

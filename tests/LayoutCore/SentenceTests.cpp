@@ -69,6 +69,7 @@ TEST(Sentences, EachSentenceChoosesItsLanguageLiveAndOnTheSelection) {
       // The Ukrainian sentence's memory does not turn a Russian word that reads best as typed ("ты",
       // 1.0 ahead of "ті") after the one word that reads alike in both, and the rest follows it.
       {"Z nt,t xtrfkf/ F ns ult ,sk&", "Я тебе чекала. А ты где был?"},
+      {"Z nt,t xtrfkf/ F nb lt ,ed&", "Я тебе чекала. А ти де був?"},
       // Readings closer than that still follow the memory of the sentence before.
       {"Z dljvf/ E htpekmnfns pfvsyb/", "Я вдома. У результаті заміни."},
       {"Z ljvf/ E htpekmnfnf ytn/", "Я дома. У результата нет."},
