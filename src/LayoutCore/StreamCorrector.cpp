@@ -265,7 +265,7 @@ void StreamCorrector::heardLanguage(LanguageTag language) noexcept {
   vote(language);
 }
 
-std::optional<LanguageTag> StreamCorrector::recentLanguage() const noexcept {
+StreamCorrector::Memory StreamCorrector::memory() const noexcept {
   // The language that clearly leads among votes: at least two of them and more than half.
   const auto leading = [&](std::size_t from, bool clearly) -> std::optional<LanguageTag> {
     std::size_t uk = 0;
@@ -279,13 +279,13 @@ std::optional<LanguageTag> StreamCorrector::recentLanguage() const noexcept {
     return uk > ru ? LanguageTag::uk : LanguageTag::ru;
   };
   const std::size_t sentence = std::min(sentenceVotes_, historyCount_);
-  if (sentence == historyCount_) return leading(0, true);
+  if (sentence == historyCount_) return {leading(0, true)};
   // A sentence after another: its own words lead, and the words before it only back the language
   // that leads among them.
-  if (const auto own = leading(historyCount_ - sentence, true)) return own;
+  if (const auto own = leading(historyCount_ - sentence, true)) return {own};
   const auto own = leading(historyCount_ - sentence, false);
-  if (!own || leading(0, true) != own) return std::nullopt;
-  return own;
+  if (!own || leading(0, true) != own) return {};
+  return {own, true};
 }
 
 void StreamCorrector::vote(std::optional<LanguageTag> language) noexcept {
@@ -382,7 +382,7 @@ std::vector<StreamCorrector::LayoutGain> StreamCorrector::alikeGains(const Evide
 }
 
 std::optional<StreamCorrector::Chosen> StreamCorrector::choose(const Evidence& evidence, double penalty,
-                                                               std::optional<LanguageTag> recent) const {
+                                                               const Memory& memory) const {
   auto accepted = [&](const Reading& r) { return detector_.acceptable(r, evidence, penalty); };
   const auto chosen = [&](const Reading& r, const std::string& text, const LayoutTable& target) {
     Chosen c{text, target, evidence.delta(r), InputSourceID::language(r.target.sourceID())};
@@ -392,17 +392,22 @@ std::optional<StreamCorrector::Chosen> StreamCorrector::choose(const Evidence& e
   const Reading* best = evidence.best();
   if (best == nullptr || !accepted(*best)) return std::nullopt;
   const auto bestLanguage = InputSourceID::language(best->target.sourceID());
+  const std::optional<LanguageTag>& recent = memory.language;
   if (!recent || !bestLanguage || *bestLanguage == LanguageTag::en || *bestLanguage == *recent) {
     return chosen(*best, best->text, best->target);
   }
   if (const Reading::Variant* v = best->variant(*recent)) return chosen(*best, v->text, v->target);
   // The language of the words before decides only between readings that come close: a word
-  // whose own reading is ahead by the margin of every reading in that language keeps it, or one
-  // Russian sentence would turn the Ukrainian words after it into Russian non-words (each voting
-  // for Russian again).
+  // whose own reading is ahead by the margin of every reading in that language is corrected to it,
+  // or one Russian sentence would turn the Ukrainian words after it into Russian non-words (each
+  // voting for Russian again), and a memory that words reading alike in both languages led astray
+  // would leave a Russian sentence's Russian-only words as typed ("Для того, xnj,s"). A language
+  // borrowed from the sentences before a new one reaches less far: the new sentence may well be in
+  // the other language.
+  const double reach = detector_.margin * (memory.borrowed ? borrowedLanguageShare : 1.0);
   bool closeRival = false;
   for (const Reading& r : evidence.distinct) {
-    if (best->value - r.value >= detector_.margin) break;
+    if (best->value - r.value >= reach) break;
     const Reading::Variant* inRecent = r.variant(*recent);
     if (inRecent == nullptr) continue;
     closeRival = true;
@@ -661,7 +666,7 @@ std::optional<Correction> StreamCorrector::commit(std::string_view trailing, con
     reset();
     return std::nullopt;
   }
-  const Word word{keys(), typedText, active, *penalty, recentLanguage(), previous, newSentence};
+  const Word word{keys(), typedText, active, *penalty, memory(), previous, newSentence};
   Step step = decide(word, waiting);
   std::optional<Correction> made;
   if (Fix* fix = std::get_if<Fix>(&step)) {
@@ -967,6 +972,15 @@ std::optional<StreamCorrector::Fix> StreamCorrector::withTheRun(const Word& word
   std::optional<Fix> fix;
   if (whole) fix = inTheRun(*whole, 0, 0);
   if (!fix && core && edges.lead + edges.trail > 0) fix = inTheRun(*core, edges.lead, edges.trail);
+  // Or without the keys of one edge, where those of the other are letters there: ",ed&" after "ти де"
+  // is "був?", its "," the "б".
+  for (const auto& [l, t] : {std::pair{std::size_t{0}, edges.trail}, std::pair{edges.lead, std::size_t{0}}}) {
+    if (fix || l + t == 0 || l + t == edges.lead + edges.trail) continue;
+    if (const auto part = detector_.evidence(all.subspan(l, all.size() - l - t), word.active, layouts_,
+                                             &wordCharacters_, true)) {
+      fix = inTheRun(*part, l, t);
+    }
+  }
   return fix;
 }
 

@@ -136,8 +136,13 @@ class StreamCorrector {
   static constexpr double waitingGainShare = 0.5;
   // A word corrected to a text that reads alike in Ukrainian and Russian votes for the language of
   // its best reading only when the models score it there at least this much apart: "году" says
-  // nothing of the language, "и" (no Ukrainian word) does.
+  // nothing of the language, "и" (no Ukrainian word) does. Votes cast for whichever model scores
+  // such a word a hair better make the memory of a Russian sentence Ukrainian ("году я и ті").
   static constexpr double alikeVoteGap = 0.1;
+  // While a new sentence's own words do not yet clearly lead, the language of the sentences before
+  // it decides only between readings that come within this share of the margin: the new sentence
+  // may well be in the other language ("ns" after "Я тебе чекала. А" stays "ты", 1.0 ahead of "ті").
+  static constexpr double borrowedLanguageShare = 0.5;
 
   // Triggers: whitespace.
   StreamCorrector(LayoutDetector detector, std::vector<LayoutTable> layouts,
@@ -173,7 +178,7 @@ class StreamCorrector {
   // The language most recent words were written in (uk or ru), when one clearly leads. A new
   // sentence chooses its language afresh: its own words speak first, and the words before it
   // only agree with them (nothing for its first word).
-  [[nodiscard]] std::optional<LanguageTag> recentLanguage() const noexcept;
+  [[nodiscard]] std::optional<LanguageTag> recentLanguage() const noexcept { return memory().language; }
   // Whether the last word committed ended a sentence where it stands in the text: a full stop,
   // question or exclamation mark at its end (closing quotes and brackets after it aside). The
   // word after it begins a new sentence when it begins with a capital.
@@ -204,6 +209,12 @@ class StreamCorrector {
   [[nodiscard]] bool typesALetter(KeyStroke key) const noexcept;
 
  private:
+  // The language of recent words, and whether the current sentence borrows it from the sentences
+  // before it (its own words lean to it without clearly leading).
+  struct Memory {
+    std::optional<LanguageTag> language;
+    bool borrowed = false;
+  };
   // A layout and a gain there.
   struct LayoutGain {
     std::string id;
@@ -247,7 +258,7 @@ class StreamCorrector {
     std::string_view typed;
     const LayoutTable& active;
     double penalty = 0;                  // the user's learned bias against correcting it
-    std::optional<LanguageTag> recent;   // read before this word votes
+    Memory recent;                       // read before this word votes
     const std::optional<Run>& previous;  // the words corrected right before it
     // The word begins a sentence after the run's: the run speaks for it only where its language
     // makes no difference, and a new run begins with it.
@@ -356,7 +367,8 @@ class StreamCorrector {
   static Run runWith(const std::optional<Run>& previous, std::string_view typedID, const Chosen& chosen,
                      std::string_view targetID, double weighed, std::int64_t counted, std::int64_t characters);
   // The accepted reading to correct to, in the recent language where one leads.
-  std::optional<Chosen> choose(const Evidence& evidence, double penalty, std::optional<LanguageTag> recent) const;
+  std::optional<Chosen> choose(const Evidence& evidence, double penalty, const Memory& memory) const;
+  [[nodiscard]] Memory memory() const noexcept;
   // Whether a key may be peeled off a word's edge: it types no letter in the active layout or
   // in one of the candidates.
   bool isEdgeKey(KeyStroke key, const LayoutTable& active) const;

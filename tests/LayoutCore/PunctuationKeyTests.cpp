@@ -211,6 +211,9 @@ TEST(PunctuationKeys, AStopOrCommaKeyGluedBeforeAWordIsALetterOfIt) {
       {"<elt", &us(), "Буде"},
       {"Wt/ ,elt", &us(), "Це. буде"},
       {",eltn", &us(), "будет"},
+      // With a comma or question mark after it, also where the word goes only with the words before.
+      {"nb lt ,ed&", &us(), "ти де був?"},
+      {"gjckt ,erds? rjnjhe.", &us(), "после буквы, которую"},
       // Typed right, such a word stays: a dotted name, an ellipsis, a comma glued by mistake.
       {".net", &us(), ".net"},
       {".bashrc", &us(), ".bashrc"},

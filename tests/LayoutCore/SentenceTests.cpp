@@ -66,9 +66,16 @@ TEST(Sentences, EachSentenceChoosesItsLanguageLiveAndOnTheSelection) {
       {"Ghbdsn? zr cghfdb& Dxthf vs ,skb ljvf/", "Привіт, як справи? Вчера мы были дома."},
       {"Z dljvf/ Vs ,skb nfv dxthf/", "Я вдома. Мы были там вчера."},
       {"Dxthf vs ,skb ljvf/ Ghbdsn? zr cghfdb&", "Вчера мы были дома. Привіт, як справи?"},
+      // The Ukrainian sentence's memory does not turn a Russian word that reads best as typed ("ты",
+      // 1.0 ahead of "ті") after the one word that reads alike in both, and the rest follows it.
+      {"Z nt,t xtrfkf/ F ns ult ,sk&", "Я тебе чекала. А ты где был?"},
+      {"Z nt,t xtrfkf/ F nb lt ,ed&", "Я тебе чекала. А ти де був?"},
+      // Readings closer than that still follow the memory of the sentence before.
+      {"Z dljvf/ E htpekmnfns pfvsyb/", "Я вдома. У результаті заміни."},
+      {"Z ljvf/ E htpekmnfnf ytn/", "Я дома. У результата нет."},
       // With an English sentence between them, typed right.
       {"Z dljvf/ It is here. Vs ,skb nfv dxthf/", "Я вдома. It is here. Мы были там вчера."},
-      // Russian words after a short run that reads alike in both.
+      // Russian words after a short run that reads alike in both (see the test of the votes below).
       {"ujle z b ns xbnfkb @Djqye b vbh@ c ybv/", "году я и ты читали \"Войну и мир\" с ним."},
       // Words typed on punctuation keys at a sentence's start and before a comma.
       {"}] ,fnmrb/", "Її батьки."},
@@ -191,4 +198,44 @@ TEST(Sentences, TheSelectionPoolsEachSentenceOnItsOwn) {
   const SelectionCorrection one = selection().correct("Ljhjuf vfvj z ghjnz;jv nb;yz\nghbdtn", us(), "");
   EXPECT_EQ(one.edits.back().replacement, "привет");
   EXPECT_EQ(one.edits.back().targetSourceID, InputSourceID::ukrainianModern);
+}
+
+TEST(Sentences, AWordThatReadsAlikeVotesOnlyWhereTheModelsTellItsLanguagesApart) {
+  // "году" reads the same in Ukrainian and Russian, and the models score it there less than
+  // `alikeVoteGap` apart: which of them scores it a hair better says nothing of the language. Were it
+  // to vote, it and the "я" after it would make the memory Ukrainian and turn the Russian "ты" of
+  // "году я и ты читали" into "ті". "Це" reads alike too, but the models tell it apart: it votes.
+  struct Row {
+    const char* typed;
+    const char* field;
+    std::vector<LanguageTag> votes;
+  };
+  const Row rows[] = {
+      {"ujle", "году ", {}},
+      {"ujle z", "году я ", {LanguageTag::uk}},
+      {"Wt", "Це ", {LanguageTag::uk}},
+  };
+  for (const Row& row : rows) {
+    StreamCorrector c = shippedLiveCorrector();
+    EXPECT_EQ(typeLive(c, row.typed, us()), row.field) << row.typed;
+    EXPECT_EQ(std::vector<LanguageTag>(c.history().begin(), c.history().end()), row.votes) << row.typed;
+  }
+  EXPECT_EQ(live("ujle z b ns xbnfkb"), "году я и ты читали");
+}
+
+TEST(Sentences, AWordThatReadsOnlyInTheOtherLanguageFarAheadIsCorrectedWhateverTheMemorySays) {
+  // "Для того," reads alike in Ukrainian and Russian, and the models score both words a little
+  // better in Ukrainian: the memory says Ukrainian at the start of a Russian sentence. "чтобы" reads
+  // only in Russian, far ahead of its Ukrainian reading "чтобі": it is corrected to it. Held back by
+  // such a memory, the words of a Russian text that read only in Russian would stay as typed
+  // ("xnj,s"), and Russian typed on the Ukrainian layout, whose words mostly read as Ukrainian, would
+  // keep its "і" for "ы".
+  StreamCorrector c = shippedLiveCorrector();
+  EXPECT_EQ(typeLive(c, "Lkz njuj?", us()), "Для того, ");
+  ASSERT_EQ(c.recentLanguage(), LanguageTag::uk);
+  std::vector<Correction> made;
+  typeLive(c, "xnj,s", us(), &made);
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0].replacement, "чтобы ");
+  EXPECT_EQ(made[0].targetSourceID, InputSourceID::russianPC);
 }

@@ -214,7 +214,9 @@ TEST(StreamCorrector, TheRecentLanguagePicksAmongReadingsOfTheSameKeys) {
   EXPECT_EQ(c.history().back(), LanguageTag::uk);  // the vote follows the reading's own layout
 
   // A reading only Russian gives, far ahead of every Ukrainian one, is the word's own: a
-  // Ukrainian writer's recent language does not hold it back.
+  // Ukrainian writer's recent language does not hold it back. Held back, it would stay as typed
+  // wherever the memory went Ukrainian on words that read alike in both, as a Russian sentence's
+  // first words often do ("Для того, xnj,s"; see SentenceTests).
   StreamCorrector u = corrector();
   (void)type(u, "привіт привіт ", ukrainian());
   ASSERT_EQ(u.recentLanguage(), LanguageTag::uk);
@@ -283,7 +285,7 @@ TEST(StreamCorrector, UndosTeachAPenaltyAndTheThirdOffersARule) {
 TEST(StreamCorrector, AfterRussianAClearlyUkrainianWordStaysUkrainian) {
   // The shipped models: a Russian sentence, then Ukrainian words typed on the English layout.
   // The recent language must not turn the ones whose own reading is clearly ahead into Russian
-  // non-words ("свыт", "сьогодны").
+  // non-words ("свыт", "сьогодны"), nor leave them as typed.
   const AggressivenessLevel level = AggressivenessLevel::balanced();
   StreamCorrector c(LayoutDetector(shippedModels(), level), trio(), level, nullptr);
   for (const char* word : {"ghbdtn ", "vbh ", "rfr ", "ltkf "}) ASSERT_TRUE(type(c, word, us())) << word;

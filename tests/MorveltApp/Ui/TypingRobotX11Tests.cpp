@@ -99,7 +99,9 @@ TEST_F(TypingRobotX11, ANewProcessWhoseWindowHasAClosedWindowsIdIsCorrected) {
 TEST_F(TypingRobotX11, OneLetterWordsAroundCorrectedWordsAndSentencesInBothLanguagesComeOutAsMeant) {
   // A one-letter word before a corrected word goes with it (a replacement over both words), one
   // after it joins its run, the first Ukrainian word after Russian ones is Ukrainian, and a
-  // Russian sentence after a Ukrainian one is Russian (and the other way round). Each word comes
+  // Russian sentence after a Ukrainian one is Russian (and the other way round), also where its
+  // first word reads alike in both and its second reads best in Russian ("А ты", not "А ті"), while
+  // a Ukrainian one stays Ukrainian, its last word typed on the comma key ("був?"). Each word comes
   // out as meant, or as typed where the log says why (the sound way out on a starved desktop); no
   // key is lost.
   const Sentence sentences[] = {
@@ -109,6 +111,8 @@ TEST_F(TypingRobotX11, OneLetterWordsAroundCorrectedWordsAndSentencesInBothLangu
       {"switch", "Вчера мы были дома Привіт як справи"},
       {"switch", "Привіт, як справи? Вчера мы были дома."},
       {"switch", "Я вдома. Мы были там вчера."},
+      {"switch", "Я тебе чекала. А ты где был?"},
+      {"uk", "Я тебе чекала. А ти де був?"},
   };
   std::mt19937 random(12);
   for (const Sentence& sentence : sentences) {
