@@ -316,7 +316,7 @@ std::optional<std::string> ClipboardMonitor::selfWriteID(const PasteboardItemLis
 std::optional<std::string> ClipboardMonitor::deniedCandidate(const SourceAttribution& attribution) const {
   std::lock_guard lock(mutex_);
   for (const auto& app : attribution.candidates()) {
-    if (app.bundleID && gate_->policy.denyList.contains(*app.bundleID)) return app.bundleID;
+    if (app.bundleID && gate_->policy.denies(*app.bundleID)) return app.bundleID;
   }
   return std::nullopt;
 }
@@ -398,7 +398,7 @@ SourceAttribution ClipboardMonitor::standing(SourceAttribution attribution) cons
   if (!presence) return attribution;
   // Only a denied application is asked after: the others veto nothing either way.
   auto drop = [&](std::optional<RunningAppRef>& app) {
-    if (app && app->bundleID && gate->policy.denyList.contains(*app->bundleID) && !presence(*app)) app.reset();
+    if (app && app->bundleID && gate->policy.denies(*app->bundleID) && !presence(*app)) app.reset();
   };
   drop(attribution.primary);
   drop(attribution.secondary);

@@ -253,6 +253,7 @@ TEST_F(Monitor, TheOwnerIsTheSourceAndADeniedOwnerRefusesTheCopyOutOfFront) {
   const Case cases[] = {
       {"KeePassXC's window", {77, "KeePassXC", "KeePassXC"}, true},
       {"Bitwarden's window", {78, "Bitwarden", "Bitwarden"}, true},
+      {"KeePassXC's window with a class in a case of its own", {80, "Keepassxc", "Keepassxc"}, true},
       {"xclip", {79, "xclip", "xclip"}, false},
   };
   for (const auto& c : cases) {
