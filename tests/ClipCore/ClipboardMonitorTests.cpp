@@ -582,6 +582,63 @@ TEST_F(Monitor, ChangesWhileATickReadsBecomeOneTickOfTheNewest) {
   EXPECT_EQ(loggedMissed, 3);
 }
 
+// An owner that goes leaves the clipboard empty: that change took no copy with it and is not
+// counted as gone, whether no tick read it, a tick read it while the next copy came, or it
+// waited for a retry when the next copy came. Only copies never read are.
+TEST_F(Monitor, AnEmptyClipboardBetweenCopiesIsNoCopyGone) {
+  monitor->setThrottle(ThrottleTier::thermal);  // the notices, not the poll, start the ticks
+  std::promise<void> reading;
+  std::promise<void> proceed;
+  std::shared_future<void> proceeding = proceed.get_future().share();
+  std::atomic<bool> first{true};
+  board.setReadHook([&](std::size_t, std::string_view) {
+    if (!first.exchange(false)) return;
+    reading.set_value();
+    proceeding.wait();
+  });
+  // Armed below: a copy comes while a tick reads an empty clipboard.
+  std::atomic<bool> replaceEmpty{false};
+  attributing = [&] {
+    if (replaceEmpty && board.contents().empty()) {
+      replaceEmpty = false;
+      copy("the copy that replaced an empty clipboard while it was read");
+    }
+  };
+  monitor->start();
+  copy("being read when the others come");
+  reading.get_future().wait();
+  board.declare({});
+  copy("gone before it is read");
+  board.declare({});
+  board.declare({});
+  const auto newest = copy("the newest copy");
+  proceed.set_value();
+  auto event = monitor->events().next(std::chrono::seconds(10));
+  ASSERT_TRUE(event);
+  ASSERT_EQ(event->kind, Event::Case::captured);
+  ASSERT_TRUE(morvelt::testing::eventually([&] { return monitor->lastSeenChangeCount() == newest; }));
+
+  // An empty clipboard read, and waiting for a retry when the next copy comes.
+  board.declare({});
+  monitor->tick(false);
+  const auto after = copy("the copy after an empty clipboard");
+  ASSERT_TRUE(morvelt::testing::eventually([&] { return monitor->lastSeenChangeCount() == after; }));
+  replaceEmpty = true;
+  board.declare({});
+  ASSERT_TRUE(morvelt::testing::eventually(
+      [&] { return !replaceEmpty && monitor->lastSeenChangeCount() == board.changeCount(); }));
+  monitor->stop();
+  EXPECT_EQ(liveItems(), 3);
+  // The copy being read when the others came, and the one never read.
+  EXPECT_EQ(monitor->counts().missed, 2);
+  std::int64_t loggedMissed = 0;
+  for (const auto& line : logged) {
+    const std::string prefix = "clipboard.ownerGone missed=";
+    if (line.rfind(prefix, 0) == 0) loggedMissed += std::stoll(line.substr(prefix.size()));
+  }
+  EXPECT_EQ(loggedMissed, 2);
+}
+
 TEST(ClipEventStream, KeepsTheNewestSixtyFour) {
   ClipEventStream stream;
   for (int i = 0; i < 70; ++i) stream.push(Event::missedWhileSuspended(i));

@@ -114,7 +114,7 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
   WakeSignal wakeSignal;
   // Woken with every change of the count, so that a read of the old owner's data stops.
   WakeSignal readerWake;
-  ObserverList<std::int64_t> observers;
+  ObserverList<PasteboardChange> observers;
   std::thread thread;
   std::atomic<bool> stopping{false};
   std::atomic<std::int64_t> count{0};
@@ -187,10 +187,11 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
 
   void wake() const { wakeSignal.wake(); }
 
-  // The count moved to `now`: a read of the old owner stops, observers hear of it.
-  void changed(std::int64_t now) {
+  // The count moved to `now` (`empty`: nobody owns the clipboard now, or it holds nothing): a
+  // read of the old owner stops, observers hear of it.
+  void changed(std::int64_t now, bool empty) {
     readerWake.wake();
-    observers.notify(now);
+    observers.notify(PasteboardChange{now, empty});
   }
 
   bool setUp() {
@@ -312,7 +313,7 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
       content = newContent;
       now = ++count;
     }
-    changed(now);
+    changed(now, newContent->items.empty());
     return now;
   }
 
@@ -344,7 +345,7 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
       }
       // Before anything else: the new owner is asked for what it offers at once.
       if (notify->owner != XCB_WINDOW_NONE && notify->owner != serverWindow) askOffer(now);
-      changed(now);
+      changed(now, notify->owner == XCB_WINDOW_NONE);
       // Described beside the reading the notice started, while the owner is surely there.
       if (options.describeOwner) describe(now, notify->owner);
     } else if (type == XCB_SELECTION_REQUEST) {

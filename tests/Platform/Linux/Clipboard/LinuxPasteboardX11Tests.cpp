@@ -374,6 +374,8 @@ TEST_F(LinuxPasteboardX11, EachChangesOwnerIsDescribedFromTheWindowItsNoticeName
     const auto before = described->changeCount();
     xclipCopy("UTF8_STRING", copied);
     ASSERT_TRUE(morvelt::testing::eventually([&] { return described->changeCount() > before; }));
+  ASSERT_TRUE(morvelt::testing::eventually([&] { return !described->items().empty(); }));
+  EXPECT_EQ(described->owner(), (PasteboardOwner{4242, "org.example.Copier", "Copier 1"}));
     ASSERT_TRUE(morvelt::testing::eventually([&] { return !described->items().empty(); }));
     const auto owner = described->owner();
     ASSERT_TRUE(owner);
@@ -405,19 +407,19 @@ TEST_F(LinuxPasteboardX11, AnOwnerThatAnswersLateIsListedOnALaterRead) {
   EXPECT_EQ(text(items[0]->data("public.utf8-plain-text")), "late but here");
 }
 
-// A reader of the clipboard hears of every new owner at once, its own writes included, until
-// it stops listening.
+// A reader of the clipboard hears of every new owner at once, its own writes included, and of
+// an owner that went and left the clipboard empty, until it stops listening.
 TEST_F(LinuxPasteboardX11, ObserversHearOfEveryNewOwner) {
   EXPECT_TRUE(board->givesNotices());
   std::mutex mutex;
-  std::vector<std::int64_t> heard;
-  auto heardOf = [&](std::int64_t count) {
+  std::vector<PasteboardChange> heard;
+  auto heardOf = [&](std::int64_t count, bool empty = false) {
     std::lock_guard lock(mutex);
-    return std::find(heard.begin(), heard.end(), count) != heard.end();
+    return std::find(heard.begin(), heard.end(), PasteboardChange{count, empty}) != heard.end();
   };
-  auto listening = board->observeChanges([&](std::int64_t count) {
+  auto listening = board->observeChanges([&](const PasteboardChange& change) {
     std::lock_guard lock(mutex);
-    heard.push_back(count);
+    heard.push_back(change);
   });
   ASSERT_TRUE(listening.active());
 
@@ -430,6 +432,12 @@ TEST_F(LinuxPasteboardX11, ObserversHearOfEveryNewOwner) {
   EXPECT_TRUE(heardOf(ours));
 
   listening.reset();
+  // Its owner goes: the clipboard is empty, and the notice says so.
+  morvelt::testing::terminate(owners.back());
+  owners.pop_back();
+  ASSERT_TRUE(countMovesPast(theirs));
+  const auto left = board->changeCount();
+  EXPECT_TRUE(morvelt::testing::eventually([&] { return heardOf(left, true); }));
   before = board->changeCount();
   xclipCopy("UTF8_STRING", "not heard of");
   ASSERT_TRUE(countMovesPast(before));
@@ -473,7 +481,7 @@ TEST_F(LinuxPasteboardX11, WithoutNoticesNewOwnersAreFoundWhenTheCountIsRead) {
   ASSERT_NE(board, nullptr);
   ASSERT_NE(other, nullptr);
   EXPECT_FALSE(board->givesNotices());
-  EXPECT_FALSE(board->observeChanges([](std::int64_t) {}).active());
+  EXPECT_FALSE(board->observeChanges([](const PasteboardChange&) {}).active());
 
   auto readsAs = [&](const std::string& expected) {
     return morvelt::testing::eventually(
