@@ -117,7 +117,10 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
   ObserverList<PasteboardChange> observers;
   std::thread thread;
   std::atomic<bool> stopping{false};
-  std::atomic<std::int64_t> count{0};
+  // The count of the contents that stood when the pasteboard opened; every later count was
+  // told by a notice (or is one of our writes).
+  static constexpr std::int64_t initialCount = 0;
+  std::atomic<std::int64_t> count{initialCount};
   mutable std::mutex mutex;  // commands, owned, content, ownTimestamps
   std::deque<Command> commands;
   bool owned = false;
@@ -400,10 +403,11 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
       listed = listing;
     }
     if (!listed || listed->own || !options.describeOwner) return std::nullopt;
-    if (!xfixes) {
-      if (listed->ownerWindow == XCB_WINDOW_NONE || listed->ownerWindow == serverWindow) return std::nullopt;
-      return options.describeOwner(listed->ownerWindow);
-    }
+    // Nobody owns the clipboard: there is nobody to describe, and no description to wait for.
+    if (listed->ownerWindow == XCB_WINDOW_NONE || listed->ownerWindow == serverWindow) return std::nullopt;
+    // Without notices, and for the contents that stood before the pasteboard opened (no notice
+    // named their owner, so no description of it is coming), the owner is described now.
+    if (!xfixes || listed->count == initialCount) return options.describeOwner(listed->ownerWindow);
     std::unique_lock lock(ownerMutex);
     std::optional<PasteboardOwner> found;
     const bool told = ownerDescribed.wait_for(lock, options.replyTimeout, [&] {

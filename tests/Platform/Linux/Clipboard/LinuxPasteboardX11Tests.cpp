@@ -356,8 +356,9 @@ TEST_F(LinuxPasteboardX11, ACopyLargerThanThePasteboardReadsGivesNothingAndSaysW
   EXPECT_EQ(small->lastReadFailure(), PasteboardReadFailure::tooLarge);
 }
 
-// The owner of each change is described as soon as its notice names its window; the program's
-// own contents have no other owner.
+// The owner of each change is described as soon as its notice names its window, and the owner
+// of the contents that stood when the pasteboard opened (no notice named it) when it is asked
+// for; the program's own contents have no other owner.
 TEST_F(LinuxPasteboardX11, EachChangesOwnerIsDescribedFromTheWindowItsNoticeNames) {
   std::mutex mutex;
   std::vector<std::uint32_t> windows;
@@ -368,14 +369,17 @@ TEST_F(LinuxPasteboardX11, EachChangesOwnerIsDescribedFromTheWindowItsNoticeName
     windows.push_back(window);
     return PasteboardOwner{4242, "org.example.Copier", "Copier " + std::to_string(windows.size())};
   };
+  const auto early = board->changeCount();
+  xclipCopy("UTF8_STRING", "there before the pasteboard opened");
+  ASSERT_TRUE(countMovesPast(early));
   auto described = linux_clipboard::LinuxPasteboard::open(options);
   ASSERT_NE(described, nullptr);
+  ASSERT_TRUE(morvelt::testing::eventually([&] { return !described->items().empty(); }));
+  EXPECT_EQ(described->owner(), (PasteboardOwner{4242, "org.example.Copier", "Copier 1"}));
   for (const char* copied : {"first", "second"}) {
     const auto before = described->changeCount();
     xclipCopy("UTF8_STRING", copied);
     ASSERT_TRUE(morvelt::testing::eventually([&] { return described->changeCount() > before; }));
-  ASSERT_TRUE(morvelt::testing::eventually([&] { return !described->items().empty(); }));
-  EXPECT_EQ(described->owner(), (PasteboardOwner{4242, "org.example.Copier", "Copier 1"}));
     ASSERT_TRUE(morvelt::testing::eventually([&] { return !described->items().empty(); }));
     const auto owner = described->owner();
     ASSERT_TRUE(owner);
@@ -428,16 +432,16 @@ TEST_F(LinuxPasteboardX11, ObserversHearOfEveryNewOwner) {
   ASSERT_TRUE(countMovesPast(before));
   const auto theirs = board->changeCount();
   EXPECT_TRUE(morvelt::testing::eventually([&] { return heardOf(theirs); }));
-  const auto ours = board->write({{{"public.utf8-plain-text", bytes("ours")}}}, "item-2");
-  EXPECT_TRUE(heardOf(ours));
-
-  listening.reset();
   // Its owner goes: the clipboard is empty, and the notice says so.
   morvelt::testing::terminate(owners.back());
   owners.pop_back();
   ASSERT_TRUE(countMovesPast(theirs));
   const auto left = board->changeCount();
   EXPECT_TRUE(morvelt::testing::eventually([&] { return heardOf(left, true); }));
+  const auto ours = board->write({{{"public.utf8-plain-text", bytes("ours")}}}, "item-2");
+  EXPECT_TRUE(heardOf(ours));
+
+  listening.reset();
   before = board->changeCount();
   xclipCopy("UTF8_STRING", "not heard of");
   ASSERT_TRUE(countMovesPast(before));
