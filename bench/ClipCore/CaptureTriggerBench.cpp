@@ -167,7 +167,7 @@ class Rig {
       *failure = "no display";
       return nullptr;
     }
-    rig->watching_ = rig->watcher_->observeChanges([r = rig.get()](std::int64_t) {
+    rig->watching_ = rig->watcher_->observeChanges([r = rig.get()](const PasteboardChange&) {
       std::lock_guard lock(r->mutex_);
       r->owners_.push_back(Clock::now());
     });

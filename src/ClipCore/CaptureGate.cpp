@@ -92,6 +92,14 @@ const std::set<std::string>& defaultDenyList() {
 
 }  // namespace GateConstants
 
+bool namesApplication(const std::set<std::string>& ids, std::string_view applicationID) noexcept {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return std::any_of(ids.begin(), ids.end(), [&](const std::string& id) {
+    return id.size() == applicationID.size() && std::equal(id.begin(), id.end(), applicationID.begin(),
+                                                           [&](char a, char b) { return lower(a) == lower(b); });
+  });
+}
+
 bool CaptureGate::accessAllows(PasteboardAccess access, bool userInitiated) noexcept {
   if (access == PasteboardAccess::alwaysDeny) return false;
   if (access == PasteboardAccess::ask) return userInitiated;
@@ -115,12 +123,12 @@ GateVerdict CaptureGate::evaluate(PasteboardAccess access, const std::set<std::s
   if (all.contains(std::string(remoteClipboardType())) && !policy.captureRemoteClipboard) {
     return GateVerdict::abortRemoteClipboard();
   }
-  if (frontmostBundleID && policy.denyList.contains(*frontmostBundleID)) {
+  if (frontmostBundleID && policy.denies(*frontmostBundleID)) {
     return GateVerdict::abortDeniedApp(*frontmostBundleID);
   }
   // The application that declares itself the source (on X11 the clipboard's owner), whether it
   // is in front or not.
-  if (declaredSourceBundleID && policy.denyList.contains(*declaredSourceBundleID)) {
+  if (declaredSourceBundleID && policy.denies(*declaredSourceBundleID)) {
     return GateVerdict::abortDeniedApp(*declaredSourceBundleID);
   }
   return GateVerdict::proceed();

@@ -29,7 +29,7 @@ CaptureDecision CaptureTick::decide(const Input& input, const CaptureGate& gate)
                                       input.declaredSourceBundleID, expectedID, input.userInitiated);
   if (verdict.kind == GateVerdict::Case::proceed) {
     for (const auto& other : input.otherCandidateBundleIDs) {
-      if (gate.policy.denyList.contains(other)) {
+      if (gate.policy.denies(other)) {
         verdict = GateVerdict::abortDeniedApp(other);
         break;
       }

@@ -400,6 +400,14 @@ bool ClipDatabase::isOpen() const {
   return handle_ != nullptr;
 }
 
+bool ClipDatabase::isReadOnly() const {
+  // SQLite falls back to reading when the file cannot be opened for writing.
+  if (owner_.load() == std::this_thread::get_id())
+    return handle_ != nullptr && sqlite3_db_readonly(handle_, "main") == 1;
+  std::lock_guard lock(mutex_);
+  return handle_ != nullptr && sqlite3_db_readonly(handle_, "main") == 1;
+}
+
 void ClipDatabase::run(std::string_view sql, sqlite3* handle) { step(handle, sql, {}, nullptr); }
 
 std::int64_t ClipDatabase::readUserVersion(sqlite3* handle) {

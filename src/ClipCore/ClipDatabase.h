@@ -147,6 +147,9 @@ class ClipDatabase {
   // `withConnection` callback, it closes when that callback returns.
   void close() noexcept;
   [[nodiscard]] bool isOpen() const;
+  // Whether the file opened for reading only: it refuses writes (read-only, or immutable), so it
+  // reads as always and every write fails. False once closed.
+  [[nodiscard]] bool isReadOnly() const;
   [[nodiscard]] const std::filesystem::path& url() const noexcept { return url_; }
 
   // Runs one statement without parameters to its end.

@@ -82,7 +82,7 @@ void ClipboardMonitor::start() {
     timerRescheduled_ = false;
     timer_ = std::thread([this] { runTimer(); });
   }
-  Registration notices = pasteboard_.observeChanges([this](std::int64_t changeCount) { noticeChange(changeCount); });
+  Registration notices = pasteboard_.observeChanges([this](const PasteboardChange& change) { noticeChange(change); });
   std::lock_guard lock(timerMutex_);
   notices_ = std::move(notices);
 }
@@ -98,11 +98,11 @@ void ClipboardMonitor::queueTick() {
   });
 }
 
-void ClipboardMonitor::noticeChange(std::int64_t changeCount) {
+void ClipboardMonitor::noticeChange(const PasteboardChange& change) {
   {
     std::lock_guard lock(mutex_);
     ++counts_.notices;
-    noticed_.emplace_back(changeCount, SteadyClock::now());
+    noticed_.push_back({change.changeCount, SteadyClock::now(), change.empty});
     if (noticed_.size() > noticesKept) noticed_.pop_front();
   }
   {
@@ -316,20 +316,27 @@ std::optional<std::string> ClipboardMonitor::selfWriteID(const PasteboardItemLis
 std::optional<std::string> ClipboardMonitor::deniedCandidate(const SourceAttribution& attribution) const {
   std::lock_guard lock(mutex_);
   for (const auto& app : attribution.candidates()) {
-    if (app.bundleID && gate_->policy.denyList.contains(*app.bundleID)) return app.bundleID;
+    if (app.bundleID && gate_->policy.denies(*app.bundleID)) return app.bundleID;
   }
   return std::nullopt;
 }
 
 std::optional<std::int64_t> ClipboardMonitor::heldMs(std::int64_t changeCount) const {
   std::optional<SteadyClock::time_point> since;
-  for (const auto& [change, at] : noticed_) {
-    if (change == changeCount) since = at;
-    if (change == changeCount + 1 && since) {
-      return std::chrono::duration_cast<std::chrono::milliseconds>(at - *since).count();
+  for (const auto& notice : noticed_) {
+    if (notice.changeCount == changeCount) since = notice.at;
+    if (notice.changeCount == changeCount + 1 && since) {
+      return std::chrono::duration_cast<std::chrono::milliseconds>(notice.at - *since).count();
     }
   }
   return std::nullopt;
+}
+
+bool ClipboardMonitor::offered(std::int64_t changeCount) const {
+  for (const auto& notice : noticed_) {
+    if (notice.changeCount == changeCount) return !notice.empty;
+  }
+  return true;
 }
 
 void ClipboardMonitor::noteExamined(std::int64_t changeCount, const std::optional<ExpectedWrite>& expected) {
@@ -341,14 +348,22 @@ void ClipboardMonitor::noteExamined(std::int64_t changeCount, const std::optiona
     auto ours = [&](std::int64_t change) { return expected && expected->changeCount == change; };
     missed = changeCount - examined_ - 1;
     if (expected && expected->changeCount > examined_ && expected->changeCount < changeCount) --missed;
-    for (const auto& [change, at] : noticed_) {
-      if (change <= examined_ || change >= changeCount || ours(change)) continue;
-      if (auto held = heldMs(change)) longest = std::max(longest.value_or(0), *held);
+    for (const auto& notice : noticed_) {
+      if (notice.changeCount <= examined_ || notice.changeCount >= changeCount || ours(notice.changeCount)) continue;
+      // An owner that went left the clipboard empty: nothing was there to miss.
+      if (notice.empty) {
+        --missed;
+        continue;
+      }
+      if (auto held = heldMs(notice.changeCount)) longest = std::max(longest.value_or(0), *held);
     }
-    // A change read with nothing listed, waiting for a retry: gone before one found anything.
+    // A change read with nothing listed, waiting for a retry: gone before one found anything,
+    // unless there was nothing to find.
     if (retrying_ && *retrying_ < changeCount) {
-      ++missed;
-      if (auto held = heldMs(*retrying_)) longest = std::max(longest.value_or(0), *held);
+      if (offered(*retrying_)) {
+        ++missed;
+        if (auto held = heldMs(*retrying_)) longest = std::max(longest.value_or(0), *held);
+      }
       retrying_.reset();
     }
     examined_ = changeCount;
@@ -398,7 +413,7 @@ SourceAttribution ClipboardMonitor::standing(SourceAttribution attribution) cons
   if (!presence) return attribution;
   // Only a denied application is asked after: the others veto nothing either way.
   auto drop = [&](std::optional<RunningAppRef>& app) {
-    if (app && app->bundleID && gate->policy.denyList.contains(*app->bundleID) && !presence(*app)) app.reset();
+    if (app && app->bundleID && gate->policy.denies(*app->bundleID) && !presence(*app)) app.reset();
   };
   drop(attribution.primary);
   drop(attribution.secondary);
@@ -563,11 +578,14 @@ std::optional<CapturedContent> ClipboardMonitor::readCapture(const PasteboardIte
   // The owner went while it was read (its transfers stop then): nothing could be read of it,
   // which is not an empty clipboard.
   if (!content && pasteboard_.changeCount() != at) {
+    bool gone = false;
     {
       std::lock_guard lock(mutex_);
       if (retrying_ == at) retrying_.reset();
+      gone = offered(at);
     }
-    reportGoneWhileRead(at);
+    // An empty clipboard that a newer copy replaced lost nothing.
+    if (gone) reportGoneWhileRead(at);
     return std::nullopt;
   }
   if (!content) {

@@ -14,7 +14,8 @@
 // take it. Such a change is counted and logged ("clipboard.ownerGone": how many, and how long
 // the longest of them held the clipboard), never its content: whether no tick read it (ticks
 // that piled up), it went while it was read, or before a retry of an empty listing could find
-// its contents. Every other change that ends without a stored item is logged with its reason
+// its contents. A change that left the clipboard empty (its owner went: the notice tells) took
+// no copy with it and is not counted. Every other change that ends without a stored item is logged with its reason
 // too ("clipboard.refused": a rule, nothing offered or worth storing, nothing read of what was
 // offered, too large), so that no copy goes without a word. A tick reads the change's contents
 // before any other work of its own: the source application's names are looked up only once the
@@ -169,10 +170,13 @@ class ClipboardMonitor {
   void stopTimer();
   // Queues one tick unless one is queued already.
   void queueTick();
-  void noticeChange(std::int64_t changeCount);
+  void noticeChange(const PasteboardChange& change);
   // A tick reads `changeCount`: the changes since the last one read went unread (but for our
-  // own pending write).
+  // own pending write, and those that left the clipboard empty: no copy went with them).
   void noteExamined(std::int64_t changeCount, const std::optional<ExpectedWrite>& expected);
+  // Whether a change offered something to read: all but those whose notice said the clipboard
+  // was left empty (where no notice tells, it may have). Under `mutex_`.
+  bool offered(std::int64_t changeCount) const;
   // Changes gone unread: counted and logged with the longest time one of them held the
   // clipboard, when the notices tell it.
   void reportGone(std::int64_t missed, std::optional<std::int64_t> longestHeldMs);
@@ -211,7 +215,12 @@ class ClipboardMonitor {
   // A change read with nothing listed that the next ticks try again; gone unread when a newer
   // change comes first.
   std::optional<std::int64_t> retrying_;
-  std::deque<std::pair<std::int64_t, std::chrono::steady_clock::time_point>> noticed_;  // newest last
+  struct Notice {
+    std::int64_t changeCount = 0;
+    std::chrono::steady_clock::time_point at;
+    bool empty = false;  // the clipboard was left empty
+  };
+  std::deque<Notice> noticed_;  // newest last
   Counts counts_;
   std::int64_t lastStoredAt_ = 0;  // on the finishing queue only
   Presence presence_;

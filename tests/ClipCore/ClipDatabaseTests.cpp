@@ -11,6 +11,7 @@
 #include "ClipCore/ClipSchema.h"
 #include "ClipCore/DatabaseKey.h"
 #include "support/TempHome.h"
+#include "support/UnwritableFile.h"
 
 namespace morvelt::clip {
 namespace {
@@ -270,6 +271,27 @@ TEST_F(ClipDatabaseTest, AClosedDatabaseRefusesWorkAndClosesOnce) {
     EXPECT_EQ(s.scalar("SELECT 1;"), SQLValue(1));
   });
   EXPECT_FALSE(other->isOpen());
+}
+
+// A file that refuses writes (read-only, or immutable as `chattr +i` makes it) still opens, for
+// reading: what it holds reads as always, the database says it is read-only, and a write fails.
+TEST_F(ClipDatabaseTest, AFileThatRefusesWritesOpensForReadingAndSaysSo) {
+  {
+    auto db = open();
+    EXPECT_FALSE(db->isReadOnly());
+    db->execute("CREATE TABLE kept (value TEXT);");
+    db->execute("INSERT INTO kept VALUES('yes');");
+    db->close();
+    EXPECT_FALSE(db->isReadOnly());
+  }
+  const testing::UnwritableFile locked(file());
+  if (!locked.holds()) GTEST_SKIP() << "this process cannot make a file refuse its writes";
+  auto db = open();
+  EXPECT_TRUE(db->isReadOnly());
+  EXPECT_EQ(db->scalar("SELECT value FROM kept;"), "yes");
+  EXPECT_EQ(failureOf([&] { db->execute("INSERT INTO kept VALUES('no');"); }).kind(), Failure::Kind::sql);
+  EXPECT_EQ(db->scalar("SELECT count(*) FROM kept;"), "1");
+  db->close();
 }
 
 TEST_F(ClipDatabaseTest, TurnsAreSerialisedAndCannotNest) {

@@ -52,6 +52,32 @@ class Monitor : public ClipStoreTest {
     return out;
   }
   std::int64_t copy(std::string_view text) { return board.declare({textItem(text)}); }
+  // Holds the monitor's first data read until `releaseFirstRead()`; `awaitFirstRead()` returns
+  // once it waits there.
+  void holdFirstRead() {
+    board.setReadHook([this, proceeding = firstReadProceed.get_future().share()](std::size_t, std::string_view) {
+      if (!firstRead.exchange(false)) return;
+      firstReadStarted.set_value();
+      proceeding.wait();
+    });
+  }
+  void awaitFirstRead() { firstReadStarted.get_future().wait(); }
+  void releaseFirstRead() { firstReadProceed.set_value(); }
+  // The copies the log counts as gone ("clipboard.ownerGone missed=N"); with `held`, every such
+  // line also tells how long the longest of them held the clipboard.
+  std::int64_t loggedMissed(bool held = false) {
+    std::lock_guard lock(loggedMutex);
+    std::int64_t missed = 0;
+    for (const auto& line : logged) {
+      const std::string prefix = "clipboard.ownerGone missed=";
+      if (line.rfind(prefix, 0) != 0) continue;
+      missed += std::stoll(line.substr(prefix.size()));
+      if (held) {
+        EXPECT_NE(line.find(" heldMs="), std::string::npos) << line;
+      }
+    }
+    return missed;
+  }
   std::int64_t liveItems() { return count("SELECT count(*) FROM item WHERE deleted = 0"); }
 
   static SourceAttribution from(std::optional<std::string> primary, std::optional<std::string> secondary = {}) {
@@ -71,6 +97,9 @@ class Monitor : public ClipStoreTest {
   double clock = 100;
   std::mutex loggedMutex;  // the monitor logs from its own threads once started
   std::vector<std::string> logged;
+  std::atomic<bool> firstRead{true};
+  std::promise<void> firstReadStarted;
+  std::promise<void> firstReadProceed;
   std::unique_ptr<ClipboardMonitor> monitor;
 };
 
@@ -253,6 +282,7 @@ TEST_F(Monitor, TheOwnerIsTheSourceAndADeniedOwnerRefusesTheCopyOutOfFront) {
   const Case cases[] = {
       {"KeePassXC's window", {77, "KeePassXC", "KeePassXC"}, true},
       {"Bitwarden's window", {78, "Bitwarden", "Bitwarden"}, true},
+      {"KeePassXC's window with a class in a case of its own", {80, "Keepassxc", "Keepassxc"}, true},
       {"xclip", {79, "xclip", "xclip"}, false},
   };
   for (const auto& c : cases) {
@@ -546,22 +576,14 @@ TEST_F(Monitor, ACopyIsReadWhileTheOneBeforeWaitsForTheStore) {
 // Changes that come while a tick reads make one more tick, which reads the newest; the changes
 // gone before a tick could read them are counted and logged by number and time held.
 TEST_F(Monitor, ChangesWhileATickReadsBecomeOneTickOfTheNewest) {
-  std::promise<void> reading;
-  std::promise<void> proceed;
-  std::shared_future<void> proceeding = proceed.get_future().share();
-  std::atomic<bool> first{true};
-  board.setReadHook([&](std::size_t, std::string_view) {
-    if (!first.exchange(false)) return;
-    reading.set_value();
-    proceeding.wait();
-  });
+  holdFirstRead();
   monitor->start();
   copy("being read when the others come");
-  reading.get_future().wait();
+  awaitFirstRead();
   copy("gone before it is read");
   copy("gone as well");
   const auto newest = copy("the newest copy");
-  proceed.set_value();
+  releaseFirstRead();
 
   auto event = monitor->events().next(std::chrono::seconds(10));
   ASSERT_TRUE(event);
@@ -571,14 +593,51 @@ TEST_F(Monitor, ChangesWhileATickReadsBecomeOneTickOfTheNewest) {
   monitor->stop();
   EXPECT_EQ(liveItems(), 1);
   EXPECT_EQ(monitor->counts().missed, 3);
-  std::int64_t loggedMissed = 0;
-  for (const auto& line : logged) {
-    const std::string prefix = "clipboard.ownerGone missed=";
-    if (line.rfind(prefix, 0) != 0) continue;
-    loggedMissed += std::stoll(line.substr(prefix.size()));
-    EXPECT_NE(line.find(" heldMs="), std::string::npos) << line;
-  }
-  EXPECT_EQ(loggedMissed, 3);
+  EXPECT_EQ(loggedMissed(true), 3);
+}
+
+// An owner that goes leaves the clipboard empty: that change took no copy with it and is not
+// counted as gone, whether no tick read it, a tick read it while the next copy came, or it
+// waited for a retry when the next copy came. Only copies never read are.
+TEST_F(Monitor, AnEmptyClipboardBetweenCopiesIsNoCopyGone) {
+  monitor->setThrottle(ThrottleTier::thermal);  // the notices, not the poll, start the ticks
+  holdFirstRead();
+  // Armed below: a copy comes while a tick reads an empty clipboard.
+  std::atomic<bool> replaceEmpty{false};
+  attributing = [&] {
+    if (replaceEmpty && board.contents().empty()) {
+      replaceEmpty = false;
+      copy("the copy that replaced an empty clipboard while it was read");
+    }
+  };
+  monitor->start();
+  copy("being read when the others come");
+  awaitFirstRead();
+  board.declare({});
+  copy("gone before it is read");
+  board.declare({});
+  board.declare({});
+  const auto newest = copy("the newest copy");
+  releaseFirstRead();
+  auto event = monitor->events().next(std::chrono::seconds(10));
+  ASSERT_TRUE(event);
+  ASSERT_EQ(event->kind, Event::Case::captured);
+  ASSERT_TRUE(morvelt::testing::eventually([&] { return monitor->lastSeenChangeCount() == newest; }));
+
+  // An empty clipboard read, and waiting for a retry when the next copy comes.
+  board.declare({});
+  monitor->tick(false);
+  const auto after = copy("the copy after an empty clipboard");
+  ASSERT_TRUE(morvelt::testing::eventually([&] { return monitor->lastSeenChangeCount() == after; }));
+  replaceEmpty = true;
+  board.declare({});
+  ASSERT_TRUE(morvelt::testing::eventually(
+      [&] { return !replaceEmpty && monitor->lastSeenChangeCount() == board.changeCount(); }));
+  monitor->stop();
+  EXPECT_EQ(liveItems(), 3);
+  // The copy being read when the others came, and the one never read.
+  EXPECT_EQ(monitor->counts().missed, 2);
+  EXPECT_EQ(loggedMissed(), 2);
 }
 
 TEST(ClipEventStream, KeepsTheNewestSixtyFour) {

@@ -4,8 +4,11 @@
 // four times the cores in busy loops. Per load: the copies kept (in the history), those the log
 // accounts for ("clipboard.ownerGone" with its count, a "clipboard.refused" or
 // "clipboard.captureFailed" line), and the silent rest. Targets: silent 0 at every load, every
-// copy kept beside twice the cores. MORVELT_BENCH_PROGRAM names another `morvelt` to measure
-// (an older build, for comparison).
+// copy kept beside twice the cores. The same with owners that go after 50 ms, each leaving the
+// clipboard empty until the next copy (a program that copies and quits): the empty clipboard is
+// no copy, so the copies the log counts as gone ("missed") are exactly those not kept
+// ("unread"), none more. MORVELT_BENCH_PROGRAM names another `morvelt` to measure (an older
+// build, for comparison).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -56,11 +59,12 @@ class Rig {
     const auto folder = rig->desktop_->home() / ".config" / "morvelt";
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "settings.json") << R"({"onboarding.v1": true, "modules.v1": 3})";
-    auto launched = rig->desktop_->launch({t::measuredExecutable()}, {{"LANG", std::string("C.UTF-8")},
-                                                        {"LANGUAGE", std::string("en")},
-                                                        {"QT_QPA_PLATFORM", std::string("xcb")},
-                                                        {"DBUS_SYSTEM_BUS_ADDRESS", std::string("disabled:")},
-                                                        {"MORVELT_LOG_FILE", rig->logPath().string()}});
+    auto launched = rig->desktop_->launch({t::measuredExecutable()},
+                                          {{"LANG", std::string("C.UTF-8")},
+                                           {"LANGUAGE", std::string("en")},
+                                           {"QT_QPA_PLATFORM", std::string("xcb")},
+                                           {"DBUS_SYSTEM_BUS_ADDRESS", std::string("disabled:")},
+                                           {"MORVELT_LOG_FILE", rig->logPath().string()}});
     if (!launched) {
       *failure = launched.error();
       return nullptr;
@@ -99,6 +103,10 @@ class Rig {
     while (clients_.size() > 2) clients_.pop_front();
     return true;
   }
+  // The newest client goes while it owns the clipboard, which is left empty.
+  void leave() {
+    if (!clients_.empty()) clients_.pop_back();
+  }
 
  private:
   Rig() = default;
@@ -108,18 +116,23 @@ class Rig {
 };
 
 // What the log says of the copies not kept, from `from` on: changes gone unread (by their
-// count), refusals and failed stores.
-int accounted(const std::string& log, std::size_t from) {
-  int count = 0;
+// count), refusals and failed stores. An empty clipboard ("nothingOffered") was no copy.
+struct Accounted {
+  int missed = 0;  // "clipboard.ownerGone"
+  int other = 0;   // refused or not stored
+};
+Accounted accounted(const std::string& log, std::size_t from) {
+  Accounted count;
   std::istringstream lines(log.substr(std::min(from, log.size())));
   const std::regex missed("missed=(\\d+)");
   for (std::string line; std::getline(lines, line);) {
     std::smatch found;
     if (line.find("clipboard.ownerGone") != std::string::npos && std::regex_search(line, found, missed)) {
-      count += std::stoi(found[1]);
-    } else if (line.find("clipboard.refused") != std::string::npos ||
+      count.missed += std::stoi(found[1]);
+    } else if ((line.find("clipboard.refused") != std::string::npos &&
+                line.find("reason=nothingOffered") == std::string::npos) ||
                line.find("clipboard.captureFailed") != std::string::npos) {
-      ++count;
+      ++count.other;
     }
   }
   return count;
@@ -127,8 +140,10 @@ int accounted(const std::string& log, std::size_t from) {
 
 void BM_CopiesUnderLoad(benchmark::State& state) {
   const int perCore = static_cast<int>(state.range(0));
+  const bool ownersLeave = state.range(1) != 0;
   const int cores = static_cast<int>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
-  const std::string label = perCore == 0 ? "quiet" : std::to_string(perCore) + "x the cores busy";
+  const std::string label = (perCore == 0 ? std::string("quiet") : std::to_string(perCore) + "x the cores busy") +
+                            (ownersLeave ? ", owners leave the clipboard empty" : "");
   state.SetLabel(label);
   const int copies = copiesWanted();
   std::string failure;
@@ -149,6 +164,10 @@ void BM_CopiesUnderLoad(benchmark::State& state) {
       for (int i = 0; i < copies; ++i) {
         std::this_thread::sleep_until(start + i * 100ms);
         if (rig->copy("copy " + std::to_string(i) + " under load " + std::to_string(perCore))) ++made;
+        if (ownersLeave) {
+          std::this_thread::sleep_until(start + i * 100ms + 50ms);
+          rig->leave();
+        }
       }
       seconds = std::chrono::duration<double>(Clock::now() - start).count();
     }
@@ -165,11 +184,14 @@ void BM_CopiesUnderLoad(benchmark::State& state) {
       logSize = size;
     }
     kept -= keptBefore;
-    const int logged = accounted(rig->log(), logFrom);
+    const Accounted said = accounted(rig->log(), logFrom);
+    const int logged = said.missed + said.other;
     state.counters["copies"] = made;
     state.counters["per_second"] = seconds > 0 ? made / seconds : 0;
     state.counters["kept"] = kept;
     state.counters["logged"] = logged;
+    state.counters["missed"] = said.missed;
+    state.counters["unread"] = std::max(0, made - kept - said.other);
     state.counters["silent"] = std::max(0, made - kept - logged);
     if (made - kept - logged < 0) {
       std::fprintf(stderr, "%s: the log accounts for %d copies more than were lost\n", label.c_str(),
@@ -185,6 +207,15 @@ void BM_CopiesUnderLoad(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_CopiesUnderLoad)->Arg(0)->Arg(2)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_CopiesUnderLoad)
+    ->Args({0, 0})
+    ->Args({2, 0})
+    ->Args({4, 0})
+    ->Args({0, 1})
+    ->Args({2, 1})
+    ->Args({4, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace

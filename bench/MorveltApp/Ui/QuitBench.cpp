@@ -1,6 +1,7 @@
-// Quitting the program as a logout does (SIGTERM) in each state a user leaves it in: idle, a
-// plate at the caret, the history panel open, the clipboard history running, only just started,
-// and after its settings file went aside. Per state, over MORVELT_QUIT_RUNS quits (20 by
+// Quitting the program as a logout does (SIGTERM) in each state a user leaves it in: idle, idle
+// with the clipboard history waiting for a copy some seconds after the start, a plate at the
+// caret, the history panel open, the clipboard history running, only just started, and after its
+// settings file went aside. Per state, over MORVELT_QUIT_RUNS quits (20 by
 // default): SIGTERM to the process's end at the 50th and 95th percentiles and the slowest, the
 // quits that did not end with status 0 (a crash among them), and those after which the history,
 // the rules or the settings were not whole. Target: well under a second, and none of either.
@@ -61,6 +62,10 @@ void BM_Quit(benchmark::State& state, QuitState quitState) {
   state.counters["not_whole"] = notWhole;
 }
 BENCHMARK_CAPTURE(BM_Quit, idle, QuitState::idle)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Quit, history_waiting, QuitState::historyWaiting)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Quit, plate_showing, QuitState::plateShowing)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)

@@ -31,7 +31,7 @@ struct InMemoryPasteboard::State {
   bool givesNotices = true;
   std::optional<PasteboardOwner> owner;
   std::optional<PasteboardReadFailure> unreadable;
-  ObserverList<std::int64_t> observers;  // told outside the lock
+  ObserverList<PasteboardChange> observers;  // told outside the lock
 };
 
 namespace {
@@ -94,13 +94,15 @@ InMemoryPasteboard::InMemoryPasteboard(std::int64_t changeCount) : state_(std::m
 
 std::int64_t InMemoryPasteboard::declare(std::vector<PasteboardWriteItem> items, std::set<std::string> boardTypes) {
   std::int64_t count = 0;
+  bool empty = false;
   {
     std::lock_guard lock(state_->mutex);
+    empty = items.empty();
     state_->items = std::move(items);
     state_->boardTypes = std::move(boardTypes);
     count = ++state_->changeCount;
   }
-  state_->observers.notify(count);
+  state_->observers.notify(PasteboardChange{count, empty});
   return count;
 }
 
@@ -224,12 +226,13 @@ std::int64_t InMemoryPasteboard::prepareForNewContents(bool currentHostOnly) {
     state_->boardTypes.clear();
     count = ++state_->changeCount;
   }
-  state_->observers.notify(count);
+  state_->observers.notify(PasteboardChange{count, true});
   return count;
 }
 
 std::int64_t InMemoryPasteboard::write(const std::vector<PasteboardWriteItem>& items, std::string_view marker) {
   std::int64_t count = 0;
+  bool empty = false;
   {
     std::lock_guard lock(state_->mutex);
     std::vector<PasteboardWriteItem> marked = items;
@@ -238,11 +241,12 @@ std::int64_t InMemoryPasteboard::write(const std::vector<PasteboardWriteItem>& i
     }
     state_->writes.push_back({marked, std::string(marker), true});
     if (state_->swallowWrites) return state_->changeCount;
+    empty = marked.empty();
     state_->items = std::move(marked);
     state_->boardTypes.clear();
     count = ++state_->changeCount;
   }
-  state_->observers.notify(count);
+  state_->observers.notify(PasteboardChange{count, empty});
   return count;
 }
 

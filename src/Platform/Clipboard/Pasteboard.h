@@ -53,6 +53,15 @@ struct PasteboardOwner {
   friend bool operator==(const PasteboardOwner&, const PasteboardOwner&) = default;
 };
 
+// One move of the change count, as a pasteboard that knows when it changes tells it: the new
+// count, and whether the clipboard was left empty by it (its owner went, or it was cleared),
+// so that the change offers nothing to read.
+struct PasteboardChange {
+  std::int64_t changeCount = 0;
+  bool empty = false;
+  friend bool operator==(const PasteboardChange&, const PasteboardChange&) = default;
+};
+
 // Why data asked for did not come: not within the time the pasteboard waits for each part of
 // it, or larger than the pasteboard reads.
 enum class PasteboardReadFailure : std::uint8_t { none, notInTime, tooLarge };
@@ -75,8 +84,8 @@ using PasteboardWriteItem = std::vector<std::pair<std::string, PasteboardBytes>>
 
 class PasteboardReading {
  public:
-  // Told the new change count each time the count moves, on a thread of the pasteboard's.
-  using ChangeObserver = std::function<void(std::int64_t changeCount)>;
+  // Told of each move of the change count, on a thread of the pasteboard's.
+  using ChangeObserver = std::function<void(const PasteboardChange& change)>;
 
   virtual ~PasteboardReading() = default;
   [[nodiscard]] virtual std::int64_t changeCount() const = 0;

@@ -507,8 +507,8 @@ TEST_F(HistoryPanelX11, TheRowShownIsTheRowActedOnByMouseMenuKeyAndScreenReader)
 }
 
 // On X11 the clipboard's owner is the copy's source. A password manager's window (known by its
-// class) that owns the clipboard while the test window stays in front refuses the copy, whether
-// the owner is that window or a hidden window of its client; a copy by a program without a
+// class, in whatever case) that owns the clipboard while the test window stays in front refuses
+// the copy, whether the owner is that window or a hidden window of its client; a copy by a program without a
 // window (xclip) is kept, and its source pill names that program, not the window in front.
 TEST_F(HistoryPanelX11, TheClipboardsOwnerIsItsSourceAndAPasswordManagerOutOfFrontIsRefused) {
   startMorvelt();
@@ -517,6 +517,7 @@ TEST_F(HistoryPanelX11, TheClipboardsOwnerIsItsSourceAndAPasswordManagerOutOfFro
     bool ownerShown;
   };
   const Owner owners[] = {{"keepassxc", "KeePassXC", true},
+                          {"Keepassxc", "Keepassxc", true},
                           {"bitwarden", "Bitwarden", false},
                           {"seahorse", "Seahorse", true},
                           {"1password", "1Password", false}};

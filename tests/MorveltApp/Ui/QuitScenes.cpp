@@ -37,6 +37,7 @@ bool listsItems(const std::string& report) {
 std::string_view name(QuitState state) noexcept {
   switch (state) {
     case QuitState::idle: return "idle";
+    case QuitState::historyWaiting: return "history waiting";
     case QuitState::plateShowing: return "plate showing";
     case QuitState::panelOpen: return "panel open";
     case QuitState::historyOpen: return "history open";
@@ -132,6 +133,13 @@ std::optional<std::string> QuitScenes::enter(QuitState state) {
   writeSettings(state);
   switch (state) {
     case QuitState::idle: return launch("tap.");
+    case QuitState::historyWaiting: {
+      const auto launched = Clock::now();
+      if (auto failure = launch("clipboard.swept")) return failure;
+      // As a user leaves it: its start long over, the clipboard polled many times since.
+      std::this_thread::sleep_until(launched + 4s);
+      return std::nullopt;
+    }
     case QuitState::justStarted: return launch("app.launched");
     case QuitState::settingsSetAside: return launch("settings.failed");
     case QuitState::historyOpen:
@@ -266,7 +274,8 @@ QuitScenes::Quit QuitScenes::awaitQuit(Clock::time_point sent) {
 std::optional<std::string> QuitScenes::intact(QuitState state) const {
   const std::string settings = testing::readWholeFile(settingsFile());
   if (state == QuitState::settingsSetAside) {
-    if (testing::readWholeFile(settingsFile().string() + ".bak") != unreadableSettings) return "the unreadable settings are gone";
+    if (testing::readWholeFile(settingsFile().string() + ".bak") != unreadableSettings)
+      return "the unreadable settings are gone";
     if (!settings.empty() && !nlohmann::json::accept(settings)) return "the new settings file is broken: " + settings;
   } else {
     if (!nlohmann::json::accept(settings)) return "the settings file is broken: " + settings;

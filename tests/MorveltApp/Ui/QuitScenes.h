@@ -23,6 +23,7 @@ namespace morvelt::ui {
 
 enum class QuitState {
   idle,              // ready, no clipboard history
+  historyWaiting,    // the clipboard history running, nothing copied, some seconds after the start
   plateShowing,      // a live word offered a moment ago, its plate at the caret
   panelOpen,         // the history panel on screen
   historyOpen,       // the clipboard history running, holding an item

@@ -94,8 +94,9 @@ TEST(QuitX11Signals, ASignalAtAnyMomentOfTheStartEndsItInOrderAndLeavesNoDevice)
 }
 
 INSTANTIATE_TEST_SUITE_P(States, QuitX11,
-                         ::testing::Values(QuitState::idle, QuitState::plateShowing, QuitState::panelOpen,
-                                           QuitState::historyOpen, QuitState::justStarted, QuitState::settingsSetAside),
+                         ::testing::Values(QuitState::idle, QuitState::historyWaiting, QuitState::plateShowing,
+                                           QuitState::panelOpen, QuitState::historyOpen, QuitState::justStarted,
+                                           QuitState::settingsSetAside),
                          [](const ::testing::TestParamInfo<QuitState>& state) {
                            std::string text(name(state.param));
                            std::erase(text, ' ');

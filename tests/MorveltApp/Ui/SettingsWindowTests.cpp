@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -71,6 +73,41 @@ TEST_F(SettingsWindow, OpensOnTheRememberedTabAndRemembersAChoiceOnly) {
   EXPECT_EQ(scene.world.store->data("settings.tab.v1"), "\"snippets\"");
   QTest::keyClick(&window, Qt::Key_Tab, Qt::ControlModifier);
   EXPECT_EQ(window.currentTab(), SettingsTab::general);
+}
+
+// A screen reader switches tabs with the tab button's own action ("Toggle": it checks the
+// button without clicking it), a keyboard user with Space on the focused tab: either way the
+// tab's page shows and the choice is remembered, as after a click.
+TEST_F(SettingsWindow, ATabsAccessibleActionAndTheKeyboardShowItsPage) {
+  SettingsScene scene;
+  auto& window = scene.window();
+  window.present();
+  QApplication::setActiveWindow(&window);
+  settle();
+  const auto current = window.currentTab();
+  for (auto it = app::allSettingsTabs.rbegin(); it != app::allSettingsTabs.rend(); ++it) {
+    const SettingsTab tab = *it;
+    if (tab == current) continue;
+    SCOPED_TRACE(std::string(app::rawValue(tab)));
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(window.tabButton(tab));
+    ASSERT_NE(button, nullptr);
+    QAccessibleActionInterface* actions = button->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    const QStringList names = actions->actionNames();
+    const QString action = names.contains(QAccessibleActionInterface::toggleAction())
+                               ? QAccessibleActionInterface::toggleAction()
+                               : QAccessibleActionInterface::pressAction();
+    ASSERT_TRUE(names.contains(action)) << names.join(QStringLiteral(", ")).toStdString();
+    actions->doAction(action);
+    settle();
+    EXPECT_EQ(window.currentTab(), tab);
+    EXPECT_TRUE(window.tabButton(tab)->isChecked());
+    EXPECT_EQ(scene.world.store->data("settings.tab.v1"), "\"" + std::string(app::rawValue(tab)) + "\"");
+  }
+  window.tabButton(current)->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(window.tabButton(current), Qt::Key_Space);
+  settle();
+  EXPECT_EQ(window.currentTab(), current);
 }
 
 TEST_F(SettingsWindow, EveryPaneStoresInSettingsJsonAtOnceAndReportsIt) {

@@ -111,5 +111,68 @@ TEST_F(TrayX11Test, TheProgramsMenuInEnglishAndUkrainian) {
   }
 }
 
+// Owns the session bus names given on its command line and takes every call to them without
+// ever answering: an accessibility bus launcher or a keyring that hangs.
+constexpr const char* hangingOwner = R"(
+import sys
+from gi.repository import Gio, GLib
+pending = []
+xml = """<node>
+<interface name="org.a11y.Bus"><method name="GetAddress"><arg type="s" direction="out"/></method></interface>
+<interface name="org.freedesktop.DBus.Properties"><method name="Get"><arg type="s" direction="in"/>
+<arg type="s" direction="in"/><arg type="v" direction="out"/></method></interface>
+<interface name="org.freedesktop.Secret.Service"><method name="OpenSession"><arg type="s" direction="in"/>
+<arg type="v" direction="in"/><arg type="v" direction="out"/><arg type="o" direction="out"/></method></interface>
+</node>"""
+node = Gio.DBusNodeInfo.new_for_xml(xml)
+def on_bus(connection, name):
+    for path, interface in (("/org/a11y/bus", 0), ("/org/a11y/bus", 1), ("/org/freedesktop/secrets", 2)):
+        connection.register_object(path, node.interfaces[interface], lambda *args: pending.append(args[-1]), None, None)
+for index, name in enumerate(sys.argv[1:]):
+    Gio.bus_own_name(Gio.BusType.SESSION, name, Gio.BusNameOwnerFlags.NONE, on_bus if index == 0 else None, None, None)
+GLib.MainLoop().run()
+)";
+
+class TrayOnAHangingBusX11Test : public TrayX11Test {
+ protected:
+  void SetUp() override {
+    TestDesktopOptions options;
+    options.sessionBus = true;
+    startDesktop(options);
+  }
+  bool owned(const std::string& name) const {
+    return run("/usr/bin/dbus-send", {"--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                                      "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:" + name})
+               .output.find("boolean true") != std::string::npos;
+  }
+};
+
+// The accessibility bus launcher and the keyring own their names on the session bus but never
+// answer (a busy machine's, or hung): the program starts, docks and opens its menu all the same,
+// as nothing on its user-interface thread waits for either.
+TEST_F(TrayOnAHangingBusX11Test, TheMenuOpensWhileTheAccessibilityBusAndTheKeyringNeverAnswer) {
+  ASSERT_GE(start({"/usr/bin/python3", "-c", hangingOwner, "org.a11y.Bus", "org.freedesktop.secrets"}), 0);
+  ASSERT_TRUE(testing::eventually([&] { return owned("org.a11y.Bus") && owned("org.freedesktop.secrets"); }, 10s));
+  const auto config = desktop_->home() / ".config" / "morvelt";
+  std::filesystem::create_directories(config);
+  std::ofstream(config / "settings.json") << R"({"onboarding.v1": true})";
+  const auto log = desktop_->home() / "morvelt.log";
+  ASSERT_GE(start({testing::morveltExecutable().string()}, {{"LANG", std::string("C.UTF-8")},
+                                                            {"LANGUAGE", std::string("en")},
+                                                            {"DBUS_SYSTEM_BUS_ADDRESS", std::string("disabled:")},
+                                                            {"MORVELT_LOG_FILE", log.string()}}),
+            0);
+  const auto program = children_.back();
+  std::optional<Icon> icon;
+  ASSERT_TRUE(testing::eventually([&] { return (icon = dockedIcon("morvelt")).has_value(); }, 15s))
+      << testing::fileText(log);
+  ASSERT_TRUE(
+      testing::eventually([&] { return testing::fileText(log).find("app.launched") != std::string::npos; }, 30s));
+  const auto before = visibleWindows(program.pid);
+  ASSERT_EQ(desktop_->xdotool({"mousemove", icon->centreX(), icon->centreY(), "click", "3"}).exitStatus, 0);
+  EXPECT_TRUE(testing::eventually([&] { return visibleWindows(program.pid) > before; }, 5s)) << testing::fileText(log);
+  desktop_->xdotool({"key", "Escape"});
+}
+
 }  // namespace
 }  // namespace morvelt::ui

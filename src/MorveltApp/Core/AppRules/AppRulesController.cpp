@@ -106,7 +106,7 @@ void AppRulesController::decide(AppRuleState state, const std::string& bundleID)
 void AppRulesController::setCapture(bool captures, const std::string& bundleID) {
   if (bundleID.empty()) return;
   const bool running = services_.neverCapture && services_.neverCapture().has_value();
-  if (running && !clip::CaptureGate::defaultDenyList().contains(bundleID) && services_.writeCapture) {
+  if (running && !clip::namesApplication(clip::CaptureGate::defaultDenyList(), bundleID) && services_.writeCapture) {
     services_.writeCapture(captures, bundleID, [this, alive = std::weak_ptr<const char>(alive_)] {
       if (alive.expired()) return;
       rebuild(current());

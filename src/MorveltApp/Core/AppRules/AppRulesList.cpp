@@ -9,6 +9,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "ClipCore/CaptureGate.h"
 #include "MorveltApp/Core/TextDomain.h"
 #include "Platform/Base/Localization.h"
 
@@ -85,8 +86,8 @@ std::vector<AppRuleRow> AppRulesList::rows(const Inputs& in) {
     row.shippedOpinion = bits && !in.profiles.isOverridden(id) &&
                          bits->intersects(AppPolicyBits::hintOnly | AppPolicyBits::excluded);
     row.lockedToHints = keytap::AppRules::isLocked(bits);
-    row.captures = !in.neverCapture.contains(id) && !in.defaultDeny.contains(id);
-    row.captureLocked = in.defaultDeny.contains(id);
+    row.captureLocked = clip::namesApplication(in.defaultDeny, id);
+    row.captures = !in.neverCapture.contains(id) && !row.captureLocked;
     row.verifiedSelection = bits && bits->contains(AppPolicyBits::verifiedSelection);
     return row;
   };

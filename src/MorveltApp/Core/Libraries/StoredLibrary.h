@@ -52,6 +52,9 @@ class StoredLibrary {
   std::function<void(const std::vector<Item>&)> onLoad;
   // Called after every failed load and every load without a store.
   std::function<void()> onUnreadable;
+  // Told, instead of the report, the text of a queued write that failed ("… were not saved: "
+  // and the failure's description).
+  std::function<void(const std::string& text)> onWriteFailed;
 
   // A load from the store has succeeded.
   [[nodiscard]] bool isLoaded() const noexcept { return isLoaded_; }
@@ -89,7 +92,9 @@ class StoredLibrary {
         if (result.ok()) return;
         main([failure = result.error(), alive, self] {
           if (alive.expired()) return;
-          self->report_(Derived::writeFailedText(failure.describe()));
+          const std::string text = Derived::writeFailedText(failure.describe());
+          if (self->onWriteFailed) self->onWriteFailed(text);
+          else self->report_(text);
         });
       });
       return LibrarySaveOutcome::accepted();

@@ -121,6 +121,9 @@ TransformLibrary& AppDelegate::transformLibrary() {
       if (app->preferences_) app->preferences_->transformsUnreadable();
       app->transformsSettled();
     };
+    transformLibrary_->onWriteFailed = [self](const std::string& text) {
+      if (auto app = self.lock()) app->writeFailed("transforms", text);
+    };
   }
   return *transformLibrary_;
 }
@@ -137,6 +140,9 @@ SnippetLibrary& AppDelegate::snippetLibrary() {
         },
         [this](SnippetLibrary::Work work) { engineWork_.async(std::move(work)); },
         [hop = hop_](SnippetLibrary::Work work) { hop.post(std::move(work)); });
+    snippetLibrary_->onWriteFailed = [self](const std::string& text) {
+      if (auto app = self.lock()) app->writeFailed("snippets", text);
+    };
     // The settings window's snippet editor and the history panel, once they exist, take the
     // loaded snippets here too.
     snippetLibrary_->onLoad = [self](const std::vector<transform::Snippet>& snippets) {

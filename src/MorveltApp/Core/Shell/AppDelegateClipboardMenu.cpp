@@ -5,6 +5,7 @@
 #include <set>
 
 #include "MorveltApp/Core/Clipboard/PasteChord.h"
+#include "MorveltApp/Core/Clipboard/PasteQueueHooks.h"
 #include "MorveltApp/Core/History/WebSearch.h"
 #include "MorveltApp/Core/Libraries/SnippetCaret.h"
 #include "MorveltApp/Core/Log/DiagnosticLog.h"
@@ -224,45 +225,12 @@ void AppDelegate::clearHistory(std::int64_t /*asked*/) {
 
 void AppDelegate::wirePasteQueue() {
   auto self = weak();
+  // Pastes, checks and names its entries through the history, as the queue's tests do.
+  PasteQueueHooks::connect(pasteQueue_, [self]() -> ClipboardHistory* {
+    auto app = self.lock();
+    return app ? app->clipboardHistory() : nullptr;
+  });
   auto& queue = *pasteQueue_;
-  queue.paste = [self](const std::string& itemID,
-                       PasteQueueController::Reply<std::optional<clip::PasteOutcome>> reply) {
-    auto app = self.lock();
-    ClipboardHistory* history = app ? app->clipboardHistory() : nullptr;
-    if (history == nullptr) {
-      reply(std::nullopt);
-      return;
-    }
-    // The entry's place for the log: the controller asks before it moves on.
-    std::optional<std::pair<long long, long long>> place;
-    if (const auto& open = app->pasteQueue_->queue()) place.emplace(open->next + 1, open->count());
-    history->paste(itemID, false, [reply, place](std::optional<clip::PasteOutcome> outcome) {
-      if (outcome && outcome->isPasted() && place) {
-        logClipboard(LogLine("queue.pasted", {LogField("index", place->first), LogField("of", place->second)}));
-      }
-      reply(outcome);
-    });
-  };
-  queue.exists = [self](const std::string& itemID, PasteQueueController::Reply<bool> reply) {
-    auto app = self.lock();
-    ClipboardHistory* history = app ? app->clipboardHistory() : nullptr;
-    if (history == nullptr) {
-      reply(false);
-      return;
-    }
-    // An entry is gone only when the history says so; when it cannot tell, the paste is tried
-    // and a paste that cannot happen leaves the queue where it is.
-    history->exists(itemID, [reply](std::optional<bool> found) { reply(found.value_or(true)); });
-  };
-  queue.excerpt = [self](const std::string& itemID, PasteQueueController::Reply<std::optional<std::string>> reply) {
-    auto app = self.lock();
-    ClipboardHistory* history = app ? app->clipboardHistory() : nullptr;
-    if (history == nullptr) {
-      reply(std::nullopt);
-      return;
-    }
-    history->excerpt(itemID, std::move(reply));
-  };
   queue.plate = [self](const std::string& line) {
     if (auto app = self.lock()) app->showQueuePlate(line);
   };

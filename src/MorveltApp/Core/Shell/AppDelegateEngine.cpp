@@ -93,6 +93,8 @@ struct RulesOpening {
   std::string deviceID;
   std::optional<std::string> failure;
   std::optional<std::string> legacyFailure;
+  // The file opened for reading only (it refuses writes): the rules apply, changes are not kept.
+  bool readOnly = false;
   // The key was the trouble: missing from the keyring, or the keyring stayed locked.
   ClipboardHistory::KeyTrouble keyTrouble = ClipboardHistory::KeyTrouble::none;
 };
@@ -160,6 +162,8 @@ RulesOpening openRulesDatabase(clip::KeychainStore& keychain, const AppEnvironme
     // The application runs without a rules database until it is launched again.
     out.database->close();
     out.database.reset();
+  } else {
+    out.readOnly = out.database->isReadOnly();
   }
   return out;
 }
@@ -240,6 +244,11 @@ void AppDelegate::openRules(std::function<void()> next) {
               // Opened after all (the keyring unlocked since): the line of the failure goes.
               if (app.rulesFailure_) app.clearFailure(*std::exchange(app.rulesFailure_, std::nullopt));
               if (opened.legacyFailure) app.reportFailure(*opened.legacyFailure);
+              if (opened.readOnly) {
+                logRulesFailure("open", "readOnly");
+                app.reportFailure(l10n::localized(
+                    textDomain, "the rules database is read-only: changes are kept only until Morvelt quits"));
+              }
               app.rules_ = opened.database;
               app.store_ = std::make_shared<rules::SQLiteExceptionStore>(opened.database, opened.deviceID);
               app.profileStore_ = std::make_shared<rules::SQLiteProfileStore>(opened.database, opened.deviceID);

@@ -3,6 +3,7 @@
 // order, each after the previous one has finished. Saves are whole-set: each writes the
 // complete set of its kind as it was when the save was asked for.
 
+#include "MorveltApp/Core/Log/DiagnosticLog.h"
 #include "MorveltApp/Core/Shell/AppDelegate.h"
 #include "MorveltApp/Core/TextDomain.h"
 #include "Platform/Base/Localization.h"
@@ -20,6 +21,13 @@ std::string notOverwritten() {
 
 void AppDelegate::enqueue(std::function<void()> work) { writes_.async(std::move(work)); }
 
+void AppDelegate::writeFailed(LogLiteral what, std::string text) {
+  DiagnosticLog::write(LogLine("rules.failed", {LogField::word("step", "save"), LogField::word("cause", what)}),
+                       DiagnosticLog::Channel::correction, DiagnosticLog::Level::error);
+  lastResult_ = std::move(text);
+  refreshMenu();
+}
+
 void AppDelegate::saveRules() {
   if (!store_) return;
   if (rulesLoad_ == SetLoad::failed) {
@@ -33,7 +41,7 @@ void AppDelegate::saveRules() {
     if (saved) return;
     hop.post([self, description = saved.error().describe()] {
       if (auto app = self.lock()) {
-        app->lastResult_ = l10n::localizedFormat(textDomain, "rules were not saved: %@", {description});
+        app->writeFailed("exceptions", l10n::localizedFormat(textDomain, "rules were not saved: %@", {description}));
       }
     });
   });
@@ -51,7 +59,7 @@ void AppDelegate::saveProfiles() {
     if (saved) return;
     hop.post([self, description = saved.error().describe()] {
       if (auto app = self.lock()) {
-        app->lastResult_ = l10n::localizedFormat(textDomain, "profiles were not saved: %@", {description});
+        app->writeFailed("profiles", l10n::localizedFormat(textDomain, "profiles were not saved: %@", {description}));
       }
     });
   });

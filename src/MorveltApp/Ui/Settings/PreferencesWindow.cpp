@@ -115,8 +115,12 @@ PreferencesWindow::PreferencesWindow(app::PreferencesWindowController& controlle
   const int initial = position(controller_.tabMemory.initialTab());
   tabButtons_->button(initial)->setChecked(true);
   pages_->setCurrentIndex(initial);
-  // Installed after the first selection, so building the window stores nothing.
-  connect(tabButtons_, &QButtonGroup::idClicked, this, [this](int index) { choose(index); });
+  // Installed after the first selection, so building the window stores nothing. A tab shows
+  // its page whenever its button is checked: by a click, the keyboard, or a screen reader's
+  // action (its "Toggle" checks the button without clicking it).
+  connect(tabButtons_, &QButtonGroup::idToggled, this, [this](int index, bool checked) {
+    if (checked) choose(index);
+  });
   const auto cycle = [this](int step) {
     const int count = static_cast<int>(app::allSettingsTabs.size());
     choose((pages_->currentIndex() + step + count) % count);

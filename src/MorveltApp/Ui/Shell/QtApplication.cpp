@@ -73,6 +73,15 @@ int QtApplication::run(const app::ProcessValues& values, ApplicationHooks hooks)
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
   }
+  // Qt's accessibility bridge asks the accessibility bus launcher whether the session's
+  // accessibility is on, with blocking calls on this thread (25 s each) whenever the launcher
+  // owns its name on the session bus: a launcher that is slow to answer, or never does, held the
+  // tray, the menu and every window. Told that it is on, the bridge asks nothing and joins the
+  // accessibility bus without waiting, so the program's windows are there whenever the bus runs.
+  // A user's own setting (or accessibility switched off for Qt) stands.
+  if (!qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") && qgetenv("QT_ACCESSIBILITY") != "0") {
+    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+  }
   if (signalledBeforeStart()) return EXIT_SUCCESS;
   static int argc = 1;
   static char programName[] = "morvelt";

@@ -114,10 +114,13 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
   WakeSignal wakeSignal;
   // Woken with every change of the count, so that a read of the old owner's data stops.
   WakeSignal readerWake;
-  ObserverList<std::int64_t> observers;
+  ObserverList<PasteboardChange> observers;
   std::thread thread;
   std::atomic<bool> stopping{false};
-  std::atomic<std::int64_t> count{0};
+  // The count of the contents that stood when the pasteboard opened; every later count was
+  // told by a notice (or is one of our writes).
+  static constexpr std::int64_t initialCount = 0;
+  std::atomic<std::int64_t> count{initialCount};
   mutable std::mutex mutex;  // commands, owned, content, ownTimestamps
   std::deque<Command> commands;
   bool owned = false;
@@ -187,10 +190,11 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
 
   void wake() const { wakeSignal.wake(); }
 
-  // The count moved to `now`: a read of the old owner stops, observers hear of it.
-  void changed(std::int64_t now) {
+  // The count moved to `now` (`empty`: nobody owns the clipboard now, or it holds nothing): a
+  // read of the old owner stops, observers hear of it.
+  void changed(std::int64_t now, bool empty) {
     readerWake.wake();
-    observers.notify(now);
+    observers.notify(PasteboardChange{now, empty});
   }
 
   bool setUp() {
@@ -312,7 +316,7 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
       content = newContent;
       now = ++count;
     }
-    changed(now);
+    changed(now, newContent->items.empty());
     return now;
   }
 
@@ -344,7 +348,7 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
       }
       // Before anything else: the new owner is asked for what it offers at once.
       if (notify->owner != XCB_WINDOW_NONE && notify->owner != serverWindow) askOffer(now);
-      changed(now);
+      changed(now, notify->owner == XCB_WINDOW_NONE);
       // Described beside the reading the notice started, while the owner is surely there.
       if (options.describeOwner) describe(now, notify->owner);
     } else if (type == XCB_SELECTION_REQUEST) {
@@ -399,10 +403,11 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
       listed = listing;
     }
     if (!listed || listed->own || !options.describeOwner) return std::nullopt;
-    if (!xfixes) {
-      if (listed->ownerWindow == XCB_WINDOW_NONE || listed->ownerWindow == serverWindow) return std::nullopt;
-      return options.describeOwner(listed->ownerWindow);
-    }
+    // Nobody owns the clipboard: there is nobody to describe, and no description to wait for.
+    if (listed->ownerWindow == XCB_WINDOW_NONE || listed->ownerWindow == serverWindow) return std::nullopt;
+    // Without notices, and for the contents that stood before the pasteboard opened (no notice
+    // named their owner, so no description of it is coming), the owner is described now.
+    if (!xfixes || listed->count == initialCount) return options.describeOwner(listed->ownerWindow);
     std::unique_lock lock(ownerMutex);
     std::optional<PasteboardOwner> found;
     const bool told = ownerDescribed.wait_for(lock, options.replyTimeout, [&] {

@@ -25,9 +25,19 @@ std::uint64_t now() { return SystemClock::shared().uptimeNanoseconds(); }
 
 LinuxAccessibilityStatus::LinuxAccessibilityStatus(Options options) : options_(std::move(options)) {
   bus_ = options_.bus;
+  switch_ = std::make_unique<BackgroundProbe<State>>(
+      "com.morvelt.probe.a11y",
+      [this] {
+        std::lock_guard lock(mutex_);
+        return read();
+      },
+      std::chrono::nanoseconds(kKeepNS));
 }
 
-LinuxAccessibilityStatus::~LinuxAccessibilityStatus() = default;
+LinuxAccessibilityStatus::~LinuxAccessibilityStatus() {
+  // Its reading under way ends before what it reads with goes.
+  switch_.reset();
+}
 
 atspi::DBusSession* LinuxAccessibilityStatus::session() const {
   if (session_ && g_dbus_connection_is_closed(session_->connection()) == 0) return session_.get();
@@ -58,29 +68,25 @@ AccessibilityStatus::State LinuxAccessibilityStatus::read() const {
   return state;
 }
 
-AccessibilityStatus::State LinuxAccessibilityStatus::state() const {
-  std::lock_guard lock(mutex_);
-  const std::uint64_t t = now();
-  if (checkedNS_ != 0 && t - checkedNS_ < kKeepNS) return state_;
-  state_ = read();
-  checkedNS_ = now();
-  return state_;
-}
+AccessibilityStatus::State LinuxAccessibilityStatus::state() const { return switch_->value(); }
 
 bool LinuxAccessibilityStatus::switchOn() {
-  std::lock_guard lock(mutex_);
-  if (atspi::DBusSession* s = session()) {
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(
-        s->connection(), kLauncher, kPath, "org.freedesktop.DBus.Properties", "Set",
-        g_variant_new("(ssv)", kStatus, "IsEnabled", g_variant_new_boolean(TRUE)), nullptr, G_DBUS_CALL_FLAGS_NONE,
-        options_.timeoutMs * 4, nullptr, &error);
-    if (reply != nullptr) g_variant_unref(reply);
-    g_clear_error(&error);
+  State state = State::unknown;
+  {
+    std::lock_guard lock(mutex_);
+    if (atspi::DBusSession* s = session()) {
+      GError* error = nullptr;
+      GVariant* reply = g_dbus_connection_call_sync(
+          s->connection(), kLauncher, kPath, "org.freedesktop.DBus.Properties", "Set",
+          g_variant_new("(ssv)", kStatus, "IsEnabled", g_variant_new_boolean(TRUE)), nullptr, G_DBUS_CALL_FLAGS_NONE,
+          options_.timeoutMs * 4, nullptr, &error);
+      if (reply != nullptr) g_variant_unref(reply);
+      g_clear_error(&error);
+    }
+    state = read();
   }
-  state_ = read();
-  checkedNS_ = now();
-  return state_ == State::on;
+  switch_->set(state);
+  return state == State::on;
 }
 
 std::optional<std::vector<RunningApplication>> LinuxAccessibilityStatus::applicationsOffTheBus() const {

@@ -13,7 +13,11 @@ constexpr std::uint64_t kKeepNS = 2'000'000'000;
 }
 
 LinuxInputPermissions::LinuxInputPermissions() : LinuxInputPermissions(Options{}) {}
-LinuxInputPermissions::LinuxInputPermissions(Options options) : options_(std::move(options)) {}
+LinuxInputPermissions::LinuxInputPermissions(Options options)
+    : options_(std::move(options)),
+      bus_(std::make_unique<BackgroundProbe<bool>>(
+          "com.morvelt.probe.a11ybus", [] { return atspi::AtspiBus::connect(250) != nullptr; },
+          std::chrono::nanoseconds(kKeepNS))) {}
 
 LinuxInputPermissions::Display LinuxInputPermissions::display() const {
   std::lock_guard lock(mutex_);
@@ -58,21 +62,11 @@ bool LinuxInputPermissions::requestPostEvent() {
   return postEventGranted();
 }
 
-bool LinuxInputPermissions::accessibilityTrusted() const {
-  std::lock_guard lock(mutex_);
-  const std::uint64_t now = SystemClock::shared().uptimeNanoseconds();
-  if (busCheckedNS_ != 0 && now - busCheckedNS_ < kKeepNS) return bus_;
-  busCheckedNS_ = now;
-  bus_ = atspi::AtspiBus::connect(250) != nullptr;
-  return bus_;
-}
+bool LinuxInputPermissions::accessibilityTrusted() const { return bus_->value(); }
 
 bool LinuxInputPermissions::promptForAccessibility() {
-  {
-    std::lock_guard lock(mutex_);
-    busCheckedNS_ = 0;
-  }
-  return accessibilityTrusted();
+  bus_->refresh();
+  return bus_->value();
 }
 
 std::optional<std::string> LinuxInputPermissions::listenEventObstacle() const {

@@ -17,6 +17,7 @@
 #include "ClipCore/RepresentationSelector.h"
 #include "LayoutXkb/XkbLayoutDecoder.h"
 #include "MorveltApp/Core/Clipboard/ClipboardService.h"
+#include "MorveltApp/Core/Clipboard/ClipboardServiceHistory.h"
 #include "MorveltApp/Core/Clipboard/PasteQueueHooks.h"
 #include "MorveltApp/Core/History/PanelTypeFilter.h"
 #include "MorveltApp/Core/Queue/PasteQueueController.h"
@@ -102,7 +103,9 @@ class ClipboardServiceEndToEnd : public ::testing::Test {
     ASSERT_TRUE(us);
     service->activeLayout = [table = us.value()] { return std::optional(table); };
     queue = std::make_shared<PasteQueueController>();
-    PasteQueueHooks::connect(service, queue);
+    history = std::make_unique<ClipboardServiceHistory>(service);
+    PasteQueueHooks::followCopies(*service, queue);
+    PasteQueueHooks::connect(queue, [this] { return history.get(); });
     queue->plate = [this](const std::string& line) { plates.push_back(line); };
 
     bool started_ = false;
@@ -117,6 +120,7 @@ class ClipboardServiceEndToEnd : public ::testing::Test {
       service->stop([&] { stopped = true; });
       loop.runUntil([&] { return stopped; }, 10s);
     }
+    history.reset();
     service.reset();
     for (auto& copier : copiers) t::terminate(copier);
     board.reset();  // before the owner it describes copies through
@@ -183,6 +187,7 @@ class ClipboardServiceEndToEnd : public ::testing::Test {
   InMemoryAppIcon icons;
   std::shared_ptr<ClipboardService> service;
   std::shared_ptr<PasteQueueController> queue;
+  std::unique_ptr<ClipboardServiceHistory> history;
   std::vector<std::string> plates;
   std::vector<t::ProcessRecord> copiers;
 };

@@ -1,12 +1,13 @@
-// The paste queue joined to the clipboard service: copies are recorded, each press pastes the
-// next entry through paste-back, deleting an item through the service takes it off the queue,
-// and the menu's states follow.
+// The paste queue joined to the clipboard service as the application joins them (through its
+// history): copies are recorded, each press pastes the next entry through paste-back, deleting
+// an item through the service takes it off the queue, and the menu's states follow.
 
 #include <gtest/gtest.h>
 
 #include <map>
 
 #include "MorveltApp/Core/Clipboard/ClipboardServiceFixture.h"
+#include "MorveltApp/Core/Clipboard/ClipboardServiceHistory.h"
 #include "MorveltApp/Core/Clipboard/PasteQueueHooks.h"
 #include "MorveltApp/Core/Queue/PasteQueueMenu.h"
 
@@ -20,12 +21,18 @@ class PasteQueueThroughService : public ClipboardServiceTest {
   void SetUp() override {
     ClipboardServiceTest::SetUp();
     queue = std::make_shared<PasteQueueController>();
-    PasteQueueHooks::connect(service, queue);
+    history = std::make_unique<ClipboardServiceHistory>(service);
+    PasteQueueHooks::followCopies(*service, queue);
+    PasteQueueHooks::connect(queue, [this] { return historyShown ? history.get() : nullptr; });
     service->onCopied = [this, inner = service->onCopied](const std::string& id) {
       copied.push_back(id);
       inner(id);
     };
     queue->plate = [this](const std::string& line) { plates.push_back(line); };
+  }
+  void TearDown() override {
+    history.reset();  // its hold on the service goes first
+    ClipboardServiceTest::TearDown();
   }
 
   // The menu's items as (text, state) after the excerpts the service gives.
@@ -53,6 +60,8 @@ class PasteQueueThroughService : public ClipboardServiceTest {
   }
 
   std::shared_ptr<PasteQueueController> queue;
+  std::unique_ptr<ClipboardServiceHistory> history;
+  bool historyShown = true;  // false: the application has no history (the clipboard module off)
   std::vector<std::string> plates;
 };
 
@@ -124,13 +133,20 @@ TEST_F(PasteQueueThroughService, AnItemDeletedThroughTheServiceLeavesTheQueue) {
   EXPECT_EQ(std::string(written.begin(), written.end()), "charlie");
   EXPECT_FALSE(queue->queue());
 
-  // Without a running service the queue pastes nothing and keeps its entry.
+  // Without a running service, or without a history at all, the queue pastes nothing and keeps
+  // its entry: the history cannot tell it is gone.
   stop();
-  queue->start({c});
-  ASSERT_TRUE(runUntil([&] { return !queue->busy(); }));
-  ASSERT_TRUE(queue->queue());
-  EXPECT_EQ(queue->queue()->next, 0);
-  EXPECT_EQ(board.writes().size(), 1u);
+  for (const bool shown : {true, false}) {
+    SCOPED_TRACE(shown ? "a stopped service" : "no history");
+    historyShown = shown;
+    const std::size_t said = plates.size();
+    queue->start({c});
+    ASSERT_TRUE(runUntil([&] { return !queue->busy(); }));
+    ASSERT_TRUE(queue->queue());
+    EXPECT_EQ(queue->queue()->next, 0);
+    EXPECT_EQ(plates.size(), said);
+    EXPECT_EQ(board.writes().size(), 1u);
+  }
 }
 
 }  // namespace

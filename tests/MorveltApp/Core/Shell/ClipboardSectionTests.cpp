@@ -227,7 +227,9 @@ TEST(ClipboardSection, TheQueueShowsItsEntriesFromCachedExcerpts) {
   EXPECT_EQ(app->lastResult(), "Recording the queue: copy, Ctrl+Alt+V pastes");
 }
 
-TEST(ClipboardSection, TheQueueHooksWithoutAServiceAnswerNothing) {
+// Without a clipboard history nothing is pasted, and nothing is said to be gone from it: the
+// entries stay queued (the history cannot tell), as with a history that cannot read its store.
+TEST(ClipboardSection, TheQueueHooksWithoutAServicePasteNothingAndDropNothing) {
   ShellDesktop desktop;
   desktop.settings->set("1", Settings::Key::modules);
   auto app = desktop.launch();
@@ -238,8 +240,14 @@ TEST(ClipboardSection, TheQueueHooksWithoutAServiceAnswerNothing) {
   EXPECT_FALSE(*pasted);
   std::optional<bool> exists;
   queue.exists("a", [&](bool found) { exists = found; });
-  EXPECT_EQ(exists, false);
+  EXPECT_EQ(exists, true);
   EXPECT_EQ(queue.chord(), "Ctrl+Alt+V");
+  const auto said = app->lastResult();
+  queue.start({"a", "b"});
+  desktop.loop.runPending();
+  ASSERT_TRUE(queue.queue());
+  EXPECT_EQ(queue.queue()->next, 0);
+  EXPECT_EQ(app->lastResult(), said);
 }
 
 TEST(ClipboardSection, AnEntryTheStoreCannotReadIsTriedNotDropped) {

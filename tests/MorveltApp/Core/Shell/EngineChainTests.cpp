@@ -13,6 +13,7 @@
 #include "MorveltApp/Core/Settings/JsonFileSettings.h"
 #include "ShellDesktop.h"
 #include "support/FileText.h"
+#include "support/UnwritableFile.h"
 
 namespace morvelt::app::shelltest {
 namespace {
@@ -114,6 +115,42 @@ TEST(EngineChain, EachFailureShowsInTheStatusLineAndTheRestGoesOn) {
       EXPECT_EQ(desktop.views.status.icon(), StatusSymbol::exclamationTriangle);
     }
   }
+}
+
+// A rules file that refuses writes (read-only, or immutable as `chattr +i` makes it) opens for
+// reading: the rules stored in it apply, and the status line and the log say that changes are
+// not kept. Every change saved then is logged and said in the menu at once: a rule, and a
+// transformation kept in the same file.
+TEST(EngineChain, ARulesFileThatRefusesWritesIsToldAndSoIsEveryChangeNotKept) {
+  ShellDesktop desktop;
+  const LogFile log(desktop.folder.path() / "log");
+  desktop.prepareRulesDatabase([](clip::ClipDatabase& database) {
+    auto shared = std::shared_ptr<clip::ClipDatabase>(&database, [](clip::ClipDatabase*) {});
+    ASSERT_TRUE(rules::SQLiteExceptionStore(shared, "device").save({neverCorrect("ghbdsn")}));
+  });
+  const testing::UnwritableFile locked(desktop.folder.path() / "data" / "Morvelt" / "rules.db");
+  if (!locked.holds()) GTEST_SKIP() << "this process cannot make a file refuse its writes";
+  auto app = desktop.launch();
+  ASSERT_TRUE(app->engineSettled());
+  EXPECT_EQ(app->rulesLoad(), AppDelegate::SetLoad::loaded);
+  EXPECT_EQ(app->exceptions()->rows().size(), 1u);
+  const auto& lines = desktop.views.status.statusLines;
+  EXPECT_TRUE(showed(lines, "the rules database is read-only: changes are kept only until Morvelt quits"))
+      << ::testing::PrintToString(lines);
+  EXPECT_NE(log.text().find("rules.failed step=open cause=readOnly"), std::string::npos) << log.text();
+
+  app->exceptions()->reload({neverCorrect("ghbdsn"), neverCorrect("ckjdj")});
+  app->saveRules();
+  ASSERT_TRUE(desktop.runUntil([&] { return !lines.empty() && lines.back().starts_with("rules were not saved: "); }))
+      << ::testing::PrintToString(lines);
+  EXPECT_NE(log.text().find("rules.failed step=save cause=exceptions"), std::string::npos) << log.text();
+  ASSERT_EQ(app->transformLibrary().save({transform::TransformChain{
+                Uuid::random(), "Commas to lines", {transform::TransformStep::replace(",", "\n", false)}}}),
+            LibrarySaveOutcome::accepted());
+  ASSERT_TRUE(desktop.runUntil([&] {
+    return !lines.empty() && lines.back().starts_with("transforms were not saved: ");
+  })) << ::testing::PrintToString(lines);
+  EXPECT_NE(log.text().find("rules.failed step=save cause=transforms"), std::string::npos) << log.text();
 }
 
 TEST(EngineChain, ASettingsFileThatDidNotLoadStaysInTheStatusLine) {

@@ -356,8 +356,9 @@ TEST_F(LinuxPasteboardX11, ACopyLargerThanThePasteboardReadsGivesNothingAndSaysW
   EXPECT_EQ(small->lastReadFailure(), PasteboardReadFailure::tooLarge);
 }
 
-// The owner of each change is described as soon as its notice names its window; the program's
-// own contents have no other owner.
+// The owner of each change is described as soon as its notice names its window, and the owner
+// of the contents that stood when the pasteboard opened (no notice named it) when it is asked
+// for; the program's own contents have no other owner.
 TEST_F(LinuxPasteboardX11, EachChangesOwnerIsDescribedFromTheWindowItsNoticeNames) {
   std::mutex mutex;
   std::vector<std::uint32_t> windows;
@@ -368,8 +369,13 @@ TEST_F(LinuxPasteboardX11, EachChangesOwnerIsDescribedFromTheWindowItsNoticeName
     windows.push_back(window);
     return PasteboardOwner{4242, "org.example.Copier", "Copier " + std::to_string(windows.size())};
   };
+  const auto early = board->changeCount();
+  xclipCopy("UTF8_STRING", "there before the pasteboard opened");
+  ASSERT_TRUE(countMovesPast(early));
   auto described = linux_clipboard::LinuxPasteboard::open(options);
   ASSERT_NE(described, nullptr);
+  ASSERT_TRUE(morvelt::testing::eventually([&] { return !described->items().empty(); }));
+  EXPECT_EQ(described->owner(), (PasteboardOwner{4242, "org.example.Copier", "Copier 1"}));
   for (const char* copied : {"first", "second"}) {
     const auto before = described->changeCount();
     xclipCopy("UTF8_STRING", copied);
@@ -405,19 +411,19 @@ TEST_F(LinuxPasteboardX11, AnOwnerThatAnswersLateIsListedOnALaterRead) {
   EXPECT_EQ(text(items[0]->data("public.utf8-plain-text")), "late but here");
 }
 
-// A reader of the clipboard hears of every new owner at once, its own writes included, until
-// it stops listening.
+// A reader of the clipboard hears of every new owner at once, its own writes included, and of
+// an owner that went and left the clipboard empty, until it stops listening.
 TEST_F(LinuxPasteboardX11, ObserversHearOfEveryNewOwner) {
   EXPECT_TRUE(board->givesNotices());
   std::mutex mutex;
-  std::vector<std::int64_t> heard;
-  auto heardOf = [&](std::int64_t count) {
+  std::vector<PasteboardChange> heard;
+  auto heardOf = [&](std::int64_t count, bool empty = false) {
     std::lock_guard lock(mutex);
-    return std::find(heard.begin(), heard.end(), count) != heard.end();
+    return std::find(heard.begin(), heard.end(), PasteboardChange{count, empty}) != heard.end();
   };
-  auto listening = board->observeChanges([&](std::int64_t count) {
+  auto listening = board->observeChanges([&](const PasteboardChange& change) {
     std::lock_guard lock(mutex);
-    heard.push_back(count);
+    heard.push_back(change);
   });
   ASSERT_TRUE(listening.active());
 
@@ -426,6 +432,12 @@ TEST_F(LinuxPasteboardX11, ObserversHearOfEveryNewOwner) {
   ASSERT_TRUE(countMovesPast(before));
   const auto theirs = board->changeCount();
   EXPECT_TRUE(morvelt::testing::eventually([&] { return heardOf(theirs); }));
+  // Its owner goes: the clipboard is empty, and the notice says so.
+  morvelt::testing::terminate(owners.back());
+  owners.pop_back();
+  ASSERT_TRUE(countMovesPast(theirs));
+  const auto left = board->changeCount();
+  EXPECT_TRUE(morvelt::testing::eventually([&] { return heardOf(left, true); }));
   const auto ours = board->write({{{"public.utf8-plain-text", bytes("ours")}}}, "item-2");
   EXPECT_TRUE(heardOf(ours));
 
@@ -473,7 +485,7 @@ TEST_F(LinuxPasteboardX11, WithoutNoticesNewOwnersAreFoundWhenTheCountIsRead) {
   ASSERT_NE(board, nullptr);
   ASSERT_NE(other, nullptr);
   EXPECT_FALSE(board->givesNotices());
-  EXPECT_FALSE(board->observeChanges([](std::int64_t) {}).active());
+  EXPECT_FALSE(board->observeChanges([](const PasteboardChange&) {}).active());
 
   auto readsAs = [&](const std::string& expected) {
     return morvelt::testing::eventually(
