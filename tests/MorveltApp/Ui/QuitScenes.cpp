@@ -195,16 +195,32 @@ QuitScenes::Quit QuitScenes::quit() {
   return awaitQuit(sent);
 }
 
-QuitScenes::Interrupted QuitScenes::interruptStart(int signal, std::chrono::milliseconds after,
-                                                   const std::string& line) {
-  Interrupted outcome;
+QuitScenes::Quit QuitScenes::interruptStart(int signal, std::chrono::milliseconds after, const std::string& line,
+                                            bool backgroundJob) {
+  Quit outcome;
   if (program_) return outcome;
   window_->poll();
   writeSettings(QuitState::historyOpen);
   logStart_ = log().size();
-  auto record = desktop_->launch({testing::measuredExecutable()}, environment());
+  // The shell becomes the program (the same process), which keeps the ignored SIGINT.
+  const std::vector<std::string> command = backgroundJob
+                                               ? std::vector<std::string>{"/bin/sh", "-c", "trap '' INT; exec \"$0\"",
+                                                                          testing::measuredExecutable()}
+                                               : std::vector<std::string>{testing::measuredExecutable()};
+  auto record = desktop_->launch(command, environment());
   if (!record) return outcome;
   program_ = record.value();
+  if (backgroundJob) {
+    // The start is when the shell has become the program.
+    const auto shell = std::filesystem::canonical("/bin/sh");
+    const auto exe = "/proc/" + std::to_string(program_->pid) + "/exe";
+    testing::eventually(
+        [&] {
+          std::error_code ec;
+          return std::filesystem::read_symlink(exe, ec) != shell || !testing::isRunning(*program_);
+        },
+        5s, 1ms);
+  }
   const auto launched = Clock::now();
   if (line.empty()) {
     std::this_thread::sleep_until(launched + after);
@@ -214,9 +230,7 @@ QuitScenes::Interrupted QuitScenes::interruptStart(int signal, std::chrono::mill
   }
   const auto sent = Clock::now();
   ::kill(program_->pid, signal);
-  static_cast<Quit&>(outcome) = awaitQuit(sent);
-  outcome.logged = log().size() > logStart_;
-  return outcome;
+  return awaitQuit(sent);
 }
 
 std::set<std::pair<int, std::string>> QuitScenes::inputDevices() const {
@@ -266,7 +280,8 @@ QuitScenes::Quit QuitScenes::awaitQuit(Clock::time_point sent) {
 std::optional<std::string> QuitScenes::intact(QuitState state) const {
   const std::string settings = testing::readWholeFile(settingsFile());
   if (state == QuitState::settingsSetAside) {
-    if (testing::readWholeFile(settingsFile().string() + ".bak") != unreadableSettings) return "the unreadable settings are gone";
+    if (testing::readWholeFile(settingsFile().string() + ".bak") != unreadableSettings)
+      return "the unreadable settings are gone";
     if (!settings.empty() && !nlohmann::json::accept(settings)) return "the new settings file is broken: " + settings;
   } else {
     if (!nlohmann::json::accept(settings)) return "the settings file is broken: " + settings;
