@@ -32,6 +32,26 @@ bool listsItems(const std::string& report) {
   return report.find("\nостанні ") != std::string::npos && report.find("\nостанні 0:") == std::string::npos;
 }
 
+// Whether the process has begun as the program: it is no longer this test's own fork nor the
+// shell that starts it, and the launcher (the `morvelt` a user starts) has run its first
+// instruction, which blocks SIGTERM (the kernel runs it a little after its execve). Another
+// `morvelt` measured (MORVELT_BENCH_PROGRAM) begins at its execve.
+bool begun(pid_t pid) {
+  std::error_code ec;
+  const auto proc = std::filesystem::path("/proc") / std::to_string(pid);
+  const auto exe = std::filesystem::read_symlink(proc / "exe", ec);
+  if (ec || exe == std::filesystem::read_symlink("/proc/self/exe", ec) ||
+      exe == std::filesystem::canonical("/bin/sh", ec)) {
+    return false;
+  }
+  if (exe != std::filesystem::canonical(testing::morveltExecutable(), ec)) return true;
+  std::ifstream status(proc / "status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("SigBlk:")) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string_view name(QuitState state) noexcept {
@@ -210,17 +230,8 @@ QuitScenes::Quit QuitScenes::interruptStart(int signal, std::chrono::millisecond
   auto record = desktop_->launch(command, environment());
   if (!record) return outcome;
   program_ = record.value();
-  if (backgroundJob) {
-    // The start is when the shell has become the program.
-    const auto shell = std::filesystem::canonical("/bin/sh");
-    const auto exe = "/proc/" + std::to_string(program_->pid) + "/exe";
-    testing::eventually(
-        [&] {
-          std::error_code ec;
-          return std::filesystem::read_symlink(exe, ec) != shell || !testing::isRunning(*program_);
-        },
-        5s, 1ms);
-  }
+  testing::eventually([&] { return begun(program_->pid) || !testing::isRunning(*program_); }, 5s,
+                      std::chrono::milliseconds(0));
   const auto launched = Clock::now();
   if (line.empty()) {
     std::this_thread::sleep_until(launched + after);

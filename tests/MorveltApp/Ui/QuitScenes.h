@@ -51,7 +51,8 @@ class QuitScenes {
   // Sends SIGTERM and waits (at most 20 s) for the program to end.
   Quit quit();
   // Starts the program (the history and live correction on) and sends it `signal` `after` the
-  // start, or once its log holds `line`; waits (at most 20 s) for its end. `backgroundJob`
+  // start (its first instruction: the launcher's, which blocks the signals), or once its log
+  // holds `line`; waits (at most 20 s) for its end. `backgroundJob`
   // starts it as a shell starts a command with `&`: with SIGINT ignored.
   Quit interruptStart(int signal, std::chrono::milliseconds after, const std::string& line = {},
                       bool backgroundJob = false);
