@@ -31,9 +31,14 @@ namespace {
 using morvelt::ui::QuitScenes;
 using morvelt::ui::QuitState;
 
+// A count from the environment, at least one, else `fallback`.
+int countFrom(const char* variable, int fallback) {
+  const char* text = std::getenv(variable);
+  return text != nullptr ? std::max(1, std::atoi(text)) : fallback;
+}
+
 void BM_Quit(benchmark::State& state, QuitState quitState) {
-  const char* runsText = std::getenv("MORVELT_QUIT_RUNS");
-  const int runs = runsText != nullptr ? std::max(1, std::atoi(runsText)) : 20;
+  const int runs = countFrom("MORVELT_QUIT_RUNS", 20);
   auto started = QuitScenes::start();
   if (!started) {
     state.SkipWithError(started.error().c_str());
@@ -90,9 +95,7 @@ BENCHMARK_CAPTURE(BM_Quit, settings_set_aside, QuitState::settingsSetAside)
     ->UseRealTime();
 
 void BM_SignalAtStart(benchmark::State& state, bool busy) {
-  using namespace std::chrono_literals;
-  const char* runsText = std::getenv("MORVELT_START_SIGNALS");
-  const int runs = runsText != nullptr ? std::max(1, std::atoi(runsText)) : 60;
+  const int runs = countFrom("MORVELT_START_SIGNALS", 60);
   auto started = QuitScenes::start();
   if (!started) {
     state.SkipWithError(started.error().c_str());
