@@ -28,7 +28,8 @@ function(morvelt_test name)
   cmake_parse_arguments(ARG "SERIAL" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # morvelt_fatal_failures: a failed ASSERT or a skip in a helper ends the whole test.
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} morvelt_fatal_failures GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     MORVELT_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"

@@ -349,6 +349,23 @@ ProgramRun runProgram(const std::filesystem::path& program, const std::vector<st
   return run;
 }
 
+std::string describeFailure(const ProgramRun& run, std::chrono::milliseconds timeout) {
+  std::string text;
+  if (!run.failure.empty()) {
+    text = "could not start: " + run.failure;
+  } else if (run.timedOut) {
+    const auto ms = timeout.count();
+    text = "did not end within " + (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms");
+  } else if (run.signal != 0) {
+    text = "ended by signal " + std::to_string(run.signal) + " (" + ::strsignal(run.signal) + ")";
+  } else {
+    text = "exit status " + std::to_string(run.exitStatus);
+  }
+  std::string errors = run.errors;
+  while (!errors.empty() && (errors.back() == '\n' || errors.back() == ' ')) errors.pop_back();
+  return errors.empty() ? text : text + ": " + errors;
+}
+
 CpuHogs::CpuHogs(int count) {
   SpawnOptions options;
   options.arguments = {"/bin/sh", "-c", "while :; do :; done"};

@@ -81,6 +81,11 @@ ProgramRun runProgram(const std::filesystem::path& program, const std::vector<st
                       std::optional<std::string> standardInput = std::nullopt,
                       std::optional<std::filesystem::path> workingDirectory = std::nullopt);
 
+// Why a run did not succeed, for a failure message: why it could not start, that it did not
+// end within `timeout`, the signal that ended it or its exit status, and then what it wrote to
+// standard error, if anything.
+std::string describeFailure(const ProgramRun& run, std::chrono::milliseconds timeout);
+
 // Busy loops on the side, one process each, for as long as the object lives: a loaded desktop
 // (a build, a browser, an update).
 class CpuHogs {

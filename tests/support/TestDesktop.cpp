@@ -1,11 +1,13 @@
 #include "support/TestDesktop.h"
 
 #include <dirent.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -31,6 +33,8 @@ std::string join(const std::vector<std::string>& parts, char separator) {
   }
   return out;
 }
+
+std::string seconds(milliseconds wait) { return std::to_string((wait.count() + 999) / 1000) + " s"; }
 
 std::string randomToken() {
   std::random_device device;
@@ -61,6 +65,35 @@ bool acceptsConnections(const std::string& path) {
   const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
   ::close(fd);
   return ok;
+}
+
+// Whether the X server on the Unix socket answers a client's connection setup with success
+// before `deadline`.
+bool servesClients(const std::string& path, std::chrono::steady_clock::time_point deadline) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  bool served = false;
+  if (path.size() < sizeof address.sun_path) {
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    // Least significant byte first, protocol 11.0, no authorisation.
+    const unsigned char setup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        ::write(fd, setup, sizeof setup) == static_cast<ssize_t>(sizeof setup)) {
+      for (;;) {
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        pollfd readable{fd, POLLIN, 0};
+        const int ready = ::poll(&readable, 1, static_cast<int>(std::max<long long>(left, 0)));
+        if (ready < 0 && errno == EINTR) continue;
+        unsigned char status = 0;
+        served = ready > 0 && ::read(fd, &status, 1) == 1 && status == 1;
+        break;
+      }
+    }
+  }
+  ::close(fd);
+  return served;
 }
 
 // Every process whose environment carries the marker, with its start time.
@@ -220,6 +253,7 @@ void TestDesktop::setVariable(const std::string& name, const std::string& value)
 
 std::optional<std::string> TestDesktop::startAll(const TestDesktopOptions& options) {
   marker_ = std::to_string(::getpid()) + "-" + randomToken();
+  startTimeout_ = options.startTimeout;
   std::string pattern = (std::filesystem::temp_directory_path() / "morvelt-desktop-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) return "cannot make a private HOME";
   root_ = pattern;
@@ -360,25 +394,29 @@ std::optional<std::string> TestDesktop::startDisplay(const TestDesktopOptions& o
     if (!spawned) return "Xvfb: " + lastFailure;
     started_.push_back(spawned->record);
     ProcessRecord& server = started_.back();
-    // Ready when the lock names our server and its socket takes connections; lost when the
-    // server ended (another one won the race for the number).
+    // Ready when the lock names our server and it serves a client; lost when the server ended
+    // (another one won the race for the number). Its socket takes connections long before it
+    // serves them: it first sets up its screen and its keyboard (compiles the keymap), seconds
+    // on a busy machine, which a client that connected early would wait out.
+    const auto deadline = std::chrono::steady_clock::now() + options.startTimeout;
+    const std::string socket = "/tmp/.X11-unix/X" + number;
     bool lost = false;
-    const bool ready = eventually(
+    const bool listening = eventually(
         [&] {
-          if (!isRunning(server)) {
-            lost = true;
-            return true;
-          }
-          return lockHolder(number) == server.pid && acceptsConnections("/tmp/.X11-unix/X" + number);
+          if (!isRunning(server)) return lost = true;
+          return lockHolder(number) == server.pid && acceptsConnections(socket);
         },
         options.startTimeout);
-    if (ready && !lost) {
+    const bool ready = listening && !lost && servesClients(socket, deadline);
+    if (!ready && !lost) lost = !isRunning(server);
+    if (ready) {
       display_ = ":" + number;
       setVariable("DISPLAY", display_);
       if (options.framebufferFile) framebuffer_ = root_ / "framebuffer" / "Xvfb_screen0";
       return std::nullopt;
     }
-    lastFailure = lost ? "display :" + number + " was taken" : "Xvfb :" + number + " did not come up";
+    lastFailure = lost ? "display :" + number + " was taken"
+                       : "Xvfb :" + number + " did not come up within " + seconds(options.startTimeout);
     terminate(server);
     started_.pop_back();
     if (!lost) break;
@@ -395,9 +433,12 @@ std::optional<std::string> TestDesktop::startBus() {
   auto spawned = spawn(spawnOptions, &failure);
   if (!spawned) return "dbus-daemon: " + failure;
   started_.push_back(spawned->record);
-  auto address = readLine(spawned->reportFd, milliseconds(5000));
+  auto address = readLine(spawned->reportFd, startTimeout_);
   ::close(spawned->reportFd);
-  if (!address || address->empty()) return "dbus-daemon did not report its address";
+  if (!address || address->empty()) {
+    return isRunning(started_.back()) ? "dbus-daemon did not report its address within " + seconds(startTimeout_)
+                                      : std::string("dbus-daemon ended as it started");
+  }
   busAddress_ = *address;
   setVariable("DBUS_SESSION_BUS_ADDRESS", busAddress_);
   return std::nullopt;
@@ -417,8 +458,12 @@ std::optional<std::string> TestDesktop::applyLayouts(const TestDesktopOptions& o
     args.emplace_back("-option");
     args.push_back(options.xkbOptions);
   }
-  const auto run = runProgram("/usr/bin/setxkbmap", args, environment_, milliseconds(10000));
-  if (run.exitStatus != 0) return "setxkbmap failed: " + run.failure + run.errors;
+  // The X server compiles the keymap (xkbcomp) before setxkbmap ends: seconds on a busy machine.
+  const auto run = runProgram("/usr/bin/setxkbmap", args, environment_, options.startTimeout);
+  if (run.exitStatus != 0) {
+    return "setxkbmap " + join(args, ' ') + " failed: " + describeFailure(run, options.startTimeout) +
+           (isRunning(started_.front()) ? "" : " (Xvfb has ended)");
+  }
   return std::nullopt;
 }
 
@@ -463,14 +508,14 @@ std::optional<std::string> TestDesktop::startWindowManager(const TestDesktopOpti
         if (!isRunning(manager)) return ended = true;
         return windowManagerRuns(connection.get(), kind != WindowManagerKind::fluxbox);
       },
-      std::max(options.startTimeout, milliseconds(20000)));
+      options.startTimeout);
   if (ended) return name + " ended as it started";
-  if (!ready) return name + " did not become the window manager";
+  if (!ready) return name + " did not become the window manager within " + seconds(options.startTimeout);
   // Openbox, every test's window manager for years, is taken as ready as it always was: a probe
   // would leave it naming a window that is gone active.
   if (kind != WindowManagerKind::openbox) {
-    if (!windowManagerTakesAWindow(connection.get(), std::max(options.startTimeout, milliseconds(20000)))) {
-      return name + " did not name a new window active";
+    if (!windowManagerTakesAWindow(connection.get(), options.startTimeout)) {
+      return name + " did not name a new window active within " + seconds(options.startTimeout);
     }
     probeConnection_ = connection.release();
   }
@@ -485,7 +530,8 @@ std::optional<std::string> TestDesktop::activateAccessibility(const TestDesktopO
       {"--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress"}, environment_,
       options.startTimeout);
   if (run.exitStatus != 0 || run.output.find("unix:") == std::string::npos) {
-    return "the accessibility bus did not start: " + run.errors;
+    return "the accessibility bus did not start: " +
+           (run.exitStatus == 0 ? "it gave no address: " + run.output : describeFailure(run, options.startTimeout));
   }
   return std::nullopt;
 }
@@ -496,7 +542,9 @@ std::optional<std::string> TestDesktop::enableAssistiveTechnologies(const TestDe
       {"--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
        "string:org.a11y.Status", "string:IsEnabled", "variant:boolean:true"},
       environment_, options.startTimeout);
-  if (run.exitStatus != 0) return "the session's accessibility status stayed off: " + run.errors;
+  if (run.exitStatus != 0) {
+    return "the session's accessibility status stayed off: " + describeFailure(run, options.startTimeout);
+  }
   const auto read = runProgram("/usr/bin/dbus-send",
                                {"--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
                                 "org.freedesktop.DBus.Properties.Get", "string:org.a11y.Status", "string:IsEnabled"},
@@ -537,18 +585,20 @@ std::optional<std::string> TestDesktop::launchKeyring(const std::optional<std::s
   started_.push_back(spawned->record);
   const ProcessRecord daemon = spawned->record;
   // Ready when the service's name is this daemon's (a replaced one lets it go as it ends).
+  bool ended = false;
   const bool ready = eventually(
       [&] {
-        if (!isRunning(daemon)) return false;
+        if (!isRunning(daemon)) return ended = true;
         const auto run = runProgram(
             "/usr/bin/dbus-send",
             {"--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
              "org.freedesktop.DBus.GetConnectionUnixProcessID", "string:org.freedesktop.secrets"},
-            environment_, milliseconds(2000));
+            environment_, milliseconds(5000));
         return run.exitStatus == 0 && run.output.find("uint32 " + std::to_string(daemon.pid)) != std::string::npos;
       },
-      milliseconds(15000));
-  if (!ready) return "the keyring did not take the secrets service";
+      startTimeout_);
+  if (ended) return "the keyring ended as it started";
+  if (!ready) return "the keyring did not take the secrets service within " + seconds(startTimeout_);
   return std::nullopt;
 }
 

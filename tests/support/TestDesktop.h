@@ -48,7 +48,11 @@ struct TestDesktopOptions {
   bool accessibility = false;                  // the AT-SPI bus, activated (implies the session bus)
   std::optional<std::string> keyringPassword;  // gnome-keyring, unlocked with this password (implies the bus)
   bool exportEnvironment = false;              // also set the variables in this process until stop
-  std::chrono::milliseconds startTimeout{10000};
+  // How long the start waits for each piece (the display, the keymap, the bus, the window
+  // manager, the accessibility bus, the keyring) before it gives up and says why. A quiet machine
+  // needs a fraction of a second for each, and every wait ends as soon as its piece is ready; a
+  // machine busy with other work (a build, other test desktops) can take many seconds.
+  std::chrono::milliseconds startTimeout{60000};
   // The window manager `windowManager` runs.
   WindowManagerKind windowManagerKind = WindowManagerKind::openbox;
   // The session's org.a11y.Status.IsEnabled set true on this desktop's own bus, as an assistive
@@ -138,6 +142,7 @@ class TestDesktop {
   std::vector<std::string> childEnvironment() const { return environmentWith(environment_); }
 
   std::string marker_;
+  std::chrono::milliseconds startTimeout_{TestDesktopOptions{}.startTimeout};
   std::filesystem::path root_;
   std::string display_;
   std::string busAddress_;

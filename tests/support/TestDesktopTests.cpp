@@ -20,6 +20,19 @@ std::string rootProperty(const TestDesktop& desktop, const std::string& property
   return runProgram("/usr/bin/xprop", {"-root", property}, desktop.environment()).output;
 }
 
+// A piece that fails ends the start with what failed and why (here setxkbmap's status and
+// its own words), and leaves nothing running.
+TEST(TestDesktop, AStartThatFailsSaysWhyAndLeavesNothing) {
+  TestDesktopOptions options;
+  options.layouts = {"us", "no-such-layout"};
+  options.windowManager = true;
+  const auto started = TestDesktop::start(options);
+  ASSERT_FALSE(started);
+  EXPECT_TRUE(started.error().starts_with("setxkbmap -layout us,no-such-layout failed: exit status "))
+      << started.error();
+  EXPECT_NE(started.error().find("Error loading new keyboard description"), std::string::npos) << started.error();
+}
+
 TEST(TestDesktop, StartsEveryPieceAndEndsEveryProcess) {
   TestDesktopOptions options;
   options.layouts = {"us", "ua", "ru"};

@@ -62,7 +62,10 @@ Result<std::unique_ptr<TestWindowProcess>, std::string> TestWindowProcess::run(S
       return window;
     }
   }
-  return fail("test window did not become ready" + (said.empty() ? std::string() : " (it said: " + said + ")"));
+  const std::string how = isRunning(window->process_.record)
+                              ? "did not become ready within " + std::to_string(timeout.count() / 1000) + " s"
+                              : std::string("ended as it started");
+  return fail("test window " + how + (said.empty() ? std::string() : " (it said: " + said + ")"));
 }
 
 TestWindowProcess::~TestWindowProcess() {

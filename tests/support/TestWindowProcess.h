@@ -22,20 +22,21 @@ namespace morvelt::testing {
 
 class TestWindowProcess {
  public:
-  // Starts the window and waits until it is shown and has focused its first field.
+  // Starts the window and waits until it is shown and has focused its first field (a second on
+  // a quiet machine; many on a busy one, hence the long limit).
   static Result<std::unique_ptr<TestWindowProcess>, std::string> start(
       const EnvironmentChanges& environment, const std::vector<std::string>& fields,
-      std::chrono::milliseconds timeout = std::chrono::milliseconds(15000));
+      std::chrono::milliseconds timeout = std::chrono::milliseconds(60000));
   // The GTK twin (Debian's python3 with its GTK bindings).
   static Result<std::unique_ptr<TestWindowProcess>, std::string> startGtk(
       const EnvironmentChanges& environment, const std::vector<std::string>& fields,
-      std::chrono::milliseconds timeout = std::chrono::milliseconds(15000));
+      std::chrono::milliseconds timeout = std::chrono::milliseconds(60000));
   // Another program that reports a field as the window does (tests/support/AtspiTextWatch.py
   // following a real application's field), once it says "ready" and its first field has the
   // focus.
   static Result<std::unique_ptr<TestWindowProcess>, std::string> watch(
       SpawnOptions options, const std::vector<std::string>& fields,
-      std::chrono::milliseconds timeout = std::chrono::milliseconds(15000));
+      std::chrono::milliseconds timeout = std::chrono::milliseconds(60000));
   ~TestWindowProcess();
   TestWindowProcess(const TestWindowProcess&) = delete;
   TestWindowProcess& operator=(const TestWindowProcess&) = delete;

@@ -439,7 +439,7 @@ class Check {
 
 AccessibilityCheckEnvironment AccessibilityCheckEnvironment::system() {
   AccessibilityCheckEnvironment environment;
-  environment.program = paths::executablePath();
+  environment.program = paths::programPath();
   auto front = std::make_shared<linux_desktop::LinuxFrontApplication>();
   environment.frontApplication = [front]() -> std::optional<std::string> {
     const auto app = front->frontmost();

@@ -63,7 +63,7 @@ std::string placeholderList(const std::vector<std::string>& list) {
 
 LocalisationEnvironment LocalisationEnvironment::system() {
   LocalisationEnvironment environment;
-  environment.program = paths::executablePath();
+  environment.program = paths::programPath();
   environment.localeDirectory = paths::localeDirectory();
   const std::string folder = environment.localeDirectory.string();
   environment.resolve = [folder](const std::string& domain, const std::string& id) {

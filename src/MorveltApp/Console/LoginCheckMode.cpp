@@ -26,7 +26,7 @@ std::string stateLine(const LoginItem::State& state) {
 }  // namespace
 
 LoginCheckEnvironment LoginCheckEnvironment::system() {
-  return LoginCheckEnvironment{std::make_shared<app::XdgAutostartLoginItem>(), paths::executablePath(), applicationID(),
+  return LoginCheckEnvironment{std::make_shared<app::XdgAutostartLoginItem>(), paths::programPath(), applicationID(),
                                "XDG autostart"};
 }
 

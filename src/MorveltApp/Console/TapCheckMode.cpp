@@ -31,7 +31,7 @@ constexpr const char* kListenGuidance =
 }  // namespace
 
 TapCheckEnvironment TapCheckEnvironment::system() {
-  return TapCheckEnvironment{std::make_shared<linux_desktop::LinuxInputPermissions>(), paths::executablePath(),
+  return TapCheckEnvironment{std::make_shared<linux_desktop::LinuxInputPermissions>(), paths::programPath(),
                              [] { return ui::SingleInstance::answers(ui::SingleInstance::defaultFolder()); }};
 }
 

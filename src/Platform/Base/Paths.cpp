@@ -39,6 +39,16 @@ std::filesystem::path executablePath() {
   return ec ? std::filesystem::path() : p;
 }
 
+std::filesystem::path programPath() {
+  auto exe = executablePath();
+  if (exe.empty()) return exe;
+  auto launcher = (exe.parent_path() / MORVELT_PROGRAM_TO_LAUNCHER).lexically_normal();
+  std::error_code ec;
+  const bool launched = launcher.filename() == exe.filename() && launcher != exe &&
+                        std::filesystem::is_regular_file(launcher, ec);
+  return launched ? launcher : exe;
+}
+
 std::filesystem::path dataDirectory() {
   if (auto p = envPath("MORVELT_DATA_DIR"); !p.empty()) return p;
   return besideProgram("share/morvelt", MORVELT_BUILD_DATA_DIR);

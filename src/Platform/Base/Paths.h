@@ -21,5 +21,8 @@ std::filesystem::path xdgConfigHome();
 std::filesystem::path applicationSupport();
 // The path of the running executable (empty when unknown).
 std::filesystem::path executablePath();
+// The path a user starts the program by: for the program (libexec/morvelt), the launcher
+// bin/morvelt that becomes it; for any other executable, the executable (empty when unknown).
+std::filesystem::path programPath();
 
 }  // namespace morvelt::paths

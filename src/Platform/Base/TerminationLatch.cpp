@@ -33,21 +33,41 @@ void onSignal(int number) {
   errno = savedErrno;
 }
 
+sigset_t handledSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int number : handled) sigaddset(&set, number);
+  return set;
+}
+
+// Lets the signals in on the calling thread: the process's launcher blocked them before the
+// program was loaded, and one that came meanwhile is delivered now (to the handler, once it is
+// installed; else by its default action).
+void unblock() {
+  const sigset_t set = handledSet();
+  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 }  // namespace
 
 bool hold() {
   std::lock_guard lock(mutex);
   if (readEnd >= 0) return true;
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    unblock();
+    return false;
+  }
   readEnd = fds[0];
   writeEnd.store(fds[1]);
   struct sigaction action {};
   action.sa_handler = onSignal;
-  sigemptyset(&action.sa_mask);
-  for (const int number : handled) sigaddset(&action.sa_mask, number);
+  action.sa_mask = handledSet();
   action.sa_flags = SA_RESTART;
+  // Also over a disposition the process inherited: a shell starts its background jobs with
+  // SIGINT ignored, and the program is to quit on it all the same.
   for (const int number : handled) ::sigaction(number, &action, nullptr);
+  unblock();
   return true;
 }
 

@@ -13,8 +13,10 @@
 
 namespace morvelt::TerminationLatch {
 
-// Installs the handlers (once; later calls change nothing). False when the pipe cannot be made
-// (the signals then keep their default action).
+// Installs the handlers (once; later calls change nothing), over an inherited ignored SIGINT
+// too, and lets the signals in: the launcher (`bin/morvelt`) blocks them from its first
+// instruction, and one that came since is taken here. False when the pipe cannot be made (the
+// signals then keep their default action).
 bool hold();
 // Gives the signals their default action back and, when one came while they were held, ends the
 // process by it.

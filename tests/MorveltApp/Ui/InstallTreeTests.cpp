@@ -27,8 +27,9 @@ TEST(InstallTreeTest, TheInstalledProgramRunsFromItsPrefixAndIsInTheApplicationM
   ASSERT_EQ(install.exitStatus, 0) << install.errors << install.output;
 
   for (const char* part :
-       {"bin/morvelt", "share/morvelt/Models/morvelt-models.mvtm", "share/morvelt/Acknowledgements/SQLCipher.txt",
-        "share/morvelt/icon/tray/light/menubar-22.png", "share/locale/uk/LC_MESSAGES/Morvelt_MorveltApp.mo",
+       {"bin/morvelt", "libexec/morvelt", "share/morvelt/Models/morvelt-models.mvtm",
+        "share/morvelt/Acknowledgements/SQLCipher.txt", "share/morvelt/icon/tray/light/menubar-22.png",
+        "share/locale/uk/LC_MESSAGES/Morvelt_MorveltApp.mo",
         "share/icons/hicolor/256x256/apps/com.hollowmarsh.morvelt.png",
         "share/icons/hicolor/16x16/apps/com.hollowmarsh.morvelt.png"}) {
     EXPECT_TRUE(fs::exists(prefix / part)) << part;

@@ -32,6 +32,26 @@ bool listsItems(const std::string& report) {
   return report.find("\nостанні ") != std::string::npos && report.find("\nостанні 0:") == std::string::npos;
 }
 
+// Whether the process has begun as the program: it is no longer this test's own fork nor the
+// shell that starts it, and the launcher (the `morvelt` a user starts) has run its first
+// instruction, which blocks SIGTERM (the kernel runs it a little after its execve). Another
+// `morvelt` measured (MORVELT_BENCH_PROGRAM) begins at its execve.
+bool begun(pid_t pid) {
+  std::error_code ec;
+  const auto proc = std::filesystem::path("/proc") / std::to_string(pid);
+  const auto exe = std::filesystem::read_symlink(proc / "exe", ec);
+  if (ec || exe == std::filesystem::read_symlink("/proc/self/exe", ec) ||
+      exe == std::filesystem::canonical("/bin/sh", ec)) {
+    return false;
+  }
+  if (exe != std::filesystem::canonical(testing::morveltExecutable(), ec)) return true;
+  std::ifstream status(proc / "status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("SigBlk:")) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string_view name(QuitState state) noexcept {
@@ -203,16 +223,23 @@ QuitScenes::Quit QuitScenes::quit() {
   return awaitQuit(sent);
 }
 
-QuitScenes::Interrupted QuitScenes::interruptStart(int signal, std::chrono::milliseconds after,
-                                                   const std::string& line) {
-  Interrupted outcome;
+QuitScenes::Quit QuitScenes::interruptStart(int signal, std::chrono::milliseconds after, const std::string& line,
+                                            bool backgroundJob) {
+  Quit outcome;
   if (program_) return outcome;
   window_->poll();
   writeSettings(QuitState::historyOpen);
   logStart_ = log().size();
-  auto record = desktop_->launch({testing::measuredExecutable()}, environment());
+  // The shell becomes the program (the same process), which keeps the ignored SIGINT.
+  const std::vector<std::string> command = backgroundJob
+                                               ? std::vector<std::string>{"/bin/sh", "-c", "trap '' INT; exec \"$0\"",
+                                                                          testing::measuredExecutable()}
+                                               : std::vector<std::string>{testing::measuredExecutable()};
+  auto record = desktop_->launch(command, environment());
   if (!record) return outcome;
   program_ = record.value();
+  testing::eventually([&] { return begun(program_->pid) || !testing::isRunning(*program_); }, 5s,
+                      std::chrono::milliseconds(0));
   const auto launched = Clock::now();
   if (line.empty()) {
     std::this_thread::sleep_until(launched + after);
@@ -222,9 +249,7 @@ QuitScenes::Interrupted QuitScenes::interruptStart(int signal, std::chrono::mill
   }
   const auto sent = Clock::now();
   ::kill(program_->pid, signal);
-  static_cast<Quit&>(outcome) = awaitQuit(sent);
-  outcome.logged = log().size() > logStart_;
-  return outcome;
+  return awaitQuit(sent);
 }
 
 std::set<std::pair<int, std::string>> QuitScenes::inputDevices() const {

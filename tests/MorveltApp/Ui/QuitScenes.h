@@ -51,12 +51,12 @@ class QuitScenes {
   std::optional<std::string> enter(QuitState state);
   // Sends SIGTERM and waits (at most 20 s) for the program to end.
   Quit quit();
-  struct Interrupted : Quit {
-    bool logged = false;  // it wrote to its log before it ended
-  };
   // Starts the program (the history and live correction on) and sends it `signal` `after` the
-  // start, or once its log holds `line`; waits (at most 20 s) for its end.
-  Interrupted interruptStart(int signal, std::chrono::milliseconds after, const std::string& line = {});
+  // start (its first instruction: the launcher's, which blocks the signals), or once its log
+  // holds `line`; waits (at most 20 s) for its end. `backgroundJob`
+  // starts it as a shell starts a command with `&`: with SIGINT ignored.
+  Quit interruptStart(int signal, std::chrono::milliseconds after, const std::string& line = {},
+                      bool backgroundJob = false);
   // The X server's input devices (id and name): none of the program's may stay after it.
   [[nodiscard]] std::set<std::pair<int, std::string>> inputDevices() const;
   // Ends the X server under the program, as a session that ends can, and waits (at most 20 s)

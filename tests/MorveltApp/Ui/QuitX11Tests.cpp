@@ -45,11 +45,11 @@ TEST(QuitX11Display, WhenTheDisplayGoesTheProgramEndsWithoutACrashAndKeepsEveryt
   EXPECT_EQ(broken, std::nullopt) << *broken;
 }
 
-// SIGTERM, SIGINT or SIGHUP at any moment of the start (after the process began, after it
-// launched, once the history runs, once live correction listens): the program ends with status
-// 0 after its writes; one that came before the process could take it (it wrote nothing yet)
-// ends it by the signal. Either way nothing of its stays on the X server (no input device) and
-// what it keeps is whole.
+// SIGTERM, SIGINT or SIGHUP at any moment of the start (as the process began, while it loads,
+// after it launched, once the history runs, once live correction listens), also SIGINT to a
+// program a shell started in the background (with SIGINT ignored): the program ends with status
+// 0, never by the signal, and nothing of its stays on the X server (no input device) and what it
+// keeps is whole.
 TEST(QuitX11Signals, ASignalAtAnyMomentOfTheStartEndsItInOrderAndLeavesNoDevice) {
   using namespace std::chrono_literals;
   auto started = QuitScenes::start();
@@ -61,32 +61,35 @@ TEST(QuitX11Signals, ASignalAtAnyMomentOfTheStartEndsItInOrderAndLeavesNoDevice)
     int signal;
     std::chrono::milliseconds after;
     std::string line;
+    bool backgroundJob = false;
   };
   const Moment moments[] = {
       {SIGTERM, 0ms, ""},
-      {SIGHUP, 20ms, ""},
-      {SIGINT, 60ms, ""},
-      {SIGTERM, 150ms, ""},
-      {SIGHUP, 300ms, ""},
-      {SIGINT, 600ms, ""},
-      {SIGTERM, 1000ms, ""},
-      {SIGHUP, 1600ms, ""},
-      {SIGINT, 2500ms, ""},
+      {SIGHUP, 5ms, ""},
+      {SIGINT, 20ms, ""},
+      {SIGTERM, 60ms, ""},
+      {SIGHUP, 150ms, ""},
+      {SIGINT, 300ms, ""},
+      {SIGTERM, 600ms, ""},
+      {SIGHUP, 1000ms, ""},
+      {SIGINT, 1600ms, ""},
+      {SIGTERM, 2500ms, ""},
       {SIGHUP, 0ms, "app.launched"},
       {SIGTERM, 0ms, "clipboard.swept"},
       {SIGINT, 0ms, "tap.started"},
+      {SIGINT, 0ms, "", true},
+      {SIGINT, 100ms, "", true},
+      {SIGINT, 400ms, "", true},
+      {SIGINT, 0ms, "app.launched", true},
   };
   for (const auto& moment : moments) {
     SCOPED_TRACE("signal " + std::to_string(moment.signal) + " " +
                  (moment.line.empty() ? std::to_string(moment.after.count()) + " ms after the start"
-                                      : "once the log holds " + moment.line));
-    const auto ended = scenes.interruptStart(moment.signal, moment.after, moment.line);
-    if (ended.signal != 0) {
-      EXPECT_EQ(ended.signal, moment.signal) << scenes.log();
-      EXPECT_FALSE(ended.logged) << "it ended by the signal after it had started:\n" << scenes.log();
-    } else {
-      EXPECT_EQ(ended.exitStatus, 0) << scenes.log();
-    }
+                                      : "once the log holds " + moment.line) +
+                 (moment.backgroundJob ? ", started in the background" : ""));
+    const auto ended = scenes.interruptStart(moment.signal, moment.after, moment.line, moment.backgroundJob);
+    EXPECT_EQ(ended.signal, 0) << scenes.log();
+    EXPECT_EQ(ended.exitStatus, 0) << scenes.log();
     EXPECT_EQ(scenes.inputDevices(), devices) << scenes.log();
     const auto broken = scenes.intact(QuitState::historyOpen);
     EXPECT_EQ(broken, std::nullopt) << *broken;

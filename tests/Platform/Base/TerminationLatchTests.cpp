@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <vector>
@@ -24,6 +25,31 @@ namespace {
 
 TEST(TerminationLatchDeathTest, HeldSignalsEndNothingAndAreTakenInTheirOrder) {
   EXPECT_EXIT(raiseThreeHeld(), ::testing::ExitedWithCode(0), "");
+}
+
+// As the launcher leaves the process: the three blocked, SIGINT ignored (a shell's background
+// job), a signal of each kind already pending. Holding takes them all, SIGINT too, and ends
+// nothing.
+[[noreturn]] void takeWhatCameWhileBlocked() {
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (const int number : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&blocked, number);
+  ::sigprocmask(SIG_BLOCK, &blocked, nullptr);
+  ::signal(SIGINT, SIG_IGN);
+  ::raise(SIGINT);
+  ::raise(SIGHUP);
+  if (!TerminationLatch::hold()) std::_Exit(2);
+  sigset_t now;
+  ::sigprocmask(SIG_BLOCK, nullptr, &now);
+  const bool unblocked = sigismember(&now, SIGTERM) == 0 && sigismember(&now, SIGINT) == 0;
+  auto taken = TerminationLatch::take();
+  std::sort(taken.begin(), taken.end());
+  const std::vector<int> expected{SIGHUP, SIGINT};
+  std::_Exit(unblocked && taken == expected ? 0 : 1);
+}
+
+TEST(TerminationLatchDeathTest, SignalsThatCameWhileBlockedAreTakenOnceHeldAnIgnoredSigintToo) {
+  EXPECT_EXIT(takeWhatCameWhileBlocked(), ::testing::ExitedWithCode(0), "");
 }
 
 // A console mode gives the signals back: one that came while they were held ends the process

@@ -23,7 +23,7 @@ std::filesystem::path XdgAutostartLoginItem::standardEntryPath() {
   return paths::xdgConfigHome() / "autostart" / std::string(fileName);
 }
 
-XdgAutostartLoginItem::XdgAutostartLoginItem() : XdgAutostartLoginItem(standardEntryPath(), paths::executablePath()) {}
+XdgAutostartLoginItem::XdgAutostartLoginItem() : XdgAutostartLoginItem(standardEntryPath(), paths::programPath()) {}
 
 XdgAutostartLoginItem::XdgAutostartLoginItem(std::filesystem::path entryPath, std::filesystem::path program)
     : entryPath_(std::move(entryPath)), program_(std::move(program)) {}
