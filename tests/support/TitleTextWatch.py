@@ -7,8 +7,8 @@
 # (TypingTarget's) writes its field into its title, percent-encoded, as "MVT <F|B><W|w><keys>
 # [<text>]" (F: the field has the page's focus, W: the page has the window's), and the window
 # manager's title property is followed with `xprop -spy`. A line feed in the text is written as
-# "\n". Nothing is typed; on SIGUSR1 the field is emptied by pressing Escape, which the page
-# takes for "empty the field".
+# "\n". Nothing is typed; on SIGUSR1 the field is emptied by a click on the bar along the page's
+# bottom, and the pointer goes back where it was.
 #
 #   /usr/bin/python3 TitleTextWatch.py <pid> <name>
 
@@ -40,14 +40,26 @@ def window():
         time.sleep(0.1)
 
 
+WINDOW = None
+
+
 def empty(*_):
-    subprocess.run(["xdotool", "key", "--clearmodifiers", "Escape"], check=False)
+    shell = subprocess.run(["xdotool", "getwindowgeometry", "--shell", WINDOW], capture_output=True, text=True)
+    geometry = dict(line.split("=", 1) for line in shell.stdout.split() if "=" in line)
+    pointer = subprocess.run(["xdotool", "getmouselocation", "--shell"], capture_output=True, text=True)
+    was = dict(line.split("=", 1) for line in pointer.stdout.split() if "=" in line)
+    x = int(geometry["X"]) + int(geometry["WIDTH"]) // 2
+    y = int(geometry["Y"]) + int(geometry["HEIGHT"]) - 20
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1", "mousemove", was.get("X", "1"),
+                    was.get("Y", "1")], check=False)
 
 
 def main():
-    signal.signal(signal.SIGUSR1, empty)
     signal.signal(signal.SIGTERM, lambda *_: os._exit(0))
-    spy = subprocess.Popen(["xprop", "-spy", "-id", window(), "_NET_WM_NAME"], stdout=subprocess.PIPE,
+    global WINDOW
+    WINDOW = window()
+    signal.signal(signal.SIGUSR1, empty)
+    spy = subprocess.Popen(["xprop", "-spy", "-id", WINDOW, "_NET_WM_NAME"], stdout=subprocess.PIPE,
                            text=True, encoding="utf-8", errors="replace")
     text, focused, ready = None, None, False
     for line in spy.stdout:

@@ -58,12 +58,20 @@ constexpr const char* typingPage = R"(<!doctype html>
 )";
 
 // The same field for a browser that is read without its accessibility (TitleTextWatch.py): the
-// page writes its field into its title, and empties it on Escape.
+// page writes its field into its title, and empties it when the bar along its bottom is clicked
+// (a key would reach it only from the last master keyboard, which may be the typing robot's).
 constexpr const char* titledTypingPage = R"(<!doctype html>
 <html><head><meta charset="utf-8"><title>MVT</title></head>
 <body><textarea id="field" autofocus rows="12" cols="70"></textarea>
+<button id="empty" style="position:fixed;left:0;right:0;bottom:0;height:40px">empty</button>
 <script>
 const field = document.getElementById('field');
+document.getElementById('empty').addEventListener('mousedown', (event) => {
+  event.preventDefault();
+  field.value = '';
+  field.focus();
+  show();
+});
 let keys = 0;
 function show() {
   document.title = 'MVT ' + (document.activeElement === field ? 'F' : 'B') + (document.hasFocus() ? 'W' : 'w') +
@@ -74,11 +82,7 @@ field.addEventListener('focus', show);
 field.addEventListener('blur', show);
 window.addEventListener('focus', show);
 window.addEventListener('blur', show);
-window.addEventListener('keydown', (event) => {
-  keys++;
-  if (event.key === 'Escape') { field.value = ''; event.preventDefault(); }
-  show();
-}, true);
+window.addEventListener('keydown', () => { keys++; show(); }, true);
 setInterval(show, 250);
 show();
 </script></body></html>
