@@ -91,6 +91,7 @@ CaretProbe::Reading CaretProbe::read(std::int64_t span, std::optional<std::int32
   auto read = ax_.selectionAndTextBefore(*element, span, messagingTimeout);
   if (!read) return {Caret::unavailable(), std::nullopt, same};
   if (read.value().terminal) return {Caret::unavailable(), std::nullopt, same, true};
+  if (read.value().control) return {Caret::unavailable(), std::nullopt, same, false, true};
   const AXRange range = read.value().selection;
   if (range.location == 0 && range.length == 0) return {Caret::zeroZero(), std::nullopt, same};
   if (range.length > 0) return {Caret::selection(range.length), std::nullopt, same};

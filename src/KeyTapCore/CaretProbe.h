@@ -73,6 +73,9 @@ class CaretProbe {
     // The focused element is a terminal's screen (its accessible role says so): nothing of its
     // text was read, and the caret is unavailable.
     bool terminal = false;
+    // The focused element is a control that holds no text (a button, a list): nothing typed
+    // there is an edit of a word.
+    bool noText = false;
     friend bool operator==(const Reading&, const Reading&) = default;
   };
 

@@ -31,12 +31,15 @@ class TypingRobotDesktopTest : public ProgramDesktopTest {
     startDesktop({"plain"});
     startProgramAndRobot();
   }
-  // The program with live correction on, and the robot's keyboard on the focused window.
-  void startProgramAndRobot() {
+  // The program with live correction on, and the robot's keyboard on the focused window: a
+  // master keyboard of its own, or (`onCoreKeyboard`) the core keyboard, as a physical keyboard
+  // types (Chromium takes keys from the last master keyboard alone: the robot's own would be it).
+  void startProgramAndRobot(bool onCoreKeyboard = false) {
     writeSettings(R"({"live-correction-opt-in.v1": true})");
     desktop_->xdotool({"mousemove", "1", "1"});
     launchMorvelt(programEnvironment("en"), "tap.started");
-    auto robot = TypingRobot::start(desktop_->display());
+    auto robot = onCoreKeyboard ? TypingRobot::onCoreKeyboard(desktop_->display())
+                                : TypingRobot::start(desktop_->display());
     ASSERT_TRUE(robot) << robot.error();
     robot_ = std::move(robot.value());
     ASSERT_TRUE(robot_->followFocus());

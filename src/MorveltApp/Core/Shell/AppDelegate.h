@@ -333,6 +333,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // held (a busy desktop may take most of the hold to deliver the word and answer), and without.
   static constexpr std::chrono::milliseconds heldWordReadLimit{900};
   static constexpr std::chrono::milliseconds typedWordReadLimit{250};
+  // How long a live replacement is looked for in the field after it was typed, the user's keys
+  // still held.
+  static constexpr std::chrono::milliseconds replacementReadLimit{200};
   // A caret read that took this long ran into a request's time-out.
   static constexpr std::chrono::milliseconds unansweredRead{200};
   // How long the transform menu's result waits for the selection to be in focus again.
@@ -645,6 +648,10 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   keytap::CaretProbe::Reading readTypedWord(keytap::CaretProbe& probe, std::string_view trailing,
                                             std::optional<std::int32_t> pid, bool keysHeld,
                                             std::string_view lastWord = {});
+  // After a live replacement: reads what stands before the caret until `replacement` does, for at
+  // most `replacementReadLimit`, and answers the last reading.
+  keytap::CaretProbe::Reading readReplacement(keytap::CaretProbe& probe, std::string_view replacement,
+                                              std::optional<std::int32_t> pid);
   // Whether the words a live correction takes along before its last word may go with it.
   [[nodiscard]] bool leadHolds(const layout::Correction& correction, const std::string& typedSourceID,
                                keytap::AppPolicyBits policy, bool force) const;

@@ -186,6 +186,20 @@ keytap::CaretProbe::Reading AppDelegate::readTypedWord(keytap::CaretProbe& probe
   }
 }
 
+keytap::CaretProbe::Reading AppDelegate::readReplacement(keytap::CaretProbe& probe, std::string_view replacement,
+                                                         std::optional<std::int32_t> pid) {
+  using Kind = keytap::InjectionConfidence::Caret::Kind;
+  const auto deadline = std::chrono::steady_clock::now() + replacementReadLimit;
+  const auto span = static_cast<std::int64_t>(unicode::utf16Length(replacement));
+  for (;;) {
+    auto reading = probe.read(span, pid);
+    const bool there = reading.caret.kind == Kind::caret && reading.trailing &&
+                       unicode::canonicallyEqual(*reading.trailing, replacement);
+    if (there || std::chrono::steady_clock::now() >= deadline) return reading;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 void AppDelegate::noteRefusal(const keytap::RefusalReason& reason, const std::string& text, std::int32_t pid,
                               std::string_view bundleID) {
   if (!OutcomeText::mayLeaveSelection(reason)) return;

@@ -96,6 +96,14 @@ void AppDelegate::injectLive(const layout::Correction& given, const std::string&
   // line as the program running there drew it, no field the word stands in; the word is judged
   // as unread (a fresh one is a medium confidence), and offered, never typed as the user types.
   const bool terminal = reading.terminal || TerminalApplications::isTerminal(scopeOf(pid));
+  if (reading.noText && !terminal) {
+    // The keyboard's focus is on a control that holds no text (a button of KDE's editor's welcome
+    // page, a list): Backspaces and letters typed there are no edit of the word.
+    CorrectionLog::write(LogLine(
+        "live.refused", {LogField("reason", LogLiteral("noText")), LogField::shape("word", correction.original)}));
+    probe->clearAnchor();
+    return;
+  }
   if (terminal) {
     policy = LiveInjection::asTerminal(policy);
     facts.policy = policy;
@@ -175,8 +183,14 @@ void AppDelegate::injectLive(const layout::Correction& given, const std::string&
                                                           keytap::InjectionSubsystem::correction, 64)
                                : applier_->replaceTrailing(trailing, correction.replacement, pid, policy,
                                                            keytap::InjectionSubsystem::correction, 64, boundaryKept);
-      // The typing is done (or stopped): the keys the user typed meanwhile go through now, after it.
+      // Where the word was read before the caret, the field is read again: the replacement must
+      // stand there now (before the user's keys that waited come in).
       const std::uint64_t typedNS = env_.clock.uptimeNanoseconds();
+      std::optional<keytap::CaretProbe::Reading> landed;
+      if (outcome.applied && !erasing && reading.caret.kind == keytap::InjectionConfidence::Caret::Kind::caret) {
+        landed = readReplacement(*probe, correction.replacement, pid);
+      }
+      // The typing is done (or stopped): the keys the user typed meanwhile go through now, after it.
       if (values_.liveTap) values_.liveTap->releaseKeys();
       // Where a replacement's time went: the caret read (with the checks before it), the typing
       // and the round trip before the user's keys go.
@@ -217,11 +231,23 @@ void AppDelegate::injectLive(const layout::Correction& given, const std::string&
         if (erasing) typedBlindAt_ = userKeyDowns_->count();
         setRejected(std::nullopt, std::nullopt, {});
         lastResult_ = OutcomeText::correctedWord(DisplayExcerpt::of(correction.original), undoChordText());
-        CorrectionLog::write(
-            LogLine("live.applied",
-                    {LogField::shape("word", correction.original),
-                     LogField::shape("replacement", correction.replacement), LogField("margin", correction.margin),
-                     LogField("confidence", CorrectionLog::word(facts.confidence)), LogField("selectionWait", wait)}));
+        const bool seen = !landed ||
+                          (landed->caret.kind == keytap::InjectionConfidence::Caret::Kind::caret && landed->trailing &&
+                           unicode::canonicallyEqual(*landed->trailing, correction.replacement));
+        if (seen) {
+          CorrectionLog::write(LogLine(
+              "live.applied",
+              {LogField::shape("word", correction.original), LogField::shape("replacement", correction.replacement),
+               LogField("margin", correction.margin), LogField("confidence", CorrectionLog::word(facts.confidence)),
+               LogField("selectionWait", wait)}));
+        } else {
+          // Typed, but the field does not show it: said as it is, with what stands there instead.
+          CorrectionLog::write(LogLine(
+              "live.unconfirmed",
+              {LogField::shape("word", correction.original), LogField::shape("replacement", correction.replacement),
+               LogField("caret", CorrectionLog::word(landed->caret)),
+               LogField::shape("found", landed->trailing.value_or(std::string()))}));
+        }
         // The status line and the icon tell of it; nothing shows at the caret and nothing is
         // spoken, so no chord is taken from the application while the user types on.
         flashCorrection();

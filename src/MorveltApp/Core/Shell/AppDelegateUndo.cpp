@@ -60,11 +60,11 @@ void AppDelegate::revertLast() {
     refuse(OutcomeText::undoTextChanged());
     return;
   }
-  const auto outcome =
-      typedBlindAt_ ? applier_->retypeTrailing(expected, applied.original(), applied.pid,
-                                               keytap::InjectionSubsystem::correction, 64)
-                    : applier_->replaceTrailing(expected, applied.original(), applied.pid, policy,
-                                                keytap::InjectionSubsystem::correction, applied.toLineStart ? 500 : 64);
+  const auto outcome = typedBlindAt_ ? applier_->retypeTrailing(expected, applied.original(), applied.pid,
+                                                                keytap::InjectionSubsystem::correction, 64)
+                                     : applier_->replaceTrailing(expected, applied.original(), applied.pid, policy,
+                                                                 keytap::InjectionSubsystem::correction,
+                                                                 applied.toLineStart ? 500 : 64);
   const auto wait = CorrectionLog::word(applier_->lastSelectionWait());
   if (!outcome.applied) {
     // The correction stays pending: the user can try again.

@@ -254,6 +254,8 @@ AXResult<AXCaretText> LinuxAccessibilityReader::selectionAndTextBefore(const AXE
   // A terminal's screen (VTE's, Konsole's) shows its cells as text: the line the shell drew,
   // not a field the user's word stands in.
   if (TerminalApplications::isTerminalRole(roleName(role))) return AXCaretText{AXRange{}, std::nullopt, true};
+  // A control with the keyboard's focus (a button, a list): no word is typed into it.
+  if (AXCaretText::isControlRole(roleName(role))) return AXCaretText{AXRange{}, std::nullopt, false, true};
   auto ms = remainingMilliseconds(deadline);
   if (!ms) return fail(AXError::cannotComplete);
   // Other toolkits count characters: their offsets are converted from the text before them.

@@ -519,5 +519,41 @@ TEST(LiveTapUpkeep, SwitchingEveryLayoutOffStopsTheTapUntilOneIsBack) {
   EXPECT_EQ(d.tap->starts, 2);
 }
 
+// The keyboard's focus on a control that holds no text (a button of KDE's editor's welcome page):
+// a known application's word, whose caret is not read there, is left as typed and nothing is
+// typed; the log says why.
+TEST_F(LiveInjection_, NothingIsTypedIntoAControlThatHoldsNoText) {
+  shelltest::LogFile log(d.shell.folder.path() / "log");
+  d.accessibility.elements.at("field").desktopRole = "push button";
+  const std::size_t typed = d.typed();
+  typeAndHandOver("ghbdsn", "привіт", 4);
+  d.run();
+  EXPECT_EQ(d.typed(), typed);
+  EXPECT_EQ(d.text(), "ghbdsn ");
+  EXPECT_FALSE(d.app->pending());
+  EXPECT_NE(log.text().find("live.refused reason=noText"), std::string::npos) << log.text();
+}
+
+// A replacement whose caret was read is read again once typed: where the field does not hold it,
+// the log says so and what stands there, never that it was applied.
+TEST_F(LiveInjection_, AReplacementTheFieldDoesNotShowIsNotLoggedAsApplied) {
+  shelltest::LogFile log(d.shell.folder.path() / "log");
+  typeAndHandOver("ghbdsn", "привіт", 4);
+  d.run();
+  ASSERT_EQ(d.text(), "привіт ");
+  EXPECT_NE(log.text().find("live.applied"), std::string::npos) << log.text();
+
+  // An editor that takes the keys but shows none of them (the text stays as typed).
+  d.poster.afterPost = nullptr;
+  typeAndHandOver("cdsn", "світ", 4);
+  d.run();
+  EXPECT_EQ(d.text(), "cdsn ");
+  const std::string said = log.text();
+  EXPECT_NE(said.find("live.unconfirmed word=‹4u16 4g› replacement=‹5u16 5g› caret=caret found=‹5u16 5g›"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("live.applied", said.find("live.unconfirmed")), std::string::npos) << said;
+}
+
 }  // namespace
 }  // namespace morvelt::app::correctiontest

@@ -27,25 +27,6 @@ layout::ExceptionRow neverCorrect(const std::string& word) {
   return layout::ExceptionRow::hardSkip(layout::ExceptionKey{std::nullopt, word}, "", word, 1'700'000'000'000);
 }
 
-// Sends the log to a file for the life of the object.
-class LogFile {
- public:
-  explicit LogFile(std::filesystem::path path) : path_(std::move(path)) {
-    setenv("MORVELT_LOG_FILE", path_.c_str(), 1);
-    DiagnosticLog::reloadConfiguration();
-  }
-  ~LogFile() {
-    unsetenv("MORVELT_LOG_FILE");
-    DiagnosticLog::reloadConfiguration();
-  }
-  LogFile(const LogFile&) = delete;
-  LogFile& operator=(const LogFile&) = delete;
-  [[nodiscard]] std::string text() const { return testing::fileText(path_); }
-
- private:
-  std::filesystem::path path_;
-};
-
 bool showed(const std::vector<std::string>& lines, const std::string& start) {
   return std::ranges::any_of(lines, [&](const std::string& line) { return line.starts_with(start); });
 }

@@ -12,28 +12,6 @@
 namespace morvelt::app::shelltest {
 namespace {
 
-// Sends the log to a file for the life of the object.
-class LogFile {
- public:
-  explicit LogFile(const std::filesystem::path& path) : path_(path) {
-    setenv("MORVELT_LOG_FILE", path.c_str(), 1);
-    DiagnosticLog::reloadConfiguration();
-  }
-  ~LogFile() {
-    unsetenv("MORVELT_LOG_FILE");
-    DiagnosticLog::reloadConfiguration();
-  }
-  [[nodiscard]] std::string text() const {
-    std::ifstream in(path_);
-    std::stringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
-
- private:
-  std::filesystem::path path_;
-};
-
 TEST(LiveCorrection, TheLadderStopsAtTheFirstConditionThatFails) {
   struct Case {
     const char* name;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "LayoutCore/LexiconOracle.h"
 #include "LayoutXkb/InMemoryLayoutSource.h"
 #include "MorveltApp/Core/AppRules/InMemoryApplications.h"
+#include "MorveltApp/Core/Log/DiagnosticLog.h"
 #include "MorveltApp/Core/Login/InMemoryLoginItem.h"
 #include "MorveltApp/Core/Settings/InMemorySettings.h"
 #include "MorveltApp/Core/Shell/AppDelegate.h"
@@ -32,9 +34,29 @@
 #include "Platform/Session/InMemoryInputPermissions.h"
 #include "Platform/Session/InMemorySecureInput.h"
 #include "Platform/Session/InMemoryWakeNotices.h"
+#include "support/FileText.h"
 #include "support/TempFolder.h"
 
 namespace morvelt::app::shelltest {
+
+// Sends the diagnostic log to a file for the life of the object.
+class LogFile {
+ public:
+  explicit LogFile(std::filesystem::path path) : path_(std::move(path)) {
+    setenv("MORVELT_LOG_FILE", path_.c_str(), 1);
+    DiagnosticLog::reloadConfiguration();
+  }
+  ~LogFile() {
+    unsetenv("MORVELT_LOG_FILE");
+    DiagnosticLog::reloadConfiguration();
+  }
+  LogFile(const LogFile&) = delete;
+  LogFile& operator=(const LogFile&) = delete;
+  [[nodiscard]] std::string text() const { return testing::fileText(path_); }
+
+ private:
+  std::filesystem::path path_;
+};
 
 inline constexpr const char* kUS = "com.apple.keylayout.US";
 inline constexpr const char* kUkrainian = "com.apple.keylayout.Ukrainian-PC";

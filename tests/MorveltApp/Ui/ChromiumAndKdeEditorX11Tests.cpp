@@ -1,0 +1,74 @@
+// Live correction where many people type and where it used to destroy what they typed: Chromium
+// (as most people start it, and with --force-renderer-accessibility, as the README asks, where
+// its page's text is on the accessibility bus) and KDE's editor (KWrite: Kate's and KDevelop's
+// editor component). Typed at a person's timing on the core keyboard, as a physical keyboard
+// types, with the session's assistive technologies on. Every key arrives in its place, and every
+// word ends as `--check` makes it, or as typed where the log says why.
+//
+// Chromium takes keys from the last master keyboard the server lists alone: a keyboard of the
+// program's own there made it drop every key the user typed after the program's first
+// correction. KDE's editor (Qt 5, its accessibility on) hands each plain key to the
+// accessibility bus before it acts on it but selects with Shift and the arrows at once: a plain
+// arrow the program typed before them landed after the selection and undid it, and each word
+// stayed with its replacement typed after it.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "TypingRobotDesktopTest.h"
+
+namespace morvelt::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TypingApplication;
+
+class ChromiumAndKdeEditorX11 : public TypingRobotDesktopTest, public ::testing::WithParamInterface<TypingApplication> {
+ protected:
+  void SetUp() override {
+    startBareDesktop(testing::WindowManagerKind::openbox, true);
+    ASSERT_TRUE(desktop_);
+    auto target = testing::TypingTarget::start(GetParam(), *desktop_);
+    ASSERT_TRUE(target) << target.error();
+    target_ = std::move(target.value());
+    startProgramAndRobot(true);
+    ASSERT_TRUE(target_->waitForFocus(5s)) << "the field has the focus again after the program started";
+  }
+};
+
+TEST_P(ChromiumAndKdeEditorX11, EveryKeyStaysInPlaceAndTheWordsAreCorrected) {
+  const auto trials = prepare(
+      {{"uk", "привіт світ я поїду до бабусі в село"}, {"ru", "привет мир как дела"}, {"uk", "сьогодні гарна погода"}});
+  std::mt19937 random(57);
+  for (const auto& trial : trials) {
+    const std::size_t from = log().size();
+    const auto result = typeAndCheck(trial, TypingRobot::Timing::human(), random, true, robot_.get());
+    const std::string said = log().substr(from);
+    // The words were replaced, each one seen in the field afterwards where its caret is read.
+    EXPECT_NE(said.find("live.applied"), std::string::npos) << result.field << "\n" << said;
+    EXPECT_EQ(said.find("live.unconfirmed"), std::string::npos) << result.field << "\n" << said;
+  }
+  // Chromium shows its page only with its accessibility forced on: then the caret is read.
+  // (KDE's editor puts the focus on an element of no text: its words go as a known editor's
+  // unread fresh words do.)
+  if (GetParam() == TypingApplication::chromium) {
+    EXPECT_NE(log().find("live.ax path=neither"), std::string::npos) << "Chromium showed its page: " << log();
+  } else if (GetParam() == TypingApplication::chromiumAccessible) {
+    EXPECT_NE(log().find("confidence=high"), std::string::npos) << "the caret was never read: " << log();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Applications, ChromiumAndKdeEditorX11,
+                         ::testing::Values(TypingApplication::chromium, TypingApplication::chromiumAccessible,
+                                           TypingApplication::kwrite),
+                         [](const ::testing::TestParamInfo<TypingApplication>& param) {
+                           std::string name = testing::typingApplicationName(param.param);
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace morvelt::ui
