@@ -384,11 +384,6 @@ std::optional<std::string> TestDesktop::startDisplay(const TestDesktopOptions& o
     SpawnOptions spawnOptions;
     // -noreset keeps the keymap when the last client disconnects.
     spawnOptions.arguments = {"Xvfb", ":" + number, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"};
-    if (options.framebufferFile) {
-      std::error_code made;
-      std::filesystem::create_directories(root_ / "framebuffer", made);
-      spawnOptions.arguments.insert(spawnOptions.arguments.end(), {"-fbdir", (root_ / "framebuffer").string()});
-    }
     spawnOptions.environment = childEnvironment();
     auto spawned = spawn(spawnOptions, &lastFailure);
     if (!spawned) return "Xvfb: " + lastFailure;
@@ -412,7 +407,6 @@ std::optional<std::string> TestDesktop::startDisplay(const TestDesktopOptions& o
     if (ready) {
       display_ = ":" + number;
       setVariable("DISPLAY", display_);
-      if (options.framebufferFile) framebuffer_ = root_ / "framebuffer" / "Xvfb_screen0";
       return std::nullopt;
     }
     lastFailure = lost ? "display :" + number + " was taken"

@@ -59,9 +59,6 @@ struct TestDesktopOptions {
   // technology that is on leaves it: Firefox and Qt 5 show their text over AT-SPI only then,
   // and read it as they start (implies accessibility).
   bool assistiveTechnologies = false;
-  // Xvfb keeps its screen in a file (-fbdir), with the pointers' cursors drawn in, as no X
-  // request shows them (`framebuffer()`).
-  bool framebufferFile = false;
 
   // The keyboard of a user who types English, Ukrainian and Russian: us, ua(winkeys), ru.
   static TestDesktopOptions threeLanguageKeyboard();
@@ -90,8 +87,6 @@ class TestDesktop {
   // window) and, but for openbox, naming a first window active.
   [[nodiscard]] WindowManagerKind windowManager() const noexcept { return windowManager_; }
   [[nodiscard]] std::chrono::milliseconds windowManagerStartTime() const noexcept { return windowManagerStartTime_; }
-  // The file Xvfb keeps its screen in (XWD), with `framebufferFile`; empty without.
-  [[nodiscard]] const std::filesystem::path& framebuffer() const noexcept { return framebuffer_; }
   // The private HOME; XDG folders live inside it.
   [[nodiscard]] const std::filesystem::path& home() const noexcept { return root_; }
   // The variables a program needs to run on this desktop: DISPLAY, DBUS_SESSION_BUS_ADDRESS,
@@ -148,7 +143,6 @@ class TestDesktop {
   std::string busAddress_;
   WindowManagerKind windowManager_ = WindowManagerKind::none;
   std::chrono::milliseconds windowManagerStartTime_{0};
-  std::filesystem::path framebuffer_;
   xcb_connection_t* probeConnection_ = nullptr;  // its window manager probe's ids stay taken
   EnvironmentChanges environment_;
   std::vector<ProcessRecord> started_;

@@ -1,12 +1,8 @@
 // The typing harness on a test desktop: every window manager starts, runs the screen, names an
 // application's window active and ends with everything it spawned; every typing target takes
-// the robot's keys and reads its field back and empties it without a keyboard; the cursor probe
-// tells a cursor drawn from none.
+// the robot's keys and reads its field back and empties it without a keyboard.
 
 #include <gtest/gtest.h>
-
-#include <xcb/xcb.h>
-#include <xcb/xinput.h>
 
 #include <signal.h>
 
@@ -14,9 +10,6 @@
 #include <cstring>
 #include <iostream>
 
-#include "Platform/Base/UniqueCPtr.h"
-#include "Platform/Linux/X11/BlankCursor.h"
-#include "support/CursorProbe.h"
 #include "support/Eventually.h"
 #include "support/FocusTimeline.h"
 #include "support/TestDesktop.h"
@@ -110,51 +103,6 @@ INSTANTIATE_TEST_SUITE_P(Each, TypingTargets, ::testing::ValuesIn(everyTypingApp
   std::replace(name.begin(), name.end(), '-', '_');
   return name;
 });
-
-// Makes a master pointer named "<name> pointer" and moves it to (x, y); with `blankOnRoot`, gives
-// it a cursor of no pixels over the root window (as the program's own pointer has).
-std::uint16_t makePointer(xcb_connection_t* c, const std::string& name, int x, int y, bool blankOnRoot) {
-  (void)TypingRobot::addMasterPair(c, name);
-  const std::uint16_t pointer = TypingRobot::deviceNamed(c, name + " pointer");
-  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-  if (blankOnRoot) {
-    const xcb_cursor_t cursor = x11::createBlankCursor(c, root);
-    xcb_input_xi_change_cursor(c, root, cursor, pointer);
-  }
-  xcb_input_xi_warp_pointer(c, XCB_NONE, root, 0, 0, 0, 0, x * 65536, y * 65536, pointer);
-  (void)makeUniqueCPtr(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-  return pointer;
-}
-
-TEST(CursorProbe, TellsACursorDrawnOverAWindowFromABlankOneOverTheRoot) {
-  TestDesktopOptions options;
-  options.windowManager = true;
-  options.framebufferFile = true;
-  auto started = TestDesktop::start(options);
-  ASSERT_TRUE(started) << started.error();
-  auto& desktop = *started.value();
-  const UniqueCPtr<xcb_connection_t, xcb_disconnect> connection(xcb_connect(desktop.display().c_str(), nullptr));
-  ASSERT_EQ(xcb_connection_has_error(connection.get()), 0);
-  // In the bottom-right corner over the root, with a blank cursor there: nothing drawn.
-  ASSERT_NE(makePointer(connection.get(), "probe", 1279, 799, true), 0);
-  auto report = CursorProbe::probe(desktop, "probe pointer");
-  ASSERT_TRUE(report.found) << report.describe();
-  EXPECT_EQ(report.x, 1279);
-  EXPECT_EQ(report.y, 799);
-  EXPECT_EQ(report.drawnPixels, 0) << report.describe();
-  EXPECT_EQ(report.opaquePixels, 0) << report.describe();
-  // A window over that corner brings its own cursor: drawn.
-  auto xterm = desktop.launch({"xterm", "-geometry", "40x10-0-0"});
-  ASSERT_TRUE(xterm) << xterm.error();
-  EXPECT_TRUE(eventually(
-      [&] {
-        report = CursorProbe::probe(desktop, "probe pointer");
-        return report.drawnPixels > 0 && report.opaquePixels > 0;
-      },
-      10s))
-      << report.describe();
-  EXPECT_FALSE(CursorProbe::probe(desktop, "no such pointer").found);
-}
 
 }  // namespace
 }  // namespace morvelt::testing

@@ -3,15 +3,18 @@
 // the accessibility bus with the session's assistive technologies on, an unlocked keyring, the
 // window manager of the cell), the application of the cell started into an empty field
 // (tests/support/TypingTarget.h: the Qt 6 test window, Mousepad (GTK 3), FeatherPad (Qt 5),
-// Firefox with a textarea), the program with live correction on, and the typing robot
+// Firefox with a textarea, Chromium with a textarea without and with its accessibility switch,
+// KWrite with a document), the program with live correction on, and the typing robot
 // (tests/support/TypingRobot.h, a person's timing) typing a handful of held-out sentences
 // (tests/fixtures/typing/heldout-sentences.tsv, Ukrainian and Russian in turn, on the English
 // layout) on the keyboard of the cell: a second master keyboard of the robot's own ("second"),
-// or the core XTest keyboard ("core": TypingRobot::onCoreKeyboard, as xdotool or a remote
-// desktop types). The field is read back without typing (the test window's own reports, or
-// AT-SPI). Terminals (tests/support/TerminalTarget.h: xterm, xfce4-terminal, mate-terminal,
-// qterminal, konsole) run `cat > FILE`: each sentence is typed as a line (with a space and
-// Return), and what reached the program is read from FILE.
+// or the core keyboard ("core": TypingRobot::onCoreKeyboard, through the core keyboard's own
+// slave, as a person's keyboard types). Chromium takes keys from the last master keyboard alone:
+// with the robot's second one there, the program's corrections never reach it, and its row says
+// so (0% corrected, no key lost). The field is read back without typing (the test window's own
+// reports, its page's title for Chromium, or AT-SPI). Terminals (tests/support/TerminalTarget.h: xterm, xfce4-terminal,
+// mate-terminal, qterminal, konsole) run `cat > FILE`: each sentence is typed as a line (with a space and Return), and
+// what reached the program is read from FILE.
 //
 // Reported for each cell:
 // - start: how long the window manager, the application (to its field focused) and the program
@@ -26,13 +29,6 @@
 //   manager still names the window typed into active (`_NET_ACTIVE_WINDOW`), as "kept/seen";
 //   "lost" counts the sentences during which it named another window or none at any moment;
 // - focus: the same for the core keyboard's focus (in the window typed into, or its frame);
-// - cursor: whether a cursor of the program's own master pointer ("morvelt pointer") is drawn
-//   on screen, looked at before the typing and after each sentence. Xvfb keeps its screen in a
-//   file with every pointer's cursor drawn in, and takes the cursors out for any request that
-//   reads the screen; with the server grabbed, the region around that pointer read both ways
-//   differs exactly where a cursor is drawn (tests/support/CursorProbe.h). Shown as the most
-//   pixels drawn in one look ("-" none), with the opaque pixels of the cursor the server shows
-//   for that pointer (XFixes) as a second witness;
 // - p50/p95: from the space that ended a corrected word going down to the field showing the
 //   correction, in ms;
 // - the program's reasons for the words it let go (`live.refused`, `live.invalidated`).
@@ -46,7 +42,8 @@
 //   --wm=openbox,metacity,…   MORVELT_MATRIX_WM        window managers (openbox, metacity, mutter,
 //                                                      xfwm4, i3, kwin_x11, fluxbox; all)
 //   --app=mousepad,…          MORVELT_MATRIX_APP       applications (test-window, mousepad,
-//                                                      featherpad, firefox, and the terminals
+//                                                      featherpad, firefox, chromium,
+//                                                      chromium-a11y, kwrite, and the terminals
 //                                                      xterm, xfce4-terminal, mate-terminal,
 //                                                      qterminal, konsole; all)
 //   --keyboard=second,core    MORVELT_MATRIX_KEYBOARD  keyboards (both)
@@ -79,7 +76,6 @@
 #include <string>
 #include <vector>
 
-#include "support/CursorProbe.h"
 #include "support/Eventually.h"
 #include "support/FocusTimeline.h"
 #include "support/LoadedDesktop.h"
@@ -145,7 +141,6 @@ struct CellResult {
   int sentences = 0, words = 0, corrected = 0, leftAsTyped = 0, wrong = 0, checkRight = 0;
   int keyErrors = 0, keyErrorsInCase = 0;
   int corrections = 0, activeKept = 0, focusKept = 0, sentencesLosingActive = 0;
-  int cursorLooks = 0, cursorDrawnMost = 0, cursorOpaqueMost = 0;
   std::map<std::string, int> reasons;
   std::vector<double> latencies;
   int offered = 0, wrongLayout = 0, escapes = 0;  // a terminal's
@@ -162,14 +157,6 @@ struct Run {
   std::map<std::string, WordReadings> expected;
   const KeyboardMap* map = nullptr;
 };
-
-void lookAtCursor(const TestDesktop& desktop, CellResult& result) {
-  const auto report = CursorProbe::probe(desktop, "morvelt pointer");
-  if (!report.found || !report.error.empty()) return;
-  ++result.cursorLooks;
-  result.cursorDrawnMost = std::max(result.cursorDrawnMost, report.drawnPixels);
-  result.cursorOpaqueMost = std::max(result.cursorOpaqueMost, report.opaquePixels);
-}
 
 // Of `errors` keys lost or moved in `text`, typed as `keys` and a space, those only a letter's case
 // tells apart (Shift not seen).
@@ -229,15 +216,13 @@ std::unique_ptr<TypingRobot> startRobot(const TestDesktop& desktop, const Cell& 
   return robot;
 }
 
-// The cell's desktop (with its screen in a file for the cursor probe, `framebuffer`); nothing,
-// with the error, when it did not start.
-std::unique_ptr<TestDesktop> startDesktop(const Cell& cell, bool framebuffer, CellResult& result) {
+// The cell's desktop; nothing, with the error, when it did not start.
+std::unique_ptr<TestDesktop> startDesktop(const Cell& cell, CellResult& result) {
   auto options = TestDesktopOptions::threeLanguageKeyboard();
   options.useWindowManager(cell.windowManager);
   options.accessibility = true;
   options.assistiveTechnologies = true;
   options.keyringPassword = "bench";
-  options.framebufferFile = framebuffer;
   auto started = TestDesktop::start(options);
   if (!started) {
     result.error = started.error();
@@ -252,7 +237,7 @@ std::unique_ptr<TestDesktop> startDesktop(const Cell& cell, bool framebuffer, Ce
 
 CellResult runCell(const Cell& cell, const Run& run) {
   CellResult result;
-  auto desktop = startDesktop(cell, true, result);
+  auto desktop = startDesktop(cell, result);
   if (!desktop) return result;
   auto opened = TypingTarget::start(cell.application, *desktop);
   if (!opened) {
@@ -278,7 +263,6 @@ CellResult runCell(const Cell& cell, const Run& run) {
   auto timeline = std::move(watched.value());
   auto robot = startRobot(*desktop, cell, target->pid(), result);
   if (!robot) return result;
-  lookAtCursor(*desktop, result);
 
   std::mt19937 random(27);
   std::uint32_t typedInto = window;
@@ -339,7 +323,6 @@ CellResult runCell(const Cell& cell, const Run& run) {
       std::fprintf(stderr, "  typed «%s» want «%s» got «%s» (keys %d)\n", run.typed[i].c_str(), expectedText.c_str(),
                    trial.field.c_str(), trial.keyErrors);
     }
-    lookAtCursor(*desktop, result);
   }
   robot.reset();
   timeline.reset();
@@ -358,7 +341,7 @@ CellResult runCell(const Cell& cell, const Run& run) {
 // A terminal running `cat > FILE` in the application's place: each sentence typed as a line.
 CellResult runTerminalCell(const Cell& cell, const Run& run) {
   CellResult result;
-  auto desktop = startDesktop(cell, false, result);
+  auto desktop = startDesktop(cell, result);
   if (!desktop) return result;
   const auto opening = Clock::now();
   auto opened = TerminalTarget::start(*cell.terminal, *desktop);
@@ -442,9 +425,8 @@ std::string percent(int part, int whole) {
 }
 
 void printHeader() {
-  std::printf("%-9s %-12s %-6s %15s %5s %9s %5s %5s %6s %4s %7s %5s %7s %7s %9s\n", "wm", "app", "kbd",
-              "start wm/app/pg", "words", "corrected", "left", "wrong", "check", "keys", "active", "lost", "focus",
-              "cursor", "p50/p95");
+  std::printf("%-9s %-12s %-6s %15s %5s %9s %5s %5s %6s %4s %7s %5s %7s %9s\n", "wm", "app", "kbd", "start wm/app/pg",
+              "words", "corrected", "left", "wrong", "check", "keys", "active", "lost", "focus", "p50/p95");
 }
 
 void printReasons(const CellResult& r) {
@@ -480,20 +462,17 @@ void printRow(const Cell& cell, const CellResult& r) {
     printTerminalRow(cell, r);
     return;
   }
-  char start[32], keys[24], active[16], focus[16], cursor[24], latency[24];
+  char start[32], keys[24], active[16], focus[16], latency[24];
   if (r.keyErrorsInCase > 0) std::snprintf(keys, sizeof keys, "%d (%d case)", r.keyErrors, r.keyErrorsInCase);
   else std::snprintf(keys, sizeof keys, "%d", r.keyErrors);
   std::snprintf(start, sizeof start, "%.1f/%.1f/%.1f", r.windowManagerStart, r.applicationStart, r.programStart);
   std::snprintf(active, sizeof active, "%d/%d", r.activeKept, r.corrections);
   std::snprintf(focus, sizeof focus, "%d/%d", r.focusKept, r.corrections);
-  if (r.cursorLooks == 0) std::snprintf(cursor, sizeof cursor, "?");
-  else if (r.cursorDrawnMost == 0 && r.cursorOpaqueMost == 0) std::snprintf(cursor, sizeof cursor, "-");
-  else std::snprintf(cursor, sizeof cursor, "%dpx/%d", r.cursorDrawnMost, r.cursorOpaqueMost);
   std::snprintf(latency, sizeof latency, "%.0f/%.0f", percentile(r.latencies, 0.5), percentile(r.latencies, 0.95));
-  std::printf("%-9s %-12s %-6s %15s %5d %9s %5d %5d %6s %12s %7s %5d %7s %7s %9s\n",
+  std::printf("%-9s %-12s %-6s %15s %5d %9s %5d %5d %6s %12s %7s %5d %7s %9s\n",
               windowManagerName(cell.windowManager).c_str(), typingApplicationName(cell.application).c_str(),
               keyboard.c_str(), start, r.words, percent(r.corrected, r.words).c_str(), r.leftAsTyped, r.wrong,
-              percent(r.checkRight, r.words).c_str(), keys, active, r.sentencesLosingActive, focus, cursor, latency);
+              percent(r.checkRight, r.words).c_str(), keys, active, r.sentencesLosingActive, focus, latency);
   printReasons(r);
 }
 

@@ -20,6 +20,9 @@ std::vector<Readiness::Blocker> Readiness::blockers(const Facts& facts) {
   if (facts.assistiveTechnologies == AccessibilityStatus::State::on && !facts.restartToShow.empty()) {
     out.push_back(Blocker::restartToShow(facts.restartToShow));
   }
+  if (facts.accessibility && !facts.startWithAccessibility.empty()) {
+    out.push_back(Blocker::startWithAccessibility(facts.startWithAccessibility));
+  }
   if (facts.clipboardFailure) out.push_back(Blocker::clipboard(*facts.clipboardFailure));
   if (facts.loginItem.kind == LoginItem::State::Case::requiresApproval) out.push_back(Blocker::of(Case::loginApproval));
   return out;
@@ -47,6 +50,11 @@ std::string Readiness::Blocker::title() const {
       for (const auto& name : applications) names += (names.empty() ? "" : ", ") + name;
       return l10n::localizedFormat(textDomain, "Restart to let live correction see the cursor: %@", {names});
     }
+    case Case::startWithAccessibility: {
+      std::string names;
+      for (const auto& name : applications) names += (names.empty() ? "" : ", ") + name;
+      return l10n::localizedFormat(textDomain, "Live correction cannot see the cursor in: %@", {names});
+    }
     case Case::clipboard: return l10n::localized(textDomain, "Clipboard history is not working");
     case Case::loginApproval: return l10n::localized(textDomain, "Launch at login is waiting for approval");
   }
@@ -72,6 +80,10 @@ std::string Readiness::Blocker::remedy() const {
                              "Firefox and Qt applications keep their text to themselves:\n"
                              "live correction types there without checking the cursor, or leaves words as typed.");
     case Case::restartToShow: return l10n::localized(textDomain, "They started while accessibility was off.");
+    case Case::startWithAccessibility:
+      return l10n::localized(textDomain,
+                             "Start them with --force-renderer-accessibility\n"
+                             "(add it to the command of their launcher), then they show their text.");
     case Case::clipboard: return failure;
     case Case::loginApproval:
       return l10n::localized(textDomain, "Allow Morvelt in your desktop’s list of programs started at login");
@@ -86,6 +98,7 @@ std::string_view caseName(Readiness::Blocker::Case kind) noexcept {
     case Case::accessibility: return "accessibility";
     case Case::accessibilityOff: return "accessibilityOff";
     case Case::restartToShow: return "restartToShow";
+    case Case::startWithAccessibility: return "startWithAccessibility";
     case Case::clipboard: return "clipboard";
     case Case::loginApproval: return "loginApproval";
   }
@@ -95,7 +108,7 @@ std::string_view caseName(Readiness::Blocker::Case kind) noexcept {
 std::ostream& operator<<(std::ostream& os, const Readiness::Blocker& blocker) {
   os << caseName(blocker.kind);
   if (blocker.kind == Case::clipboard) os << "(\"" << blocker.failure << "\")";
-  if (blocker.kind == Case::restartToShow) {
+  if (blocker.kind == Case::restartToShow || blocker.kind == Case::startWithAccessibility) {
     os << "(";
     for (std::size_t i = 0; i < blocker.applications.size(); ++i) os << (i > 0 ? ", " : "") << blocker.applications[i];
     os << ")";

@@ -23,21 +23,25 @@ struct Readiness {
 
   struct Blocker {
     enum class Case : std::uint8_t {
-      keyboardListening,  // no X11 display with XInput 2.2: live correction hears no key
-      eventPosting,       // no XTEST: no correction or paste can be typed
-      accessibility,      // no AT-SPI bus: corrections cannot read or select text
-      accessibilityOff,   // the session's accessibility is off: some applications keep their text to themselves
-      restartToShow,      // applications that started while it was off (`applications`)
-      clipboard,          // clipboard history failed to start (`failure`)
-      loginApproval,      // launch at login waits for the user's approval
+      keyboardListening,       // no X11 display with XInput 2.2: live correction hears no key
+      eventPosting,            // no XTEST: no correction or paste can be typed
+      accessibility,           // no AT-SPI bus: corrections cannot read or select text
+      accessibilityOff,        // the session's accessibility is off: some applications keep their text to themselves
+      restartToShow,           // applications that started while it was off (`applications`)
+      startWithAccessibility,  // applications that need their own switch to show text (`applications`)
+      clipboard,               // clipboard history failed to start (`failure`)
+      loginApproval,           // launch at login waits for the user's approval
     };
     Case kind = Case::accessibility;
     std::string failure;                    // clipboard only
-    std::vector<std::string> applications;  // restartToShow only: their names
+    std::vector<std::string> applications;  // restartToShow and startWithAccessibility: their names
 
     static Blocker of(Case kind) { return {kind, {}, {}}; }
     static Blocker clipboard(std::string failure) { return {Case::clipboard, std::move(failure), {}}; }
     static Blocker restartToShow(std::vector<std::string> names) { return {Case::restartToShow, {}, std::move(names)}; }
+    static Blocker startWithAccessibility(std::vector<std::string> names) {
+      return {Case::startWithAccessibility, {}, std::move(names)};
+    }
 
     // The warning's title and the remedy (one or more lines, "\n" between them); localised.
     [[nodiscard]] std::string title() const;
@@ -56,10 +60,14 @@ struct Readiness {
     AccessibilityStatus::State assistiveTechnologies = AccessibilityStatus::State::on;
     // The applications, by name, that must start again to show their text since it was switched on.
     std::vector<std::string> restartToShow;
+    // The applications, by name, that showed no text at a live correction because they were not
+    // started with their own accessibility switch (Chromium and the programs built on it).
+    std::vector<std::string> startWithAccessibility;
   };
 
   // In this order: keyboard listening, event posting, accessibility, the session's
-  // accessibility switch off (only while the bus answers), the applications to restart, clipboard
+  // accessibility switch off (only while the bus answers), the applications to restart, those to
+  // start with their own switch (only while the bus answers), clipboard
   // (a failure text, an empty one included), login approval (only `requiresApproval`). Empty:
   // everything works.
   [[nodiscard]] static std::vector<Blocker> blockers(const Facts& facts);

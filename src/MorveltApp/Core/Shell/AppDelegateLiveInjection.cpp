@@ -5,6 +5,7 @@
 
 #include "KeyTapCore/AppRules.h"
 #include "LayoutCore/GuardList.h"
+#include "MorveltApp/Core/Caret/CaretLocator.h"
 #include "MorveltApp/Core/Corrections/CorrectionLog.h"
 #include "MorveltApp/Core/Corrections/OutcomeText.h"
 #include "MorveltApp/Core/Hud/DisplayExcerpt.h"
@@ -135,6 +136,13 @@ void AppDelegate::injectLive(const layout::Correction& given, const std::string&
   CorrectionLog::write(
       LogLine("live.ax", {LogField("path", probe->lastAXPath()), LogField("caret", CorrectionLog::word(reading.caret)),
                           LogField("sameElement", reading.sameElement), LogField("terminal", terminal)}));
+  // Chromium and the programs built on it show a page's text only when started with a switch of
+  // their own: where no element was found the menu tells how to start them.
+  if (const std::string scope = scopeOf(pid); CaretLocator::tier(scope) == CaretLocator::Tier::needsEnhancedFlag) {
+    const bool before = caretNotices_.switchedOff.contains(scope);
+    caretNotices_.elementSeen(scope, probe->lastAXPath() != keytap::CaretProbe::AXPath::neither);
+    if (before != caretNotices_.switchedOff.contains(scope)) refreshMenu();
+  }
 
   switch (LiveInjection::decide(facts)) {
     case LiveInjection::Step::refuseNoEngine:

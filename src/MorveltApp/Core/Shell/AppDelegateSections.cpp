@@ -100,6 +100,13 @@ std::vector<Readiness::Blocker> AppDelegate::readinessBlockers() {
   facts.accessibility = env_.permissions.accessibilityTrusted();
   facts.assistiveTechnologies = accessibilityState();
   facts.restartToShow = applicationsToRestart();
+  for (const auto& id : caretNotices_.switchedOff) {
+    std::string name = appName(id);
+    if (std::find(facts.startWithAccessibility.begin(), facts.startWithAccessibility.end(), name) ==
+        facts.startWithAccessibility.end()) {
+      facts.startWithAccessibility.push_back(std::move(name));
+    }
+  }
   if (const auto* history = clipboardHistory()) {
     if (const auto state = history->state(); state.kind == ClipboardHistory::State::Case::failed) {
       facts.clipboardFailure = state.reason;

@@ -555,5 +555,30 @@ TEST_F(LiveInjection_, AReplacementTheFieldDoesNotShowIsNotLoggedAsApplied) {
   EXPECT_EQ(said.find("live.applied", said.find("live.unconfirmed")), std::string::npos) << said;
 }
 
+// Chromium started without its own accessibility switch shows no element: the menu says how to
+// start it, until a word typed there finds its element.
+TEST_F(LiveInjection_, ChromiumThatShowsNoElementIsNamedInTheMenuWithItsSwitch) {
+  const std::string warning = "⚠︎ Live correction cannot see the cursor in: Chromium";
+  d.shell.front.activate(RunningApplication{"chromium", editorPID, "Chromium"});
+  d.accessibility.errors[InMemoryAccessibilityReader::Request::focusedElement] = AXError::cannotComplete;
+  d.accessibility.errors[InMemoryAccessibilityReader::Request::focusedApplication] = AXError::cannotComplete;
+  const auto handOver = [this] {
+    d.tap->context->wordStarted();
+    d.setText("ghbdsn ");
+    d.tap->context->inject(CorrectionsDesktop::live("ghbdsn", "привіт", 4), shelltest::kUS, editorPID,
+                           std::chrono::milliseconds(400), d.app->profiles().policy("chromium"));
+    d.run();
+  };
+  handOver();
+  const MenuRow* row = findRow(d.views.status.menu, warning);
+  ASSERT_NE(row, nullptr);
+  EXPECT_NE(findRow(d.views.status.menu, "    Start them with --force-renderer-accessibility"), nullptr);
+
+  // Started again with the switch: its field is found.
+  d.accessibility.errors.clear();
+  handOver();
+  EXPECT_EQ(findRow(d.views.status.menu, warning), nullptr);
+}
+
 }  // namespace
 }  // namespace morvelt::app::correctiontest

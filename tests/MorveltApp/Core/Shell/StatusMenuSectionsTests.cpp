@@ -227,7 +227,8 @@ TEST(StatusMenuSections, ReadinessNamesWhatIsMissingAndWhereToSwitchItOn) {
                                  std::string("broken"),
                                  LoginItem::State::requiresApproval(),
                                  AccessibilityStatus::State::off,
-                                 {}}),
+                                 {},
+                                 {"Chromium"}}),
             (std::vector<Readiness::Blocker>{Readiness::Blocker::of(Readiness::Blocker::Case::keyboardListening),
                                              Readiness::Blocker::of(Readiness::Blocker::Case::eventPosting),
                                              Readiness::Blocker::of(Readiness::Blocker::Case::accessibility),
@@ -330,9 +331,11 @@ TEST(Readiness, TheAccessibilitySwitchComesAfterTheBusAndItsRestartsAfterIt) {
   EXPECT_EQ(Readiness::blockers(facts), std::vector<Readiness::Blocker>{});
   facts.assistiveTechnologies = AccessibilityStatus::State::on;
   facts.restartToShow = {"FeatherPad", "Firefox"};
+  facts.startWithAccessibility = {"Chromium"};
   facts.clipboardFailure = "broken";
   EXPECT_EQ(Readiness::blockers(facts),
             (std::vector<Readiness::Blocker>{Readiness::Blocker::restartToShow({"FeatherPad", "Firefox"}),
+                                             Readiness::Blocker::startWithAccessibility({"Chromium"}),
                                              Readiness::Blocker::clipboard("broken")}));
   EXPECT_EQ(Readiness::blockers(facts).front().title(),
             "Restart to let live correction see the cursor: FeatherPad, Firefox");
