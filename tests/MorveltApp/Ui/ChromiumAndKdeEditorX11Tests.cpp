@@ -26,15 +26,7 @@ using testing::TypingApplication;
 
 class ChromiumAndKdeEditorX11 : public TypingRobotDesktopTest, public ::testing::WithParamInterface<TypingApplication> {
  protected:
-  void SetUp() override {
-    startBareDesktop(testing::WindowManagerKind::openbox, true);
-    ASSERT_TRUE(desktop_);
-    auto target = testing::TypingTarget::start(GetParam(), *desktop_);
-    ASSERT_TRUE(target) << target.error();
-    target_ = std::move(target.value());
-    startProgramAndRobot(true);
-    ASSERT_TRUE(target_->waitForFocus(5s)) << "the field has the focus again after the program started";
-  }
+  void SetUp() override { startTypingInto(testing::WindowManagerKind::openbox, GetParam(), true); }
 };
 
 TEST_P(ChromiumAndKdeEditorX11, EveryKeyStaysInPlaceAndTheWordsAreCorrected) {

@@ -46,6 +46,19 @@ class TypingRobotDesktopTest : public ProgramDesktopTest {
     map_ = KeyboardMap::threeLanguage();
     ASSERT_NE(map_, nullptr);
   }
+  // A desktop of its own with the window manager given (and no test window), the application's
+  // field focused, then the program and the robot as above.
+  void startTypingInto(testing::WindowManagerKind windowManager, testing::TypingApplication application,
+                       bool onCoreKeyboard = false, bool assistiveTechnologies = true) {
+    startBareDesktop(windowManager, assistiveTechnologies);
+    ASSERT_TRUE(desktop_);
+    auto target = testing::TypingTarget::start(application, *desktop_);
+    ASSERT_TRUE(target) << target.error();
+    target_ = std::move(target.value());
+    startProgramAndRobot(onCoreKeyboard);
+    ASSERT_TRUE(target_->waitForFocus(std::chrono::seconds(5)))
+        << "the field has the focus again after the program started";
+  }
   void TearDown() override {
     robot_.reset();
     target_.reset();

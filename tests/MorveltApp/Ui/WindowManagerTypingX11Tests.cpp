@@ -22,15 +22,7 @@ using namespace std::chrono_literals;
 class MetacityTypingX11 : public TypingRobotDesktopTest,
                           public ::testing::WithParamInterface<testing::TypingApplication> {
  protected:
-  void SetUp() override {
-    startBareDesktop(testing::WindowManagerKind::metacity, true);
-    ASSERT_TRUE(desktop_);
-    auto target = testing::TypingTarget::start(GetParam(), *desktop_);
-    ASSERT_TRUE(target) << target.error();
-    target_ = std::move(target.value());
-    startProgramAndRobot();
-    ASSERT_TRUE(target_->waitForFocus(5s)) << "the editor's field has the focus again after the program started";
-  }
+  void SetUp() override { startTypingInto(testing::WindowManagerKind::metacity, GetParam()); }
 };
 
 TEST_P(MetacityTypingX11, AnEditorIsCorrectedAndStaysTheActiveWindowWithTheFocus) {
@@ -60,13 +52,7 @@ TEST_P(MetacityTypingX11, AnEditorIsCorrectedAndStaysTheActiveWindowWithTheFocus
 class NoWindowManagerTypingX11 : public TypingRobotDesktopTest {
  protected:
   void SetUp() override {
-    startBareDesktop(testing::WindowManagerKind::none);
-    ASSERT_TRUE(desktop_);
-    auto target = testing::TypingTarget::start(testing::TypingApplication::testWindow, *desktop_);
-    ASSERT_TRUE(target) << target.error();
-    target_ = std::move(target.value());
-    startProgramAndRobot();
-    ASSERT_TRUE(target_->waitForFocus(5s)) << "the field has the focus again after the program started";
+    startTypingInto(testing::WindowManagerKind::none, testing::TypingApplication::testWindow, false, false);
   }
 };
 
