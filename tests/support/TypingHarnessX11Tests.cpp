@@ -49,8 +49,13 @@ TEST_P(WindowManagers, EachRunsTheScreenNamesAWindowActiveAndEndsWithWhatItSpawn
       10s))
       << "active: " << active;
   const auto id = static_cast<std::uint32_t>(std::stoul(active));
-  ASSERT_TRUE(eventually([&] { return timeline.value()->at(std::chrono::steady_clock::now()).active == id; }, 5s));
-  EXPECT_TRUE(timeline.value()->focusWithin(timeline.value()->at(std::chrono::steady_clock::now()), id));
+  // Some name the window active a moment before they give it the focus (fluxbox).
+  EXPECT_TRUE(eventually(
+      [&] {
+        const auto now = timeline.value()->at(std::chrono::steady_clock::now());
+        return now.active == id && timeline.value()->focusWithin(now, id);
+      },
+      5s));
   timeline.value().reset();
   window.value().reset();
 
