@@ -107,6 +107,8 @@ class TypingRobot {
 
   [[nodiscard]] std::uint16_t keyboardID() const noexcept { return keyboard_; }
   [[nodiscard]] std::uint16_t xtestKeyboardID() const noexcept { return xtestKeyboard_; }
+  // On the core keyboard: the keyboard attached to it whose events the robot makes (0 otherwise).
+  [[nodiscard]] std::uint16_t deviceKeyboardID() const noexcept { return deviceKeyboard_; }
 
  private:
   TypingRobot() = default;

@@ -6,8 +6,9 @@
 // user's keys wait and the program's go through, unshifted by a Shift the user holds; at the
 // release the user's come, in order, none lost, a Shift still held still held; a hold the program
 // never releases ends at its limit; and all the while the window is told of no change of focus,
-// a GTK field included. A hold asked for from another thread (a hot key's) begins once the
-// user's keys are up. What the core XTest keyboard carries (xdotool's keys) is never held.
+// a GTK field included. A key that reaches the hold after it ended is typed once. A hold asked
+// for from another thread (a hot key's) begins once the user's keys are up. What the core XTest
+// keyboard carries (xdotool's keys) is never held.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "Platform/Base/UniqueCPtr.h"
 #include "Platform/Linux/Desktop/LinuxKeyEventPoster.h"
 #include "Platform/Linux/Desktop/LinuxKeyEventSource.h"
+#include "Platform/Linux/Desktop/LinuxKeyboardHold.h"
 #include "Platform/Linux/X11/X11Connection.h"
 #include "support/Eventually.h"
 #include "support/TestDesktop.h"
@@ -407,6 +409,55 @@ TEST(LinuxKeyboardHold, TheCoreXTestKeyboardsKeysAreNeverHeld) {
   EXPECT_EQ(holds.current()->settle(1'000'000'000), std::nullopt);
   EXPECT_FALSE(holds.current()->holding());
   EXPECT_TRUE(window.value()->waitForText("plain", "f e", 5s));
+}
+
+// A key the user's keyboard sent as the hold ended reaches the hold after it (the server took it
+// before the ungrab): that keyboard has counted it already, off the core keyboard, so it is let
+// go of there first and then typed; let go of late too, it is let go of.
+TEST(LinuxKeyboardHold, AKeyThatReachesTheHoldAfterItEndedIsTypedOnce) {
+  auto options = testing::TestDesktopOptions::threeLanguageKeyboard();
+  options.windowManager = true;
+  auto started = testing::TestDesktop::start(options);
+  ASSERT_TRUE(started) << started.error();
+  auto desktop = std::move(started.value());
+  auto window = testing::TestWindowProcess::start(desktop->environment(), {"plain"});
+  ASSERT_TRUE(window) << window.error();
+  ASSERT_TRUE(window.value()->waitForFocus("plain", 5s) || window.value()->focused() == "plain");
+  auto robot = testing::TypingRobot::onCoreKeyboard(desktop->display());
+  ASSERT_TRUE(robot) << robot.error();
+  const std::uint16_t keyboard = robot.value()->deviceKeyboardID();
+  ASSERT_NE(keyboard, 0);
+  auto connection = x11::X11Connection::open(desktop->display());
+  ASSERT_TRUE(connection);
+  LinuxKeyboardHold hold(*connection, {});
+
+  // The keyboard off the core keyboard takes the press of b, as it does under a hold.
+  auto other = x11::X11Connection::open(desktop->display());
+  ASSERT_TRUE(other);
+  xcb_connection_t* c = other->get();
+  const std::uint32_t mask = XCB_INPUT_XI_EVENT_MASK_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_KEY_RELEASE;
+  const auto grabbed = makeUniqueCPtr(xcb_input_xi_grab_device_reply(
+      c,
+      xcb_input_xi_grab_device(c, other->root(), XCB_CURRENT_TIME, XCB_NONE, keyboard, XCB_INPUT_GRAB_MODE_22_ASYNC,
+                               XCB_INPUT_GRAB_MODE_22_ASYNC, 0, 1, &mask),
+      nullptr));
+  ASSERT_TRUE(grabbed && grabbed->status == XCB_GRAB_STATUS_SUCCESS);
+  robot.value()->send(kB, true);
+  robot.value()->sync();
+  xcb_input_xi_ungrab_device(c, XCB_CURRENT_TIME, keyboard);
+  (void)makeUniqueCPtr(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  std::this_thread::sleep_for(100ms);
+  window.value()->poll();
+  ASSERT_EQ(window.value()->text("plain"), "") << "the press went to the grab alone";
+
+  hold.captured(keyboard, kB, true);
+  hold.captured(keyboard, kB, false);
+  EXPECT_TRUE(window.value()->waitForText("plain", "b", 5s)) << window.value()->text("plain");
+  const Typist user{*robot.value()};
+  user.type(kC);
+  user.type(kB);
+  EXPECT_TRUE(window.value()->waitForText("plain", "bcb", 5s))
+      << "no key stays down: " << window.value()->text("plain");
 }
 
 }  // namespace
