@@ -722,8 +722,9 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
 
   // Without XFixes nothing announces a new owner: reading the count asks the server who owns
   // the selection and, while the owner stays the same, when it took the selection (its
-  // TIMESTAMP; an owner that never answers it is not asked again). A new owner, or the same
-  // owner with a newer stamp, moves the count; our own writes move it themselves.
+  // TIMESTAMP; an owner that refuses it is not asked again, one that was only slow to answer
+  // is). A new owner, or the same owner with a newer stamp, moves the count; our own writes
+  // move it themselves.
   std::int64_t probe() {
     std::lock_guard lock(readMutex);
     const auto reply =
@@ -737,12 +738,18 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
     if (owner != probedOwner) {
       probedOwner = owner;
       probedStamp = owner == XCB_WINDOW_NONE ? std::nullopt : ownerStamp();
-      probedStampAnswers = probedStamp.has_value();
+      probedStampAnswers = probedStamp.has_value() || fetchFailure == PasteboardReadFailure::notInTime;
       return ++count;
     }
     if (owner == XCB_WINDOW_NONE || !probedStampAnswers) return count.load();
     const auto stamp = ownerStamp();
-    if (!stamp || stamp == probedStamp) return count.load();
+    if (!stamp) {
+      if (fetchFailure != PasteboardReadFailure::notInTime && !probedStamp) probedStampAnswers = false;
+      return count.load();
+    }
+    // A stamp first heard after a slow answer may be the owner's first copy or a newer one: it
+    // moves the count, as a copy read twice costs less than one never read.
+    if (stamp == probedStamp) return count.load();
     probedStamp = stamp;
     return ++count;
   }

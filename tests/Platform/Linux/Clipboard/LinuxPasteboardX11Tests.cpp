@@ -503,11 +503,15 @@ TEST_F(LinuxPasteboardX11, WithoutNoticesNewOwnersAreFoundWhenTheCountIsRead) {
 
   // Another client copies twice from the same window: its stamps tell the copies apart.
   count = board->changeCount();
+  // (An owner slow to tell its stamp, as on a busy machine, is asked again at the next reading.)
+  const auto countBecomes = [&](std::int64_t expected) {
+    return morvelt::testing::eventually([&] { return board->changeCount() == expected; });
+  };
   other->write({{{"public.utf8-plain-text", bytes("first from the same window")}}}, "a");
-  EXPECT_EQ(board->changeCount(), count + 1);
+  EXPECT_TRUE(countBecomes(count + 1)) << board->changeCount();
   EXPECT_TRUE(readsAs("first from the same window"));
   other->write({{{"public.utf8-plain-text", bytes("second from the same window")}}}, "b");
-  EXPECT_EQ(board->changeCount(), count + 2);
+  EXPECT_TRUE(countBecomes(count + 2)) << board->changeCount();
   EXPECT_TRUE(readsAs("second from the same window"));
   EXPECT_EQ(board->changeCount(), count + 2);  // reading again finds nothing new
 
