@@ -510,6 +510,9 @@ TEST_F(LinuxPasteboardX11, WithoutNoticesNewOwnersAreFoundWhenTheCountIsRead) {
   other->write({{{"public.utf8-plain-text", bytes("first from the same window")}}}, "a");
   EXPECT_TRUE(countBecomes(count + 1)) << board->changeCount();
   EXPECT_TRUE(readsAs("first from the same window"));
+  // Two copies in one tick of the server's clock share a stamp, and nothing tells them apart; a
+  // server kept busy (the readings above) lets its clock stand still until it is idle a moment.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   other->write({{{"public.utf8-plain-text", bytes("second from the same window")}}}, "b");
   EXPECT_TRUE(countBecomes(count + 2)) << board->changeCount();
   EXPECT_TRUE(readsAs("second from the same window"));
