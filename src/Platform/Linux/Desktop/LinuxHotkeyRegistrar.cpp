@@ -259,11 +259,17 @@ struct LinuxHotkeyRegistrar::State {
       if (!suspended) (void)take(grab);
       renewed = true;
     }
-    if (!renewed) return;
-    down.fill(false);
-    ++renewals;
-    wake.wake();
+    if (renewed) {
+      down.fill(false);
+      ++renewals;
+    }
+    lookAgain();
   }
+
+  // Main thread, after waiting for replies on the connection: xcb may have read events off the
+  // socket meanwhile (a chord's press that came as the keymap changed) and queued them where
+  // the watcher's poll() cannot see them; it looks again.
+  void lookAgain() { wake.wake(); }
 
   // Grabs a chord's variants; the status of the attempt.
   std::int32_t take(Grab& grab) {
@@ -332,7 +338,7 @@ Result<HotkeyToken, CarbonFailure> LinuxHotkeyRegistrar::registerHotkey(std::uin
   if (!keycode) return fail(CarbonFailure{CarbonFailure::invalidChord});
   State::Grab grab{keyCode, carbonModifiers, carbonID, *keycode, coreModifiers(carbonModifiers, s.bits), {}};
   const std::int32_t status = s.take(grab);
-  s.wake.wake();
+  s.lookAgain();
   if (status != 0) return fail(CarbonFailure{status});
   if (s.suspended) {
     // Taken to learn that it is free; held from when the suspension ends.
@@ -356,6 +362,7 @@ void LinuxHotkeyRegistrar::unregister(const HotkeyToken& token) {
   });
   if (s.usable() && !gone.variants.empty() && !shared) {
     ungrabAll(s.connection->get(), s.connection->root(), gone.keycode, gone.variants);
+    s.lookAgain();
   }
 }
 
@@ -393,7 +400,7 @@ void LinuxHotkeyRegistrar::setSuspended(bool suspended) {
       (void)s.take(grab);
     }
   }
-  s.wake.wake();
+  s.lookAgain();
 }
 
 bool LinuxHotkeyRegistrar::connected() const noexcept { return state_->usable(); }
