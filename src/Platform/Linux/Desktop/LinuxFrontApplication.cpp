@@ -28,7 +28,7 @@ LinuxFrontApplication::LinuxFrontApplication(Options options) : options_(std::mo
   const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
   xcb_change_window_attributes(connection_->get(), connection_->root(), XCB_CW_EVENT_MASK, &mask);
   front_ = resolveActive();
-  if (!wake_.open()) return;
+  if (!wake_.open() || !lookAgain_.open()) return;
   watcher_ = std::thread([this] { watch(); });
 }
 
@@ -138,6 +138,7 @@ std::vector<RunningApplication> LinuxFrontApplication::runningApplications() con
     });
     if (!seen) out.push_back(std::move(app));
   }
+  lookAgain_.wake();
   return out;
 }
 
@@ -187,9 +188,11 @@ void LinuxFrontApplication::watch() {
         const std::uint64_t until = emptySince + options_.settleNS;
         timeout = until > now ? static_cast<int>((until - now + 999'999) / 1'000'000) : 0;
       }
-      pollfd fds[2] = {{connection_->fileDescriptor(), POLLIN, 0}, {wake_.fd(), POLLIN, 0}};
-      if (poll(fds, 2, timeout) < 0 && errno != EINTR) return;
+      pollfd fds[3] = {
+          {connection_->fileDescriptor(), POLLIN, 0}, {wake_.fd(), POLLIN, 0}, {lookAgain_.fd(), POLLIN, 0}};
+      if (poll(fds, 3, timeout) < 0 && errno != EINTR) return;
       if ((fds[1].revents & POLLIN) != 0) return;
+      if ((fds[2].revents & POLLIN) != 0) lookAgain_.drain();
     }
     bool changed = false;
     for (auto event = queued ? std::move(queued) : makeUniqueCPtr(xcb_poll_for_event(c)); event;

@@ -89,6 +89,9 @@ class LinuxFrontApplication final : public FrontApplication {
   // starts).
   std::uint32_t watched_ = 0;
   WakeSignal wake_;
+  // Rung after another thread's round trips on the connection, which may have read the
+  // watcher's notices off the socket into xcb's queue, where its poll() cannot see them.
+  WakeSignal lookAgain_;
   mutable std::mutex mutex_;
   std::optional<RunningApplication> front_;
   ObserverList<std::optional<RunningApplication>> observers_;
