@@ -174,7 +174,14 @@ void TapState::run() {
       // once every event before the answers has been handled.
       if (hold) hold->collect();
       queued = makeUniqueCPtr(xcb_poll_for_queued_event(c));
-      if (!queued && hold && hold->settleIfAnswered()) liftHeldKeys();
+      if (!queued && hold && hold->answeredUnsettled()) {
+        // The keys the user holds down are let go of before whoever waits for the hold types: a
+        // Shift still down would shift the program's letters. (The wait for the server may read
+        // events into the queue.)
+        liftHeldKeys();
+        hold->settleIfAnswered();
+        queued = makeUniqueCPtr(xcb_poll_for_queued_event(c));
+      }
     }
   }
   std::lock_guard lock(doneMutex);

@@ -150,6 +150,18 @@ struct Typist {
   }
 };
 
+// Takes a keyboard for `c` alone, its keys' presses and releases (as a hold does); whether it
+// was free to take.
+bool grabKeyboard(xcb_connection_t* c, xcb_window_t root, std::uint16_t keyboard) {
+  const std::uint32_t mask = XCB_INPUT_XI_EVENT_MASK_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_KEY_RELEASE;
+  const auto grabbed = makeUniqueCPtr(xcb_input_xi_grab_device_reply(
+      c,
+      xcb_input_xi_grab_device(c, root, XCB_CURRENT_TIME, XCB_NONE, keyboard, XCB_INPUT_GRAB_MODE_22_ASYNC,
+                               XCB_INPUT_GRAB_MODE_22_ASYNC, 0, 1, &mask),
+      nullptr));
+  return grabbed && grabbed->status == XCB_GRAB_STATUS_SUCCESS;
+}
+
 // A window with the focus ("plain"), the program's poster and key tap, the window's focus
 // watched, and the user typing on the core keyboard.
 class LinuxKeyboardHoldX11 : public ::testing::Test {
@@ -187,6 +199,19 @@ class LinuxKeyboardHoldX11 : public ::testing::Test {
     poster_.reset();
   }
   [[nodiscard]] Typist user() const { return Typist{*robot_}; }
+  // Waits until the server has ended the hold (its grab of the user's keyboard is gone), so that
+  // the user's next keys are typed after it, not caught by it as it ends.
+  [[nodiscard]] bool holdEnded() const {
+    auto other = x11::X11Connection::open(desktop_->display());
+    if (!other) return false;
+    xcb_connection_t* c = other->get();
+    return testing::eventually([&] {
+      if (!grabKeyboard(c, other->root(), robot_->deviceKeyboardID())) return false;
+      xcb_input_xi_ungrab_device(c, XCB_CURRENT_TIME, robot_->deviceKeyboardID());
+      (void)makeUniqueCPtr(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+      return true;
+    });
+  }
   // The program types `text`.
   void programTypes(const std::string& text) {
     auto program = poster_->createSource(0);
@@ -301,6 +326,7 @@ TEST_F(LinuxKeyboardHoldX11, AShiftHeldAcrossTheWordsEndNeverShiftsTheProgramsKe
   ASSERT_NO_FATAL_FAILURE(programTypes("z"));
   EXPECT_TRUE(window_->waitForText("plain", "A xyb z", 5s)) << window_->text("plain");
   holds_->current()->release();
+  ASSERT_TRUE(holdEnded());
   user.type(kC);
   robot_->send(kShift, false);
   user.type(kD);
@@ -435,13 +461,7 @@ TEST(LinuxKeyboardHold, AKeyThatReachesTheHoldAfterItEndedIsTypedOnce) {
   auto other = x11::X11Connection::open(desktop->display());
   ASSERT_TRUE(other);
   xcb_connection_t* c = other->get();
-  const std::uint32_t mask = XCB_INPUT_XI_EVENT_MASK_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_KEY_RELEASE;
-  const auto grabbed = makeUniqueCPtr(xcb_input_xi_grab_device_reply(
-      c,
-      xcb_input_xi_grab_device(c, other->root(), XCB_CURRENT_TIME, XCB_NONE, keyboard, XCB_INPUT_GRAB_MODE_22_ASYNC,
-                               XCB_INPUT_GRAB_MODE_22_ASYNC, 0, 1, &mask),
-      nullptr));
-  ASSERT_TRUE(grabbed && grabbed->status == XCB_GRAB_STATUS_SUCCESS);
+  ASSERT_TRUE(grabKeyboard(c, other->root(), keyboard));
   robot.value()->send(kB, true);
   robot.value()->sync();
   xcb_input_xi_ungrab_device(c, XCB_CURRENT_TIME, keyboard);
