@@ -408,14 +408,28 @@ TEST_F(LinuxKeyboardHoldX11, AGtkFieldKeepsTheFocusThroughAHoldAndTheProgramsTyp
   EXPECT_EQ(focus_->losses(), std::vector<std::string>{});
 }
 
-TEST(LinuxKeyboardHold, TheCoreXTestKeyboardsKeysAreNeverHeld) {
+// A desktop with a window manager and the test window, its field "plain" with the focus.
+struct PlainDesktop {
+  std::unique_ptr<testing::TestDesktop> desktop;
+  std::unique_ptr<testing::TestWindowProcess> window;
+};
+void startPlainDesktop(PlainDesktop& out) {
   auto options = testing::TestDesktopOptions::threeLanguageKeyboard();
   options.windowManager = true;
   auto started = testing::TestDesktop::start(options);
   ASSERT_TRUE(started) << started.error();
-  auto desktop = std::move(started.value());
-  auto window = testing::TestWindowProcess::start(desktop->environment(), {"plain"});
+  out.desktop = std::move(started.value());
+  auto window = testing::TestWindowProcess::start(out.desktop->environment(), {"plain"});
   ASSERT_TRUE(window) << window.error();
+  out.window = std::move(window.value());
+  ASSERT_TRUE(out.window->waitForFocus("plain", 5s) || out.window->focused() == "plain");
+}
+
+TEST(LinuxKeyboardHold, TheCoreXTestKeyboardsKeysAreNeverHeld) {
+  PlainDesktop plain;
+  ASSERT_NO_FATAL_FAILURE(startPlainDesktop(plain));
+  auto& desktop = plain.desktop;
+  auto& window = plain.window;
   LinuxKeyEventSource::Options listening;
   listening.display = desktop->display();
   LinuxKeyEventSource source(listening);
@@ -434,21 +448,17 @@ TEST(LinuxKeyboardHold, TheCoreXTestKeyboardsKeysAreNeverHeld) {
   ASSERT_TRUE(testing::eventually([&] { return holds.current() != nullptr; }, 5s));
   EXPECT_EQ(holds.current()->settle(1'000'000'000), std::nullopt);
   EXPECT_FALSE(holds.current()->holding());
-  EXPECT_TRUE(window.value()->waitForText("plain", "f e", 5s));
+  EXPECT_TRUE(window->waitForText("plain", "f e", 5s)) << window->text("plain");
 }
 
 // A key the user's keyboard sent as the hold ended reaches the hold after it (the server took it
 // before the ungrab): that keyboard has counted it already, off the core keyboard, so it is let
 // go of there first and then typed; let go of late too, it is let go of.
 TEST(LinuxKeyboardHold, AKeyThatReachesTheHoldAfterItEndedIsTypedOnce) {
-  auto options = testing::TestDesktopOptions::threeLanguageKeyboard();
-  options.windowManager = true;
-  auto started = testing::TestDesktop::start(options);
-  ASSERT_TRUE(started) << started.error();
-  auto desktop = std::move(started.value());
-  auto window = testing::TestWindowProcess::start(desktop->environment(), {"plain"});
-  ASSERT_TRUE(window) << window.error();
-  ASSERT_TRUE(window.value()->waitForFocus("plain", 5s) || window.value()->focused() == "plain");
+  PlainDesktop plain;
+  ASSERT_NO_FATAL_FAILURE(startPlainDesktop(plain));
+  auto& desktop = plain.desktop;
+  auto& window = plain.window;
   auto robot = testing::TypingRobot::onCoreKeyboard(desktop->display());
   ASSERT_TRUE(robot) << robot.error();
   const std::uint16_t keyboard = robot.value()->deviceKeyboardID();
@@ -467,17 +477,16 @@ TEST(LinuxKeyboardHold, AKeyThatReachesTheHoldAfterItEndedIsTypedOnce) {
   xcb_input_xi_ungrab_device(c, XCB_CURRENT_TIME, keyboard);
   (void)makeUniqueCPtr(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
   std::this_thread::sleep_for(100ms);
-  window.value()->poll();
-  ASSERT_EQ(window.value()->text("plain"), "") << "the press went to the grab alone";
+  window->poll();
+  ASSERT_EQ(window->text("plain"), "") << "the press went to the grab alone";
 
   hold.captured(keyboard, kB, true);
   hold.captured(keyboard, kB, false);
-  EXPECT_TRUE(window.value()->waitForText("plain", "b", 5s)) << window.value()->text("plain");
+  EXPECT_TRUE(window->waitForText("plain", "b", 5s)) << window->text("plain");
   const Typist user{*robot.value()};
   user.type(kC);
   user.type(kB);
-  EXPECT_TRUE(window.value()->waitForText("plain", "bcb", 5s))
-      << "no key stays down: " << window.value()->text("plain");
+  EXPECT_TRUE(window->waitForText("plain", "bcb", 5s)) << "no key stays down: " << window->text("plain");
 }
 
 }  // namespace
