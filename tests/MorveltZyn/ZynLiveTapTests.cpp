@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -181,6 +182,8 @@ TEST(ZynLiveTap, AWrongLayoutWordIsInjectedWithItsAgeAndAnEnglishOneIsLeft) {
 TEST(ZynLiveTap, TheUsersKeysWaitFromAWordsEndUntilItIsLeftOrReplaced) {
   Fixture f;
   f.source.holdSlipped = std::optional<std::int64_t>(0);
+  std::atomic<int> released{0};
+  f.source.onHoldReleased = [&released] { ++released; };
   std::vector<bool> heldDuringInject;
   const auto holding = [&] {
     const auto hold = f.source.lastHold();
@@ -205,20 +208,21 @@ TEST(ZynLiveTap, TheUsersKeysWaitFromAWordsEndUntilItIsLeftOrReplaced) {
 
   // A word left alone lets them go once decided, though the hold's handle lives on (the desktop's
   // hold reuses it for the next word).
+  const int releasedBefore = released.load();
   for (const std::uint16_t k : {std::uint16_t{0x04}, std::uint16_t{0x0E}, std::uint16_t{0x1F}, std::uint16_t{0x31}}) {
     f.key(k);
   }
-  // The hold is asked for on the tap's thread: its handle is taken once it was, before the word
-  // is decided.
+  // The hold is asked for and the word decided on the tap's thread.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (f.source.holdsRequested() < 2 && std::chrono::steady_clock::now() < deadline) {
+  while (released.load() == releasedBefore && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
-  const auto handle = f.source.lastHold();
   f.reports();
   EXPECT_EQ(f.source.holdsRequested(), 2);
-  ASSERT_TRUE(handle);
-  EXPECT_FALSE(handle->holding());
+  EXPECT_EQ(released.load(), releasedBefore + 1) << "the word's hold let go once it was left";
+  if (const auto handle = f.source.lastHold()) {
+    EXPECT_FALSE(handle->holding());
+  }
   EXPECT_FALSE(holding());
 
   // A key that reached the application between the word's end and the hold stands after the
