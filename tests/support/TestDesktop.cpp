@@ -484,7 +484,16 @@ std::optional<std::string> TestDesktop::startWindowManager(const TestDesktopOpti
       spawnOptions.arguments = {"kwin_x11", "--replace"};
       changes.emplace_back("QT_QPA_PLATFORM", std::string("xcb"));
       break;
-    case WindowManagerKind::fluxbox: spawnOptions.arguments = {"fluxbox"}; break;
+    case WindowManagerKind::fluxbox: {
+      // Its style sets a wallpaper with a viewer Debian does not install, and the message that it
+      // failed takes the focus from the window a test opened; no wallpaper then.
+      const auto overlay = root_ / ".fluxbox" / "overlay";
+      std::error_code ec;
+      std::filesystem::create_directories(overlay.parent_path(), ec);
+      std::ofstream(overlay) << "background: none\n";
+      spawnOptions.arguments = {"fluxbox"};
+      break;
+    }
     case WindowManagerKind::none: break;
   }
   spawnOptions.environment = environmentWith(changes);

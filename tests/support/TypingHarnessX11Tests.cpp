@@ -50,12 +50,17 @@ TEST_P(WindowManagers, EachRunsTheScreenNamesAWindowActiveAndEndsWithWhatItSpawn
       << "active: " << active;
   const auto id = static_cast<std::uint32_t>(std::stoul(active));
   // Some name the window active a moment before they give it the focus (fluxbox).
+  FocusTimeline::Sample last;
   EXPECT_TRUE(eventually(
       [&] {
-        const auto now = timeline.value()->at(std::chrono::steady_clock::now());
-        return now.active == id && timeline.value()->focusWithin(now, id);
+        last = timeline.value()->at(std::chrono::steady_clock::now());
+        return last.active == id && timeline.value()->focusWithin(last, id);
       },
-      5s));
+      10s))
+      << "window " << id << ", active " << last.active << " ("
+      << desktop.xdotool({"getwindowname", std::to_string(last.active)}).output << "pid "
+      << desktop.xdotool({"getwindowpid", std::to_string(last.active)}).output << "), focus " << last.focus << " in "
+      << last.focusTopLevel << "; test window pid " << window.value()->pid();
   timeline.value().reset();
   window.value().reset();
 
