@@ -42,6 +42,10 @@ Result<std::unique_ptr<TestWindowProcess>, std::string> TestWindowProcess::run(S
                                                                                const std::vector<std::string>& fields,
                                                                                std::chrono::milliseconds timeout) {
   options.captureOutput = true;
+  std::string display;
+  for (const auto& variable : options.environment) {
+    if (variable.rfind("DISPLAY=", 0) == 0) display = variable.substr(8);
+  }
   std::string failure;
   auto spawned = spawn(options, &failure);
   if (!spawned) return fail(std::string("test window did not start: ") + failure);
@@ -62,9 +66,19 @@ Result<std::unique_ptr<TestWindowProcess>, std::string> TestWindowProcess::run(S
       return window;
     }
   }
-  const std::string how = isRunning(window->process_.record)
-                              ? "did not become ready within " + std::to_string(timeout.count() / 1000) + " s"
-                              : std::string("ended as it started");
+  const bool running = isRunning(window->process_.record);
+  std::string how = running ? "did not become ready within " + std::to_string(timeout.count() / 1000) + " s"
+                            : std::string("ended as it started");
+  // Where the desktop's focus was instead, for the failure.
+  if (running && !display.empty()) {
+    const auto named = [&](const char* which) {
+      auto run = runProgram("/usr/bin/xdotool", {which, "getwindowname"}, {{"DISPLAY", display}},
+                            std::chrono::milliseconds(5000));
+      while (!run.output.empty() && run.output.back() == '\n') run.output.pop_back();
+      return run.exitStatus == 0 ? "\"" + run.output + "\"" : std::string("none");
+    };
+    how += "; the focus was in " + named("getwindowfocus") + ", the active window " + named("getactivewindow");
+  }
   return fail("test window " + how + (said.empty() ? std::string() : " (it said: " + said + ")"));
 }
 
