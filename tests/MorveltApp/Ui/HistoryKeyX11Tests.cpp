@@ -84,7 +84,7 @@ class HistoryKeyX11 : public TrayMenuDesktopTest {
     EXPECT_TRUE(testing::eventually(
         [&] {
           rows = openTrayMenu();
-          key("Escape");
+          closeTrayMenu(rows);
           return find(rows, prefix) != nullptr;
         },
         60s, 500ms))
@@ -155,9 +155,19 @@ TEST_F(HistoryKeyX11, AHistoryWhoseKeyIsGoneIsKeptUntilTheUserStartsANewOne) {
   EXPECT_EQ(testing::fileText(folder() / "clip.db"), history);
 
   // "Start a new history…" asks; agreed, the old files go aside and the next copy is kept.
-  auto open = openTrayMenu();
+  // (A menu opened right after another one closed may show its rows on the bus late: it is
+  // opened again.)
+  std::vector<Shown> open;
+  ASSERT_TRUE(testing::eventually(
+      [&] {
+        open = openTrayMenu();
+        if (find(open, "Start a new history…") != nullptr) return true;
+        closeTrayMenu(open);
+        return false;
+      },
+      30s, 500ms))
+      << names(open);
   const Shown* row = find(open, "Start a new history…");
-  ASSERT_NE(row, nullptr) << names(open);
   ASSERT_TRUE(click(*row));
   std::vector<Shown> buttons;
   ASSERT_TRUE(testing::eventually(
@@ -240,7 +250,7 @@ TEST_F(HistoryKeyX11, ADismissedUnlockMakesNoKeyAndTheHistoryOpensOnceUnlocked) 
           if (!answerPrompt(*early, std::nullopt) || !promptGone()) return false;
         }
         rows = openTrayMenu();
-        key("Escape");
+        closeTrayMenu(rows);
         return find(rows, "Clipboard history is not working: the keyring is locked") != nullptr;
       },
       120s, 0ms);
@@ -266,7 +276,7 @@ TEST_F(HistoryKeyX11, ADismissedUnlockMakesNoKeyAndTheHistoryOpensOnceUnlocked) 
   EXPECT_TRUE(testing::eventually(
       [&] {
         unlocked = openTrayMenu();
-        key("Escape");
+        closeTrayMenu(unlocked);
         return find(unlocked, "Quit") != nullptr && find(unlocked, "the rules database did not open") == nullptr;
       },
       60s, 500ms))

@@ -76,6 +76,15 @@ class TrayMenuDesktopTest : public ProgramDesktopTest {
     return rows;
   }
 
+  // Closes a menu `openTrayMenu` left open (its rows) and waits until it is gone: a menu still
+  // closing as the next opens would be counted as that one.
+  void closeTrayMenu(const std::vector<traymenu::Row>& rows) {
+    using namespace std::chrono_literals;
+    const auto open = visibleWindows().size();
+    key("Escape");
+    if (!rows.empty()) (void)testing::eventually([&] { return visibleWindows().size() < open; }, 3s);
+  }
+
   std::shared_ptr<atspi::AtspiFocusWatcher> focus_;
 };
 
