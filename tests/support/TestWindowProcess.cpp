@@ -3,7 +3,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iostream>
 
 namespace morvelt::testing {
 
@@ -51,14 +53,32 @@ Result<std::unique_ptr<TestWindowProcess>, std::string> TestWindowProcess::run(S
   if (!spawned) return fail(std::string("test window did not start: ") + failure);
   std::unique_ptr<TestWindowProcess> window(new TestWindowProcess());
   window->process_ = *spawned;
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const auto now = [] { return std::chrono::steady_clock::now(); };
+  const auto deadline = now() + timeout;
+  // A window manager starved of time now and then leaves a new window unfocused (openbox then
+  // keeps the focus on a window of its own): a quarter of the way in, the window is activated as
+  // a pager or a click would, once, and the test's output says so.
+  const auto nudgeAt = now() + timeout / 4;
+  bool nudged = false;
   bool ready = false;
   std::string said;  // what the window said, for the failure
-  while (std::chrono::steady_clock::now() < deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    auto line = readLine(window->process_.outputFd, left);
-    if (!line) break;
+  while (now() < deadline) {
+    auto until = deadline;
+    if (ready && !nudged && !display.empty()) until = std::min(until, nudgeAt);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now());
+    auto line = readLine(window->process_.outputFd, std::max(left, std::chrono::milliseconds(1)));
+    if (!line) {
+      if (!ready || nudged || display.empty() || now() < nudgeAt || !isRunning(window->process_.record)) break;
+      nudged = true;
+      const EnvironmentChanges on{{"DISPLAY", display}};
+      const auto found = runProgram("/usr/bin/xdotool", {"search", "--pid", std::to_string(window->pid())}, on,
+                                    std::chrono::milliseconds(5000));
+      const auto id = found.output.substr(0, found.output.find('\n'));
+      if (!id.empty())
+        (void)runProgram("/usr/bin/xdotool", {"windowactivate", id}, on, std::chrono::milliseconds(5000));
+      std::cerr << "test window: not focused " << (timeout / 4).count() / 1000 << " s after its start; activated\n";
+      continue;
+    }
     if (line->rfind("ready ", 0) == 0) ready = true;
     if (said.size() < 400) said += (said.empty() ? "" : "; ") + *line;
     window->take(*line);
