@@ -149,10 +149,8 @@ LinuxKeyEventPoster::Engine::Engine(Options options) : options_(std::move(option
   if (connection_->extensionOpcode("XInputExtension") && hasXInput22(*connection_)) {
     pinClientPointer(*connection_);
     const auto devices = inputDevices(*connection_);
-    const auto core = clientKeyboard(*connection_, devices);
-    for (const InputDevice& d : devices) {
-      if (core && d.isXTest() && d.use == InputDevice::Use::slaveKeyboard && d.attachment == *core) coreXTest_ = d.id;
-    }
+    if (const auto core = clientKeyboard(*connection_, devices))
+      coreXTest_ = xtestKeyboardOf(devices, *core).value_or(0);
   }
   if (const auto xkb = x11::setUpXkb(c); xkb && coreXTest_ != 0) {
     // A key the program pressed and has not let go of yet (its process held up on a busy machine

@@ -70,6 +70,13 @@ std::optional<std::uint16_t> clientKeyboard(x11::X11Connection& connection, cons
   return first->id;
 }
 
+std::optional<std::uint16_t> xtestKeyboardOf(const std::vector<InputDevice>& devices, std::uint16_t master) {
+  for (const InputDevice& d : devices) {
+    if (d.isXTest() && d.use == InputDevice::Use::slaveKeyboard && d.attachment == master) return d.id;
+  }
+  return std::nullopt;
+}
+
 namespace {
 
 // One change of the device hierarchy as the server reads it: its type and length in 4-byte

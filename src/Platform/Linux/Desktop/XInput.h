@@ -39,6 +39,9 @@ void pinClientPointer(x11::X11Connection& connection);
 // The master keyboard through which this connection's core input (XTest key events among it)
 // goes: the one paired with its client pointer. Nothing when the server cannot say.
 std::optional<std::uint16_t> clientKeyboard(x11::X11Connection& connection, const std::vector<InputDevice>& devices);
+// The XTest keyboard attached to master keyboard `master`, where that master's XTest key events
+// enter; nothing when it has none.
+std::optional<std::uint16_t> xtestKeyboardOf(const std::vector<InputDevice>& devices, std::uint16_t master);
 
 // Adds a master pointer and keyboard pair: "<name> pointer" and "<name> keyboard", each with an
 // XTest slave ("<name> XTEST keyboard"). Whether the server took the request (it answers first).
