@@ -96,6 +96,7 @@ struct StatusMenuScene::Parts {
     for (const auto& sample : ScreenFixtures::apps()) {
       apps.push_back({sample.bundleID, name(sample.bundleID.c_str()), sample.bundleID});
     }
+    if (trouble == Trouble::accessibilityOffAndCopyTooLarge) apps.push_back({"chromium", "Chromium", "chromium"});
     applications = std::make_shared<app::InMemoryApplications>(std::move(apps));
   }
 
@@ -157,6 +158,8 @@ StatusMenuScene::StatusMenuScene(ScreenLanguage language, Trouble trouble)
   ready_ = p.app->engineSettled();
   // The sample never-correct rules and what was learned from undos.
   p.app->exceptions()->reload(ScreenFixtures::exceptions());
+  // With trouble to tell, Chromium showed no text for a word typed in it too.
+  if (trouble == Trouble::accessibilityOffAndCopyTooLarge) p.app->caretNotices().elementSeen("chromium", false);
   p.app->refreshMenu();
 }
 

@@ -19,7 +19,7 @@ enum class ScreenLanguage : std::uint8_t;
 class StatusMenuScene {
  public:
   // What the menu tells beside the normal start: nothing more, or a session whose accessibility
-  // is off while the last copy was too large to read.
+  // is off while the last copy was too large to read and Chromium showed no text.
   enum class Trouble : std::uint8_t { none, accessibilityOffAndCopyTooLarge };
   explicit StatusMenuScene(ScreenLanguage language, Trouble trouble = Trouble::none);
   ~StatusMenuScene();
