@@ -108,6 +108,9 @@ std::string typingApplicationName(TypingApplication application) {
     case TypingApplication::chromium: return "chromium";
     case TypingApplication::chromiumAccessible: return "chromium-a11y";
     case TypingApplication::kwrite: return "kwrite";
+    case TypingApplication::kate: return "kate";
+    case TypingApplication::geany: return "geany";
+    case TypingApplication::gnomeTextEditor: return "gnome-text-editor";
   }
   return "test-window";
 }
@@ -120,9 +123,10 @@ std::optional<TypingApplication> typingApplicationNamed(const std::string& name)
 }
 
 std::vector<TypingApplication> everyTypingApplication() {
-  return {TypingApplication::testWindow, TypingApplication::mousepad, TypingApplication::featherpad,
-          TypingApplication::firefox,    TypingApplication::chromium, TypingApplication::chromiumAccessible,
-          TypingApplication::kwrite};
+  return {TypingApplication::testWindow,     TypingApplication::mousepad, TypingApplication::featherpad,
+          TypingApplication::firefox,        TypingApplication::chromium, TypingApplication::chromiumAccessible,
+          TypingApplication::kwrite,         TypingApplication::kate,     TypingApplication::geany,
+          TypingApplication::gnomeTextEditor};
 }
 
 Result<std::unique_ptr<TypingTarget>, std::string> TypingTarget::start(TypingApplication application,
@@ -190,16 +194,29 @@ Result<std::unique_ptr<TypingTarget>, std::string> TypingTarget::start(TypingApp
         watchArguments = {"/usr/bin/python3", MORVELT_TITLE_TEXT_WATCH};
         break;
       }
-      case TypingApplication::kwrite: {
-        const auto document = desktop.home() / "kwrite-document.txt";
+      case TypingApplication::kwrite:
+      case TypingApplication::kate: {
+        // As installed: the editor closes a bracket or a quote as it is typed.
+        const auto document = desktop.home() / (name + "-document.txt");
         std::ofstream(document) << "";
-        // The editor closes a bracket as it is typed: the field would hold a key nobody typed.
-        const auto config = desktop.home() / ".config";
-        std::filesystem::create_directories(config);
-        std::ofstream(config / "kwriterc") << "[KTextEditor Document]\nAuto Brackets=false\n"
-                                              "[KTextEditor View]\nAuto Brackets=false\nAuto Completion=false\n";
-        arguments = {"kwrite", document.string()};
+        arguments = application == TypingApplication::kate
+                        ? std::vector<std::string>{"kate", "--new", document.string()}
+                        : std::vector<std::string>{"kwrite", document.string()};
         extra = {{"QT_QPA_PLATFORM", std::string("xcb")}};
+        break;
+      }
+      case TypingApplication::geany: {
+        const auto document = desktop.home() / "geany-document.txt";
+        std::ofstream(document) << "";
+        arguments = {"geany", "--new-instance", document.string()};
+        extra = {{"GDK_BACKEND", std::string("x11")}};
+        break;
+      }
+      case TypingApplication::gnomeTextEditor: {
+        const auto document = desktop.home() / "gnome-text-editor-document.txt";
+        std::ofstream(document) << "";
+        arguments = {"gnome-text-editor", "--standalone", document.string()};
+        extra = {{"GDK_BACKEND", std::string("x11")}};
         break;
       }
       case TypingApplication::testWindow: break;

@@ -40,10 +40,16 @@ enum class TypingApplication {
   // (--force-renderer-accessibility), where its page's text is on the accessibility bus.
   chromium,
   chromiumAccessible,
-  kwrite,  // KDE's editor (its editor component is Kate's and KDevelop's), with an empty document
+  // KDE's editor component in its two programs, as installed (brackets and quotes closed as they
+  // are typed), each with an empty document.
+  kwrite,
+  kate,
+  geany,            // a GTK 3 code editor (Scintilla)
+  gnomeTextEditor,  // a GTK 4 editor
 };
 
-// "test-window", "mousepad", "featherpad", "firefox", "chromium", "chromium-a11y", "kwrite".
+// "test-window", "mousepad", "featherpad", "firefox", "chromium", "chromium-a11y", "kwrite", "kate",
+// "geany", "gnome-text-editor".
 std::string typingApplicationName(TypingApplication application);
 std::optional<TypingApplication> typingApplicationNamed(const std::string& name);
 std::vector<TypingApplication> everyTypingApplication();

@@ -54,6 +54,12 @@
 //                                                      (tests/support/LoadedDesktop.h)
 //   --hogs=N                  MORVELT_MATRIX_HOGS      N busy loops beside the run (e.g. twice
 //                                                      the cores: $((2 * $(nproc))))
+//   --timing=human|fast|mixed MORVELT_MATRIX_TIMING    the robot's pace: a person's (keys held
+//                                                      40-160 ms, 30-250 ms apart), fast bursts
+//                                                      (30-70 ms apart: the next word's keys come
+//                                                      while the last one is replaced), or
+//                                                      mixed (every fifth sentence fast, every
+//                                                      seventh with keys held 150-220 ms)
 //   --logs=FOLDER             MORVELT_MATRIX_LOGS      keeps each cell's program log there
 //                                                      (<wm>-<app>-<keyboard>.log), with the
 //                                                      corrections' timing (correction=debug)
@@ -148,7 +154,8 @@ struct CellResult {
 
 struct Run {
   std::filesystem::path program;
-  std::filesystem::path logs;  // where each cell's log is kept, if anywhere
+  std::string timing = "human";  // human, fast or mixed
+  std::filesystem::path logs;    // where each cell's log is kept, if anywhere
   bool withProgram = true;
   int newWindowEvery = 0;
   std::vector<Sentence> sentences;
@@ -157,6 +164,17 @@ struct Run {
   std::map<std::string, WordReadings> expected;
   const KeyboardMap* map = nullptr;
 };
+
+// The robot's pace for the `index`th sentence of a cell.
+TypingRobot::Timing timingFor(const Run& run, std::size_t index) {
+  if (run.timing == "fast") return TypingRobot::Timing::fast();
+  TypingRobot::Timing timing = TypingRobot::Timing::human();
+  if (run.timing == "mixed") {
+    if (index % 5 == 4) timing = TypingRobot::Timing::fast();
+    if (index % 7 == 6) timing.holdMin = 150, timing.holdMax = 220;
+  }
+  return timing;
+}
 
 // Of `errors` keys lost or moved in `text`, typed as `keys` and a space, those only a letter's case
 // tells apart (Shift not seen).
@@ -287,7 +305,7 @@ CellResult runCell(const Cell& cell, const Run& run) {
     const std::string expectedText = run.withProgram ? want->second.text() : run.typed[i];
     const auto from = Clock::now();
     const auto trial = typeSentence(*robot, target->reader(), TypingTarget::field, *run.map, run.keys[i], expectedText,
-                                    TypingRobot::Timing::human(), random, 4s);
+                                    timingFor(run, i), random, 4s);
     const auto to = Clock::now();
     const std::string said = testing::readWholeFile(log).substr(std::min(logged, testing::readWholeFile(log).size()));
     ++result.sentences;
@@ -363,7 +381,7 @@ CellResult runTerminalCell(const Cell& cell, const Run& run) {
     if (run.keys[i].empty() || want == run.expected.end()) continue;
     const std::size_t logged = testing::readWholeFile(log).size();
     const std::size_t before = lines.size();
-    typeLine(*robot, run.keys[i], TypingRobot::Timing::human(), random);
+    typeLine(*robot, run.keys[i], timingFor(run, i), random);
     lines += run.typed[i] + " \n";
     terminal->waitForWritten(lines, 5s);
     // Each word typed in the wrong layout is offered as its space is typed; Return follows it.
@@ -489,6 +507,11 @@ int main(int argc, char** argv) {
   const int perCell = std::atoi(option(argc, argv, "sentences", "MORVELT_MATRIX_SENTENCES", "4").c_str());
   const int loadedDesktops = std::atoi(option(argc, argv, "loaded", "MORVELT_MATRIX_LOADED", "0").c_str());
   const int hogCount = std::atoi(option(argc, argv, "hogs", "MORVELT_MATRIX_HOGS", "0").c_str());
+  run.timing = option(argc, argv, "timing", "MORVELT_MATRIX_TIMING", "human");
+  if (run.timing != "human" && run.timing != "fast" && run.timing != "mixed") {
+    std::fprintf(stderr, "no timing «%s» (human, fast, mixed)\n", run.timing.c_str());
+    return 2;
+  }
 
   std::vector<WindowManagerKind> windowManagers;
   for (const auto& name : split(option(argc, argv, "wm", "MORVELT_MATRIX_WM", "all"), ',')) {
@@ -580,8 +603,8 @@ int main(int argc, char** argv) {
     loaded = std::move(made.value());
   }
 
-  std::printf("typing matrix: %s, %zu sentences a cell (%s), human timing%s%s\n", run.program.string().c_str(),
-              run.sentences.size(), "Ukrainian and Russian on the English layout",
+  std::printf("typing matrix: %s, %zu sentences a cell (%s), %s timing%s%s\n", run.program.string().c_str(),
+              run.sentences.size(), "Ukrainian and Russian on the English layout", run.timing.c_str(),
               run.withProgram ? "" : ", the robot alone (no program)",
               loaded ? (", beside " + loaded->describe()).c_str() : "");
   const auto began = Clock::now();
