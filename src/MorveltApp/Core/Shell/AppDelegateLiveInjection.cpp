@@ -219,6 +219,18 @@ void AppDelegate::injectLive(const layout::Correction& given, const std::string&
           lastResult_ = OutcomeText::describe(outcome.reason);
           noteRefusal(outcome.reason, lastResult_, pid, scopeOf(pid));
         }
+      } else if (const bool seen = !landed || (landed->caret.kind == keytap::InjectionConfidence::Caret::Kind::caret &&
+                                               landed->trailing &&
+                                               unicode::canonicallyEqual(*landed->trailing, correction.replacement));
+                 !seen) {
+        // Typed, but the field does not show it: said as it is, with what stands there instead.
+        // Nothing the user could undo changed: the correction before stays the one undo takes
+        // back, and neither the status line nor the icon tells of a correction.
+        CorrectionLog::write(LogLine(
+            "live.unconfirmed",
+            {LogField::shape("word", correction.original), LogField::shape("replacement", correction.replacement),
+             LogField("caret", CorrectionLog::word(landed->caret)),
+             LogField::shape("found", landed->trailing.value_or(std::string()))}));
       } else {
         acceptPending();
         const std::string scope = tracker_.current.value_or(std::string());
@@ -239,23 +251,11 @@ void AppDelegate::injectLive(const layout::Correction& given, const std::string&
         if (erasing) typedBlindAt_ = userKeyDowns_->count();
         setRejected(std::nullopt, std::nullopt, {});
         lastResult_ = OutcomeText::correctedWord(DisplayExcerpt::of(correction.original), undoChordText());
-        const bool seen = !landed ||
-                          (landed->caret.kind == keytap::InjectionConfidence::Caret::Kind::caret && landed->trailing &&
-                           unicode::canonicallyEqual(*landed->trailing, correction.replacement));
-        if (seen) {
-          CorrectionLog::write(LogLine(
-              "live.applied",
-              {LogField::shape("word", correction.original), LogField::shape("replacement", correction.replacement),
-               LogField("margin", correction.margin), LogField("confidence", CorrectionLog::word(facts.confidence)),
-               LogField("selectionWait", wait)}));
-        } else {
-          // Typed, but the field does not show it: said as it is, with what stands there instead.
-          CorrectionLog::write(LogLine(
-              "live.unconfirmed",
-              {LogField::shape("word", correction.original), LogField::shape("replacement", correction.replacement),
-               LogField("caret", CorrectionLog::word(landed->caret)),
-               LogField::shape("found", landed->trailing.value_or(std::string()))}));
-        }
+        CorrectionLog::write(
+            LogLine("live.applied",
+                    {LogField::shape("word", correction.original),
+                     LogField::shape("replacement", correction.replacement), LogField("margin", correction.margin),
+                     LogField("confidence", CorrectionLog::word(facts.confidence)), LogField("selectionWait", wait)}));
         // The status line and the icon tell of it; nothing shows at the caret and nothing is
         // spoken, so no chord is taken from the application while the user types on.
         flashCorrection();

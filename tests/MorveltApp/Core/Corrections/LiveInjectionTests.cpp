@@ -535,13 +535,18 @@ TEST_F(LiveInjection_, NothingIsTypedIntoAControlThatHoldsNoText) {
 }
 
 // A replacement whose caret was read is read again once typed: where the field does not hold it,
-// the log says so and what stands there, never that it was applied.
-TEST_F(LiveInjection_, AReplacementTheFieldDoesNotShowIsNotLoggedAsApplied) {
+// the log says so and what stands there, never that it was applied, and nothing the user could
+// undo changed: the correction before it stays the one undo takes back.
+TEST_F(LiveInjection_, AReplacementTheFieldDoesNotShowIsNotLoggedAsAppliedNorOfferedForUndo) {
   shelltest::LogFile log(d.shell.folder.path() / "log");
   typeAndHandOver("ghbdsn", "привіт", 4);
   d.run();
   ASSERT_EQ(d.text(), "привіт ");
   EXPECT_NE(log.text().find("live.applied"), std::string::npos) << log.text();
+  ASSERT_TRUE(d.app->pending());
+  const std::string status = d.app->lastResult();
+  d.run(800);
+  ASSERT_EQ(d.views.status.icon(), StatusSymbol::menubar);
 
   // An editor that takes the keys but shows none of them (the text stays as typed).
   d.poster.afterPost = nullptr;
@@ -553,6 +558,10 @@ TEST_F(LiveInjection_, AReplacementTheFieldDoesNotShowIsNotLoggedAsApplied) {
             std::string::npos)
       << said;
   EXPECT_EQ(said.find("live.applied", said.find("live.unconfirmed")), std::string::npos) << said;
+  ASSERT_TRUE(d.app->pending());
+  EXPECT_EQ(d.app->pending()->corrected(), "привіт ");
+  EXPECT_EQ(d.app->lastResult(), status);
+  EXPECT_EQ(d.views.status.icon(), StatusSymbol::menubar);
 }
 
 // Chromium started without its own accessibility switch shows no element: the menu says how to
