@@ -94,6 +94,9 @@ class TypingRobot {
   std::vector<std::chrono::steady_clock::time_point> play(const std::vector<Event>& events);
   // One key event now.
   void send(std::uint8_t keycode, bool down);
+  // Key repeat on the robot's keyboard (off from the start, as a starved robot would let a key go
+  // late; on for a test of a key held until it repeats), as the server's own repeat makes it.
+  void setKeyRepeat(bool on);
   // Key events sent together: the server takes them one after the other, before any other
   // client's request.
   void burst(const std::vector<std::pair<std::uint8_t, bool>>& events);
@@ -114,8 +117,6 @@ class TypingRobot {
   TypingRobot() = default;
   // A robot with a connection to `display` that speaks XInput 2.
   static Result<std::unique_ptr<TypingRobot>, std::string> connect(const std::string& display);
-  // Key repeat of the keyboard paired with this connection's client pointer and of its slaves.
-  void setKeyRepeat(bool on);
   // One key event on the robot's keyboard (unflushed).
   void fake(std::uint8_t keycode, bool down);
   xcb_connection_t* connection_ = nullptr;

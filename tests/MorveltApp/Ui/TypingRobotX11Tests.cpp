@@ -7,6 +7,11 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdlib>
+
+#include "Platform/Linux/X11/XcbKeyboard.h"
+#include "Platform/Linux/X11/XcbXkb.h"
+
 #include <random>
 #include <thread>
 
@@ -55,6 +60,48 @@ TEST_F(TypingRobotX11, AHeldSpaceStaysAndKeysTypedDuringTheReplacementComeAfterI
   typeAll({{"uk", "привіт світ"}, {"uk", "сьогодні гарна погода"}, {"ru", "Доступно две стратегии"}},
           TypingRobot::Timing::fast(), 2);
   EXPECT_EQ(log().find("live.refused reason=applier"), std::string::npos) << log();
+}
+
+// A key held down at a word's end repeats as the keyboard repeats it without the program: the
+// program types over the word and its space while the user still holds the space, and the space's
+// repeats come after the replacement, as many as the keyboard makes in that time.
+TEST_F(TypingRobotX11, ASpaceHeldAfterACorrectedWordRepeatsAsTheKeyboardRepeatsIt) {
+  auto made = TypingRobot::onCoreKeyboard(desktop_->display());
+  ASSERT_TRUE(made) << made.error();
+  auto& robot = *made.value();
+  ASSERT_TRUE(robot.followFocus());
+  robot.setKeyRepeat(true);
+  robot.sync();
+  auto connection = x11::X11Connection::open(desktop_->display());
+  ASSERT_TRUE(connection);
+  ASSERT_TRUE(x11::setUpXkb(connection->get()));
+  const auto controls = makeUniqueCPtr(xcb_xkb_get_controls_reply(
+      connection->get(), xcb_xkb_get_controls(connection->get(), robot.deviceKeyboardID()), nullptr));
+  ASSERT_TRUE(controls);
+  constexpr auto held = 900ms;
+  // The first space, then one repeat after the delay and each interval after it.
+  const long repeats = (held.count() - controls->repeatDelay) / std::max<long>(controls->repeatInterval, 1);
+  const long expected = 1 + std::max<long>(repeats, 0);
+  ASSERT_GE(expected, 4) << "the server repeats too slowly for the test";
+
+  ASSERT_TRUE(testing::typeText(robot, *map_, "ghbdsn", 60ms));
+  robot.send(65, true);
+  robot.sync();
+  std::this_thread::sleep_for(held);
+  robot.send(65, false);
+  robot.sync();
+  ASSERT_TRUE(field().waitForText("plain", "привіт" + std::string(static_cast<std::size_t>(expected), ' '), 5s) ||
+              testing::eventually([&] { return field().text("plain").rfind("привіт ", 0) == 0; }, 1s))
+      << field().text("plain") << "\n"
+      << log();
+  window_->poll(300ms);
+  const std::string text = field().text("plain");
+  ASSERT_EQ(text.rfind("привіт", 0), 0u) << text << "\n" << log();
+  const auto spaces = static_cast<long>(text.size() - std::string("привіт").size());
+  EXPECT_EQ(text.find_first_not_of(' ', std::string("привіт").size()), std::string::npos) << text;
+  EXPECT_LE(std::abs(spaces - expected), 1)
+      << "«" << text << "»: " << spaces << " spaces, the keyboard makes " << expected << "\n"
+      << log();
 }
 
 TEST_F(TypingRobotX11, HeldOutSentencesAndLanguageSwitchesComeOutAsTheCheckMakesThem) {

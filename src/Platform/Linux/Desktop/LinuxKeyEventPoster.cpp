@@ -21,6 +21,7 @@
 #include "Platform/Linux/Desktop/XInput.h"
 #include "Platform/Linux/X11/KeyboardMapping.h"
 #include "Platform/Linux/X11/ModifierKeys.h"
+#include "Platform/Linux/X11/ProgramGroupLock.h"
 #include "Platform/Linux/X11/X11Connection.h"
 #include "Platform/Linux/X11/XcbKeyboard.h"
 
@@ -436,8 +437,12 @@ bool LinuxKeyEventPoster::Engine::typeText(const SyntheticKeyEvent& event, std::
   // group of the keyboard's state rather than the event's (Qt 5) see it there too. Only
   // characters of no group need a key remapped.
   std::uint32_t typingGroup = group;
+  bool lockedOwn = false;
   const auto lockGroup = [&](std::uint32_t g) {
     if (g == typingGroup) return;
+    // Whoever asks for the user's layout meanwhile is told the user's group.
+    if (!lockedOwn) x11::ProgramGroupLock::begin(userGroup);
+    lockedOwn = true;
     xcb_xkb_latch_lock_state(c, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1, static_cast<std::uint8_t>(g), 0, 0, 0);
     typingGroup = g;
   };
@@ -483,6 +488,10 @@ bool LinuxKeyEventPoster::Engine::typeText(const SyntheticKeyEvent& event, std::
     options_.pause(options_.remappedKeyPauseNS);
   }
   if (typingGroup != group) xcb_xkb_latch_lock_state(c, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1, lockedGroup, 0, 0, 0);
+  if (lockedOwn) {
+    (void)makeUniqueCPtr(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    x11::ProgramGroupLock::end();
+  }
   return made;
 }
 

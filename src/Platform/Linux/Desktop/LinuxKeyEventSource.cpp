@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <xcb/xinput.h>
+#include <xcb/xtest.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include "Platform/Base/SystemClock.h"
@@ -61,12 +62,25 @@ struct TapState {
   std::uint8_t xkbFirstEvent = 0;
   x11::ModifierKeys modifiers;
   std::array<bool, 256> pressed{};
-  // The keyboard (slave) each of the user's keys down came from.
+  // The keyboard (slave) each of the user's keys down came from, and when it went down.
   std::array<std::uint16_t, 256> pressedOn{};
+  std::array<std::uint64_t, 256> pressedAt{};
+  // Keys the user holds past the end of a hold that let go of them on the core keyboard (the
+  // space held at a word's end): the core keyboard no longer repeats them, so the tap types their
+  // repeats itself, at the keyboard's own pace, until the user lets go.
+  struct Repeating {
+    std::uint8_t keycode = 0;
+    std::uint16_t device = 0;
+    std::uint64_t nextNS = 0;
+    std::uint64_t intervalNS = 0;
+  };
+  std::array<Repeating, 8> repeating{};
+  std::size_t repeatingCount = 0;
   // Keys of another master keyboard (a second pointer and keyboard pair): the core keyboard's
   // XKB state, which `modifiers` follows, knows nothing of them, so their modifiers are kept
   // apart and never reset by it.
   std::optional<std::uint16_t> coreKeyboard;
+  std::uint16_t xtestKeyboard = 0;  // the core keyboard's XTest keyboard
   x11::ModifierKeys otherModifiers;
   std::array<bool, 256> otherPressed{};
   std::uint32_t keyboardType = 0;
@@ -114,6 +128,13 @@ struct TapState {
   // Begins the awaited hold when none of the user's keys is down, or gives it up when its time
   // is past.
   void beginAwaitedHold(std::uint64_t nowNS);
+  // Ends the hold on once every key the server sent it has been taken in: the server grabbed (no
+  // other client's key comes meanwhile), a round trip, and every event read before its answer
+  // handled. The keys the user still holds that the hold let go of repeat from then on.
+  void endHold();
+  // Types the repeats that are due of the keys the user holds (`repeating`).
+  void typeRepeats(std::uint64_t nowNS);
+  void stopRepeating(std::uint8_t keycode);
   void deliver(const TapEvent& event) const {
     if (!enabled.load(std::memory_order_acquire)) return;
     if ((deliveredMask & EventType::maskBit(event.type)) == 0) return;
@@ -167,7 +188,8 @@ void TapState::run() {
     timers.runDue(*clock);
     if (hold) {
       beginAwaitedHold(clock->uptimeNanoseconds());
-      hold->expireIfDue(clock->uptimeNanoseconds());
+      if (!broken && hold->shouldEnd(clock->uptimeNanoseconds())) endHold();
+      typeRepeats(clock->uptimeNanoseconds());
     }
     if (!broken) {
       // The answers to a hold's grabs may bring more events with them: the hold is in place
@@ -195,6 +217,9 @@ int TapState::msUntilNextTimer() const {
     // Answers to a hold's grabs that were read along with something else wake no poll.
     if (hold->awaiting()) return 2;
     if (const auto end = hold->deadline()) due = due ? std::min(*due, *end) : *end;
+    for (std::size_t i = 0; i < repeatingCount; ++i) {
+      due = due ? std::min(*due, repeating[i].nextNS) : repeating[i].nextNS;
+    }
     if (awaiting.load(std::memory_order_acquire)) {
       std::lock_guard lock(awaitedMutex);
       if (awaited.hold) due = due ? std::min(*due, awaited.untilNS) : awaited.untilNS;
@@ -278,7 +303,24 @@ void TapState::handleRawKey(const xcb_input_raw_key_press_event_t& raw, bool pre
   // keyboard: their modifiers are nobody else's.
   const auto userData = ownEvents->claim(key, press ? OwnEventRecord::Kind::keyDown : OwnEventRecord::Kind::keyUp, now,
                                          raw.sourceid);
-  const bool ours = userData.has_value();
+  // A key of the user's the program put through itself (a repeat of a key the user holds) counts
+  // as the user's, from the keyboard the key is held on.
+  const bool replayed = userData.has_value() && *userData == OwnEventRecord::userReplay;
+  const bool ours = userData.has_value() && !replayed;
+  std::uint16_t sourceID = raw.sourceid;
+  if (replayed) {
+    for (std::size_t i = 0; i < repeatingCount; ++i) {
+      if (repeating[i].keycode == key) sourceID = repeating[i].device;
+    }
+  } else if (!ours && repeatingCount > 0) {
+    // A repeating key the user lets go of stops; so does every one when the user presses a key
+    // (the keyboard repeats the last key pressed alone), but for a modifier.
+    if (!press) {
+      stopRepeating(key);
+    } else if (!modifiers.isModifierKey(key) && !otherModifiers.isModifierKey(key)) {
+      repeatingCount = 0;
+    }
+  }
   const bool elsewhere = coreKeyboard && raw.deviceid != *coreKeyboard;
   x11::ModifierKeys& mods = elsewhere ? otherModifiers : modifiers;
   std::array<bool, 256>& down = elsewhere ? otherPressed : pressed;
@@ -287,7 +329,8 @@ void TapState::handleRawKey(const xcb_input_raw_key_press_event_t& raw, bool pre
   if (!ours) {
     if (!repeat) mods.key(key, press, down);
     down[keycode] = press;
-    if (!elsewhere) pressedOn[keycode] = raw.sourceid;
+    if (!elsewhere) pressedOn[keycode] = sourceID;
+    if (press && !repeat && !replayed) pressedAt[keycode] = now;
   }
 
   const bool modifierKey = mods.isModifierKey(key);
@@ -305,7 +348,7 @@ void TapState::handleRawKey(const xcb_input_raw_key_press_event_t& raw, bool pre
     e.sourcePID = ownPID;
     e.sourceUserData = *userData;
   } else {
-    if (press && hold) {
+    if (press && hold && !replayed) {
       // A key that reached the application while a hold was being taken.
       if (!modifierKey) hold->pressed(raw.deviceid, raw.sourceid, raw.full_sequence, now);
       hold->refreshFocus();
@@ -331,7 +374,64 @@ void TapState::liftHeldKeys() {
     modifier[count] = modifiers.isModifierKey(keycodes[count]);
     ++count;
   }
-  if (count > 0) hold->liftKeys(keycodes.data(), sources.data(), modifier.data(), count);
+  if (count == 0) return;
+  std::array<bool, 32> lifted{};
+  hold->liftKeys(keycodes.data(), sources.data(), modifier.data(), count, lifted.data());
+  // The core keyboard has let go of them (the modifiers' state follows from the server's notice).
+  for (std::size_t i = 0; i < count; ++i) {
+    if (lifted[i]) pressed[keycodes[i]] = false;
+  }
+}
+
+void TapState::endHold() {
+  xcb_connection_t* c = connection->get();
+  xcb_grab_server(c);
+  (void)makeUniqueCPtr(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  while (const auto event = makeUniqueCPtr(xcb_poll_for_queued_event(c))) handle(event.get());
+  std::array<LinuxKeyboardHold::StillHeld, 8> still{};
+  const std::size_t count = hold->endNow(still.data(), still.size());
+  const std::uint64_t now = clock->uptimeNanoseconds();
+  for (std::size_t i = 0; i < count; ++i) {
+    // The keyboard's own repeat: whether it repeats, that key among them, after what delay and how
+    // often.
+    const auto controls =
+        makeUniqueCPtr(xcb_xkb_get_controls_reply(c, xcb_xkb_get_controls(c, still[i].device), nullptr));
+    if (!controls || (controls->enabledControls & XCB_XKB_BOOL_CTRL_REPEAT_KEYS) == 0) continue;
+    const std::uint8_t k = still[i].keycode;
+    if (((controls->perKeyRepeat[k / 8] >> (k % 8)) & 1) == 0 || repeatingCount == repeating.size()) continue;
+    const std::uint64_t interval = std::max<std::uint64_t>(controls->repeatInterval, 1) * 1'000'000;
+    const std::uint64_t first = pressedAt[k] + std::uint64_t{controls->repeatDelay} * 1'000'000;
+    repeating[repeatingCount++] = Repeating{k, still[i].device, std::max(first, now), interval};
+  }
+}
+
+void TapState::typeRepeats(std::uint64_t nowNS) {
+  if (repeatingCount == 0 || broken) return;
+  xcb_connection_t* c = connection->get();
+  bool sent = false;
+  for (std::size_t i = 0; i < repeatingCount; ++i) {
+    Repeating& r = repeating[i];
+    if (r.nextNS > nowNS) continue;
+    // Pressed and let go of through the core XTest keyboard, as the user's: the applications take
+    // it as a repeat of the key (non-detectable repeats come so), and no key stays down there.
+    ownEvents->record(r.keycode, OwnEventRecord::Kind::keyDown, OwnEventRecord::userReplay, nowNS, xtestKeyboard);
+    xcb_test_fake_input(c, XCB_KEY_PRESS, r.keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    ownEvents->record(r.keycode, OwnEventRecord::Kind::keyUp, OwnEventRecord::userReplay, nowNS, xtestKeyboard);
+    xcb_test_fake_input(c, XCB_KEY_RELEASE, r.keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    sent = true;
+    r.nextNS = std::max(r.nextNS + r.intervalNS, nowNS);
+  }
+  if (sent) xcb_flush(c);
+}
+
+void TapState::stopRepeating(std::uint8_t keycode) {
+  for (std::size_t i = 0; i < repeatingCount;) {
+    if (repeating[i].keycode == keycode) {
+      repeating[i] = repeating[--repeatingCount];
+    } else {
+      ++i;
+    }
+  }
 }
 
 void TapState::beginAwaitedHold(std::uint64_t nowNS) {
@@ -355,6 +455,7 @@ void TapState::beginAwaitedHold(std::uint64_t nowNS) {
   // Given up (a key stayed down): it never settles, and the program types as it would unheld.
   due->beginWith([&]() -> std::shared_ptr<KeyboardHold> {
     if (limitNS == 0) return nullptr;
+    repeatingCount = 0;
     return hold->begin(limitNS, sinceNS);
   });
 }
@@ -419,6 +520,8 @@ class XInputTap final : public KeyEventTap {
   [[nodiscard]] bool isTapThread() const override { return std::this_thread::get_id() == state_->threadID.load(); }
   std::shared_ptr<KeyboardHold> holdKeys(std::uint64_t limitNS, std::uint64_t sinceNS) override {
     if (!state_->hold || !isTapThread()) return nullptr;
+    // The user's keys wait from here on, the repeats of a key held among them.
+    state_->repeatingCount = 0;
     return state_->hold->begin(limitNS, sinceNS);
   }
   std::shared_ptr<KeyboardHold> holdKeysOnceUp(std::uint64_t limitNS, std::uint64_t withinNS) override {
@@ -505,7 +608,9 @@ std::unique_ptr<KeyEventTap> LinuxKeyEventSource::createListenOnlyTap(std::uint6
   state->modifiers.synchronise(c, state->pressed);
   state->keyboardType = x11::keyboardTypeOf(*state->connection);
   pinClientPointer(*state->connection);
-  state->coreKeyboard = clientKeyboard(*state->connection, inputDevices(*state->connection));
+  const auto devices = inputDevices(*state->connection);
+  state->coreKeyboard = clientKeyboard(*state->connection, devices);
+  if (state->coreKeyboard) state->xtestKeyboard = xtestKeyboardOf(devices, *state->coreKeyboard).value_or(0);
   if (state->coreKeyboard) {
     // The hold follows the keyboards as they come and go.
     struct {
@@ -514,7 +619,10 @@ std::unique_ptr<KeyEventTap> LinuxKeyEventSource::createListenOnlyTap(std::uint6
     } hierarchy{{XCB_INPUT_DEVICE_ALL, 1}, XCB_INPUT_XI_EVENT_MASK_HIERARCHY};
     xcb_input_xi_select_events(c, state->connection->root(), 1, &hierarchy.head);
     state->hold = std::make_unique<LinuxKeyboardHold>(
-        *state->connection, LinuxKeyboardHold::Options{options_.clock, options_.beforeRelease, options_.ownEvents});
+        *state->connection, LinuxKeyboardHold::Options{options_.clock, options_.beforeRelease, options_.ownEvents,
+                                                       [weak = std::weak_ptr<TapState>(state)] {
+                                                         if (const auto s = weak.lock()) s->wake();
+                                                       }});
   }
   xcb_flush(c);
 

@@ -22,6 +22,9 @@ class OwnEventRecord {
  public:
   enum class Kind : std::uint8_t { keyDown = 1, keyUp = 2, flagsChanged = 3 };
   static constexpr std::size_t capacity = 256;
+  // The user data of a key of the user's that the program put through to the applications itself
+  // (a release the keyboard hold gives back): the user's key, not the program's.
+  static constexpr std::int64_t userReplay = -1;
   static constexpr std::uint64_t matchWindowNS = 1'000'000'000;
 
   OwnEventRecord() = default;

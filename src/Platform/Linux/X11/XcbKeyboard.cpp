@@ -2,6 +2,8 @@
 
 #include <xkbcommon/xkbcommon-x11.h>
 
+#include "Platform/Linux/X11/ProgramGroupLock.h"
+
 namespace morvelt::x11 {
 
 std::optional<XkbExtension> setUpXkb(xcb_connection_t* c) {
@@ -55,9 +57,11 @@ std::unique_ptr<XcbKeyboard> XcbKeyboard::connect(const std::string& display) {
 }
 
 std::optional<std::uint32_t> XcbKeyboard::currentGroup() {
-  const auto state = xkbState(connection(), static_cast<xcb_xkb_device_spec_t>(deviceID_));
-  if (!state) return std::nullopt;
-  return state->group;
+  return ProgramGroupLock::userGroup([this]() -> std::optional<std::uint32_t> {
+    const auto state = xkbState(connection(), static_cast<xcb_xkb_device_spec_t>(deviceID_));
+    if (!state) return std::nullopt;
+    return state->group;
+  });
 }
 
 bool XcbKeyboard::lockGroup(std::uint32_t group) {

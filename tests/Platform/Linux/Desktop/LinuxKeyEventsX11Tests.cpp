@@ -7,6 +7,7 @@
 #include <xcb/xinput.h>
 #include <xcb/xtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "Platform/Base/InMemoryClock.h"
@@ -302,6 +304,41 @@ TEST_F(LinuxKeyEventsX11, TextIsTypedInAnyGroupAndControlCharactersAreRefused) {
   const auto map = testing::runProgram("/usr/bin/xkbcomp", {"-xkb", desktop_->display(), "-"}, desktop_->environment());
   ASSERT_EQ(map.exitStatus, 0) << map.errors;
   EXPECT_EQ(map.output.find("U1F600"), std::string::npos);
+}
+
+// The program types another layout's characters with that layout's group locked for a moment:
+// whoever reads the group to know the user's layout meanwhile (the layout catalog, whose change of
+// layout drops the word being typed) reads the user's, never the program's.
+TEST_F(LinuxKeyEventsX11, TheUsersGroupIsReadAsTheUsersWhileTheProgramTypesInAnother) {
+  auto window = TestWindowProcess::start(desktop_->environment(), {"plain"});
+  ASSERT_TRUE(window) << window.error();
+  LinuxKeyEventPoster poster(posterOptions());
+  auto source = poster.createSource(0x4D56000000000000LL);
+  ASSERT_TRUE(source);
+  auto reader = x11::XcbKeyboard::connect(desktop_->display());
+  ASSERT_TRUE(reader);
+  std::atomic<bool> typing{true};
+  std::atomic<int> reads{0};
+  std::atomic<int> others{0};
+  std::thread watcher([&] {
+    while (typing.load()) {
+      if (reader->currentGroup() != std::optional<std::uint32_t>(0)) ++others;
+      ++reads;
+    }
+  });
+  std::string expected;
+  for (int i = 0; i < 30; ++i) {
+    SyntheticKeyEvent e{SyntheticKeyEvent::Kind::keyDown, 0, 0, "привіт ", 0};
+    ASSERT_TRUE(source->post(e, EventTapLocation::hid));
+    SyntheticKeyEvent up{SyntheticKeyEvent::Kind::keyUp, 0, 0, "", 0};
+    source->post(up, EventTapLocation::hid);
+    expected += "привіт ";
+  }
+  EXPECT_TRUE(window.value()->waitForText("plain", expected, 10s)) << window.value()->text("plain");
+  typing = false;
+  watcher.join();
+  EXPECT_GT(reads.load(), 30);
+  EXPECT_EQ(others.load(), 0) << "of " << reads.load() << " reads";
 }
 
 TEST_F(LinuxKeyEventsX11, ShiftAndLeftSelectWhatTheTextReplaces) {
