@@ -22,14 +22,15 @@ bool hasLineBreak(std::string_view text) {
   return false;
 }
 
-// The selection chord for n characters.
-void appendChord(std::vector<SyntheticEvent>& events, std::int64_t n, const Gaps& gaps) {
+// The selection chord for n characters before the caret (after it with the Right arrow).
+void appendChord(std::vector<SyntheticEvent>& events, std::int64_t n, const Gaps& gaps,
+                 std::uint16_t arrow = vkLeftArrow) {
   if (n <= 0) return;
   events.reserve(events.size() + static_cast<std::size_t>(n) * (gaps.keyToKey > 0 ? 2 : 1) + 5);
   events.push_back(SyntheticEvent::flagsChange(EventFlags::shift));
   for (std::int64_t i = 0; i < n; ++i) {
     if (i > 0 && gaps.keyToKey > 0) events.push_back(SyntheticEvent::gap(gaps.keyToKey));
-    events.push_back(SyntheticEvent::key(vkLeftArrow, EventFlags::shift));
+    events.push_back(SyntheticEvent::key(arrow, EventFlags::shift));
   }
   if (gaps.afterChord > 0) events.push_back(SyntheticEvent::gap(gaps.afterChord));
   events.push_back(SyntheticEvent::flagsChange(0));
@@ -101,6 +102,15 @@ Result<ApplyPlan, PlanError> selection(std::string_view selecting, std::int64_t 
   plan.subsystem = subsystem;
   plan.expectedFrontPID = frontPID;
   plan.selectionGraphemes = *g;
+  return plan;
+}
+
+ApplyPlan erasingAfter(std::int64_t count, const Gaps& gaps, InjectionSubsystem subsystem, std::int32_t frontPID) {
+  ApplyPlan plan;
+  appendChord(plan.events, count, gaps, vkRightArrow);
+  if (count > 0) plan.events.push_back(SyntheticEvent::key(vkBackspace, 0));
+  plan.subsystem = subsystem;
+  plan.expectedFrontPID = frontPID;
   return plan;
 }
 

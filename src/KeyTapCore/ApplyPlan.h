@@ -110,6 +110,9 @@ Result<ApplyPlan, PlanError> mechanismB(std::string_view replacement, std::strin
 // terminal hands them to the program running in it as escape sequences).
 Result<ApplyPlan, PlanError> erasing(std::string_view replacement, std::string_view erasing, std::int64_t limit,
                                      InjectionSubsystem subsystem, std::int32_t frontPID);
+// Selects `count` characters after the caret with Shift and the Right arrow and erases them with
+// one Backspace press: what an editor put after the caret on its own (a closing bracket).
+ApplyPlan erasingAfter(std::int64_t count, const Gaps& gaps, InjectionSubsystem subsystem, std::int32_t frontPID);
 // Only selects `selecting`.
 Result<ApplyPlan, PlanError> selection(std::string_view selecting, std::int64_t selectionLimit, const Gaps& gaps,
                                        InjectionSubsystem subsystem, std::int32_t frontPID);

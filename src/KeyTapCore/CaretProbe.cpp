@@ -82,20 +82,20 @@ bool CaretProbe::anchorToFocused(std::optional<std::int32_t> pid) {
   return anchor_.has_value();
 }
 
-CaretProbe::Reading CaretProbe::read(std::int64_t span, std::optional<std::int32_t> pid) {
+CaretProbe::Reading CaretProbe::read(std::int64_t span, std::optional<std::int32_t> pid, std::int64_t afterSpan) {
   using Caret = InjectionConfidence::Caret;
   const std::optional<AXElement> element = lookup(pid);
   if (span < 1 || !ax_.isProcessTrusted() || !element) return {Caret::unavailable(), std::nullopt, std::nullopt};
   if (anchor_ && *element != *anchor_) return {Caret::unavailable(), std::nullopt, false};
   const std::optional<bool> same = anchor_ ? std::optional(true) : std::nullopt;
-  auto read = ax_.selectionAndTextBefore(*element, span, messagingTimeout);
+  auto read = ax_.selectionAndTextBefore(*element, span, messagingTimeout, afterSpan);
   if (!read) return {Caret::unavailable(), std::nullopt, same};
   if (read.value().terminal) return {Caret::unavailable(), std::nullopt, same, true};
   if (read.value().control) return {Caret::unavailable(), std::nullopt, same, false, true};
   const AXRange range = read.value().selection;
   if (range.location == 0 && range.length == 0) return {Caret::zeroZero(), std::nullopt, same};
   if (range.length > 0) return {Caret::selection(range.length), std::nullopt, same};
-  return {Caret::at(range.location), std::move(read.value().before), same};
+  return {Caret::at(range.location), std::move(read.value().before), same, false, false, std::move(read.value().after)};
 }
 
 namespace RevertGuard {

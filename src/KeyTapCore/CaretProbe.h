@@ -76,6 +76,8 @@ class CaretProbe {
     // The focused element is a control that holds no text (a button, a list): nothing typed
     // there is an edit of a word.
     bool noText = false;
+    // The text just after the caret, where it was asked for and read.
+    std::optional<std::string> after = std::nullopt;
     friend bool operator==(const Reading&, const Reading&) = default;
   };
 
@@ -86,8 +88,9 @@ class CaretProbe {
   // Anchors the probe to the focused element; whether one was found.
   bool anchorToFocused(std::optional<std::int32_t> pid);
   void clearAnchor() noexcept { anchor_.reset(); }
-  // The caret after `span` UTF-16 units just typed, and those units.
-  Reading read(std::int64_t span, std::optional<std::int32_t> pid);
+  // The caret after `span` UTF-16 units just typed, and those units; with `afterSpan`, as many
+  // units after the caret too.
+  Reading read(std::int64_t span, std::optional<std::int32_t> pid, std::int64_t afterSpan = 0);
   [[nodiscard]] AXPath lastAXPath() const noexcept { return lastAXPath_; }
   [[nodiscard]] const std::optional<AXElement>& anchor() const noexcept { return anchor_; }
 

@@ -283,8 +283,8 @@ ApplyOutcome TextApplier::replaceTrailing(std::string_view typed, std::string_vi
   return apply(replacement, typed, subsystem, expectedPID, std::nullopt, selectionLimit, kept);
 }
 
-ApplyOutcome TextApplier::retypeTrailing(std::string_view typed, std::string_view replacement,
-                                         std::int32_t expectedPID, InjectionSubsystem subsystem, std::int64_t limit) {
+ApplyOutcome TextApplier::retypeTrailing(std::string_view typed, std::string_view replacement, std::int32_t expectedPID,
+                                         InjectionSubsystem subsystem, std::int64_t limit) {
   lastSelectionWait_.reset();
   if (auto refusal = preflight(expectedPID, std::nullopt)) return ApplyOutcome::refused(*refusal);
   auto plan = ApplyPlanBuilder::erasing(replacement, typed, limit, subsystem, expectedPID);
@@ -331,6 +331,17 @@ ApplyOutcome TextApplier::moveCaretLeft(std::int64_t count, std::int32_t expecte
   const PostOutcome outcome = poster_->post(plan);
   lastArrowsPosted_ = (poster_->lastRunPosted() + 1) / 2;
   return fromPost(outcome);
+}
+
+ApplyOutcome TextApplier::eraseAfterCaret(std::int64_t count, std::int32_t expectedPID) {
+  lastSelectionWait_.reset();
+  if (count < 1) return ApplyOutcome::appliedWith(0);
+  if (auto refusal = preflight(expectedPID, std::nullopt)) return ApplyOutcome::refused(*refusal);
+  const ApplyPlan plan = ApplyPlanBuilder::erasingAfter(count, Gaps::defaults(), InjectionSubsystem::correction,
+                                                        expectedPID);
+  if (secureInput_()) return ApplyOutcome::refused(Kind::secureInput);
+  arm_(expectedPID);
+  return fromPost(poster_->post(plan));
 }
 
 std::optional<RefusalReason> TextApplier::collapse(InjectionSubsystem subsystem, std::int32_t expectedPID,

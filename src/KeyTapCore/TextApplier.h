@@ -154,6 +154,9 @@ class TextApplier {
   ApplyOutcome retypeTrailing(std::string_view typed, std::string_view replacement, std::int32_t expectedPID,
                               InjectionSubsystem subsystem, std::int64_t limit);
   ApplyOutcome moveCaretLeft(std::int64_t count, std::int32_t expectedPID);
+  // Erases the `count` characters right after the caret (Shift and the Right arrow, then one
+  // Backspace): the closing brackets an editor put there on its own.
+  ApplyOutcome eraseAfterCaret(std::int64_t count, std::int32_t expectedPID);
 
   [[nodiscard]] const std::optional<SelectionWait::Outcome>& lastSelectionWait() const noexcept {
     return lastSelectionWait_;

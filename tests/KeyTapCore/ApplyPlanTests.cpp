@@ -112,4 +112,15 @@ TEST(ApplyPlan, SelectionOnlyAndCollapse) {
   EXPECT_EQ(c.events, std::vector<SyntheticEvent>{SyntheticEvent::key(vkRightArrow, 0)});
   EXPECT_EQ(c.selectionGraphemes, 0);
   EXPECT_EQ(c.expectedFrontPID, 9);
+
+  // Characters after the caret go with Shift and the Right arrow, then one Backspace.
+  const ApplyPlan e = ApplyPlanBuilder::erasingAfter(2, Gaps::defaults(), InjectionSubsystem::correction, 9);
+  const std::vector<SyntheticEvent> erasing{SyntheticEvent::flagsChange(EventFlags::shift),
+                                            SyntheticEvent::key(vkRightArrow, EventFlags::shift),
+                                            SyntheticEvent::key(vkRightArrow, EventFlags::shift),
+                                            SyntheticEvent::gap(Gaps::defaults().afterChord),
+                                            SyntheticEvent::flagsChange(0),
+                                            SyntheticEvent::key(vkBackspace, 0)};
+  EXPECT_EQ(e.events, erasing);
+  EXPECT_TRUE(ApplyPlanBuilder::erasingAfter(0, Gaps::defaults(), InjectionSubsystem::correction, 9).events.empty());
 }

@@ -86,7 +86,8 @@ class InMemoryAccessibilityReader final : public AccessibilityReader {
   AXResult<std::string> selectedText(const AXElement& element, float timeout) override;
   AXResult<std::string> stringForRange(const AXElement& element, AXRange range, float timeout) override;
   // An element whose desktop role is a terminal's answers as a terminal's screen.
-  AXResult<AXCaretText> selectionAndTextBefore(const AXElement& element, std::int64_t span, float timeout) override;
+  AXResult<AXCaretText> selectionAndTextBefore(const AXElement& element, std::int64_t span, float timeout,
+                                               std::int64_t afterSpan = 0) override;
 
  private:
   // Counts the request, runs the hook, spends its answer time; an error when it fails.

@@ -7,7 +7,13 @@
 //
 // Chromium takes keys from the last master keyboard the server lists alone: a keyboard of the
 // program's own there made it drop every key the user typed after the program's first
-// correction. KDE's editor (Qt 5, its accessibility on) hands each plain key to the
+// correction.
+//
+// KDE's editor as installed closes a bracket or a quote as it is typed, in KWrite and in Kate
+// (whose tabs and status bar buttons Qt 5 marks focused along with the view: its words were taken
+// for typed into a button and left). A bracket typed for a letter of the other layout ("ghbt[fkb"
+// for "приехали") left its closer behind the corrected word, and a quote the replacement typed
+// («"Добре,») was closed by a second one. KDE's editor (Qt 5, its accessibility on) hands each plain key to the
 // accessibility bus before it acts on it but selects with Shift and the arrows at once: a plain
 // arrow the program typed before them landed after the selection and undid it, and each word
 // stayed with its replacement typed after it.
@@ -50,6 +56,33 @@ TEST_P(ChromiumAndKdeEditorX11, EveryKeyStaysInPlaceAndTheWordsAreCorrected) {
     EXPECT_NE(log().find("confidence=high"), std::string::npos) << "the caret was never read: " << log();
   }
 }
+
+class KdeEditorAsInstalledX11 : public TypingRobotDesktopTest, public ::testing::WithParamInterface<TypingApplication> {
+ protected:
+  void SetUp() override { startTypingInto(testing::WindowManagerKind::openbox, GetParam(), true); }
+};
+
+TEST_P(KdeEditorAsInstalledX11, BracketsAndQuotesTheEditorClosesLeaveNothingBehindTheCorrectedWords) {
+  const auto trials = prepare({{"ru", "приехали \"Добре, так хорошо"},
+                               {"uk", "Це стосується таких системних викликів"},
+                               {"ru", "Не все приложения поддерживают все схемы"}});
+  std::mt19937 random(61);
+  for (const auto& trial : trials) {
+    const std::size_t from = log().size();
+    const auto result = typeAndCheck(trial, TypingRobot::Timing::human(), random, true, robot_.get());
+    const std::string said = log().substr(from);
+    EXPECT_NE(said.find("live.applied"), std::string::npos) << result.field << "\n" << said;
+    EXPECT_EQ(said.find("live.refused reason=noText"), std::string::npos) << result.field << "\n" << said;
+  }
+  EXPECT_NE(log().find("live.closers added=1"), std::string::npos) << log();
+  EXPECT_NE(log().find("stray=1"), std::string::npos) << log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Editors, KdeEditorAsInstalledX11,
+                         ::testing::Values(TypingApplication::kwrite, TypingApplication::kate),
+                         [](const ::testing::TestParamInfo<TypingApplication>& param) {
+                           return testing::typingApplicationName(param.param);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Applications, ChromiumAndKdeEditorX11,
                          ::testing::Values(TypingApplication::chromium, TypingApplication::chromiumAccessible,

@@ -336,6 +336,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // How long a live replacement is looked for in the field after it was typed, the user's keys
   // still held.
   static constexpr std::chrono::milliseconds replacementReadLimit{200};
+  // How many UTF-16 units after the caret a live word's caret check reads: the closing brackets
+  // an editor put there on its own, and what followed them.
+  static constexpr std::int64_t closerReadSpan = 8;
   // A caret read that took this long ran into a request's time-out.
   static constexpr std::chrono::milliseconds unansweredRead{200};
   // How long the transform menu's result waits for the selection to be in focus again.
@@ -652,6 +655,12 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // most `replacementReadLimit`, and answers the last reading.
   keytap::CaretProbe::Reading readReplacement(keytap::CaretProbe& probe, std::string_view replacement,
                                               std::optional<std::int32_t> pid);
+  // After a live replacement (`typed` replaced, read `before` and `after` it): erases the closing
+  // brackets an editor put after the caret on its own, for a quote the replacement typed or an
+  // opening bracket of the user's it took away.
+  void takeStrayClosers(const layout::Correction& correction, std::string_view typed,
+                        const keytap::CaretProbe::Reading& before, const keytap::CaretProbe::Reading& after,
+                        std::int32_t pid);
   // Whether the words a live correction takes along before its last word may go with it.
   [[nodiscard]] bool leadHolds(const layout::Correction& correction, const std::string& typedSourceID,
                                keytap::AppPolicyBits policy, bool force) const;

@@ -168,7 +168,7 @@ keytap::CaretProbe::Reading AppDelegate::readTypedWord(keytap::CaretProbe& probe
   const std::uint64_t keys = userKeyDowns_->count();
   for (;;) {
     const auto asked = steady_clock::now();
-    auto reading = probe.read(span, pid);
+    auto reading = probe.read(span, pid, closerReadSpan);
     // Only a caret with fewer units before it than the word, or other text there, may still
     // change as the application takes the word's last keys; anything else is the answer, but
     // for a read of a field that was found and did not answer in time (a starved application)
@@ -192,7 +192,9 @@ keytap::CaretProbe::Reading AppDelegate::readReplacement(keytap::CaretProbe& pro
   const auto deadline = std::chrono::steady_clock::now() + replacementReadLimit;
   const auto span = static_cast<std::int64_t>(unicode::utf16Length(replacement));
   for (;;) {
-    auto reading = probe.read(span, pid);
+    // Twice the units after the caret: the closers an editor added while the replacement was
+    // typed come before what stood there.
+    auto reading = probe.read(span, pid, 2 * closerReadSpan);
     const bool there = reading.caret.kind == Kind::caret && reading.trailing &&
                        unicode::canonicallyEqual(*reading.trailing, replacement);
     if (there || std::chrono::steady_clock::now() >= deadline) return reading;

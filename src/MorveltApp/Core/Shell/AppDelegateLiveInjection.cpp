@@ -4,6 +4,7 @@
 // start and end; and the live tap stopped when the layout module or every layout goes off.
 
 #include "KeyTapCore/AppRules.h"
+#include "KeyTapCore/AutoClosers.h"
 #include "LayoutCore/GuardList.h"
 #include "MorveltApp/Core/Caret/CaretLocator.h"
 #include "MorveltApp/Core/Corrections/CorrectionLog.h"
@@ -14,7 +15,9 @@
 #include "MorveltApp/Core/Shell/AppDelegate.h"
 #include "MorveltApp/Core/TextDomain.h"
 #include "Platform/Base/Localization.h"
+#include "Platform/Base/Paths.h"
 #include "Platform/Base/Unicode.h"
+#include "Platform/Session/BracketClosingEditors.h"
 #include "Platform/Session/TerminalApplications.h"
 
 namespace morvelt::app {
@@ -197,6 +200,7 @@ void AppDelegate::injectLive(const layout::Correction& given, const std::string&
       std::optional<keytap::CaretProbe::Reading> landed;
       if (outcome.applied && !erasing && reading.caret.kind == keytap::InjectionConfidence::Caret::Kind::caret) {
         landed = readReplacement(*probe, correction.replacement, pid);
+        takeStrayClosers(correction, trailing, reading, *landed, pid);
       }
       // The typing is done (or stopped): the keys the user typed meanwhile go through now, after it.
       if (values_.liveTap) values_.liveTap->releaseKeys();
@@ -284,6 +288,30 @@ void AppDelegate::injectLive(const layout::Correction& given, const std::string&
       // The anchor stays: the correct chord checks the caret again when it takes the offer.
       return;
     }
+  }
+}
+
+void AppDelegate::takeStrayClosers(const layout::Correction& correction, std::string_view typed,
+                                   const keytap::CaretProbe::Reading& before, const keytap::CaretProbe::Reading& after,
+                                   std::int32_t pid) {
+  using Kind = keytap::InjectionConfidence::Caret::Kind;
+  const bool landed = after.caret.kind == Kind::caret && after.trailing &&
+                      unicode::canonicallyEqual(*after.trailing, correction.replacement);
+  if (!landed || !before.after || !after.after) return;
+  // Closers the editor added while the replacement was typed (a quote it typed), then those it
+  // put after the word for the opening brackets the user typed there, which the replacement took
+  // away: an editor known to close brackets as they are typed put them there.
+  const std::int64_t added = keytap::AutoClosers::addedWhileTyping(correction.replacement, *before.after, *after.after);
+  const std::int64_t stray = BracketClosingEditors::closesAsTyped(scopeOf(pid), paths::xdgConfigHome())
+                                 ? keytap::AutoClosers::strayAfterTyped(typed, correction.replacement, *before.after)
+                                 : 0;
+  if (added + stray == 0) return;
+  const auto erased = applier_->eraseAfterCaret(added + stray, pid);
+  if (erased.applied) {
+    CorrectionLog::write(LogLine("live.closers", {LogField("added", added), LogField("stray", stray)}));
+  } else {
+    CorrectionLog::write(LogLine("live.closers", {LogField("added", added), LogField("stray", stray),
+                                                  LogField("applier", CorrectionLog::word(erased.reason))}));
   }
 }
 

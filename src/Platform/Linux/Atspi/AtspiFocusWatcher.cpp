@@ -1,5 +1,6 @@
 #include "Platform/Linux/Atspi/AtspiFocusWatcher.h"
 
+#include <algorithm>
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,12 @@
 #include "Platform/Linux/Atspi/GLibLoopThread.h"
 
 namespace morvelt::atspi {
+namespace {
+
+// How many objects the search asks after the first element marked focused that takes no text.
+constexpr int focusSearchAfterFirst = 300;
+
+}  // namespace
 
 AtspiResult<std::optional<AtspiObject>> findFocused(AtspiBus& bus, const AtspiObject& application,
                                                     std::uint64_t deadlineNS, int maxObjects) {
@@ -32,30 +39,53 @@ AtspiResult<std::optional<AtspiObject>> findFocused(AtspiBus& bus, const AtspiOb
     if (st.value().has(ATSPI_STATE_ACTIVE)) stack.push_back(w);
   }
   if (stack.empty()) stack = windows.value();
+  // Qt 5 marks every widget focused whose focus proxy has the focus: KDE's editor marks its tabs,
+  // panes and status bar buttons along with its view. An element that takes text (editable, or a
+  // terminal's screen) is the focus; another element marked focused is the answer only when none
+  // is found among the next objects.
+  std::optional<AtspiObject> first;
+  int searchUntil = maxObjects;
+  bool incomplete = false;
   int asked = 0;
-  while (!stack.empty() && asked < maxObjects) {
+  const auto stop = [&] {
+    incomplete = true;
+    return true;
+  };
+  while (!stack.empty() && asked < std::min(maxObjects, searchUntil)) {
     const AtspiObject object = stack.back();
     stack.pop_back();
     ++asked;
     ms = remainingMilliseconds(deadlineNS);
-    if (!ms) return fail(AXError::cannotComplete);
+    if (!ms && stop()) break;
     auto st = bus.states(object, *ms);
     if (!st) {
-      if (st.error() == AXError::cannotComplete) return fail(st.error());
+      if (st.error() == AXError::cannotComplete && stop()) break;
       continue;
     }
-    if (st.value().has(ATSPI_STATE_FOCUSED)) return std::optional<AtspiObject>(object);
+    if (st.value().has(ATSPI_STATE_FOCUSED)) {
+      if (st.value().has(ATSPI_STATE_EDITABLE)) return std::optional<AtspiObject>(object);
+      ms = remainingMilliseconds(deadlineNS);
+      if (!ms && stop()) break;
+      const auto role = bus.role(object, *ms);
+      if (role && role.value() == ATSPI_ROLE_TERMINAL) return std::optional<AtspiObject>(object);
+      if (!first) {
+        first = object;
+        searchUntil = asked + focusSearchAfterFirst;
+      }
+    }
     // Hidden parts cannot hold the focus; the children of lists and tables come and go.
     if (!st.value().has(ATSPI_STATE_SHOWING) || st.value().has(ATSPI_STATE_MANAGES_DESCENDANTS)) continue;
     ms = remainingMilliseconds(deadlineNS);
-    if (!ms) return fail(AXError::cannotComplete);
+    if (!ms && stop()) break;
     auto kids = bus.children(object, *ms);
     if (!kids) {
-      if (kids.error() == AXError::cannotComplete) return fail(kids.error());
+      if (kids.error() == AXError::cannotComplete && stop()) break;
       continue;
     }
     for (auto it = kids.value().rbegin(); it != kids.value().rend(); ++it) stack.push_back(*it);
   }
+  if (first) return first;
+  if (incomplete) return fail(AXError::cannotComplete);
   return std::optional<AtspiObject>();
 }
 

@@ -97,19 +97,29 @@ AXResult<AXElement> LinuxAccessibilityReader::focusedElement(std::optional<std::
   // while they are in the background (a Qt 5 editor's current tab): it is not the focus.
   std::optional<std::int32_t> owner = applicationPID;
   if (!owner && options_.activeWindowPID) owner = options_.activeWindowPID();
+  // The element the toolkit last said took the focus, while it still has it. One that takes no
+  // text may be a control that Qt 5 marks focused along with the element that has the focus
+  // (KDE's editor's tabs): the application is searched for that element first.
+  std::optional<AXElement> watched;
   if (options_.focus) {
     if (auto f = options_.focus->current(); f && (!owner || f->pid == *owner)) {
       auto ms = remainingMilliseconds(deadline);
       if (!ms) return fail(AXError::cannotComplete);
       auto st = b->states(f->object, *ms);
       if (!st && st.error() == AXError::cannotComplete) return fail(st.error());
-      if (st && st.value().has(ATSPI_STATE_FOCUSED)) return AXElement{f->object.identity()};
+      if (st && st.value().has(ATSPI_STATE_FOCUSED)) {
+        if (st.value().has(ATSPI_STATE_EDITABLE) || f->role == ATSPI_ROLE_TERMINAL) {
+          return AXElement{f->object.identity()};
+        }
+        watched = AXElement{f->object.identity()};
+        if (!owner) owner = f->pid;
+      }
     }
   }
   auto ms = remainingMilliseconds(deadline);
-  if (!ms) return fail(AXError::cannotComplete);
+  if (!ms) return watched ? AXResult<AXElement>(*watched) : fail(AXError::cannotComplete);
   auto apps = b->applications(*ms);
-  if (!apps) return fail(apps.error());
+  if (!apps) return watched ? AXResult<AXElement>(*watched) : fail(apps.error());
   std::vector<AtspiObject> order;
   for (const auto& app : apps.value()) {
     if (!owner) {
@@ -117,17 +127,19 @@ AXResult<AXElement> LinuxAccessibilityReader::focusedElement(std::optional<std::
       continue;
     }
     ms = remainingMilliseconds(deadline);
-    if (!ms) return fail(AXError::cannotComplete);
+    if (!ms) return watched ? AXResult<AXElement>(*watched) : fail(AXError::cannotComplete);
     if (auto p = b->pid(app.bus, *ms); p && p.value() == *owner) order.push_back(app);
   }
   for (const auto& app : order) {
     auto found = findFocused(*b, app, deadline);
     if (!found) {
+      if (watched) return *watched;
       if (found.error() == AXError::cannotComplete) return fail(found.error());
       continue;
     }
     if (found.value()) return AXElement{found.value()->identity()};
   }
+  if (watched) return *watched;
   return fail(AXError::noValue);
 }
 
@@ -244,7 +256,7 @@ AXResult<std::string> LinuxAccessibilityReader::stringForRange(const AXElement& 
 }
 
 AXResult<AXCaretText> LinuxAccessibilityReader::selectionAndTextBefore(const AXElement& element, std::int64_t span,
-                                                                       float timeout) {
+                                                                       float timeout, std::int64_t afterSpan) {
   const std::uint64_t deadline = deadlineAfter(timeout);
   auto b = bus();
   if (!b) return fail(AXError::apiDisabled);
@@ -260,7 +272,7 @@ AXResult<AXCaretText> LinuxAccessibilityReader::selectionAndTextBefore(const AXE
   if (!ms) return fail(AXError::cannotComplete);
   // Other toolkits count characters: their offsets are converted from the text before them.
   if (!b->countsUTF16(object.value().bus, *ms))
-    return AccessibilityReader::selectionAndTextBefore(element, span, timeout);
+    return AccessibilityReader::selectionAndTextBefore(element, span, timeout, afterSpan);
   auto sel = AtspiText::selection(*b, object.value(), deadline);
   if (!sel) return fail(sel.error());
   const auto [start, end] = sel.value();
@@ -268,6 +280,13 @@ AXResult<AXCaretText> LinuxAccessibilityReader::selectionAndTextBefore(const AXE
   if (span > 0 && span <= INT32_MAX && start == end && start >= span) {
     auto text = AtspiText::text(*b, object.value(), start - static_cast<std::int32_t>(span), start, deadline);
     if (text) answer.before = std::move(text.value());
+  }
+  if (afterSpan > 0 && afterSpan <= INT32_MAX - start && start == end) {
+    // A toolkit that does not stop at the end of its text by itself is asked for the rest of it.
+    auto text = AtspiText::text(*b, object.value(), start, start + static_cast<std::int32_t>(afterSpan), deadline);
+    if (!text) text = AtspiText::text(*b, object.value(), start, -1, deadline);
+    if (text)
+      answer.after = text.value().substr(0, unicode::utf8Offset(text.value(), static_cast<std::size_t>(afterSpan)));
   }
   return answer;
 }

@@ -52,7 +52,8 @@ class LinuxAccessibilityReader final : public AccessibilityReader {
   AXResult<std::string> stringForRange(const AXElement& element, AXRange range, float timeout) override;
   // Qt counts in UTF-16 units: its field's role, selection or caret and the text before the
   // caret in one pass, the role asked once.
-  AXResult<AXCaretText> selectionAndTextBefore(const AXElement& element, std::int64_t span, float timeout) override;
+  AXResult<AXCaretText> selectionAndTextBefore(const AXElement& element, std::int64_t span, float timeout,
+                                               std::int64_t afterSpan = 0) override;
 
   // The bus a request uses from start to end (the one held may close and be replaced meanwhile):
   // the one given, else connected on first use and again at most every 2 seconds; null without.
