@@ -1,6 +1,9 @@
 // Live correction on another window manager than openbox and in real editors
-// (TypingRobotDesktopTest.h with a TypingTarget): on metacity, a GTK editor (Mousepad), a Qt 5
-// editor (FeatherPad) and Firefox are corrected as `--check` makes the keys, no key is lost, and
+// (TypingRobotDesktopTest.h with a TypingTarget): on metacity, GTK 3 editors (Mousepad, and Geany,
+// whose editor lies some 230 objects deep in its window's accessible tree: a search that asked
+// object by object found it too late), a GTK 4 editor (GNOME Text Editor), a Qt 5 editor
+// (FeatherPad) and Firefox are corrected as `--check` makes the keys, each word's caret found and
+// read, no key is lost, and
 // after each correction the window manager still names the editor's window active and the core
 // keyboard's focus is still in it. Metacity follows the focus events of every master keyboard: a keyboard
 // of the program's whose focus moved would make it name no window active, and every later word
@@ -9,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "TypingRobotDesktopTest.h"
@@ -44,6 +48,7 @@ TEST_P(MetacityTypingX11, AnEditorIsCorrectedAndStaysTheActiveWindowWithTheFocus
   }
   EXPECT_GT(corrections, 0);
   EXPECT_EQ(log().find("live.refused reason=applier"), std::string::npos) << log();
+  EXPECT_EQ(log().find("live.ax path=neither"), std::string::npos) << log();
 }
 
 // No window manager at all: nothing names an active window, and the window with the core
@@ -63,9 +68,14 @@ TEST_F(NoWindowManagerTypingX11, TheWindowWithTheFocusIsCorrected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Editors, MetacityTypingX11,
-                         ::testing::Values(testing::TypingApplication::mousepad, testing::TypingApplication::featherpad,
-                                           testing::TypingApplication::firefox),
-                         [](const auto& param) { return testing::typingApplicationName(param.param); });
+                         ::testing::Values(testing::TypingApplication::mousepad, testing::TypingApplication::geany,
+                                           testing::TypingApplication::gnomeTextEditor,
+                                           testing::TypingApplication::featherpad, testing::TypingApplication::firefox),
+                         [](const auto& param) {
+                           std::string name = testing::typingApplicationName(param.param);
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace morvelt::ui

@@ -168,6 +168,26 @@ AtspiResult<std::vector<AtspiObject>> AtspiBus::children(const AtspiObject& obje
   return out;
 }
 
+AtspiResult<std::vector<AtspiObject>> AtspiBus::matching(const AtspiObject& object, AtspiStates states, int timeoutMs) {
+  // A match rule: the states (all of them), and no attribute, role or interface asked for.
+  constexpr gint32 matchAll = 1;
+  constexpr guint32 canonicalOrder = 1;
+  GVariantBuilder stateWords;
+  g_variant_builder_init(&stateWords, G_VARIANT_TYPE("ai"));
+  g_variant_builder_add(&stateWords, "i", static_cast<gint32>(states.bits & 0xFFFFFFFFU));
+  g_variant_builder_add(&stateWords, "i", static_cast<gint32>(states.bits >> 32));
+  GVariant* parameters = g_variant_new("((aiia{ss}iaiiasib)uib)", &stateWords, matchAll, nullptr, matchAll, nullptr,
+                                       matchAll, nullptr, matchAll, FALSE, canonicalOrder, 0, TRUE);
+  auto reply = call(object, "org.a11y.atspi.Collection", "GetMatches", parameters, G_VARIANT_TYPE("(a(so))"),
+                    timeoutMs);
+  if (!reply) return fail(reply.error());
+  GVariant* array = g_variant_get_child_value(reply.value(), 0);
+  auto out = references(array);
+  g_variant_unref(array);
+  g_variant_unref(reply.value());
+  return out;
+}
+
 AtspiResult<std::vector<AtspiObject>> AtspiBus::applications(int timeoutMs) {
   return children(AtspiObject{kRegistry, kRoot}, timeoutMs);
 }

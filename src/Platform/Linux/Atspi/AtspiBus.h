@@ -61,6 +61,10 @@ class AtspiBus {
   AtspiResult<std::uint32_t> role(const AtspiObject& object, int timeoutMs);
   AtspiResult<AtspiStates> states(const AtspiObject& object, int timeoutMs);
   AtspiResult<std::vector<AtspiObject>> children(const AtspiObject& object, int timeoutMs);
+  // The objects under `object` whose states hold every state of `states`, in the tree's order, in
+  // one request (the Collection interface, which GTK 3 offers and Qt and GTK 4 do not: a failure
+  // other than a time-out there).
+  AtspiResult<std::vector<AtspiObject>> matching(const AtspiObject& object, AtspiStates states, int timeoutMs);
   // The applications the registry knows.
   AtspiResult<std::vector<AtspiObject>> applications(int timeoutMs);
   // The process behind an application's bus name.

@@ -39,6 +39,32 @@ AtspiResult<std::optional<AtspiObject>> findFocused(AtspiBus& bus, const AtspiOb
     if (st.value().has(ATSPI_STATE_ACTIVE)) stack.push_back(w);
   }
   if (stack.empty()) stack = windows.value();
+  // Where the toolkit answers which of a window's objects are focused in one request (GTK 3 with its
+  // deep trees: Geany's editor lies some 230 objects in), that answer is taken, the element that
+  // takes text among them first.
+  std::vector<AtspiObject> unanswered;
+  for (const AtspiObject& window : stack) {
+    ms = remainingMilliseconds(deadlineNS);
+    if (!ms) return fail(AXError::cannotComplete);
+    AtspiStates focused;
+    focused.bits = std::uint64_t{1} << ATSPI_STATE_FOCUSED;
+    auto matches = bus.matching(window, focused, *ms);
+    if (!matches) {
+      if (matches.error() == AXError::cannotComplete) return fail(matches.error());
+      unanswered.push_back(window);
+      continue;
+    }
+    for (const AtspiObject& object : matches.value()) {
+      ms = remainingMilliseconds(deadlineNS);
+      if (!ms) return fail(AXError::cannotComplete);
+      auto st = bus.states(object, *ms);
+      if (st && st.value().has(ATSPI_STATE_EDITABLE)) return std::optional<AtspiObject>(object);
+      auto role = bus.role(object, *ms);
+      if (role && role.value() == ATSPI_ROLE_TERMINAL) return std::optional<AtspiObject>(object);
+    }
+    if (!matches.value().empty()) return std::optional<AtspiObject>(matches.value().front());
+  }
+  stack = std::move(unanswered);
   // Qt 5 marks every widget focused whose focus proxy has the focus: KDE's editor marks its tabs,
   // panes and status bar buttons along with its view. An element that takes text (editable, or a
   // terminal's screen) is the focus; another element marked focused is the answer only when none
@@ -73,8 +99,10 @@ AtspiResult<std::optional<AtspiObject>> findFocused(AtspiBus& bus, const AtspiOb
         searchUntil = asked + focusSearchAfterFirst;
       }
     }
-    // Hidden parts cannot hold the focus; the children of lists and tables come and go.
-    if (!st.value().has(ATSPI_STATE_SHOWING) || st.value().has(ATSPI_STATE_MANAGES_DESCENDANTS)) continue;
+    // Hidden parts cannot hold the focus (GTK 4 marks its parts visible, never showing); the
+    // children of lists and tables come and go.
+    const bool shown = st.value().has(ATSPI_STATE_SHOWING) || st.value().has(ATSPI_STATE_VISIBLE);
+    if (!shown || st.value().has(ATSPI_STATE_MANAGES_DESCENDANTS)) continue;
     ms = remainingMilliseconds(deadlineNS);
     if (!ms && stop()) break;
     auto kids = bus.children(object, *ms);
