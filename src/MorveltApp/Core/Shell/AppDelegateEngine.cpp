@@ -15,6 +15,7 @@
 #include "ClipCore/DatabaseKey.h"
 #include "ClipRules/RulesDatabase.h"
 #include "ClipRules/RulesMigration.h"
+#include "ClipRules/RulesModel.h"
 #include "MorveltApp/Core/Log/DiagnosticLog.h"
 #include "MorveltApp/Core/Shell/AppDelegate.h"
 #include "MorveltApp/Core/TextDomain.h"
@@ -238,8 +239,12 @@ void AppDelegate::openRules(std::function<void()> next) {
           [next](AppDelegate& app, RulesOpening opened) {
             app.rulesKeyTrouble_ = opened.keyTrouble;
             if (opened.failure) {
-              app.rulesFailure_ = opened.failure;
-              app.reportFailure(*opened.failure);
+              // A locked keyring is said once, by the menu's warning for the rules and the
+              // history alike, which both open as soon as it is unlocked.
+              if (opened.keyTrouble != ClipboardHistory::KeyTrouble::locked) {
+                app.rulesFailure_ = opened.failure;
+                app.reportFailure(*opened.failure);
+              }
             } else {
               // Opened after all (the keyring unlocked since): the line of the failure goes.
               if (app.rulesFailure_) app.clearFailure(*std::exchange(app.rulesFailure_, std::nullopt));
@@ -269,8 +274,16 @@ void AppDelegate::loadRules(std::function<void()> next) {
       [store = store_] { return store->load(); },
       [next](AppDelegate& app, Result<std::vector<layout::ExceptionRow>, layout::ExceptionStoreFailure> loaded) {
         if (loaded) {
-          app.exceptions_->reload(std::move(loaded).value());
+          // What was learned while the stored rows had not loaded (the keyring locked, the
+          // database not open yet) joins them, and goes into the database once.
+          const std::vector<layout::ExceptionRow>& stored = loaded.value();
+          std::vector<layout::ExceptionRow> rows =
+              app.rulesLoad_ == SetLoad::loaded ? stored
+                                                : rules::RulesModel::withLearned(stored, app.exceptions_->rows());
+          const bool changed = rows != stored;
+          app.exceptions_->reload(std::move(rows));
           app.rulesLoad_ = SetLoad::loaded;
+          if (changed) app.saveRules();
         } else {
           app.rulesLoad_ = SetLoad::failed;
           logRulesFailure("load", "exceptions", word(loaded.error().kind));
@@ -289,8 +302,17 @@ void AppDelegate::loadProfiles(std::function<void()> next) {
   offMain([store = profileStore_] { return store->load(); },
           [next](AppDelegate& app, Result<std::vector<keytap::AppProfile>, keytap::ProfileStoreFailure> loaded) {
             if (loaded) {
-              app.profiles_ = keytap::ProfileTable(keytap::ProfileTable::shippedDefaults(), loaded.value());
+              const keytap::ProfileTable stored(keytap::ProfileTable::shippedDefaults(), loaded.value());
+              keytap::ProfileTable table = stored;
+              // The user's choices made while the stored ones had not loaded stand over them,
+              // and go into the database once.
+              if (app.profilesLoad_ != SetLoad::loaded) {
+                for (const auto& entry : app.profiles_.overrides()) table.set(entry.policy, entry.bundleID);
+              }
+              const bool changed = table != stored;
+              app.profiles_ = std::move(table);
               app.profilesLoad_ = SetLoad::loaded;
+              if (changed) app.saveProfiles();
             } else {
               app.profilesLoad_ = SetLoad::failed;
               logRulesFailure("load", "profiles", word(loaded.error().kind));

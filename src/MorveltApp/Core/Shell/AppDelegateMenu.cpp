@@ -30,6 +30,7 @@ void AppDelegate::refreshMenu() {
     historyKeyMissingShown_ = missing;
     if (preferences_) preferences_->historyKeyChanged();
   }
+  followKeyringLock();
   if (statusItem_ == nullptr) return;
   statusItem_->setMenu(statusRows());
 }

@@ -48,7 +48,7 @@ TEST(EngineChain, EachFailureShowsInTheStatusLineAndTheRestGoesOn) {
          write(d.dataFolder / "Models" / "morvelt-models.mvtm", "not a model");
        },
        "models did not load: notAModelFile", false, false},
-      {"the keychain refuses", [](ShellDesktop& d) { d.keychain.failReads(-25308); },
+      {"the keychain refuses", [](ShellDesktop& d) { d.keychain.failReads(-25291); },
        "the rules database did not open: ", true, false},
       {"a rules file that is no database",
        [](ShellDesktop& d) { write(d.folder.path() / "data" / "Morvelt" / "rules.db", "SQLite format 3\nplain"); },

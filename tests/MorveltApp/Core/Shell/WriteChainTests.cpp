@@ -110,13 +110,14 @@ TEST(WriteChain, NothingIsWrittenBeforeTheDatabaseOpenedOrTheRulesLoaded) {
   EXPECT_EQ(app->lastResult(), "starting…");
   app->applicationDidFinishLaunching();
   // The database is open and its rows are loading: the rows in memory are not the whole set,
-  // so a save now must not replace the stored ones with them.
+  // so a save now must not replace the stored ones with them. Once they loaded, the rule
+  // learned before joins them, and is saved with them.
   ASSERT_TRUE(desktop.runUntil([&] { return app->hasRulesStore(); }));
   app->saveRules();
   ASSERT_TRUE(desktop.settle(app));
-  EXPECT_EQ(samples(app->exceptions()->rows()), std::vector<std::string>{"stored"});
+  EXPECT_EQ(samples(app->exceptions()->rows()), (std::vector<std::string>{"stored", "early"}));
   app->quit();
-  EXPECT_EQ(samples(desktop.storedRules()), std::vector<std::string>{"stored"});
+  EXPECT_EQ(samples(desktop.storedRules()), (std::vector<std::string>{"stored", "early"}));
 }
 
 TEST(WriteChain, RulesThatDidNotLoadAreNeverOverwritten) {
