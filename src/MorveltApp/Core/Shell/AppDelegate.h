@@ -715,6 +715,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   std::shared_ptr<layout::LayoutChangeObserver> layoutObserver_;
   bool liveTapStarted_ = false;
   std::optional<std::string> liveTapStatus_;
+  // The reason the live tap was last refused for, logged once while it stands.
+  std::optional<std::string> tapRefusal_;
   std::shared_ptr<keytap::UserKeyDowns> userKeyDowns_;
   std::unique_ptr<keytap::TextApplier> applier_;
   std::string lastResult_;
