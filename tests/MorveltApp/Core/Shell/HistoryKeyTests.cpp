@@ -189,6 +189,27 @@ TEST(HistoryKey, TheMenuSaysOnceThatTheKeyringIsLockedAndNoMoreOnceSomeoneUnlock
   EXPECT_EQ(d.desktop.keychain.unlockObservers(), 0u);
 }
 
+// The App Rules window open while the history waits says its "Keep copied text" rules cannot be
+// changed; once the history runs it lets them be changed, without the window being activated.
+TEST(HistoryKey, AnOpenAppRulesWindowFollowsTheHistoryAsItStarts) {
+  KeyDesktop d;
+  d.desktop.keychain.failReads(morvelt::keystatus::userCanceled);
+  d.history->startAs = State::failed(clip::DatabaseKey::Failure::keyringIsLocked().describe());
+  d.history->trouble = KeyTrouble::locked;
+  d.history->retryAs = State::running();
+  auto app = d.desktop.launch();
+  app->showAppRules();
+  ASSERT_NE(app->appRules(), nullptr);
+  ASSERT_TRUE(app->appRules()->shown());
+  EXPECT_FALSE(app->appRules()->shown()->captureAvailable);
+
+  d.desktop.keychain.failReads(std::nullopt);
+  d.desktop.keychain.announceUnlock();
+  ASSERT_TRUE(d.desktop.runUntil([&] { return app->hasRulesStore() && !app->rulesReopening(); }));
+  ASSERT_EQ(d.history->state(), State::running());
+  EXPECT_TRUE(app->appRules()->shown()->captureAvailable);
+}
+
 TEST(HistoryKey, NothingLearnedWhileTheKeyringIsLockedIsLostWhenItOpens) {
   const std::string editor = "org.gnome.TextEditor";
   const auto penalised = *layout::ExceptionKey::fromString("ghbdsn");
