@@ -84,8 +84,8 @@ std::string Readiness::Blocker::remedy() const {
     case Case::restartToShow: return l10n::localized(textDomain, "They started while accessibility was off.");
     case Case::startWithAccessibility:
       return l10n::localized(textDomain,
-                             "Start them with --force-renderer-accessibility\n"
-                             "(add it to the command of their launcher), then they show their text.");
+                             "Start them with --force-renderer-accessibility in their launcher’s command\n"
+                             "(Debian’s Chromium: CHROMIUM_FLAGS in /etc/chromium.d/), then they show their text.");
     case Case::keyringLocked:
       return l10n::localized(textDomain,
                              "Clipboard history and the saved rules open as soon as it is unlocked;\n"

@@ -17,6 +17,13 @@ std::string notOverwritten() {
   return l10n::localized(textDomain, "the saved rules did not load, so they are not overwritten");
 }
 
+// A whole-set save not even queued, told in the log as on the status line.
+void logRefused(LogLiteral what) {
+  DiagnosticLog::write(LogLine("rules.refused", {LogField::word("step", "save"), LogField::word("what", what),
+                                                 LogField::word("reason", "notLoaded")}),
+                       DiagnosticLog::Channel::correction, DiagnosticLog::Level::error);
+}
+
 }  // namespace
 
 void AppDelegate::enqueue(std::function<void()> work) { writes_.async(std::move(work)); }
@@ -31,6 +38,7 @@ void AppDelegate::writeFailed(LogLiteral what, std::string text) {
 void AppDelegate::saveRules() {
   if (!store_) return;
   if (rulesLoad_ == SetLoad::failed) {
+    logRefused("exceptions");
     lastResult_ = l10n::localizedFormat(textDomain, "rules were not saved: %@", {notOverwritten()});
     return;
   }
@@ -50,6 +58,7 @@ void AppDelegate::saveRules() {
 void AppDelegate::saveProfiles() {
   if (!profileStore_) return;
   if (profilesLoad_ == SetLoad::failed) {
+    logRefused("profiles");
     lastResult_ = l10n::localizedFormat(textDomain, "profiles were not saved: %@", {notOverwritten()});
     return;
   }

@@ -127,12 +127,15 @@ TEST(WriteChain, RulesThatDidNotLoadAreNeverOverwritten) {
     ASSERT_TRUE(rules::SQLiteExceptionStore(shared, "device").save({neverCorrect("ghbdsn"), neverCorrect("ckjdj")}));
     database.execute("ALTER TABLE word_exception RENAME COLUMN sample_text TO sample;");
   });
+  const LogFile log(desktop.folder.path() / "log");
   auto app = desktop.launch();
   ASSERT_EQ(app->rulesLoad(), AppDelegate::SetLoad::failed);
-  // The refusal is the application's own, at once, and it says so.
+  // The refusal is the application's own, at once, and it says so, in the log too.
   app->exceptions()->reload({neverCorrect("new")});
   app->saveRules();
   EXPECT_EQ(app->lastResult(), "rules were not saved: the saved rules did not load, so they are not overwritten");
+  EXPECT_NE(log.text().find("rules.refused step=save what=exceptions reason=notLoaded"), std::string::npos)
+      << log.text();
   // Quitting with a pending correction saves nothing either.
   layout::SelectionCorrection correction;
   correction.original = "ghbdsn";
