@@ -181,9 +181,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // Hands the snippets to the snippet library, which queues its own write; its answer.
   LibrarySaveOutcome saveSnippets(std::vector<transform::Snippet> snippets);
   // A write to the rules database failed (`what`: "exceptions", "profiles", "transforms",
-  // "snippets"): logged by what it was (its description may quote SQL or a path), and `text` said
-  // on the status line at once.
-  void writeFailed(LogLiteral what, std::string text);
+  // "snippets"): logged by what it was and `detail` (what kept the file and its code; never the
+  // library's words), and `text` said on the status line at once.
+  void writeFailed(LogLiteral what, std::string text, std::vector<LogField> detail = {});
   // Records the pending correction as kept (its learned penalties decay) and saves the rules.
   void acceptPending();
 

@@ -4,6 +4,7 @@
 // history whose key the keyring lost is set aside, on the user's word, for a new one.
 
 #include "ClipCore/DatabaseKey.h"
+#include "MorveltApp/Core/Failures/FailureText.h"
 #include "MorveltApp/Core/Log/DiagnosticLog.h"
 #include "MorveltApp/Core/Shell/AppDelegate.h"
 #include "MorveltApp/Core/TextDomain.h"
@@ -35,11 +36,11 @@ NewHistoryOutcome startAnew(clip::KeychainStore& keychain, const std::filesystem
   } catch (const clip::DatabaseKey::Failure& e) {
     failed(e.describe());
   } catch (const clip::KeychainFailure& e) {
-    failed(e.describe());
+    failed(FailureText::of(e));
   } catch (const clip::RandomSourceFailure& e) {
     failed(e.describe());
   } catch (const std::filesystem::filesystem_error& e) {
-    failed(l10n::localizedFormat(textDomain, "the old history could not be moved aside: %@", {e.code().message()}));
+    failed(l10n::localizedFormat(textDomain, "the old history could not be moved aside: %@", {FailureText::of(e)}));
   }
   return out;
 }

@@ -3,6 +3,7 @@
 // order, each after the previous one has finished. Saves are whole-set: each writes the
 // complete set of its kind as it was when the save was asked for.
 
+#include "MorveltApp/Core/Failures/FailureText.h"
 #include "MorveltApp/Core/Log/DiagnosticLog.h"
 #include "MorveltApp/Core/Shell/AppDelegate.h"
 #include "MorveltApp/Core/TextDomain.h"
@@ -28,9 +29,11 @@ void logRefused(LogLiteral what) {
 
 void AppDelegate::enqueue(std::function<void()> work) { writes_.async(std::move(work)); }
 
-void AppDelegate::writeFailed(LogLiteral what, std::string text) {
-  DiagnosticLog::write(LogLine("rules.failed", {LogField::word("step", "save"), LogField::word("cause", what)}),
-                       DiagnosticLog::Channel::correction, DiagnosticLog::Level::error);
+void AppDelegate::writeFailed(LogLiteral what, std::string text, std::vector<LogField> detail) {
+  std::vector<LogField> fields{LogField::word("step", "save"), LogField::word("cause", what)};
+  for (auto& field : detail) fields.push_back(std::move(field));
+  DiagnosticLog::write(LogLine("rules.failed", std::move(fields)), DiagnosticLog::Channel::correction,
+                       DiagnosticLog::Level::error);
   lastResult_ = std::move(text);
   refreshMenu();
 }
@@ -47,9 +50,11 @@ void AppDelegate::saveRules() {
   enqueue([store = store_, rows = exceptions_->rows(), hop = hop_, self = weak()] {
     auto saved = store->save(rows);
     if (saved) return;
-    hop.post([self, description = saved.error().describe()] {
+    hop.post([self, fault = saved.error().fault, code = saved.error().code] {
       if (auto app = self.lock()) {
-        app->writeFailed("exceptions", l10n::localizedFormat(textDomain, "rules were not saved: %@", {description}));
+        app->writeFailed("exceptions",
+                         l10n::localizedFormat(textDomain, "rules were not saved: %@", {FailureText::storage(fault)}),
+                         FailureText::logFields(fault, code));
       }
     });
   });
@@ -66,9 +71,11 @@ void AppDelegate::saveProfiles() {
   enqueue([store = profileStore_, entries = profiles_.overrides(), hop = hop_, self = weak()] {
     auto saved = store->save(entries);
     if (saved) return;
-    hop.post([self, description = saved.error().describe()] {
+    hop.post([self, fault = saved.error().fault, code = saved.error().code] {
       if (auto app = self.lock()) {
-        app->writeFailed("profiles", l10n::localizedFormat(textDomain, "profiles were not saved: %@", {description}));
+        app->writeFailed(
+            "profiles", l10n::localizedFormat(textDomain, "profiles were not saved: %@", {FailureText::storage(fault)}),
+            FailureText::logFields(fault, code));
       }
     });
   });
