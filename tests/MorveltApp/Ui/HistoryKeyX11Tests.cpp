@@ -121,6 +121,18 @@ class HistoryKeyX11 : public TrayMenuDesktopTest {
     if (password && desktop_->xdotool({"type", "--delay", "40", *password}).exitStatus != 0) return false;
     return key(password ? "Return" : "Escape");
   }
+  // Starts the program over the login keyring loaded locked from disk (as a login that did not
+  // unlock it leaves it) and dismisses the unlock prompt the program's first read raises; the
+  // history then waits for the keyring.
+  void startLockedAndDismiss() {
+    ASSERT_EQ(desktop_->replaceKeyring(std::nullopt), std::nullopt);
+    const auto before = log().size();
+    startMorvelt();
+    const auto prompt = unlockPrompt();
+    ASSERT_TRUE(prompt) << log();
+    ASSERT_TRUE(answerPrompt(*prompt, std::nullopt));
+    ASSERT_TRUE(logged("clipboard.failedToStart error=keyringLocked", before)) << log();
+  }
   [[nodiscard]] bool promptGone() const {
     return testing::eventually(
         [&] {
@@ -229,13 +241,8 @@ TEST_F(HistoryKeyX11, ADismissedUnlockMakesNoKeyAndTheHistoryOpensOnceUnlocked) 
   // The keyring as a login that did not unlock it leaves it: loaded locked from disk. The
   // program's first read asks to unlock it, once for the history and the rules; the user
   // dismisses the prompt.
-  ASSERT_EQ(desktop_->replaceKeyring(std::nullopt), std::nullopt);
   const auto before = log().size();
-  startMorvelt();
-  const auto prompt = unlockPrompt();
-  ASSERT_TRUE(prompt) << log();
-  ASSERT_TRUE(answerPrompt(*prompt, std::nullopt));
-  ASSERT_TRUE(logged("clipboard.failedToStart error=keyringLocked", before)) << log();
+  startLockedAndDismiss();
   // The engine loaded, the rules after the same dismissal: no second prompt held them.
   ASSERT_TRUE(logged("tap.", before, 60s)) << log();
   EXPECT_TRUE(promptGone());
@@ -291,13 +298,8 @@ TEST_F(HistoryKeyX11, AKeyringUnlockedByAnotherProgramOpensTheHistoryAtOnce) {
   stopMorvelt();
 
   // The login keyring loaded locked; the program's own prompt is dismissed.
-  ASSERT_EQ(desktop_->replaceKeyring(std::nullopt), std::nullopt);
   const auto before = log().size();
-  startMorvelt();
-  const auto prompt = unlockPrompt();
-  ASSERT_TRUE(prompt) << log();
-  ASSERT_TRUE(answerPrompt(*prompt, std::nullopt));
-  ASSERT_TRUE(logged("clipboard.failedToStart error=keyringLocked", before)) << log();
+  startLockedAndDismiss();
   ASSERT_TRUE(logged("rules.failed step=open cause=key error=keyringIsLocked", before)) << log();
   ASSERT_TRUE(promptGone());
 

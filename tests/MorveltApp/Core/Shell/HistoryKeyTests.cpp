@@ -43,6 +43,19 @@ struct KeyDesktop {
     }
     return out;
   }
+  // A login that left the keyring locked, its prompt dismissed: the history and the rules wait.
+  // Retried once it is open, the history runs.
+  void lockKeyring() {
+    desktop.keychain.failReads(morvelt::keystatus::userCanceled);
+    history->startAs = ClipboardHistory::State::failed(clip::DatabaseKey::Failure::keyringIsLocked().describe());
+    history->trouble = ClipboardHistory::KeyTrouble::locked;
+    history->retryAs = ClipboardHistory::State::running();
+  }
+  // Another program unlocks the keyring.
+  void unlockElsewhere() {
+    desktop.keychain.failReads(std::nullopt);
+    desktop.keychain.announceUnlock();
+  }
   // The folders the old files were set aside in.
   [[nodiscard]] std::vector<std::filesystem::path> setAside() const {
     std::vector<std::filesystem::path> out;
@@ -160,10 +173,7 @@ std::vector<std::string> keyringRows(const std::vector<MenuRow>& menu) {
 
 TEST(HistoryKey, TheMenuSaysOnceThatTheKeyringIsLockedAndNoMoreOnceSomeoneUnlocksIt) {
   KeyDesktop d;
-  d.desktop.keychain.failReads(morvelt::keystatus::userCanceled);
-  d.history->startAs = State::failed(clip::DatabaseKey::Failure::keyringIsLocked().describe());
-  d.history->trouble = KeyTrouble::locked;
-  d.history->retryAs = State::running();
+  d.lockKeyring();
   auto app = d.desktop.launch();
   ASSERT_EQ(app->rulesKeyTrouble(), KeyTrouble::locked);
 
@@ -177,8 +187,7 @@ TEST(HistoryKey, TheMenuSaysOnceThatTheKeyringIsLockedAndNoMoreOnceSomeoneUnlock
 
   // Another program unlocks the keyring: both open without the user opening anything, and
   // without the keyring being asked to prompt.
-  d.desktop.keychain.failReads(std::nullopt);
-  d.desktop.keychain.announceUnlock();
+  d.unlockElsewhere();
   ASSERT_TRUE(d.desktop.runUntil([&] { return app->hasRulesStore() && !app->rulesReopening(); }));
   EXPECT_EQ(d.history->retries, 1);
   EXPECT_EQ(d.history->state(), State::running());
@@ -193,18 +202,14 @@ TEST(HistoryKey, TheMenuSaysOnceThatTheKeyringIsLockedAndNoMoreOnceSomeoneUnlock
 // changed; once the history runs it lets them be changed, without the window being activated.
 TEST(HistoryKey, AnOpenAppRulesWindowFollowsTheHistoryAsItStarts) {
   KeyDesktop d;
-  d.desktop.keychain.failReads(morvelt::keystatus::userCanceled);
-  d.history->startAs = State::failed(clip::DatabaseKey::Failure::keyringIsLocked().describe());
-  d.history->trouble = KeyTrouble::locked;
-  d.history->retryAs = State::running();
+  d.lockKeyring();
   auto app = d.desktop.launch();
   app->showAppRules();
   ASSERT_NE(app->appRules(), nullptr);
   ASSERT_TRUE(app->appRules()->shown());
   EXPECT_FALSE(app->appRules()->shown()->captureAvailable);
 
-  d.desktop.keychain.failReads(std::nullopt);
-  d.desktop.keychain.announceUnlock();
+  d.unlockElsewhere();
   ASSERT_TRUE(d.desktop.runUntil([&] { return app->hasRulesStore() && !app->rulesReopening(); }));
   ASSERT_EQ(d.history->state(), State::running());
   EXPECT_TRUE(app->appRules()->shown()->captureAvailable);
@@ -224,9 +229,7 @@ TEST(HistoryKey, NothingLearnedWhileTheKeyringIsLockedIsLostWhenItOpens) {
     ASSERT_TRUE(
         rules::SQLiteProfileStore(shared, "device").save({{"org.example.Stored", keytap::AppPolicyBits::excluded}}));
   });
-  d.desktop.keychain.failReads(morvelt::keystatus::userCanceled);
-  d.history->startAs = State::failed(clip::DatabaseKey::Failure::keyringIsLocked().describe());
-  d.history->trouble = KeyTrouble::locked;
+  d.lockKeyring();
   auto app = d.desktop.launch();
   ASSERT_EQ(app->rulesKeyTrouble(), KeyTrouble::locked);
 
@@ -240,8 +243,7 @@ TEST(HistoryKey, NothingLearnedWhileTheKeyringIsLockedIsLostWhenItOpens) {
   app->toggleExclusion();
   ASSERT_TRUE(app->profiles().policy(editor).contains(keytap::AppPolicyBits::excluded));
 
-  d.desktop.keychain.failReads(std::nullopt);
-  d.desktop.keychain.announceUnlock();
+  d.unlockElsewhere();
   ASSERT_TRUE(d.desktop.runUntil([&] { return app->hasRulesStore() && !app->rulesReopening(); }));
 
   // Both sets in memory: the penalty counts both undos, the rules and exclusions of both.
