@@ -220,8 +220,11 @@ ClipDatabase::Failure::Failure(Kind kind, std::string message, std::string state
   description_ = describe();
 }
 
-ClipDatabase::Failure ClipDatabase::Failure::cannotOpen(std::string message) {
-  return {Kind::cannotOpen, std::move(message), {}, 0, 0};
+ClipDatabase::Failure ClipDatabase::Failure::cannotOpen(std::string message, int resultCode, int systemErrno) {
+  Failure failure{Kind::cannotOpen, std::move(message), {}, 0, 0};
+  failure.resultCode_ = resultCode;
+  failure.systemErrno_ = systemErrno;
+  return failure;
 }
 ClipDatabase::Failure ClipDatabase::Failure::sql(std::string message, std::string statement, int resultCode,
                                                  int systemErrno) {
@@ -235,6 +238,35 @@ bool ClipDatabase::Failure::isDiskFull() const noexcept {
   const int primary = resultCode_ & 0xff;
   return primary == SQLITE_FULL || (primary == SQLITE_IOERR && (systemErrno_ == ENOSPC || systemErrno_ == EDQUOT));
 }
+StorageFault ClipDatabase::Failure::fault() const noexcept {
+  switch (kind_) {
+    case Kind::schemaTooNew: return StorageFault::newerVersion;
+    case Kind::badKey: return StorageFault::wrongKey;
+    case Kind::notEncrypted: return StorageFault::damaged;
+    case Kind::closed: return StorageFault::unknown;
+    case Kind::cannotOpen:
+    case Kind::sql: break;
+  }
+  if (isDiskFull()) return StorageFault::diskFull;
+  switch (resultCode_ & 0xff) {
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return StorageFault::readOnly;
+    case SQLITE_CORRUPT: return StorageFault::damaged;
+    // An encrypted file that the key does not open reads as no database at all.
+    case SQLITE_NOTADB: return StorageFault::wrongKey;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return StorageFault::inUse;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN: {
+      const StorageFault behind = storageFaultOfErrno(systemErrno_);
+      if (behind != StorageFault::unknown) return behind;
+      return (resultCode_ & 0xff) == SQLITE_IOERR ? StorageFault::ioError : StorageFault::missing;
+    }
+    default: return storageFaultOfErrno(systemErrno_);
+  }
+}
+
 ClipDatabase::Failure ClipDatabase::Failure::schemaTooNew(std::int64_t found, std::int64_t supported) {
   return {Kind::schemaTooNew, {}, {}, found, supported};
 }
@@ -349,8 +381,10 @@ void ClipDatabase::openAndMigrate(std::string_view hexKey, std::string_view appB
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
   if (rc != SQLITE_OK || handle == nullptr) {
     const std::string message = handle != nullptr ? errorMessage(handle) : std::string("?");
+    const int code = handle != nullptr ? sqlite3_extended_errcode(handle) : rc;
+    const int systemErrno = handle != nullptr ? sqlite3_system_errno(handle) : 0;
     sqlite3_close_v2(handle);
-    throw Failure::cannotOpen(message);
+    throw Failure::cannotOpen(message, code, systemErrno);
   }
   try {
     auto pragmas = ClipSchema::connectionPragmas(hexKey);

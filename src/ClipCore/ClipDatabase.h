@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "ClipCore/SQLValue.h"
+#include "Platform/Base/StorageFault.h"
 
 struct sqlite3;
 
@@ -46,7 +47,7 @@ class ClipDatabase {
    public:
     enum class Kind : std::uint8_t { cannotOpen, sql, schemaTooNew, badKey, notEncrypted, closed };
 
-    static Failure cannotOpen(std::string message);
+    static Failure cannotOpen(std::string message, int resultCode = 0, int systemErrno = 0);
     // `resultCode` is SQLite's extended result code and `systemErrno` the errno of the file
     // operation behind it, when there was one (0 otherwise).
     static Failure sql(std::string message, std::string statement, int resultCode = 0, int systemErrno = 0);
@@ -63,6 +64,10 @@ class ClipDatabase {
     [[nodiscard]] std::int64_t supported() const noexcept { return supported_; }
     // A write that found no room: the disk (or the user's quota) is full.
     [[nodiscard]] bool isDiskFull() const noexcept;
+    // What kept the file from being read or written, as a user can act on it.
+    [[nodiscard]] StorageFault fault() const noexcept;
+    // SQLite's extended result code, else the errno of the file operation behind it (0: none).
+    [[nodiscard]] int code() const noexcept { return resultCode_ != 0 ? resultCode_ : systemErrno_; }
 
     // The user-visible text (localised).
     [[nodiscard]] std::string describe() const;

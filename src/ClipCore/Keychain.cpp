@@ -1,5 +1,8 @@
 #include "ClipCore/Keychain.h"
 
+#include <chrono>
+#include <vector>
+
 #include "ClipCore/TextDomain.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Linux/Secrets/LinuxKeyStore.h"
@@ -10,6 +13,12 @@ namespace {
 
 std::shared_ptr<KeyStore> secretService() {
   static const std::shared_ptr<KeyStore> shared = std::make_shared<linux_secrets::LinuxKeyStore>();
+  return shared;
+}
+
+std::shared_ptr<KeyStore> secretServiceWithoutPrompts() {
+  static const std::shared_ptr<KeyStore> shared = std::make_shared<linux_secrets::LinuxKeyStore>(
+      std::chrono::seconds(30), std::chrono::minutes(2), linux_secrets::LinuxKeyStore::Unlocking::never);
   return shared;
 }
 
@@ -80,7 +89,17 @@ void SystemKeychain::remove(std::string_view itemService, std::string_view accou
   }
 }
 
+SystemKeychain SystemKeychain::withoutPrompts() {
+  SystemKeychain keychain(std::string(service), false, secretServiceWithoutPrompts());
+  keychain.promptsToUnlock_ = false;
+  return keychain;
+}
+
 void SystemKeychain::promptAgain() { store_->promptAgain(); }
+
+Registration SystemKeychain::observeUnlocks(std::function<void()> onUnlock) {
+  return store_->observeUnlocks(std::move(onUnlock));
+}
 
 std::string SystemKeychain::label(std::string_view account) {
   if (account == "db-key") return l10n::localized(textDomain, "Morvelt — clipboard history key");
@@ -154,6 +173,30 @@ int InMemoryKeychain::writeCount() const {
 void InMemoryKeychain::promptAgain() {
   std::lock_guard lock(mutex_);
   ++promptRequests_;
+}
+
+Registration InMemoryKeychain::observeUnlocks(std::function<void()> onUnlock) {
+  std::lock_guard lock(mutex_);
+  const std::uint64_t id = nextObserver_++;
+  unlockObservers_[id] = std::move(onUnlock);
+  return Registration([this, id] {
+    std::lock_guard again(mutex_);
+    unlockObservers_.erase(id);
+  });
+}
+
+void InMemoryKeychain::announceUnlock() {
+  std::vector<std::function<void()>> calls;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, call] : unlockObservers_) calls.push_back(call);
+  }
+  for (const auto& call : calls) call();
+}
+
+std::size_t InMemoryKeychain::unlockObservers() const {
+  std::lock_guard lock(mutex_);
+  return unlockObservers_.size();
 }
 
 int InMemoryKeychain::promptRequests() const {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "ClipCore/SQLValue.h"
+#include "Platform/Base/Registration.h"
 
 namespace morvelt {
 class KeyStore;
@@ -70,6 +72,13 @@ class KeychainStore {
   // The user asked again for what waits on a locked keyring: its unlock prompt may show again
   // after a dismissal (see KeyStore::promptAgain). Nothing for a store without prompts.
   virtual void promptAgain() {}
+  // Calls `onUnlock`, on a thread of the store's, whenever the keyring is unlocked, whoever
+  // unlocked it, until the handle is dropped (see KeyStore::observeUnlocks). Nothing for a
+  // store without a lock.
+  virtual Registration observeUnlocks(std::function<void()> onUnlock) {
+    (void)onUnlock;
+    return {};
+  }
 };
 
 // The user's keyring. Every call uses the service passed to it; the value's own `service` only
@@ -83,14 +92,20 @@ class SystemKeychain final : public KeychainStore {
   // `store` defaults to the desktop's Secret Service (shared by every SystemKeychain).
   explicit SystemKeychain(std::string madeFor = std::string(service), bool dataProtection = false,
                           std::shared_ptr<KeyStore> store = nullptr);
+  // The user's keyring as a program without a window of its own reads it (the console modes):
+  // a locked keyring is said at once, never unlocked through its graphical prompt.
+  [[nodiscard]] static SystemKeychain withoutPrompts();
 
   [[nodiscard]] const std::string& madeForService() const noexcept { return madeFor_; }
   [[nodiscard]] bool dataProtection() const noexcept { return dataProtection_; }
+  // Whether a read behind the keyring's lock shows its unlock prompt.
+  [[nodiscard]] bool promptsToUnlock() const noexcept { return promptsToUnlock_; }
 
   std::optional<Bytes> read(std::string_view itemService, std::string_view account) override;
   void write(std::span<const std::uint8_t> data, std::string_view itemService, std::string_view account) override;
   void remove(std::string_view itemService, std::string_view account) override;
   void promptAgain() override;
+  Registration observeUnlocks(std::function<void()> onUnlock) override;
 
   // The label of an account's item (localised when written).
   static std::string label(std::string_view account);
@@ -101,10 +116,12 @@ class SystemKeychain final : public KeychainStore {
   std::string madeFor_;
   bool dataProtection_;
   std::shared_ptr<KeyStore> store_;
+  bool promptsToUnlock_ = true;
 };
 
 // Items in a map keyed by "service/account", under a lock; counts writes and requests to prompt
-// again, and fails every read with `denied` and a chosen status when one is set.
+// again, fails every read with `denied` and a chosen status when one is set, and tells its
+// observers of an unlock when a test says so (`announceUnlock`).
 class InMemoryKeychain final : public KeychainStore {
  public:
   std::optional<Bytes> read(std::string_view service, std::string_view account) override;
@@ -113,6 +130,11 @@ class InMemoryKeychain final : public KeychainStore {
   bool add(std::span<const std::uint8_t> data, std::string_view service, std::string_view account) override;
 
   void promptAgain() override;
+  Registration observeUnlocks(std::function<void()> onUnlock) override;
+
+  // Calls every observer of unlocks, on the caller's thread.
+  void announceUnlock();
+  [[nodiscard]] std::size_t unlockObservers() const;
 
   void failReads(std::optional<std::int32_t> status);
   void failWrites(std::optional<std::int32_t> status);
@@ -130,6 +152,8 @@ class InMemoryKeychain final : public KeychainStore {
   int promptRequests_ = 0;
   std::optional<std::int32_t> readFailure_;
   std::optional<std::int32_t> writeFailure_;
+  std::map<std::uint64_t, std::function<void()>> unlockObservers_;
+  std::uint64_t nextObserver_ = 0;
 };
 
 }  // namespace morvelt::clip

@@ -56,8 +56,22 @@ void softDeleteOthers(clip::ClipDatabase::Session& session, const std::string& h
   session.execute(head + "SELECT value FROM json_each(?));", params);
 }
 
+// What kept the database from being read or written, and its code, when the database said.
+std::pair<StorageFault, int> faultOf(const std::exception& e) {
+  if (const auto* database = dynamic_cast<const clip::ClipDatabase::Failure*>(&e)) {
+    return {database->fault(), database->code()};
+  }
+  return {StorageFault::unknown, 0};
+}
+
 layout::ExceptionStoreFailure databaseFailure(const std::exception& e) {
-  return {layout::ExceptionStoreFailure::Kind::database, e.what()};
+  const auto [fault, code] = faultOf(e);
+  return {layout::ExceptionStoreFailure::Kind::database, e.what(), fault, code};
+}
+
+keytap::ProfileStoreFailure profileFailure(const std::exception& e) {
+  const auto [fault, code] = faultOf(e);
+  return {keytap::ProfileStoreFailure::Kind::database, e.what(), fault, code};
 }
 
 // Why a whole-set save is refused after a failed load.
@@ -269,7 +283,7 @@ Result<std::vector<keytap::AppProfile>, keytap::ProfileStoreFailure> SQLiteProfi
     return out;
   } catch (const std::exception& e) {
     loadFailed_->store(true);
-    return fail(keytap::ProfileStoreFailure{keytap::ProfileStoreFailure::Kind::database, e.what()});
+    return fail(profileFailure(e));
   }
 }
 
@@ -283,7 +297,7 @@ Result<Ok, keytap::ProfileStoreFailure> SQLiteProfileStore::save(const std::vect
         [&](clip::ClipDatabase::Session& s) { s.transaction([&] { write(s, profiles, now, deviceID_); }); });
     return Ok{};
   } catch (const std::exception& e) {
-    return fail(keytap::ProfileStoreFailure{keytap::ProfileStoreFailure::Kind::database, e.what()});
+    return fail(profileFailure(e));
   }
 }
 

@@ -41,9 +41,11 @@ Outcome run(const std::filesystem::path& exceptionsJSON, const std::filesystem::
   if (stored > 0) return Outcome::databaseNotEmpty();
 
   auto exceptions = layout::FileExceptionStore(exceptionsJSON).load();
-  if (!exceptions) return Outcome::unreadable(exceptions.error().describe());
+  if (!exceptions) {
+    return Outcome::unreadable(exceptions.error().describe(), exceptions.error().fault, exceptions.error().code);
+  }
   auto profiles = keytap::FileProfileStore(profilesJSON).load();
-  if (!profiles) return Outcome::unreadable(profiles.error().describe());
+  if (!profiles) return Outcome::unreadable(profiles.error().describe(), profiles.error().fault, profiles.error().code);
 
   // Both lists in one transaction: a failure leaves nothing half-moved.
   const std::int64_t at = now();

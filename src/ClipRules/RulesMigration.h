@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "ClipRules/RulesDatabase.h"
+#include "Platform/Base/StorageFault.h"
 
 namespace morvelt::rules::RulesMigration {
 
@@ -25,11 +26,17 @@ struct Outcome {
   std::int64_t exceptions = 0;
   std::int64_t profiles = 0;
   std::string description;
+  // unreadable: what kept the file from being read, and its code (the JSON parser's error id,
+  // the database's result code, an errno).
+  StorageFault fault = StorageFault::unknown;
+  int code = 0;
 
   static Outcome moved(std::int64_t exceptions, std::int64_t profiles) {
     return {Kind::moved, exceptions, profiles, {}};
   }
-  static Outcome unreadable(std::string why) { return {Kind::unreadable, 0, 0, std::move(why)}; }
+  static Outcome unreadable(std::string why, StorageFault fault = StorageFault::unknown, int code = 0) {
+    return {Kind::unreadable, 0, 0, std::move(why), fault, code};
+  }
   static Outcome nothingToMove() { return {Kind::nothingToMove, 0, 0, {}}; }
   static Outcome databaseNotEmpty() { return {Kind::databaseNotEmpty, 0, 0, {}}; }
   friend bool operator==(const Outcome&, const Outcome&) = default;

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "ClipCore/TextDomain.h"
+#include "LayoutCore/ExceptionIndex.h"
 #include "Platform/Base/Localization.h"
 
 namespace morvelt::rules::RulesModel {
@@ -74,6 +75,27 @@ std::vector<ExceptionRow> clearingPenalties(std::string_view scope, const std::v
   out.reserve(rows.size());
   std::copy_if(rows.begin(), rows.end(), std::back_inserter(out),
                [&](const ExceptionRow& r) { return !(r.kind == ExceptionRow::Kind::bias && r.scope == scope); });
+  return out;
+}
+
+std::vector<ExceptionRow> withLearned(const std::vector<ExceptionRow>& stored,
+                                      const std::vector<ExceptionRow>& learned) {
+  std::vector<ExceptionRow> out = stored;
+  const auto sameRule = [](const ExceptionRow& a, const ExceptionRow& b) {
+    return a.kind == b.kind && a.scope == b.scope && a.stringHash == b.stringHash && a.keySeqHash == b.keySeqHash;
+  };
+  for (const ExceptionRow& row : learned) {
+    if (std::any_of(out.begin(), out.end(), [&](const ExceptionRow& r) { return r.id == row.id; })) continue;
+    const auto same = std::find_if(out.begin(), out.end(), [&](const ExceptionRow& r) { return sameRule(r, row); });
+    if (same == out.end()) {
+      out.push_back(row);
+    } else if (row.kind == ExceptionRow::Kind::bias) {
+      same->bias = std::min(same->bias + row.bias, layout::ExceptionIndex::biasCap);
+      same->undoCount += row.undoCount;
+      same->updatedAt = std::max(same->updatedAt, row.updatedAt);
+      if (row.offeredInWindow == true) same->offeredInWindow = true;
+    }
+  }
   return out;
 }
 

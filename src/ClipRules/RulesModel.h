@@ -56,6 +56,13 @@ MenuRules menuRules(const std::vector<ExceptionRow>& rows, std::string_view here
 std::vector<ExceptionRow> removing(const Uuid& id, const std::vector<ExceptionRow>& rows);
 // The rows without the bias rows of exactly that scope.
 std::vector<ExceptionRow> clearingPenalties(std::string_view scope, const std::vector<ExceptionRow>& rows);
+// The stored rows with the rows learned while they were not loaded: a learned row that is
+// stored already (its identifier) adds nothing, a penalty for a word and scope the stored rows
+// penalise already adds its undos to theirs (the penalty capped as an undo caps it), a
+// never-correct rule they hold already adds nothing, and every other learned row follows the
+// stored ones, in its order.
+std::vector<ExceptionRow> withLearned(const std::vector<ExceptionRow>& stored,
+                                      const std::vector<ExceptionRow>& learned);
 // Why a word cannot be added as a rule for every application (localised), or nothing.
 std::optional<std::string> rejection(std::string_view word, const std::vector<ExceptionRow>& existing);
 // The key of a word: the first layout that types the whole word gives its key sequence;

@@ -12,7 +12,6 @@ namespace morvelt::keytap {
 std::string_view name(LiveSession::Reason reason) noexcept {
   switch (reason) {
     case LiveSession::Reason::excluded: return "excluded";
-    case LiveSession::Reason::hintOnly: return "hintOnly";
     case LiveSession::Reason::secureInput: return "secureInput";
     case LiveSession::Reason::unknownLayout: return "unknownLayout";
     case LiveSession::Reason::nothing: return "nothing";

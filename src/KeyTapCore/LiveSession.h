@@ -25,7 +25,9 @@ class LiveSession {
   // the function (which holds its layout snapshot) lives.
   using LayoutLookup = std::function<const layout::LayoutTable*(std::uint8_t)>;
 
-  enum class Reason : std::uint8_t { excluded, hintOnly, secureInput, unknownLayout, nothing };
+  // A hint-only application (a terminal) is no reason: its words go to the corrector, and the
+  // application offers what it finds there instead of applying it.
+  enum class Reason : std::uint8_t { excluded, secureInput, unknownLayout, nothing };
 
   struct Decision {
     enum class Kind : std::uint8_t { correct, leave };
@@ -70,7 +72,7 @@ class LiveSession {
   std::optional<std::int32_t> documentPID_;
 };
 
-// "excluded", "hintOnly", "secureInput", "unknownLayout", "nothing".
+// "excluded", "secureInput", "unknownLayout", "nothing".
 std::string_view name(LiveSession::Reason reason) noexcept;
 
 }  // namespace morvelt::keytap

@@ -176,8 +176,8 @@ Result<std::vector<AppProfile>, ProfileStoreFailure> FileProfileStore::load() {
   try {
     return nlohmann::json::parse(text).get<std::vector<AppProfile>>();
   } catch (const nlohmann::json::exception& e) {
-    return fail(
-        ProfileStoreFailure{ProfileStoreFailure::Kind::invalidJSON, fmt::format("{}: {}", url_.string(), e.what())});
+    return fail(ProfileStoreFailure{ProfileStoreFailure::Kind::invalidJSON,
+                                    fmt::format("{}: {}", url_.string(), e.what()), StorageFault::damaged, e.id});
   }
 }
 

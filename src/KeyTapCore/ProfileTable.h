@@ -14,6 +14,7 @@
 
 #include "KeyTapCore/AppPolicyBits.h"
 #include "Platform/Base/Result.h"
+#include "Platform/Base/StorageFault.h"
 
 namespace morvelt::keytap {
 
@@ -56,11 +57,15 @@ class ProfileTable {
   std::vector<std::string> order_;
 };
 
-// Why the user's overrides could not be loaded or saved.
+// Why the user's overrides could not be loaded or saved: `detail` is the store's own words (the
+// library's, which may quote a path or a statement); `fault` and `code` say what kept the file
+// from being read or written, for the user's sentence and the log.
 struct ProfileStoreFailure {
   enum class Kind : std::uint8_t { fileSystem, invalidJSON, database };
   Kind kind = Kind::fileSystem;
   std::string detail;
+  StorageFault fault = StorageFault::unknown;
+  int code = 0;  // the database's result code, the JSON parser's error id, or an errno; 0: none
   [[nodiscard]] std::string describe() const { return detail; }
 };
 

@@ -27,7 +27,8 @@ Result<std::vector<ExceptionRow>, ExceptionStoreFailure> FileExceptionStore::loa
   try {
     return nlohmann::json::parse(text).get<std::vector<ExceptionRow>>();
   } catch (const nlohmann::json::exception& e) {
-    return failure(ExceptionStoreFailure::Kind::invalidJSON, url_.string() + ": " + e.what());
+    return fail(ExceptionStoreFailure{ExceptionStoreFailure::Kind::invalidJSON, url_.string() + ": " + e.what(),
+                                      StorageFault::damaged, e.id});
   }
 }
 

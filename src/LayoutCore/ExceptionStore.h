@@ -11,10 +11,13 @@
 
 #include "LayoutCore/ExceptionRow.h"
 #include "Platform/Base/Result.h"
+#include "Platform/Base/StorageFault.h"
 
 namespace morvelt::layout {
 
-// Why rows could not be loaded or saved; `detail` is the user-visible description.
+// Why rows could not be loaded or saved; `detail` is the store's own description (the
+// library's words, which may quote a path or a statement); `fault` and `code` say what kept the
+// file from being read or written, for the user's sentence and the log.
 struct ExceptionStoreFailure {
   enum class Kind : std::uint8_t {
     fileSystem,   // a file or folder could not be read, written or made
@@ -24,6 +27,8 @@ struct ExceptionStoreFailure {
   };
   Kind kind = Kind::fileSystem;
   std::string detail;
+  StorageFault fault = StorageFault::unknown;
+  int code = 0;  // the database's result code, the JSON parser's error id, or an errno; 0: none
   [[nodiscard]] std::string describe() const { return detail; }
   friend bool operator==(const ExceptionStoreFailure&, const ExceptionStoreFailure&) = default;
 };

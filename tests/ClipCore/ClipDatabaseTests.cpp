@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -106,6 +107,35 @@ TEST_F(ClipDatabaseTest, OpensOnlyWithItsOwnKey) {
   EXPECT_EQ(failure.kind(), Failure::Kind::sql);
   EXPECT_EQ(failure.describe().find(otherKey), std::string::npos);
   EXPECT_EQ(failure.describe().find(key), std::string::npos);
+}
+
+// What kept a file from being read or written, by SQLite's result code and the errno behind it:
+// the application says what to do from it, the log keeps the code.
+TEST(ClipDatabaseFailure, SaysWhatKeptTheFileAsAUserCanActOnIt) {
+  using F = ClipDatabase::Failure;
+  const std::pair<F, StorageFault> cases[] = {
+      {F::sql("attempt to write a readonly database", "UPDATE", 8), StorageFault::readOnly},
+      {F::sql("access permission denied", "", 3), StorageFault::readOnly},
+      {F::sql("database or disk is full", "", 13), StorageFault::diskFull},
+      {F::sql("disk I/O error", "", 10 | (13 << 8), ENOSPC), StorageFault::diskFull},
+      {F::sql("disk I/O error", "", 10 | (4 << 8), EIO), StorageFault::ioError},
+      {F::sql("disk I/O error", "", 10), StorageFault::ioError},
+      {F::sql("database disk image is malformed", "", 11), StorageFault::damaged},
+      {F::sql("file is not a database", "", 26), StorageFault::wrongKey},
+      {F::sql("database is locked", "", 5), StorageFault::inUse},
+      {F::sql("no such column: sample", "SELECT", 1), StorageFault::unknown},
+      {F::cannotOpen("unable to open database file", 14, EACCES), StorageFault::readOnly},
+      {F::cannotOpen("unable to open database file", 14, ENOENT), StorageFault::missing},
+      {F::schemaTooNew(9, 3), StorageFault::newerVersion},
+      {F::badKey(), StorageFault::wrongKey},
+      {F::notEncrypted(), StorageFault::damaged},
+      {F::closed(), StorageFault::unknown},
+  };
+  for (const auto& [failure, fault] : cases) {
+    EXPECT_EQ(failure.fault(), fault) << failure.message() << " " << failure.code();
+  }
+  EXPECT_EQ(F::sql("", "", 8, EROFS).code(), 8);
+  EXPECT_EQ(F::cannotOpen("", 0, ENOENT).code(), ENOENT);
 }
 
 TEST_F(ClipDatabaseTest, ANewerSchemaIsRefusedAndTheFileLeftAsItWas) {

@@ -5,6 +5,8 @@
 //                                       held back by DELAY milliseconds (to widen races)
 //   keychain_probe expect STATUS MS     reads an item with a time-out of MS milliseconds and
 //                                       succeeds when the read fails with STATUS in time
+//   keychain_probe unprompted SERVICE   prints the database key of SERVICE as a console mode
+//                                       reads it (never through the keyring's unlock prompt)
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -63,6 +65,12 @@ int main(int argc, char** argv) {
                 << "\n";
       return 0;
     }
+    if (mode == "unprompted" && argc == 3) {
+      auto keychain = clip::SystemKeychain::withoutPrompts();
+      std::cout << clip::DatabaseKey::loadOrCreate(keychain, argv[2], clip::KeyedFiles(paths::applicationSupport()))
+                << "\n";
+      return 0;
+    }
     if (mode == "expect" && argc == 4) {
       const auto expected = static_cast<std::int32_t>(std::atoi(argv[2]));
       const auto timeout = std::chrono::milliseconds(std::atoi(argv[3]));
@@ -79,6 +87,6 @@ int main(int argc, char** argv) {
     std::cerr << e.what() << "\n";
     return 1;
   }
-  std::cerr << "usage: keychain_probe key SERVICE | expect STATUS MS\n";
+  std::cerr << "usage: keychain_probe key SERVICE | expect STATUS MS | unprompted SERVICE\n";
   return 2;
 }

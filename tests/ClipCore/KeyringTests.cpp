@@ -1,6 +1,7 @@
 // Tests against a real Secret Service; run inside tests/support/with-secret-service.sh.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +14,9 @@
 #include "ClipCore/DatabaseKey.h"
 #include "ClipCore/Keychain.h"
 #include "Platform/Base/Paths.h"
+#include "Platform/Linux/Atspi/DBusSession.h"
 #include "Platform/Linux/Secrets/LinuxKeyStore.h"
+#include "Platform/Linux/Secrets/SecretServiceUnlocks.h"
 #include "support/Eventually.h"
 #include "support/Process.h"
 
@@ -159,6 +162,95 @@ TEST(KeyringLocked, ALockedKeyringIsNeverTakenForOneWithoutTheKey) {
   EXPECT_EQ(count, 1u) << items;
   // Unlocked, the probe reads the same key.
   EXPECT_EQ(command("'" + probe + "' key com.morvelt.locked"), key + "\n");
+}
+
+// The keyring's other programs, run by tests/support/keyring-helper.py: a stand-in for its
+// unlock prompter that records what it is asked (it answers nothing, so no prompt can end the
+// test's wait), and an unlock with the password.
+class KeyringHelper {
+ public:
+  static std::string path() { return std::string(MORVELT_SOURCE_DIR) + "/tests/support/keyring-helper.py"; }
+  static bool unlock(const std::string& password) {
+    return testing::runProgram("/usr/bin/python3", {path(), "unlock", password}, {}).exitStatus == 0;
+  }
+};
+class PromptRecorder {
+ public:
+  explicit PromptRecorder(std::filesystem::path file) : file_(std::move(file)) {
+    testing::SpawnOptions options;
+    options.arguments = {"/usr/bin/python3", KeyringHelper::path(), "record", file_.string()};
+    options.environment = testing::environmentWith({});
+    options.captureOutput = true;
+    std::string failure;
+    auto spawned = testing::spawn(options, &failure);
+    EXPECT_TRUE(spawned) << failure;
+    if (!spawned) return;
+    record_ = spawned->record;
+    ready_ = testing::readLine(spawned->outputFd, std::chrono::seconds(15)) == std::optional<std::string>("ready");
+  }
+  ~PromptRecorder() {
+    if (record_) testing::terminate(*record_);
+  }
+  PromptRecorder(const PromptRecorder&) = delete;
+  PromptRecorder& operator=(const PromptRecorder&) = delete;
+  [[nodiscard]] bool ready() const { return ready_; }
+  [[nodiscard]] std::string calls() const { return testing::readWholeFile(file_); }
+
+ private:
+  std::filesystem::path file_;
+  std::optional<testing::ProcessRecord> record_;
+  bool ready_ = false;
+};
+
+// A console mode reads the keyring without its prompt: behind the lock it is told "locked" at
+// once, and nobody was asked to unlock anything.
+TEST(KeyringLocked, AReaderWithoutPromptsIsToldItIsLockedAndNothingPrompts) {
+  const char* password = std::getenv("MORVELT_TEST_KEYRING_PASSWORD");
+  ASSERT_NE(password, nullptr) << "run inside tests/support/with-secret-service.sh";
+  const std::string probe = MORVELT_KEYCHAIN_PROBE;
+  std::string key;
+  {
+    KeyringDaemon unlocked(std::string{password});
+    ASSERT_TRUE(unlocked.answers());
+    key = command("'" + probe + "' key com.morvelt.unprompted");
+    ASSERT_EQ(key.size(), 65u) << key;
+  }
+  KeyringDaemon locked(std::nullopt);
+  ASSERT_TRUE(locked.answers());
+  const PromptRecorder prompts(std::filesystem::path(std::getenv("HOME")) / "prompts.txt");
+  ASSERT_TRUE(prompts.ready());
+  const std::string out = command("'" + probe + "' unprompted com.morvelt.unprompted 2>&1");
+  EXPECT_NE(out.find("the keyring is locked"), std::string::npos) << out;
+  EXPECT_EQ(prompts.calls(), "");
+  // Unlocked, the same reader reads the key.
+  ASSERT_TRUE(KeyringHelper::unlock(password));
+  EXPECT_EQ(command("'" + probe + "' unprompted com.morvelt.unprompted"), key);
+}
+
+// The keyring unlocked by another program while something waits for it is heard, once; items
+// stored in it afterwards are no unlock.
+TEST(KeyringLocked, AnUnlockByAnotherProgramIsHeardOnce) {
+  const char* password = std::getenv("MORVELT_TEST_KEYRING_PASSWORD");
+  ASSERT_NE(password, nullptr) << "run inside tests/support/with-secret-service.sh";
+  {
+    KeyringDaemon unlocked(std::string{password});
+    ASSERT_TRUE(unlocked.answers());
+  }
+  KeyringDaemon locked(std::nullopt);
+  ASSERT_TRUE(locked.answers());
+  std::atomic<int> heard = 0;
+  linux_secrets::SecretServiceUnlocks unlocks([&] { ++heard; }, atspi::sessionBusAddress());
+  ASSERT_TRUE(unlocks.listening());
+  EXPECT_EQ(heard.load(), 0);
+  ASSERT_TRUE(KeyringHelper::unlock(password));
+  EXPECT_TRUE(testing::eventually([&] { return heard.load() == 1; }, std::chrono::seconds(10))) << heard.load();
+  ASSERT_EQ(command("printf s | secret-tool store --label=other service com.morvelt.other account a; echo $?"), "0\n");
+  // A watch that begins after the unlock is told at once: it may have been the one awaited.
+  std::atomic<int> late = 0;
+  linux_secrets::SecretServiceUnlocks after([&] { ++late; }, atspi::sessionBusAddress());
+  ASSERT_TRUE(after.listening());
+  EXPECT_TRUE(testing::eventually([&] { return late.load() == 1; }, std::chrono::seconds(10)));
+  EXPECT_EQ(heard.load(), 1);
 }
 
 }  // namespace

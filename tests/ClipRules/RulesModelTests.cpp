@@ -90,6 +90,37 @@ TEST(RulesModel, RemovingAndClearingLeaveEverythingElseInOrder) {
   EXPECT_EQ(clearingPenalties("x.app", rows), (std::vector<ExceptionRow>{rows[0], rows[1], rows[3], rows[4]}));
 }
 
+TEST(RulesModel, RowsLearnedBeforeTheStoredOnesLoadedJoinThem) {
+  // The rows share one word (stringHash 0) unless a test gives another.
+  const auto word = [](ExceptionRow row, std::uint64_t hash) {
+    row.stringHash = hash;
+    return row;
+  };
+  const std::vector<ExceptionRow> stored = {hard(1, "", 10), bias(2, "app", 0.6, 3), word(bias(3, "app", 0.2, 1), 7)};
+  struct Case {
+    const char* name;
+    std::vector<ExceptionRow> learned;
+    std::vector<ExceptionRow> expected;
+  };
+  ExceptionRow capped = bias(2, "app", 0.75, 5);
+  const Case cases[] = {
+      {"nothing learned", {}, stored},
+      {"a row stored already", {bias(2, "app", 0.2, 1)}, stored},
+      {"a penalty for a word penalised there already adds its undos, capped",
+       {bias(9, "app", 0.4, 2)},
+       {hard(1, "", 10), capped, word(bias(3, "app", 0.2, 1), 7)}},
+      {"a rule held already", {hard(9, "", 20)}, stored},
+      {"the same word elsewhere, a rule of another kind, another word",
+       {bias(9, "other", 0.2, 1), hard(8, "app", 20), word(hard(7, "", 20), 5)},
+       {hard(1, "", 10), bias(2, "app", 0.6, 3), word(bias(3, "app", 0.2, 1), 7), bias(9, "other", 0.2, 1),
+        hard(8, "app", 20), word(hard(7, "", 20), 5)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(withLearned(stored, c.learned), c.expected);
+  }
+}
+
 TEST(RulesModel, RejectionOnlyForEmptyWordsAndExistingGlobalRules) {
   auto global = hard(1, "", 1);
   global.stringHash = layout::StableHash::of(std::string_view("привіт"));

@@ -55,6 +55,7 @@ std::string role(QWidget& widget) {
     case QAccessible::CheckBox: return "check box";
     case QAccessible::RadioButton: return "radio button";
     case QAccessible::PageTab: return "page tab";
+    case QAccessible::PageTabList: return "page tab list";
     case QAccessible::SpinBox: return "spin button";
     case QAccessible::Slider: return "slider";
     case QAccessible::List: return "list";
@@ -370,6 +371,22 @@ class Check {
       const KeyLoop loop = keyViewLoop(window);
       out_.line("  вкладка «" + raw + "»");
       for (QWidget* view : loop.views) out_.line("    → " + className(*view));
+
+      // The tabs are page tabs of a page tab list, the open one selected.
+      std::string tabs;
+      for (const auto other : app::allSettingsTabs) {
+        QWidget* button = window.tabButton(other);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
+        const bool selected = face != nullptr && face->state().selected;
+        const std::string list = button->parentWidget() != nullptr ? role(*button->parentWidget()) : "unknown";
+        if (role(*button) == "page tab" && list == "page tab list" && !accessibleName(*button).empty() &&
+            selected == (other == tab)) {
+          continue;
+        }
+        tabs += (tabs.empty() ? "" : ", ") + std::string(app::rawValue(other)) + " (" + role(*button) + " у " + list +
+                (selected ? ", вибрана" : "") + ")";
+      }
+      check("«" + raw + "»: вкладки — сторінки (page tab) списку вкладок, відкрита вибрана", tabs.empty(), tabs);
 
       const std::string reached = "«" + raw + "»: щонайменше один вʼюх у обході";
       if (!loop.views.empty()) {

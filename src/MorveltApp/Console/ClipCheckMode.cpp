@@ -39,16 +39,6 @@ constexpr CountRow kCounts[] = {
     {"термінів в індексі", "SELECT count(*) FROM item_fts_data"},
 };
 
-std::string described(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "?";
-  }
-}
-
 std::optional<std::tm> localTime(std::int64_t milliseconds) {
   const std::time_t seconds = static_cast<std::time_t>(milliseconds / 1000);
   std::tm local{};
@@ -259,7 +249,7 @@ std::string hostName() {
 ClipCheckEnvironment ClipCheckEnvironment::system() {
   ClipCheckEnvironment environment;
   environment.folder = paths::applicationSupport();
-  environment.keychain = [] { return std::make_shared<clip::SystemKeychain>(); };
+  environment.keychain = [] { return std::make_shared<clip::SystemKeychain>(clip::SystemKeychain::withoutPrompts()); };
   environment.now = [] { return SystemClock::shared().wallMilliseconds(); };
   environment.deviceName = hostName();
   environment.pause = [](std::chrono::milliseconds wait) {

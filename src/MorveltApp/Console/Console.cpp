@@ -5,7 +5,25 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "ClipCore/DatabaseKey.h"
+
 namespace morvelt::console {
+
+std::string described(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const clip::DatabaseKey::Failure& e) {
+    if (e.kind() == clip::DatabaseKey::Failure::Kind::keyringIsLocked) {
+      return "сховище ключів заблоковано — розблокуйте його (вхід у сеанс, «Паролі та ключі» або secret-tool) і "
+             "запустіть знову";
+    }
+    return e.what();
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "?";
+  }
+}
 
 void StandardOutput::line(std::string_view text) {
   std::string buffer;

@@ -79,6 +79,10 @@ class ConsoleArguments {
   std::vector<std::string> arguments_;
 };
 
+// The description of a failure the storage layer threw: its own words, but a keyring that
+// stays locked is said with what to do about it (a console mode never shows its unlock prompt).
+[[nodiscard]] std::string described(const std::exception_ptr& error);
+
 // Runs `work` on a detached thread while the calling (main) thread waits for it; gives its
 // result. The work must never need the calling thread. An exception thrown by the work is
 // rethrown here.

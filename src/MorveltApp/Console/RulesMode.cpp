@@ -23,17 +23,6 @@ namespace {
 constexpr int kRan = exitCode(ConsoleStatus::ranToEnd);
 constexpr int kFailed = exitCode(ConsoleStatus::failed);
 
-// The description of whatever the storage layer threw.
-std::string described(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "?";
-  }
-}
-
 // One drill line: the label, the corrected text, the margins of its edits, and the penalty
 // the scratch index holds for each rule of the first correction.
 std::string drillLine(std::string_view label, const SelectionCorrection& correction,
@@ -129,7 +118,7 @@ int drill(const std::string& text, const ExceptionIndex& loaded, ConsoleOutput& 
 
 RulesEnvironment RulesEnvironment::system() {
   RulesEnvironment environment;
-  environment.keychain = [] { return std::make_shared<clip::SystemKeychain>(); };
+  environment.keychain = [] { return std::make_shared<clip::SystemKeychain>(clip::SystemKeychain::withoutPrompts()); };
   environment.database = rules::RulesDatabase::standardURL();
   environment.appBuild = app::AppDelegate::appBuild();
   environment.now = rules::wallMilliseconds;

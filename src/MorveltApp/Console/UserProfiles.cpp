@@ -16,15 +16,15 @@ Result<std::vector<keytap::AppProfile>, std::string> systemUserProfiles() {
   std::error_code ec;
   if (std::filesystem::exists(database, ec)) {
     try {
-      clip::SystemKeychain keychain;
+      auto keychain = clip::SystemKeychain::withoutPrompts();
       const auto credentials = clip::fetchStorageCredentials(keychain, clip::KeyedFiles(database.parent_path()),
                                                              clip::SystemKeychain::service);
       auto opened = rules::RulesDatabase::open(database, credentials.hexKey, app::AppDelegate::appBuild());
       auto profiles = rules::SQLiteProfileStore(opened, credentials.deviceID).load();
       if (!profiles) return fail(profiles.error().describe());
       return std::move(profiles).value();
-    } catch (const std::exception& e) {
-      return fail(std::string(e.what()));
+    } catch (...) {
+      return fail(described(std::current_exception()));
     }
   }
   const auto legacy = paths::xdgDataHome() / std::string(ownApplicationID) / "profiles.json";

@@ -10,12 +10,14 @@
 // stay platform-neutral; `timedOut` is our own) and the keyring's own message.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "Platform/Base/Registration.h"
 #include "Platform/Base/Result.h"
 
 namespace morvelt {
@@ -56,6 +58,13 @@ class KeyStore {
   // the unlock prompt again, although the last one was dismissed. (Until then such reads answer
   // "locked" without asking, so one dismissal is not followed by a prompt for every reader.)
   virtual void promptAgain() {}
+  // Calls `onUnlock`, on a thread of the store's, whenever the keyring is unlocked, whoever
+  // unlocked it (its own prompt, another program), until the handle is dropped. Nothing for a
+  // store without a lock.
+  virtual Registration observeUnlocks(std::function<void()> onUnlock) {
+    (void)onUnlock;
+    return {};
+  }
 };
 
 }  // namespace morvelt

@@ -16,6 +16,9 @@ struct RunningApplication {
   std::optional<std::string> bundleID;  // Mac bundle identifier or Linux application id
   std::int32_t pid = -1;
   std::string name;
+  // A window of the desktop itself (a dock or panel, the desktop, a notification): in front for
+  // a moment, but no application a user sets rules for.
+  bool desktopPart = false;
   friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
 };
 

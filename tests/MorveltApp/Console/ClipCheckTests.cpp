@@ -235,7 +235,8 @@ TEST_F(ClipCheckTest, FaultsEndWithStatusOne) {
     keychain->failReads(keystatus::interactionNotAllowed);
     auto run = check({});
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(run.lines.back().starts_with("  ключ у звʼязці: the keyring is locked")) << run.lines.back();
+    EXPECT_TRUE(run.lines.back().starts_with("  ключ у звʼязці: сховище ключів заблоковано — розблокуйте його"))
+        << run.lines.back();
     // Any other refusal is passed on as it came.
     keychain->failReads(keystatus::notAvailable);
     run = check({});

@@ -102,6 +102,7 @@ TEST(ConsoleProgram, RenderScreensWritesEveryScreenInBothThemesAndLanguages) {
                                          "panel-snippets-empty",
                                          "menu",
                                          "menu-trouble",
+                                         "menu-keyring",
                                          "hud-hint",
                                          "hud-applied",
                                          "rules",

@@ -9,6 +9,7 @@
 #include "ClipCore/Keychain.h"
 #include "ClipRules/RulesDatabase.h"
 #include "LayoutCore/ExceptionKey.h"
+#include "MorveltApp/Console/ClipCheckMode.h"
 #include "MorveltApp/Console/ConsoleFixtures.h"
 #include "MorveltApp/Console/RulesMode.h"
 #include "Platform/Secrets/KeyStore.h"
@@ -167,9 +168,22 @@ TEST(RulesMode, DrillOverOneLayoutSaysWhereItCameFrom) {
                               "до: «ghbdsn»  (без змін)", "нічого виправляти — нічого й скасовувати"}));
 }
 
+// A console mode has no window of its own: the keyring is read without its graphical unlock
+// prompt, so a locked keyring is said at once instead of waiting for an answer on the desktop.
+TEST(RulesMode, TheConsoleModesReadTheKeyringWithoutItsPrompt) {
+  const std::function<std::shared_ptr<clip::KeychainStore>()> keychains[] = {RulesEnvironment::system().keychain,
+                                                                             ClipCheckEnvironment::system().keychain};
+  for (const auto& make : keychains) {
+    const auto keychain = make();
+    const auto* system = dynamic_cast<const clip::SystemKeychain*>(keychain.get());
+    ASSERT_NE(system, nullptr);
+    EXPECT_FALSE(system->promptsToUnlock());
+  }
+}
+
 TEST(RulesMode, FailuresEndWithStatusOne) {
   for (const auto& [status, said] :
-       {std::pair{keystatus::interactionNotAllowed, "помилка: the keyring is locked"},
+       {std::pair{keystatus::interactionNotAllowed, "помилка: сховище ключів заблоковано — розблокуйте його"},
         std::pair{keystatus::notAvailable, "помилка: could not read from the keyring: "}}) {
     // The keyring stays locked, or refuses: nothing is opened.
     RulesDesk rules;

@@ -3,7 +3,8 @@
 // "Start a new history…" sets the old files aside and the next copy is kept; and a login
 // keyring loaded locked from disk, its unlock prompt dismissed, makes no key and the history
 // opens once the keyring is unlocked from the menu, the rules' failure gone from the status
-// line. The menu is read over the accessibility bus; the keyring's prompt is gnome-keyring's own
+// line; and unlocked meanwhile by another program, the history opens at once and keeps the next
+// copy. The menu is read over the accessibility bus; the keyring's prompt is gnome-keyring's own
 // window (gcr-prompter) on the desktop.
 
 #include <glib.h>
@@ -120,6 +121,18 @@ class HistoryKeyX11 : public TrayMenuDesktopTest {
     if (password && desktop_->xdotool({"type", "--delay", "40", *password}).exitStatus != 0) return false;
     return key(password ? "Return" : "Escape");
   }
+  // Starts the program over the login keyring loaded locked from disk (as a login that did not
+  // unlock it leaves it) and dismisses the unlock prompt the program's first read raises; the
+  // history then waits for the keyring.
+  void startLockedAndDismiss() {
+    ASSERT_EQ(desktop_->replaceKeyring(std::nullopt), std::nullopt);
+    const auto before = log().size();
+    startMorvelt();
+    const auto prompt = unlockPrompt();
+    ASSERT_TRUE(prompt) << log();
+    ASSERT_TRUE(answerPrompt(*prompt, std::nullopt));
+    ASSERT_TRUE(logged("clipboard.failedToStart error=keyringLocked", before)) << log();
+  }
   [[nodiscard]] bool promptGone() const {
     return testing::eventually(
         [&] {
@@ -228,13 +241,8 @@ TEST_F(HistoryKeyX11, ADismissedUnlockMakesNoKeyAndTheHistoryOpensOnceUnlocked) 
   // The keyring as a login that did not unlock it leaves it: loaded locked from disk. The
   // program's first read asks to unlock it, once for the history and the rules; the user
   // dismisses the prompt.
-  ASSERT_EQ(desktop_->replaceKeyring(std::nullopt), std::nullopt);
   const auto before = log().size();
-  startMorvelt();
-  const auto prompt = unlockPrompt();
-  ASSERT_TRUE(prompt) << log();
-  ASSERT_TRUE(answerPrompt(*prompt, std::nullopt));
-  ASSERT_TRUE(logged("clipboard.failedToStart error=keyringLocked", before)) << log();
+  startLockedAndDismiss();
   // The engine loaded, the rules after the same dismissal: no second prompt held them.
   ASSERT_TRUE(logged("tap.", before, 60s)) << log();
   EXPECT_TRUE(promptGone());
@@ -251,11 +259,11 @@ TEST_F(HistoryKeyX11, ADismissedUnlockMakesNoKeyAndTheHistoryOpensOnceUnlocked) 
         }
         rows = openTrayMenu();
         closeTrayMenu(rows);
-        return find(rows, "Clipboard history is not working: the keyring is locked") != nullptr;
+        return find(rows, "⚠︎ The keyring is locked") != nullptr;
       },
       120s, 0ms);
-  EXPECT_NE(find(rows, "Clipboard history is not working: the keyring is locked"), nullptr) << names(rows);
-  EXPECT_NE(find(rows, "the rules database did not open: the keyring is locked"), nullptr) << names(rows);
+  EXPECT_NE(find(rows, "⚠︎ The keyring is locked"), nullptr) << names(rows);
+  EXPECT_NE(find(rows, "Clipboard history waits for the keyring"), nullptr) << names(rows);
   EXPECT_EQ(find(rows, "Start a new history…"), nullptr) << names(rows);
   std::optional<std::string> again;
   testing::eventually(
@@ -271,17 +279,52 @@ TEST_F(HistoryKeyX11, ADismissedUnlockMakesNoKeyAndTheHistoryOpensOnceUnlocked) 
   ASSERT_TRUE(answerPrompt(*again, std::string("test")));
   EXPECT_TRUE(promptGone());
   menuShowing("kept through the lock");
-  // The rules opened with it, and their failure left the status line.
+  // The rules opened with it, and the warning left the menu.
   std::vector<Shown> unlocked;
   EXPECT_TRUE(testing::eventually(
       [&] {
         unlocked = openTrayMenu();
         closeTrayMenu(unlocked);
-        return find(unlocked, "Quit") != nullptr && find(unlocked, "the rules database did not open") == nullptr;
+        return find(unlocked, "Quit") != nullptr && find(unlocked, "⚠︎ The keyring is locked") == nullptr;
       },
       60s, 500ms))
       << names(unlocked);
   EXPECT_EQ(secretTool({"lookup", "service", "com.morvelt.app", "account", "db-key"}).output, stored);
+  EXPECT_EQ(keyItems(), 1u);
+}
+
+TEST_F(HistoryKeyX11, AKeyringUnlockedByAnotherProgramOpensTheHistoryAtOnce) {
+  startHistory();
+  stopMorvelt();
+
+  // The login keyring loaded locked; the program's own prompt is dismissed.
+  const auto before = log().size();
+  startLockedAndDismiss();
+  ASSERT_TRUE(logged("rules.failed step=open cause=key error=keyringIsLocked", before)) << log();
+  ASSERT_TRUE(promptGone());
+
+  // Another program asks for a secret, and the user unlocks the keyring at its prompt. Nobody
+  // opens Morvelt's menu or history: both open by themselves.
+  const auto unlockedAt = log().size();
+  testing::SpawnOptions lookup;
+  lookup.arguments = {"secret-tool", "lookup", "service", "com.morvelt.app", "account", "device-id"};
+  lookup.environment = testing::environmentWith(desktop_->environment());
+  std::string failure;
+  auto other = testing::spawn(lookup, &failure);
+  ASSERT_TRUE(other) << failure;
+  const auto theirs = unlockPrompt();
+  ASSERT_TRUE(theirs) << log();
+  ASSERT_TRUE(answerPrompt(*theirs, std::string("test")));
+  EXPECT_TRUE(testing::eventually([&] { return !testing::isRunning(other->record); }, 20s));
+  testing::terminate(other->record);
+  ASSERT_TRUE(logged("keyring.unlocked history=true rules=true", unlockedAt)) << log();
+  ASSERT_TRUE(logged("clipboard.swept", unlockedAt)) << log();
+
+  // A copy made now is kept, and the menu no longer speaks of the lock.
+  copy("copied once the keyring opened");
+  const auto rows = menuShowing("copied once the keyring opened");
+  EXPECT_EQ(find(rows, "⚠︎ The keyring is locked"), nullptr) << names(rows);
+  EXPECT_EQ(find(rows, "Clipboard history waits for the keyring"), nullptr) << names(rows);
   EXPECT_EQ(keyItems(), 1u);
 }
 

@@ -75,9 +75,10 @@ TEST_F(SettingsWindow, OpensOnTheRememberedTabAndRemembersAChoiceOnly) {
   EXPECT_EQ(window.currentTab(), SettingsTab::general);
 }
 
-// A screen reader switches tabs with the tab button's own action ("Toggle": it checks the
-// button without clicking it), a keyboard user with Space on the focused tab: either way the
-// tab's page shows and the choice is remembered, as after a click.
+// A screen reader finds the tabs as page tabs of a page tab list, named by their titles and the
+// open one selected (a checkable button would be read out as a check box), and opens one with
+// its "press" action; a keyboard user with Space on the focused tab: either way the tab's page
+// shows and the choice is remembered, as after a click.
 TEST_F(SettingsWindow, ATabsAccessibleActionAndTheKeyboardShowItsPage) {
   SettingsScene scene;
   auto& window = scene.window();
@@ -85,23 +86,30 @@ TEST_F(SettingsWindow, ATabsAccessibleActionAndTheKeyboardShowItsPage) {
   QApplication::setActiveWindow(&window);
   settle();
   const auto current = window.currentTab();
+  const auto selected = [&](SettingsTab tab) {
+    return QAccessible::queryAccessibleInterface(window.tabButton(tab))->state().selected;
+  };
   for (auto it = app::allSettingsTabs.rbegin(); it != app::allSettingsTabs.rend(); ++it) {
     const SettingsTab tab = *it;
     if (tab == current) continue;
     SCOPED_TRACE(std::string(app::rawValue(tab)));
     QAccessibleInterface* button = QAccessible::queryAccessibleInterface(window.tabButton(tab));
     ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->role(), QAccessible::PageTab);
+    ASSERT_NE(button->parent(), nullptr);
+    EXPECT_EQ(button->parent()->role(), QAccessible::PageTabList);
+    EXPECT_EQ(button->text(QAccessible::Name), window.tabButton(tab)->text());
+    EXPECT_FALSE(selected(tab));
     QAccessibleActionInterface* actions = button->actionInterface();
     ASSERT_NE(actions, nullptr);
     const QStringList names = actions->actionNames();
-    const QString action = names.contains(QAccessibleActionInterface::toggleAction())
-                               ? QAccessibleActionInterface::toggleAction()
-                               : QAccessibleActionInterface::pressAction();
-    ASSERT_TRUE(names.contains(action)) << names.join(QStringLiteral(", ")).toStdString();
-    actions->doAction(action);
+    ASSERT_TRUE(names.contains(QAccessibleActionInterface::pressAction()))
+        << names.join(QStringLiteral(", ")).toStdString();
+    actions->doAction(QAccessibleActionInterface::pressAction());
     settle();
     EXPECT_EQ(window.currentTab(), tab);
     EXPECT_TRUE(window.tabButton(tab)->isChecked());
+    EXPECT_TRUE(selected(tab));
     EXPECT_EQ(scene.world.store->data("settings.tab.v1"), "\"" + std::string(app::rawValue(tab)) + "\"");
   }
   window.tabButton(current)->setFocus(Qt::TabFocusReason);

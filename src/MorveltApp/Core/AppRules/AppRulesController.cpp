@@ -56,8 +56,12 @@ AppRulesShown AppRulesController::current() const {
     if (applications) return applications->name(id);
     return std::nullopt;
   };
-  AppRulesList::Inputs inputs{profiles, services_.shipped,    isInstalled, recent, added_, never ? *never : empty, deny,
-                              nameOf,   services_.ownBundleID};
+  const auto applicationOf = [this](const std::string& id) -> std::optional<InstalledApplication> {
+    return applications ? applications->application(id) : std::nullopt;
+  };
+  AppRulesList::Inputs inputs{
+      profiles, services_.shipped,     isInstalled,  recent, added_, never ? *never : empty, deny,
+      nameOf,   services_.ownBundleID, applicationOf};
   return {AppRulesList::rows(inputs), never.has_value()};
 }
 

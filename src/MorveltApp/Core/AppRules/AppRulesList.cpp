@@ -73,7 +73,11 @@ std::vector<AppRuleRow> AppRulesList::rows(const Inputs& in) {
   std::vector<std::string> groupC = in.added;
   groupC.insert(groupC.end(), in.recent.begin(), in.recent.end());
 
+  // Applications taken, each by its desktop entry when it has one, else by the identifier.
   std::set<std::string, std::less<>> taken;
+  const auto entryOf = [&](const std::string& id) -> std::optional<InstalledApplication> {
+    return in.application ? in.application(id) : std::nullopt;
+  };
   const auto makeRow = [&](const std::string& id) {
     AppRuleRow row;
     row.bundleID = id;
@@ -91,19 +95,22 @@ std::vector<AppRuleRow> AppRulesList::rows(const Inputs& in) {
     row.verifiedSelection = bits && bits->contains(AppPolicyBits::verifiedSelection);
     return row;
   };
-  const auto take = [&](const std::vector<std::string>& group) {
+  const auto take = [&](const std::vector<std::string>& group, bool helpersToo) {
     std::vector<AppRuleRow> rows;
     for (const auto& id : group) {
       if (id.empty() || id == in.ownBundleID || taken.contains(id)) continue;
+      const auto entry = entryOf(id);
+      if (entry && (taken.contains(entry->id) || (!entry->listed && !helpersToo))) continue;
       taken.insert(id);
+      if (entry) taken.insert(entry->id);
       rows.push_back(makeRow(id));
     }
     return rows;
   };
 
-  auto rowsA = take(groupA);
-  auto rowsB = take(groupB);
-  auto rowsC = take(groupC);
+  auto rowsA = take(groupA, true);
+  auto rowsB = take(groupB, false);
+  auto rowsC = take(groupC, false);
   sortByName(rowsA);
   sortByName(rowsB);
   std::vector<AppRuleRow> rows = std::move(rowsA);

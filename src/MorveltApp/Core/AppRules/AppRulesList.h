@@ -10,6 +10,7 @@
 
 #include "KeyTapCore/ProfileTable.h"
 #include "MorveltApp/Core/AppRules/AppRuleRow.h"
+#include "MorveltApp/Core/AppRules/InstalledApplications.h"
 
 namespace morvelt::app {
 
@@ -34,12 +35,17 @@ class AppRulesList {
     // The display name of an application, when one is known.
     std::function<std::optional<std::string>(const std::string&)> name;
     std::string ownBundleID;
+    // The installed application an identifier names (its desktop entry), when known: the
+    // identifiers of one application (its desktop id and its window class) give one row, and
+    // a helper the desktop's menus hide (the keyring's prompt) is no application to list.
+    std::function<std::optional<InstalledApplication>(const std::string&)> application = nullptr;
   };
 
   // Applications with a rule of the user's (sorted by name), then installed applications the
   // shipped tables know (sorted by name: the locale's natural order, case-insensitive, digits
   // by value, then the identifier), then the ones added and used lately (in that order);
-  // each application once, in the first part that names it, never the program itself.
+  // each application once, in the first part that names it by any of its identifiers, never
+  // the program itself, and no helper the menus hide unless the user gave it a rule.
   [[nodiscard]] static std::vector<AppRuleRow> rows(const Inputs& inputs);
 
   // The notes under a row, in order (localised).

@@ -1,6 +1,9 @@
 #pragma once
 // Installed applications given by the caller, for tests and fixtures.
 
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "MorveltApp/Core/AppRules/InstalledApplications.h"
@@ -18,12 +21,25 @@ class InMemoryApplications final : public InstalledApplications {
     if (!application) return std::nullopt;
     return application->name;
   }
-  [[nodiscard]] std::vector<InstalledApplication> all() override { return applications_; }
+  [[nodiscard]] std::vector<InstalledApplication> all() override {
+    std::vector<InstalledApplication> listed;
+    for (const auto& application : applications_) {
+      if (application.listed) listed.push_back(application);
+    }
+    return listed;
+  }
+  [[nodiscard]] std::optional<InstalledApplication> application(std::string_view id) override {
+    const auto* found = find(id);
+    if (!found) return std::nullopt;
+    return *found;
+  }
 
  private:
   const InstalledApplication* find(std::string_view id) const {
     for (const auto& application : applications_) {
-      if (application.id == id) return &application;
+      if (application.id == id || (!application.windowClass.empty() && application.windowClass == id)) {
+        return &application;
+      }
     }
     return nullptr;
   }

@@ -15,6 +15,11 @@ struct InstalledApplication {
   std::string id;        // the desktop entry's id ("org.gnome.Terminal")
   std::string name;      // its name in the current language
   std::string iconName;  // its icon's name in the icon theme, or a path; empty without one
+  // The window class its windows go by (the entry's StartupWMClass), when the entry names one.
+  std::string windowClass = {};
+  // Whether the desktop's menus list it: an entry they hide (NoDisplay) is a helper, such as the
+  // keyring's password prompt, which no user starts or sets rules for.
+  bool listed = true;
   friend bool operator==(const InstalledApplication&, const InstalledApplication&) = default;
 };
 
@@ -27,6 +32,10 @@ class InstalledApplications {
   [[nodiscard]] virtual std::optional<std::string> name(std::string_view id) = 0;
   // The applications a user can pick (shown in menus), by name.
   [[nodiscard]] virtual std::vector<InstalledApplication> all() = 0;
+  // The application an identifier names: the entry of that id, or of that window class, or,
+  // failing both, the one whose id or window class it is when case is set aside (a window class
+  // "Gcr-prompter" is the entry "gcr-prompter"). Listed or not.
+  [[nodiscard]] virtual std::optional<InstalledApplication> application(std::string_view id) = 0;
 };
 
 }  // namespace morvelt::app

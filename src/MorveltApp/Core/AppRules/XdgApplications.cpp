@@ -52,6 +52,14 @@ std::vector<std::string> languages() {
   return result;
 }
 
+std::string folded(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
 std::string localizedName(const DesktopEntry& entry) {
   for (const auto& language : languages()) {
     if (auto name = entry.value("Name[" + language + "]"); name && !name->empty()) return *name;
@@ -76,6 +84,7 @@ void XdgApplications::reload() {
   loaded_ = false;
   entries_.clear();
   windowClasses_.clear();
+  folded_.clear();
 }
 
 void XdgApplications::loadLocked() {
@@ -105,26 +114,31 @@ void XdgApplications::loadLocked() {
       if (!text.ok() || !text.value()) continue;
       const auto entry = DesktopEntry::parse(*text.value());
       if (!entry || entry->value("Type") != "Application" || entry->boolean("Hidden") == true) continue;
-      Entry found;
-      found.application.id = relative;
-      found.application.name = localizedName(*entry);
-      if (found.application.name.empty()) found.application.name = relative;
-      found.application.iconName = entry->value("Icon").value_or("");
+      InstalledApplication found;
+      found.id = relative;
+      found.name = localizedName(*entry);
+      if (found.name.empty()) found.name = relative;
+      found.iconName = entry->value("Icon").value_or("");
       found.listed = entry->boolean("NoDisplay") != true;
+      folded_.try_emplace(folded(relative), relative);
       if (auto wmClass = entry->value("StartupWMClass"); wmClass && AppIdentifier::isSafe(*wmClass)) {
         windowClasses_.try_emplace(*wmClass, relative);
+        folded_.try_emplace(folded(*wmClass), relative);
+        found.windowClass = *wmClass;
       }
       entries_.emplace(relative, std::move(found));
     }
   }
 }
 
-const XdgApplications::Entry* XdgApplications::findLocked(std::string_view id) {
+const InstalledApplication* XdgApplications::findLocked(std::string_view id) {
   if (!AppIdentifier::isSafe(id)) return nullptr;
   loadLocked();
   if (const auto it = entries_.find(id); it != entries_.end()) return &it->second;
-  if (const auto cls = windowClasses_.find(id); cls != windowClasses_.end()) {
-    if (const auto it = entries_.find(cls->second); it != entries_.end()) return &it->second;
+  for (const auto* index : {&windowClasses_, &folded_}) {
+    const auto named = index->find(index == &folded_ ? folded(id) : std::string(id));
+    if (named == index->end()) continue;
+    if (const auto it = entries_.find(named->second); it != entries_.end()) return &it->second;
   }
   return nullptr;
 }
@@ -138,14 +152,21 @@ std::optional<std::string> XdgApplications::name(std::string_view id) {
   std::lock_guard lock(mutex_);
   const auto* entry = findLocked(id);
   if (!entry) return std::nullopt;
-  return entry->application.name;
+  return entry->name;
 }
 
 std::optional<std::string> XdgApplications::iconName(std::string_view id) {
   std::lock_guard lock(mutex_);
   const auto* entry = findLocked(id);
-  if (!entry || entry->application.iconName.empty()) return std::nullopt;
-  return entry->application.iconName;
+  if (!entry || entry->iconName.empty()) return std::nullopt;
+  return entry->iconName;
+}
+
+std::optional<InstalledApplication> XdgApplications::application(std::string_view id) {
+  std::lock_guard lock(mutex_);
+  const auto* entry = findLocked(id);
+  if (!entry) return std::nullopt;
+  return *entry;
 }
 
 std::vector<InstalledApplication> XdgApplications::all() {
@@ -153,7 +174,7 @@ std::vector<InstalledApplication> XdgApplications::all() {
   loadLocked();
   std::vector<InstalledApplication> result;
   for (const auto& [id, entry] : entries_) {
-    if (entry.listed) result.push_back(entry.application);
+    if (entry.listed) result.push_back(entry);
   }
   std::stable_sort(result.begin(), result.end(),
                    [](const InstalledApplication& a, const InstalledApplication& b) { return a.name < b.name; });

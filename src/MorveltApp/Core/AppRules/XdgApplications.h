@@ -2,7 +2,8 @@
 // The desktop's installed applications from their desktop entries: "applications" under
 // $XDG_DATA_HOME and each folder of $XDG_DATA_DIRS (the first folder that has an entry id
 // wins; "sub/app.desktop" has the id "sub-app"). An application goes by its entry id and by
-// its StartupWMClass; a hidden entry hides the id from the folders after it. Entries are read
+// its StartupWMClass (either also with case set aside, as window classes are often capitalised:
+// "Gcr-prompter"); a hidden entry hides the id from the folders after it. Entries are read
 // once, on first use, and again after `reload()`. Identifiers that are not safe
 // (AppIdentifier) are never looked up, and entries over 64 KiB or beyond the 4096th are
 // left out.
@@ -31,6 +32,7 @@ class XdgApplications final : public InstalledApplications {
   [[nodiscard]] bool isInstalled(std::string_view id) override;
   [[nodiscard]] std::optional<std::string> name(std::string_view id) override;
   [[nodiscard]] std::vector<InstalledApplication> all() override;
+  [[nodiscard]] std::optional<InstalledApplication> application(std::string_view id) override;
   // The entry's icon name, for the icon lookup.
   [[nodiscard]] std::optional<std::string> iconName(std::string_view id);
 
@@ -38,18 +40,15 @@ class XdgApplications final : public InstalledApplications {
   void reload();
 
  private:
-  struct Entry {
-    InstalledApplication application;
-    bool listed = true;  // not NoDisplay
-  };
   void loadLocked();
-  const Entry* findLocked(std::string_view id);
+  const InstalledApplication* findLocked(std::string_view id);
 
   std::vector<std::filesystem::path> folders_;
   std::mutex mutex_;
   bool loaded_ = false;
-  std::map<std::string, Entry, std::less<>> entries_;
+  std::map<std::string, InstalledApplication, std::less<>> entries_;
   std::map<std::string, std::string, std::less<>> windowClasses_;  // StartupWMClass to entry id
+  std::map<std::string, std::string, std::less<>> folded_;         // entry id or class, lower case, to entry id
 };
 
 }  // namespace morvelt::app

@@ -6,6 +6,7 @@
 #include "ClipCore/ClipStore.h"
 #include "ClipCore/DatabaseKey.h"
 #include "ClipCore/Keychain.h"
+#include "MorveltApp/Core/Failures/FailureText.h"
 #include "MorveltApp/Core/TextDomain.h"
 #include "Platform/Base/Localization.h"
 
@@ -13,22 +14,22 @@ namespace morvelt::app {
 
 ClipboardFailure ClipboardFailure::of(const std::exception& failure) {
   using Kind = clip::ClipDatabase::Failure::Kind;
-  if (clip::isDiskFull(failure)) return {Case::diskFull, diskFullSentence()};
+  if (clip::isDiskFull(failure)) return {Case::diskFull, diskFullSentence(), StorageFault::diskFull, 0};
+  // The sentence says what went wrong and what to do; the libraries' own words stay out of it.
+  const std::string sentence = FailureText::of(failure);
   if (const auto* keychain = dynamic_cast<const clip::KeychainFailure*>(&failure)) {
     return {keychain->kind() == clip::KeychainFailure::Kind::denied ? Case::keychainDenied : Case::keychainCannotWrite,
-            keychain->describe()};
+            sentence, StorageFault::unknown, keychain->status()};
   }
   if (const auto* key = dynamic_cast<const clip::DatabaseKey::Failure*>(&failure)) {
     switch (key->kind()) {
-      case clip::DatabaseKey::Failure::Kind::keyIsMissing: return {Case::keyIsMissing, key->describe()};
-      case clip::DatabaseKey::Failure::Kind::keyringIsLocked: return {Case::keyringLocked, key->describe()};
+      case clip::DatabaseKey::Failure::Kind::keyIsMissing: return {Case::keyIsMissing, sentence};
+      case clip::DatabaseKey::Failure::Kind::keyringIsLocked: return {Case::keyringLocked, sentence};
       case clip::DatabaseKey::Failure::Kind::storedKeyIsMalformed: break;
     }
-    return {Case::storedKeyIsMalformed, key->describe()};
+    return {Case::storedKeyIsMalformed, sentence};
   }
-  if (const auto* random = dynamic_cast<const clip::RandomSourceFailure*>(&failure)) {
-    return {Case::randomSource, random->describe()};
-  }
+  if (dynamic_cast<const clip::RandomSourceFailure*>(&failure) != nullptr) return {Case::randomSource, sentence};
   if (const auto* database = dynamic_cast<const clip::ClipDatabase::Failure*>(&failure)) {
     Case kind = Case::other;
     switch (database->kind()) {
@@ -39,23 +40,25 @@ ClipboardFailure ClipboardFailure::of(const std::exception& failure) {
       case Kind::notEncrypted: kind = Case::notEncrypted; break;
       case Kind::closed: kind = Case::closed; break;
     }
-    return {kind, database->describe()};
+    return {kind, sentence, database->fault(), database->code()};
   }
-  if (const auto* blob = dynamic_cast<const clip::BlobException*>(&failure)) {
-    return {Case::blob, l10n::localizedFormat(textDomain, "a large item could not be read: %@", {blob->what()})};
+  if (dynamic_cast<const clip::BlobException*>(&failure) != nullptr) {
+    return {Case::blob, l10n::localizedFormat(textDomain, "a large item could not be read: %@", {sentence})};
   }
   if (const auto* files = dynamic_cast<const std::filesystem::filesystem_error*>(&failure)) {
-    return {Case::fileSystem, l10n::localizedFormat(textDomain, "a folder of the history could not be made: %@",
-                                                    {files->code().message()})};
+    const int error = files->code().value();
+    return {Case::fileSystem,
+            l10n::localizedFormat(textDomain, "a folder of the history could not be made: %@", {sentence}),
+            storageFaultOfErrno(error), error};
   }
   return {Case::other, l10n::localized(textDomain, "the clipboard history failed unexpectedly")};
 }
 
 std::string ClipboardFailure::diskFullSentence() { return l10n::localized(textDomain, "the disk is full"); }
 
-ClipboardFailure ClipboardFailure::blobFolder(const clip::BlobError& error) {
+ClipboardFailure ClipboardFailure::blobFolder(const clip::BlobError&) {
   return {Case::blobFolder, l10n::localizedFormat(textDomain, "the folder of large items could not be made: %@",
-                                                  {clip::describe(error)})};
+                                                  {FailureText::storage(StorageFault::unknown)})};
 }
 
 std::string_view caseName(ClipboardFailure::Case kind) noexcept {

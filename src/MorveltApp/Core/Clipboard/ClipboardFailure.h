@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "ClipCore/BlobStore.h"
+#include "Platform/Base/StorageFault.h"
 
 namespace morvelt::app {
 
@@ -35,7 +36,11 @@ struct ClipboardFailure {
   };
 
   Case kind = Case::other;
-  std::string text;  // the user's sentence, localised
+  std::string text;  // the user's sentence, localised: what went wrong and what to do
+  // What kept the file or the keyring, and its code (the database's result code, the keyring's
+  // status, an errno), for the log.
+  StorageFault fault = StorageFault::unknown;
+  int code = 0;
 
   // A caught failure of the keychain, the key, the database, the blob store or the file system.
   static ClipboardFailure of(const std::exception& failure);

@@ -3,7 +3,9 @@
 // icons, usage) in ClipboardServiceUpkeep.cpp, the texts of rows in ClipboardServiceRows.cpp.
 
 #include "MorveltApp/Core/Clipboard/ClipboardService.h"
+
 #include "MorveltApp/Core/Clipboard/ClipboardServiceMachinery.h"
+#include "MorveltApp/Core/Failures/FailureText.h"
 
 #include <unistd.h>
 
@@ -293,8 +295,10 @@ void ClipboardService::open(Done done) {
 void ClipboardService::failStart(const ClipboardFailure& failure, Done done) {
   state_ = State::failed(failure.describe());
   failure_ = failure.kind;
-  DiagnosticLog::write(LogLine("clipboard.failedToStart", {LogField::failure("error", failure.kind)}),
-                       DiagnosticLog::Channel::clipboard, DiagnosticLog::Level::error);
+  std::vector<LogField> fields{LogField::failure("error", failure.kind)};
+  for (auto& field : FailureText::logFields(failure.fault, failure.code)) fields.push_back(std::move(field));
+  DiagnosticLog::write(LogLine("clipboard.failedToStart", std::move(fields)), DiagnosticLog::Channel::clipboard,
+                       DiagnosticLog::Level::error);
   if (onChange_) onChange_();
   call(done);
 }
@@ -648,8 +652,10 @@ void ClipboardService::editFailed(std::string_view operation, const ClipboardFai
   const LogField field = operation == "pin"      ? LogField::word("operation", "pin")
                          : operation == "delete" ? LogField::word("operation", "delete")
                                                  : LogField::word("operation", "clear");
-  DiagnosticLog::write(LogLine("clipboard.editFailed", {field, LogField::failure("error", failure.kind)}),
-                       DiagnosticLog::Channel::clipboard, DiagnosticLog::Level::error);
+  std::vector<LogField> fields{field, LogField::failure("error", failure.kind)};
+  for (auto& detail : FailureText::logFields(failure.fault, failure.code)) fields.push_back(std::move(detail));
+  DiagnosticLog::write(LogLine("clipboard.editFailed", std::move(fields)), DiagnosticLog::Channel::clipboard,
+                       DiagnosticLog::Level::error);
 }
 
 void ClipboardService::togglePin(const std::string& itemID, Reply<bool> reply) {

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "MorveltApp/Core/Failures/FailureText.h"
 #include "MorveltApp/Core/TextDomain.h"
 #include "Platform/Base/Localization.h"
 
@@ -16,22 +17,11 @@ LibraryStoreFailure LibraryStoreFailure::unexpected(const std::exception& e) {
 std::string LibraryStoreFailure::describe() const {
   if (const auto* limit = limits()) return limit->describe();
   const auto& failure = std::get<ClipDatabase::Failure>(cause_);
-  switch (failure.kind()) {
-    case ClipDatabase::Failure::Kind::cannotOpen:
-      return l10n::localized(textDomain, "the rules database could not be opened");
-    case ClipDatabase::Failure::Kind::sql:
-      // The database engine's own words name the cause (a full disk, a locked or damaged file).
-      return l10n::localizedFormat(textDomain, "the rules database could not be read or written (%@)",
-                                   {failure.message()});
-    case ClipDatabase::Failure::Kind::schemaTooNew:
-      return l10n::localized(textDomain, "the rules database was written by a newer version of Morvelt");
-    case ClipDatabase::Failure::Kind::badKey:
-      return l10n::localized(textDomain, "the rules database key was not accepted");
-    case ClipDatabase::Failure::Kind::notEncrypted:
-      return l10n::localized(textDomain, "the rules database is not encrypted");
-    case ClipDatabase::Failure::Kind::closed: return l10n::localized(textDomain, "the rules database is closed");
+  if (failure.kind() == ClipDatabase::Failure::Kind::closed) {
+    return l10n::localized(textDomain, "the rules database is closed");
   }
-  return {};
+  // What kept the file, and what to do; the database engine's own words go to the log only.
+  return FailureText::storage(failure.fault());
 }
 
 void PrintTo(const LibraryStoreFailure& failure, std::ostream* out) {

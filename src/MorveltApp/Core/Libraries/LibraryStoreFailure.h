@@ -28,9 +28,19 @@ class LibraryStoreFailure {
   // The snippet limit, or nothing when the cause is the database.
   [[nodiscard]] const SnippetStoreError* limits() const noexcept { return std::get_if<SnippetStoreError>(&cause_); }
 
-  // The user-visible text (localised): what went wrong in words a user reads on the status
-  // line, e.g. "the rules database is closed".
+  // The user-visible text (localised): what went wrong and what to do, in words a user reads
+  // on the status line, e.g. "the disk is full — free some space".
   [[nodiscard]] std::string describe() const;
+  // What kept the database's file from being read or written, and its code, for the log
+  // (`unknown` and 0 for a snippet limit).
+  [[nodiscard]] StorageFault fault() const noexcept {
+    const auto* failure = database();
+    return failure != nullptr ? failure->fault() : StorageFault::unknown;
+  }
+  [[nodiscard]] int code() const noexcept {
+    const auto* failure = database();
+    return failure != nullptr ? failure->code() : 0;
+  }
 
   friend bool operator==(const LibraryStoreFailure&, const LibraryStoreFailure&) = default;
 

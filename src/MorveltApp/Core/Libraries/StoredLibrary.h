@@ -54,7 +54,7 @@ class StoredLibrary {
   std::function<void()> onUnreadable;
   // Told, instead of the report, the text of a queued write that failed ("… were not saved: "
   // and the failure's description).
-  std::function<void(const std::string& text)> onWriteFailed;
+  std::function<void(const std::string& text, const LibraryStoreFailure& failure)> onWriteFailed;
 
   // A load from the store has succeeded.
   [[nodiscard]] bool isLoaded() const noexcept { return isLoaded_; }
@@ -93,7 +93,7 @@ class StoredLibrary {
         main([failure = result.error(), alive, self] {
           if (alive.expired()) return;
           const std::string text = Derived::writeFailedText(failure.describe());
-          if (self->onWriteFailed) self->onWriteFailed(text);
+          if (self->onWriteFailed) self->onWriteFailed(text, failure);
           else self->report_(text);
         });
       });

@@ -23,6 +23,7 @@ std::vector<Readiness::Blocker> Readiness::blockers(const Facts& facts) {
   if (facts.accessibility && !facts.startWithAccessibility.empty()) {
     out.push_back(Blocker::startWithAccessibility(facts.startWithAccessibility));
   }
+  if (facts.keyringLocked) out.push_back(Blocker::of(Case::keyringLocked));
   if (facts.clipboardFailure) out.push_back(Blocker::clipboard(*facts.clipboardFailure));
   if (facts.loginItem.kind == LoginItem::State::Case::requiresApproval) out.push_back(Blocker::of(Case::loginApproval));
   return out;
@@ -55,6 +56,7 @@ std::string Readiness::Blocker::title() const {
       for (const auto& name : applications) names += (names.empty() ? "" : ", ") + name;
       return l10n::localizedFormat(textDomain, "Live correction cannot see the cursor in: %@", {names});
     }
+    case Case::keyringLocked: return l10n::localized(textDomain, "The keyring is locked");
     case Case::clipboard: return l10n::localized(textDomain, "Clipboard history is not working");
     case Case::loginApproval: return l10n::localized(textDomain, "Launch at login is waiting for approval");
   }
@@ -82,8 +84,12 @@ std::string Readiness::Blocker::remedy() const {
     case Case::restartToShow: return l10n::localized(textDomain, "They started while accessibility was off.");
     case Case::startWithAccessibility:
       return l10n::localized(textDomain,
-                             "Start them with --force-renderer-accessibility\n"
-                             "(add it to the command of their launcher), then they show their text.");
+                             "Start them with --force-renderer-accessibility in their launcher’s command\n"
+                             "(Debian’s Chromium: CHROMIUM_FLAGS in /etc/chromium.d/), then they show their text.");
+    case Case::keyringLocked:
+      return l10n::localized(textDomain,
+                             "Clipboard history and the saved rules open as soon as it is unlocked;\n"
+                             "opening this menu asks for its password again.");
     case Case::clipboard: return failure;
     case Case::loginApproval:
       return l10n::localized(textDomain, "Allow Morvelt in your desktop’s list of programs started at login");
@@ -99,6 +105,7 @@ std::string_view caseName(Readiness::Blocker::Case kind) noexcept {
     case Case::accessibilityOff: return "accessibilityOff";
     case Case::restartToShow: return "restartToShow";
     case Case::startWithAccessibility: return "startWithAccessibility";
+    case Case::keyringLocked: return "keyringLocked";
     case Case::clipboard: return "clipboard";
     case Case::loginApproval: return "loginApproval";
   }

@@ -29,6 +29,7 @@ struct Readiness {
       accessibilityOff,        // the session's accessibility is off: some applications keep their text to themselves
       restartToShow,           // applications that started while it was off (`applications`)
       startWithAccessibility,  // applications that need their own switch to show text (`applications`)
+      keyringLocked,           // the keyring is locked: clipboard history or the saved rules wait for it
       clipboard,               // clipboard history failed to start (`failure`)
       loginApproval,           // launch at login waits for the user's approval
     };
@@ -54,6 +55,7 @@ struct Readiness {
     bool keyboardListening = true;  // an X11 display with XInput 2.2
     bool eventPosting = true;       // XTEST
     bool accessibility = true;      // the AT-SPI bus answers
+    // Why clipboard history failed to start, for any other reason than a locked keyring.
     std::optional<std::string> clipboardFailure;
     LoginItem::State loginItem = LoginItem::State::disabled();
     // The session's switch for assistive technologies (unknown: nothing to say about it).
@@ -63,11 +65,13 @@ struct Readiness {
     // The applications, by name, that showed no text at a live correction because they were not
     // started with their own accessibility switch (Chromium and the programs built on it).
     std::vector<std::string> startWithAccessibility;
+    // Clipboard history or the saved rules wait for the keyring to be unlocked.
+    bool keyringLocked = false;
   };
 
   // In this order: keyboard listening, event posting, accessibility, the session's
   // accessibility switch off (only while the bus answers), the applications to restart, those to
-  // start with their own switch (only while the bus answers), clipboard
+  // start with their own switch (only while the bus answers), the keyring locked, clipboard
   // (a failure text, an empty one included), login approval (only `requiresApproval`). Empty:
   // everything works.
   [[nodiscard]] static std::vector<Blocker> blockers(const Facts& facts);

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "MorveltApp/Core/Failures/FailureText.h"
 #include "MorveltApp/Core/Log/DiagnosticLog.h"
 #include "MorveltApp/Core/TextDomain.h"
 #include "Platform/Base/Localization.h"
@@ -100,10 +101,6 @@ Result<nlohmann::json, Flaw> parseObject(const std::string& text) {
   return parsed;
 }
 
-std::string systemMessage(int code) {
-  return code != 0 ? std::system_category().message(code) : l10n::localized(textDomain, "unknown cause");
-}
-
 }  // namespace
 
 std::string JsonFileSettings::Failure::describe() const {
@@ -113,9 +110,10 @@ std::string JsonFileSettings::Failure::describe() const {
                                    {keptAs.filename().string()});
     case Case::cannotSetAside:
       return l10n::localizedFormat(textDomain, "settings did not load and are not saved: %@",
-                                   {systemMessage(errnoValue)});
+                                   {FailureText::storage(storageFaultOfErrno(errnoValue))});
     case Case::cannotWrite:
-      return l10n::localizedFormat(textDomain, "settings were not saved: %@", {systemMessage(errnoValue)});
+      return l10n::localizedFormat(textDomain, "settings were not saved: %@",
+                                   {FailureText::storage(storageFaultOfErrno(errnoValue))});
     case Case::notJson: return {};
   }
   return {};

@@ -3,6 +3,8 @@
 
 #include "MorveltApp/Core/Shell/AppDelegate.h"
 
+#include "MorveltApp/Core/Failures/FailureText.h"
+
 #include <sys/stat.h>
 
 #include <unicode/locid.h>
@@ -121,8 +123,10 @@ TransformLibrary& AppDelegate::transformLibrary() {
       if (app->preferences_) app->preferences_->transformsUnreadable();
       app->transformsSettled();
     };
-    transformLibrary_->onWriteFailed = [self](const std::string& text) {
-      if (auto app = self.lock()) app->writeFailed("transforms", text);
+    transformLibrary_->onWriteFailed = [self](const std::string& text, const LibraryStoreFailure& failure) {
+      if (auto app = self.lock()) {
+        app->writeFailed("transforms", text, FailureText::logFields(failure.fault(), failure.code()));
+      }
     };
   }
   return *transformLibrary_;
@@ -140,8 +144,10 @@ SnippetLibrary& AppDelegate::snippetLibrary() {
         },
         [this](SnippetLibrary::Work work) { engineWork_.async(std::move(work)); },
         [hop = hop_](SnippetLibrary::Work work) { hop.post(std::move(work)); });
-    snippetLibrary_->onWriteFailed = [self](const std::string& text) {
-      if (auto app = self.lock()) app->writeFailed("snippets", text);
+    snippetLibrary_->onWriteFailed = [self](const std::string& text, const LibraryStoreFailure& failure) {
+      if (auto app = self.lock()) {
+        app->writeFailed("snippets", text, FailureText::logFields(failure.fault(), failure.code()));
+      }
     };
     // The settings window's snippet editor and the history panel, once they exist, take the
     // loaded snippets here too.

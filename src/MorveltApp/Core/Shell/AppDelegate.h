@@ -181,9 +181,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // Hands the snippets to the snippet library, which queues its own write; its answer.
   LibrarySaveOutcome saveSnippets(std::vector<transform::Snippet> snippets);
   // A write to the rules database failed (`what`: "exceptions", "profiles", "transforms",
-  // "snippets"): logged by what it was (its description may quote SQL or a path), and `text` said
-  // on the status line at once.
-  void writeFailed(LogLiteral what, std::string text);
+  // "snippets"): logged by what it was and `detail` (what kept the file and its code; never the
+  // library's words), and `text` said on the status line at once.
+  void writeFailed(LogLiteral what, std::string text, std::vector<LogField> detail = {});
   // Records the pending correction as kept (its learned penalties decay) and saves the rules.
   void acceptPending();
 
@@ -539,6 +539,11 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // The clipboard service and the rules database that failed because the keyring stayed locked
   // try again together (the keyring asks once for both).
   void retryLockedKeyring();
+  // Whether the clipboard service or the rules database waits for the keyring to be unlocked.
+  [[nodiscard]] bool waitsForKeyring() const;
+  // The keyring was unlocked (by its prompt, another program, a login): what waits for it opens
+  // now, without asking the user for anything.
+  void keyringUnlocked();
   // "Start a new history…": asks, then starts one.
   void confirmNewHistory();
   // Sets the files of the history whose key is gone aside (nothing is deleted), makes a new
@@ -689,6 +694,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // Opens the rules database again and reloads what it holds (after the keyring was unlocked
   // or a new history started); nothing while the engine chain runs or an opening is under way.
   void reopenRules();
+  // Listens for the keyring's unlock exactly while something waits for it.
+  void followKeyringLock();
   [[nodiscard]] std::optional<std::vector<std::uint8_t>> applicationIcon(const std::string& bundleID);
 
   AppEnvironment env_;
@@ -708,6 +715,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   std::shared_ptr<layout::LayoutChangeObserver> layoutObserver_;
   bool liveTapStarted_ = false;
   std::optional<std::string> liveTapStatus_;
+  // The reason the live tap was last refused for, logged once while it stands.
+  std::optional<std::string> tapRefusal_;
   std::shared_ptr<keytap::UserKeyDowns> userKeyDowns_;
   std::unique_ptr<keytap::TextApplier> applier_;
   std::string lastResult_;
@@ -728,6 +737,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   bool newHistoryUnderWay_ = false;
   // Whether the menu last offered "Start a new history…".
   bool historyKeyMissingShown_ = false;
+  // The keyring's unlocks heard, while something waits for it.
+  Registration keyringUnlocks_;
   RecentApps recentApps_;
   std::unique_ptr<TransformLibrary> transformLibrary_;
   std::unique_ptr<SnippetLibrary> snippetLibrary_;

@@ -27,7 +27,7 @@ AccessibilityStatus::State AppDelegate::accessibilityState() const {
 
 void AppDelegate::askToSwitchOnAccessibility() {
   AppViews::Question question{
-      text("Switch on accessibility for this session?"),
+      text("Switch on accessibility on your desktop?"),
       text("Firefox and Qt applications then show their text to assistive technologies, "
            "so that live correction can check the cursor before it replaces a word.\n\n"
            "It is your desktop’s own setting and stays on in later sessions: switch it off again in the "

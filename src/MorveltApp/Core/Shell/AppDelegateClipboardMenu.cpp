@@ -64,6 +64,11 @@ std::vector<MenuRow> AppDelegate::clipboardSection() {
       rows.push_back(MenuRow::info(localized("Clipboard history is off")));
       return rows;
     case ClipboardHistory::State::Case::failed:
+      // The warning above says why, once for the history and the rules.
+      if (history->keyTrouble() == ClipboardHistory::KeyTrouble::locked) {
+        rows.push_back(MenuRow::info(localized("Clipboard history waits for the keyring")));
+        return rows;
+      }
       rows.push_back(
           MenuRow::info(l10n::localizedFormat(textDomain, "Clipboard history is not working: %@", {state.reason})));
       // The way out when the keyring lost the key: the old files set aside, a new history.

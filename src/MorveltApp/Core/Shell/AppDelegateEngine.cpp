@@ -15,6 +15,8 @@
 #include "ClipCore/DatabaseKey.h"
 #include "ClipRules/RulesDatabase.h"
 #include "ClipRules/RulesMigration.h"
+#include "ClipRules/RulesModel.h"
+#include "MorveltApp/Core/Failures/FailureText.h"
 #include "MorveltApp/Core/Log/DiagnosticLog.h"
 #include "MorveltApp/Core/Shell/AppDelegate.h"
 #include "MorveltApp/Core/TextDomain.h"
@@ -73,16 +75,38 @@ LogLiteral word(keytap::ProfileStoreFailure::Kind kind) {
   return "?";
 }
 
-// A step of the rules' loading that failed, by its kind only: the description may quote a
-// path or the keyring's words.
-void logRulesFailure(LogLiteral step, LogLiteral cause) {
-  DiagnosticLog::write(LogLine("rules.failed", {LogField::word("step", step), LogField::word("cause", cause)}),
-                       DiagnosticLog::Channel::correction, DiagnosticLog::Level::error);
+// A step of the rules' loading that failed, by its kind, what kept the file and its code: the
+// description may quote a path, a statement or the keyring's words.
+void logRulesFailure(LogLiteral step, LogLiteral cause, const std::vector<LogField>& detail = {}) {
+  std::vector<LogField> fields{LogField::word("step", step), LogField::word("cause", cause)};
+  for (const auto& field : detail) fields.push_back(field);
+  DiagnosticLog::write(LogLine("rules.failed", std::move(fields)), DiagnosticLog::Channel::correction,
+                       DiagnosticLog::Level::error);
 }
-void logRulesFailure(LogLiteral step, LogLiteral cause, LogLiteral kind) {
-  DiagnosticLog::write(LogLine("rules.failed", {LogField::word("step", step), LogField::word("cause", cause),
-                                                LogField::word("error", kind)}),
-                       DiagnosticLog::Channel::correction, DiagnosticLog::Level::error);
+std::vector<LogField> withError(LogLiteral kind, const std::vector<LogField>& detail = {}) {
+  std::vector<LogField> fields{LogField::word("error", kind)};
+  for (const auto& field : detail) fields.push_back(field);
+  return fields;
+}
+
+LogLiteral word(layout::ModelLoadError::Kind kind) {
+  using Kind = layout::ModelLoadError::Kind;
+  switch (kind) {
+    case Kind::unsupportedFormat: return "unsupportedFormat";
+    case Kind::truncated: return "truncated";
+    case Kind::inconsistent: return "inconsistent";
+    case Kind::notAModelFile: return "notAModelFile";
+    case Kind::untrained: return "untrained";
+  }
+  return "?";
+}
+
+// The language models that did not load, by the failure's kind.
+void logModelsFailure(LogLiteral cause, const std::vector<LogField>& detail = {}) {
+  std::vector<LogField> fields{LogField::word("cause", cause)};
+  for (const auto& field : detail) fields.push_back(field);
+  DiagnosticLog::write(LogLine("models.failed", std::move(fields)), DiagnosticLog::Channel::correction,
+                       DiagnosticLog::Level::error);
 }
 
 // What opening the rules database came to: the open database and the device identifier, or
@@ -112,12 +136,14 @@ RulesOpening openRulesDatabase(clip::KeychainStore& keychain, const AppEnvironme
                                           folders.keychainLock);
     out.deviceID = clip::DeviceIdentity::current(keychain, clip::SystemKeychain::service, folders.keychainLock);
   } catch (const clip::KeychainFailure& e) {
-    logRulesFailure("open", "keychain",
-                    e.kind() == clip::KeychainFailure::Kind::denied ? LogLiteral("denied") : LogLiteral("cannotWrite"));
-    out.failure = notOpened(e.describe());
+    logRulesFailure(
+        "open", "keychain",
+        withError(e.kind() == clip::KeychainFailure::Kind::denied ? LogLiteral("denied") : LogLiteral("cannotWrite"),
+                  FailureText::logFields(e)));
+    out.failure = notOpened(FailureText::of(e));
     return out;
   } catch (const clip::DatabaseKey::Failure& e) {
-    logRulesFailure("open", "key", word(e.kind()));
+    logRulesFailure("open", "key", withError(word(e.kind())));
     out.failure = notOpened(e.describe());
     if (e.kind() == clip::DatabaseKey::Failure::Kind::keyIsMissing) {
       out.keyTrouble = ClipboardHistory::KeyTrouble::missing;
@@ -133,12 +159,12 @@ RulesOpening openRulesDatabase(clip::KeychainStore& keychain, const AppEnvironme
   try {
     out.database = rules::RulesDatabase::open(folders.rulesDatabase(), key, AppDelegate::appBuild());
   } catch (const clip::ClipDatabase::Failure& e) {
-    logRulesFailure("open", "database", word(e.kind()));
-    out.failure = notOpened(e.describe());
+    logRulesFailure("open", "database", withError(word(e.kind()), FailureText::logFields(e)));
+    out.failure = notOpened(FailureText::of(e));
     return out;
   } catch (const std::filesystem::filesystem_error& e) {
-    logRulesFailure("open", "fileSystem");
-    out.failure = notOpened(e.code().message());
+    logRulesFailure("open", "fileSystem", FailureText::logFields(e));
+    out.failure = notOpened(FailureText::of(e));
     return out;
   }
   // The legacy rule files move into an empty database once.
@@ -147,16 +173,16 @@ RulesOpening openRulesDatabase(clip::KeychainStore& keychain, const AppEnvironme
     const auto moved = rules::RulesMigration::run(legacy / "exceptions.json", legacy / "profiles.json", *out.database,
                                                   out.deviceID);
     if (moved.kind == rules::RulesMigration::Outcome::Kind::unreadable) {
-      logRulesFailure("migrate", "legacyFile");
+      logRulesFailure("migrate", "legacyFile", FailureText::logFields(moved.fault, moved.code));
       out.legacyFailure = l10n::localizedFormat(textDomain, "the old rules file did not parse: %@",
-                                                {moved.description});
+                                                {FailureText::storage(moved.fault)});
     }
   } catch (const clip::ClipDatabase::Failure& e) {
-    logRulesFailure("migrate", "database", word(e.kind()));
-    out.failure = notOpened(e.describe());
+    logRulesFailure("migrate", "database", withError(word(e.kind()), FailureText::logFields(e)));
+    out.failure = notOpened(FailureText::of(e));
   } catch (const std::filesystem::filesystem_error& e) {
-    logRulesFailure("migrate", "fileSystem");
-    out.failure = notOpened(e.code().message());
+    logRulesFailure("migrate", "fileSystem", FailureText::logFields(e));
+    out.failure = notOpened(FailureText::of(e));
   }
   if (out.failure) {
     // The application runs without a rules database until it is launched again.
@@ -181,24 +207,25 @@ std::optional<std::filesystem::path> modelFile(const std::filesystem::path& data
 void AppDelegate::loadEngine() {
   const auto file = modelFile(env_.folders.data);
   if (!file) {
-    lastResult_ = l10n::localized(textDomain, "no models in the bundle");
+    logModelsFailure("missing");
+    lastResult_ = l10n::localized(textDomain, "the language models are missing — reinstall Morvelt");
     settleLibrariesWithoutStore();
     return;
   }
-  std::optional<std::string> failure;
   std::optional<layout::NGramModelSet> set;
   try {
     auto loaded = layout::NGramModelSet::load(*file);
     if (loaded) {
       set = std::move(loaded).value();
     } else {
-      failure = loaded.error().describe();
+      logModelsFailure(word(loaded.error().kind));
     }
   } catch (const std::filesystem::filesystem_error& e) {
-    failure = e.code().message();
+    logModelsFailure("fileSystem", FailureText::logFields(e));
   }
   if (!set) {
-    lastResult_ = l10n::localizedFormat(textDomain, "models did not load: %@", {failure.value_or("?")});
+    // The file comes with the program: what mends it is installing the program again.
+    lastResult_ = l10n::localized(textDomain, "the language models did not load — reinstall Morvelt");
     settleLibrariesWithoutStore();
     return;
   }
@@ -238,8 +265,12 @@ void AppDelegate::openRules(std::function<void()> next) {
           [next](AppDelegate& app, RulesOpening opened) {
             app.rulesKeyTrouble_ = opened.keyTrouble;
             if (opened.failure) {
-              app.rulesFailure_ = opened.failure;
-              app.reportFailure(*opened.failure);
+              // A locked keyring is said once, by the menu's warning for the rules and the
+              // history alike, which both open as soon as it is unlocked.
+              if (opened.keyTrouble != ClipboardHistory::KeyTrouble::locked) {
+                app.rulesFailure_ = opened.failure;
+                app.reportFailure(*opened.failure);
+              }
             } else {
               // Opened after all (the keyring unlocked since): the line of the failure goes.
               if (app.rulesFailure_) app.clearFailure(*std::exchange(app.rulesFailure_, std::nullopt));
@@ -265,20 +296,30 @@ void AppDelegate::loadRules(std::function<void()> next) {
     next();
     return;
   }
-  offMain(
-      [store = store_] { return store->load(); },
-      [next](AppDelegate& app, Result<std::vector<layout::ExceptionRow>, layout::ExceptionStoreFailure> loaded) {
-        if (loaded) {
-          app.exceptions_->reload(std::move(loaded).value());
-          app.rulesLoad_ = SetLoad::loaded;
-        } else {
-          app.rulesLoad_ = SetLoad::failed;
-          logRulesFailure("load", "exceptions", word(loaded.error().kind));
-          app.reportFailure(l10n::localizedFormat(textDomain, "rules did not load: %@", {loaded.error().describe()}));
-        }
-        app.refreshMenu();
-        next();
-      });
+  offMain([store = store_] { return store->load(); },
+          [next](AppDelegate& app, Result<std::vector<layout::ExceptionRow>, layout::ExceptionStoreFailure> loaded) {
+            if (loaded) {
+              // What was learned while the stored rows had not loaded (the keyring locked, the
+              // database not open yet) joins them, and goes into the database once.
+              const std::vector<layout::ExceptionRow>& stored = loaded.value();
+              std::vector<layout::ExceptionRow> rows =
+                  app.rulesLoad_ == SetLoad::loaded ? stored
+                                                    : rules::RulesModel::withLearned(stored, app.exceptions_->rows());
+              const bool changed = rows != stored;
+              app.exceptions_->reload(std::move(rows));
+              app.rulesLoad_ = SetLoad::loaded;
+              if (changed) app.saveRules();
+            } else {
+              app.rulesLoad_ = SetLoad::failed;
+              const auto& failure = loaded.error();
+              logRulesFailure("load", "exceptions",
+                              withError(word(failure.kind), FailureText::logFields(failure.fault, failure.code)));
+              app.reportFailure(
+                  l10n::localizedFormat(textDomain, "rules did not load: %@", {FailureText::storage(failure.fault)}));
+            }
+            app.refreshMenu();
+            next();
+          });
 }
 
 void AppDelegate::loadProfiles(std::function<void()> next) {
@@ -289,13 +330,24 @@ void AppDelegate::loadProfiles(std::function<void()> next) {
   offMain([store = profileStore_] { return store->load(); },
           [next](AppDelegate& app, Result<std::vector<keytap::AppProfile>, keytap::ProfileStoreFailure> loaded) {
             if (loaded) {
-              app.profiles_ = keytap::ProfileTable(keytap::ProfileTable::shippedDefaults(), loaded.value());
+              const keytap::ProfileTable stored(keytap::ProfileTable::shippedDefaults(), loaded.value());
+              keytap::ProfileTable table = stored;
+              // The user's choices made while the stored ones had not loaded stand over them,
+              // and go into the database once.
+              if (app.profilesLoad_ != SetLoad::loaded) {
+                for (const auto& entry : app.profiles_.overrides()) table.set(entry.policy, entry.bundleID);
+              }
+              const bool changed = table != stored;
+              app.profiles_ = std::move(table);
               app.profilesLoad_ = SetLoad::loaded;
+              if (changed) app.saveProfiles();
             } else {
               app.profilesLoad_ = SetLoad::failed;
-              logRulesFailure("load", "profiles", word(loaded.error().kind));
-              app.reportFailure(
-                  l10n::localizedFormat(textDomain, "profiles did not load: %@", {loaded.error().describe()}));
+              const auto& failure = loaded.error();
+              logRulesFailure("load", "profiles",
+                              withError(word(failure.kind), FailureText::logFields(failure.fault, failure.code)));
+              app.reportFailure(l10n::localizedFormat(textDomain, "profiles did not load: %@",
+                                                      {FailureText::storage(failure.fault)}));
             }
             app.refreshMenu();
             next();

@@ -15,6 +15,13 @@ std::optional<RunningApplication> ownedAs(std::optional<RunningApplication> app,
   return app;
 }
 
+// The application the App Rules window offers among those used lately: none for a window of the
+// desktop itself (a tray or panel the user clicked).
+std::string recentID(const std::optional<RunningApplication>& app) {
+  if (!app || !app->bundleID || app->desktopPart) return {};
+  return *app->bundleID;
+}
+
 }  // namespace
 
 void AppDelegate::observeActivation() {
@@ -33,7 +40,7 @@ void AppDelegate::observeActivation() {
   const auto front = ownedAs(env_.front.frontmost(), env_.bundleID);
   tracker_.activated(front ? front->bundleID : std::nullopt,
                      front ? std::optional<std::int32_t>(front->pid) : std::nullopt);
-  recentApps_.activated(front && front->bundleID ? *front->bundleID : std::string());
+  recentApps_.activated(recentID(front));
   secureInput_.setOnEdge([hop = hop_, self = weak()](bool on, std::optional<std::string> holder) {
     hop.post([self, on, holder = std::move(holder)] {
       if (auto delegate = self.lock()) delegate->secureInputEdge(on, holder);
@@ -49,7 +56,7 @@ void AppDelegate::activated(const std::optional<RunningApplication>& activatedAp
   if (neverCorrect_ && neverCorrect_->activated(app ? std::optional<std::int32_t>(app->pid) : std::nullopt) && hud_) {
     hud_->dismiss(CorrectionHUDController::DismissReason::appSwitched);
   }
-  recentApps_.activated(app && app->bundleID ? *app->bundleID : std::string());
+  recentApps_.activated(recentID(app));
   publishFrontmost();
   secureInput_.poll();
   refreshMenu();

@@ -1,8 +1,10 @@
 // The history's key in the application: a clipboard history and a rules database that wait for
-// a locked keyring try again when the user opens the menu or the history panel, and a history
-// whose key the keyring lost is set aside, on the user's word, for a new one.
+// a locked keyring open as soon as it is unlocked, whoever unlocks it, and try again (the
+// keyring's prompt showing once more) when the user opens the menu or the history panel; a
+// history whose key the keyring lost is set aside, on the user's word, for a new one.
 
 #include "ClipCore/DatabaseKey.h"
+#include "MorveltApp/Core/Failures/FailureText.h"
 #include "MorveltApp/Core/Log/DiagnosticLog.h"
 #include "MorveltApp/Core/Shell/AppDelegate.h"
 #include "MorveltApp/Core/TextDomain.h"
@@ -34,11 +36,11 @@ NewHistoryOutcome startAnew(clip::KeychainStore& keychain, const std::filesystem
   } catch (const clip::DatabaseKey::Failure& e) {
     failed(e.describe());
   } catch (const clip::KeychainFailure& e) {
-    failed(e.describe());
+    failed(FailureText::of(e));
   } catch (const clip::RandomSourceFailure& e) {
     failed(e.describe());
   } catch (const std::filesystem::filesystem_error& e) {
-    failed(l10n::localizedFormat(textDomain, "the old history could not be moved aside: %@", {e.code().message()}));
+    failed(l10n::localizedFormat(textDomain, "the old history could not be moved aside: %@", {FailureText::of(e)}));
   }
   return out;
 }
@@ -52,6 +54,37 @@ bool AppDelegate::historyKeyMissing() const {
 }
 
 void AppDelegate::menuOpened() { retryLockedKeyring(); }
+
+bool AppDelegate::waitsForKeyring() const {
+  const ClipboardHistory* history = clipboardHistory();
+  return (history != nullptr && history->keyTrouble() == KeyTrouble::locked) || rulesKeyTrouble_ == KeyTrouble::locked;
+}
+
+void AppDelegate::followKeyringLock() {
+  if (!waitsForKeyring()) {
+    keyringUnlocks_.reset();
+    return;
+  }
+  if (keyringUnlocks_.active()) return;
+  // Heard on the keyring watch's own thread.
+  keyringUnlocks_ = env_.keychain.observeUnlocks([hop = hop_, self = weak()] {
+    hop.post([self] {
+      if (auto app = self.lock()) app->keyringUnlocked();
+    });
+  });
+}
+
+void AppDelegate::keyringUnlocked() {
+  ClipboardHistory* history = clipboardHistory();
+  const bool historyWaits = history != nullptr && history->keyTrouble() == KeyTrouble::locked;
+  const bool rulesWait = rulesKeyTrouble_ == KeyTrouble::locked;
+  if (!historyWaits && !rulesWait) return;
+  DiagnosticLog::write(LogLine("keyring.unlocked", {LogField("history", historyWaits), LogField("rules", rulesWait)}),
+                       DiagnosticLog::Channel::clipboard);
+  // Unlocked, the keyring answers without a prompt.
+  if (historyWaits) history->retry({});
+  if (rulesWait) reopenRules();
+}
 
 void AppDelegate::retryLockedKeyring() {
   ClipboardHistory* history = clipboardHistory();

@@ -26,7 +26,6 @@ std::string readyLine(long long languages, long long layouts) {
 LogLiteral word(keytap::LiveSession::Reason reason) {
   switch (reason) {
     case keytap::LiveSession::Reason::excluded: return "excluded";
-    case keytap::LiveSession::Reason::hintOnly: return "hintOnly";
     case keytap::LiveSession::Reason::secureInput: return "secureInput";
     case keytap::LiveSession::Reason::unknownLayout: return "unknownLayout";
     case keytap::LiveSession::Reason::nothing: return "nothing";
@@ -144,9 +143,15 @@ void AppDelegate::clearFailure(const std::string& text) {
 bool AppDelegate::liveCorrectionConsented() { return settings().liveCorrectionOptedIn(); }
 
 void AppDelegate::startLiveTapIfPossible() {
+  // Every menu rebuild (each copy among them) tries again: a refusal is logged as it begins.
+  const auto refused = [this](LogLiteral reason) {
+    if (tapRefusal_ == reason.view()) return;
+    tapRefusal_ = std::string(reason.view());
+    logCorrection(LogLine("tap.refused", {LogField("reason", reason)}));
+  };
   const auto& tap = values_.liveTap;
   if (!tap) {
-    logCorrection(LogLine("tap.refused", {LogField("reason", LogLiteral("notLinked"))}));
+    refused("notLinked");
     return;
   }
   if (liveTapStarted_) return;
@@ -156,17 +161,17 @@ void AppDelegate::startLiveTapIfPossible() {
   }
   if (!settings().modules().contains(ModuleChoice::layout)) {
     liveTapStatus_ = l10n::localized(textDomain, "live correction: the layout module is off");
-    logCorrection(LogLine("tap.refused", {LogField("reason", LogLiteral("layoutModuleOff"))}));
+    refused("layoutModuleOff");
     return;
   }
   if (!liveCorrectionConsented()) {
     liveTapStatus_ = l10n::localized(textDomain, "live correction is off — turn it on in the menu");
-    logCorrection(LogLine("tap.refused", {LogField("reason", LogLiteral("noConsent"))}));
+    refused("noConsent");
     return;
   }
   if (tap->missingPermission()) {
     liveTapStatus_ = l10n::localized(textDomain, "live correction: waiting for permission");
-    logCorrection(LogLine("tap.refused", {LogField("reason", LogLiteral("inputMonitoring"))}));
+    refused("inputMonitoring");
     return;
   }
   auto started = tap->start(liveTapContext());
@@ -179,6 +184,7 @@ void AppDelegate::startLiveTapIfPossible() {
   }
   liveTapStatus_ = started.value();
   liveTapStarted_ = true;
+  tapRefusal_.reset();
   logCorrection(LogLine("tap.started"));
 }
 

@@ -30,6 +30,14 @@ void AppDelegate::refreshMenu() {
     historyKeyMissingShown_ = missing;
     if (preferences_) preferences_->historyKeyChanged();
   }
+  followKeyringLock();
+  // An open App Rules window follows the history: its "Keep copied text" rules can be changed
+  // exactly while the history runs (which may begin long after the window opened).
+  if (appRules_ && appRules_->window() && appRules_->window()->isVisible() && appRules_->shown()) {
+    const ClipboardHistory* history = clipboardHistory();
+    const bool running = history != nullptr && history->state().isRunning();
+    if (appRules_->shown()->captureAvailable != running) appRules_->refreshIfChanged();
+  }
   if (statusItem_ == nullptr) return;
   statusItem_->setMenu(statusRows());
 }

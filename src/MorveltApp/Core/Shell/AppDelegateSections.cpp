@@ -107,8 +107,10 @@ std::vector<Readiness::Blocker> AppDelegate::readinessBlockers() {
       facts.startWithAccessibility.push_back(std::move(name));
     }
   }
+  facts.keyringLocked = waitsForKeyring();
   if (const auto* history = clipboardHistory()) {
-    if (const auto state = history->state(); state.kind == ClipboardHistory::State::Case::failed) {
+    if (const auto state = history->state(); state.kind == ClipboardHistory::State::Case::failed &&
+                                             history->keyTrouble() != ClipboardHistory::KeyTrouble::locked) {
       facts.clipboardFailure = state.reason;
     }
   }

@@ -3,6 +3,7 @@
 // order, each after the previous one has finished. Saves are whole-set: each writes the
 // complete set of its kind as it was when the save was asked for.
 
+#include "MorveltApp/Core/Failures/FailureText.h"
 #include "MorveltApp/Core/Log/DiagnosticLog.h"
 #include "MorveltApp/Core/Shell/AppDelegate.h"
 #include "MorveltApp/Core/TextDomain.h"
@@ -17,13 +18,22 @@ std::string notOverwritten() {
   return l10n::localized(textDomain, "the saved rules did not load, so they are not overwritten");
 }
 
+// A whole-set save not even queued, told in the log as on the status line.
+void logRefused(LogLiteral what) {
+  DiagnosticLog::write(LogLine("rules.refused", {LogField::word("step", "save"), LogField::word("what", what),
+                                                 LogField::word("reason", "notLoaded")}),
+                       DiagnosticLog::Channel::correction, DiagnosticLog::Level::error);
+}
+
 }  // namespace
 
 void AppDelegate::enqueue(std::function<void()> work) { writes_.async(std::move(work)); }
 
-void AppDelegate::writeFailed(LogLiteral what, std::string text) {
-  DiagnosticLog::write(LogLine("rules.failed", {LogField::word("step", "save"), LogField::word("cause", what)}),
-                       DiagnosticLog::Channel::correction, DiagnosticLog::Level::error);
+void AppDelegate::writeFailed(LogLiteral what, std::string text, std::vector<LogField> detail) {
+  std::vector<LogField> fields{LogField::word("step", "save"), LogField::word("cause", what)};
+  for (auto& field : detail) fields.push_back(std::move(field));
+  DiagnosticLog::write(LogLine("rules.failed", std::move(fields)), DiagnosticLog::Channel::correction,
+                       DiagnosticLog::Level::error);
   lastResult_ = std::move(text);
   refreshMenu();
 }
@@ -31,6 +41,7 @@ void AppDelegate::writeFailed(LogLiteral what, std::string text) {
 void AppDelegate::saveRules() {
   if (!store_) return;
   if (rulesLoad_ == SetLoad::failed) {
+    logRefused("exceptions");
     lastResult_ = l10n::localizedFormat(textDomain, "rules were not saved: %@", {notOverwritten()});
     return;
   }
@@ -39,9 +50,11 @@ void AppDelegate::saveRules() {
   enqueue([store = store_, rows = exceptions_->rows(), hop = hop_, self = weak()] {
     auto saved = store->save(rows);
     if (saved) return;
-    hop.post([self, description = saved.error().describe()] {
+    hop.post([self, fault = saved.error().fault, code = saved.error().code] {
       if (auto app = self.lock()) {
-        app->writeFailed("exceptions", l10n::localizedFormat(textDomain, "rules were not saved: %@", {description}));
+        app->writeFailed("exceptions",
+                         l10n::localizedFormat(textDomain, "rules were not saved: %@", {FailureText::storage(fault)}),
+                         FailureText::logFields(fault, code));
       }
     });
   });
@@ -50,6 +63,7 @@ void AppDelegate::saveRules() {
 void AppDelegate::saveProfiles() {
   if (!profileStore_) return;
   if (profilesLoad_ == SetLoad::failed) {
+    logRefused("profiles");
     lastResult_ = l10n::localizedFormat(textDomain, "profiles were not saved: %@", {notOverwritten()});
     return;
   }
@@ -57,9 +71,11 @@ void AppDelegate::saveProfiles() {
   enqueue([store = profileStore_, entries = profiles_.overrides(), hop = hop_, self = weak()] {
     auto saved = store->save(entries);
     if (saved) return;
-    hop.post([self, description = saved.error().describe()] {
+    hop.post([self, fault = saved.error().fault, code = saved.error().code] {
       if (auto app = self.lock()) {
-        app->writeFailed("profiles", l10n::localizedFormat(textDomain, "profiles were not saved: %@", {description}));
+        app->writeFailed(
+            "profiles", l10n::localizedFormat(textDomain, "profiles were not saved: %@", {FailureText::storage(fault)}),
+            FailureText::logFields(fault, code));
       }
     });
   });

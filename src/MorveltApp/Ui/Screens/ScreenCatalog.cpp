@@ -238,6 +238,7 @@ const std::vector<ScreenRecipe>& screenCatalog() {
       {"menu", [](ScreenLanguage l) { return statusMenu(l); }},
       {"menu-trouble",
        [](ScreenLanguage l) { return statusMenu(l, StatusMenuScene::Trouble::accessibilityOffAndCopyTooLarge); }},
+      {"menu-keyring", [](ScreenLanguage l) { return statusMenu(l, StatusMenuScene::Trouble::keyringLocked); }},
       {"hud-hint", [](ScreenLanguage l) { return plate(ScreenFixtures::hint(l)); }},
       {"hud-applied", [](ScreenLanguage l) { return plate(ScreenFixtures::applied(l)); }},
       {"rules", rules},

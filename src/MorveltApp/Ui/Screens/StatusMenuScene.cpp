@@ -2,6 +2,7 @@
 
 // The application core first: Qt defines words the core uses as names.
 #include "ClipCore/ClipCoreEvent.h"
+#include "ClipCore/DatabaseKey.h"
 #include "ClipCore/Keychain.h"
 #include "LayoutCore/InputSourceID.h"
 #include "LayoutCore/LexiconOracle.h"
@@ -18,10 +19,11 @@
 #include "Platform/Base/InMemoryClock.h"
 #include "Platform/Base/InMemoryNotificationCenter.h"
 #include "Platform/Base/Paths.h"
+#include "Platform/Secrets/KeyStore.h"
+#include "Platform/Session/InMemoryAccessibilityStatus.h"
 #include "Platform/Session/InMemoryFrontApplication.h"
 #include "Platform/Session/InMemoryInputPermissions.h"
 #include "Platform/Session/InMemorySecureInput.h"
-#include "Platform/Session/InMemoryAccessibilityStatus.h"
 #include "Platform/Session/InMemoryWakeNotices.h"
 
 #include <QCoreApplication>
@@ -89,6 +91,12 @@ struct StatusMenuScene::Parts {
             ? app::ClipboardService::statusText(clip::ClipCoreEvent::notRead(true))
             : app::ClipboardService::statusText(clip::ClipCoreEvent::captured(newest.id, newest.kind, newest.byteSize));
     if (trouble == Trouble::accessibilityOffAndCopyTooLarge) accessibility.current = AccessibilityStatus::State::off;
+    if (trouble == Trouble::keyringLocked) {
+      // A login that left the keyring locked, its prompt dismissed: the history and the rules wait.
+      keychain.failReads(keystatus::userCanceled);
+      history->startAs = app::ClipboardHistory::State::failed(clip::DatabaseKey::Failure::keyringIsLocked().describe());
+      history->trouble = app::ClipboardHistory::KeyTrouble::locked;
+    }
 
     services.clipboard = [h = history](app::AppDelegate&) { return h; };
     services.spellLexicon = [] { return std::make_shared<const layout::EmptyLexicon>(); };

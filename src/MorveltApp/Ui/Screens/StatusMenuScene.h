@@ -20,7 +20,7 @@ class StatusMenuScene {
  public:
   // What the menu tells beside the normal start: nothing more, or a session whose accessibility
   // is off while the last copy was too large to read and Chromium showed no text.
-  enum class Trouble : std::uint8_t { none, accessibilityOffAndCopyTooLarge };
+  enum class Trouble : std::uint8_t { none, accessibilityOffAndCopyTooLarge, keyringLocked };
   explicit StatusMenuScene(ScreenLanguage language, Trouble trouble = Trouble::none);
   ~StatusMenuScene();
   StatusMenuScene(const StatusMenuScene&) = delete;

@@ -18,6 +18,7 @@
 #include "MorveltApp/Ui/Settings/ExceptionsPaneView.h"
 #include "MorveltApp/Ui/Settings/GeneralPaneView.h"
 #include "MorveltApp/Ui/Settings/PaneStyle.h"
+#include "MorveltApp/Ui/Settings/SettingsTabBar.h"
 #include "MorveltApp/Ui/Settings/ShortcutsPaneView.h"
 #include "MorveltApp/Ui/Settings/SnippetEditorView.h"
 #include "MorveltApp/Ui/Settings/TransformsPaneView.h"
@@ -46,14 +47,8 @@ PreferencesWindow::PreferencesWindow(app::PreferencesWindowController& controlle
   layout->setSpacing(0);
 
   // The tab bar: one button per tab, its icon above its title when the icon theme has one.
-  auto* bar = new QWidget(this);
-  bar->setObjectName(QStringLiteral("tabBar"));
-  auto* barLine = new QHBoxLayout(bar);
-  barLine->setContentsMargins(8, 6, 8, 4);
-  barLine->setSpacing(2);
-  barLine->addStretch(1);
-  tabButtons_ = new QButtonGroup(this);
-  tabButtons_->setExclusive(true);
+  auto* bar = new SettingsTabBar(this);
+  tabButtons_ = bar->buttons();
   pages_ = new QStackedWidget(this);
 
   general_ = new GeneralPaneView(controller_.general());
@@ -69,24 +64,11 @@ PreferencesWindow::PreferencesWindow(app::PreferencesWindowController& controlle
   };
   for (const auto& [tab, pane] : panes) {
     const auto name = app::iconName(tab);
-    const auto icon = QIcon::fromTheme(QString::fromLatin1(name.data(), static_cast<int>(name.size())));
-    auto* button = new QToolButton(bar);
-    button->setText(qt(app::title(tab)));
-    button->setCheckable(true);
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::StrongFocus);
-    if (!icon.isNull()) {
-      button->setIcon(icon);
-      button->setIconSize(QSize(24, 24));
-      button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    } else {
-      button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    }
-    tabButtons_->addButton(button, position(tab));
-    barLine->addWidget(button);
+    bar->addTab(qt(app::title(tab)), QIcon::fromTheme(QString::fromLatin1(name.data(), static_cast<int>(name.size()))),
+                position(tab));
     pages_->addWidget(PaneStyle::scrolling(pane));
   }
-  barLine->addStretch(1);
+  bar->finish();
   layout->addWidget(bar);
   layout->addWidget(PaneStyle::separator(this));
   layout->addWidget(pages_, 1);

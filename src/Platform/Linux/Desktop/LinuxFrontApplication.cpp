@@ -148,6 +148,7 @@ RunningApplication LinuxFrontApplication::resolve(std::uint32_t window) const {
   if (auto pid = ClientProcess::of(*connection_, w, pidAtom_)) app.pid = *pid;
   const auto windowClass = connection_->windowClass(w);
   if (auto id = WindowApplication::id(*connection_, w, applicationAtoms_, windowClass)) app.bundleID = *id;
+  app.desktopPart = WindowApplication::partOfDesktop(*connection_, w, applicationAtoms_);
   if (windowClass && !windowClass->second.empty()) {
     app.name = windowClass->second;
   } else if (auto name = connection_->text(w, netNameAtom_)) {

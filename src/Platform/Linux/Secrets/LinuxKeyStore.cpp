@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Linux/Atspi/DBusSession.h"
 #include "Platform/Linux/Secrets/LinuxKeyStore.h"
+#include "Platform/Linux/Secrets/SecretServiceUnlocks.h"
 
 namespace morvelt::linux_secrets {
 namespace {
@@ -330,6 +332,7 @@ Result<std::optional<std::vector<std::uint8_t>>, KeyStoreError> LinuxKeyStore::r
     if (!locked.value()) return std::optional<std::vector<std::uint8_t>>{};
     targets.push_back(*collection.value());
   }
+  if (unlocking_ == Unlocking::never) return fail(stayedLocked());
   auto unlocked = unlockInTurn(*turns_, secrets, targets, unlockTimeout_);
   if (!unlocked) return fail(unlocked.error());
   if (!unlocked.value()) return fail(stayedLocked());
@@ -344,6 +347,11 @@ Result<std::optional<std::vector<std::uint8_t>>, KeyStoreError> LinuxKeyStore::r
 void LinuxKeyStore::promptAgain() {
   std::lock_guard state(turns_->state);
   turns_->dismissed = false;
+}
+
+Registration LinuxKeyStore::observeUnlocks(std::function<void()> onUnlock) {
+  auto watch = std::make_shared<SecretServiceUnlocks>(std::move(onUnlock), atspi::sessionBusAddress());
+  return Registration([watch = std::move(watch)]() mutable { watch.reset(); });
 }
 
 Result<Ok, KeyStoreError> LinuxKeyStore::write(std::string_view service, std::string_view account,

@@ -22,12 +22,19 @@ namespace morvelt::linux_secrets {
 // fails or is not answered within `unlockTimeout`, the read fails with `interactionNotAllowed`:
 // a locked keyring is never read as one without the item. Unlocks take turns: a read that finds
 // another one's prompt on screen waits for it and shares its outcome instead of asking again;
-// after a dismissal, reads answer "locked" without a prompt until `promptAgain`.
+// after a dismissal, reads answer "locked" without a prompt until `promptAgain`. A store made
+// with `Unlocking::never` (a program without a window of its own, such as a console mode) never
+// shows the prompt: a read behind the lock answers "locked" at once.
+//
+// Unlocks by anyone are heard through `observeUnlocks` (SecretServiceUnlocks).
 class LinuxKeyStore final : public KeyStore {
  public:
+  enum class Unlocking : std::uint8_t { withPrompt, never };
+
   explicit LinuxKeyStore(std::chrono::milliseconds timeout = std::chrono::seconds(30),
-                         std::chrono::milliseconds unlockTimeout = std::chrono::minutes(2))
-      : timeout_(timeout), unlockTimeout_(unlockTimeout) {}
+                         std::chrono::milliseconds unlockTimeout = std::chrono::minutes(2),
+                         Unlocking unlocking = Unlocking::withPrompt)
+      : timeout_(timeout), unlockTimeout_(unlockTimeout), unlocking_(unlocking) {}
 
   Result<std::optional<std::vector<std::uint8_t>>, KeyStoreError> read(std::string_view service,
                                                                        std::string_view account) override;
@@ -35,6 +42,7 @@ class LinuxKeyStore final : public KeyStore {
                                   std::span<const std::uint8_t> secret, std::string_view label) override;
   Result<Ok, KeyStoreError> remove(std::string_view service, std::string_view account) override;
   void promptAgain() override;
+  Registration observeUnlocks(std::function<void()> onUnlock) override;
 
   // The turns of unlocking (shared with the calls in flight): the unlock under way holds
   // `turn`; `finished` counts the unlocks that ended, `lastUnlocked` tells how the last one did,
@@ -50,6 +58,7 @@ class LinuxKeyStore final : public KeyStore {
  private:
   std::chrono::milliseconds timeout_;
   std::chrono::milliseconds unlockTimeout_;
+  Unlocking unlocking_;
   std::shared_ptr<UnlockTurns> turns_ = std::make_shared<UnlockTurns>();
 };
 

@@ -82,6 +82,8 @@ struct ListWorld {
       {"org.example.Editor", "editor 10"}, {"org.example.Other", "Editor 9"},
       {"org.example.Nine", "Editor 9"},    {"com.bitwarden.desktop", "Bitwarden"}};
 
+  std::function<std::optional<InstalledApplication>(const std::string&)> application;
+
   std::vector<AppRuleRow> rows() {
     return AppRulesList::rows({profiles, shipped, [&](const std::string& id) { return installed.contains(id); }, recent,
                                added, neverCapture, deny,
@@ -90,7 +92,7 @@ struct ListWorld {
                                  if (it == names.end()) return std::nullopt;
                                  return it->second;
                                },
-                               own});
+                               own, application});
   }
   std::vector<std::string> ids() {
     std::vector<std::string> result;
@@ -114,6 +116,35 @@ TEST(AppRulesList, UserRulesThenShippedInstalledThenAddedAndRecentEachOnce) {
                                                    "org.keepassxc.KeePassXC", "org.gnome.Terminal",
                                                    // added, then recent, as given
                                                    "org.example.Added", "org.example.Recent"}));
+}
+
+// One row per application, whichever of its identifiers (its desktop id, its window class)
+// the shipped tables, the user's rules and the recent list name it by; a helper the desktop's
+// menus hide (the keyring's prompt) is no application to list, unless the user gave it a rule.
+TEST(AppRulesList, EachApplicationOnceByAnyOfItsIdentifiersAndNoHelpers) {
+  ListWorld world;
+  world.shipped = {{"org.kde.kate", AppPolicyBits::verifiedSelection},
+                   {"kate", AppPolicyBits::verifiedSelection},
+                   {"org.kde.konsole", AppPolicyBits::hintOnly},
+                   {"konsole", AppPolicyBits::hintOnly}};
+  world.profiles = ProfileTable(world.shipped, {});
+  world.installed = {"org.kde.kate", "kate", "org.kde.konsole", "konsole"};
+  const std::map<std::string, InstalledApplication> entries{
+      {"org.kde.kate", {"org.kde.kate", "Kate", "", "kate"}},
+      {"kate", {"org.kde.kate", "Kate", "", "kate"}},
+      {"org.kde.konsole", {"org.kde.konsole", "Konsole", "", "konsole"}},
+      {"konsole", {"org.kde.konsole", "Konsole", "", "konsole"}},
+      {"Gcr-prompter", {"gcr-prompter", "Access Prompt", "", "", false}},
+      {"polkit-agent", {"polkit-agent", "Authentication Agent", "", "", false}}};
+  world.application = [&](const std::string& id) -> std::optional<InstalledApplication> {
+    const auto found = entries.find(id);
+    if (found == entries.end()) return std::nullopt;
+    return found->second;
+  };
+  world.profiles.set(AppPolicyBits::excluded, "kate");
+  world.profiles.set(AppPolicyBits::excluded, "polkit-agent");
+  world.recent = {"Gcr-prompter", "konsole", "org.example.Recent"};
+  EXPECT_EQ(world.ids(), (std::vector<std::string>{"kate", "polkit-agent", "org.kde.konsole", "org.example.Recent"}));
 }
 
 TEST(AppRulesList, RowsCarryTheirStatesAndNotes) {
@@ -298,6 +329,8 @@ TEST(XdgApplications, ReadsTheDesktopEntriesInOrderOfPrecedence) {
   write(system / "hidden-here.desktop", "[Desktop Entry]\nType=Application\nName=Shown\n");
   write(home / "hidden-here.desktop", "[Desktop Entry]\nType=Application\nName=Gone\nHidden=true\n");
   write(system / "helper.desktop", "[Desktop Entry]\nType=Application\nName=Helper\nNoDisplay=true\n");
+  write(system / "gcr-prompter.desktop", "[Desktop Entry]\nType=Application\nName=Access Prompt\nNoDisplay=true\n");
+  write(system / "org.kde.kwrite.desktop", "[Desktop Entry]\nType=Application\nName=KWrite\nStartupWMClass=kwrite\n");
   write(system / "link.desktop", "[Desktop Entry]\nType=Link\nName=A link\nURL=https://example.org\n");
   write(system / "bad name.desktop", "[Desktop Entry]\nType=Application\nName=Bad\n");
   write(home / "org.gnome.Terminal.desktop", "[Desktop Entry]\nType=Application\nName=My terminal\n");
@@ -318,7 +351,23 @@ TEST(XdgApplications, ReadsTheDesktopEntriesInOrderOfPrecedence) {
   EXPECT_FALSE(applications.isInstalled("../system/kde4/kate"));
   std::vector<std::string> listed;
   for (const auto& app : applications.all()) listed.push_back(app.id);
-  EXPECT_EQ(listed, (std::vector<std::string>{"kde4-kate", "org.gnome.Terminal"}));
+  EXPECT_EQ(listed, (std::vector<std::string>{"org.kde.kwrite", "kde4-kate", "org.gnome.Terminal"}));
+
+  // An application by any identifier its windows give: its entry's id or window class, either
+  // of them also as a window capitalises it; a helper the menus hide says so.
+  for (const char* id : {"org.kde.kwrite", "kwrite", "Kwrite", "ORG.KDE.KWRITE"}) {
+    const auto found = applications.application(id);
+    ASSERT_TRUE(found) << id;
+    EXPECT_EQ(found->id, "org.kde.kwrite") << id;
+    EXPECT_EQ(found->windowClass, "kwrite");
+    EXPECT_TRUE(found->listed);
+  }
+  const auto prompt = applications.application("Gcr-prompter");
+  ASSERT_TRUE(prompt);
+  EXPECT_EQ(prompt->id, "gcr-prompter");
+  EXPECT_EQ(prompt->name, "Access Prompt");
+  EXPECT_FALSE(prompt->listed);
+  EXPECT_FALSE(applications.application("trayer"));
 
   XdgApplications systemOnly({system});
   EXPECT_EQ(systemOnly.name("org.gnome.Terminal"), "Термінал");

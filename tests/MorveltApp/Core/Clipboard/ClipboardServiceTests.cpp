@@ -102,34 +102,34 @@ TEST_F(ClipboardServiceTest, StopWaitsForQueuedWorkAndNothingReachesTheClosedDat
 struct StartFailureCase {
   const char* name;
   std::function<void(ClipboardServiceTest&)> arrange;
-  std::function<std::string()> text;  // the state's sentence
-  std::string logged;                 // the failure's case in the log
+  std::string text;    // the state's sentence: what went wrong and what to do, no library's words
+  std::string logged;  // the failure's case in the log, with what kept the file and its code
 };
 
 TEST_F(ClipboardServiceTest, EachStartFailureLeavesTheServiceFailedWithItsSentence) {
   const std::vector<StartFailureCase> cases{
       {"the keyring refuses", [](ClipboardServiceTest& t) { t.keychain->failReads(-25293); },
-       [] { return clip::KeychainFailure::denied(-25293).describe(); }, "keychainDenied"},
+       "the keyring refused — see: journalctl -t morvelt", "keychainDenied code=-25293"},
+      {"the keyring answers nothing", [](ClipboardServiceTest& t) { t.keychain->failReads(-25291); },
+       "no keyring answers — start your desktop’s keyring", "keychainDenied code=-25291"},
       {"the keyring holds no key",
        [](ClipboardServiceTest& t) {
          t.keychain->write(clip::Bytes{'n', 'o'}, clip::SystemKeychain::service, clip::DatabaseKey::account);
        },
-       [] { return clip::DatabaseKey::Failure::storedKeyIsMalformed().describe(); }, "storedKeyIsMalformed"},
+       clip::DatabaseKey::Failure::storedKeyIsMalformed().describe(), "storedKeyIsMalformed"},
       {"the history is plain SQLite",
        [](ClipboardServiceTest& t) {
          std::filesystem::create_directories(t.folder());
          std::ofstream plain(t.folder() / "clip.db", std::ios::binary);
          plain << std::string("SQLite format 3\0", 16) << std::string(4080, '\0');
        },
-       {},
-       "sql"},
+       "the keyring’s key does not open it, or its file is damaged", "sql fault=wrongKey code=26"},
       {"the blob folder is a file",
        [](ClipboardServiceTest& t) {
          std::filesystem::create_directories(t.folder());
          std::ofstream(t.folder() / "Blobs") << "not a folder";
        },
-       {},
-       "blobFolder"},
+       "the folder of large items could not be made: an unexpected error — see: journalctl -t morvelt", "blobFolder"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -142,9 +142,7 @@ TEST_F(ClipboardServiceTest, EachStartFailureLeavesTheServiceFailedWithItsSenten
     service = makeService();
     start();
     ASSERT_EQ(service->state().kind, State::Case::failed);
-    if (c.text) {
-      EXPECT_EQ(service->state().reason, c.text());
-    }
+    EXPECT_EQ(service->state().reason, c.text);
     EXPECT_EQ(logged(), "clipboard error clipboard.failedToStart error=" + c.logged + "\n");
     // A failed service starts again only after a stop, and reports no usage.
     finish([&](auto done) { service->start(done); });

@@ -581,7 +581,13 @@ TEST_F(LiveInjection_, ChromiumThatShowsNoElementIsNamedInTheMenuWithItsSwitch) 
   handOver();
   const MenuRow* row = findRow(d.views.status.menu, warning);
   ASSERT_NE(row, nullptr);
-  EXPECT_NE(findRow(d.views.status.menu, "    Start them with --force-renderer-accessibility"), nullptr);
+  EXPECT_NE(
+      findRow(d.views.status.menu, "    Start them with --force-renderer-accessibility in their launcher’s command"),
+      nullptr);
+  // Where Debian keeps Chromium's switches, as the README says.
+  EXPECT_NE(findRow(d.views.status.menu,
+                    "    (Debian’s Chromium: CHROMIUM_FLAGS in /etc/chromium.d/), then they show their text."),
+            nullptr);
 
   // Started again with the switch: its field is found.
   d.accessibility.errors.clear();

@@ -201,7 +201,8 @@ TYPED_TEST(LibraryStoreTest, AFailureMidwayLeavesTheTableAsItWas) {
   ASSERT_FALSE(saved.ok());
   ASSERT_NE(saved.error().database(), nullptr);
   EXPECT_EQ(saved.error().database()->kind(), clip::ClipDatabase::Failure::Kind::sql);
-  EXPECT_EQ(saved.error().describe(), "the rules database could not be read or written (disk trouble)");
+  // The user reads what to do; the database's own words ("disk trouble") are for nobody.
+  EXPECT_EQ(saved.error().describe(), "an unexpected error — see: journalctl -t morvelt");
   EXPECT_EQ(this->stored(), before);
   EXPECT_EQ(this->loaded(s), std::vector{this->item(3)});
 }

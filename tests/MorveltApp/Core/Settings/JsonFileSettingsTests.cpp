@@ -227,7 +227,7 @@ TEST_F(JsonFileSettingsTest, ABadFileThatCannotBeMovedAsideIsNeverWrittenOver) {
   EXPECT_EQ(store->lastFailure()->kind, JsonFileSettings::Failure::Case::cannotSetAside);
   EXPECT_EQ(store->lastFailure()->errnoValue, EEXIST);
   // Said when it was found, not again at every read, and again when a change is not saved.
-  const std::string said = "settings did not load and are not saved: File exists";
+  const std::string said = "settings did not load and are not saved: an unexpected error — see: journalctl -t morvelt";
   EXPECT_EQ(told, (std::vector<std::string>{said, said}));
 
   // Once the user mends the file, it is read and written again.
@@ -265,7 +265,7 @@ TEST_F(JsonFileSettingsTest, AChangeThatCannotBeWrittenIsToldAndLeavesNoFileBehi
     ASSERT_TRUE(store.lastFailure());
     EXPECT_EQ(store.lastFailure()->kind, JsonFileSettings::Failure::Case::cannotWrite);
     EXPECT_EQ(store.data("onboarding.v1"), "true") << "the change lives on in memory";
-    EXPECT_EQ(told, std::vector<std::string>{"settings were not saved: Not a directory"});
+    EXPECT_EQ(told, std::vector<std::string>{"settings were not saved: a file or folder it needs is missing"});
   }
   std::filesystem::remove(file().parent_path());
 
@@ -287,7 +287,7 @@ TEST_F(JsonFileSettingsTest, AChangeThatCannotBeWrittenIsToldAndLeavesNoFileBehi
   ASSERT_TRUE(store.lastFailure());
   EXPECT_EQ(store.lastFailure()->kind, JsonFileSettings::Failure::Case::cannotWrite);
   EXPECT_EQ(store.lastFailure()->errnoValue, EFBIG);
-  EXPECT_EQ(told, std::vector<std::string>{"settings were not saved: File too large"});
+  EXPECT_EQ(told, std::vector<std::string>{"settings were not saved: the disk is full — free some space"});
   EXPECT_EQ(testing::fileText(file()), R"({"modules.v1": 1})");
   EXPECT_FALSE(std::filesystem::exists(file().string() + ".tmp"));
 }

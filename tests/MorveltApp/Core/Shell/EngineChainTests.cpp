@@ -32,43 +32,56 @@ bool showed(const std::vector<std::string>& lines, const std::string& start) {
 }
 
 TEST(EngineChain, EachFailureShowsInTheStatusLineAndTheRestGoesOn) {
+  // What the user reads says what failed and what to do, in words of the user's language (the
+  // libraries' own words, a statement or a parser's message, never); the log has the cause by
+  // its name and code.
   struct Case {
     const char* name;
     std::function<void(ShellDesktop&)> setUp;
-    const char* shown;  // the start of a status line the menu showed
-    bool engine;        // a corrector was built
-    bool database;      // the rules database is open
+    const char* shown;   // a status line the menu showed
+    const char* logged;  // what the log says of it
+    bool engine;         // a corrector was built
+    bool database;       // the rules database is open
   };
   const Case cases[] = {
-      {"no model file", [](ShellDesktop& d) { d.dataFolder = d.folder.path() / "empty"; }, "no models in the bundle",
-       false, false},
+      {"no model file", [](ShellDesktop& d) { d.dataFolder = d.folder.path() / "empty"; },
+       "the language models are missing — reinstall Morvelt", "models.failed cause=missing", false, false},
       {"a model file that is none",
        [](ShellDesktop& d) {
          d.dataFolder = d.folder.path() / "junk";
          write(d.dataFolder / "Models" / "morvelt-models.mvtm", "not a model");
        },
-       "models did not load: notAModelFile", false, false},
-      {"the keychain refuses", [](ShellDesktop& d) { d.keychain.failReads(-25308); },
-       "the rules database did not open: ", true, false},
+       "the language models did not load — reinstall Morvelt", "models.failed cause=notAModelFile", false, false},
+      {"the keychain answers nothing", [](ShellDesktop& d) { d.keychain.failReads(-25291); },
+       "the rules database did not open: no keyring answers — start your desktop’s keyring",
+       "rules.failed step=open cause=keychain error=denied code=-25291", true, false},
       {"a rules file that is no database",
-       [](ShellDesktop& d) { write(d.folder.path() / "data" / "Morvelt" / "rules.db", "SQLite format 3\nplain"); },
-       "the rules database did not open: ", true, false},
+       [](ShellDesktop& d) {
+         d.prepareRulesDatabase();  // the keyring holds its key
+         write(d.folder.path() / "data" / "Morvelt" / "rules.db", "SQLite format 3\nplain");
+       },
+       "the rules database did not open: the keyring’s key does not open it, or its file is damaged",
+       "rules.failed step=open cause=database error=sql fault=wrongKey code=26", true, false},
       {"an unreadable legacy rules file",
        [](ShellDesktop& d) { write(d.legacyFolder() / "profiles.json", "{not json"); },
-       "the old rules file did not parse: ", true, true},
+       "the old rules file did not parse: its file is damaged — restore it from a backup, or move it aside to start "
+       "anew",
+       "rules.failed step=migrate cause=legacyFile fault=damaged code=101", true, true},
       {"stored rules that do not load",
        [](ShellDesktop& d) {
          d.prepareRulesDatabase([](clip::ClipDatabase& db) {
            db.execute("ALTER TABLE word_exception RENAME COLUMN sample_text TO sample;");
          });
        },
-       "rules did not load: ", true, true},
+       "rules did not load: an unexpected error — see: journalctl -t morvelt",
+       "rules.failed step=load cause=exceptions error=database code=1", true, true},
       {"stored profiles that do not load",
        [](ShellDesktop& d) {
          d.prepareRulesDatabase(
              [](clip::ClipDatabase& db) { db.execute("ALTER TABLE app_profile RENAME COLUMN policy TO bits;"); });
        },
-       "profiles did not load: ", true, true},
+       "profiles did not load: an unexpected error — see: journalctl -t morvelt",
+       "rules.failed step=load cause=profiles error=database code=1", true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -85,14 +98,13 @@ TEST(EngineChain, EachFailureShowsInTheStatusLineAndTheRestGoesOn) {
     // Without a database the libraries end as unreadable instead of loading forever.
     EXPECT_EQ(app->transformLibrary().isLoaded(), c.database);
     EXPECT_EQ(app->snippetLibrary().isLoaded(), c.database);
+    EXPECT_NE(log.text().find(c.logged), std::string::npos) << log.text();
     if (c.engine) {
-      // The engine's "ready" does not hide the failure: it stays in the status line, and the
-      // log has it.
-      EXPECT_TRUE(app->lastResult().starts_with(c.shown)) << app->lastResult();
+      // The engine's "ready" does not hide the failure: it stays in the status line.
+      EXPECT_EQ(app->lastResult(), c.shown);
       EXPECT_EQ(desktop.views.status.icon(), StatusSymbol::menubar);
-      EXPECT_NE(log.text().find("rules.failed step="), std::string::npos) << log.text();
     } else {
-      EXPECT_EQ(lines.back(), std::string(c.shown).substr(0, lines.back().size()));
+      EXPECT_EQ(lines.back(), c.shown);
       EXPECT_EQ(desktop.views.status.icon(), StatusSymbol::exclamationTriangle);
     }
   }
@@ -124,14 +136,19 @@ TEST(EngineChain, ARulesFileThatRefusesWritesIsToldAndSoIsEveryChangeNotKept) {
   app->saveRules();
   ASSERT_TRUE(desktop.runUntil([&] { return !lines.empty() && lines.back().starts_with("rules were not saved: "); }))
       << ::testing::PrintToString(lines);
-  EXPECT_NE(log.text().find("rules.failed step=save cause=exceptions"), std::string::npos) << log.text();
+  // What to do, in the user's words, not SQLite's ("attempt to write a readonly database").
+  EXPECT_EQ(lines.back(), "rules were not saved: its file cannot be written — let your user write to it again");
+  EXPECT_NE(log.text().find("rules.failed step=save cause=exceptions fault=readOnly code=8"), std::string::npos)
+      << log.text();
   ASSERT_EQ(app->transformLibrary().save({transform::TransformChain{
                 Uuid::random(), "Commas to lines", {transform::TransformStep::replace(",", "\n", false)}}}),
             LibrarySaveOutcome::accepted());
   ASSERT_TRUE(desktop.runUntil([&] {
     return !lines.empty() && lines.back().starts_with("transforms were not saved: ");
   })) << ::testing::PrintToString(lines);
-  EXPECT_NE(log.text().find("rules.failed step=save cause=transforms"), std::string::npos) << log.text();
+  EXPECT_EQ(lines.back(), "transforms were not saved: its file cannot be written — let your user write to it again");
+  EXPECT_NE(log.text().find("rules.failed step=save cause=transforms fault=readOnly code=8"), std::string::npos)
+      << log.text();
 }
 
 TEST(EngineChain, ASettingsFileThatDidNotLoadStaysInTheStatusLine) {

@@ -39,19 +39,25 @@ TEST(FrontTracking, EveryActivationPublishesTheFrontApplicationAndMovesTheGenera
   EXPECT_EQ(state.generation, before + 2);
   EXPECT_EQ(app->recentApps().ids(), (std::vector<std::string>{"org.keepassxc.KeePassXC", "org.gnome.TextEditor"}));
 
+  // A window of the desktop's own (a tray the user clicked) is in front, but no application to
+  // offer among those used lately.
+  desktop.front.activate(RunningApplication{std::string("trayer"), 250, "trayer", true});
+  desktop.loop.runPending();
+  EXPECT_EQ(app->recentApps().ids(), (std::vector<std::string>{"org.keepassxc.KeePassXC", "org.gnome.TextEditor"}));
+
   // No application at all: nothing tracked, process id -1.
   desktop.front.activate(std::nullopt);
   desktop.loop.runPending();
   state = app->frontmostSlot()->state();
   EXPECT_EQ(state.pid, -1);
   EXPECT_FALSE(app->tracker().current);
-  EXPECT_EQ(state.generation, before + 3);
+  EXPECT_EQ(state.generation, before + 4);
   EXPECT_EQ(desktop.views.status.icon(), StatusSymbol::menubar);
 
   // A menu rebuild republishes a pause without moving the generation.
   app->pauseIndefinitely();
   EXPECT_TRUE(app->frontmostSlot()->state().paused);
-  EXPECT_EQ(app->frontmostSlot()->state().generation, before + 3);
+  EXPECT_EQ(app->frontmostSlot()->state().generation, before + 4);
 }
 
 TEST(FrontTracking, WakeAndTheTwoSecondPollKeepTheSecureInputNoticeCurrent) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ClipRules/RulesDatabase.h"
 #include "MorveltApp/Core/Shell/InMemoryClipboardHistory.h"
 #include "Platform/Secrets/KeyStore.h"
 #include "ShellDesktop.h"
@@ -37,10 +38,23 @@ struct KeyDesktop {
     bool in = false;
     for (const auto& row : desktop.views.status.menu) {
       if (row.title == "Eagerness") break;
-      if (row.title.starts_with("Clipboard history is")) in = true;
+      if (row.title.starts_with("Clipboard history ")) in = true;
       if (in && !row.isSeparator()) out.push_back(row.title);
     }
     return out;
+  }
+  // A login that left the keyring locked, its prompt dismissed: the history and the rules wait.
+  // Retried once it is open, the history runs.
+  void lockKeyring() {
+    desktop.keychain.failReads(morvelt::keystatus::userCanceled);
+    history->startAs = ClipboardHistory::State::failed(clip::DatabaseKey::Failure::keyringIsLocked().describe());
+    history->trouble = ClipboardHistory::KeyTrouble::locked;
+    history->retryAs = ClipboardHistory::State::running();
+  }
+  // Another program unlocks the keyring.
+  void unlockElsewhere() {
+    desktop.keychain.failReads(std::nullopt);
+    desktop.keychain.announceUnlock();
   }
   // The folders the old files were set aside in.
   [[nodiscard]] std::vector<std::filesystem::path> setAside() const {
@@ -120,10 +134,7 @@ TEST(HistoryKey, ALockedKeyringIsAskedAgainWhenTheMenuOrTheHistoryOpens) {
   auto app = d.desktop.launch();
   EXPECT_EQ(app->rulesKeyTrouble(), KeyTrouble::locked);
   EXPECT_FALSE(app->historyKeyMissing());
-  EXPECT_EQ(d.section(), std::vector<std::string>{"Clipboard history is not working: " + locked});
   EXPECT_EQ(d.history->retries, 0);
-  const std::string rulesLine = "the rules database did not open: " + locked;
-  EXPECT_EQ(app->lastResult(), rulesLine);
 
   // The menu opens while the keyring stays locked: both try, both stay waiting.
   EXPECT_EQ(d.desktop.keychain.promptRequests(), 0);
@@ -134,7 +145,6 @@ TEST(HistoryKey, ALockedKeyringIsAskedAgainWhenTheMenuOrTheHistoryOpens) {
   ASSERT_TRUE(d.desktop.runUntil([&] { return !app->rulesReopening(); }));
   EXPECT_FALSE(app->hasRulesStore());
   EXPECT_EQ(app->rulesKeyTrouble(), KeyTrouble::locked);
-  EXPECT_EQ(app->lastResult(), rulesLine);
 
   // The history panel's chord tries again too; unlocked now, both open with the key there was.
   d.desktop.keychain.failReads(std::nullopt);
@@ -152,20 +162,113 @@ TEST(HistoryKey, ALockedKeyringIsAskedAgainWhenTheMenuOrTheHistoryOpens) {
   EXPECT_EQ(d.desktop.keychain.promptRequests(), 2);
 }
 
-TEST(HistoryKey, TheRulesFailureLeavesTheStatusLineWhenTheRulesOpen) {
-  KeyDesktop d;
-  d.desktop.keychain.failReads(morvelt::keystatus::userCanceled);
-  const std::string locked = clip::DatabaseKey::Failure::keyringIsLocked().describe();
-  d.history->startAs = State::failed(locked);
-  d.history->trouble = KeyTrouble::locked;
-  auto app = d.desktop.launch();
-  ASSERT_EQ(app->lastResult(), "the rules database did not open: " + locked);
+// Every row of the menu that speaks of the keyring.
+std::vector<std::string> keyringRows(const std::vector<MenuRow>& menu) {
+  std::vector<std::string> out;
+  for (const auto& row : menu) {
+    if (row.title.find("keyring") != std::string::npos) out.push_back(row.title);
+  }
+  return out;
+}
 
-  // Unlocked, the menu's opening opens the rules: their failure is over, and its line with it.
-  d.desktop.keychain.failReads(std::nullopt);
-  d.desktop.views.status.open();
-  ASSERT_TRUE(d.desktop.runUntil([&] { return app->hasRulesStore() && !app->rulesReopening(); }));
+TEST(HistoryKey, TheMenuSaysOnceThatTheKeyringIsLockedAndNoMoreOnceSomeoneUnlocksIt) {
+  KeyDesktop d;
+  d.lockKeyring();
+  auto app = d.desktop.launch();
+  ASSERT_EQ(app->rulesKeyTrouble(), KeyTrouble::locked);
+
+  // One warning for the history and the rules, and the history's row says what it waits for.
+  const auto& menu = d.desktop.views.status.menu;
+  EXPECT_EQ(keyringRows(menu),
+            (std::vector<std::string>{"⚠︎ The keyring is locked", "Clipboard history waits for the keyring"}));
+  EXPECT_NE(findRow(menu, "    Clipboard history and the saved rules open as soon as it is unlocked;"), nullptr);
   EXPECT_TRUE(app->lastResult().starts_with("ready · ")) << app->lastResult();
+  EXPECT_EQ(d.section(), std::vector<std::string>{"Clipboard history waits for the keyring"});
+
+  // Another program unlocks the keyring: both open without the user opening anything, and
+  // without the keyring being asked to prompt.
+  d.unlockElsewhere();
+  ASSERT_TRUE(d.desktop.runUntil([&] { return app->hasRulesStore() && !app->rulesReopening(); }));
+  EXPECT_EQ(d.history->retries, 1);
+  EXPECT_EQ(d.history->state(), State::running());
+  EXPECT_EQ(d.desktop.keychain.promptRequests(), 0);
+  EXPECT_EQ(keyringRows(d.desktop.views.status.menu), std::vector<std::string>{});
+  EXPECT_TRUE(app->lastResult().starts_with("ready · ")) << app->lastResult();
+  // Nothing waits: the keyring's unlocks are no longer followed.
+  EXPECT_EQ(d.desktop.keychain.unlockObservers(), 0u);
+}
+
+// The App Rules window open while the history waits says its "Keep copied text" rules cannot be
+// changed; once the history runs it lets them be changed, without the window being activated.
+TEST(HistoryKey, AnOpenAppRulesWindowFollowsTheHistoryAsItStarts) {
+  KeyDesktop d;
+  d.lockKeyring();
+  auto app = d.desktop.launch();
+  app->showAppRules();
+  ASSERT_NE(app->appRules(), nullptr);
+  ASSERT_TRUE(app->appRules()->shown());
+  EXPECT_FALSE(app->appRules()->shown()->captureAvailable);
+
+  d.unlockElsewhere();
+  ASSERT_TRUE(d.desktop.runUntil([&] { return app->hasRulesStore() && !app->rulesReopening(); }));
+  ASSERT_EQ(d.history->state(), State::running());
+  EXPECT_TRUE(app->appRules()->shown()->captureAvailable);
+}
+
+TEST(HistoryKey, NothingLearnedWhileTheKeyringIsLockedIsLostWhenItOpens) {
+  const std::string editor = "org.gnome.TextEditor";
+  const auto penalised = *layout::ExceptionKey::fromString("ghbdsn");
+  KeyDesktop d;
+  // Stored before: a never-correct rule, a penalty and one application switched off.
+  d.desktop.prepareRulesDatabase([&](clip::ClipDatabase& database) {
+    auto shared = std::shared_ptr<clip::ClipDatabase>(&database, [](clip::ClipDatabase*) {});
+    ASSERT_TRUE(
+        rules::SQLiteExceptionStore(shared, "device")
+            .save({layout::ExceptionRow::hardSkip(layout::ExceptionKey{std::nullopt, "stored"}, "", "stored", 1),
+                   layout::ExceptionRow::makeBias(penalised, editor, 0.2, 1, 1)}));
+    ASSERT_TRUE(
+        rules::SQLiteProfileStore(shared, "device").save({{"org.example.Stored", keytap::AppPolicyBits::excluded}}));
+  });
+  d.lockKeyring();
+  auto app = d.desktop.launch();
+  ASSERT_EQ(app->rulesKeyTrouble(), KeyTrouble::locked);
+
+  // Meanwhile: an undo's penalty for the penalised word, a never-correct rule, an exclusion.
+  ASSERT_FALSE(app->exceptions()->recordUndo(penalised, editor, 5).has_value());
+  app->exceptions()->add(std::vector<layout::ExceptionRow>{
+      layout::ExceptionRow::hardSkip(layout::ExceptionKey{std::nullopt, "learned"}, "", "learned", 5)});
+  app->saveRules();
+  d.desktop.front.activate(RunningApplication{editor, 41, "Text Editor"});
+  d.desktop.loop.runPending();
+  app->toggleExclusion();
+  ASSERT_TRUE(app->profiles().policy(editor).contains(keytap::AppPolicyBits::excluded));
+
+  d.unlockElsewhere();
+  ASSERT_TRUE(d.desktop.runUntil([&] { return app->hasRulesStore() && !app->rulesReopening(); }));
+
+  // Both sets in memory: the penalty counts both undos, the rules and exclusions of both.
+  const auto inMemory = app->exceptions()->rows();
+  const auto sampled = [](const std::vector<layout::ExceptionRow>& rows) {
+    std::vector<std::string> out;
+    for (const auto& row : rows) out.push_back(row.sampleText.value_or("—"));
+    return out;
+  };
+  EXPECT_EQ(sampled(inMemory), (std::vector<std::string>{"stored", "—", "learned"}));
+  ASSERT_EQ(inMemory.size(), 3u);
+  EXPECT_EQ(inMemory[1].undoCount, 2);
+  EXPECT_DOUBLE_EQ(inMemory[1].bias, 0.4);
+  EXPECT_TRUE(app->profiles().policy(editor).contains(keytap::AppPolicyBits::excluded));
+  EXPECT_TRUE(app->profiles().policy(std::string("org.example.Stored")).contains(keytap::AppPolicyBits::excluded));
+
+  // And in the database, once the writes are through.
+  app->quit();
+  const auto stored = d.desktop.storedRules();
+  EXPECT_EQ(sampled(stored), (std::vector<std::string>{"stored", "—", "learned"}));
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_EQ(stored[1].undoCount, 2);
+  std::vector<std::string> excluded;
+  for (const auto& entry : d.desktop.storedProfiles()) excluded.push_back(entry.bundleID);
+  EXPECT_EQ(excluded, (std::vector<std::string>{"org.example.Stored", editor}));
 }
 
 }  // namespace

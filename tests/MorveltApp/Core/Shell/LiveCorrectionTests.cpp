@@ -50,8 +50,15 @@ TEST(LiveCorrection, TheLadderStopsAtTheFirstConditionThatFails) {
     auto app = desktop.launch(tap);
     EXPECT_EQ(app->liveTapStatus(), c.line);
     EXPECT_EQ(tap->starts, c.starts);
+    // Every rebuild of the menu (each copy, say) tries again; a refusal is logged once.
+    for (int i = 0; i < 20; ++i) app->refreshMenu();
     const auto text = log.text();
-    EXPECT_NE(text.find(c.logged), std::string::npos) << text;
+    std::size_t times = 0;
+    for (auto at = text.find(c.logged); at != std::string::npos; at = text.find(c.logged, at + 1)) ++times;
+    EXPECT_GE(times, 1u) << text;
+    if (c.starts == 0) {
+      EXPECT_EQ(times, 1u) << text;
+    }
     // A failure's own words never reach the log.
     EXPECT_EQ(text.find("secret-path"), std::string::npos) << text;
   }

@@ -119,4 +119,14 @@ std::vector<layout::ExceptionRow> ShellDesktop::storedRules() {
   return rows ? rows.value() : std::vector<layout::ExceptionRow>{};
 }
 
+std::vector<keytap::AppProfile> ShellDesktop::storedProfiles() {
+  const auto key = clip::DatabaseKey::loadOrCreate(keychain, clip::SystemKeychain::service,
+                                                   clip::KeyedFiles(folder.path() / "data" / "Morvelt"),
+                                                   folder.path() / "key.lock");
+  auto database = rules::RulesDatabase::open(folder.path() / "data" / "Morvelt" / "rules.db", key, "test");
+  auto profiles = rules::SQLiteProfileStore(database, "reader").load();
+  database->close();
+  return profiles ? profiles.value() : std::vector<keytap::AppProfile>{};
+}
+
 }  // namespace morvelt::app::shelltest

@@ -384,6 +384,8 @@ class ShellDesktop {
   void prepareRulesDatabase(const std::function<void(clip::ClipDatabase&)>& change = {});
   // The exception rows stored in the rules database now.
   [[nodiscard]] std::vector<layout::ExceptionRow> storedRules();
+  // The user's application profiles stored in the rules database now.
+  [[nodiscard]] std::vector<keytap::AppProfile> storedProfiles();
   [[nodiscard]] std::filesystem::path legacyFolder() const;
 
   morvelt::testing::TempFolder folder{"morvelt-shell-"};

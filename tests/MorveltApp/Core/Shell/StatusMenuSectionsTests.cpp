@@ -269,7 +269,10 @@ TEST(StatusMenuSections, AccessibilitySwitchedOffIsSaidAskedAndSwitchedOnlyOnYes
 
   ASSERT_TRUE(desktop.views.status.choose("Accessibility: off — switch on…"));
   ASSERT_EQ(desktop.views.questions.size(), 1u);
-  EXPECT_TRUE(desktop.views.questions[0].starts_with("Switch on accessibility for this session? | "));
+  EXPECT_TRUE(desktop.views.questions[0].starts_with("Switch on accessibility on your desktop? | "));
+  // One true thing: the desktop keeps the switch for later sessions (it is its own setting).
+  EXPECT_EQ(desktop.views.questions[0].find("this session"), std::string::npos);
+  EXPECT_NE(desktop.views.questions[0].find("stays on in later sessions"), std::string::npos);
   EXPECT_EQ(desktop.accessibilityStatus.switches, 0) << "switched without a yes";
   EXPECT_NE(findRow(desktop.views.status.menu, "Accessibility: off — switch on…"), nullptr);
 

@@ -110,13 +110,14 @@ TEST(WriteChain, NothingIsWrittenBeforeTheDatabaseOpenedOrTheRulesLoaded) {
   EXPECT_EQ(app->lastResult(), "starting…");
   app->applicationDidFinishLaunching();
   // The database is open and its rows are loading: the rows in memory are not the whole set,
-  // so a save now must not replace the stored ones with them.
+  // so a save now must not replace the stored ones with them. Once they loaded, the rule
+  // learned before joins them, and is saved with them.
   ASSERT_TRUE(desktop.runUntil([&] { return app->hasRulesStore(); }));
   app->saveRules();
   ASSERT_TRUE(desktop.settle(app));
-  EXPECT_EQ(samples(app->exceptions()->rows()), std::vector<std::string>{"stored"});
+  EXPECT_EQ(samples(app->exceptions()->rows()), (std::vector<std::string>{"stored", "early"}));
   app->quit();
-  EXPECT_EQ(samples(desktop.storedRules()), std::vector<std::string>{"stored"});
+  EXPECT_EQ(samples(desktop.storedRules()), (std::vector<std::string>{"stored", "early"}));
 }
 
 TEST(WriteChain, RulesThatDidNotLoadAreNeverOverwritten) {
@@ -126,12 +127,15 @@ TEST(WriteChain, RulesThatDidNotLoadAreNeverOverwritten) {
     ASSERT_TRUE(rules::SQLiteExceptionStore(shared, "device").save({neverCorrect("ghbdsn"), neverCorrect("ckjdj")}));
     database.execute("ALTER TABLE word_exception RENAME COLUMN sample_text TO sample;");
   });
+  const LogFile log(desktop.folder.path() / "log");
   auto app = desktop.launch();
   ASSERT_EQ(app->rulesLoad(), AppDelegate::SetLoad::failed);
-  // The refusal is the application's own, at once, and it says so.
+  // The refusal is the application's own, at once, and it says so, in the log too.
   app->exceptions()->reload({neverCorrect("new")});
   app->saveRules();
   EXPECT_EQ(app->lastResult(), "rules were not saved: the saved rules did not load, so they are not overwritten");
+  EXPECT_NE(log.text().find("rules.refused step=save what=exceptions reason=notLoaded"), std::string::npos)
+      << log.text();
   // Quitting with a pending correction saves nothing either.
   layout::SelectionCorrection correction;
   correction.original = "ghbdsn";

@@ -90,5 +90,25 @@ TEST_F(LinuxFrontApplicationX11, AWindowManagerThatNamesNoWindowLeavesTheFocused
   EXPECT_EQ(emptied.load(), 0);
 }
 
+// A window of the desktop's own (a dock: a panel, a tray) may take the focus when clicked; it is
+// in front then, but said to be the desktop's, so nobody takes it for an application.
+TEST_F(LinuxFrontApplicationX11, ADockInFrontIsToldAsPartOfTheDesktop) {
+  start(testing::WindowManagerKind::none);
+  ASSERT_EQ(testing::runProgram("/usr/bin/xprop",
+                                {"-id", windows_[1], "-f", "_NET_WM_WINDOW_TYPE", "32a", "-set", "_NET_WM_WINDOW_TYPE",
+                                 "_NET_WM_WINDOW_TYPE_DOCK"},
+                                desktop_->environment(), 10s)
+                .exitStatus,
+            0);
+  LinuxFrontApplication front(LinuxFrontApplication::Options{desktop_->display(), {}, 150'000'000});
+  for (const std::size_t k : {0u, 1u}) {
+    ASSERT_TRUE(focus(k));
+    ASSERT_TRUE(eventually([&] { return front.frontmostPID() == terminals_[k].pid; }, 5s)) << k;
+    const auto app = front.frontmost();
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->desktopPart, k == 1) << k;
+  }
+}
+
 }  // namespace
 }  // namespace morvelt::linux_desktop
