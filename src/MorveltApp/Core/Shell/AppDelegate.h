@@ -334,8 +334,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   static constexpr std::chrono::milliseconds heldWordReadLimit{900};
   static constexpr std::chrono::milliseconds typedWordReadLimit{250};
   // How long a live replacement is looked for in the field after it was typed, the user's keys
-  // still held.
-  static constexpr std::chrono::milliseconds replacementReadLimit{200};
+  // still held (it shows at once where the application is quick; Chromium's accessibility tree
+  // follows its page a few frames behind, more on a busy desktop).
+  static constexpr std::chrono::milliseconds replacementReadLimit{500};
   // How many UTF-16 units after the caret a live word's caret check reads: the closing brackets
   // an editor put there on its own, and what followed them.
   static constexpr std::int64_t closerReadSpan = 8;

@@ -116,6 +116,16 @@ AXResult<AXElement> LinuxAccessibilityReader::focusedElement(std::optional<std::
       }
     }
   }
+  std::optional<AtspiObject> remembered;
+  {
+    std::lock_guard lock(foundMutex_);
+    remembered = found_;
+  }
+  if (remembered && focusedText(*b, *remembered, deadline)) {
+    const auto ms = remainingMilliseconds(deadline);
+    const auto pid = ms ? b->pid(remembered->bus, *ms) : AtspiResult<std::int32_t>(fail(AXError::cannotComplete));
+    if (!owner || (pid && pid.value() == *owner)) return AXElement{remembered->identity()};
+  }
   auto ms = remainingMilliseconds(deadline);
   if (!ms) return watched ? AXResult<AXElement>(*watched) : fail(AXError::cannotComplete);
   auto apps = b->applications(*ms);
@@ -137,10 +147,26 @@ AXResult<AXElement> LinuxAccessibilityReader::focusedElement(std::optional<std::
       if (found.error() == AXError::cannotComplete) return fail(found.error());
       continue;
     }
-    if (found.value()) return AXElement{found.value()->identity()};
+    if (found.value()) {
+      std::lock_guard lock(foundMutex_);
+      found_ = *found.value();
+      return AXElement{found.value()->identity()};
+    }
   }
   if (watched) return *watched;
   return fail(AXError::noValue);
+}
+
+bool LinuxAccessibilityReader::focusedText(AtspiBus& bus, const AtspiObject& object, std::uint64_t deadlineNS) {
+  auto ms = remainingMilliseconds(deadlineNS);
+  if (!ms) return false;
+  auto st = bus.states(object, *ms);
+  if (!st || !st.value().has(ATSPI_STATE_FOCUSED)) return false;
+  if (st.value().has(ATSPI_STATE_EDITABLE)) return true;
+  ms = remainingMilliseconds(deadlineNS);
+  if (!ms) return false;
+  const auto role = bus.role(object, *ms);
+  return role && role.value() == ATSPI_ROLE_TERMINAL;
 }
 
 AXResult<std::int32_t> LinuxAccessibilityReader::focusedApplicationPID(float timeout) {

@@ -64,10 +64,17 @@ class LinuxAccessibilityReader final : public AccessibilityReader {
   static AXResult<AtspiObject> readable(AtspiBus& bus, const AXElement& element, std::uint64_t deadlineNS,
                                         std::uint32_t* role = nullptr);
 
+  // Whether `object` has the focus and takes text (editable, or a terminal's screen).
+  static bool focusedText(AtspiBus& bus, const AtspiObject& object, std::uint64_t deadlineNS);
+
   Options options_;
   mutable std::mutex mutex_;
   mutable std::shared_ptr<AtspiBus> bus_;
   mutable std::uint64_t lastAttemptNS_ = 0;
+  // The element last found with the focus by searching its application (toolkits that tell of no
+  // focus change, GTK 4's): asked first, as the focus mostly stays where it was.
+  std::mutex foundMutex_;
+  std::optional<AtspiObject> found_;
 };
 
 }  // namespace morvelt::atspi
