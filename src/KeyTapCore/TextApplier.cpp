@@ -175,7 +175,7 @@ std::unique_ptr<TextApplier> TextApplier::make(const System& system, const Gaps&
   SecureInput& secure = system.secureInput;
   InputPermissions& permissions = system.permissions;
   const Clock& clock = system.clock;
-  return std::make_unique<TextApplier>(
+  auto applier = std::make_unique<TextApplier>(
       poster, [poster](std::int32_t pid) { poster->arm(pid); },
       ModifierGate{[&events] { return events.currentModifierFlags(); }, pause},
       [&secure] { return secure.isEnabled(); }, [&permissions] { return permissions.postEventGranted(); }, frontPID,
@@ -187,6 +187,8 @@ std::unique_ptr<TextApplier> TextApplier::make(const System& system, const Gaps&
         return std::move(*snapshot);
       },
       [&clock] { return clock.uptimeNanoseconds(); }, pause, std::move(userKeyDowns));
+  applier->gaps_ = gaps;
+  return applier;
 }
 
 bool TextApplier::frontIs(std::int32_t expectedPID) const {
@@ -232,7 +234,7 @@ ApplyOutcome TextApplier::apply(std::string_view replacement, std::string_view s
                                 std::int32_t expectedPID, const std::optional<SelectionSnapshot>& selection,
                                 std::int64_t selectionLimit, std::int64_t kept) {
   if (auto refusal = preflight(expectedPID, selection)) return ApplyOutcome::refused(*refusal);
-  auto plan = ApplyPlanBuilder::mechanismB(replacement, selecting, selectionLimit, Gaps::defaults(), subsystem,
+  auto plan = ApplyPlanBuilder::mechanismB(replacement, selecting, selectionLimit, gaps_, subsystem,
                                            expectedPID);
   if (!plan) return ApplyOutcome::refused(RefusalReason::planFailed(plan.error()));
   ApplyPlanBuilder::stepLeftFirst(*plan, kept);
@@ -306,7 +308,7 @@ ApplyOutcome TextApplier::retypeTrailing(std::string_view typed, std::string_vie
     const std::int64_t erased = erasedBy(*plan, poster_->lastRunPosted());
     if (erased > 0 && outcome.reason.kind != AbortReason::Kind::secureInput && !secureInput_() &&
         frontIs(expectedPID)) {
-      if (auto again = ApplyPlanBuilder::mechanismB(lastCharacters(typed, erased), "", limit, Gaps::defaults(),
+      if (auto again = ApplyPlanBuilder::mechanismB(lastCharacters(typed, erased), "", limit, gaps_,
                                                     subsystem, expectedPID)) {
         arm_(expectedPID);
         (void)poster_->post(*again);
@@ -337,7 +339,7 @@ ApplyOutcome TextApplier::eraseAfterCaret(std::int64_t count, std::int32_t expec
   lastSelectionWait_.reset();
   if (count < 1) return ApplyOutcome::appliedWith(0);
   if (auto refusal = preflight(expectedPID, std::nullopt)) return ApplyOutcome::refused(*refusal);
-  const ApplyPlan plan = ApplyPlanBuilder::erasingAfter(count, Gaps::defaults(), InjectionSubsystem::correction,
+  const ApplyPlan plan = ApplyPlanBuilder::erasingAfter(count, gaps_, InjectionSubsystem::correction,
                                                         expectedPID);
   if (secureInput_()) return ApplyOutcome::refused(Kind::secureInput);
   arm_(expectedPID);
@@ -360,10 +362,10 @@ ApplyOutcome TextApplier::replaceTrailingVerified(std::string_view typed, std::s
   lastSelectionWait_.reset();
   if (auto refusal = preflight(expectedPID, std::nullopt)) return ApplyOutcome::refused(*refusal);
   if (typed.empty()) return ApplyOutcome::refused(Kind::selectionUnverified);
-  auto typing = ApplyPlanBuilder::mechanismB(replacement, "", maxSelectionGraphemes, Gaps::defaults(), subsystem,
+  auto typing = ApplyPlanBuilder::mechanismB(replacement, "", maxSelectionGraphemes, gaps_, subsystem,
                                              expectedPID);
   if (!typing) return ApplyOutcome::refused(RefusalReason::planFailed(typing.error()));
-  auto selecting = ApplyPlanBuilder::selection(typed, selectionLimit, Gaps::defaults(), subsystem, expectedPID);
+  auto selecting = ApplyPlanBuilder::selection(typed, selectionLimit, gaps_, subsystem, expectedPID);
   if (!selecting) return ApplyOutcome::refused(RefusalReason::planFailed(selecting.error()));
   ApplyPlanBuilder::stepLeftFirst(*selecting, kept);
   ApplyPlanBuilder::stepRightAfter(*typing, kept);

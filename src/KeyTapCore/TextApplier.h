@@ -181,6 +181,8 @@ class TextApplier {
                                         std::int64_t kept);
 
   std::shared_ptr<EventPoster> poster_;
+  // The pauses the plans are built with: the desktop's (make), else the defaults.
+  Gaps gaps_ = Gaps::defaults();
   std::function<void(std::int32_t)> arm_;
   ModifierGate gate_;
   std::function<bool()> secureInput_;

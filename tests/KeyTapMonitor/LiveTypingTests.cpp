@@ -248,6 +248,34 @@ TEST(LiveTyping, TheCorrectionReachesTheFieldAndTheProgramsOwnKeysAreIgnored) {
   EXPECT_EQ(decisions[0].text, "world");
 }
 
+TEST(LiveTyping, TheReplacementPausesAsTheDesktopsGapsSay) {
+  // The applier made for a desktop builds its plans with that desktop's pauses: the one after
+  // the selecting chord is what a correction waits longest for.
+  auto elapsedWith = [](const Gaps& gaps) -> std::uint64_t {
+    Desktop d;
+    EXPECT_TRUE(d.monitor->start().ok());
+    d.userTypes("ghbdsn ");
+    const auto decisions = d.decisions();
+    EXPECT_EQ(decisions.size(), 1u);
+    if (decisions.size() != 1u) return 0;
+    auto applier = TextApplier::make(
+        TextApplier::System{d.poster, d.secure, d.permissions, d.front, d.accessibility, d.clock,
+                            [&d](std::uint64_t ns) { d.clock.advanceNanoseconds(ns); }},
+        gaps, [&d] { return d.keyDowns.count(); });
+    const std::uint64_t start = d.clock.uptimeNanoseconds();
+    const auto& c = decisions[0].correction;
+    EXPECT_TRUE(applier
+                    ->replaceTrailing(trailingText(c), c.replacement, editorPID, AppPolicyBits{},
+                                      InjectionSubsystem::correction, maxSelectionGraphemes)
+                    .applied);
+    EXPECT_EQ(d.accessibility.elements.at("field").text, "привіт ");
+    return d.clock.uptimeNanoseconds() - start;
+  };
+  Gaps shortChord = Gaps::defaults();
+  shortChord.afterChord = 5'000'000;
+  EXPECT_EQ(elapsedWith(Gaps::defaults()) - elapsedWith(shortChord), 25'000'000u);
+}
+
 TEST(LiveTyping, AWordAfterACharacterTypedOnTheThirdLevelIsCorrectedWhole) {
   // "«ghbdsn " and "ghbdsn —ghbdsn ": the third-level key drops nothing but the keys before it
   // in its own word, so the word typed after it is corrected on its own.

@@ -143,6 +143,7 @@ AXResult<AXElement> LinuxAccessibilityReader::focusedElement(std::optional<std::
   for (const auto& app : order) {
     auto found = findFocused(*b, app, deadline);
     if (!found) {
+      if (found.error() == AXError::cannotComplete && owner) searchOn(b, app);
       if (watched) return *watched;
       if (found.error() == AXError::cannotComplete) return fail(found.error());
       continue;
@@ -155,6 +156,23 @@ AXResult<AXElement> LinuxAccessibilityReader::focusedElement(std::optional<std::
   }
   if (watched) return *watched;
   return fail(AXError::noValue);
+}
+
+LinuxAccessibilityReader::~LinuxAccessibilityReader() {
+  if (search_.joinable()) search_.join();
+}
+
+void LinuxAccessibilityReader::searchOn(std::shared_ptr<AtspiBus> bus, const AtspiObject& application) {
+  std::lock_guard lock(foundMutex_);
+  if (searching_) return;
+  if (search_.joinable()) search_.join();  // ended: it cleared searching_
+  searching_ = true;
+  search_ = std::thread([this, bus = std::move(bus), application] {
+    auto found = findFocused(*bus, application, now() + searchGoesOn);
+    std::lock_guard done(foundMutex_);
+    if (found && found.value()) found_ = *found.value();
+    searching_ = false;
+  });
 }
 
 bool LinuxAccessibilityReader::focusedText(AtspiBus& bus, const AtspiObject& object, std::uint64_t deadlineNS) {

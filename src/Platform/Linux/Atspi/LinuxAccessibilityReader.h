@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "Platform/Accessibility/AccessibilityReader.h"
 #include "Platform/Linux/Atspi/AtspiBus.h"
@@ -40,6 +41,9 @@ class LinuxAccessibilityReader final : public AccessibilityReader {
 
   LinuxAccessibilityReader();
   explicit LinuxAccessibilityReader(Options options);
+  ~LinuxAccessibilityReader() override;
+  LinuxAccessibilityReader(const LinuxAccessibilityReader&) = delete;
+  LinuxAccessibilityReader& operator=(const LinuxAccessibilityReader&) = delete;
 
   [[nodiscard]] bool isProcessTrusted() const override;
   AXResult<AXElement> focusedElement(std::optional<std::int32_t> applicationPID, float timeout) override;
@@ -67,6 +71,11 @@ class LinuxAccessibilityReader final : public AccessibilityReader {
   // Whether `object` has the focus and takes text (editable, or a terminal's screen).
   static bool focusedText(AtspiBus& bus, const AtspiObject& object, std::uint64_t deadlineNS);
 
+  // Goes on with a search of `application` that ran out of the caller's time, on a thread of its
+  // own for at most `searchGoesOn`; what it finds is remembered (found_) for the next request.
+  // One at a time.
+  void searchOn(std::shared_ptr<AtspiBus> bus, const AtspiObject& application);
+
   Options options_;
   mutable std::mutex mutex_;
   mutable std::shared_ptr<AtspiBus> bus_;
@@ -75,6 +84,11 @@ class LinuxAccessibilityReader final : public AccessibilityReader {
   // focus change, GTK 4's): asked first, as the focus mostly stays where it was.
   std::mutex foundMutex_;
   std::optional<AtspiObject> found_;
+  // A search gone on past its request (GTK 4 answers no search in one request, and on a busy
+  // desktop its tree takes longer than a word's wait): joined before the next and at the end.
+  std::thread search_;
+  bool searching_ = false;  // under foundMutex_
+  static constexpr std::uint64_t searchGoesOn = 1'000'000'000;
 };
 
 }  // namespace morvelt::atspi
