@@ -31,8 +31,9 @@
 //   settings correct nothing until asked, so give it its own:
 //   'mkdir -p "$HOME/.xneur" && sed "s/^ManualMode Yes/ManualMode No/" /etc/xneur/xneurrc
 //    > "$HOME/.xneur/xneurrc" && exec xneur';
-// MORVELT_BENCH_CORE_KEYBOARD=1: the robot types on the core keyboard, through its XTest slave (as
-//   a remote desktop's server or xdotool does), instead of on a keyboard of its own;
+// MORVELT_BENCH_CORE_KEYBOARD=1: the robot types on the core keyboard as a person's keyboard does
+//   (TypingRobot::onCoreKeyboard: from the server's own keyboard attached to it), instead of on a
+//   keyboard of its own;
 // MORVELT_BENCH_LOADED: other desktops at work beside the bench's (tests/support/LoadedDesktop.h:
 //   each an X server, a window manager, a session and accessibility bus, a typist, a window
 //   redrawn without pause, an accessibility client, memory and disk; 4 is a desktop with a

@@ -4,11 +4,11 @@
 // made them: the poster records each key event it sends with the XTest device it goes through,
 // and the tap claims the matching record for an event it sees (same device, same key, same
 // kind, within a second), taking that record's user data as the event's. The device tells the
-// program's keys from anyone else's (another client typing the same key at the same moment goes
-// through another device, or through the core XTest keyboard while the program types through a
-// keyboard of its own), also for a keyboard the program has removed by the time the tap reads
-// its last keys. Posting threads record, the tap thread matches; neither takes a lock or
-// allocates.
+// program's keys from those of the user's keyboards, which the program never types through. The
+// core XTest keyboard it types through carries other clients' keys too (xdotool): one of those
+// is the program's only when it is the same key, made within the second, as an unclaimed record.
+// The user's keys the keyboard hold gives back through it are recorded as `userReplay`. Posting
+// threads record, the tap thread matches; neither takes a lock or allocates.
 
 #include <array>
 #include <atomic>
