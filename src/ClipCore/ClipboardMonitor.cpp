@@ -164,6 +164,11 @@ void ClipboardMonitor::stopTimer() {
 }
 
 void ClipboardMonitor::stop() {
+  // A read under way ends at once and no other starts, whatever the owner of the copy does (a
+  // large copy sent in small parts for long, or without end): the stop waits for no owner. The
+  // copy is dropped, and read again by a later start.
+  interrupted_ = true;
+  Registration interruption = pasteboard_.interruptReads();
   Registration notices;
   {
     std::lock_guard lock(timerMutex_);
@@ -174,6 +179,8 @@ void ClipboardMonitor::stop() {
   stopTimer();
   // The changes already read are stored before the monitor may go.
   if (!finishing_.isCurrent()) finishing_.sync([] {});
+  interruption.reset();
+  interrupted_ = false;
   std::lock_guard lock(mutex_);
   suspendedAtCount_.reset();
 }
@@ -383,6 +390,13 @@ void ClipboardMonitor::reportGone(std::int64_t missed, std::optional<std::int64_
   log(std::move(record));
 }
 
+void ClipboardMonitor::reportDropped() {
+  ClipLogRecord record;
+  record.event = "clipboard.dropped";
+  record.fields.emplace_back("reason", "stopped");
+  log(std::move(record));
+}
+
 void ClipboardMonitor::reportGoneWhileRead(std::int64_t changeCount) {
   std::optional<std::int64_t> held;
   {
@@ -462,11 +476,23 @@ CaptureDecision ClipboardMonitor::read(bool userInitiated) {
   input.itemTypes.reserve(items.size());
   for (const auto& item : items) input.itemTypes.push_back(item->types());
   // The application that owns the contents, where the pasteboard tells it: the copy's source,
-  // and refused when it is denied, in front or not.
+  // and refused when it is denied, in front or not. A new change whose owner is not told yet
+  // waits for it: the next tick takes it up again, over the same window.
   std::optional<RunningAppRef> owner;
-  if (const auto described = pasteboard_.owner(); described && described->applicationID) {
-    owner = RunningAppRef{described->applicationID, described->name, described->pid};
-    input.declaredSourceBundleID = described->applicationID;
+  if (count != input.lastSeen && !(input.expected && input.expected->changeCount == count)) {
+    const PasteboardOwnership ownership = pasteboard_.ownership();
+    if (ownership.pending) {
+      {
+        std::lock_guard lock(mutex_);
+        if (lastTickAt_ == window.end) lastTickAt_ = window.start;
+      }
+      if (interrupted_) reportDropped();
+      return CaptureDecision::idle();
+    }
+    if (const auto& described = ownership.owner; described && described->applicationID) {
+      owner = RunningAppRef{described->applicationID, described->name, described->pid};
+      input.declaredSourceBundleID = described->applicationID;
+    }
   }
   const SourceAttribution attribution = standing(attribution_(window.start, window.end));
   if (attribution.primary) input.frontmostBundleID = attribution.primary->bundleID;
@@ -575,6 +601,12 @@ void ClipboardMonitor::finishOwnWrite(const std::optional<std::string>& id, std:
 
 std::optional<CapturedContent> ClipboardMonitor::readCapture(const PasteboardItemList& items, std::int64_t at) {
   std::optional<CapturedContent> content = selector_.select(items);
+  // The monitor stops and cut the read short: the change is not finished, and a later start
+  // reads it again.
+  if (!content && interrupted_ && pasteboard_.lastReadFailure() == PasteboardReadFailure::interrupted) {
+    reportDropped();
+    return std::nullopt;
+  }
   // The owner went while it was read (its transfers stop then): nothing could be read of it,
   // which is not an empty clipboard.
   if (!content && pasteboard_.changeCount() != at) {

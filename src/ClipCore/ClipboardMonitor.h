@@ -22,9 +22,11 @@
 // contents are read (`setSourceNames`). Other calls (the expected own write, the denied
 // applications, the accepted item) run beside the ticks.
 //
-// Where the pasteboard tells who owns its contents (`PasteboardReading::owner`, on X11 the
+// Where the pasteboard tells who owns its contents (`PasteboardReading::ownership`, on X11 the
 // selection's owner), the owner is the copy's source and a denied application refuses the copy
-// when it owns it, as well as when it is in front.
+// when it owns it, as well as when it is in front; a copy whose owner is not told yet is left
+// for the next tick, which waits for it again (a password manager's copy is never stored for
+// want of knowing whose it was). Stopping cuts a read under way short ("clipboard.dropped").
 
 #include <atomic>
 #include <chrono>
@@ -85,8 +87,9 @@ class ClipboardMonitor {
   // Polls at the tier's interval, the first tick at once, and ticks at every change notice of
   // the pasteboard; nothing while polling.
   void start();
-  // Stops polling and listening and waits for a tick in progress; the state is kept for a
-  // later start.
+  // Stops polling and listening and waits for a tick in progress, whose reading it cuts short
+  // (the copy it read is dropped, logged as "clipboard.dropped", and read again by a later
+  // start); the state is kept for a later start.
   void stop();
   void setThrottle(ThrottleTier tier);
   [[nodiscard]] ThrottleTier throttle() const;
@@ -182,6 +185,8 @@ class ClipboardMonitor {
   void reportGone(std::int64_t missed, std::optional<std::int64_t> longestHeldMs);
   // A change whose owner went while it was read.
   void reportGoneWhileRead(std::int64_t changeCount);
+  // A change whose reading the stop cut short.
+  void reportDropped();
   // How long a change held the clipboard, from the notices of it and of the next one.
   std::optional<std::int64_t> heldMs(std::int64_t changeCount) const;
 
@@ -237,6 +242,8 @@ class ClipboardMonitor {
   std::shared_ptr<std::atomic<bool>> tickQueued_ = std::make_shared<std::atomic<bool>>(false);
   // The pasteboard's change notices while started.
   Registration notices_;
+  // While `stop` cuts the reads short.
+  std::atomic<bool> interrupted_{false};
   // Work handed to `finish` and not yet done, and the bytes of the content it holds.
   std::atomic<std::int64_t> unfinished_{0};
   std::atomic<std::int64_t> unfinishedBytes_{0};

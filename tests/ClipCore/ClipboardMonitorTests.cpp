@@ -308,6 +308,47 @@ TEST_F(Monitor, TheOwnerIsTheSourceAndADeniedOwnerRefusesTheCopyOutOfFront) {
   EXPECT_EQ(liveItems(), 1);
 }
 
+// A copy whose owner is not told yet (a busy desktop describes a new owner late) waits for it:
+// nothing is stored or logged until it is told, and then a denied owner refuses it.
+TEST_F(Monitor, ACopyWhoseOwnerIsNotYetKnownWaitsForIt) {
+  const PasteboardOwner manager{77, "KeePassXC", "KeePassXC"};
+  board.setOwner(std::nullopt, /*pending=*/true);
+  copy("a password, its owner not told yet");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(monitor->tick(false).kind, CaptureDecision::Case::idle);
+  EXPECT_TRUE(drain().empty());
+  EXPECT_TRUE(logged.empty());
+  board.setOwner(manager);
+  EXPECT_EQ(monitor->tick(false).kind, CaptureDecision::Case::vetoed);
+  EXPECT_EQ(drain(), std::vector<Event>{Event::rejected(GateVerdict::abortDeniedApp("KeePassXC"))});
+  EXPECT_EQ(logged, std::vector<std::string>{"clipboard.refused reason=abortDeniedApp pid=77"});
+  EXPECT_EQ(liveItems(), 0);
+}
+
+// Stopping cuts short a read that would not end (an owner sending its copy without end): the
+// copy is dropped and logged so, and a later start reads it again.
+TEST_F(Monitor, StoppingEndsAReadThatWouldNotEndAndDropsTheCopy) {
+  board.setStalledReads(true);
+  copy("sent in parts without end");
+  monitor->start();
+  ASSERT_TRUE(morvelt::testing::eventually([&] { return board.readStalled(); }, std::chrono::seconds(5)));
+  auto stopped = std::async(std::launch::async, [&] { monitor->stop(); });
+  const bool ended = stopped.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  board.setStalledReads(false);  // lets a stop that waits for the owner end, so the test does
+  stopped.wait();
+  EXPECT_TRUE(ended);
+  {
+    std::lock_guard lock(loggedMutex);
+    EXPECT_EQ(logged, std::vector<std::string>{"clipboard.dropped reason=stopped"});
+  }
+  EXPECT_TRUE(drain().empty());
+  EXPECT_EQ(liveItems(), 0);
+  monitor->start();
+  auto event = monitor->events().next(std::chrono::seconds(5));
+  ASSERT_TRUE(event);
+  EXPECT_EQ(event->kind, Event::Case::captured);
+  monitor->stop();
+}
+
 TEST_F(Monitor, AChangeWhileReadingIsLeftForTheNextTick) {
   const auto first = copy("the text being read");
   bool changed = false;

@@ -2,6 +2,8 @@
 
 #include <poll.h>
 
+#include <algorithm>
+
 namespace morvelt::testing {
 
 std::unique_ptr<ClipboardClient> ClipboardClient::copy(const Options& options) {
@@ -13,6 +15,9 @@ std::unique_ptr<ClipboardClient> ClipboardClient::copy(const Options& options) {
   client->clipboard_ = x.atom("CLIPBOARD");
   client->targets_ = x.atom("TARGETS");
   client->utf8_ = x.atom("UTF8_STRING");
+  client->incr_ = x.atom("INCR");
+  client->partBytes_ = options.partBytes;
+  client->partPause_ = options.partPause;
   if (options.windowClass) {
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     client->shown_ = xcb_generate_id(c);
@@ -69,13 +74,50 @@ void ClipboardClient::serve() {
         event = makeUniqueCPtr(xcb_poll_for_event(c));
       }
       if (!event) break;
-      if ((event->response_type & 0x7F) == XCB_SELECTION_REQUEST) {
+      const std::uint8_t type = event->response_type & 0x7F;
+      if (type == XCB_SELECTION_REQUEST) {
         answer(*reinterpret_cast<xcb_selection_request_event_t*>(event.get()));
+      } else if (type == XCB_PROPERTY_NOTIFY) {
+        // The requestor took a part: the next one is due after the pause.
+        const auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event.get());
+        for (auto& transfer : transfers_) {
+          if (notify->state == XCB_PROPERTY_DELETE && notify->window == transfer.requestor &&
+              notify->atom == transfer.property && !transfer.taken) {
+            transfer.taken = true;
+            transfer.due = std::chrono::steady_clock::now() + partPause_;
+          }
+        }
       }
     }
+    const auto wait = std::min(sendParts(), std::chrono::milliseconds(20));
     pollfd readable{fd, POLLIN, 0};
-    (void)::poll(&readable, 1, 20);
+    (void)::poll(&readable, 1, static_cast<int>(wait.count()));
   }
+}
+
+std::chrono::milliseconds ClipboardClient::sendParts() {
+  std::lock_guard lock(mutex_);
+  xcb_connection_t* c = connection_->get();
+  const auto now = std::chrono::steady_clock::now();
+  auto next = std::chrono::milliseconds(20);
+  for (auto& transfer : transfers_) {
+    if (!transfer.taken) continue;
+    if (transfer.due > now) {
+      next = std::min(next, std::chrono::ceil<std::chrono::milliseconds>(transfer.due - now));
+      continue;
+    }
+    // The next part; an empty one ends the transfer.
+    const std::size_t length = std::min(partBytes_, text_.size() - transfer.offset);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, transfer.requestor, transfer.property, utf8_, 8,
+                        static_cast<std::uint32_t>(length), text_.data() + transfer.offset);
+    transfer.offset += length;
+    transfer.taken = false;
+    transfer.ended = length == 0;
+    ++partsSent_;
+  }
+  std::erase_if(transfers_, [](const Transfer& t) { return t.ended; });
+  xcb_flush(c);
+  return next;
 }
 
 void ClipboardClient::answer(const xcb_selection_request_event_t& request) {
@@ -85,6 +127,14 @@ void ClipboardClient::answer(const xcb_selection_request_event_t& request) {
   if (request.target == targets_) {
     const xcb_atom_t offered[] = {targets_, utf8_};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32, 2, offered);
+  } else if (request.target == utf8_ && partBytes_ > 0) {
+    // In parts: the size first, then each part once the requestor deleted the one before.
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, request.requestor, XCB_CW_EVENT_MASK, &mask);
+    const auto size = static_cast<std::uint32_t>(text_.size());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, incr_, 32, 1, &size);
+    transfers_.push_back({request.requestor, property, 0, false, {}, false});
+    ++served_;
   } else if (request.target == utf8_) {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, utf8_, 8,
                         static_cast<std::uint32_t>(text_.size()), text_.data());

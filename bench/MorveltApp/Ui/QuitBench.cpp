@@ -1,10 +1,12 @@
 // Quitting the program as a logout does (SIGTERM) in each state a user leaves it in: idle, idle
 // with the clipboard history waiting for a copy some seconds after the start, a plate at the
-// caret, the history panel open, the clipboard history running, only just started, and after its
-// settings file went aside. Per state, over MORVELT_QUIT_RUNS quits (20 by
+// caret, the history panel open, the clipboard history running, only just started, after its
+// settings file went aside, and while the history reads a large copy that comes in parts of 64
+// bytes. Per state, over MORVELT_QUIT_RUNS quits (20 by
 // default): SIGTERM to the process's end at the 50th and 95th percentiles and the slowest, the
 // quits that did not end with status 0 (a crash among them), and those after which the history,
-// the rules or the settings were not whole. Target: well under a second, and none of either.
+// the rules or the settings were not whole; each quit's time on standard error. Target: well
+// under a second (under two with a copy in flight), and none of either.
 // MORVELT_BENCH_PROGRAM names another `morvelt` to measure (an older build, for comparison).
 //
 // Signals in the start: MORVELT_START_SIGNALS starts (60 by default), each sent SIGTERM, SIGINT
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -69,6 +72,9 @@ void BM_Quit(benchmark::State& state, QuitState quitState) {
       }
     }
   }
+  std::string each;
+  for (const double ms : milliseconds) each += " " + std::to_string(static_cast<long long>(ms));
+  std::fprintf(stderr, "%s: each quit (ms):%s\n", std::string(name(quitState)).c_str(), each.c_str());
   state.counters["p50_ms"] = morvelt::testing::percentile(milliseconds, 0.50);
   state.counters["p95_ms"] = morvelt::testing::percentile(milliseconds, 0.95);
   state.counters["max_ms"] = morvelt::testing::percentile(milliseconds, 1.0);
@@ -95,6 +101,10 @@ BENCHMARK_CAPTURE(BM_Quit, just_started, QuitState::justStarted)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Quit, settings_set_aside, QuitState::settingsSetAside)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Quit, copy_in_flight, QuitState::copyInFlight)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -29,8 +29,13 @@ struct InMemoryPasteboard::State {
   std::optional<bool> lastPreparationHostOnly;
   ReadHook readHook;
   bool givesNotices = true;
-  std::optional<PasteboardOwner> owner;
+  PasteboardOwnership ownership;
   std::optional<PasteboardReadFailure> unreadable;
+  bool lastInterrupted = false;  // the newest data read was cut short
+  bool stalled = false;
+  int stalledReads = 0;  // data reads waiting in the stall now
+  int interrupting = 0;  // live registrations of interruptReads
+  std::condition_variable changed;
   ObserverList<PasteboardChange> observers;  // told outside the lock
 };
 
@@ -64,10 +69,17 @@ class Item final : public PasteboardItemReading {
     std::optional<PasteboardBytes> answer;
     InMemoryPasteboard::ReadHook hook;
     {
-      std::lock_guard lock(state_->mutex);
+      std::unique_lock lock(state_->mutex);
       state_->reads.push_back({index_, std::string(forType)});
       hook = state_->readHook;
-      if (index_ < state_->items.size() && !state_->unreadable) {
+      if (state_->stalled) {
+        ++state_->stalledReads;
+        state_->changed.notify_all();
+        state_->changed.wait(lock, [&] { return !state_->stalled || state_->interrupting > 0; });
+        --state_->stalledReads;
+      }
+      state_->lastInterrupted = state_->interrupting > 0;
+      if (index_ < state_->items.size() && !state_->unreadable && state_->interrupting == 0) {
         for (const auto& [type, bytes] : state_->items[index_]) {
           if (type == forType) {
             answer = bytes;
@@ -130,9 +142,9 @@ void InMemoryPasteboard::setGivesNotices(bool gives) {
   state_->givesNotices = gives;
 }
 
-void InMemoryPasteboard::setOwner(std::optional<PasteboardOwner> owner) {
+void InMemoryPasteboard::setOwner(std::optional<PasteboardOwner> owner, bool pending) {
   std::lock_guard lock(state_->mutex);
-  state_->owner = std::move(owner);
+  state_->ownership = PasteboardOwnership{std::move(owner), pending};
 }
 
 void InMemoryPasteboard::setUnreadable(std::optional<PasteboardReadFailure> failure) {
@@ -140,14 +152,40 @@ void InMemoryPasteboard::setUnreadable(std::optional<PasteboardReadFailure> fail
   state_->unreadable = failure;
 }
 
-std::optional<PasteboardOwner> InMemoryPasteboard::owner() const {
+void InMemoryPasteboard::setStalledReads(bool stalled) {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->stalled = stalled;
+  }
+  state_->changed.notify_all();
+}
+
+bool InMemoryPasteboard::readStalled() const {
   std::lock_guard lock(state_->mutex);
-  return state_->owner;
+  return state_->stalledReads > 0;
+}
+
+PasteboardOwnership InMemoryPasteboard::ownership() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->ownership;
 }
 
 PasteboardReadFailure InMemoryPasteboard::lastReadFailure() const {
   std::lock_guard lock(state_->mutex);
+  if (state_->lastInterrupted) return PasteboardReadFailure::interrupted;
   return state_->unreadable.value_or(PasteboardReadFailure::none);
+}
+
+Registration InMemoryPasteboard::interruptReads() {
+  {
+    std::lock_guard lock(state_->mutex);
+    ++state_->interrupting;
+  }
+  state_->changed.notify_all();
+  return Registration([state = state_] {
+    std::lock_guard lock(state->mutex);
+    --state->interrupting;
+  });
 }
 
 Registration InMemoryPasteboard::observeChanges(ChangeObserver observer) {

@@ -6,6 +6,7 @@
 // when asked. Like the desktop's clipboard it tells its observers of every change (on the
 // changing thread), unless it is set to give no notices, as a platform without them.
 
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -48,10 +49,15 @@ class InMemoryPasteboard final : public PasteboardReading {
   void setReadHook(ReadHook hook);
   // Without notices `observeChanges` registers nothing and readers must poll.
   void setGivesNotices(bool gives);
-  // The application that owns the contents, until it is set again.
-  void setOwner(std::optional<PasteboardOwner> owner);
+  // The application that owns the contents, until it is set again; `pending`: not yet told.
+  void setOwner(std::optional<PasteboardOwner> owner, bool pending = false);
   // While set, every data read gives nothing, for this reason.
   void setUnreadable(std::optional<PasteboardReadFailure> failure);
+  // While set, every data read waits as for an owner that sends without end: until reads are
+  // interrupted (it then gives nothing, `interrupted`) or this is unset.
+  void setStalledReads(bool stalled);
+  // Whether a data read waits in a stall now.
+  [[nodiscard]] bool readStalled() const;
 
   [[nodiscard]] std::vector<PasteboardWriteItem> contents() const;
   [[nodiscard]] std::vector<Write> writes() const;
@@ -68,8 +74,9 @@ class InMemoryPasteboard final : public PasteboardReading {
   std::int64_t prepareForNewContents(bool currentHostOnly) override;
   std::int64_t write(const std::vector<PasteboardWriteItem>& items, std::string_view marker) override;
   [[nodiscard]] Registration observeChanges(ChangeObserver observer) override;
-  [[nodiscard]] std::optional<PasteboardOwner> owner() const override;
+  [[nodiscard]] PasteboardOwnership ownership() const override;
   [[nodiscard]] PasteboardReadFailure lastReadFailure() const override;
+  [[nodiscard]] Registration interruptReads() override;
 
   struct State;
 

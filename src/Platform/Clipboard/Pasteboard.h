@@ -62,9 +62,19 @@ struct PasteboardChange {
   friend bool operator==(const PasteboardChange&, const PasteboardChange&) = default;
 };
 
+// Who owns the contents, as far as the platform tells: the owner (nothing when nobody owns them,
+// the platform does not tell, or they are this program's own), or that its description is still
+// coming (a busy desktop tells a new owner late): a copy whose owner is not yet known waits for
+// it, since it may be one the owner's application refuses.
+struct PasteboardOwnership {
+  std::optional<PasteboardOwner> owner;
+  bool pending = false;
+  friend bool operator==(const PasteboardOwnership&, const PasteboardOwnership&) = default;
+};
+
 // Why data asked for did not come: not within the time the pasteboard waits for each part of
-// it, or larger than the pasteboard reads.
-enum class PasteboardReadFailure : std::uint8_t { none, notInTime, tooLarge };
+// it, larger than the pasteboard reads, or cut short because the reader stops (`interruptReads`).
+enum class PasteboardReadFailure : std::uint8_t { none, notInTime, tooLarge, interrupted };
 
 class PasteboardItemReading {
  public:
@@ -104,12 +114,18 @@ class PasteboardReading {
   // the pasteboard gives no such notice. The observer must return at once and must not wait
   // for the thread that undoes its registration.
   [[nodiscard]] virtual Registration observeChanges(ChangeObserver /*observer*/) { return {}; }
-  // Who owns the contents the items were last listed from; nothing when the platform does not
-  // tell, nobody owns them, or they are this program's own.
-  [[nodiscard]] virtual std::optional<PasteboardOwner> owner() const { return std::nullopt; }
+  // Who owns the contents the items were last listed from.
+  [[nodiscard]] virtual PasteboardOwnership ownership() const { return {}; }
+  // The owner alone; nothing also while it is still being told.
+  [[nodiscard]] std::optional<PasteboardOwner> owner() const { return ownership().owner; }
   // Why the newest data read of another application's contents gave nothing (`none` when it
-  // came, or nothing says).
+  // came, or nothing says); `interrupted` also for a listing cut short.
   [[nodiscard]] virtual PasteboardReadFailure lastReadFailure() const { return PasteboardReadFailure::none; }
+  // Ends the reads of other applications' contents under way at once, and refuses new ones, for
+  // as long as the registration lives: they give nothing (`interrupted`), and `ownership` waits
+  // for no description. A reader that stops is bounded so, whatever the owner does (a large copy
+  // sent in small parts for long, or without end). Inactive where reads never wait.
+  [[nodiscard]] virtual Registration interruptReads() { return {}; }
 };
 
 }  // namespace morvelt

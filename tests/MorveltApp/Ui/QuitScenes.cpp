@@ -63,6 +63,7 @@ std::string_view name(QuitState state) noexcept {
     case QuitState::historyOpen: return "history open";
     case QuitState::justStarted: return "just started";
     case QuitState::settingsSetAside: return "settings set aside";
+    case QuitState::copyInFlight: return "copy in flight";
   }
   return "?";
 }
@@ -172,8 +173,27 @@ std::optional<std::string> QuitScenes::enter(QuitState state) {
     case QuitState::plateShowing:
       if (auto failure = launch("tap.started")) return failure;
       return offerALiveCorrection();
+    case QuitState::copyInFlight:
+      if (auto failure = launch("clipboard.swept")) return failure;
+      return startASlowCopy();
   }
   return "no such state";
+}
+
+std::optional<std::string> QuitScenes::startASlowCopy() {
+  testing::ClipboardClient::Options options;
+  options.display = desktop_->display();
+  options.text = std::string(400 * 1024, 'x');
+  options.partBytes = 64;
+  options.partPause = 5ms;
+  sender_.reset();
+  sender_ = testing::ClipboardClient::copy(options);
+  if (!sender_) return "the slow sender did not take the clipboard";
+  if (!testing::eventually([&] { return sender_->partsSent() >= 600; }, 20s)) {
+    return "the transfer did not get under way (" + std::to_string(sender_->partsSent()) + " parts):\n" +
+           log().substr(logStart_);
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> QuitScenes::copyAnItem() {

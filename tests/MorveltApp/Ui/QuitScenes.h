@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "Platform/Base/Result.h"
+#include "support/ClipboardClient.h"
 #include "support/Process.h"
 #include "support/TestDesktop.h"
 #include "support/TestWindowProcess.h"
@@ -29,6 +30,7 @@ enum class QuitState {
   historyOpen,       // the clipboard history running, holding an item
   justStarted,       // the start has only just finished: the engine and the dictionaries still load
   settingsSetAside,  // the settings file could not be read and went aside; the first-run window shows
+  copyInFlight,      // the history reading a large copy that its owner sends in small parts, slowly
 };
 
 [[nodiscard]] std::string_view name(QuitState state) noexcept;
@@ -79,6 +81,9 @@ class QuitScenes {
   void writeSettings(QuitState state) const;
   std::optional<std::string> launch(const std::string& line);
   std::optional<std::string> copyAnItem();
+  // Another client copies 400 kB in parts of 64 bytes, one every 5 ms after the program took
+  // the one before (half a minute for the whole): returns once hundreds of parts went.
+  std::optional<std::string> startASlowCopy();
   std::optional<std::string> offerALiveCorrection();
   std::optional<std::string> openThePanel();
   // Waits for the program's end after `sent`.
@@ -87,6 +92,7 @@ class QuitScenes {
   std::unique_ptr<testing::TestDesktop> desktop_;
   std::unique_ptr<testing::TestWindowProcess> window_;
   std::unique_ptr<testing::UserKeyboard> keyboard_;
+  std::unique_ptr<testing::ClipboardClient> sender_;
   std::optional<testing::ProcessRecord> program_;
   std::size_t logStart_ = 0;
   bool itemCopied_ = false;

@@ -1,6 +1,7 @@
 // Quitting the program as a logout does (SIGTERM), in each state a user leaves it in, on a
 // headless desktop: every quit ends with status 0, and the history, the rules and the settings
-// are whole after each. The quit benchmark runs the same states twenty times each.
+// are whole after each; a copy that was still coming in is dropped and logged so, the quit waiting
+// for no sender. The quit benchmark runs the same states twenty times each.
 
 #include <gtest/gtest.h>
 
@@ -24,9 +25,13 @@ TEST_P(QuitX11, EndsWithStatusZeroAndKeepsEverythingWhole) {
     SCOPED_TRACE("quit " + std::to_string(i + 1));
     const auto entered = scenes.enter(GetParam());
     ASSERT_EQ(entered, std::nullopt) << *entered;
+    const auto from = scenes.log().size();
     const auto quit = scenes.quit();
     EXPECT_EQ(quit.signal, 0) << scenes.log();
     EXPECT_EQ(quit.exitStatus, 0) << scenes.log();
+    if (GetParam() == QuitState::copyInFlight) {
+      EXPECT_NE(scenes.log().find("clipboard.dropped reason=stopped", from), std::string::npos) << scenes.log();
+    }
     const auto broken = scenes.intact(GetParam());
     EXPECT_EQ(broken, std::nullopt) << *broken;
   }
@@ -99,7 +104,7 @@ TEST(QuitX11Signals, ASignalAtAnyMomentOfTheStartEndsItInOrderAndLeavesNoDevice)
 INSTANTIATE_TEST_SUITE_P(States, QuitX11,
                          ::testing::Values(QuitState::idle, QuitState::historyWaiting, QuitState::plateShowing,
                                            QuitState::panelOpen, QuitState::historyOpen, QuitState::justStarted,
-                                           QuitState::settingsSetAside),
+                                           QuitState::settingsSetAside, QuitState::copyInFlight),
                          [](const ::testing::TestParamInfo<QuitState>& state) {
                            std::string text(name(state.param));
                            std::erase(text, ' ');

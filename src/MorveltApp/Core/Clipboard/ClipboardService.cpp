@@ -112,6 +112,7 @@ std::optional<LogField> monitorField(std::string_view key, const std::string& va
     if (value == "nothingOffered") return LogField::word("reason", "nothingOffered");
     if (value == "nothingRead") return LogField::word("reason", "nothingRead");
     if (value == "tooLarge") return LogField::word("reason", "tooLarge");
+    if (value == "stopped") return LogField::word("reason", "stopped");
     for (auto verdict : {clip::GateVerdict::Case::abortMarker, clip::GateVerdict::Case::abortDeniedApp,
                          clip::GateVerdict::Case::abortNoPermission, clip::GateVerdict::Case::abortRemoteClipboard}) {
       if (value == clip::caseName(verdict)) return LogField::caseName("reason", verdict);
@@ -135,11 +136,12 @@ std::optional<LogField> monitorField(std::string_view key, const std::string& va
 }
 
 // The monitor's own records (a copy gone before it was read, refused or blocked, a store that
-// failed, a user pattern out of time), each under its own name with its own fields.
+// failed, a user pattern out of time, a copy whose reading a stop cut short), each under its own
+// name with its own fields.
 void logMonitorRecord(const clip::ClipLogRecord& record) {
-  static constexpr LogLiteral events[] = {"clipboard.ownerGone",   "clipboard.refused",
-                                          "clipboard.blocked",     "clipboard.captureFailed",
-                                          "clipboard.touchFailed", "clipboard.patternTimedOut"};
+  static constexpr LogLiteral events[] = {
+      "clipboard.ownerGone",   "clipboard.refused",         "clipboard.blocked", "clipboard.captureFailed",
+      "clipboard.touchFailed", "clipboard.patternTimedOut", "clipboard.dropped"};
   std::vector<LogField> fields;
   for (const auto& [key, value] : record.fields) {
     if (auto field = monitorField(key, value)) fields.push_back(std::move(*field));

@@ -112,8 +112,11 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
   bool xfixes = false;  // without it, reading the count asks the server (probe)
   std::uint8_t xfixesEvent = 0;
   WakeSignal wakeSignal;
-  // Woken with every change of the count, so that a read of the old owner's data stops.
+  // Woken with every change of the count, so that a read of the old owner's data stops, and when
+  // reads are interrupted.
   WakeSignal readerWake;
+  // Live registrations of `interruptReads`: while there is one, reads give nothing at once.
+  std::atomic<int> interrupting{0};
   ObserverList<PasteboardChange> observers;
   std::thread thread;
   std::atomic<bool> stopping{false};
@@ -395,32 +398,50 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
     ownerDescribed.notify_all();
   }
 
-  // The owner of the listed change; waits for the description its notice started.
-  std::optional<PasteboardOwner> ownerOf() {
+  // The owner of the listed change; waits (at most the reply time, and not while reads are
+  // interrupted) for the description its notice started, and says when it has not come yet.
+  PasteboardOwnership ownershipOf() {
     std::shared_ptr<const Listing> listed;
     {
       std::lock_guard lock(readMutex);
       listed = listing;
     }
-    if (!listed || listed->own || !options.describeOwner) return std::nullopt;
+    if (!listed || listed->own || !options.describeOwner) return {};
     // Nobody owns the clipboard: there is nobody to describe, and no description to wait for.
-    if (listed->ownerWindow == XCB_WINDOW_NONE || listed->ownerWindow == serverWindow) return std::nullopt;
+    if (listed->ownerWindow == XCB_WINDOW_NONE || listed->ownerWindow == serverWindow) return {};
     // Without notices, and for the contents that stood before the pasteboard opened (no notice
     // named their owner, so no description of it is coming), the owner is described now.
-    if (!xfixes || listed->count == initialCount) return options.describeOwner(listed->ownerWindow);
+    if (!xfixes || listed->count == initialCount) return {options.describeOwner(listed->ownerWindow), false};
     std::unique_lock lock(ownerMutex);
-    std::optional<PasteboardOwner> found;
-    const bool told = ownerDescribed.wait_for(lock, options.replyTimeout, [&] {
+    PasteboardOwnership found;
+    bool known = false;
+    ownerDescribed.wait_for(lock, options.replyTimeout, [&] {
       for (const auto& entry : described) {
         if (entry.count == listed->count) {
-          found = entry.owner;
+          found.owner = entry.owner;
+          known = true;
           return true;
         }
       }
-      // A newer change was described already: this one's description is not coming.
-      return !described.empty() && described.back().count > listed->count;
+      // A newer change was described already: this one's description is not coming (its owner
+      // is gone, and its contents with it).
+      known = !described.empty() && described.back().count > listed->count;
+      return known || interrupting.load() > 0;
     });
-    return told ? found : std::nullopt;
+    // Not told in time, or no longer waited for: not known yet.
+    found.pending = !known;
+    return found;
+  }
+
+  Registration interrupt() {
+    ++interrupting;
+    readerWake.wake();
+    {
+      // Taken so that a waiting reader sees the count before it sleeps again.
+      std::lock_guard lock(ownerMutex);
+    }
+    ownerDescribed.notify_all();
+    return Registration([self = shared_from_this()] { --self->interrupting; });
   }
 
   void answer(const xcb_selection_request_event_t& request) {
@@ -545,8 +566,8 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
   }
 
   // The next event on the reader connection that `match` accepts, within the deadline; nothing
-  // as soon as the count has moved from `since`: whatever the old owner still sends is of no
-  // use, and the new owner is waiting to be read.
+  // as soon as the count has moved from `since` (whatever the old owner still sends is of no
+  // use, and the new owner is waiting to be read) or reads are interrupted.
   Event awaitReader(Clock::time_point deadline, std::int64_t since,
                     const std::function<bool(xcb_generic_event_t*)>& match) {
     const int fd = xcb_get_file_descriptor(reader);
@@ -561,7 +582,7 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
         if (match(ev.get())) return ev;
         keepOfferAnswer(std::move(ev));
       }
-      if (xcb_connection_has_error(reader) || count.load() != since) return nullptr;
+      if (xcb_connection_has_error(reader) || count.load() != since || interrupting.load() > 0) return nullptr;
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       if (left <= 0) return nullptr;
       pollfd fds[2] = {{fd, POLLIN, 0}, {readerWake.fd(), POLLIN, 0}};
@@ -590,13 +611,18 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
     }
     if (asked.count != change) return fetch(targetsAtom);
     fetchFailure = PasteboardReadFailure::none;
+    if (interrupting.load() > 0) {
+      fetchFailure = PasteboardReadFailure::interrupted;
+      return std::nullopt;
+    }
     const Event ev = awaitReader(Clock::now() + options.replyTimeout, change, [&](xcb_generic_event_t* e) {
       if ((e->response_type & 0x7F) != XCB_SELECTION_NOTIFY) return false;
       auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(e);
       return n->requestor == asked.window && n->selection == selection && n->target == targetsAtom;
     });
     if (!ev) {
-      if (count.load() == change) fetchFailure = PasteboardReadFailure::notInTime;
+      if (interrupting.load() > 0) fetchFailure = PasteboardReadFailure::interrupted;
+      else if (count.load() == change) fetchFailure = PasteboardReadFailure::notInTime;
       return std::nullopt;
     }
     if (reinterpret_cast<xcb_selection_notify_event_t*>(ev.get())->property == XCB_ATOM_NONE) return std::nullopt;
@@ -639,12 +665,20 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
   std::optional<PasteboardBytes> fetch(xcb_atom_t target, std::chrono::milliseconds timeout = {}) {
     fetchFailure = PasteboardReadFailure::none;
     if (xcb_connection_has_error(reader)) return std::nullopt;
+    if (interrupting.load() > 0) {
+      fetchFailure = PasteboardReadFailure::interrupted;
+      return std::nullopt;
+    }
     while (auto ev = makeUniqueCPtr(xcb_poll_for_event(reader))) keepOfferAnswer(std::move(ev));
     const std::int64_t since = count.load();
     // Waited for in vain while the owner stayed: not in time (an owner that changed is no
-    // failure of the read).
+    // failure of the read), unless the reader stopped waiting.
     const auto missed = [&] {
-      if (count.load() == since && !xcb_connection_has_error(reader)) fetchFailure = PasteboardReadFailure::notInTime;
+      if (interrupting.load() > 0) {
+        fetchFailure = PasteboardReadFailure::interrupted;
+      } else if (count.load() == since && !xcb_connection_has_error(reader)) {
+        fetchFailure = PasteboardReadFailure::notInTime;
+      }
       freshReadWindow();
       return std::nullopt;
     };
@@ -738,13 +772,14 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
     if (owner != probedOwner) {
       probedOwner = owner;
       probedStamp = owner == XCB_WINDOW_NONE ? std::nullopt : ownerStamp();
-      probedStampAnswers = probedStamp.has_value() || fetchFailure == PasteboardReadFailure::notInTime;
+      probedStampAnswers = probedStamp.has_value() || fetchFailure == PasteboardReadFailure::notInTime ||
+                           fetchFailure == PasteboardReadFailure::interrupted;
       return ++count;
     }
     if (owner == XCB_WINDOW_NONE || !probedStampAnswers) return count.load();
     const auto stamp = ownerStamp();
     if (!stamp) {
-      if (fetchFailure != PasteboardReadFailure::notInTime && !probedStamp) probedStampAnswers = false;
+      if (fetchFailure == PasteboardReadFailure::none && !probedStamp) probedStampAnswers = false;
       return count.load();
     }
     // A stamp first heard after a slow answer may be the owner's first copy or a newer one: it
@@ -792,6 +827,11 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
         fresh->ownerWindow = *owner;
         const auto targets = offerOf(now);
         fresh->answered = targets.has_value();
+        // A listing the reader stopped waiting for is no attempt: the change is listed afresh.
+        if (fetchFailure == PasteboardReadFailure::interrupted) {
+          listingAttempts = 0;
+          dataFailure = PasteboardReadFailure::interrupted;
+        }
         if (targets && targets->size() % 4 == 0) {
           for (std::size_t i = 0; i + 4 <= targets->size(); i += 4) {
             xcb_atom_t atom = 0;
@@ -884,6 +924,11 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
       const Fetched& fetched = fetchTarget(target);
       if (!fetched.data) {
         if (fetched.failure != PasteboardReadFailure::none) dataFailure = fetched.failure;
+        // A read the reader stopped waiting for is no answer of the owner's: asked again later.
+        if (fetched.failure == PasteboardReadFailure::interrupted) {
+          dataCache.erase(target);
+          return std::nullopt;
+        }
         continue;
       }
       const auto& bytes = fetched.data;
@@ -1017,7 +1062,9 @@ bool LinuxPasteboard::ownsSelection() const {
 
 std::int64_t LinuxPasteboard::changeCount() const { return impl_->xfixes ? impl_->count.load() : impl_->probe(); }
 
-std::optional<PasteboardOwner> LinuxPasteboard::owner() const { return impl_->ownerOf(); }
+PasteboardOwnership LinuxPasteboard::ownership() const { return impl_->ownershipOf(); }
+
+Registration LinuxPasteboard::interruptReads() { return impl_->interrupt(); }
 
 PasteboardReadFailure LinuxPasteboard::lastReadFailure() const { return impl_->dataFailure.load(); }
 

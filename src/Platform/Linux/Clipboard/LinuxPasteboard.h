@@ -13,7 +13,9 @@
 // `maxBytes`; why a read gave nothing (not in time, too large) is told by `lastReadFailure`. A window of ours that
 // a transfer was given up on stays until the owner changes, so an owner still writing to it does not fail.
 // The owner of each change is described (`Options::describeOwner`: its process and application) as soon as the
-// notice names its window, beside the reading of its contents.
+// notice names its window, beside the reading of its contents; a description that has not come when asked for is
+// told as pending. Reads of other owners' contents stop at once while `interruptReads` holds, so a reader that
+// stops waits for no owner, however slowly it sends.
 // Writing takes ownership of the selection; a thread of its own serves other clients' requests (TARGETS, TIMESTAMP,
 // MULTIPLE and every offered target, INCR for large data) until another client takes the selection. Targets and type
 // identifiers map to each other as X11Clipboard says.
@@ -71,9 +73,10 @@ class LinuxPasteboard final : public PasteboardReading {
   // Told on the serving thread; inactive without XFixes.
   [[nodiscard]] Registration observeChanges(ChangeObserver observer) override;
   // The owner of the listed change as `describeOwner` tells it; waits (at most the reply time)
-  // for the description the change notice started.
-  [[nodiscard]] std::optional<PasteboardOwner> owner() const override;
+  // for the description the change notice started, pending when it has not come by then.
+  [[nodiscard]] PasteboardOwnership ownership() const override;
   [[nodiscard]] PasteboardReadFailure lastReadFailure() const override;
+  [[nodiscard]] Registration interruptReads() override;
 
   struct Impl;
 

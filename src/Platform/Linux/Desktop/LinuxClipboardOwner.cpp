@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <utility>
+#include <vector>
 
 #include "Platform/Base/UniqueCPtr.h"
 #include "Platform/Linux/Desktop/ClientProcess.h"
@@ -83,8 +84,26 @@ std::optional<PasteboardOwner> LinuxClipboardOwner::describe(std::uint32_t windo
     xcb_connection_t* c = connection_->get();
     if (const auto tree = makeUniqueCPtr(xcb_query_tree_reply(c, xcb_query_tree(c, connection_->root()), nullptr))) {
       const xcb_window_t* children = xcb_query_tree_children(tree.get());
-      for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+      const int count = xcb_query_tree_children_length(tree.get());
+      for (int i = 0; i < count; ++i) {
         if (sameClient(children[i]) && children[i] != window && (application = named(children[i]))) break;
+      }
+      // One the window manager is taking in: already in its frame, not listed yet (a window
+      // shown a moment before its client took the clipboard). The frames are asked all at once.
+      if (!application) {
+        std::vector<xcb_query_tree_cookie_t> frames;
+        frames.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+          if (!sameClient(children[i])) frames.push_back(xcb_query_tree(c, children[i]));
+        }
+        for (const auto cookie : frames) {
+          const auto frame = makeUniqueCPtr(xcb_query_tree_reply(c, cookie, nullptr));
+          if (!frame || application) continue;  // every reply is taken
+          const xcb_window_t* inside = xcb_query_tree_children(frame.get());
+          for (int j = 0; j < xcb_query_tree_children_length(frame.get()); ++j) {
+            if (sameClient(inside[j]) && inside[j] != window && (application = named(inside[j]))) break;
+          }
+        }
       }
     }
   }

@@ -3,9 +3,9 @@
 // selection's owner window, then the process the X server knows for its client (X-Resource),
 // else the window's _NET_WM_PID. `describe` tells the application behind an owner window: the
 // window's own application id (the desktop id a toolkit publishes, else its WM_CLASS class), else
-// that of a window of the same client that the window manager lists, or that stands at the top
-// not taken in by one yet (a toolkit's clipboard window is hidden, its application's windows are
-// not), else the name of the client's program (xclip).
+// that of a window of the same client that the window manager lists, that stands at the top not
+// taken in by one yet, or that stands in its frame not listed yet (a toolkit's clipboard window
+// is hidden, its application's windows are not), else the name of the client's program (xclip).
 
 #include <cstdint>
 #include <memory>
@@ -14,8 +14,8 @@
 #include <string>
 
 #include "Platform/Clipboard/ClipboardOwner.h"
-#include "Platform/Linux/Desktop/WindowApplication.h"
 #include "Platform/Clipboard/Pasteboard.h"
+#include "Platform/Linux/Desktop/WindowApplication.h"
 
 namespace morvelt::x11 {
 class X11Connection;

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ClipCore/RepresentationSelector.h"
@@ -20,6 +22,7 @@
 #include "MorveltApp/Core/Clipboard/ClipboardServiceHistory.h"
 #include "MorveltApp/Core/Clipboard/PasteQueueHooks.h"
 #include "MorveltApp/Core/History/PanelTypeFilter.h"
+#include "MorveltApp/Core/Log/DiagnosticLog.h"
 #include "MorveltApp/Core/Queue/PasteQueueController.h"
 #include "Platform/Base/InMemoryMainLoop.h"
 #include "Platform/Base/SystemClock.h"
@@ -28,7 +31,9 @@
 #include "Platform/Linux/Desktop/LinuxDesktop.h"
 #include "Platform/Linux/Desktop/LinuxWindowActivation.h"
 #include "Platform/Session/InMemoryAppIcon.h"
+#include "support/ClipboardClient.h"
 #include "support/Eventually.h"
+#include "support/FileText.h"
 #include "support/Process.h"
 #include "support/TestDesktop.h"
 #include "support/TestWindowProcess.h"
@@ -51,6 +56,8 @@ class ClipboardServiceEndToEnd : public ::testing::Test {
     auto started = t::TestDesktop::start(options);
     ASSERT_TRUE(started) << started.error();
     desktop = std::move(started.value());
+    ::setenv("MORVELT_LOG_FILE", logFile().c_str(), 1);
+    DiagnosticLog::reloadConfiguration();
 
     t::EnvironmentChanges windowEnvironment = desktop->environment();
     if (!withAccessibilityBus()) {
@@ -74,7 +81,9 @@ class ClipboardServiceEndToEnd : public ::testing::Test {
     ASSERT_NE(owner, nullptr);
     linux_clipboard::LinuxPasteboard::Options boardOptions;
     boardOptions.display = desktop->display();
-    boardOptions.describeOwner = [described = owner.get()](std::uint32_t window) {
+    boardOptions.describeOwner = [this, described = owner.get()](std::uint32_t window) {
+      if (const int late = describedLateMs.load(); late > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(late));
       return described->describe(window);
     };
     board = linux_clipboard::LinuxPasteboard::open(boardOptions);
@@ -125,6 +134,8 @@ class ClipboardServiceEndToEnd : public ::testing::Test {
     for (auto& copier : copiers) t::terminate(copier);
     board.reset();  // before the owner it describes copies through
     target.reset();
+    ::unsetenv("MORVELT_LOG_FILE");
+    DiagnosticLog::reloadConfiguration();
     if (!withAccessibilityBus()) {
       if (savedBusAddress) {
         ::setenv("AT_SPI_BUS_ADDRESS", savedBusAddress->c_str(), 1);
@@ -138,6 +149,10 @@ class ClipboardServiceEndToEnd : public ::testing::Test {
   [[nodiscard]] virtual bool withWindow() const { return true; }
   // Whether the desktop's accessibility bus answers.
   [[nodiscard]] virtual bool withAccessibilityBus() const { return true; }
+  [[nodiscard]] std::filesystem::path logFile() const { return desktop->home() / "morvelt.log"; }
+  [[nodiscard]] std::string logged() const { return t::fileText(logFile()); }
+  // How long the owner of each copy takes to be described (a busy desktop's X server).
+  std::atomic<int> describedLateMs{0};
   static constexpr const char* noBus = "unix:path=/nonexistent/morvelt-test/accessibility-bus";
   std::optional<std::string> savedBusAddress;
 
@@ -368,6 +383,38 @@ TEST_F(ClipboardServiceOnAnEmptyDesktop, CopiesAfterAPasswordManagerClosedAreKep
     ASSERT_TRUE(newestRowIs(text, 15s)) << text << " / " << service->lastEvent().value_or("");
   }
   EXPECT_EQ(service->recent().size(), 3u);
+}
+
+// A password manager copies from a hidden window of its client (a toolkit's clipboard window,
+// with no class of its own, beside the window of class KeePassXC) while another window is in
+// front, seven times as soon as its window shows, seven times with its owner told late (a busy
+// desktop): each copy is refused and logged so, and none is stored.
+TEST_F(ClipboardServiceEndToEnd, APasswordManagersClassLessClipboardWindowIsRefusedEveryTime) {
+  copyWithXclip("kept before the password manager");
+  ASSERT_TRUE(newestRowIs("kept before the password manager")) << service->lastEvent().value_or("");
+  auto manager = t::ClipboardClient::copy(
+      {desktop->display(), "correct horse battery staple", std::pair{"keepassxc", "KeePassXC"}, false, false});
+  ASSERT_TRUE(manager);
+  const auto refusals = [&] {
+    const std::string text = logged();
+    std::size_t n = 0;
+    for (auto at = text.find("clipboard.refused reason=abortDeniedApp"); at != std::string::npos;
+         at = text.find("clipboard.refused reason=abortDeniedApp", at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  for (const int late : {0, 1500}) {
+    describedLateMs = late;
+    for (int i = 0; i < 7; ++i) {
+      SCOPED_TRACE("copy " + std::to_string(i + 1) + (late > 0 ? ", its owner told late" : ""));
+      const std::size_t before = refusals();
+      ASSERT_TRUE(manager->take());
+      EXPECT_TRUE(loop.runUntil([&] { return refusals() > before || service->recent().size() > 1; }, 10s)) << logged();
+      ASSERT_EQ(service->recent().size(), 1u) << "kept from " << service->recent().front().sourceAppName.value_or("?");
+    }
+  }
+  EXPECT_EQ(historyRows().size(), 1u) << logged();
 }
 
 }  // namespace
