@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Platform/Session/ApplicationIDs.h"
+
 namespace morvelt::clip {
 
 std::string_view caseName(GateVerdict::Case kind) noexcept {
@@ -52,8 +54,10 @@ const std::set<std::string>& markerVeto() {
 }
 
 const std::set<std::string>& defaultDenyList() {
+  // Each application once: the list names it in any case (`namesApplication`).
   static const std::set<std::string> ids{
-      // macOS bundle identifiers.
+      // macOS bundle identifiers; KeePassXC's, "org.keepassxc.keepassxc", as its Linux desktop
+      // id spells it.
       "com.1password.1password",
       "com.1password.1password7",
       "com.agilebits.onepassword",
@@ -61,26 +65,19 @@ const std::set<std::string>& defaultDenyList() {
       "com.bitwarden.desktop",
       "com.dashlane.dashlanephonefinal",
       "com.lastpass.LastPass",
-      "org.keepassxc.keepassxc",
+      "org.keepassxc.KeePassXC",
       "com.apple.keychainaccess",
       "in.sinew.Enpass-Desktop",
       "com.strongbox.mac.strongbox",
       "com.mac.pass.macpass",
       // The same kind of applications on Linux desktops: desktop ids and window classes.
-      "org.keepassxc.KeePassXC",
       "keepassxc",
-      "KeePassXC",
       "keepass2",
-      "KeePass2",
       "bitwarden",
-      "Bitwarden",
       "1password",
-      "1Password",
       "enpass",
-      "Enpass",
       "org.gnome.seahorse.Application",
       "seahorse",
-      "Seahorse",
       "org.gnome.World.Secrets",
       "gnome-passwordsafe",
       "org.kde.kwalletmanager5",
@@ -93,11 +90,8 @@ const std::set<std::string>& defaultDenyList() {
 }  // namespace GateConstants
 
 bool namesApplication(const std::set<std::string>& ids, std::string_view applicationID) noexcept {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return std::any_of(ids.begin(), ids.end(), [&](const std::string& id) {
-    return id.size() == applicationID.size() && std::equal(id.begin(), id.end(), applicationID.begin(),
-                                                           [&](char a, char b) { return lower(a) == lower(b); });
-  });
+  return std::any_of(ids.begin(), ids.end(),
+                     [&](const std::string& id) { return ApplicationIDs::same(id, applicationID); });
 }
 
 bool CaptureGate::accessAllows(PasteboardAccess access, bool userInitiated) noexcept {

@@ -58,9 +58,9 @@ const std::set<std::string>& markerVeto();
 const std::set<std::string>& defaultDenyList();
 }  // namespace GateConstants
 
-// Whether `ids` holds the application id. Application ids compare without case: window
-// classes and desktop ids come in any case ("Keepassxc", "keepassxc", "KeePassXC"), and a
-// list entry stands for every spelling of it.
+// Whether `ids` holds the application id. Application ids compare without case
+// (`ApplicationIDs`): window classes and desktop ids come in any case ("Keepassxc", "keepassxc",
+// "KeePassXC"), and a list entry stands for every spelling of it.
 [[nodiscard]] bool namesApplication(const std::set<std::string>& ids, std::string_view applicationID) noexcept;
 
 struct CapturePolicy {

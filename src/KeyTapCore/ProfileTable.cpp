@@ -113,10 +113,7 @@ const std::vector<AppProfile>& ProfileTable::shippedDefaults() {
 
 ProfileTable::ProfileTable(const std::vector<AppProfile>& shipped, const std::vector<AppProfile>& user) {
   for (const AppProfile& p : shipped) shipped_[p.bundleID] = p.policy;
-  for (const AppProfile& p : user) {
-    user_[p.bundleID] = locked(p.policy, shippedPolicy(p.bundleID));
-    if (std::find(order_.begin(), order_.end(), p.bundleID) == order_.end()) order_.push_back(p.bundleID);
-  }
+  for (const AppProfile& p : user) set(p.policy, p.bundleID);
 }
 
 std::optional<AppPolicyBits> ProfileTable::shippedPolicy(std::string_view bundleID) const {
@@ -153,13 +150,18 @@ std::vector<AppProfile> ProfileTable::overrides() const {
 
 void ProfileTable::set(AppPolicyBits policy, const std::string& bundleID) {
   if (bundleID.empty()) return;
-  if (!user_.contains(bundleID)) order_.push_back(bundleID);
-  user_[bundleID] = locked(policy, shippedPolicy(bundleID));
+  // An id the user has already set in another case is the same application: its entry and its
+  // place are kept.
+  if (!user_.contains(bundleID)) {
+    order_.push_back(bundleID);
+    user_.emplace(bundleID, AppPolicyBits{});
+  }
+  user_.find(bundleID)->second = locked(policy, shippedPolicy(bundleID));
 }
 
 void ProfileTable::clearOverride(const std::string& bundleID) {
   if (user_.erase(bundleID) == 0) return;
-  std::erase(order_, bundleID);
+  std::erase_if(order_, [&](const std::string& id) { return ApplicationIDs::same(id, bundleID); });
 }
 
 Result<FileProfileStore, ProfileStoreFailure> FileProfileStore::standard(std::string_view bundleID) {

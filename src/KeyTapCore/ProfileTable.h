@@ -1,7 +1,9 @@
 #pragma once
 // The policy of every application the system knows: the profiles that ship with it and the
 // user's overrides, merged so that a shipped hint-only application stays hint-only unless
-// the user switches it off, and a shipped verifiedSelection bit is never lost.
+// the user switches it off, and a shipped verifiedSelection bit is never lost. Application ids
+// compare without case, as the clipboard's deny list compares them (`ApplicationIDs`): a window of
+// the class "Keepassxc" is KeePassXC, excluded as the deny list refuses its copies.
 
 #include <filesystem>
 #include <map>
@@ -15,6 +17,7 @@
 #include "KeyTapCore/AppPolicyBits.h"
 #include "Platform/Base/Result.h"
 #include "Platform/Base/StorageFault.h"
+#include "Platform/Session/ApplicationIDs.h"
 
 namespace morvelt::keytap {
 
@@ -52,9 +55,9 @@ class ProfileTable {
   friend bool operator==(const ProfileTable&, const ProfileTable&) = default;
 
  private:
-  std::map<std::string, AppPolicyBits, std::less<>> shipped_;
-  std::map<std::string, AppPolicyBits, std::less<>> user_;
-  std::vector<std::string> order_;
+  std::map<std::string, AppPolicyBits, ApplicationIDs::Less> shipped_;
+  std::map<std::string, AppPolicyBits, ApplicationIDs::Less> user_;
+  std::vector<std::string> order_;  // the user's ids, as first written
 };
 
 // Why the user's overrides could not be loaded or saved: `detail` is the store's own words (the

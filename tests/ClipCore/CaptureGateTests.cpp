@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "ClipCore/CaptureGate.h"
 #include "ClipCore/CaptureTick.h"
+#include "Platform/Session/ApplicationIDs.h"
 
 namespace morvelt::clip {
 namespace {
@@ -188,15 +192,19 @@ TEST(CaptureGate, RulesApplyInOrder) {
   }
 }
 
-TEST(CaptureGate, DefaultPolicyDeniesThePasswordManagersOfBothDesktops) {
+// The default deny list names each application once (it compares without case, so a second
+// spelling would only show twice in the App Rules window).
+TEST(CaptureGate, DefaultPolicyDeniesThePasswordManagersOfBothDesktopsEachOnce) {
   const CapturePolicy policy;
   EXPECT_EQ(policy.denyList, CaptureGate::defaultDenyList());
   EXPECT_FALSE(policy.captureRemoteClipboard);
   for (const char* id :
        {"com.1password.1password", "com.bitwarden.desktop", "org.keepassxc.keepassxc", "com.mac.pass.macpass",
-        "org.keepassxc.KeePassXC", "1password", "org.gnome.seahorse.Application"}) {
-    EXPECT_TRUE(policy.denyList.contains(id)) << id;
+        "org.keepassxc.KeePassXC", "1password", "1Password", "KeePassXC", "org.gnome.seahorse.Application"}) {
+    EXPECT_TRUE(policy.denies(id)) << id;
   }
+  std::set<std::string, morvelt::ApplicationIDs::Less> once;
+  for (const auto& id : CaptureGate::defaultDenyList()) EXPECT_TRUE(once.insert(id).second) << id << " twice";
   EXPECT_EQ(CaptureGate::markerVeto().size(), 9u);
   EXPECT_TRUE(CaptureGate::markerVeto().contains(own));
 }

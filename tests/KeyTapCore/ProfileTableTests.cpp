@@ -76,6 +76,22 @@ TEST(ProfileTable, OverridesKeepTheirFirstPlace) {
   EXPECT_EQ(table.overrides().size(), 3u);
 }
 
+// The user's entry names its application in any case: one entry, in its first place and its
+// first spelling, whatever case it is set, looked up or cleared in.
+TEST(ProfileTable, TheUsersEntryNamesItsApplicationInAnyCase) {
+  ProfileTable table(shipped, {{"KeePassXC", AppPolicyBits(0x01)}, {"b", AppPolicyBits(0x02)}});
+  table.set(AppPolicyBits(0x20), "keepassxc");
+  EXPECT_EQ(table.overrides(),
+            (std::vector<AppProfile>{{"KeePassXC", AppPolicyBits(0x20)}, {"b", AppPolicyBits(0x02)}}));
+  EXPECT_EQ(table.policy(std::string("Keepassxc")), AppPolicyBits(0x20));
+  EXPECT_TRUE(table.isOverridden(std::string("KEEPASSXC")));
+  EXPECT_TRUE(table.isLockedToHints(std::string("COM.APPLE.TERMINAL")));
+  table.clearOverride("KEEPASSXC");
+  EXPECT_EQ(table.overrides(), (std::vector<AppProfile>{{"b", AppPolicyBits(0x02)}}));
+  EXPECT_EQ(table.policy(std::string("keepassxc")), AppPolicyBits::unknownApp);
+  EXPECT_EQ(table.policy(std::string("org.KeePassXC.keepassxc")), AppPolicyBits::excluded);
+}
+
 TEST(ProfileTable, ShipsTheMacIdentifiersAndTheLinuxIdsOfTheSameApplications) {
   const ProfileTable table;
   struct Row {
@@ -120,9 +136,12 @@ TEST(ProfileTable, ShipsTheMacIdentifiersAndTheLinuxIdsOfTheSameApplications) {
       // LibreOffice Writer is not among them: its caret is not found in time, and typing over a
       // word unchecked there (its autocorrection at work) damaged the text.
       {"org.libreoffice", 0x08},
-      // An id no row names, and one that differs only in case from a row's.
+      // An id no row names, and ids that differ only in case from a row's: the same applications,
+      // as the clipboard's deny list takes them (a window of the class "Keepassxc" is excluded).
       {"org.example.Unknown", 0x08},
-      {"FIREFOX", 0x08},
+      {"FIREFOX", 0x00},
+      {"Keepassxc", 0x01},
+      {"XTERM", 0x02},
   };
   for (const Row& row : rows) EXPECT_EQ(table.policy(std::string(row.app)).rawValue, row.policy) << row.app;
   EXPECT_EQ(ProfileTable::shippedDefaults().front().bundleID, "com.apple.TextEdit");

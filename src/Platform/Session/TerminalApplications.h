@@ -8,20 +8,22 @@
 // A terminal goes by several names, and any of them counts: the macOS bundle identifier, the
 // Linux desktop id (a GTK application id, a KDE desktop file's name), the window's WM_CLASS
 // class and instance, and the name of its executable (an interpreter's script by the script's
-// name). Names are compared exactly: window classes are listed in the cases they are written.
-// Beyond the list, an accessible element whose role is a terminal's (AT-SPI's "terminal", the
-// role of VTE's and Konsole's screens) is a terminal whatever application shows it.
+// name). Names compare as application ids do, in any case (`ApplicationIDs`). Beyond the list,
+// an accessible element whose role is a terminal's (AT-SPI's "terminal", the role of VTE's and
+// Konsole's screens) is a terminal whatever application shows it; `TerminalCheck` asks both.
 
 #include <set>
 #include <string>
 #include <string_view>
 
+#include "Platform/Session/ApplicationIDs.h"
+
 namespace morvelt {
 
 class TerminalApplications {
  public:
-  // Every name of every terminal known.
-  [[nodiscard]] static const std::set<std::string, std::less<>>& names();
+  // Every name of every terminal known, each once.
+  [[nodiscard]] static const std::set<std::string, ApplicationIDs::Less>& names();
   [[nodiscard]] static bool isTerminal(std::string_view name);
   // Whether an accessible role, as the desktop names it ("terminal"), is a terminal's screen.
   [[nodiscard]] static bool isTerminalRole(std::string_view desktopRole) noexcept;

@@ -1,6 +1,6 @@
 // Which applications are terminals: every name Debian's terminals go by (desktop id, window
-// class and instance as they set them, executable), the macOS ones, and a terminal's accessible
-// role; nothing else, and no name in another case than the one listed.
+// class and instance as they set them, executable), in any case, the macOS ones, and a
+// terminal's accessible role; nothing else.
 
 #include <gtest/gtest.h>
 
@@ -54,11 +54,12 @@ TEST(TerminalApplications, KnowsDebiansTerminalsByEveryNameAndNothingElse) {
       {"com.googlecode.iterm2", true},
       {"net.kovidgoyal.kitty", true},
       {"com.github.wez.wezterm", true},
-      // Not terminals, and names in a case nobody writes them.
+      // A name in a case nobody writes it is still the terminal's, as application ids compare.
+      {"XFCE4-TERMINAL", true},
+      // Not terminals.
       {"org.xfce.mousepad", false},
       {"code", false},
       {"firefox-esr", false},
-      {"XFCE4-TERMINAL", false},
       {"terminal", false},
       {"", false},
   };
