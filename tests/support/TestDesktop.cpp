@@ -23,6 +23,16 @@
 namespace morvelt::testing {
 namespace {
 
+// The lines of a file the stand-in browser writes, empty ones left out.
+std::vector<std::string> linesOf(const std::filesystem::path& file) {
+  std::vector<std::string> lines;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
 using std::chrono::milliseconds;
 
 std::string join(const std::vector<std::string>& parts, char separator) {
@@ -334,7 +344,8 @@ std::optional<std::string> TestDesktop::startAll(const TestDesktopOptions& optio
   return std::nullopt;
 }
 
-// The desktop's web browser: a script that adds each address it is handed to a file. Every way
+// The desktop's web browser: a script that adds each address it is handed to a file, and its
+// environment to another (the newest one's). Every way
 // a program finds the default browser leads to it: the desktop entry that mimeapps.list names for
 // web addresses (xdg-open, GIO) and BROWSER (Qt where there is no xdg-open), so a browser the
 // machine has is never started, and a machine without one has this one.
@@ -347,8 +358,10 @@ std::optional<std::string> TestDesktop::installBrowser() {
   fs::create_directories(entries, ec);
   {
     std::ofstream out(script);
-    out << "#!/bin/sh\nfor address in \"$@\"; do printf '%s\\n' \"$address\" >> '"
-        << (root_ / "opened-addresses").string() << "'; done\n";
+    // The environment first: once an address is listed, the environment it came with is there.
+    out << "#!/bin/sh\nenv > '" << (root_ / "opened-environment").string()
+        << "'\nfor address in \"$@\"; do printf '%s\\n' \"$address\" >> '" << (root_ / "opened-addresses").string()
+        << "'; done\n";
   }
   fs::permissions(script, fs::perms::owner_all, ec);
   std::ofstream(entries / "morvelt-test-browser.desktop")
@@ -363,14 +376,9 @@ std::optional<std::string> TestDesktop::installBrowser() {
   return std::nullopt;
 }
 
-std::vector<std::string> TestDesktop::openedAddresses() const {
-  std::vector<std::string> addresses;
-  std::ifstream in(root_ / "opened-addresses");
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty()) addresses.push_back(line);
-  }
-  return addresses;
-}
+std::vector<std::string> TestDesktop::openedEnvironment() const { return linesOf(root_ / "opened-environment"); }
+
+std::vector<std::string> TestDesktop::openedAddresses() const { return linesOf(root_ / "opened-addresses"); }
 
 std::optional<std::string> TestDesktop::startDisplay(const TestDesktopOptions& options) {
   // Display numbers are claimed through their lock files, so that other X servers on the

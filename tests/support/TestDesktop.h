@@ -108,6 +108,8 @@ class TestDesktop {
   [[nodiscard]] std::string activeWindow() const;
   // The addresses the desktop's stand-in browser was handed, oldest first.
   [[nodiscard]] std::vector<std::string> openedAddresses() const;
+  // The environment ("NAME=value") the stand-in browser was started with, the last time.
+  [[nodiscard]] std::vector<std::string> openedEnvironment() const;
   // The processes still running that were started for this desktop (ours and bus-activated).
   [[nodiscard]] std::vector<ProcessRecord> processes() const;
   // Puts a new gnome-keyring in place of the running one (which ends), loading the login

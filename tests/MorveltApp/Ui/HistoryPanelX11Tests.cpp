@@ -38,10 +38,14 @@ class HistoryPanelX11 : public ProgramDesktopTest {
   void SetUp() override { startDesktop({"plain"}, false); }
 
   // Starts the program for a user who has been through the first-run window; the history
-  // runs once its first sweep is logged. Its web browser is the test desktop's stand-in.
+  // runs once its first sweep is logged. Its web browser is the test desktop's stand-in. The
+  // user sets no variable for Qt: the program sets its own.
   void startMorvelt() {
     desktop_->xdotool({"mousemove", "640", "400"});
-    launchMorvelt(programEnvironment(language_, {{"GSETTINGS_BACKEND", std::string("keyfile")}}), "clipboard.swept");
+    launchMorvelt(programEnvironment(language_, {{"GSETTINGS_BACKEND", std::string("keyfile")},
+                                                 {"QT_QPA_PLATFORM", std::nullopt},
+                                                 {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", std::nullopt}}),
+                  "clipboard.swept");
     // The panel's chord is the program's once another client can no longer grab it.
     ASSERT_TRUE(testing::eventually([&] { return !panelChordFree(); }, 20s)) << log();
   }
@@ -491,7 +495,7 @@ TEST_F(HistoryPanelX11, TheRowShownIsTheRowActedOnByMouseMenuKeyAndScreenReader)
 
   // The menu's "Search in the browser": the panel closes and the desktop's browser (the test
   // desktop's stand-in, whatever browser the machine has) is handed the search for that row's
-  // text; nothing of the text reaches the log.
+  // text, with the user's environment; nothing of the text reaches the log.
   rightClick(accessibleRows()[0]);
   ASSERT_TRUE(menuShows());
   std::this_thread::sleep_for(300ms);
@@ -501,6 +505,12 @@ TEST_F(HistoryPanelX11, TheRowShownIsTheRowActedOnByMouseMenuKeyAndScreenReader)
   EXPECT_TRUE(panelShows(false));
   ASSERT_TRUE(testing::eventually([&] { return !desktop_->openedAddresses().empty(); }, 10s)) << log();
   EXPECT_EQ(desktop_->openedAddresses(), (std::vector<std::string>{"https://www.google.com/search?q=epsilon%20five"}));
+  // The browser gets the user's environment, not what the program set for its own Qt.
+  for (const auto& entry : desktop_->openedEnvironment()) {
+    EXPECT_FALSE(entry.starts_with("QT_QPA_PLATFORM=") || entry.starts_with("QT_LINUX_ACCESSIBILITY_ALWAYS_ON="))
+        << entry;
+  }
+  EXPECT_FALSE(desktop_->openedEnvironment().empty());
   EXPECT_NE(log().find("web.search engine=google"), std::string::npos) << log();
   EXPECT_EQ(log().find("web.notOpened"), std::string::npos) << log();
   EXPECT_EQ(log().find("epsilon"), std::string::npos) << log();

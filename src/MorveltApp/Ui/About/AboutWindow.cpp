@@ -1,7 +1,6 @@
 #include "MorveltApp/Ui/About/AboutWindow.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLabel>
@@ -17,6 +16,7 @@
 #include "MorveltApp/Core/About/AboutInfo.h"
 #include "MorveltApp/Core/TextDomain.h"
 #include "MorveltApp/Ui/Common/AppIcons.h"
+#include "MorveltApp/Ui/Shell/WebBrowser.h"
 #include "Platform/Base/Localization.h"
 
 namespace morvelt::ui {
@@ -52,7 +52,7 @@ std::optional<QUrl> AboutWindow::siteAddress(const std::string& host) {
 
 bool AboutWindow::openInBrowser(const QUrl& address) {
   if (!address.isValid() || address.scheme() != QStringLiteral("https") || address.host().isEmpty()) return false;
-  return QDesktopServices::openUrl(address);
+  return WebBrowser::open(address);
 }
 
 void AboutWindow::show() {

@@ -34,7 +34,7 @@ class AboutWindow {
   // "https://<host>" when the host is a plain host name (letters, digits, dots, hyphens and
   // an optional port); nothing otherwise.
   [[nodiscard]] static std::optional<QUrl> siteAddress(const std::string& host);
-  // Opens an https address in the user's browser (QDesktopServices, never a shell); whether it
+  // Opens an https address in the user's browser (`WebBrowser`, never a shell); whether it
   // was handed over.
   static bool openInBrowser(const QUrl& address);
 

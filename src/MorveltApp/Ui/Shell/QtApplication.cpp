@@ -20,6 +20,7 @@
 #include "MorveltApp/Ui/Shell/SingleInstance.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/TerminationLatch.h"
+#include "Platform/Base/UserEnvironment.h"
 #include "Platform/Linux/Desktop/LinuxWakeNotices.h"
 #include "Platform/Linux/Qt/QtMainLoop.h"
 #include "Platform/Linux/Qt/TerminationSignals.h"
@@ -71,16 +72,17 @@ int QtApplication::run(const app::ProcessValues& values, ApplicationHooks hooks)
       say(l10n::localized(app::textDomain, "Morvelt needs an X11 display: DISPLAY is not set."));
       return EXIT_FAILURE;
     }
-    qputenv("QT_QPA_PLATFORM", "xcb");
+    UserEnvironment::setForThisProcess("QT_QPA_PLATFORM", "xcb");
   }
   // Qt's accessibility bridge asks the accessibility bus launcher whether the session's
   // accessibility is on, with blocking calls on this thread (25 s each) whenever the launcher
   // owns its name on the session bus: a launcher that is slow to answer, or never does, held the
   // tray, the menu and every window. Told that it is on, the bridge asks nothing and joins the
   // accessibility bus without waiting, so the program's windows are there whenever the bus runs.
-  // A user's own setting (or accessibility switched off for Qt) stands.
+  // A user's own setting (or accessibility switched off for Qt) stands. Both variables are the
+  // program's alone: the programs it starts (the web browser) get the user's environment.
   if (!qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") && qgetenv("QT_ACCESSIBILITY") != "0") {
-    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    UserEnvironment::setForThisProcess("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
   }
   if (signalledBeforeStart()) return EXIT_SUCCESS;
   static int argc = 1;

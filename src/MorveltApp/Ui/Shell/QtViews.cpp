@@ -1,7 +1,6 @@
 #include "MorveltApp/Ui/Shell/QtViews.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextLayout>
@@ -13,6 +12,7 @@
 #include "MorveltApp/Ui/HotKeys/HotkeyChordRecorder.h"
 #include "MorveltApp/Ui/Onboarding/OnboardingWindow.h"
 #include "MorveltApp/Ui/Settings/PreferencesWindow.h"
+#include "MorveltApp/Ui/Shell/WebBrowser.h"
 #include "Platform/Base/Unicode.h"
 #include "Platform/Linux/Icons/LinuxAppIcon.h"
 
@@ -96,7 +96,7 @@ bool QtViews::openURL(const std::string& address) {
   if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
     return false;
   }
-  return QDesktopServices::openUrl(url);
+  return WebBrowser::open(url);
 }
 
 }  // namespace morvelt::ui

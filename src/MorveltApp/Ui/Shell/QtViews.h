@@ -57,7 +57,7 @@ class QtViews final : public app::AppViews {
   [[nodiscard]] std::vector<double> menuTextAdvances(std::string_view text) override;
   // A warning box in front, its destructive button first.
   void ask(const Question& question, std::function<void(bool)> answer) override;
-  // The desktop's opener (QDesktopServices), for http and https only.
+  // The user's browser (`WebBrowser`), for http and https only.
   bool openURL(const std::string& address) override;
   // The desktop entries the icons are looked up in.
   void setApplications(std::shared_ptr<app::XdgApplications> applications) { applications_ = std::move(applications); }

@@ -1,6 +1,6 @@
 #include "MorveltApp/Ui/History/Tools/DesktopUrlOpener.h"
 
-#include <QDesktopServices>
+#include "MorveltApp/Ui/Shell/WebBrowser.h"
 
 namespace morvelt::ui {
 
@@ -16,7 +16,7 @@ std::optional<QUrl> DesktopUrlOpener::accepted(const std::string& address) {
 
 app::UrlOpener DesktopUrlOpener::make() {
   return [](const std::string& address) {
-    if (const auto url = accepted(address)) QDesktopServices::openUrl(*url);
+    if (const auto url = accepted(address)) (void)WebBrowser::open(*url);
   };
 }
 
