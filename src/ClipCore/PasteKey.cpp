@@ -8,7 +8,6 @@
 #include "Platform/Keyboard/KeyCodes.h"
 #include "Platform/Keyboard/KeyEvents.h"
 #include "Platform/Session/ProcessNames.h"
-#include "Platform/Session/TerminalApplications.h"
 
 namespace morvelt::clip {
 
@@ -29,26 +28,28 @@ std::ostream& operator<<(std::ostream& os, const PasteKey& key) {
 
 // ---------------------------------------------------------------------------------------------
 
-ApplicationPasteTable::ApplicationPasteTable(Identify identify) : identify_(std::move(identify)) {
-  if (!identify_) identify_ = [](std::int32_t pid) { return ProcessNames::of(pid); };
-}
+ApplicationPasteTable::ApplicationPasteTable()
+    : ApplicationPasteTable(TerminalCheck({}, [](std::int32_t pid) { return ProcessNames::of(pid); })) {}
 
-const std::set<std::string>& ApplicationPasteTable::primarySelectionTerminals() {
+ApplicationPasteTable::ApplicationPasteTable(TerminalCheck terminals) : terminals_(std::move(terminals)) {}
+
+const std::set<std::string, ApplicationIDs::Less>& ApplicationPasteTable::primarySelectionTerminals() {
   // xterm's keys paste the primary selection only (Shift+Insert; Ctrl+Shift+V types ^V), and
   // so do the rxvt family's.
-  static const std::set<std::string> names{"xterm", "XTerm", "UXTerm",       "uxterm", "URxvt",
-                                           "urxvt", "rxvt",  "rxvt-unicode", "urxvtd"};
+  static const std::set<std::string, ApplicationIDs::Less> names{"xterm", "uxterm",       "urxvt",
+                                                                 "rxvt",  "rxvt-unicode", "urxvtd"};
   return names;
 }
 
 std::optional<PasteEquivalent> ApplicationPasteTable::pasteEquivalent(std::int32_t pid,
                                                                       std::chrono::duration<double> /*budget*/) const {
-  const auto names = identify_(pid);
-  for (const auto& name : names) {
+  for (const auto& name : terminals_.processNames(pid)) {
     if (primarySelectionTerminals().contains(name)) return PasteEquivalent{"", 0x1 | 0x8, true};
   }
-  for (const auto& name : names) {
-    if (TerminalApplications::isTerminal(name)) return PasteEquivalent{"V", 0x1};
+  switch (terminals_.ask(std::nullopt, pid)) {
+    case TerminalCheck::Answer::named: return PasteEquivalent{"V", 0x1};
+    case TerminalCheck::Answer::focusedRole: return PasteEquivalent{"V", 0x1, false, true};
+    case TerminalCheck::Answer::no: break;
   }
   return std::nullopt;
 }
@@ -88,11 +89,13 @@ std::optional<std::string> PasteKeyResolver::activeLayoutName(layout::LayoutSour
   return std::nullopt;
 }
 
-PasteKey PasteKeyResolver::compute(std::int32_t pid) const {
+std::pair<PasteKey, bool> PasteKeyResolver::compute(std::int32_t pid) const {
   std::optional<PasteEquivalent> answer;
   if (pid >= 1 && hostMenu_) answer = hostMenu_->pasteEquivalent(pid, budget);
+  // Only a named application's answer holds whatever element is in focus there.
+  const bool wholeApplication = answer ? !answer->forFocusedElement : !(hostMenu_ && hostMenu_->asksFocus());
   if (answer && answer->primarySelection) {
-    return {insertKey, EventFlags::shift, PasteKey::Source::hostMenu, true};
+    return {{insertKey, EventFlags::shift, PasteKey::Source::hostMenu, true}, wholeApplication};
   }
   std::string character = "v";
   std::int64_t menuModifiers = 0;
@@ -103,24 +106,30 @@ PasteKey PasteKeyResolver::compute(std::int32_t pid) const {
     menuModifiers = answer->modifiers;
   }
   const std::uint64_t keyFlags = flags(menuModifiers);
-  if (layoutName_) {
-    if (auto name = layoutName_(); name && name->ends_with("\u2318")) {
-      return {qwertyV, keyFlags, PasteKey::Source::commandSwitchesToASCII};
+  const auto key = [&]() -> PasteKey {
+    if (layoutName_) {
+      if (auto name = layoutName_(); name && name->ends_with("\u2318")) {
+        return {qwertyV, keyFlags, PasteKey::Source::commandSwitchesToASCII};
+      }
     }
-  }
-  const std::optional<std::uint16_t> code = keyCode_ ? keyCode_(character) : std::nullopt;
-  if (!code) return {qwertyV, keyFlags, PasteKey::Source::commandSwitchesToASCII};
-  if (answer) return {*code, keyFlags, PasteKey::Source::hostMenu};
-  return {*code, keyFlags, *code == qwertyV ? PasteKey::Source::fallback : PasteKey::Source::currentLayout};
+    const std::optional<std::uint16_t> code = keyCode_ ? keyCode_(character) : std::nullopt;
+    if (!code) return {qwertyV, keyFlags, PasteKey::Source::commandSwitchesToASCII};
+    if (answer) return {*code, keyFlags, PasteKey::Source::hostMenu};
+    return {*code, keyFlags, *code == qwertyV ? PasteKey::Source::fallback : PasteKey::Source::currentLayout};
+  };
+  return {key(), wholeApplication};
 }
 
 PasteKey PasteKeyResolver::resolve(const std::optional<std::string>& bundleID, std::int32_t pid) {
-  if (!bundleID) return compute(pid);
+  if (!bundleID) return compute(pid).first;
   {
     std::lock_guard lock(mutex_);
     if (auto found = cache_.find(*bundleID); found != cache_.end()) return found->second;
   }
-  const PasteKey key = compute(pid);
+  const auto [key, wholeApplication] = compute(pid);
+  // The element in focus may be another one at the next paste (an editor with a terminal's
+  // pane): such an answer is asked for again.
+  if (!wholeApplication) return key;
   std::lock_guard lock(mutex_);
   return cache_.emplace(*bundleID, key).first->second;
 }

@@ -16,8 +16,10 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/Accessibility/TerminalCheck.h"
 #include "Platform/Base/Result.h"
 #include "Platform/Keyboard/KeyEventPoster.h"
+#include "Platform/Session/ApplicationIDs.h"
 
 namespace morvelt::layout {
 class LayoutSource;
@@ -42,11 +44,14 @@ std::ostream& operator<<(std::ostream& os, const PasteKey& key);
 // The key equivalent of the target's paste command: its character and its modifiers in the
 // accessibility menu-item encoding (0x1 shift, 0x2 option, 0x4 control, 0x8 no command).
 // An application that pastes only the primary selection, with Shift+Insert, answers
-// `primarySelection` (its character and modifiers then count for nothing).
+// `primarySelection` (its character and modifiers then count for nothing). An answer that holds
+// for the element in focus alone, not for the whole application (a terminal's pane known by its
+// accessible role), is `forFocusedElement`: it is not kept for the application.
 struct PasteEquivalent {
   std::string character;
   std::int64_t modifiers = 0;
   bool primarySelection = false;
+  bool forFocusedElement = false;
   friend bool operator==(const PasteEquivalent&, const PasteEquivalent&) = default;
 };
 
@@ -55,31 +60,33 @@ class HostPasteMenuReading {
   virtual ~HostPasteMenuReading() = default;
   [[nodiscard]] virtual std::optional<PasteEquivalent> pasteEquivalent(std::int32_t pid,
                                                                        std::chrono::duration<double> budget) const = 0;
+  // Whether an application it has no answer for may have one for another element in focus (a
+  // reader that asks the focused element): nothing it answers then is kept for the application.
+  [[nodiscard]] virtual bool asksFocus() const { return false; }
 };
 
 // What applications on Linux desktops paste with, by application: terminals take
 // Ctrl+Shift+V, except those that paste no clipboard from the keyboard at all (xterm, rxvt):
 // they take Shift+Insert, which pastes the primary selection. Everything else answers nothing
 // (the keyboard layout decides, Ctrl+V).
-// Applications are recognised by the names their process goes by (its executable's, its
-// command's, an interpreter's script's; `ProcessNames`); which are terminals, `TerminalApplications`
-// says.
+// Which are terminals, `TerminalCheck` says: by the names the process goes by (its executable's,
+// its command's, an interpreter's script's; `ProcessNames`), else by the accessible role of the
+// element in focus there (a terminal under a name no list knows), an answer for that element alone.
 class ApplicationPasteTable final : public HostPasteMenuReading {
  public:
-  // The names a process goes by.
-  using Identify = std::function<std::vector<std::string>(std::int32_t pid)>;
-
-  // Without `identify`, the process is named from /proc.
-  explicit ApplicationPasteTable(Identify identify = {});
+  // The processes named from /proc, no role asked.
+  ApplicationPasteTable();
+  explicit ApplicationPasteTable(TerminalCheck terminals);
 
   [[nodiscard]] std::optional<PasteEquivalent> pasteEquivalent(std::int32_t pid,
                                                                std::chrono::duration<double> budget) const override;
+  [[nodiscard]] bool asksFocus() const override { return terminals_.asksFocus(); }
 
   // The terminals whose only paste key is Shift+Insert, from the primary selection.
-  static const std::set<std::string>& primarySelectionTerminals();
+  static const std::set<std::string, ApplicationIDs::Less>& primarySelectionTerminals();
 
  private:
-  Identify identify_;
+  TerminalCheck terminals_;
 };
 
 class PasteKeyResolver {
@@ -97,7 +104,8 @@ class PasteKeyResolver {
   PasteKeyResolver(std::shared_ptr<const HostPasteMenuReading> hostMenu, KeyCodeLookup keyCode,
                    LayoutName layoutName = {});
 
-  // The paste key for an application; cached per bundle identifier (absent: never cached).
+  // The paste key for an application; cached per bundle identifier (absent: never cached), but
+  // for an answer that may change with the element in focus (a terminal's pane in an editor).
   PasteKey resolve(const std::optional<std::string>& bundleID, std::int32_t pid);
   void forget();
 
@@ -112,7 +120,8 @@ class PasteKeyResolver {
   static std::uint64_t flags(std::int64_t fromAX) noexcept;
 
  private:
-  PasteKey compute(std::int32_t pid) const;
+  // The key, and whether it holds for the whole application.
+  std::pair<PasteKey, bool> compute(std::int32_t pid) const;
 
   std::shared_ptr<const HostPasteMenuReading> hostMenu_;
   KeyCodeLookup keyCode_;

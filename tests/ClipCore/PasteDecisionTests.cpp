@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <map>
+
 #include "ClipCore/PasteKey.h"
 #include "ClipCore/PastePreflight.h"
 #include "KeyTapCore/EventTag.h"
@@ -197,11 +199,11 @@ TEST(PasteKeyResolver, KeyCodesFromTheLayoutsInUseThenTheLatinOne) {
 }
 
 TEST(ApplicationPasteTable, TerminalsPasteWithShift) {
-  const ApplicationPasteTable table([](std::int32_t pid) {
+  const ApplicationPasteTable table(TerminalCheck({}, [](std::int32_t pid) {
     if (pid == 1) return std::vector<std::string>{"gnome-terminal-server", "gnome-terminal-"};
     if (pid == 2) return std::vector<std::string>{"python3", "python3", "terminator"};
     return std::vector<std::string>{"gedit"};
-  });
+  }));
   EXPECT_EQ(table.pasteEquivalent(1, PasteKeyResolver::budget), (PasteEquivalent{"V", 0x1}));
   EXPECT_EQ(table.pasteEquivalent(2, PasteKeyResolver::budget), (PasteEquivalent{"V", 0x1}));
   EXPECT_EQ(table.pasteEquivalent(3, PasteKeyResolver::budget), std::nullopt);
@@ -213,14 +215,48 @@ TEST(ApplicationPasteTable, TerminalsPasteWithShift) {
             std::nullopt);
 }
 
+// A terminal no name knows (a copy of one under another name) is known by the role of the element
+// in focus, its screen: Ctrl+Shift+V. Such an answer is the element's alone: an editor whose
+// terminal pane has the focus pastes there with Ctrl+Shift+V and into its text with Ctrl+V, each
+// paste asking anew; a terminal known by its name is asked once.
+TEST(ApplicationPasteTable, ATerminalNoNameKnowsIsKnownByItsScreensRole) {
+  std::map<std::int32_t, std::string> focused{{1, "terminal"}, {2, "terminal"}, {3, "text"}};
+  int roleAsked = 0;
+  auto table = std::make_shared<ApplicationPasteTable>(TerminalCheck(
+      [&](std::int32_t pid) {
+        ++roleAsked;
+        return std::optional<std::string>(focused[pid]);
+      },
+      [](std::int32_t pid) {
+        if (pid == 1) return std::vector<std::string>{"myterm", "myterm"};
+        if (pid == 3) return std::vector<std::string>{"Xfce4-terminal"};
+        return std::vector<std::string>{"geany"};
+      }));
+  EXPECT_EQ(table->pasteEquivalent(1, PasteKeyResolver::budget), (PasteEquivalent{"V", 0x1, false, true}));
+  PasteKeyResolver resolver(table, latin);
+  const PasteKey ctrlShiftV{9, 0x120008, PasteKey::Source::hostMenu};
+  const PasteKey ctrlV{9, 0x100008, PasteKey::Source::fallback};
+  EXPECT_EQ(resolver.resolve("myterm", 1), ctrlShiftV);
+  EXPECT_EQ(resolver.resolve("geany", 2), ctrlShiftV);
+  focused[2] = "text";
+  EXPECT_EQ(resolver.resolve("geany", 2), ctrlV);
+  focused[2] = "terminal";
+  EXPECT_EQ(resolver.resolve("geany", 2), ctrlShiftV);
+  // Known by its name, whatever has the focus there, and asked once.
+  roleAsked = 0;
+  EXPECT_EQ(resolver.resolve("Xfce4-terminal", 3), ctrlShiftV);
+  EXPECT_EQ(resolver.resolve("Xfce4-terminal", 3), ctrlShiftV);
+  EXPECT_EQ(roleAsked, 0);
+}
+
 // xterm and rxvt paste no clipboard from the keyboard (Ctrl+Shift+V types ^V there): their key
 // is Shift+Insert, which pastes the primary selection.
 TEST(ApplicationPasteTable, XtermPastesThePrimarySelectionWithShiftInsert) {
-  const ApplicationPasteTable table([](std::int32_t pid) {
+  const ApplicationPasteTable table(TerminalCheck({}, [](std::int32_t pid) {
     if (pid == 1) return std::vector<std::string>{"xterm", "xterm"};
-    if (pid == 2) return std::vector<std::string>{"urxvt"};
+    if (pid == 2) return std::vector<std::string>{"URxvt"};
     return std::vector<std::string>{"kitty"};
-  });
+  }));
   for (const std::int32_t pid : {1, 2}) {
     EXPECT_EQ(table.pasteEquivalent(pid, PasteKeyResolver::budget), (PasteEquivalent{"", 0x9, true})) << pid;
   }

@@ -72,11 +72,16 @@ Result<std::unique_ptr<TerminalTarget>, std::string> TerminalTarget::start(Termi
   std::filesystem::remove(target->file_, ec);
   std::vector<std::string> arguments = commandLine(application);
   if (unlisted) {
-    const auto link = desktop.home() / "unlisted-shell";
-    std::filesystem::remove(link, ec);
-    std::filesystem::create_symlink("/usr/bin/" + arguments.front(), link, ec);
-    if (ec) return fail(name + ": no link " + link.string() + ": " + ec.message());
-    arguments.front() = link.string();
+    // A copy, not a link: the process's executable goes by the copy's name too.
+    const auto copy = desktop.home() / "unlisted-shell";
+    std::filesystem::remove(copy, ec);
+    std::filesystem::copy_file("/usr/bin/" + arguments.front(), copy, ec);
+    if (ec) return fail(name + ": no copy " + copy.string() + ": " + ec.message());
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_all, ec);
+    arguments.front() = copy.string();
+    // xterm's class is its own whatever its name: it is given one.
+    if (application == TerminalApplication::xterm)
+      arguments.insert(arguments.begin() + 1, {"-class", "Unlisted-shell"});
   }
   // qterminal takes the command as one text, split at blanks but inside double quotes; the
   // others the rest of the arguments.

@@ -43,9 +43,10 @@ bool terminalInstalled(TerminalApplication application);
 
 class TerminalTarget {
  public:
-  // With `unlisted`, the terminal runs through a link named "unlisted-shell" in the desktop's
-  // HOME: its window's class and its process follow the link's name, which no list of
-  // terminals knows (a GTK terminal's; Qt's keep their own).
+  // With `unlisted`, the terminal runs as a copy of its program named "unlisted-shell" in the
+  // desktop's HOME: its window's class (xterm's given as "Unlisted-shell") and every name its
+  // process goes by follow the copy's name, which no list of terminals knows (a GTK terminal's
+  // and xterm's; Qt's keep their own class).
   static Result<std::unique_ptr<TerminalTarget>, std::string> start(
       TerminalApplication application, TestDesktop& desktop,
       std::chrono::milliseconds timeout = std::chrono::milliseconds(60000), bool unlisted = false);

@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include "Platform/Accessibility/InMemoryAccessibilityReader.h"
+#include "Platform/Accessibility/TerminalCheck.h"
 #include "Platform/Session/ProcessNames.h"
 #include "Platform/Session/TerminalApplications.h"
 
@@ -71,6 +73,47 @@ TEST(TerminalApplications, ATerminalsScreenIsKnownByItsRole) {
   for (const char* role : {"text", "entry", "document text", "Terminal", "AXTextArea", ""}) {
     EXPECT_FALSE(TerminalApplications::isTerminalRole(role)) << role;
   }
+}
+
+// The one answer: by the application's id or its process's names, else by the role of the
+// element in focus (asked only then), which holds for that element alone.
+TEST(TerminalCheck, KnowsATerminalByItsNamesElseByItsScreensRole) {
+  InMemoryAccessibilityReader reader;
+  reader.addField("screen", 3, "", {}, "AXUnknown").desktopRole = "terminal";
+  reader.addField("field", 4, "", {}).desktopRole = "entry";
+  reader.focusedByApp = {{1, "field"}, {2, "field"}, {3, "screen"}, {4, "field"}};
+  const TerminalCheck desktop = TerminalCheck::reading(reader, 0.25f);
+  const TerminalCheck terminals(
+      [&](std::int32_t pid) {
+        const auto element = reader.focusedElement(pid, 0.25f);
+        return element ? reader.desktopRole(element.value(), 0.25f).value() : std::optional<std::string>();
+      },
+      [](std::int32_t pid) {
+        return pid == 2 ? std::vector<std::string>{"python3", "terminator"} : std::vector<std::string>{"myterm"};
+      });
+  using A = TerminalCheck::Answer;
+  struct Row {
+    const char* name;
+    std::optional<std::string> id;
+    std::int32_t pid;
+    A answer;
+  };
+  const Row rows[] = {
+      {"its id", "Xfce4-terminal", 1, A::named},         {"its id in a case of its own", "XTERM", 1, A::named},
+      {"its process", "terminator-window", 2, A::named}, {"its screen's role", "myterm", 3, A::focusedRole},
+      {"a field in focus", "myterm", 4, A::no},          {"nothing known", std::nullopt, 0, A::no},
+  };
+  for (const Row& row : rows) EXPECT_EQ(terminals.ask(row.id, row.pid), row.answer) << row.name;
+  // The desktop's reads the same role through the reader.
+  EXPECT_EQ(desktop.ask("myterm", 3), A::focusedRole);
+  EXPECT_EQ(desktop.ask("myterm", 4), A::no);
+  // A caller that read the element already asks nothing again.
+  const int asked = reader.requests(InMemoryAccessibilityReader::Request::focusedElement);
+  EXPECT_EQ(terminals.ask("myterm", 3, true), A::focusedRole);
+  EXPECT_EQ(terminals.ask("Konsole", 4, false), A::named);
+  EXPECT_EQ(terminals.ask("myterm", 4, false), A::no);
+  EXPECT_EQ(reader.requests(InMemoryAccessibilityReader::Request::focusedElement), asked);
+  EXPECT_FALSE(TerminalCheck().isTerminal("myterm", 3));
 }
 
 TEST(ProcessNames, AProcessIsNamedByItsExecutableAndCommand) {

@@ -37,8 +37,8 @@ bool usable(const CaretRead<AXRect>& read) { return read && !read.value().isEmpt
 
 }  // namespace
 
-CaretLocator::CaretLocator(CaretReading& reader, std::function<double()> primaryMaxY)
-    : reader_(reader), primaryMaxY_(std::move(primaryMaxY)) {}
+CaretLocator::CaretLocator(CaretReading& reader, std::function<double()> primaryMaxY, const TerminalCheck* terminals)
+    : reader_(reader), primaryMaxY_(std::move(primaryMaxY)), terminals_(terminals) {}
 
 CaretLocator::Tier CaretLocator::tier(std::string_view bundleID) noexcept {
   if (std::find(needsEnhancedFlag.begin(), needsEnhancedFlag.end(), bundleID) != needsEnhancedFlag.end()) {
@@ -63,6 +63,9 @@ CaretAnchor CaretLocator::locate(std::int32_t pid, std::string_view bundleID, co
 
 std::optional<CaretAnchor> CaretLocator::textRungs(std::int32_t pid, std::string_view bundleID) {
   if (tier(bundleID) != Tier::native) return std::nullopt;
+  // A terminal by its process's names or its screen's role, as the paste key and live correction
+  // know it.
+  if (terminals_ && terminals_->isTerminal(std::string(bundleID), pid)) return std::nullopt;
   const auto range = reader_.selectedRange(pid);
   if (!range) return std::nullopt;
   // With a selection the anchor is its start.

@@ -4,6 +4,8 @@
 // the character at the caret, the one before it, the caret's line (the text rungs, skipped for
 // applications whose text geometry cannot be trusted), the focused element, the focused window,
 // the last recorded mouse-up point, and finally the status item's rectangle the caller passes.
+// A terminal (by its name, or by its screen's accessible role: `TerminalCheck`) has no text rungs:
+// its "text" is a screen of cells.
 // Rectangles read through Accessibility (top-left origin) are converted to bottom-left screen
 // coordinates against the primary screen's top edge. Main thread; every read is bounded by the
 // reader's time-out.
@@ -15,6 +17,7 @@
 
 #include "MorveltApp/Core/Caret/CaretAnchor.h"
 #include "Platform/Accessibility/CaretReading.h"
+#include "Platform/Accessibility/TerminalCheck.h"
 #include "Platform/Base/ScreenPoint.h"
 
 namespace morvelt::app {
@@ -25,8 +28,9 @@ class CaretLocator {
   enum class Tier : std::uint8_t { native, needsEnhancedFlag, unsupported };
 
   // `primaryMaxY` gives the top edge of the primary screen (0 without a screen), asked afresh at
-  // every conversion.
-  CaretLocator(CaretReading& reader, std::function<double()> primaryMaxY);
+  // every conversion. `terminals` (which must outlive the locator) tells a terminal beyond the
+  // names `tier` knows; without it only those names do.
+  CaretLocator(CaretReading& reader, std::function<double()> primaryMaxY, const TerminalCheck* terminals = nullptr);
 
   // The caret of the application with this process and id; never fails.
   [[nodiscard]] CaretAnchor locate(std::int32_t pid, std::string_view bundleID, const ScreenRect& statusItemAnchor);
@@ -44,6 +48,7 @@ class CaretLocator {
 
   CaretReading& reader_;
   std::function<double()> primaryMaxY_;
+  const TerminalCheck* terminals_;
   std::optional<ScreenPoint> lastMouseUp_;
 };
 

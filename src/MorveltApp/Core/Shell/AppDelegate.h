@@ -79,6 +79,7 @@
 #include "MorveltApp/Core/Live/CaretNotices.h"
 #include "MorveltApp/Core/Live/PendingHint.h"
 #include "MorveltApp/Core/Log/LogField.h"
+#include "Platform/Accessibility/TerminalCheck.h"
 #include "Platform/Base/Registration.h"
 #include "Platform/Session/AccessibilityStatus.h"
 #include "Platform/Session/FrontApplication.h"
@@ -647,6 +648,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   [[nodiscard]] std::string undoChordText() const;
   // Which application a process is (its id, or the tracked front application's).
   [[nodiscard]] std::string scopeOf(std::int32_t pid) const;
+  // Whether an application is a terminal: the desktop's answer, the one every part asks.
+  [[nodiscard]] const TerminalCheck& terminals() const;
   // Waits (a little) until the text before the caret reads as `typed`, so that the caret is
   // read where the typing left it and the target's own echo of it does not end the display.
   void awaitTyped(std::string_view typed, bool keysHeld = false);
@@ -788,6 +791,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   std::unique_ptr<keytap::SelectionReader> selectionReader_;
   std::unique_ptr<keytap::CaretProbe> caretProbe_;
   std::unique_ptr<CaretReading> noCaretReader_;
+  TerminalCheck namedTerminals_;  // where the desktop gives no answer
   std::unique_ptr<CaretEventSource> noCaretEvents_;
   std::unique_ptr<AppearanceSource> noAppearance_;
   std::unique_ptr<AppearanceTraits> appearance_;

@@ -42,7 +42,8 @@ void AppDelegate::makeFeedback() {
     noCaretReader_ = std::make_unique<InMemoryCaretReader>();
     reader = noCaretReader_.get();
   }
-  caret_ = std::make_unique<CaretLocator>(*reader, [&views = env_.views] { return views.primaryScreenMaxY(); });
+  caret_ = std::make_unique<CaretLocator>(
+      *reader, [&views = env_.views] { return views.primaryScreenMaxY(); }, &terminals());
   CaretEventSource* events = desktop.caretEvents;
   if (events == nullptr) {
     noCaretEvents_ = std::make_unique<InMemoryCaretEventSource>();
@@ -108,6 +109,10 @@ std::string AppDelegate::appName(std::string_view bundleID) const {
     return front->name;
   }
   return std::string(bundleID);
+}
+
+const TerminalCheck& AppDelegate::terminals() const {
+  return env_.corrections.terminals != nullptr ? *env_.corrections.terminals : namedTerminals_;
 }
 
 std::string AppDelegate::scopeOf(std::int32_t pid) const {

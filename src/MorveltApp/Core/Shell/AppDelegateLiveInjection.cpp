@@ -18,7 +18,6 @@
 #include "Platform/Base/Paths.h"
 #include "Platform/Base/Unicode.h"
 #include "Platform/Session/BracketClosingEditors.h"
-#include "Platform/Session/TerminalApplications.h"
 
 namespace morvelt::app {
 namespace {
@@ -99,7 +98,7 @@ void AppDelegate::injectLive(const layout::Correction& given, const std::string&
   // A terminal, known by its name or by its screen's role: what stands before its cursor is the
   // line as the program running there drew it, no field the word stands in; the word is judged
   // as unread (a fresh one is a medium confidence), and offered, never typed as the user types.
-  const bool terminal = reading.terminal || TerminalApplications::isTerminal(scopeOf(pid));
+  const bool terminal = terminals().ask(scopeOf(pid), pid, reading.terminal) != TerminalCheck::Answer::no;
   if (reading.noText && !terminal) {
     // The keyboard's focus is on a control that holds no text (a button of KDE's editor's welcome
     // page, a list): Backspaces and letters typed there are no edit of the word.

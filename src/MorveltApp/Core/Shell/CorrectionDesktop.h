@@ -3,7 +3,8 @@
 // hot keys, as the application object is handed them: the accessibility reader (selections,
 // the text before the caret, the live caret check), the caret's geometry and events, the
 // screen-reader flag and speech, the appearance settings, the chord registrar, the modifier
-// keys held, the desktop's own shortcuts and the session's accessibility switch. Each may be missing: the correction
+// keys held, the desktop's own shortcuts, the session's accessibility switch and the answer to
+// whether an application is a terminal (the one the paste key asks too). Each may be missing: the correction
 // actions then refuse, the display has no caret to stand by, nothing is spoken, no chord registers. Whoever fills it
 // keeps every object alive as long as the application object.
 
@@ -18,6 +19,7 @@ class ModifierState;
 class ScreenReaderStatus;
 class SpeechOutput;
 class SystemShortcutSource;
+class TerminalCheck;
 }  // namespace morvelt
 
 namespace morvelt::app {
@@ -34,6 +36,9 @@ struct CorrectionDesktop {
   SystemShortcutSource* shortcuts = nullptr;
   // Without it the switch is taken to be on: nothing is said or asked about it.
   AccessibilityStatus* accessibilityStatus = nullptr;
+  // Without it a terminal is known by the names of the list, and by the role of its screen where a
+  // caret read saw it.
+  const TerminalCheck* terminals = nullptr;
 };
 
 }  // namespace morvelt::app

@@ -71,7 +71,8 @@ struct CorrectionServices {
       : hotkeys({std::nullopt, [&loop](std::function<void()> task) { loop.post(std::move(task)); }}),
         appearance(desktop.appearance()),
         accessibilityStatus({[&desktop] { return desktop.front().runningApplications(); },
-                             desktop.focus() ? desktop.focus()->bus() : nullptr, 250}) {}
+                             desktop.focus() ? desktop.focus()->bus() : nullptr, 250}),
+        terminals(TerminalCheck::reading(desktop.accessibility(), terminalRoleTimeout)) {}
 
   [[nodiscard]] app::CorrectionDesktop facilities(linux_desktop::LinuxDesktop& desktop) {
     return app::CorrectionDesktop{&desktop.accessibility(),
@@ -83,14 +84,21 @@ struct CorrectionServices {
                                   &hotkeys,
                                   &modifiers,
                                   &shortcuts,
-                                  &accessibilityStatus};
+                                  &accessibilityStatus,
+                                  &terminals};
   }
+
+  // A request for the focused element's role waits as long as the paste key's menu request.
+  static constexpr float terminalRoleTimeout = 0.25f;
 
   linux_desktop::LinuxHotkeyRegistrar hotkeys;
   linux_desktop::LinuxModifierState modifiers;
   linux_desktop::GnomeShortcutSource shortcuts;
   QtAppearanceSource appearance;
   linux_desktop::LinuxAccessibilityStatus accessibilityStatus;
+  // The one answer to whether an application is a terminal: the paste key, the caret locator and
+  // live correction ask it.
+  TerminalCheck terminals;
 };
 
 // What the clipboard service uses of the desktop beyond the shared facilities: the CLIPBOARD
@@ -108,7 +116,7 @@ struct ClipboardDesktop {
 // The clipboard service over the Linux desktop; none without a display whose clipboard can be
 // read (the program then runs without clipboard history and says so in the log).
 std::shared_ptr<app::ClipboardControl> makeClipboard(app::AppDelegate& delegate, linux_desktop::LinuxDesktop& desktop,
-                                                     MainLoop& loop) {
+                                                     MainLoop& loop, const TerminalCheck& terminals) {
   auto parts = std::make_shared<ClipboardDesktop>();
   parts->owner = linux_desktop::LinuxClipboardOwner::open();
   linux_clipboard::LinuxPasteboard::Options clipboard;
@@ -134,6 +142,8 @@ std::shared_ptr<app::ClipboardControl> makeClipboard(app::AppDelegate& delegate,
                                         parts->icons};
   environment.appBuild = app::AppDelegate::appBuild();
   environment.clipboardOwner = parts->owner.get();
+  // Terminals paste with their own key, known by their names or their screen's role.
+  environment.hostMenu = std::make_shared<clip::ApplicationPasteTable>(terminals);
   linux_clipboard::LinuxPasteboard::Options primary;
   primary.selection = "PRIMARY";
   parts->primary = linux_clipboard::LinuxPasteboard::open(primary);
@@ -175,9 +185,8 @@ int DesktopApplication::run(const app::ProcessValues& values,
                                          {}};
       return keytap::TextApplier::make(system, x11Gaps, std::move(userKeyDowns));
     };
-    factories.clipboard = [&desktop, &loop = context.mainLoop](app::AppDelegate& made) {
-      return makeClipboard(made, desktop, loop);
-    };
+    factories.clipboard = [&desktop, &loop = context.mainLoop, &terminals = corrections->terminals](
+                              app::AppDelegate& made) { return makeClipboard(made, desktop, loop, terminals); };
     factories.historyPanel = [](app::AppDelegate& made) {
       return made.makeHistoryPanel(std::make_unique<QtClipboardPanelView>());
     };

@@ -160,12 +160,26 @@ TEST(CaretLocator, WalksTheLadderFromTheMostPreciseRung) {
 }
 
 // Every terminal the one list names, by any of its names, gets no text rung; an editor does.
+// So does a terminal the names do not tell, known by its screen's role as the paste key and
+// live correction know it: the ladder starts at the focused element.
 TEST(CaretLocator, EveryTerminalIsUnsupported) {
   for (const char* id : {"com.apple.Terminal", "org.gnome.Terminal", "Xfce4-terminal", "Mate-terminal", "konsole",
                          "qterminal", "com.gexperts.Tilix", "XTerm"}) {
     EXPECT_EQ(CaretLocator::tier(id), CaretLocator::Tier::unsupported) << id;
   }
   EXPECT_EQ(CaretLocator::tier("org.xfce.mousepad"), CaretLocator::Tier::native);
+
+  std::string focusedRole = "terminal";
+  const TerminalCheck terminals([&](std::int32_t) { return std::optional<std::string>(focusedRole); });
+  InMemoryCaretReader reader;
+  reader.range = CaretRange{4, 0};
+  reader.setBounds(4, AXRect{100, 200, 8, 16});
+  reader.element = AXRect{0, 0, 640, 480};
+  CaretLocator locator(
+      reader, [] { return 900.0; }, &terminals);
+  EXPECT_EQ(locator.locate(7, "myterm", statusAnchor).source, Source::elementFrame);
+  focusedRole = "text";
+  EXPECT_EQ(locator.locate(7, "myterm", statusAnchor).source, Source::boundsForRangeAhead);
 }
 
 TEST(CaretLocator, ARecordedMouseUpComesBeforeTheStatusItem) {

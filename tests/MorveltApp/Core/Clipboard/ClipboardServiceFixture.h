@@ -93,9 +93,10 @@ class ClipboardServiceTest : public ::testing::Test {
     e.supportDirectory = folder();
     e.appBuild = "test";
     e.deviceName = "Test computer";
-    e.hostMenu = std::make_shared<clip::ApplicationPasteTable>([](std::int32_t pid) {
-      return pid == kTerminal.pid ? std::vector<std::string>{"gnome-terminal-server"} : std::vector<std::string>{"editor"};
-    });
+    e.hostMenu = std::make_shared<clip::ApplicationPasteTable>(TerminalCheck({}, [](std::int32_t pid) {
+      return pid == kTerminal.pid ? std::vector<std::string>{"gnome-terminal-server"}
+                                  : std::vector<std::string>{"editor"};
+    }));
     return e;
   }
 
