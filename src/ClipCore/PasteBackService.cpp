@@ -193,8 +193,23 @@ PasteOutcome PasteBackService::deliver(const std::optional<RunningAppRef>& targe
     return PasteOutcome::copiedOnly(*reason, key);
   }
   if (!reachable) return PasteOutcome::copiedOnly(PasteDegradeReason::pasteboardWriteNotObserved, key);
+  // Where the target pastes from, and what it was asked for before the key.
+  PasteboardReading& board = key.primarySelection ? *primary_ : pasteboard_;
+  const std::int64_t changeCount = board.changeCount();
+  const std::optional<std::int64_t> before = board.requestsServed();
   if (!poster_.post(keys(key))) return PasteOutcome::copiedOnly(PasteDegradeReason::noPostEventAccess, key);
+  if (!taken(board, changeCount, before)) return PasteOutcome::copiedOnly(PasteDegradeReason::notTaken, key);
   return PasteOutcome::pastedOutcome();
+}
+
+bool PasteBackService::taken(PasteboardReading& board, std::int64_t changeCount, std::optional<std::int64_t> before) {
+  if (!before) return true;
+  for (std::chrono::milliseconds waited{0};; waited += ModifierWait::poll) {
+    const auto served = board.requestsServed();
+    if (!served || *served > *before || board.changeCount() != changeCount) return true;
+    if (waited >= takeTimeout) return false;
+    facilities_.sleep(ModifierWait::poll);
+  }
 }
 
 }  // namespace morvelt::clip

@@ -2,8 +2,10 @@
 // Puts a stored history item, or a plain text, on the clipboard and delivers it into the
 // application the user was working in: write with the own marker, tell the monitor, check the
 // clipboard really changed, bring the target back, wait for the modifier keys, check the
-// permissions and post the target's paste key. Every obstacle ends the paste as a copy with
-// one reason; from the write onwards the item stays on the clipboard.
+// permissions and post the target's paste key. Where the clipboard tells who asked for its
+// contents, a paste is done only once the target took them: a key that does not paste there is
+// no paste. Every obstacle ends the paste as a copy with one reason; from the write onwards the
+// item stays on the clipboard.
 
 #include <chrono>
 #include <cstdint>
@@ -74,6 +76,9 @@ class InMemoryAppActivator final : public AppActivating {
 class PasteBackService {
  public:
   static constexpr std::chrono::milliseconds activationTimeout{250};
+  // How long the target has to take the contents after its paste key (a busy desktop's
+  // application answers a key late).
+  static constexpr std::chrono::milliseconds takeTimeout{2000};
   static constexpr std::uint16_t vKeyCode = PasteKeyResolver::qwertyV;
   static constexpr std::uint64_t commandFlags = PasteKeyResolver::commandFlags;
 
@@ -142,6 +147,9 @@ class PasteBackService {
   PasteOutcome deliver(const std::optional<RunningAppRef>& target, const Placed& placed);
   // Puts the text of what was placed in the primary selection too; whether it got there.
   bool placePrimary(const Placed& placed);
+  // Whether the contents `board` holds were asked for after `before` requests, waiting up to
+  // `takeTimeout`; taken when it cannot tell (it does not say, or another copy replaced them).
+  bool taken(PasteboardReading& board, std::int64_t changeCount, std::optional<std::int64_t> before);
 
   ClipStore& store_;
   ClipboardMonitor& monitor_;

@@ -16,6 +16,7 @@ std::string_view rawValue(PasteDegradeReason reason) noexcept {
     case PasteDegradeReason::pasteboardDenied: return "pasteboardDenied";
     case PasteDegradeReason::noHostApp: return "noHostApp";
     case PasteDegradeReason::modifiersHeld: return "modifiersHeld";
+    case PasteDegradeReason::notTaken: return "notTaken";
   }
   return "noAccessibility";
 }
@@ -42,6 +43,7 @@ std::string message(PasteDegradeReason reason, std::string_view chord) {
     case PasteDegradeReason::noHostApp: return l10n::localized(textDomain, "No application to paste into — copied");
     case PasteDegradeReason::modifiersHeld:
       return l10n::localizedFormat(textDomain, "Keys still held — copied, press %@", {std::string(chord)});
+    case PasteDegradeReason::notTaken: return l10n::localized(textDomain, "Not pasted — it is on the clipboard");
   }
   return {};
 }

@@ -26,13 +26,15 @@ enum class PasteDegradeReason : std::uint8_t {
   pasteboardDenied,
   noHostApp,
   modifiersHeld,
+  // The key went, and the target took nothing of the clipboard (a key that does not paste there).
+  notTaken,
 };
 
-inline constexpr std::array<PasteDegradeReason, 7> allPasteDegradeReasons{
+inline constexpr std::array<PasteDegradeReason, 8> allPasteDegradeReasons{
     PasteDegradeReason::noAccessibility,  PasteDegradeReason::noPostEventAccess,
     PasteDegradeReason::secureInput,      PasteDegradeReason::pasteboardWriteNotObserved,
     PasteDegradeReason::pasteboardDenied, PasteDegradeReason::noHostApp,
-    PasteDegradeReason::modifiersHeld};
+    PasteDegradeReason::modifiersHeld,    PasteDegradeReason::notTaken};
 
 // The raw value: the case's name.
 std::string_view rawValue(PasteDegradeReason reason) noexcept;

@@ -139,6 +139,27 @@ TEST_F(PasteBack, AnApplicationOfThePrimarySelectionGetsItThereAndShiftInsert) {
   EXPECT_EQ(primary.writes().size(), 4u) << "an editor pastes the clipboard";
 }
 
+// Where the clipboard tells who asked for it, a paste is done once the target took the item after
+// its key: a key that pastes nothing there (Ctrl+V in a terminal no name or role tells) is no
+// paste, and the item waits on the clipboard. Another copy that replaced the item meanwhile leaves
+// it unknown whether the target took it: the key went, as where nothing tells.
+TEST_F(PasteBack, APasteIsDoneOnlyOnceTheTargetTookTheItem) {
+  board.serveRequest();  // the clipboard tells from now on
+  poster.setOnPost([&](const std::vector<SyntheticKey>&) { board.serveRequest(); });
+  EXPECT_TRUE(service->paste(itemID, editor, false).isPasted());
+  EXPECT_EQ(slept, std::chrono::milliseconds(0));
+
+  poster.setOnPost({});
+  const PasteOutcome notTaken = service->paste(itemID, editor, false);
+  EXPECT_EQ(notTaken, PasteOutcome::copiedOnly(Reason::notTaken, PasteKey{9, 0x100008, PasteKey::Source::fallback}));
+  EXPECT_GE(slept, PasteBackService::takeTimeout);
+  EXPECT_EQ(poster.posted().size(), 2u);
+  EXPECT_EQ(board.writes().size(), 2u) << "the item is on the clipboard for a paste by hand";
+
+  poster.setOnPost([&](const std::vector<SyntheticKey>&) { board.declareText(plain, "copied meanwhile"); });
+  EXPECT_TRUE(service->paste(itemID, editor, false).isPasted());
+}
+
 TEST_F(PasteBack, TheTarget) {
   EXPECT_EQ(service->captureTarget(), editor);
   activator.setFront(RunningAppRef{"com.morvelt.app", "Morvelt", 7});

@@ -36,6 +36,7 @@ struct InMemoryPasteboard::State {
   int stalledReads = 0;  // data reads waiting in the stall now
   int interrupting = 0;  // live registrations of interruptReads
   std::condition_variable changed;
+  std::optional<std::int64_t> served;
   ObserverList<PasteboardChange> observers;  // told outside the lock
 };
 
@@ -163,6 +164,16 @@ void InMemoryPasteboard::setStalledReads(bool stalled) {
 bool InMemoryPasteboard::readStalled() const {
   std::lock_guard lock(state_->mutex);
   return state_->stalledReads > 0;
+}
+
+void InMemoryPasteboard::serveRequest() {
+  std::lock_guard lock(state_->mutex);
+  state_->served = state_->served.value_or(0) + 1;
+}
+
+std::optional<std::int64_t> InMemoryPasteboard::requestsServed() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->served;
 }
 
 PasteboardOwnership InMemoryPasteboard::ownership() const {

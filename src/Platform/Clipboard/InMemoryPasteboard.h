@@ -58,6 +58,9 @@ class InMemoryPasteboard final : public PasteboardReading {
   void setStalledReads(bool stalled);
   // Whether a data read waits in a stall now.
   [[nodiscard]] bool readStalled() const;
+  // Another application asks for the contents (a paste); `requestsServed` counts them from the
+  // first call on (before it, it tells nothing).
+  void serveRequest();
 
   [[nodiscard]] std::vector<PasteboardWriteItem> contents() const;
   [[nodiscard]] std::vector<Write> writes() const;
@@ -77,6 +80,7 @@ class InMemoryPasteboard final : public PasteboardReading {
   [[nodiscard]] PasteboardOwnership ownership() const override;
   [[nodiscard]] PasteboardReadFailure lastReadFailure() const override;
   [[nodiscard]] Registration interruptReads() override;
+  [[nodiscard]] std::optional<std::int64_t> requestsServed() const override;
 
   struct State;
 

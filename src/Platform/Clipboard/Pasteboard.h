@@ -126,6 +126,10 @@ class PasteboardReading {
   // for no description. A reader that stops is bounded so, whatever the owner does (a large copy
   // sent in small parts for long, or without end). Inactive where reads never wait.
   [[nodiscard]] virtual Registration interruptReads() { return {}; }
+  // How many requests for this program's own contents (their data, not the list of their types)
+  // other applications made since the pasteboard opened: a paste into another application shows
+  // as one. Nothing where the platform does not tell.
+  [[nodiscard]] virtual std::optional<std::int64_t> requestsServed() const { return std::nullopt; }
 };
 
 }  // namespace morvelt

@@ -59,6 +59,7 @@ std::string Announcement::pasteOutcome(const clip::PasteOutcome& outcome) {
       return l10n::localized(textDomain, "Failed — the system will not allow writing to the clipboard");
     case R::noHostApp: return l10n::localized(textDomain, "Copied. There is no application to paste into");
     case R::modifiersHeld: return l10n::localizedFormat(textDomain, "Keys still held. Copied — press %@", {chord});
+    case R::notTaken: return l10n::localized(textDomain, "Not pasted. It is on the clipboard");
   }
   return l10n::localized(textDomain, "Pasted");
 }

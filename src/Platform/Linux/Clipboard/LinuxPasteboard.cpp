@@ -117,6 +117,8 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
   WakeSignal readerWake;
   // Live registrations of `interruptReads`: while there is one, reads give nothing at once.
   std::atomic<int> interrupting{0};
+  // Requests for our own contents' data answered (a paste elsewhere is one).
+  std::atomic<std::int64_t> dataRequests{0};
   ObserverList<PasteboardChange> observers;
   std::thread thread;
   std::atomic<bool> stopping{false};
@@ -460,6 +462,8 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
     if (served && (request.time == XCB_CURRENT_TIME || request.time >= since)) {
       ok = convert(*served, since, request.requestor, request.target, property);
     }
+    // Asked for the data itself, not for what is offered: someone pastes it.
+    if (ok && request.target != targetsAtom && request.target != timestampAtom) ++dataRequests;
     serverConnection->answerSelectionRequest(request, ok ? property : xcb_atom_t{XCB_ATOM_NONE});
   }
 
@@ -1065,6 +1069,8 @@ std::int64_t LinuxPasteboard::changeCount() const { return impl_->xfixes ? impl_
 PasteboardOwnership LinuxPasteboard::ownership() const { return impl_->ownershipOf(); }
 
 Registration LinuxPasteboard::interruptReads() { return impl_->interrupt(); }
+
+std::optional<std::int64_t> LinuxPasteboard::requestsServed() const { return impl_->dataRequests.load(); }
 
 PasteboardReadFailure LinuxPasteboard::lastReadFailure() const { return impl_->dataFailure.load(); }
 

@@ -77,6 +77,8 @@ class LinuxPasteboard final : public PasteboardReading {
   [[nodiscard]] PasteboardOwnership ownership() const override;
   [[nodiscard]] PasteboardReadFailure lastReadFailure() const override;
   [[nodiscard]] Registration interruptReads() override;
+  // Requests for the data of what this pasteboard wrote, answered on the serving thread.
+  [[nodiscard]] std::optional<std::int64_t> requestsServed() const override;
 
   struct Impl;
 
