@@ -163,12 +163,21 @@ void ClipboardMonitor::stopTimer() {
   if (!queue().isCurrent()) queue().sync([] {});
 }
 
+Registration ClipboardMonitor::interruptReading() {
+  ++*interrupted_;
+  Registration reads = pasteboard_.interruptReads();
+  // Holds nothing of the monitor's but the count: it may go after the monitor.
+  return Registration([count = interrupted_, reads = std::make_shared<Registration>(std::move(reads))] {
+    reads->reset();
+    --*count;
+  });
+}
+
 void ClipboardMonitor::stop() {
   // A read under way ends at once and no other starts, whatever the owner of the copy does (a
   // large copy sent in small parts for long, or without end): the stop waits for no owner. The
   // copy is dropped, and read again by a later start.
-  interrupted_ = true;
-  Registration interruption = pasteboard_.interruptReads();
+  Registration interruption = interruptReading();
   Registration notices;
   {
     std::lock_guard lock(timerMutex_);
@@ -180,7 +189,6 @@ void ClipboardMonitor::stop() {
   // The changes already read are stored before the monitor may go.
   if (!finishing_.isCurrent()) finishing_.sync([] {});
   interruption.reset();
-  interrupted_ = false;
   std::lock_guard lock(mutex_);
   suspendedAtCount_.reset();
 }
@@ -486,7 +494,7 @@ CaptureDecision ClipboardMonitor::read(bool userInitiated) {
         std::lock_guard lock(mutex_);
         if (lastTickAt_ == window.end) lastTickAt_ = window.start;
       }
-      if (interrupted_) reportDropped();
+      if (*interrupted_ > 0) reportDropped();
       return CaptureDecision::idle();
     }
     if (const auto& described = ownership.owner; described && described->applicationID) {
@@ -603,7 +611,7 @@ std::optional<CapturedContent> ClipboardMonitor::readCapture(const PasteboardIte
   std::optional<CapturedContent> content = selector_.select(items);
   // The monitor stops and cut the read short: the change is not finished, and a later start
   // reads it again.
-  if (!content && interrupted_ && pasteboard_.lastReadFailure() == PasteboardReadFailure::interrupted) {
+  if (!content && *interrupted_ > 0 && pasteboard_.lastReadFailure() == PasteboardReadFailure::interrupted) {
     reportDropped();
     return std::nullopt;
   }

@@ -91,6 +91,10 @@ class ClipboardMonitor {
   // (the copy it read is dropped, logged as "clipboard.dropped", and read again by a later
   // start); the state is kept for a later start.
   void stop();
+  // Cuts the reading under way short, and every reading after it, until the registration goes:
+  // for an owner that stops the monitor after other work, so that nobody waits for a sender
+  // meanwhile. The copies so cut are dropped as by `stop`.
+  [[nodiscard]] Registration interruptReading();
   void setThrottle(ThrottleTier tier);
   [[nodiscard]] ThrottleTier throttle() const;
   [[nodiscard]] std::int64_t lastSeenChangeCount() const;
@@ -242,8 +246,8 @@ class ClipboardMonitor {
   std::shared_ptr<std::atomic<bool>> tickQueued_ = std::make_shared<std::atomic<bool>>(false);
   // The pasteboard's change notices while started.
   Registration notices_;
-  // While `stop` cuts the reads short.
-  std::atomic<bool> interrupted_{false};
+  // How many cut the reads short now (`interruptReading`).
+  std::shared_ptr<std::atomic<int>> interrupted_ = std::make_shared<std::atomic<int>>(0);
   // Work handed to `finish` and not yet done, and the bytes of the content it holds.
   std::atomic<std::int64_t> unfinished_{0};
   std::atomic<std::int64_t> unfinishedBytes_{0};

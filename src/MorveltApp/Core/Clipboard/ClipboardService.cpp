@@ -435,11 +435,14 @@ void ClipboardService::stop(Done done) {
     return;
   }
   // Pastes queued before the stop finish first, then the upkeep and the store's queued work;
-  // only then does the monitor stop and the database close.
-  pasteQueue_.async([this, alive = std::weak_ptr<int>(alive_), m, finish] {
-    upkeepQueue_.async([this, alive, m, finish] {
-      storeQueue_.async([this, alive, m, finish] {
+  // only then does the monitor stop and the database close. Meanwhile no copy is read: a slow
+  // sender holds nothing up.
+  auto reading = std::make_shared<Registration>(m->monitor->interruptReading());
+  pasteQueue_.async([this, alive = std::weak_ptr<int>(alive_), m, finish, reading] {
+    upkeepQueue_.async([this, alive, m, finish, reading] {
+      storeQueue_.async([this, alive, m, finish, reading] {
         m->monitor->stop();
+        reading->reset();
         m->database->close();
         environment_.mainLoop.post([alive, finish] {
           if (!alive.expired()) finish();

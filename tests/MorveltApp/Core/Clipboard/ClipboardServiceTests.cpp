@@ -99,6 +99,29 @@ TEST_F(ClipboardServiceTest, StopWaitsForQueuedWorkAndNothingReachesTheClosedDat
   EXPECT_EQ(logged().find("error"), std::string::npos) << logged();
 }
 
+// A copy whose owner sends without end is being read while a paste waits for its target to take
+// the item: the stop cuts the read short at once, not only after the paste, whose target still
+// takes the item; the copy is dropped and logged so.
+TEST_F(ClipboardServiceTest, StopCutsAReadShortWhileAQueuedPasteEnds) {
+  start();
+  const std::string id = copyText("paste me");
+  board.serveRequest();  // the clipboard tells who asks for its contents
+  board.setStalledReads(true);
+  board.declareText(kPlainText, "sent in parts without end");
+  ASSERT_TRUE(runUntil([&] { return board.readStalled(); }));
+  std::optional<std::optional<clip::PasteOutcome>> pasted;
+  service->paste(id, false, [&](auto outcome) { pasted = outcome; });
+  ASSERT_TRUE(runUntil([&] { return keyboard.posted().size() == 2; }));  // waits for the target now
+  bool stopped = false;
+  service->stop([&] { stopped = true; });
+  EXPECT_TRUE(runUntil([&] { return !board.readStalled(); }));
+  board.serveRequest();  // the target takes the item
+  board.setStalledReads(false);
+  ASSERT_TRUE(runUntil([&] { return stopped && pasted; }));
+  EXPECT_EQ(*pasted, clip::PasteOutcome::pastedOutcome());
+  EXPECT_NE(logged().find("clipboard.dropped reason=stopped"), std::string::npos) << logged();
+}
+
 struct StartFailureCase {
   const char* name;
   std::function<void(ClipboardServiceTest&)> arrange;
