@@ -189,7 +189,8 @@ std::optional<std::string> QuitScenes::startASlowCopy() {
   sender_.reset();
   sender_ = testing::ClipboardClient::copy(options);
   if (!sender_) return "the slow sender did not take the clipboard";
-  if (!testing::eventually([&] { return sender_->partsSent() >= 600; }, 20s)) {
+  // The quit comes at least four seconds into the transfer: a part every 5 ms at best.
+  if (!testing::eventually([&] { return sender_->partsSent() >= 800; }, 20s)) {
     return "the transfer did not get under way (" + std::to_string(sender_->partsSent()) + " parts):\n" +
            log().substr(logStart_);
   }
