@@ -338,6 +338,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // still held (it shows at once where the application is quick; Chromium's accessibility tree
   // follows its page a few frames behind, more on a busy desktop).
   static constexpr std::chrono::milliseconds replacementReadLimit{500};
+  // The pause between two reads of a field that does not show the text yet: a quick application
+  // takes the keys within a few milliseconds, and each read is a few round trips already.
+  static constexpr std::chrono::milliseconds readAgainAfter{2};
   // How many UTF-16 units after the caret a live word's caret check reads: the closing brackets
   // an editor put there on its own, and what followed them.
   static constexpr std::int64_t closerReadSpan = 8;

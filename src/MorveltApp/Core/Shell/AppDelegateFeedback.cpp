@@ -155,7 +155,7 @@ void AppDelegate::awaitTyped(std::string_view typed, bool keysHeld) {
     const auto seen = reader->textBeforeCaret(length);
     if (!seen || *seen == typed) return;
     if ((!keysHeld && userKeyDowns_->count() != keys) || std::chrono::steady_clock::now() >= deadline) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(readAgainAfter);
   }
 }
 
@@ -187,7 +187,7 @@ keytap::CaretProbe::Reading AppDelegate::readTypedWord(keytap::CaretProbe& probe
                             steady_clock::now() - asked >= unansweredRead;
     if (!shortOfWord && !otherText && !unanswered) return reading;
     if ((!keysHeld && userKeyDowns_->count() != keys) || steady_clock::now() >= deadline) return reading;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(readAgainAfter);
   }
 }
 
@@ -203,7 +203,7 @@ keytap::CaretProbe::Reading AppDelegate::readReplacement(keytap::CaretProbe& pro
     const bool there = reading.caret.kind == Kind::caret && reading.trailing &&
                        unicode::canonicallyEqual(*reading.trailing, replacement);
     if (there || std::chrono::steady_clock::now() >= deadline) return reading;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(readAgainAfter);
   }
 }
 
