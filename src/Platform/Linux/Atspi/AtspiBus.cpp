@@ -66,6 +66,15 @@ std::vector<AtspiObject> references(GVariant* array) {
   return out;
 }
 
+// The objects of a reply of type (a(so)), which goes.
+std::vector<AtspiObject> objectsOf(GVariant* reply) {
+  GVariant* array = g_variant_get_child_value(reply, 0);
+  auto out = references(array);
+  g_variant_unref(array);
+  g_variant_unref(reply);
+  return out;
+}
+
 }  // namespace
 
 int timeoutMilliseconds(float seconds) noexcept {
@@ -161,11 +170,7 @@ AtspiResult<AtspiStates> AtspiBus::states(const AtspiObject& object, int timeout
 AtspiResult<std::vector<AtspiObject>> AtspiBus::children(const AtspiObject& object, int timeoutMs) {
   auto reply = call(object, kAccessible, "GetChildren", nullptr, G_VARIANT_TYPE("(a(so))"), timeoutMs);
   if (!reply) return fail(reply.error());
-  GVariant* array = g_variant_get_child_value(reply.value(), 0);
-  auto out = references(array);
-  g_variant_unref(array);
-  g_variant_unref(reply.value());
-  return out;
+  return objectsOf(reply.value());
 }
 
 AtspiResult<std::vector<AtspiObject>> AtspiBus::matching(const AtspiObject& object, AtspiStates states, int timeoutMs) {
@@ -181,11 +186,7 @@ AtspiResult<std::vector<AtspiObject>> AtspiBus::matching(const AtspiObject& obje
   auto reply = call(object, "org.a11y.atspi.Collection", "GetMatches", parameters, G_VARIANT_TYPE("(a(so))"),
                     timeoutMs);
   if (!reply) return fail(reply.error());
-  GVariant* array = g_variant_get_child_value(reply.value(), 0);
-  auto out = references(array);
-  g_variant_unref(array);
-  g_variant_unref(reply.value());
-  return out;
+  return objectsOf(reply.value());
 }
 
 AtspiResult<std::vector<AtspiObject>> AtspiBus::applications(int timeoutMs) {

@@ -4,6 +4,9 @@
 // object goes.
 
 #include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 
 typedef struct _GMainContext GMainContext;
@@ -29,5 +32,18 @@ class GLibLoopThread {
   GMainLoop* loop_;
   std::thread thread_;
 };
+
+// Starts a listener's loop on the bus at `busAddress`: `setUp(address)` there, `tearDown()` at the
+// end, the thread kept in the listener's `thread`. Without a bus the listener is `done` at once.
+template <class Listener>
+void startListening(Listener& listener, std::optional<std::string> busAddress) {
+  if (!busAddress) {
+    listener.done = true;
+    return;
+  }
+  Listener* l = &listener;
+  listener.thread = std::make_unique<GLibLoopThread>([l, address = std::move(*busAddress)] { l->setUp(address); },
+                                                     [l] { l->tearDown(); });
+}
 
 }  // namespace morvelt::atspi

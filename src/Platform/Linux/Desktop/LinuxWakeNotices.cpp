@@ -109,13 +109,7 @@ LinuxWakeNotices::LinuxWakeNotices(MainLoop& mainLoop, std::optional<std::string
     : state_(std::make_shared<State>(mainLoop)), listener_(std::make_unique<Listener>()) {
   listener_->state = state_;
   listener_->mainLoop = &mainLoop;
-  if (!busAddress) {
-    listener_->done = true;
-    return;
-  }
-  Listener* listener = listener_.get();
-  listener_->thread = std::make_unique<atspi::GLibLoopThread>(
-      [listener, address = std::move(*busAddress)] { listener->setUp(address); }, [listener] { listener->tearDown(); });
+  atspi::startListening(*listener_, std::move(busAddress));
 }
 
 LinuxWakeNotices::~LinuxWakeNotices() {

@@ -183,13 +183,7 @@ struct SecretServiceUnlocks::Listener {
 SecretServiceUnlocks::SecretServiceUnlocks(std::function<void()> onUnlock, std::optional<std::string> busAddress)
     : listener_(std::make_unique<Listener>()) {
   listener_->onUnlock = std::move(onUnlock);
-  if (!busAddress) {
-    listener_->done = true;
-    return;
-  }
-  Listener* listener = listener_.get();
-  listener_->thread = std::make_unique<atspi::GLibLoopThread>(
-      [listener, address = std::move(*busAddress)] { listener->setUp(address); }, [listener] { listener->tearDown(); });
+  atspi::startListening(*listener_, std::move(busAddress));
 }
 
 SecretServiceUnlocks::~SecretServiceUnlocks() {
