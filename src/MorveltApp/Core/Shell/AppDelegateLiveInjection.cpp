@@ -113,8 +113,14 @@ void AppDelegate::injectLive(const layout::Correction& given, const std::string&
     reading.caret = keytap::InjectionConfidence::Caret::unavailable();
     reading.trailing.reset();
   }
-  if (correction.lead && !(reading.caret.kind == keytap::InjectionConfidence::Caret::Kind::caret && reading.trailing &&
-                           unicode::canonicallyEqual(*reading.trailing, trailing))) {
+  // Where no element shows any text (a browser without its accessibility, a search that found no
+  // element in time), the words before go with the word unread, as a fresh word itself goes; the
+  // caret's judgement below holds for both.
+  const bool nothingRead = reading.caret.kind == keytap::InjectionConfidence::Caret::Kind::unavailable &&
+                           !terminal && probe->lastAXPath() == keytap::CaretProbe::AXPath::neither;
+  if (correction.lead && !nothingRead &&
+      !(reading.caret.kind == keytap::InjectionConfidence::Caret::Kind::caret && reading.trailing &&
+        unicode::canonicallyEqual(*reading.trailing, trailing))) {
     // The words before are not as the corrector took them (a second blank, a word changed since):
     // only the last word is replaced, where it is a correction alone.
     auto alone = correction.lastWord();

@@ -199,6 +199,14 @@ TEST_F(LiveInjection_, ABrowserThatShowsNoTextIsCorrectedByItsProfileWhileTheWor
   EXPECT_EQ(d.text(), "привіт ") << d.app->lastResult();
   handOver("firefox-esr", std::chrono::milliseconds(2500));
   EXPECT_EQ(d.text(), "ghbdsn ");
+  // A word taken along goes with the fresh word it came before, both unread ("Z" at a field's start).
+  layout::Correction both = CorrectionsDesktop::live("ghbdsn cdsn", "привіт світ", 4);
+  both.lead = layout::Correction::Lead{"ghbdsn ", "привіт ", 4, true};
+  d.tap->context->wordStarted();
+  d.setText("ghbdsn cdsn ");
+  d.tap->context->inject(both, shelltest::kUS, editorPID, std::chrono::milliseconds(400),
+                         d.app->profiles().policy(std::string("firefox-esr")));
+  EXPECT_EQ(d.text(), "привіт світ ") << d.app->lastResult();
   const std::string before = d.app->lastResult();
   handOver("org.example.Browser", std::chrono::milliseconds(400));
   EXPECT_EQ(d.text(), "ghbdsn ");
