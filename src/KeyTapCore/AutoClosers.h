@@ -13,6 +13,12 @@
 
 namespace morvelt::keytap::AutoClosers {
 
+// Whether `text` holds an opener that editors close (an opening bracket, a straight quote or a
+// backtick): only then can a closer of its stand after the caret.
+constexpr bool mayClose(std::string_view text) noexcept {
+  return text.find_first_of("([{\"'`") != std::string_view::npos;
+}
+
 // The character that closes `opener` as editors close it: ) ] } for ( [ {, a straight quote or
 // backtick for itself; nothing for any other character.
 std::optional<char32_t> closerOf(char32_t opener) noexcept;

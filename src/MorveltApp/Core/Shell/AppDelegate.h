@@ -660,13 +660,14 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // stands there, as awaitTyped waits, and answers the last reading, so that the read that ends
   // the wait is the one the check judges. A correction over several words (`trailing` holds the
   // words before the last) has landed once the text ends with `lastWord`, whatever stands before.
+  // `afterSpan` characters after the caret are read too (the closers an editor put there).
   keytap::CaretProbe::Reading readTypedWord(keytap::CaretProbe& probe, std::string_view trailing,
                                             std::optional<std::int32_t> pid, bool keysHeld,
-                                            std::string_view lastWord = {});
+                                            std::string_view lastWord = {}, std::int64_t afterSpan = 0);
   // After a live replacement: reads what stands before the caret until `replacement` does, for at
   // most `replacementReadLimit`, and answers the last reading.
   keytap::CaretProbe::Reading readReplacement(keytap::CaretProbe& probe, std::string_view replacement,
-                                              std::optional<std::int32_t> pid);
+                                              std::optional<std::int32_t> pid, std::int64_t afterSpan = 0);
   // After a live replacement (`typed` replaced, read `before` and `after` it): erases the closing
   // brackets an editor put after the caret on its own, for a quote the replacement typed or an
   // opening bracket of the user's it took away.

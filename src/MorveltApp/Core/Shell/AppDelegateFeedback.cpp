@@ -161,7 +161,7 @@ void AppDelegate::awaitTyped(std::string_view typed, bool keysHeld) {
 
 keytap::CaretProbe::Reading AppDelegate::readTypedWord(keytap::CaretProbe& probe, std::string_view trailing,
                                                        std::optional<std::int32_t> pid, bool keysHeld,
-                                                       std::string_view lastWord) {
+                                                       std::string_view lastWord, std::int64_t afterSpan) {
   using Kind = keytap::InjectionConfidence::Caret::Kind;
   using std::chrono::steady_clock;
   // While the user's keys are held nothing of theirs can reach the application, so the word may
@@ -173,7 +173,7 @@ keytap::CaretProbe::Reading AppDelegate::readTypedWord(keytap::CaretProbe& probe
   const std::uint64_t keys = userKeyDowns_->count();
   for (;;) {
     const auto asked = steady_clock::now();
-    auto reading = probe.read(span, pid, closerReadSpan);
+    auto reading = probe.read(span, pid, afterSpan);
     // Only a caret with fewer units before it than the word, or other text there, may still
     // change as the application takes the word's last keys; anything else is the answer, but
     // for a read of a field that was found and did not answer in time (a starved application)
@@ -192,14 +192,14 @@ keytap::CaretProbe::Reading AppDelegate::readTypedWord(keytap::CaretProbe& probe
 }
 
 keytap::CaretProbe::Reading AppDelegate::readReplacement(keytap::CaretProbe& probe, std::string_view replacement,
-                                                         std::optional<std::int32_t> pid) {
+                                                         std::optional<std::int32_t> pid, std::int64_t afterSpan) {
   using Kind = keytap::InjectionConfidence::Caret::Kind;
   const auto deadline = std::chrono::steady_clock::now() + replacementReadLimit;
   const auto span = static_cast<std::int64_t>(unicode::utf16Length(replacement));
   for (;;) {
     // Twice the units after the caret: the closers an editor added while the replacement was
     // typed come before what stood there.
-    auto reading = probe.read(span, pid, 2 * closerReadSpan);
+    auto reading = probe.read(span, pid, 2 * afterSpan);
     const bool there = reading.caret.kind == Kind::caret && reading.trailing &&
                        unicode::canonicallyEqual(*reading.trailing, replacement);
     if (there || std::chrono::steady_clock::now() >= deadline) return reading;

@@ -92,8 +92,14 @@ void AppDelegate::injectLive(const layout::Correction& given, const std::string&
   // The text that stands before the caret: the typed word and the character that ended it.
   std::string trailing = correction.original + boundaryOf(correction);
   const std::string lastTrailing = correction.withoutLead().original + boundaryOf(correction);
+  // What stands after the caret matters only where the word or its replacement holds an opener
+  // that an editor closes; every other word is read without it.
+  const std::int64_t afterSpan = keytap::AutoClosers::mayClose(trailing) ||
+                                         keytap::AutoClosers::mayClose(correction.replacement)
+                                     ? closerReadSpan
+                                     : 0;
   auto reading = readTypedWord(*probe, trailing, pid, values_.liveTap && values_.liveTap->holdingKeys(),
-                               correction.lead ? std::string_view(lastTrailing) : std::string_view());
+                               correction.lead ? std::string_view(lastTrailing) : std::string_view(), afterSpan);
   const std::uint64_t readNS = env_.clock.uptimeNanoseconds();
   // A terminal, known by its name or by its screen's role: what stands before its cursor is the
   // line as the program running there drew it, no field the word stands in; the word is judged
@@ -116,8 +122,8 @@ void AppDelegate::injectLive(const layout::Correction& given, const std::string&
   // Where no element shows any text (a browser without its accessibility, a search that found no
   // element in time), the words before go with the word unread, as a fresh word itself goes; the
   // caret's judgement below holds for both.
-  const bool nothingRead = reading.caret.kind == keytap::InjectionConfidence::Caret::Kind::unavailable &&
-                           !terminal && probe->lastAXPath() == keytap::CaretProbe::AXPath::neither;
+  const bool nothingRead = reading.caret.kind == keytap::InjectionConfidence::Caret::Kind::unavailable && !terminal &&
+                           probe->lastAXPath() == keytap::CaretProbe::AXPath::neither;
   if (correction.lead && !nothingRead &&
       !(reading.caret.kind == keytap::InjectionConfidence::Caret::Kind::caret && reading.trailing &&
         unicode::canonicallyEqual(*reading.trailing, trailing))) {
@@ -204,7 +210,7 @@ void AppDelegate::injectLive(const layout::Correction& given, const std::string&
       const std::uint64_t typedNS = env_.clock.uptimeNanoseconds();
       std::optional<keytap::CaretProbe::Reading> landed;
       if (outcome.applied && !erasing && reading.caret.kind == keytap::InjectionConfidence::Caret::Kind::caret) {
-        landed = readReplacement(*probe, correction.replacement, pid);
+        landed = readReplacement(*probe, correction.replacement, pid, afterSpan);
         takeStrayClosers(correction, trailing, reading, *landed, pid);
       }
       // The typing is done (or stopped): the keys the user typed meanwhile go through now, after it.
@@ -307,9 +313,8 @@ void AppDelegate::takeStrayClosers(const layout::Correction& correction, std::st
   // put after the word for the opening brackets the user typed there, which the replacement took
   // away: an editor known to close brackets as they are typed put them there.
   const std::int64_t added = keytap::AutoClosers::addedWhileTyping(correction.replacement, *before.after, *after.after);
-  const std::int64_t stray = BracketClosingEditors::closesAsTyped(scopeOf(pid), paths::xdgConfigHome())
-                                 ? keytap::AutoClosers::strayAfterTyped(typed, correction.replacement, *before.after)
-                                 : 0;
+  std::int64_t stray = keytap::AutoClosers::strayAfterTyped(typed, correction.replacement, *before.after);
+  if (stray > 0 && !BracketClosingEditors::closesAsTyped(scopeOf(pid), paths::xdgConfigHome())) stray = 0;
   if (added + stray == 0) return;
   const auto erased = applier_->eraseAfterCaret(added + stray, pid);
   if (erased.applied) {
