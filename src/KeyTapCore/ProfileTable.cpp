@@ -152,11 +152,9 @@ void ProfileTable::set(AppPolicyBits policy, const std::string& bundleID) {
   if (bundleID.empty()) return;
   // An id the user has already set in another case is the same application: its entry and its
   // place are kept.
-  if (!user_.contains(bundleID)) {
-    order_.push_back(bundleID);
-    user_.emplace(bundleID, AppPolicyBits{});
-  }
-  user_.find(bundleID)->second = locked(policy, shippedPolicy(bundleID));
+  const auto [entry, added] = user_.try_emplace(bundleID);
+  if (added) order_.push_back(bundleID);
+  entry->second = locked(policy, shippedPolicy(bundleID));
 }
 
 void ProfileTable::clearOverride(const std::string& bundleID) {

@@ -91,12 +91,8 @@ void QtViews::ask(const Question& question, std::function<void(bool)> answer) {
 }
 
 bool QtViews::openURL(const std::string& address) {
-  const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
-  // Checked before it came here; checked again where it leaves the program.
-  if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
-    return false;
-  }
-  return WebBrowser::open(url);
+  // The web browser takes only a valid http or https address.
+  return WebBrowser::open(QUrl(QString::fromStdString(address), QUrl::StrictMode));
 }
 
 }  // namespace morvelt::ui

@@ -20,6 +20,14 @@ constexpr int focusSearchAfterFirst = 300;
 
 }  // namespace
 
+bool takesText(AtspiBus& bus, const AtspiObject& object, const AtspiStates& states, std::uint64_t deadlineNS) {
+  if (states.has(ATSPI_STATE_EDITABLE)) return true;
+  const auto ms = remainingMilliseconds(deadlineNS);
+  if (!ms) return false;
+  const auto role = bus.role(object, *ms);
+  return role && role.value() == ATSPI_ROLE_TERMINAL;
+}
+
 AtspiResult<std::optional<AtspiObject>> findFocused(AtspiBus& bus, const AtspiObject& application,
                                                     std::uint64_t deadlineNS, int maxObjects) {
   auto ms = remainingMilliseconds(deadlineNS);
@@ -58,9 +66,7 @@ AtspiResult<std::optional<AtspiObject>> findFocused(AtspiBus& bus, const AtspiOb
       ms = remainingMilliseconds(deadlineNS);
       if (!ms) return fail(AXError::cannotComplete);
       auto st = bus.states(object, *ms);
-      if (st && st.value().has(ATSPI_STATE_EDITABLE)) return std::optional<AtspiObject>(object);
-      auto role = bus.role(object, *ms);
-      if (role && role.value() == ATSPI_ROLE_TERMINAL) return std::optional<AtspiObject>(object);
+      if (st && takesText(bus, object, st.value(), deadlineNS)) return std::optional<AtspiObject>(object);
     }
     if (!matches.value().empty()) return std::optional<AtspiObject>(matches.value().front());
   }
@@ -73,27 +79,29 @@ AtspiResult<std::optional<AtspiObject>> findFocused(AtspiBus& bus, const AtspiOb
   int searchUntil = maxObjects;
   bool incomplete = false;
   int asked = 0;
-  const auto stop = [&] {
-    incomplete = true;
-    return true;
-  };
   while (!stack.empty() && asked < std::min(maxObjects, searchUntil)) {
     const AtspiObject object = stack.back();
     stack.pop_back();
     ++asked;
     ms = remainingMilliseconds(deadlineNS);
-    if (!ms && stop()) break;
+    if (!ms) {
+      incomplete = true;
+      break;
+    }
     auto st = bus.states(object, *ms);
     if (!st) {
-      if (st.error() == AXError::cannotComplete && stop()) break;
+      if (st.error() == AXError::cannotComplete) {
+        incomplete = true;
+        break;
+      }
       continue;
     }
     if (st.value().has(ATSPI_STATE_FOCUSED)) {
-      if (st.value().has(ATSPI_STATE_EDITABLE)) return std::optional<AtspiObject>(object);
-      ms = remainingMilliseconds(deadlineNS);
-      if (!ms && stop()) break;
-      const auto role = bus.role(object, *ms);
-      if (role && role.value() == ATSPI_ROLE_TERMINAL) return std::optional<AtspiObject>(object);
+      if (takesText(bus, object, st.value(), deadlineNS)) return std::optional<AtspiObject>(object);
+      if (!remainingMilliseconds(deadlineNS)) {
+        incomplete = true;
+        break;
+      }
       if (!first) {
         first = object;
         searchUntil = asked + focusSearchAfterFirst;
@@ -104,10 +112,16 @@ AtspiResult<std::optional<AtspiObject>> findFocused(AtspiBus& bus, const AtspiOb
     const bool shown = st.value().has(ATSPI_STATE_SHOWING) || st.value().has(ATSPI_STATE_VISIBLE);
     if (!shown || st.value().has(ATSPI_STATE_MANAGES_DESCENDANTS)) continue;
     ms = remainingMilliseconds(deadlineNS);
-    if (!ms && stop()) break;
+    if (!ms) {
+      incomplete = true;
+      break;
+    }
     auto kids = bus.children(object, *ms);
     if (!kids) {
-      if (kids.error() == AXError::cannotComplete && stop()) break;
+      if (kids.error() == AXError::cannotComplete) {
+        incomplete = true;
+        break;
+      }
       continue;
     }
     for (auto it = kids.value().rbegin(); it != kids.value().rend(); ++it) stack.push_back(*it);

@@ -18,6 +18,10 @@ namespace morvelt::atspi {
 AtspiResult<std::optional<AtspiObject>> findFocused(AtspiBus& bus, const AtspiObject& application,
                                                     std::uint64_t deadlineNS, int maxObjects = 2000);
 
+// Whether `object`, in `states`, takes text: editable, or a terminal's screen (its role asked by
+// `deadlineNS`).
+bool takesText(AtspiBus& bus, const AtspiObject& object, const AtspiStates& states, std::uint64_t deadlineNS);
+
 class AtspiFocusWatcher {
  public:
   struct Focus {

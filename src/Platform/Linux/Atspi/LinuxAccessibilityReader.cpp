@@ -179,12 +179,7 @@ bool LinuxAccessibilityReader::focusedText(AtspiBus& bus, const AtspiObject& obj
   auto ms = remainingMilliseconds(deadlineNS);
   if (!ms) return false;
   auto st = bus.states(object, *ms);
-  if (!st || !st.value().has(ATSPI_STATE_FOCUSED)) return false;
-  if (st.value().has(ATSPI_STATE_EDITABLE)) return true;
-  ms = remainingMilliseconds(deadlineNS);
-  if (!ms) return false;
-  const auto role = bus.role(object, *ms);
-  return role && role.value() == ATSPI_ROLE_TERMINAL;
+  return st && st.value().has(ATSPI_STATE_FOCUSED) && takesText(bus, object, st.value(), deadlineNS);
 }
 
 AXResult<std::int32_t> LinuxAccessibilityReader::focusedApplicationPID(float timeout) {
