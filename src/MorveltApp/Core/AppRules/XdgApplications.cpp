@@ -52,14 +52,6 @@ std::vector<std::string> languages() {
   return result;
 }
 
-std::string folded(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 std::string localizedName(const DesktopEntry& entry) {
   for (const auto& language : languages()) {
     if (auto name = entry.value("Name[" + language + "]"); name && !name->empty()) return *name;
@@ -120,10 +112,10 @@ void XdgApplications::loadLocked() {
       if (found.name.empty()) found.name = relative;
       found.iconName = entry->value("Icon").value_or("");
       found.listed = entry->boolean("NoDisplay") != true;
-      folded_.try_emplace(folded(relative), relative);
+      folded_.try_emplace(relative, relative);
       if (auto wmClass = entry->value("StartupWMClass"); wmClass && AppIdentifier::isSafe(*wmClass)) {
         windowClasses_.try_emplace(*wmClass, relative);
-        folded_.try_emplace(folded(*wmClass), relative);
+        folded_.try_emplace(*wmClass, relative);
         found.windowClass = *wmClass;
       }
       entries_.emplace(relative, std::move(found));
@@ -135,12 +127,14 @@ const InstalledApplication* XdgApplications::findLocked(std::string_view id) {
   if (!AppIdentifier::isSafe(id)) return nullptr;
   loadLocked();
   if (const auto it = entries_.find(id); it != entries_.end()) return &it->second;
-  for (const auto* index : {&windowClasses_, &folded_}) {
-    const auto named = index->find(index == &folded_ ? folded(id) : std::string(id));
-    if (named == index->end()) continue;
-    if (const auto it = entries_.find(named->second); it != entries_.end()) return &it->second;
-  }
-  return nullptr;
+  const auto entryOf = [&](const auto& index) -> const InstalledApplication* {
+    const auto named = index.find(id);
+    if (named == index.end()) return nullptr;
+    const auto it = entries_.find(named->second);
+    return it == entries_.end() ? nullptr : &it->second;
+  };
+  if (const auto* byClass = entryOf(windowClasses_)) return byClass;
+  return entryOf(folded_);
 }
 
 bool XdgApplications::isInstalled(std::string_view id) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "MorveltApp/Core/AppRules/InstalledApplications.h"
+#include "Platform/Session/ApplicationIDs.h"
 
 namespace morvelt::app {
 
@@ -47,8 +48,8 @@ class XdgApplications final : public InstalledApplications {
   std::mutex mutex_;
   bool loaded_ = false;
   std::map<std::string, InstalledApplication, std::less<>> entries_;
-  std::map<std::string, std::string, std::less<>> windowClasses_;  // StartupWMClass to entry id
-  std::map<std::string, std::string, std::less<>> folded_;         // entry id or class, lower case, to entry id
+  std::map<std::string, std::string, std::less<>> windowClasses_;    // StartupWMClass to entry id
+  std::map<std::string, std::string, ApplicationIDs::Less> folded_;  // entry id or class, in any case, to entry id
 };
 
 }  // namespace morvelt::app
