@@ -17,9 +17,10 @@ ClipboardFailure ClipboardFailure::of(const std::exception& failure) {
   if (clip::isDiskFull(failure)) return {Case::diskFull, diskFullSentence(), StorageFault::diskFull, 0};
   // The sentence says what went wrong and what to do; the libraries' own words stay out of it.
   const std::string sentence = FailureText::of(failure);
+  const auto [fault, code] = FailureText::detail(failure);
   if (const auto* keychain = dynamic_cast<const clip::KeychainFailure*>(&failure)) {
     return {keychain->kind() == clip::KeychainFailure::Kind::denied ? Case::keychainDenied : Case::keychainCannotWrite,
-            sentence, StorageFault::unknown, keychain->status()};
+            sentence, fault, code};
   }
   if (const auto* key = dynamic_cast<const clip::DatabaseKey::Failure*>(&failure)) {
     switch (key->kind()) {
@@ -40,16 +41,15 @@ ClipboardFailure ClipboardFailure::of(const std::exception& failure) {
       case Kind::notEncrypted: kind = Case::notEncrypted; break;
       case Kind::closed: kind = Case::closed; break;
     }
-    return {kind, sentence, database->fault(), database->code()};
+    return {kind, sentence, fault, code};
   }
   if (dynamic_cast<const clip::BlobException*>(&failure) != nullptr) {
     return {Case::blob, l10n::localizedFormat(textDomain, "a large item could not be read: %@", {sentence})};
   }
-  if (const auto* files = dynamic_cast<const std::filesystem::filesystem_error*>(&failure)) {
-    const int error = files->code().value();
+  if (dynamic_cast<const std::filesystem::filesystem_error*>(&failure) != nullptr) {
     return {Case::fileSystem,
-            l10n::localizedFormat(textDomain, "a folder of the history could not be made: %@", {sentence}),
-            storageFaultOfErrno(error), error};
+            l10n::localizedFormat(textDomain, "a folder of the history could not be made: %@", {sentence}), fault,
+            code};
   }
   return {Case::other, l10n::localized(textDomain, "the clipboard history failed unexpectedly")};
 }

@@ -36,21 +36,6 @@ int errnoOf(const std::filesystem::filesystem_error& e) {
   return category == std::generic_category() || category == std::system_category() ? e.code().value() : 0;
 }
 
-// What the log keeps of a failure: its fault and its code.
-std::pair<StorageFault, int> detailOf(const std::exception& failure) {
-  if (const auto* database = dynamic_cast<const clip::ClipDatabase::Failure*>(&failure)) {
-    return {database->fault(), database->code()};
-  }
-  if (const auto* keychain = dynamic_cast<const clip::KeychainFailure*>(&failure)) {
-    return {StorageFault::unknown, keychain->status()};
-  }
-  if (const auto* files = dynamic_cast<const std::filesystem::filesystem_error*>(&failure)) {
-    const int error = errnoOf(*files);
-    return {storageFaultOfErrno(error), error};
-  }
-  return {StorageFault::unknown, 0};
-}
-
 }  // namespace
 
 std::string storage(StorageFault fault) {
@@ -71,8 +56,7 @@ std::string storage(StorageFault fault) {
 
 std::string keyring(std::int32_t status) {
   switch (status) {
-    case keystatus::notAvailable:
-      return text("no keyring answers — start your desktop’s keyring");
+    case keystatus::notAvailable: return text("no keyring answers — start your desktop’s keyring");
     case keystatus::timedOut: return text("the keyring did not answer in time — try again");
     case keystatus::interactionNotAllowed:
     case keystatus::userCanceled: return text("the keyring is locked — unlock it");
@@ -95,6 +79,21 @@ std::string of(const std::exception& failure) {
   return storage(StorageFault::unknown);
 }
 
+// What the log keeps of a failure: its fault and its code.
+std::pair<StorageFault, int> detail(const std::exception& failure) {
+  if (const auto* database = dynamic_cast<const clip::ClipDatabase::Failure*>(&failure)) {
+    return {database->fault(), database->code()};
+  }
+  if (const auto* keychain = dynamic_cast<const clip::KeychainFailure*>(&failure)) {
+    return {StorageFault::unknown, keychain->status()};
+  }
+  if (const auto* files = dynamic_cast<const std::filesystem::filesystem_error*>(&failure)) {
+    const int error = errnoOf(*files);
+    return {storageFaultOfErrno(error), error};
+  }
+  return {StorageFault::unknown, 0};
+}
+
 std::vector<LogField> logFields(StorageFault fault, int code) {
   std::vector<LogField> fields;
   if (fault != StorageFault::unknown) fields.push_back(LogField::word("fault", word(fault)));
@@ -103,7 +102,7 @@ std::vector<LogField> logFields(StorageFault fault, int code) {
 }
 
 std::vector<LogField> logFields(const std::exception& failure) {
-  const auto [fault, code] = detailOf(failure);
+  const auto [fault, code] = detail(failure);
   return logFields(fault, code);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MorveltApp/Core/Log/LogField.h"
@@ -28,6 +29,9 @@ namespace morvelt::app::FailureText {
 // database's result code, the keyring's status, the JSON parser's error id or the errno, when
 // there is one).
 [[nodiscard]] std::vector<LogField> logFields(StorageFault fault, int code);
+// The cause and code of a failure of the database, the keyring or the file system; unknown and 0
+// for any other.
+[[nodiscard]] std::pair<StorageFault, int> detail(const std::exception& failure);
 [[nodiscard]] std::vector<LogField> logFields(const std::exception& failure);
 
 }  // namespace morvelt::app::FailureText
