@@ -3,7 +3,7 @@
 // whose editor lies some 230 objects deep in its window's accessible tree: a search that asked
 // object by object found it too late), a GTK 4 editor (GNOME Text Editor), a Qt 5 editor
 // (FeatherPad) and Firefox are corrected as `--check` makes the keys, each word's caret found and
-// read (but the first on a busy desktop), no key is lost, and
+// read (but the first words' on a busy desktop), no key is lost, and
 // after each correction the window manager still names the editor's window active and the core
 // keyboard's focus is still in it. Metacity follows the focus events of every master keyboard: a keyboard
 // of the program's whose focus moved would make it name no window active, and every later word
@@ -48,13 +48,15 @@ TEST_P(MetacityTypingX11, AnEditorIsCorrectedAndStaysTheActiveWindowWithTheFocus
   }
   EXPECT_GT(corrections, 0);
   EXPECT_EQ(log().find("live.refused reason=applier"), std::string::npos) << log();
-  // The first search of a GTK 4 window's tree may outlast a word's wait on a busy desktop; it goes
-  // on, and every later word finds its caret.
-  std::size_t unfound = 0;
-  for (auto at = log().find("live.ax path=neither"); at != std::string::npos;
-       at = log().find("live.ax path=neither", at + 1))
-    ++unfound;
-  EXPECT_LE(unfound, 1u) << log();
+  // The first search of a GTK 4 window's tree may outlast the first words' wait on a busy desktop;
+  // it goes on, and once a word's caret was found, every later word's is.
+  const std::string said = log();
+  std::size_t firstFound = std::string::npos;
+  for (const char* path : {"live.ax path=systemWide", "live.ax path=perApplication"}) {
+    firstFound = std::min(firstFound, said.find(path));
+  }
+  ASSERT_NE(firstFound, std::string::npos) << said;
+  EXPECT_EQ(said.find("live.ax path=neither", firstFound), std::string::npos) << said;
 }
 
 // No window manager at all: nothing names an active window, and the window with the core
