@@ -36,6 +36,7 @@ void KeyMonitor::report(Call call) {
 Result<keytap::TapDiagnosis, KeyMonitorError> KeyMonitor::start() {
   using E = KeyMonitorError;
   if (handles_.isInstalled()) return fail(E{E::Kind::alreadyRunning, {}, false, false});
+  standing_.reset();
   auto tap = system_.source.createListenOnlyTap(keytap::TapDiagnostics::eventMask, threadName,
                                                 [this](const TapEvent& event) { handle(event); });
   if (!tap) return fail(E{E::Kind::tapCreateFailed, {}, false, false});
@@ -101,6 +102,11 @@ std::shared_ptr<KeyboardHold> KeyMonitor::holdKeysOnceUp(std::uint64_t limitNS, 
   return held;
 }
 
+bool KeyMonitor::standsWhileTyping(const keytap::InvalidationReason& reason) noexcept {
+  using Kind = keytap::InvalidationReason::Kind;
+  return reason.kind() == Kind::secureInput || reason.kind() == Kind::appExcluded || reason.kind() == Kind::paused;
+}
+
 void KeyMonitor::handle(const TapEvent& e) {
   const bool secure = system_.secureInput.isEnabled();
   const keytap::TapEnvironment::State front = environment_.snapshot();
@@ -109,6 +115,19 @@ void KeyMonitor::handle(const TapEvent& e) {
                                             e.keyboardType, e.autorepeat, e.timestampNS, secure, front.policy,
                                             front.paused);
   if (keytap::UserKeyDowns::counts(e.type, action)) userKeyDowns_.bump();
+
+  // A state that stands while the user types on (secure input, an excluded application, a
+  // pause) drops the word at every event, but is reported once, as it begins: a report per key
+  // would give the delegate (and the journal after it) the rhythm of what is typed there.
+  bool standingGoesOn = false;
+  if (action.kind != keytap::TapAction::Kind::ignoreOwn && action.kind != keytap::TapAction::Kind::reenableTap) {
+    std::optional<keytap::InvalidationReason::Kind> standing;
+    if (action.kind == keytap::TapAction::Kind::clearBuffer && standsWhileTyping(action.reason)) {
+      standing = action.reason.kind();
+    }
+    standingGoesOn = standing && standing == standing_;
+    standing_ = standing;
+  }
 
   switch (action.kind) {
     case keytap::TapAction::Kind::reenableTap: {
@@ -130,6 +149,7 @@ void KeyMonitor::handle(const TapEvent& e) {
         std::lock_guard lock(bufferLock_);
         buffer_.invalidate(action.reason);
       }
+      if (standingGoesOn) break;
       report([reason = action.reason](KeyTapDelegate& d) { d.bufferInvalidated(reason); });
       break;
     }

@@ -107,6 +107,9 @@ class KeyMonitor {
 
   // One event of the tap (the tap thread's callback).
   void handle(const TapEvent& event);
+  // A reason that holds for every event while its state lasts (secure input, an excluded
+  // application, a pause): reported as the state begins, not at each event.
+  [[nodiscard]] static bool standsWhileTyping(const keytap::InvalidationReason& reason) noexcept;
   // One watchdog run at `now` (uptime nanoseconds).
   void checkHealth(std::uint64_t now);
 
@@ -126,6 +129,8 @@ class KeyMonitor {
   TapHandles handles_;
   keytap::UserKeyDowns& userKeyDowns_;
   keytap::InjectionSelfTest selfTest_;
+  // The standing state the last event of the user's met (the tap thread's alone).
+  std::optional<keytap::InvalidationReason::Kind> standing_;
   System system_;
   SerialQueue outbound_{delegateQueueLabel};  // last: finishes queued reports before the rest goes
 };

@@ -228,22 +228,34 @@ TEST(KeyMonitor, ANewFrontApplicationOrInputSourceStartsANewWordSilently) {
                                                    "wordCompleted([2,] 49 slot 2 pid 701 policy 0x0)"}));
 }
 
-TEST(KeyMonitor, ExcludedPausedAndSecureInputDropTheWord) {
+TEST(KeyMonitor, ExcludedPausedAndSecureInputDropTheWordOnceAsTheyBegin) {
   Fixture f;
   f.start();
   f.type({5});
   f.front.publish(700, AppPolicyBits::manualOnly, 1, false);
-  f.type({4});
+  // Every key event there drops the word (key-ups and clicks too: these rules come before the
+  // event's type is looked at), but only the first says so: the reports must not keep the
+  // length and rhythm of what is typed in an excluded application or a password field.
+  f.type(ghbdsn);
+  f.key(49);
+  TapEvent click;
+  click.type = EventType::leftMouseDown;
+  click.sourcePID = 900;
+  f.source.deliver(click);
   f.front.publish(700, AppPolicyBits{}, 1, true);
-  f.type({4});
+  f.type(ghbdsn);
   f.front.publish(700, AppPolicyBits{}, 1, false);
   f.secure.set(true);
-  f.type({4});
-  // Key-ups drop the word too: these rules come before the event's type is looked at.
+  f.type(ghbdsn);
+  f.secure.set(false);
+  f.type({5});
+  // The state begins again after the user typed outside it.
+  f.secure.set(true);
+  f.type({4, 11});
   EXPECT_EQ(f.reports(),
-            (std::vector<std::string>{"wordStarted", "bufferInvalidated(appExcluded)", "bufferInvalidated(appExcluded)",
-                                      "bufferInvalidated(paused)", "bufferInvalidated(paused)",
-                                      "bufferInvalidated(secureInput)", "bufferInvalidated(secureInput)"}));
+            (std::vector<std::string>{"wordStarted", "bufferInvalidated(appExcluded)", "bufferInvalidated(paused)",
+                                      "bufferInvalidated(secureInput)", "wordStarted",
+                                      "bufferInvalidated(secureInput)"}));
 }
 
 TEST(KeyMonitor, OwnInjectedKeysNeitherBufferNorCount) {
