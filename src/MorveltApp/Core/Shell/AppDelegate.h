@@ -600,6 +600,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
 
   // Front application and wake.
   void activated(const std::optional<RunningApplication>& app);
+  // The tracked front application (the program's own window leaves it as it was).
+  void track(const std::optional<RunningApplication>& app);
   void woke();
   void secureInputEdge(bool on, std::optional<std::string> holder);
 
@@ -735,6 +737,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   SetLoad rulesLoad_ = SetLoad::notYet;
   std::shared_ptr<clip::ClipDatabase> rules_;
   keytap::FrontmostAppTracker tracker_;
+  // The tracked front window is the desktop's own (a panel, the desktop's icons): no application
+  // to set a rule for.
+  bool frontIsDesktop_ = false;
   keytap::ProfileTable profiles_;
   std::shared_ptr<keytap::ProfileStore> profileStore_;
   SetLoad profilesLoad_ = SetLoad::notYet;

@@ -38,8 +38,7 @@ void AppDelegate::observeActivation() {
     });
   });
   const auto front = ownedAs(env_.front.frontmost(), env_.bundleID);
-  tracker_.activated(front ? front->bundleID : std::nullopt,
-                     front ? std::optional<std::int32_t>(front->pid) : std::nullopt);
+  track(front);
   recentApps_.activated(recentID(front));
   secureInput_.setOnEdge([hop = hop_, self = weak()](bool on, std::optional<std::string> holder) {
     hop.post([self, on, holder = std::move(holder)] {
@@ -50,7 +49,7 @@ void AppDelegate::observeActivation() {
 
 void AppDelegate::activated(const std::optional<RunningApplication>& activatedApp) {
   const auto app = ownedAs(activatedApp, env_.bundleID);
-  tracker_.activated(app ? app->bundleID : std::nullopt, app ? std::optional<std::int32_t>(app->pid) : std::nullopt);
+  track(app);
   if (app && app->bundleID && !app->name.empty()) appNames_.insert_or_assign(*app->bundleID, app->name);
   // An offer to never correct a word made in another application ends with it.
   if (neverCorrect_ && neverCorrect_->activated(app ? std::optional<std::int32_t>(app->pid) : std::nullopt) && hud_) {
@@ -60,6 +59,12 @@ void AppDelegate::activated(const std::optional<RunningApplication>& activatedAp
   publishFrontmost();
   secureInput_.poll();
   refreshMenu();
+}
+
+void AppDelegate::track(const std::optional<RunningApplication>& app) {
+  tracker_.activated(app ? app->bundleID : std::nullopt, app ? std::optional<std::int32_t>(app->pid) : std::nullopt);
+  if (app && app->bundleID && !env_.bundleID.empty() && *app->bundleID == env_.bundleID) return;
+  frontIsDesktop_ = app && app->desktopPart;
 }
 
 void AppDelegate::woke() {

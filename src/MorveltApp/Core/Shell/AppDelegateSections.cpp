@@ -34,7 +34,8 @@ void appendRemedy(std::vector<MenuRow>& rows, const std::string& remedy) {
 std::vector<MenuRow> AppDelegate::exclusionSection() {
   std::vector<MenuRow> rows;
   const auto& front = tracker_.current;
-  if (!front || front->empty()) {
+  // A panel or the desktop's icons in front is no application either.
+  if (!front || front->empty() || frontIsDesktop_) {
     rows.push_back(MenuRow::info(localized("No application to apply a rule to")));
     return rows;
   }
@@ -80,7 +81,7 @@ std::optional<std::vector<std::uint8_t>> AppDelegate::applicationIcon(const std:
 
 void AppDelegate::toggleExclusion() {
   const auto& front = tracker_.current;
-  if (!front || front->empty()) return;
+  if (!front || front->empty() || frontIsDesktop_) return;
   const std::string id = *front;
   const bool corrected = ExclusionRow::toggle(profiles_, id);
   lastResult_ = corrected ? l10n::localizedFormat(textDomain, "correcting in %@", {appName(id)})

@@ -9,6 +9,7 @@
 
 #include "Platform/Base/SystemClock.h"
 #include "Platform/Linux/Desktop/ClientProcess.h"
+#include "Platform/Linux/Desktop/FrontWindow.h"
 #include "Platform/Linux/Desktop/WindowApplication.h"
 #include "Platform/Linux/X11/X11Connection.h"
 
@@ -25,6 +26,7 @@ LinuxFrontApplication::LinuxFrontApplication(Options options) : options_(std::mo
   netNameAtom_ = connection_->atom("_NET_WM_NAME");
   clientListAtom_ = connection_->atom("_NET_CLIENT_LIST");
   wmStateAtom_ = connection_->atom("WM_STATE");
+  wmCheckAtom_ = connection_->atom("_NET_SUPPORTING_WM_CHECK");
   const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
   xcb_change_window_attributes(connection_->get(), connection_->root(), XCB_CW_EVENT_MASK, &mask);
   front_ = resolveActive();
@@ -58,17 +60,37 @@ std::optional<RunningApplication> LinuxFrontApplication::resolveActive() {
   followingFocus_ = !window || *window == XCB_WINDOW_NONE;
   if (followingFocus_) {
     // No active window named: the keyboard's focus says which window the user types into.
-    if (auto focused = focusedClient()) return resolve(*focused);
+    if (auto focused = focusedClient()) return inFront(focused->window, focused->managed);
     return std::nullopt;
   }
   // What the id names is the window that exists now: a window manager may go on naming a
   // closed window (nothing is in front), and X gives a closed window's id to a window made
   // later, often another process's (that window is in front).
   if (!watchWindow(*window)) return std::nullopt;
-  return resolve(*window);
+  return inFront(*window, true);
 }
 
-std::optional<std::uint32_t> LinuxFrontApplication::focusedClient() {
+std::optional<RunningApplication> LinuxFrontApplication::inFront(std::uint32_t window, bool managed) {
+  RunningApplication app = resolve(window);
+  FrontWindow::Facts facts;
+  facts.managed = managed;
+  facts.desktopType = app.desktopPart;
+  // The check window names itself too: a property left behind by a window manager that quit
+  // names a window that is gone or another's.
+  const auto check = connection_->cardinal(connection_->root(), wmCheckAtom_);
+  facts.windowManagerRuns = check && *check != XCB_WINDOW_NONE && connection_->cardinal(*check, wmCheckAtom_) == check;
+  if (facts.windowManagerRuns) {
+    if (*check != wmCheck_) {
+      wmCheck_ = *check;
+      wmPID_ = ClientProcess::of(*connection_, *check, pidAtom_).value_or(-1);
+    }
+    facts.windowManagersOwn = window == wmCheck_ || (wmPID_ > 0 && app.pid == wmPID_);
+  }
+  if (FrontWindow::of(facts) == FrontWindow::Kind::none) return std::nullopt;
+  return app;
+}
+
+std::optional<LinuxFrontApplication::FocusedClient> LinuxFrontApplication::focusedClient() {
   xcb_connection_t* c = connection_->get();
   const auto focus = makeUniqueCPtr(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
   if (!focus || focus->focus == XCB_WINDOW_NONE || focus->focus == connection_->root()) return std::nullopt;
@@ -84,7 +106,7 @@ std::optional<std::uint32_t> LinuxFrontApplication::focusedClient() {
   // first window a window manager manages is the client; else the top-level window is.
   xcb_window_t topLevel = focused;
   for (xcb_window_t w = focused; w != XCB_WINDOW_NONE;) {
-    if (managed(w)) return w;
+    if (managed(w)) return FocusedClient{w, true};
     const auto tree = makeUniqueCPtr(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
     if (!tree) return std::nullopt;  // the window is gone
     if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE) break;
@@ -100,13 +122,13 @@ std::optional<std::uint32_t> LinuxFrontApplication::focusedClient() {
       if (!tree) continue;
       const xcb_window_t* children = xcb_query_tree_children(tree.get());
       for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-        if (managed(children[i])) return children[i];
+        if (managed(children[i])) return FocusedClient{children[i], true};
         next.push_back(children[i]);
       }
     }
     level = std::move(next);
   }
-  return topLevel;
+  return FocusedClient{topLevel, false};
 }
 
 bool LinuxFrontApplication::watchWindow(std::uint32_t window) {

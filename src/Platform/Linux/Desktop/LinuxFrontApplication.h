@@ -11,7 +11,10 @@
 // window with the core keyboard's focus is in front (for a focus that follows the pointer, the
 // window under it): its client window (the one that carries WM_STATE on the way up from the
 // focus, or inside the top-level window it is in), read again every `focusPollNS` while no
-// active window is named. Watched on its own thread and X connection.
+// active window is named. A window manager's own window (it gives one the focus when no
+// application has it) and, while a window manager runs, a window it does not manage are no
+// application: nothing is in front then (`FrontWindow`). Watched on its own thread and X
+// connection.
 
 #include <cstdint>
 #include <functional>
@@ -65,9 +68,16 @@ class LinuxFrontApplication final : public FrontApplication {
  private:
   void watch();
   std::optional<RunningApplication> resolveActive();
+  struct FocusedClient {
+    std::uint32_t window = 0;
+    bool managed = false;  // it carries WM_STATE (else it is the top-level window the focus is in)
+  };
   // The client window the core keyboard's focus is in (under the pointer for PointerRoot);
   // nothing for None or the root.
-  std::optional<std::uint32_t> focusedClient();
+  std::optional<FocusedClient> focusedClient();
+  // The application of a window in front, nothing when the window is no application's.
+  // Watcher's thread (and the constructor before it starts).
+  std::optional<RunningApplication> inFront(std::uint32_t window, bool managed);
   RunningApplication resolve(std::uint32_t window) const;
   void adopt(std::optional<RunningApplication> app);
   // Hears when the window in front is destroyed; false when no window has that id now.
@@ -82,6 +92,11 @@ class LinuxFrontApplication final : public FrontApplication {
   std::uint32_t netNameAtom_ = 0;
   std::uint32_t clientListAtom_ = 0;
   std::uint32_t wmStateAtom_ = 0;
+  std::uint32_t wmCheckAtom_ = 0;
+  // The window manager's check window as last read, and its process (-1 when unknown); the
+  // watcher's thread's, and the constructor's before it starts.
+  std::uint32_t wmCheck_ = 0;
+  std::int32_t wmPID_ = -1;
   // The front came from the keyboard's focus, no active window being named (watcher's thread,
   // and the constructor before it starts).
   bool followingFocus_ = false;

@@ -166,6 +166,29 @@ TEST(StatusMenuSections, TheProgramsOwnWindowIsNeverTheFrontApplication) {
   EXPECT_EQ(app->recentApps().ids(), std::vector<std::string>{"org.gnome.TextEditor"});
 }
 
+TEST(StatusMenuSections, APanelOrTheDesktopInFrontIsNoApplicationToSetARuleFor) {
+  ShellDesktop desktop;
+  RunningApplication panel = application("Xfce4-panel", 12, "Xfce4-panel");
+  panel.desktopPart = true;
+  desktop.front.activate(panel);
+  auto app = desktop.launch();
+  EXPECT_EQ(frontRows(desktop.views.status.menu), Titles{"No application to apply a rule to"});
+  const auto rebuilds = desktop.views.status.menus.size();
+  app->toggleExclusion();
+  EXPECT_EQ(desktop.views.status.menus.size(), rebuilds);
+  EXPECT_TRUE(app->profiles().overrides().empty());
+  // The program's own window changes nothing; an application's window brings its row.
+  desktop.front.activate(application("Morvelt", static_cast<std::int32_t>(::getpid()), "Morvelt"));
+  desktop.loop.runPending();
+  EXPECT_EQ(frontRows(desktop.views.status.menu), Titles{"No application to apply a rule to"});
+  desktop.front.activate(application("org.gnome.TextEditor", 10, "Gnome-text-editor"));
+  desktop.loop.runPending();
+  EXPECT_EQ(frontRows(desktop.views.status.menu), Titles{"Correct in “Text Editor”"});
+  desktop.front.activate(panel);
+  desktop.loop.runPending();
+  EXPECT_EQ(frontRows(desktop.views.status.menu), Titles{"No application to apply a rule to"});
+}
+
 TEST(StatusMenuSections, AnApplicationThatHidesItsCaretGetsTheNotice) {
   ShellDesktop desktop;
   desktop.front.activate(application("org.example.Tool", 11, "Tool"));

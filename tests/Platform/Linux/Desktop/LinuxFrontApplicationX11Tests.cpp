@@ -110,5 +110,27 @@ TEST_F(LinuxFrontApplicationX11, ADockInFrontIsToldAsPartOfTheDesktop) {
   }
 }
 
+// With no application window in front a window manager gives the keyboard's focus to a window
+// of its own (xfwm4 does): that is no application, and the menu must not offer
+// "Correct in “Xfwm4”". Nor once the last application's window is closed.
+TEST_F(LinuxFrontApplicationX11, AWindowManagersOwnWindowIsNoApplication) {
+  testing::TestDesktopOptions options;
+  options.useWindowManager(testing::WindowManagerKind::xfwm4);
+  auto started = TestDesktop::start(options);
+  ASSERT_TRUE(started) << started.error();
+  desktop_ = std::move(started.value());
+  LinuxFrontApplication front(LinuxFrontApplication::Options{desktop_->display(), {}, 150'000'000});
+  const auto named = [&] { return front.frontmost().value_or(RunningApplication{}).name; };
+  EXPECT_FALSE(eventually([&] { return front.frontmost().has_value(); }, 600ms)) << named();
+  auto xterm = desktop_->launch({"xterm", "-T", "first"});
+  ASSERT_TRUE(xterm) << xterm.error();
+  terminals_.push_back(xterm.value());
+  ASSERT_TRUE(eventually([&] { return front.frontmostPID() == xterm->pid; }, 20s)) << named();
+  testing::terminate(terminals_.back());
+  terminals_.clear();
+  EXPECT_TRUE(eventually([&] { return !front.frontmost().has_value(); }, 5s)) << named();
+  EXPECT_FALSE(eventually([&] { return front.frontmost().has_value(); }, 600ms)) << named();
+}
+
 }  // namespace
 }  // namespace morvelt::linux_desktop
