@@ -23,6 +23,7 @@
 #include "UiFixtures.h"
 #include "support/FileText.h"
 #include "support/TempFolder.h"
+#include "support/TinyLayout.h"
 
 namespace morvelt::ui {
 namespace {
@@ -388,6 +389,30 @@ TEST_F(SettingsWindow, OpensCentredOnTheScreen) {
   const QRect area = window.screen()->availableGeometry();
   EXPECT_LE((window.geometry().center() - area.center()).manhattanLength(), 4)
       << window.geometry().center().x() << "," << window.geometry().center().y();
+}
+
+// The window opens with the keyboard on the first control on screen, and Tab goes down the
+// pane from there: the layouts as listed ("English (US)" above "Russian", whose identifier sorts
+// first), then the modules.
+TEST_F(SettingsWindow, OpensWithTheFocusOnTheFirstControlOnScreen) {
+  SettingsScene scene;
+  scene.world.layouts.insert(scene.world.layouts.begin() + 1,
+                             morvelt::testing::tinyTable(std::string(layout::InputSourceID::russianPC), {{0, "ф"}}));
+  scene.world.installed.push_back({std::string(layout::InputSourceID::russianPC), "Russian", {}, true, true});
+  auto& window = scene.window();
+  ASSERT_EQ(window.currentTab(), app::SettingsTab::general);
+  window.present();
+  QApplication::setActiveWindow(&window);
+  settle();
+  const auto order = window.keyboardControls(app::SettingsTab::general);
+  ASSERT_GE(order.size(), 3u);
+  auto* focused = qobject_cast<QCheckBox*>(QApplication::focusWidget());
+  ASSERT_NE(focused, nullptr);
+  EXPECT_EQ(focused->text(), QStringLiteral("English (US)"));
+  EXPECT_EQ(focused, order.front());
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    EXPECT_LT(order[i - 1]->mapTo(&window, QPoint()).y(), order[i]->mapTo(&window, QPoint()).y()) << i;
+  }
 }
 
 TEST_F(SettingsWindow, TabWalksEveryControlOfATabInItsOrder) {

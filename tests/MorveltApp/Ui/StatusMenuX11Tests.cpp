@@ -134,7 +134,7 @@ TEST_F(StatusMenuX11Test, EverySectionInEnglishAndUkrainianWithItsSubmenus) {
   const Language languages[] = {
       {"en",
        {"Correct in “Text Editor”", "⚠︎ Correction is not working", "Pause for 15 min", "Show History…",
-        "Start the queue", "image 47 KB", "copied from Text Editor", "Clear History…", "Eagerness", "Exceptions (4)",
+        "Start the queue", "image 48 KB", "copied from Text Editor", "Clear History…", "Eagerness", "Exceptions (4)",
         "App Rules…", "Settings…"},
        "Eagerness",
        "Exceptions (4)",

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "MorveltApp/Core/Clipboard/ClipboardService.h"
+#include "MorveltApp/Core/Clipboard/ImageTitle.h"
 #include "MorveltApp/Core/Clipboard/RowTimeFormatter.h"
 #include "MorveltApp/Core/TextDomain.h"
 #include "Platform/Base/Localization.h"
@@ -37,8 +38,7 @@ std::string ClipboardService::rowTitle(const clip::ClipItemRow& row) {
   }
   if (row.previewText && !row.previewText->empty()) return *row.previewText;
   switch (row.kind) {
-    case clip::ClipKind::image:
-      return l10n::localizedFormat(textDomain, "image %lld KB", {static_cast<long long>(row.byteSize / 1024)});
+    case clip::ClipKind::image: return ImageTitle::of(row.byteSize);
     case clip::ClipKind::fileURL: return l10n::localized(textDomain, "a file");
     case clip::ClipKind::color: return l10n::localized(textDomain, "a colour");
     case clip::ClipKind::filePromise: return l10n::localized(textDomain, "a promised file — no longer available");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "MorveltApp/Core/Clipboard/ImageTitle.h"
 #include "MorveltApp/Core/History/PanelModel.h"
 #include "MorveltApp/Core/TextDomain.h"
 #include "Platform/Base/Localization.h"
@@ -116,8 +117,7 @@ std::string ClipMenuItems::title(const clip::ClipItemRow& item) {
   }
   if (item.previewText && !item.previewText->empty()) return *item.previewText;
   switch (item.kind) {
-    case clip::ClipKind::image:
-      return l10n::localizedFormat(textDomain, "image %lld KB", {static_cast<long long>(item.byteSize / 1024)});
+    case clip::ClipKind::image: return ImageTitle::of(item.byteSize);
     case clip::ClipKind::fileURL: return l10n::localized(textDomain, "a file");
     case clip::ClipKind::color: return l10n::localized(textDomain, "a colour");
     case clip::ClipKind::filePromise: return l10n::localized(textDomain, "a promised file");

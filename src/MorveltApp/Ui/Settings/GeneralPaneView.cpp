@@ -1,6 +1,7 @@
 #include "MorveltApp/Ui/Settings/GeneralPaneView.h"
 
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "LayoutXkb/XkbLayoutName.h"
 #include "MorveltApp/Core/TextDomain.h"
@@ -40,7 +41,7 @@ GeneralPaneView::GeneralPaneView(app::GeneralPane& pane, QWidget* parent) : QWid
       const bool shown = pane_.toggleLayout(id, on);
       if (shown != box->isChecked()) box->setChecked(shown);
     });
-    layoutBoxes_[row.sourceID] = box;
+    layoutBoxes_.emplace_back(row.sourceID, box);
     layouts->addWidget(box);
   }
   if (rows.empty()) layouts->addWidget(PaneStyle::note(localized("no modelled layouts"), false, this));
@@ -57,7 +58,7 @@ GeneralPaneView::GeneralPaneView(app::GeneralPane& pane, QWidget* parent) : QWid
     auto* box = new QCheckBox(localized(title), this);
     connect(box, &QCheckBox::clicked, this,
             [this, module = module](bool on) { showModules(pane_.toggleModule(module, on)); });
-    moduleBoxes_[module.rawValue] = box;
+    moduleBoxes_.emplace_back(module.rawValue, box);
     modules->addWidget(box);
   }
   showModules(pane_.modules());
@@ -92,19 +93,21 @@ void GeneralPaneView::showLogin(const app::GeneralPane::Login& login) {
 
 std::vector<QWidget*> GeneralPaneView::keyboardOrder() const {
   std::vector<QWidget*> order;
-  for (const auto& [id, box] : layoutBoxes_) order.push_back(box);  // the map is in identifier order
+  for (const auto& [id, box] : layoutBoxes_) order.push_back(box);
   for (const auto& [bit, box] : moduleBoxes_) order.push_back(box);
   order.push_back(loginBox_);
   return order;
 }
 
 QCheckBox* GeneralPaneView::layoutBox(const std::string& sourceID) const {
-  const auto it = layoutBoxes_.find(sourceID);
+  const auto it = std::find_if(layoutBoxes_.begin(), layoutBoxes_.end(),
+                               [&](const auto& entry) { return entry.first == sourceID; });
   return it == layoutBoxes_.end() ? nullptr : it->second;
 }
 
 QCheckBox* GeneralPaneView::moduleBox(ModuleChoice module) const {
-  const auto it = moduleBoxes_.find(module.rawValue);
+  const auto it = std::find_if(moduleBoxes_.begin(), moduleBoxes_.end(),
+                               [&](const auto& entry) { return entry.first == module.rawValue; });
   return it == moduleBoxes_.end() ? nullptr : it->second;
 }
 

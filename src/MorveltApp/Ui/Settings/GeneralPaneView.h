@@ -2,8 +2,8 @@
 // The General tab: the modelled layouts, the two modules and launch at login, each change
 // stored at once through the General pane.
 
-#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QCheckBox>
@@ -18,8 +18,9 @@ class GeneralPaneView final : public QWidget {
  public:
   GeneralPaneView(app::GeneralPane& pane, QWidget* parent = nullptr);
 
-  // The controls that take the keyboard focus, in Tab order: the layouts in ascending order of
-  // identifier, then the modules, then "Open at login".
+  // The controls that take the keyboard focus, in Tab order: the layouts as the pane lists
+  // them, then the modules, then "Open at login" (the order on screen: the window opens on the
+  // first).
   [[nodiscard]] std::vector<QWidget*> keyboardOrder() const;
   [[nodiscard]] QCheckBox* layoutBox(const std::string& sourceID) const;
   [[nodiscard]] QCheckBox* moduleBox(app::ModuleChoice module) const;
@@ -31,8 +32,9 @@ class GeneralPaneView final : public QWidget {
   void showLogin(const app::GeneralPane::Login& login);
 
   app::GeneralPane& pane_;
-  std::map<std::string, QCheckBox*> layoutBoxes_;
-  std::map<std::int64_t, QCheckBox*> moduleBoxes_;
+  // In the order on screen.
+  std::vector<std::pair<std::string, QCheckBox*>> layoutBoxes_;
+  std::vector<std::pair<std::int64_t, QCheckBox*>> moduleBoxes_;
   QCheckBox* loginBox_ = nullptr;
   QLabel* loginNote_ = nullptr;
 };

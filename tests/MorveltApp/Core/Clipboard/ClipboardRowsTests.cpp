@@ -43,7 +43,9 @@ TEST(ClipboardRows, Titles) {
       {"redacted without one", redacted(std::nullopt), "blocked — looks like a secret",
        "заблоковано — схоже на секрет"},
       {"a preview, as stored", row(ClipKind::html, "  Release notes"), "  Release notes", "  Release notes"},
-      {"an empty preview falls to the kind", row(ClipKind::image, "", 5000), "image 4 KB", "зображення 4 КБ"},
+      {"an empty preview falls to the kind", row(ClipKind::image, "", 5000), "image 5 KB", "зображення 5 КБ"},
+      // A 64×64 icon is no "0 KB".
+      {"an image under a kilobyte", row(ClipKind::image, std::nullopt, 313), "image 313 B", "зображення 313 Б"},
       {"a file", row(ClipKind::fileURL, std::nullopt, 90), "a file", "файл"},
       {"a colour", row(ClipKind::color, std::nullopt, 12), "a colour", "колір"},
       {"a promised file", row(ClipKind::filePromise, std::nullopt), "a promised file — no longer available",
@@ -266,7 +268,7 @@ TEST_F(ClipboardServiceTest, PanelPagesRowsAndTheirPictures) {
   const PanelRow& image = first->rows[0];
   EXPECT_EQ(image.id, picture);
   EXPECT_TRUE(image.hasThumbnail);
-  EXPECT_EQ(image.title, "image 0 KB");
+  EXPECT_EQ(image.title, "image 1 B");
   EXPECT_EQ(image.sourceBundleID(), kEditor.bundleID);
   EXPECT_EQ(image.sourceName(), kEditor.name);
   EXPECT_FALSE(image.time.empty());

@@ -43,8 +43,10 @@ TEST(ClipMenuItems, TitlesSayWhatAnItemIsAndHowBig) {
   blockedWithReason.redactionReason = "an API key";
   const Case cases[] = {
       {"preview as it is", item(ClipKind::text, "  two  spaces "), "  two  spaces "},
-      {"image of 2047 bytes", item(ClipKind::image, std::nullopt, 2047), "image 1 KB"},
-      {"image of 1023 bytes", item(ClipKind::image, std::nullopt, 1023), "image 0 KB"},
+      // Never less than the image is: bytes under a kilobyte, kilobytes rounded up.
+      {"image of 2047 bytes", item(ClipKind::image, std::nullopt, 2047), "image 2 KB"},
+      {"image of 1024 bytes", item(ClipKind::image, std::nullopt, 1024), "image 1 KB"},
+      {"image of 1023 bytes", item(ClipKind::image, std::nullopt, 1023), "image 1023 B"},
       {"text without a preview", item(ClipKind::text, "", 12), "text, 12 B"},
       {"html without a preview", item(ClipKind::html, std::nullopt, 2048), "html, 2048 B"},
       {"a file", item(ClipKind::fileURL, std::nullopt, 9), "a file"},
@@ -152,7 +154,7 @@ TEST(ClipMenuItems, EachRowPastesAndItsSubmenuHoldsTheAlternates) {
             (std::vector<std::string>{"Paste", "View in Full…", "Search: " + repeated("t", 33) + "…",
                                       "Delete: " + repeated("t", 33) + "…"}));
   // An image cannot go to the web search.
-  EXPECT_EQ(titles(rows[1].submenu), (std::vector<std::string>{"Paste", "View in Full…", "Delete: image 4 KB"}));
+  EXPECT_EQ(titles(rows[1].submenu), (std::vector<std::string>{"Paste", "View in Full…", "Delete: image 5 KB"}));
   EXPECT_EQ(rows[1].trailing, "2 min");
   EXPECT_TRUE(rows[1].toolTip.empty());
   rows[0].action();
