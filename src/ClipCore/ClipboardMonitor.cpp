@@ -77,6 +77,10 @@ void ClipboardMonitor::start() {
     std::lock_guard lock(timerMutex_);
     if (timerRunning_) return;
     timerRunning_ = true;
+    {
+      std::lock_guard state(mutex_);
+      dropped_.reset();
+    }
     timerStop_ = false;
     timerSuspended_ = false;
     timerRescheduled_ = false;
@@ -354,6 +358,20 @@ bool ClipboardMonitor::offered(std::int64_t changeCount) const {
   return true;
 }
 
+bool ClipboardMonitor::seenEmptied(std::int64_t changeCount) {
+  std::optional<ExpectedWrite> expected;
+  {
+    std::lock_guard lock(mutex_);
+    if (changeCount == lastSeen_ || offered(changeCount)) return false;
+    lastSeen_ = changeCount;
+    emptyRetries_ = 0;
+    if (retrying_ == changeCount) retrying_.reset();
+    expected = expected_;
+  }
+  noteExamined(changeCount, expected);
+  return true;
+}
+
 void ClipboardMonitor::noteExamined(std::int64_t changeCount, const std::optional<ExpectedWrite>& expected) {
   std::int64_t missed = 0;
   std::optional<std::int64_t> longest;
@@ -398,7 +416,12 @@ void ClipboardMonitor::reportGone(std::int64_t missed, std::optional<std::int64_
   log(std::move(record));
 }
 
-void ClipboardMonitor::reportDropped() {
+void ClipboardMonitor::reportDropped(std::int64_t changeCount) {
+  {
+    std::lock_guard lock(mutex_);
+    if (dropped_ == changeCount) return;
+    dropped_ = changeCount;
+  }
   ClipLogRecord record;
   record.event = "clipboard.dropped";
   record.fields.emplace_back("reason", "stopped");
@@ -468,6 +491,7 @@ CaptureDecision ClipboardMonitor::read(bool userInitiated) {
   }
   const std::int64_t count = pasteboard_.changeCount();
   const PasteboardItemList items = pasteboard_.items();
+  if (items.empty() && seenEmptied(count)) return CaptureDecision::idle();
   Window window;
   CaptureTick::Input input;
   {
@@ -494,7 +518,7 @@ CaptureDecision ClipboardMonitor::read(bool userInitiated) {
         std::lock_guard lock(mutex_);
         if (lastTickAt_ == window.end) lastTickAt_ = window.start;
       }
-      if (*interrupted_ > 0) reportDropped();
+      if (*interrupted_ > 0) reportDropped(count);
       return CaptureDecision::idle();
     }
     if (const auto& described = ownership.owner; described && described->applicationID) {
@@ -612,7 +636,7 @@ std::optional<CapturedContent> ClipboardMonitor::readCapture(const PasteboardIte
   // The monitor stops and cut the read short: the change is not finished, and a later start
   // reads it again.
   if (!content && *interrupted_ > 0 && pasteboard_.lastReadFailure() == PasteboardReadFailure::interrupted) {
-    reportDropped();
+    reportDropped(at);
     return std::nullopt;
   }
   // The owner went while it was read (its transfers stop then): nothing could be read of it,

@@ -14,8 +14,9 @@
 // take it. Such a change is counted and logged ("clipboard.ownerGone": how many, and how long
 // the longest of them held the clipboard), never its content: whether no tick read it (ticks
 // that piled up), it went while it was read, or before a retry of an empty listing could find
-// its contents. A change that left the clipboard empty (its owner went: the notice tells) took
-// no copy with it and is not counted. Every other change that ends without a stored item is logged with its reason
+// its contents. A change that left the clipboard empty (its owner went or emptied it: the notice
+// tells) took no copy with it: it is not counted, and read empty it is no copy that a rule could
+// refuse or that is logged. Every other change that ends without a stored item is logged with its reason
 // too ("clipboard.refused": a rule, nothing offered or worth storing, nothing read of what was
 // offered, too large), so that no copy goes without a word. A tick reads the change's contents
 // before any other work of its own: the source application's names are looked up only once the
@@ -189,8 +190,14 @@ class ClipboardMonitor {
   void reportGone(std::int64_t missed, std::optional<std::int64_t> longestHeldMs);
   // A change whose owner went while it was read.
   void reportGoneWhileRead(std::int64_t changeCount);
-  // A change whose reading the stop cut short.
-  void reportDropped();
+  // A change the notice tells left the clipboard empty (its owner went or emptied it), read
+  // with nothing listed: no copy, so no rule refuses it (a password manager that empties the
+  // clipboard it filled is no second refusal) and nothing is read again or logged for it; the
+  // change is seen. False for any other change. Under the tick lock.
+  bool seenEmptied(std::int64_t changeCount);
+  // A change whose reading the stop cut short: said once for the change, however many ticks the
+  // stop cuts short before it is read again.
+  void reportDropped(std::int64_t changeCount);
   // How long a change held the clipboard, from the notices of it and of the next one.
   std::optional<std::int64_t> heldMs(std::int64_t changeCount) const;
 
@@ -224,6 +231,8 @@ class ClipboardMonitor {
   // A change read with nothing listed that the next ticks try again; gone unread when a newer
   // change comes first.
   std::optional<std::int64_t> retrying_;
+  // The change last said dropped since the last start.
+  std::optional<std::int64_t> dropped_;
   struct Notice {
     std::int64_t changeCount = 0;
     std::chrono::steady_clock::time_point at;

@@ -349,6 +349,48 @@ TEST_F(Monitor, StoppingEndsAReadThatWouldNotEndAndDropsTheCopy) {
   monitor->stop();
 }
 
+// A stop, or an owner's interruption before it, may cut short several ticks of one copy (the
+// poll queues one while the first reads): the copy is said dropped once, and read once reads
+// are let be.
+TEST_F(Monitor, ACopyCutShortByTicksInARowIsDroppedOnce) {
+  struct Case {
+    const char* name;
+    bool ownerPending;  // the owner is not told yet: the tick waits for it
+  };
+  for (const Case c : {Case{"its reading cut short", false}, Case{"its owner not told yet", true}}) {
+    SCOPED_TRACE(c.name);
+    logged.clear();
+    board.setOwner(std::nullopt, c.ownerPending);
+    copy(std::string("being read as the program quits, ") + c.name);
+    {
+      const Registration cut = monitor->interruptReading();
+      for (int i = 0; i < 3; ++i) monitor->tick(false);
+    }
+    EXPECT_EQ(logged, std::vector<std::string>{"clipboard.dropped reason=stopped"});
+    board.setOwner(std::nullopt, false);
+    EXPECT_EQ(monitor->tick(false), CaptureDecision::capture());
+    ASSERT_EQ(drain().at(0).kind, Event::Case::captured);
+  }
+}
+
+// A password manager empties the clipboard it filled (after a while, or as it locks) while it is
+// still in front: that is no second copy to refuse, and nothing more is logged of it.
+TEST_F(Monitor, AnEmptiedClipboardIsNoCopyToRefuse) {
+  source = from("org.keepassxc.KeePassXC");
+  monitor->setSourcePresence([](const RunningAppRef&) { return true; });
+  monitor->setThrottle(ThrottleTier::thermal);  // the notices, not the poll, start the ticks
+  monitor->start();
+  copy("a password");
+  ASSERT_TRUE(morvelt::testing::eventually([&] { return monitor->lastSeenChangeCount() == board.changeCount(); }));
+  const auto emptied = board.declare({});
+  ASSERT_TRUE(morvelt::testing::eventually([&] { return monitor->lastSeenChangeCount() == emptied; }));
+  monitor->stop();
+  EXPECT_EQ(drain(), std::vector<Event>{Event::rejected(GateVerdict::abortDeniedApp("org.keepassxc.KeePassXC"))});
+  std::lock_guard lock(loggedMutex);
+  EXPECT_EQ(logged, std::vector<std::string>{"clipboard.refused reason=abortDeniedApp pid=10"});
+  EXPECT_EQ(monitor->counts().missed, 0);
+}
+
 TEST_F(Monitor, AChangeWhileReadingIsLeftForTheNextTick) {
   const auto first = copy("the text being read");
   bool changed = false;
