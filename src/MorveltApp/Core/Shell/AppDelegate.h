@@ -702,8 +702,11 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   void firstRunAnswered();
   [[nodiscard]] bool firstRunPending();
   // Opens the rules database again and reloads what it holds (after the keyring was unlocked
-  // or a new history started); nothing while the engine chain runs or an opening is under way.
+  // or a new history started). Asked for while the engine chain runs or an opening is under way
+  // (either read the keyring as it was before), it comes once they are done.
   void reopenRules();
+  // The engine chain is done: a reopening asked for meanwhile comes now.
+  void engineChainSettled();
   // Listens for the keyring's unlock exactly while something waits for it.
   void followKeyringLock();
   [[nodiscard]] std::optional<std::vector<std::uint8_t>> applicationIcon(const std::string& bundleID);
@@ -788,6 +791,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   std::function<void()> afterTransforms_;
   std::function<void()> afterSnippets_;
   bool engineSettled_ = false;
+  // A reopening of the rules asked for while it could not start (a keyring unlocked before the
+  // engine chain settled).
+  bool rulesReopenWanted_ = false;
   bool launched_ = false;
   bool terminated_ = false;
 

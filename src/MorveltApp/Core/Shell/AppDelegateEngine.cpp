@@ -381,7 +381,7 @@ void AppDelegate::settleLibrariesWithoutStore() {
     auto app = self.lock();
     if (!app) return;
     app->loadLibraries([self] {
-      if (auto again = self.lock()) again->engineSettled_ = true;
+      if (auto again = self.lock()) again->engineChainSettled();
     });
   });
 }
@@ -393,7 +393,7 @@ void AppDelegate::rebuildLayouts() {
       if (!app) return;
       app->adopt(snapshot);
       app->startLayoutObserver();
-      app->engineSettled_ = true;
+      app->engineChainSettled();
     });
   });
 }

@@ -150,9 +150,24 @@ void AppDelegate::startNewHistory() {
 
 // MARK: The rules database again
 
+void AppDelegate::engineChainSettled() {
+  engineSettled_ = true;
+  if (rulesReopenWanted_) reopenRules();
+}
+
 void AppDelegate::reopenRules() {
-  // The engine chain opens it the first time; a second opening waits for the first.
-  if (!engineSettled_ || rulesReopening_ || rules_) return;
+  if (rules_) {
+    rulesReopenWanted_ = false;
+    return;
+  }
+  // The engine chain opens it the first time, and an opening under way may have read the
+  // keyring before it was unlocked: this one waits for them, and is not lost (no second unlock
+  // comes to ask again).
+  if (!engineSettled_ || rulesReopening_) {
+    rulesReopenWanted_ = true;
+    return;
+  }
+  rulesReopenWanted_ = false;
   rulesReopening_ = true;
   auto self = weak();
   auto then = [self](void (AppDelegate::*step)(std::function<void()>), std::function<void()> next) {
@@ -163,6 +178,7 @@ void AppDelegate::reopenRules() {
   auto done = [self] {
     if (auto app = self.lock()) {
       app->rulesReopening_ = false;
+      if (app->rulesReopenWanted_) app->reopenRules();
       app->refreshMenu();
     }
   };

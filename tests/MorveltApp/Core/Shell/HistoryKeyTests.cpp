@@ -198,6 +198,24 @@ TEST(HistoryKey, TheMenuSaysOnceThatTheKeyringIsLockedAndNoMoreOnceSomeoneUnlock
   EXPECT_EQ(d.desktop.keychain.unlockObservers(), 0u);
 }
 
+// The keyring unlocked while the engine chain still runs (the rules found it locked, the layouts
+// not built yet): the unlock is kept, and the rules open once the chain is done, without the
+// keyring prompting and without the menu being opened.
+TEST(HistoryKey, AnUnlockBeforeTheEngineChainSettledOpensTheRulesOnceItHas) {
+  KeyDesktop d;
+  d.lockKeyring();
+  auto app = d.desktop.make();
+  app->applicationDidFinishLaunching();
+  ASSERT_TRUE(d.desktop.runUntil([&] { return app->rulesKeyTrouble() == KeyTrouble::locked; }));
+  ASSERT_FALSE(app->engineSettled()) << "the chain settled before the moment this test is about";
+  d.unlockElsewhere();
+  ASSERT_TRUE(d.desktop.settle(app));
+  EXPECT_TRUE(d.desktop.runUntil([&] { return app->hasRulesStore() && !app->rulesReopening(); }));
+  EXPECT_EQ(app->rulesKeyTrouble(), KeyTrouble::none);
+  EXPECT_EQ(d.desktop.keychain.promptRequests(), 0);
+  EXPECT_EQ(keyringRows(d.desktop.views.status.menu), std::vector<std::string>{});
+}
+
 // The App Rules window open while the history waits says its "Keep copied text" rules cannot be
 // changed; once the history runs it lets them be changed, without the window being activated.
 TEST(HistoryKey, AnOpenAppRulesWindowFollowsTheHistoryAsItStarts) {
