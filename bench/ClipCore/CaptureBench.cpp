@@ -1,6 +1,6 @@
 // Speed of capture and paste-back: copy to "captured" event at the normal poll, the cost of an
-// idle poll tick, paste-back to the posted key without a modifier wait, and a large image to
-// PNG and thumbnail. Runs in a throw-away data folder over the in-memory pasteboard.
+// idle poll tick, paste-back to the posted key without a modifier wait, a paste queue into an
+// application whose accessibility answers slowly, and a large image to PNG and thumbnail. Runs in a throw-away data folder over the in-memory pasteboard.
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +26,8 @@
 #include "ClipCore/ClipboardMonitor.h"
 #include "ClipCore/ImagePipeline.h"
 #include "ClipCore/PasteBackService.h"
+#include "Platform/Accessibility/InMemoryAccessibilityReader.h"
+#include "Platform/Accessibility/TerminalCheck.h"
 #include "Platform/Clipboard/InMemoryPasteboard.h"
 #include "Platform/Linux/Clipboard/LinuxPasteboard.h"
 #include "support/TempFolder.h"
@@ -188,6 +190,57 @@ void BM_PasteBackToKey(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PasteBackToKey)->Unit(benchmark::kMillisecond);
+
+// A paste queue of five items into an application whose accessibility answers each request in
+// 20 ms, the terminal check on (as on the desktop): every paste asks the element in focus, its
+// role only once while that element keeps the focus. Counter: the bus's requests per paste.
+void BM_PasteQueueIntoASlowAccessibleApplication(benchmark::State& state) {
+  Store s;
+  InMemoryPasteboard board;
+  Monitor m(board, *s.store);
+  std::vector<std::string> queue;
+  for (int i = 0; i < 5; ++i) {
+    const std::string text = sentence(i);
+    queue.push_back(s.store
+                        ->insert(CapturedContent(ClipKind::text,
+                                                 {{"public.utf8-plain-text", 0, Bytes(text.begin(), text.end())}},
+                                                 text),
+                                 editor(0, 0), 1'700'000'000'000 + i)
+                        .id());
+  }
+  InMemoryAccessibilityReader reader;
+  reader.addField("document", 42, "", {}).desktopRole = "text";
+  reader.focusedByApp = {{42, "document"}};
+  reader.beforeAnswer = [](InMemoryAccessibilityReader::Request) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  };
+  InMemoryKeyPosting poster;
+  const RunningAppRef target{"org.gnome.TextEditor", "Text Editor", 42};
+  InMemoryAppActivator activator(target);
+  PasteBackService::Facilities facilities;
+  facilities.accessibility = [](bool) { return true; };
+  facilities.canPostEvents = [] { return true; };
+  facilities.secureInput = [] { return false; };
+  facilities.modifiers = [] { return std::uint64_t{0}; };
+  auto resolver = std::make_shared<PasteKeyResolver>(
+      std::make_shared<ApplicationPasteTable>(TerminalCheck::reading(reader, 0.25f)),
+      [](std::string_view c) -> std::optional<std::uint16_t> {
+        if (c == "v") return 9;
+        return std::nullopt;
+      });
+  PasteBackService service(*s.store, m.monitor, board, poster, activator, nullptr, resolver, "com.morvelt.app",
+                           facilities);
+  std::int64_t pastes = 0;
+  for (auto _ : state) {
+    for (const auto& id : queue) {
+      if (!service.paste(id, target, false).isPasted()) state.SkipWithError("not pasted");
+      ++pastes;
+    }
+  }
+  state.counters["busRequestsPerPaste"] =
+      static_cast<double>(reader.totalRequests()) / static_cast<double>(std::max<std::int64_t>(pastes, 1));
+}
+BENCHMARK(BM_PasteQueueIntoASlowAccessibleApplication)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 Bytes photo(const char* format) {
   // A smooth picture with some texture, like a photograph compresses.

@@ -1,8 +1,10 @@
 #include "Platform/Accessibility/TerminalCheck.h"
 
+#include <memory>
 #include <utility>
 
 #include "Platform/Accessibility/AccessibilityReader.h"
+#include "Platform/Accessibility/FocusedRoles.h"
 #include "Platform/Session/ProcessNames.h"
 #include "Platform/Session/TerminalApplications.h"
 
@@ -12,15 +14,10 @@ TerminalCheck::TerminalCheck(FocusedRole focusedRole, ProcessNamesOf processName
     : focusedRole_(std::move(focusedRole)), processNames_(std::move(processNames)) {}
 
 TerminalCheck TerminalCheck::reading(AccessibilityReader& reader, float timeout) {
-  return TerminalCheck(
-      [&reader, timeout](std::int32_t pid) -> std::optional<std::string> {
-        const auto element = reader.focusedElement(pid, timeout);
-        if (!element) return std::nullopt;
-        auto role = reader.desktopRole(element.value(), timeout);
-        if (!role) return std::nullopt;
-        return std::move(role).value();
-      },
-      [](std::int32_t pid) { return ProcessNames::of(pid); });
+  // Shared by every copy of the check.
+  auto roles = std::make_shared<FocusedRoles>(reader, timeout);
+  return TerminalCheck([roles](std::int32_t pid) { return roles->of(pid); },
+                       [](std::int32_t pid) { return ProcessNames::of(pid); });
 }
 
 std::vector<std::string> TerminalCheck::processNames(std::int32_t pid) const {

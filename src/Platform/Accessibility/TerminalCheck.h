@@ -36,7 +36,8 @@ class TerminalCheck {
   // Without `focusedRole` no role is asked for; without `processNames` processes go unnamed.
   explicit TerminalCheck(FocusedRole focusedRole = {}, ProcessNamesOf processNames = {});
   // The desktop's: roles read through `reader` (each request at most `timeout` seconds; the
-  // reader must outlive the check), processes named from /proc.
+  // reader must outlive the check), an element's role once while it keeps the focus
+  // (`FocusedRoles`, shared by the check's copies), processes named from /proc.
   [[nodiscard]] static TerminalCheck reading(AccessibilityReader& reader, float timeout);
 
   // The application's id (when known) and process (0 for none); the focused element's role is

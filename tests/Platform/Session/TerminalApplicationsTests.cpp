@@ -116,6 +116,52 @@ TEST(TerminalCheck, KnowsATerminalByItsNamesElseByItsScreensRole) {
   EXPECT_FALSE(TerminalCheck().isTerminal("myterm", 3));
 }
 
+// The desktop's check asks the focused element every time (the focus moves, within an
+// application too), its role once while that element keeps the focus; a role that could not be
+// read is asked again.
+TEST(TerminalCheck, TheRoleOfAnElementIsAskedOnceWhileItKeepsTheFocus) {
+  using Request = InMemoryAccessibilityReader::Request;
+  InMemoryAccessibilityReader reader;
+  reader.addField("document", 5, "", {}).desktopRole = "text";
+  reader.addField("pane", 5, "", {}, "AXUnknown").desktopRole = "terminal";
+  reader.addField("other", 6, "", {}).desktopRole = "entry";
+  reader.focusedByApp = {{5, "document"}, {6, "other"}};
+  const TerminalCheck desktop = TerminalCheck::reading(reader, 0.25f);
+  const TerminalCheck copy = desktop;  // the application's copies share what is known
+  using A = TerminalCheck::Answer;
+  struct Step {
+    const char* name;
+    std::int32_t pid;
+    const char* focus;  // the element in focus in pid 5 before the question
+    A answer;
+    int roles;  // the roles asked so far
+  };
+  const Step steps[] = {
+      {"the editor's document", 5, "document", A::no, 1},
+      {"the same element again", 5, "document", A::no, 1},
+      {"another process", 6, "document", A::no, 2},
+      {"the focus moved to the editor's terminal pane", 5, "pane", A::focusedRole, 3},
+      {"the pane again", 5, "pane", A::focusedRole, 3},
+      {"back to the document", 5, "document", A::no, 4},
+  };
+  int questions = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    reader.focusedByApp[5] = step.focus;
+    EXPECT_EQ((questions % 2 == 0 ? desktop : copy).ask("kate", step.pid), step.answer);
+    ++questions;
+    EXPECT_EQ(reader.requests(Request::focusedElement), questions);
+    EXPECT_EQ(reader.requests(Request::role), step.roles);
+  }
+  // A role the bus did not answer is nothing known, and asked again.
+  reader.focusedByApp[6] = "unanswered";
+  reader.addField("unanswered", 6, "", {}).desktopRole = "terminal";
+  reader.errors[Request::role] = AXError::cannotComplete;
+  EXPECT_EQ(desktop.ask("myterm", 6), A::no);
+  reader.errors.clear();
+  EXPECT_EQ(desktop.ask("myterm", 6), A::focusedRole);
+}
+
 TEST(ProcessNames, AProcessIsNamedByItsExecutableAndCommand) {
   const auto names = ProcessNames::of(static_cast<std::int32_t>(::getpid()));
   ASSERT_GE(names.size(), 3u);

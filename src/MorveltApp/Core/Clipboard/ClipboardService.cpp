@@ -557,6 +557,14 @@ std::string chordFor(clip::PasteKeyResolver& resolver, const std::optional<clip:
   return PasteChord::display(resolver.resolve(target ? target->bundleID : std::nullopt, target ? target->pid : 0));
 }
 
+// The chord the message of a paste that did not go through names: the key the paste resolved,
+// not asked of the target again (the role of its focused element among it).
+std::string chordAfter(const clip::PasteOutcome& outcome, clip::PasteKeyResolver& resolver,
+                       const std::optional<clip::RunningAppRef>& target) {
+  if (outcome.isPasted()) return {};
+  return outcome.key ? PasteChord::display(*outcome.key) : chordFor(resolver, target);
+}
+
 }  // namespace
 
 std::string ClipboardService::degradedText(clip::PasteDegradeReason reason, const std::string& chord) {
@@ -585,7 +593,7 @@ void ClipboardService::paste(const std::string& itemID, bool plainText,
   const auto target = m->pasteBack->captureTarget();
   pasteQueue_.async([this, m, itemID, plainText, target, reply] {
     const clip::PasteOutcome outcome = m->pasteBack->paste(itemID, target, plainText);
-    const std::string chord = outcome.isPasted() ? std::string() : chordFor(*m->resolver, target);
+    const std::string chord = chordAfter(outcome, *m->resolver, target);
     toMain([this, outcome, chord, reply] {
       finishPaste(outcome, chord);
       refresh([reply, outcome] {
@@ -605,7 +613,7 @@ void ClipboardService::pasteReportingTarget(const std::string& text, Reply<std::
   const auto target = m->pasteBack->captureTarget();
   pasteQueue_.async([this, m, text, target, reply] {
     const clip::PasteOutcome outcome = m->pasteBack->paste(std::string_view(text), target);
-    const std::string chord = outcome.isPasted() ? std::string() : chordFor(*m->resolver, target);
+    const std::string chord = chordAfter(outcome, *m->resolver, target);
     toMain([this, outcome, chord, target, reply] {
       finishPaste(outcome, chord);
       if (reply) reply(PasteReport{outcome, target});

@@ -93,7 +93,7 @@ class ClipboardServiceTest : public ::testing::Test {
     e.supportDirectory = folder();
     e.appBuild = "test";
     e.deviceName = "Test computer";
-    e.hostMenu = std::make_shared<clip::ApplicationPasteTable>(TerminalCheck({}, [](std::int32_t pid) {
+    e.hostMenu = std::make_shared<clip::ApplicationPasteTable>(TerminalCheck(focusedRole, [](std::int32_t pid) {
       return pid == kTerminal.pid ? std::vector<std::string>{"gnome-terminal-server"}
                                   : std::vector<std::string>{"editor"};
     }));
@@ -197,6 +197,9 @@ class ClipboardServiceTest : public ::testing::Test {
   InMemoryAppIcon icons;
   std::shared_ptr<clip::InMemoryKeychain> keychain = std::make_shared<clip::InMemoryKeychain>();
   std::shared_ptr<ClipboardService> service;
+  // The role of the element in focus in a process, for the terminal check (none asked when
+  // empty); a service made after it is set asks it.
+  TerminalCheck::FocusedRole focusedRole;
   int changes = 0;
   std::vector<std::string> copied;
   std::vector<std::string> deleted;

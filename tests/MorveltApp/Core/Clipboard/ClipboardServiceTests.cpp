@@ -331,6 +331,25 @@ TEST_F(ClipboardServiceTest, PastesIntoTheApplicationInFrontAndNamesTheKeyWhenIt
   EXPECT_EQ(report->target->pid, kTerminal.pid);
 }
 
+// A paste that stops after its key was looked up names that key: the target's focused element
+// is not asked for again for the message (on a slow accessibility bus, each question waits).
+TEST_F(ClipboardServiceTest, APasteThatStopsNamesTheKeyItLookedUpWithoutAskingAgain) {
+  std::atomic<int> asked{0};
+  focusedRole = [&](std::int32_t) -> std::optional<std::string> {
+    ++asked;
+    return "terminal";
+  };
+  service = makeService();
+  start();
+  const std::string id = copyText("paste me");
+  secure.set(true);
+  const auto degraded =
+      answer<std::optional<clip::PasteOutcome>>([&](auto reply) { service->paste(id, false, reply); });
+  ASSERT_TRUE(degraded && degraded->key);
+  EXPECT_EQ(service->lastEvent(), "A password field is active — copied, press Ctrl+Shift+V");
+  EXPECT_EQ(asked.load(), 1);
+}
+
 TEST_F(ClipboardServiceTest, CopyOnlySaysCopiedOnlyWhenTheClipboardTookIt) {
   start();
   const std::string id = copyText("copy me");
