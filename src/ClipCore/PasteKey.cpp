@@ -1,7 +1,6 @@
 #include "ClipCore/PasteKey.h"
 
 #include "ClipCore/TextDomain.h"
-#include "LayoutCore/LayoutSource.h"
 #include "LayoutCore/LayoutTable.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/Unicode.h"
@@ -75,18 +74,6 @@ PasteKeyResolver::KeyCodeLookup PasteKeyResolver::keyCodeIn(std::function<std::v
     }
     return std::nullopt;
   };
-}
-
-std::optional<std::string> PasteKeyResolver::activeLayoutName(layout::LayoutSource& source) {
-  const auto current = source.currentKeyboardLayoutSourceID();
-  if (!current) return std::nullopt;
-  for (const auto& layout : source.installedKeyboardLayouts()) {
-    if (layout.sourceID == *current) {
-      if (layout.localizedName.empty()) return std::nullopt;
-      return layout.localizedName;
-    }
-  }
-  return std::nullopt;
 }
 
 std::pair<PasteKey, bool> PasteKeyResolver::compute(std::int32_t pid) const {

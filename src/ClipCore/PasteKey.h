@@ -22,7 +22,6 @@
 #include "Platform/Session/ApplicationIDs.h"
 
 namespace morvelt::layout {
-class LayoutSource;
 class LayoutTable;
 }  // namespace morvelt::layout
 
@@ -113,8 +112,6 @@ class PasteKeyResolver {
   // layout the desktop's shortcuts fall back to. A character counts only on an unshifted key.
   // `tables` is asked on every look-up.
   static KeyCodeLookup keyCodeIn(std::function<std::vector<layout::LayoutTable>()> tables);
-  // The display name of the layout in use, from a layout source.
-  static std::optional<std::string> activeLayoutName(layout::LayoutSource& source);
   // Menu-item modifiers to event flags: command (with its left-key bit) unless 0x8, plus shift,
   // option and control.
   static std::uint64_t flags(std::int64_t fromAX) noexcept;

@@ -29,6 +29,12 @@ struct Gaps {
   std::uint64_t afterChord = 30'000'000;  // after the last Left arrow, before the Shift release
 
   static constexpr Gaps defaults() noexcept { return Gaps{}; }
+  // The pauses on X11: the server hands every client its key events in order, each with the
+  // modifiers and the group it was made with, so a key's down and up and the selecting arrows
+  // need no pause between them; a short one after the selection is kept for applications that
+  // handle the selection apart from the keys. The defaults' 30 ms after the chord are for
+  // desktops that read the modifiers apart from the keys.
+  static constexpr Gaps x11() noexcept { return Gaps{0, 0, 0, 5'000'000}; }
   friend constexpr bool operator==(const Gaps&, const Gaps&) = default;
 };
 

@@ -19,14 +19,18 @@ void spin(std::uint64_t ns) {
   }
 }
 
-void wait(std::uint64_t ns) {
+void sleep(std::uint64_t ns) { std::this_thread::sleep_for(std::chrono::nanoseconds(ns)); }
+
+void waitWith(std::uint64_t ns, const Spend& spinFor, const Spend& sleepFor) {
   if (ns == 0) return;
   if (ns > spinCeilingNS) {
-    std::this_thread::sleep_for(std::chrono::microseconds(ns / 1000));
+    sleepFor(ns);
     return;
   }
-  spin(ns);
+  spinFor(ns);
 }
+
+void wait(std::uint64_t ns) { waitWith(ns, &spin, &sleep); }
 
 }  // namespace Pacer
 

@@ -19,9 +19,13 @@ bool isForbiddenSyntheticKeycode(std::uint16_t keyCode) noexcept;
 
 namespace Pacer {
 inline constexpr std::uint64_t spinCeilingNS = 2'000'000;
+using Spend = std::function<void(std::uint64_t ns)>;
 // Pauses up to 2 ms are spun on the uptime clock; longer ones sleep.
 void wait(std::uint64_t ns);
+// The same decision, the pause spent by `spinFor` or `sleepFor`.
+void waitWith(std::uint64_t ns, const Spend& spinFor, const Spend& sleepFor);
 void spin(std::uint64_t ns);
+void sleep(std::uint64_t ns);
 }  // namespace Pacer
 
 class CGEventPoster final : public EventPosting, public EventPoster {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
+#include <functional>
+#include <string>
 
 #include "KeyTapCore/CGEventPoster.h"
 #include "Platform/Base/InMemoryClock.h"
@@ -78,6 +81,41 @@ TEST(Pacer, ZeroReturnsAtOnceShortPausesSpinLongOnesSleep) {
   EXPECT_LT(elapsed(0), 1'000'000);
   EXPECT_GE(elapsed(2'000'000), 2'000'000);
   EXPECT_GE(elapsed(2'000'001), 2'000'000);
+  // How each pause is spent: a short one spun (a sleep's wake-up may come late), a longer one
+  // slept (spinning would hold a core for it).
+  struct Case {
+    std::uint64_t ns;
+    const char* spent;
+  };
+  for (const Case c : {Case{0, ""}, Case{1, "spin"}, Case{2'000'000, "spin"}, Case{2'000'001, "sleep"},
+                       Case{30'000'000, "sleep"}}) {
+    std::string spent;
+    std::uint64_t amount = 0;
+    Pacer::waitWith(
+        c.ns,
+        [&](std::uint64_t ns) {
+          spent += "spin";
+          amount = ns;
+        },
+        [&](std::uint64_t ns) {
+          spent += "sleep";
+          amount = ns;
+        });
+    EXPECT_EQ(spent, c.spent) << c.ns;
+    if (!spent.empty()) {
+      EXPECT_EQ(amount, c.ns);
+    }
+  }
+  // The two spend the time as they say: a spin on the thread's processor time, a sleep off it.
+  const auto cpu = [](const std::function<void()>& run) {
+    timespec before{}, after{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+    run();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+    return (after.tv_sec - before.tv_sec) * 1'000'000'000LL + (after.tv_nsec - before.tv_nsec);
+  };
+  EXPECT_GT(cpu([] { Pacer::spin(2'000'000); }), 0);
+  EXPECT_LT(cpu([] { Pacer::sleep(20'000'000); }), 5'000'000);
 }
 
 TEST(InjectionSelfTest, TheFirstDecisionStands) {

@@ -133,14 +133,23 @@ const char* const kSurface =
     "працює, а тому, що прочитати результат нічим. Це та сама\n"
     "причина, з якої VS Code у матриці «незміряний», а не «зламаний».";
 
-const char* const kClosing =
-    "\n"
-    "Один прогін на одній поверхні нічого не вирішує. Режим збою\n"
-    "ПЕРЕМІЖНИЙ, і саме тому цей зазор досі 30 мс: симптом спостерігали,\n"
-    "а мінімум не знають. Потрібні Tier-1 поверхні зі зведення матриці —\n"
-    "gedit (GTK), Firefox (Gecko), Chromium (Blink),\n"
-    "Telegram Desktop (Qt) — і нуль невдач на кожній, перш ніж чіпати\n"
-    "типове значення.";
+// The pauses it names are the applier's own (`Gaps::x11`, `Gaps::defaults`).
+std::string closing() {
+  const auto ms = [](std::uint64_t ns) { return std::to_string(ns / 1'000'000); };
+  return "\n"
+         "Один прогін на одній поверхні нічого не вирішує. Режим збою\n"
+         "ПЕРЕМІЖНИЙ. На X11 програма чекає після акорду " +
+         ms(keytap::Gaps::x11().afterChord) +
+         " мс: кожна клавішна\n"
+         "подія X несе модифікатори, з якими її зроблено; типові " +
+         ms(keytap::Gaps::defaults().afterChord) +
+         " мс —\n"
+         "для стільниць, що читають модифікатори окремо від клавіш.\n"
+         "Потрібні Tier-1 поверхні зі зведення матриці —\n"
+         "gedit (GTK), Firefox (Gecko), Chromium (Blink),\n"
+         "Telegram Desktop (Qt) — і нуль невдач на кожній, перш ніж чіпати\n"
+         "ці значення.";
+}
 
 std::string introduction() {
   return std::string(
@@ -267,7 +276,7 @@ class Probe {
       if (r.gap != controlGap) say(verdictLine(r, trials));
     }
     const bool recorded = record(results, trials, surface);
-    say(kClosing);
+    say(closing());
     return stop(recorded ? 0 : 1);
   }
 

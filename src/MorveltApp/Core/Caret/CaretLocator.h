@@ -37,7 +37,9 @@ class CaretLocator {
   // Remembers a mouse-up point (screen coordinates) for the rung before the status item.
   void recordMouseUp(ScreenPoint point) { lastMouseUp_ = point; }
 
-  // The tier of an application id (exact, case-sensitive; anything unlisted is native).
+  // The tier of an application id: the ids that need the enhanced flag exactly as listed
+  // (case-sensitive), a terminal by any of its names in any case (`TerminalApplications`, as the
+  // paste key and live correction know it) unsupported, anything else native.
   [[nodiscard]] static Tier tier(std::string_view bundleID) noexcept;
   // A rectangle read through Accessibility in bottom-left screen coordinates.
   [[nodiscard]] static ScreenRect converted(const AXRect& rect, double primaryMaxY) noexcept;

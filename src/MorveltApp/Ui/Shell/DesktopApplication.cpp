@@ -54,11 +54,8 @@ struct LinuxServices {
   std::shared_ptr<app::XdgApplications> applications = std::make_shared<app::XdgApplications>();
 };
 
-// The pauses of the text applier's key events on X11: the server hands every client its key
-// events in order, each with the modifiers and the group it was made with, so a key's down and
-// up and the selecting arrows need no pause between them; a short one after the selection is
-// kept for applications that handle the selection apart from the keys.
-constexpr keytap::Gaps x11Gaps{0, 0, 0, 5'000'000};
+// The pauses of the text applier's key events on X11.
+constexpr keytap::Gaps x11Gaps = keytap::Gaps::x11();
 
 // What the correction actions, their feedback and the global hot keys use beside the shared
 // desktop: the chord grabs on a connection of their own (presses come to the main loop), the
