@@ -13,7 +13,9 @@
 // (whose tabs and status bar buttons Qt 5 marks focused along with the view: its words were taken
 // for typed into a button and left). A bracket typed for a letter of the other layout ("ghbt[fkb"
 // for "приехали") left its closer behind the corrected word, and a quote the replacement typed
-// («"Добре,») was closed by a second one. KDE's editor (Qt 5, its accessibility on) hands each plain key to the
+// («"Добре,») was closed by a second one. A word in quotes («"Добре".», «"поехали",» with the
+// "[" of its «х») left a quote after the caret: the editor puts an opening quote typed over the
+// selected word around it and does not step over the closing one typed after it. KDE's editor (Qt 5, its accessibility on) hands each plain key to the
 // accessibility bus before it acts on it but selects with Shift and the arrows at once: a plain
 // arrow the program typed before them landed after the selection and undid it, and each word
 // stayed with its replacement typed after it.
@@ -64,6 +66,8 @@ class KdeEditorAsInstalledX11 : public TypingRobotDesktopTest, public ::testing:
 
 TEST_P(KdeEditorAsInstalledX11, BracketsAndQuotesTheEditorClosesLeaveNothingBehindTheCorrectedWords) {
   const auto trials = prepare({{"ru", "приехали \"Добре, так хорошо"},
+                               {"uk", "Він сказав \"Добре\". Ти прийдеш"},
+                               {"ru", "Он сказал \"поехали\", ты придешь"},
                                {"uk", "Це стосується таких системних викликів"},
                                {"ru", "Не все приложения поддерживают все схемы"}});
   std::mt19937 random(61);
