@@ -82,6 +82,51 @@ TEST_P(KdeEditorAsInstalledX11, BracketsAndQuotesTheEditorClosesLeaveNothingBehi
   EXPECT_NE(log().find("stray=1"), std::string::npos) << log();
 }
 
+// Caps Lock on, typed on the core keyboard: every key comes in capitals, those the program held
+// and gave back after a word and those after them, and a word it corrects is typed in capitals.
+// Qt 5 forgets the locks (and the group) whenever the core keyboard takes its keys from another of
+// its keyboards, and the program's keys come from its XTest keyboard: KWrite gave «GHBDSN cdsn z
+// nen». Words of six capitals or fewer are left as acronyms.
+class CapsLockX11 : public TypingRobotDesktopTest, public ::testing::WithParamInterface<TypingApplication> {
+ protected:
+  void SetUp() override { startTypingInto(testing::WindowManagerKind::openbox, GetParam(), true); }
+  void capsLock() {
+    robot_->send(66, true);
+    robot_->send(66, false);
+  }
+};
+
+TEST_P(CapsLockX11, EveryKeyAfterAWordKeepsTheLockAndALongWordIsCorrectedInCapitals) {
+  const auto keys = map_->keysFor({"en", "ghbdtn vbh rfr ltkf ghbdtnbr ntcn"});
+  ASSERT_TRUE(keys);
+  capsLock();
+  std::mt19937 random(67);
+  const std::size_t from = log().size();
+  const auto result = testing::typeSentence(*robot_, field(), "plain", *map_, *keys,
+                                            "GHBDTN VBH RFR LTKF ПРИВЕТИК NTCN", TypingRobot::Timing::human(), random,
+                                            std::chrono::seconds(4));
+  capsLock();
+  const std::string said = log().substr(from);
+  const auto words = testing::wordsOf(result.field);
+  ASSERT_EQ(words.size(), 6u) << result.field << "\n" << said;
+  EXPECT_EQ(result.field.back(), ' ') << result.field;
+  for (const std::size_t k : {0, 1, 2, 3, 5}) {
+    EXPECT_EQ(words[k], testing::wordsOf("GHBDTN VBH RFR LTKF GHBDTNBR NTCN")[k]) << result.field << "\n" << said;
+  }
+  // Corrected, or left as typed where the log says why.
+  const bool left = words[4] == "GHBDTNBR" && (said.find("live.invalidated") != std::string::npos ||
+                                               said.find("live.refused reason=confidence") != std::string::npos);
+  EXPECT_TRUE(words[4] == "ПРИВЕТИК" || left) << result.field << "\n" << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Editors, CapsLockX11,
+                         ::testing::Values(TypingApplication::kwrite, TypingApplication::testWindow),
+                         [](const ::testing::TestParamInfo<TypingApplication>& param) {
+                           std::string name = testing::typingApplicationName(param.param);
+                           std::erase(name, '-');
+                           return name;
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Editors, KdeEditorAsInstalledX11,
                          ::testing::Values(TypingApplication::kwrite, TypingApplication::kate),
                          [](const ::testing::TestParamInfo<TypingApplication>& param) {

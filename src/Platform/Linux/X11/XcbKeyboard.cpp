@@ -1,5 +1,8 @@
 #include "Platform/Linux/X11/XcbKeyboard.h"
 
+#include <sys/uio.h>
+#include <xcb/xcbext.h>
+
 #include <xkbcommon/xkbcommon-x11.h>
 
 #include "Platform/Linux/X11/ProgramGroupLock.h"
@@ -27,6 +30,50 @@ XkbKeymapPtr serverKeymap(xcb_connection_t* c, std::int32_t deviceID) {
 
 UniqueCPtr<xcb_xkb_get_state_reply_t> xkbState(xcb_connection_t* c, xcb_xkb_device_spec_t device) {
   return makeUniqueCPtr(xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, device), nullptr));
+}
+
+namespace {
+
+// XKB's LatchLockState with the latched modifiers, which xcb's own function has no field for.
+void latchLockState(xcb_connection_t* c, std::uint8_t affectModLocks, std::uint8_t modLocks, bool lockGroup,
+                    std::uint8_t groupLock, std::uint8_t affectModLatches, std::uint8_t modLatches, bool latchGroup,
+                    std::uint16_t groupLatch) {
+  static const xcb_protocol_request_t request = {1, &xcb_xkb_id, XCB_XKB_LATCH_LOCK_STATE, 0};
+  xcb_xkb_latch_lock_state_request_t out{};
+  out.deviceSpec = XCB_XKB_ID_USE_CORE_KBD;
+  out.affectModLocks = affectModLocks;
+  out.modLocks = modLocks;
+  out.lockGroup = lockGroup ? 1 : 0;
+  out.groupLock = groupLock;
+  out.affectModLatches = affectModLatches;
+  out.pad0 = modLatches;  // the protocol's modLatches
+  out.latchGroup = latchGroup ? 1 : 0;
+  out.groupLatch = groupLatch;
+  struct iovec parts[4];
+  parts[2].iov_base = &out;
+  parts[2].iov_len = sizeof(out);
+  parts[3].iov_base = nullptr;
+  parts[3].iov_len = -parts[2].iov_len & 3;
+  (void)xcb_send_request(c, 0, parts + 2, &request);
+}
+
+}  // namespace
+
+void restateCoreKeyboard(xcb_connection_t* c) {
+  const auto state = xkbState(c);
+  if (!state) return;
+  // Modifiers in effect that are not latched: latched too, and no longer.
+  if (const std::uint8_t unlatched = state->mods & static_cast<std::uint8_t>(~state->latchedMods); unlatched != 0) {
+    latchLockState(c, 0, 0, false, 0, unlatched, unlatched, false, 0);
+    latchLockState(c, 0, 0, false, 0, unlatched, 0, false, 0);
+    return;
+  }
+  // A locked group moved into the latched one and back: the group in effect is their sum.
+  if (state->lockedGroup != 0) {
+    const auto latched = static_cast<std::uint16_t>(state->latchedGroup);
+    latchLockState(c, 0, 0, true, 0, 0, 0, true, static_cast<std::uint16_t>(latched + state->lockedGroup));
+    latchLockState(c, 0, 0, true, state->lockedGroup, 0, 0, true, latched);
+  }
 }
 
 bool selectXkbEvents(xcb_connection_t* c, xcb_xkb_device_spec_t device, std::uint16_t events, std::uint16_t mapParts,
