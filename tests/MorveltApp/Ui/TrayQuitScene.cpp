@@ -8,10 +8,10 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "Platform/Linux/Atspi/AtspiBus.h"
+#include "TrayIcons.h"
 #include "TrayMenuRows.h"
 #include "support/ClipboardClient.h"
 #include "support/Eventually.h"
@@ -115,43 +115,13 @@ TrayQuitScene::Try TrayQuitScene::quitThroughTheMenu(std::chrono::milliseconds i
   if (!testing::eventually([&] { return log().find("clipboard.swept", logStart) != std::string::npos; }, 60s)) {
     return failed("the clipboard history did not start");
   }
-  // The program's icon in the tray: its window once the tray host took it in (a child of the
-  // host's window, shown), where it is then. Before that the window stands at the top left of the
-  // screen, the size of an icon, where a click reaches nothing: on a busy desktop the host takes
-  // it in a while after the window is made, and a click there left the menu closed.
+  // The program's icon, once the tray host has taken it in (TrayIcons.h).
   std::optional<std::pair<int, int>> icon;
-  const auto xwininfo = [&](std::vector<std::string> arguments) {
-    return testing::runProgram("/usr/bin/xwininfo", std::move(arguments), desktop_->environment(), 10s).output;
-  };
-  const auto number = [](const std::string& text, const std::string& label) -> std::optional<int> {
-    const auto at = text.find(label);
-    if (at == std::string::npos) return std::nullopt;
-    return std::stoi(text.substr(at + label.size()));
-  };
-  const auto inTheTray = [&](const std::string& window) -> std::optional<std::pair<int, int>> {
-    const std::string family = xwininfo({"-id", window, "-children"});
-    const auto parent = family.find("Parent window id:");
-    if (parent == std::string::npos || family.find("(the root window)", parent) < family.find('\n', parent)) {
-      return std::nullopt;
-    }
-    const std::string info = xwininfo({"-id", window});
-    const auto x = number(info, "Absolute upper-left X:");
-    const auto y = number(info, "Absolute upper-left Y:");
-    const auto width = number(info, "Width:");
-    const auto height = number(info, "Height:");
-    if (info.find("IsViewable") == std::string::npos || !x || !y || !width || !height) return std::nullopt;
-    if (*width <= 1 || *width > 64 || *y < 0 || *y >= 24) return std::nullopt;
-    return std::pair{*x + *width / 2, *y + *height / 2};
-  };
   testing::eventually(
       [&] {
-        const std::string tree = xwininfo({"-root", "-tree"});
-        const std::regex line(R"re((0x[0-9a-f]+) [^\n]*\("morvelt" "[^"]*"\)\s+(\d+)x\d+\+)re");
-        for (auto it = std::sregex_iterator(tree.begin(), tree.end(), line); it != std::sregex_iterator(); ++it) {
-          const int width = std::stoi((*it)[2]);
-          if (width <= 1 || width > 64) continue;
-          if (const auto found = inTheTray((*it)[1])) icon = found;
-        }
+        const auto tree = testing::runProgram("/usr/bin/xwininfo", {"-root", "-tree"}, desktop_->environment(), 10s);
+        const auto icons = dockedIcons(tree.output, "morvelt");
+        if (!icons.empty()) icon = {{icons.back().x + icons.back().width / 2, icons.back().y + icons.back().height / 2}};
         return icon.has_value();
       },
       15s);
