@@ -193,19 +193,30 @@ PasteOutcome PasteBackService::deliver(const std::optional<RunningAppRef>& targe
     return PasteOutcome::copiedOnly(*reason, key);
   }
   if (!reachable) return PasteOutcome::copiedOnly(PasteDegradeReason::pasteboardWriteNotObserved, key);
-  // Where the target pastes from, and what it was asked for before the key.
+  // Where the target pastes from, and what it was asked for before the key: by the target's
+  // process (else the one in front, which the key reaches), where the clipboard tells who asks,
+  // so that another clipboard tool reading the item is no paste.
   PasteboardReading& board = key.primarySelection ? *primary_ : pasteboard_;
+  std::optional<std::int32_t> reader;
+  if (target && target->pid != 0) {
+    reader = target->pid;
+  } else if (const auto front = activator_.frontmost(); front && front->pid != 0) {
+    reader = front->pid;
+  }
   const std::int64_t changeCount = board.changeCount();
-  const std::optional<std::int64_t> before = board.requestsServed();
+  const std::optional<std::int64_t> before = board.requestsServed(reader);
   if (!poster_.post(keys(key))) return PasteOutcome::copiedOnly(PasteDegradeReason::noPostEventAccess, key);
-  if (!taken(board, changeCount, before)) return PasteOutcome::copiedOnly(PasteDegradeReason::notTaken, key);
+  if (!taken(board, reader, changeCount, before)) {
+    return PasteOutcome::copiedOnly(PasteDegradeReason::notTaken, key);
+  }
   return PasteOutcome::pastedOutcome();
 }
 
-bool PasteBackService::taken(PasteboardReading& board, std::int64_t changeCount, std::optional<std::int64_t> before) {
+bool PasteBackService::taken(PasteboardReading& board, std::optional<std::int32_t> reader, std::int64_t changeCount,
+                             std::optional<std::int64_t> before) {
   if (!before) return true;
   for (std::chrono::milliseconds waited{0};; waited += ModifierWait::poll) {
-    const auto served = board.requestsServed();
+    const auto served = board.requestsServed(reader);
     if (!served || *served > *before || board.changeCount() != changeCount) return true;
     if (waited >= takeTimeout) return false;
     facilities_.sleep(ModifierWait::poll);

@@ -147,9 +147,11 @@ class PasteBackService {
   PasteOutcome deliver(const std::optional<RunningAppRef>& target, const Placed& placed);
   // Puts the text of what was placed in the primary selection too; whether it got there.
   bool placePrimary(const Placed& placed);
-  // Whether the contents `board` holds were asked for after `before` requests, waiting up to
-  // `takeTimeout`; taken when it cannot tell (it does not say, or another copy replaced them).
-  bool taken(PasteboardReading& board, std::int64_t changeCount, std::optional<std::int64_t> before);
+  // Whether the contents `board` holds were asked for by `reader` after `before` requests,
+  // waiting up to `takeTimeout`; taken when it cannot tell (it does not say, or another copy
+  // replaced them).
+  bool taken(PasteboardReading& board, std::optional<std::int32_t> reader, std::int64_t changeCount,
+             std::optional<std::int64_t> before);
 
   ClipStore& store_;
   ClipboardMonitor& monitor_;

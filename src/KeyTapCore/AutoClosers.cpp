@@ -67,14 +67,22 @@ std::int64_t strayAfterTyped(std::string_view typed, std::string_view replacemen
 }
 
 std::int64_t addedWhileTyping(std::string_view replacement, std::string_view before, std::string_view now) {
-  const std::u32string open = unclosed(replacement);
+  // Each opener the replacement typed may have been closed by the editor, also one whose closer
+  // the replacement typed after it: KDE's editor puts a quote typed over a selection (the word
+  // the replacement takes) around it and then does not step over the closing quote typed later,
+  // so «"Добре".» leaves one quote after the caret.
+  std::u32string closable;
+  for (const char32_t c : scalars(replacement)) {
+    if (const auto closer = closerOf(c)) closable.push_back(*closer);
+  }
   const std::u32string was = scalars(before);
   const std::u32string is = scalars(now);
-  // The longest run of the replacement's closers, innermost first, after which the text goes on as
-  // it was.
+  // The longest run of such closers, each for an opener of its own.
   std::size_t closers = 0;
-  while (closers < open.size() && closers < is.size() && is[closers] == *closerOf(open[open.size() - 1 - closers])) {
-    ++closers;
+  for (; closers < is.size(); ++closers) {
+    const auto at = closable.find(is[closers]);
+    if (at == std::u32string::npos) break;
+    closable.erase(at, 1);
   }
   for (std::size_t k = closers;; --k) {
     // What stood after the caret follows them whole (the read after the typing reaches further).

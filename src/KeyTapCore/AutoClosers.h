@@ -3,7 +3,8 @@
 // (KDE's editor as installed, code editors): the closer stays after the caret while the user types
 // on between the two. A word corrected live whose opening bracket was a letter meant in the other
 // layout ("ghbt[fkb" for "приехали") leaves such a closer behind it, and a replacement that types
-// an opening quote (Shift+2 of the Russian layout: «"Добре,») gets a second one from the editor.
+// an opening quote (Shift+2 of the Russian layout: «"Добре,», or «"Добре".» with its closing one)
+// gets a second one from the editor.
 // These functions say how many characters after the caret are such closers; the text after the
 // caret is counted in characters, each of them one UTF-16 unit.
 
@@ -29,9 +30,10 @@ std::optional<char32_t> closerOf(char32_t opener) noexcept;
 std::int64_t strayAfterTyped(std::string_view typed, std::string_view replacement, std::string_view after);
 
 // How many characters at the start of `now` (the text after the caret once `replacement` was
-// typed) the editor added while it was typed: closers of the openers in `replacement`, innermost
-// first, with what stood after the caret before (`before`) whole right behind them. `now` is read
-// further than `before` was, by at least the closers.
+// typed) the editor added while it was typed: closers of the openers in `replacement`, at most
+// one for each opener, also for an opener whose closer the replacement typed too (an editor need
+// not step over it), with what stood after the caret before (`before`) whole right behind them.
+// `now` is read further than `before` was, by at least the closers.
 std::int64_t addedWhileTyping(std::string_view replacement, std::string_view before, std::string_view now);
 
 }  // namespace morvelt::keytap::AutoClosers

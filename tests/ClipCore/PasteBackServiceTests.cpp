@@ -160,6 +160,29 @@ TEST_F(PasteBack, APasteIsDoneOnlyOnceTheTargetTookTheItem) {
   EXPECT_TRUE(service->paste(itemID, editor, false).isPasted());
 }
 
+// Where the clipboard tells which process asked, only the target's read is a paste: another
+// clipboard tool reading the item after the key is none. A request that does not tell its process
+// may be the target's.
+TEST_F(PasteBack, OnlyTheTargetsReadTakesThePaste) {
+  const struct {
+    const char* name;
+    std::vector<std::optional<std::int32_t>> readers;
+    bool pasted;
+  } rows[] = {
+      {"the target reads it", {editor.pid}, true},
+      {"another clipboard tool reads it", {editor.pid + 1}, false},
+      {"another tool, then the target", {editor.pid + 1, editor.pid}, true},
+      {"a reader the clipboard does not tell", {std::nullopt}, true},
+  };
+  board.serveRequest(editor.pid);  // the clipboard tells from now on
+  for (const auto& row : rows) {
+    poster.setOnPost([&](const std::vector<SyntheticKey>&) {
+      for (const auto& reader : row.readers) board.serveRequest(reader);
+    });
+    EXPECT_EQ(service->paste(itemID, editor, false).isPasted(), row.pasted) << row.name;
+  }
+}
+
 TEST_F(PasteBack, TheTarget) {
   EXPECT_EQ(service->captureTarget(), editor);
   activator.setFront(RunningAppRef{"com.morvelt.app", "Morvelt", 7});

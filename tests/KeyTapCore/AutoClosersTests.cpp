@@ -23,6 +23,8 @@ TEST(AutoClosers, ClosersOfTheTypedOpenersTheReplacementTookAway) {
       {"ghbt[fkb ", "приехали ", "]\n", 1},
       // Two brackets in one word, closed innermost first.
       {"[f[k ", "хфхк ", "]]", 2},
+      // «"Хорошо",» typed as "@{jhjij@?": the editor closed the "{" of «Х».
+      {"@{jhjij@? ", "\"Хорошо\", ", "}", 1},
       // "Є" typed on the English layout is a double quote, which the editor closed.
       {"\"lbybq ", "Єдиний ", "\"", 1},
       // Nothing after the caret, or not the closer: nothing taken.
@@ -54,6 +56,16 @@ TEST(AutoClosers, ClosersTheEditorAddedWhileTheReplacementWasTyped) {
       {"\"Добре, ", "", "\"", 1},
       {"\"Добре, ", "]", "\"]", 1},
       {"\"Добре, ", " next", "\" next", 1},
+      // «"Добре".» typed over the word: the editor put the first quote around the selection and
+      // did not step over the closing one, which left a quote of its own after the caret.
+      {"\"Добре\". ", "", "\"", 1},
+      {"\"Хорошо\", ", "}", "\"}", 1},
+      // One closer for each opener typed, whichever kind.
+      {"(\"Добре\") ", "", "\")", 2},
+      {"\"Добре\". ", "", "\"\"\"", 2},
+      // An editor that stepped over the closing quote left nothing.
+      {"\"Добре\". ", "", "", 0},
+      {"\"Добре\". ", "\"", "\"", 0},
       // The read after the typing reaches further than the one before it.
       {"\"Добре, ", "abcdefgh", "\"abcdefghijklmno", 1},
       // Text after the caret shorter than before: something went, nothing is taken.

@@ -36,7 +36,8 @@ struct InMemoryPasteboard::State {
   int stalledReads = 0;  // data reads waiting in the stall now
   int interrupting = 0;  // live registrations of interruptReads
   std::condition_variable changed;
-  std::optional<std::int64_t> served;
+  // The process of each request served, nothing where it did not tell; none before the first.
+  std::optional<std::vector<std::optional<std::int32_t>>> served;
   ObserverList<PasteboardChange> observers;  // told outside the lock
 };
 
@@ -166,14 +167,18 @@ bool InMemoryPasteboard::readStalled() const {
   return state_->stalledReads > 0;
 }
 
-void InMemoryPasteboard::serveRequest() {
+void InMemoryPasteboard::serveRequest(std::optional<std::int32_t> requestor) {
   std::lock_guard lock(state_->mutex);
-  state_->served = state_->served.value_or(0) + 1;
+  if (!state_->served) state_->served.emplace();
+  state_->served->push_back(requestor);
 }
 
-std::optional<std::int64_t> InMemoryPasteboard::requestsServed() const {
+std::optional<std::int64_t> InMemoryPasteboard::requestsServed(std::optional<std::int32_t> byProcess) const {
   std::lock_guard lock(state_->mutex);
-  return state_->served;
+  if (!state_->served) return std::nullopt;
+  return std::count_if(state_->served->begin(), state_->served->end(), [&](const std::optional<std::int32_t>& by) {
+    return !byProcess || !by || *by == *byProcess;
+  });
 }
 
 PasteboardOwnership InMemoryPasteboard::ownership() const {

@@ -58,9 +58,10 @@ class InMemoryPasteboard final : public PasteboardReading {
   void setStalledReads(bool stalled);
   // Whether a data read waits in a stall now.
   [[nodiscard]] bool readStalled() const;
-  // Another application asks for the contents (a paste); `requestsServed` counts them from the
-  // first call on (before it, it tells nothing).
-  void serveRequest();
+  // Another application asks for the contents (a paste), from the process `requestor` (nothing:
+  // the request does not tell); `requestsServed` counts them from the first call on (before it, it
+  // tells nothing).
+  void serveRequest(std::optional<std::int32_t> requestor = std::nullopt);
 
   [[nodiscard]] std::vector<PasteboardWriteItem> contents() const;
   [[nodiscard]] std::vector<Write> writes() const;
@@ -80,7 +81,7 @@ class InMemoryPasteboard final : public PasteboardReading {
   [[nodiscard]] PasteboardOwnership ownership() const override;
   [[nodiscard]] PasteboardReadFailure lastReadFailure() const override;
   [[nodiscard]] Registration interruptReads() override;
-  [[nodiscard]] std::optional<std::int64_t> requestsServed() const override;
+  [[nodiscard]] std::optional<std::int64_t> requestsServed(std::optional<std::int32_t> byProcess) const override;
 
   struct State;
 

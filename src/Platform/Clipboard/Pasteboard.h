@@ -128,8 +128,12 @@ class PasteboardReading {
   [[nodiscard]] virtual Registration interruptReads() { return {}; }
   // How many requests for this program's own contents (their data, not the list of their types)
   // other applications made since the pasteboard opened: a paste into another application shows
-  // as one. Nothing where the platform does not tell.
-  [[nodiscard]] virtual std::optional<std::int64_t> requestsServed() const { return std::nullopt; }
+  // as one. With `byProcess`, only those of that process where the request tells who made it (a
+  // request whose maker is not known counts for every process): another clipboard tool's read is
+  // no paste into the target. Nothing where the platform does not tell.
+  [[nodiscard]] virtual std::optional<std::int64_t> requestsServed(std::optional<std::int32_t> /*byProcess*/) const {
+    return std::nullopt;
+  }
 };
 
 }  // namespace morvelt

@@ -13,7 +13,9 @@
 // (whose tabs and status bar buttons Qt 5 marks focused along with the view: its words were taken
 // for typed into a button and left). A bracket typed for a letter of the other layout ("ghbt[fkb"
 // for "приехали") left its closer behind the corrected word, and a quote the replacement typed
-// («"Добре,») was closed by a second one. KDE's editor (Qt 5, its accessibility on) hands each plain key to the
+// («"Добре,») was closed by a second one. A word in quotes («"Добре".», «"поехали",» with the
+// "[" of its «х») left a quote after the caret: the editor puts an opening quote typed over the
+// selected word around it and does not step over the closing one typed after it. KDE's editor (Qt 5, its accessibility on) hands each plain key to the
 // accessibility bus before it acts on it but selects with Shift and the arrows at once: a plain
 // arrow the program typed before them landed after the selection and undid it, and each word
 // stayed with its replacement typed after it.
@@ -64,6 +66,8 @@ class KdeEditorAsInstalledX11 : public TypingRobotDesktopTest, public ::testing:
 
 TEST_P(KdeEditorAsInstalledX11, BracketsAndQuotesTheEditorClosesLeaveNothingBehindTheCorrectedWords) {
   const auto trials = prepare({{"ru", "приехали \"Добре, так хорошо"},
+                               {"uk", "Він сказав \"Добре\". Ти прийдеш"},
+                               {"ru", "Он сказал \"поехали\", ты придешь"},
                                {"uk", "Це стосується таких системних викликів"},
                                {"ru", "Не все приложения поддерживают все схемы"}});
   std::mt19937 random(61);
@@ -77,6 +81,51 @@ TEST_P(KdeEditorAsInstalledX11, BracketsAndQuotesTheEditorClosesLeaveNothingBehi
   EXPECT_NE(log().find("live.closers added=1"), std::string::npos) << log();
   EXPECT_NE(log().find("stray=1"), std::string::npos) << log();
 }
+
+// Caps Lock on, typed on the core keyboard: every key comes in capitals, those the program held
+// and gave back after a word and those after them, and a word it corrects is typed in capitals.
+// Qt 5 forgets the locks (and the group) whenever the core keyboard takes its keys from another of
+// its keyboards, and the program's keys come from its XTest keyboard: KWrite gave «GHBDSN cdsn z
+// nen». Words of six capitals or fewer are left as acronyms.
+class CapsLockX11 : public TypingRobotDesktopTest, public ::testing::WithParamInterface<TypingApplication> {
+ protected:
+  void SetUp() override { startTypingInto(testing::WindowManagerKind::openbox, GetParam(), true); }
+  void capsLock() {
+    robot_->send(66, true);
+    robot_->send(66, false);
+  }
+};
+
+TEST_P(CapsLockX11, EveryKeyAfterAWordKeepsTheLockAndALongWordIsCorrectedInCapitals) {
+  const auto keys = map_->keysFor({"en", "ghbdtn vbh rfr ltkf ghbdtnbr ntcn"});
+  ASSERT_TRUE(keys);
+  capsLock();
+  std::mt19937 random(67);
+  const std::size_t from = log().size();
+  const auto result = testing::typeSentence(*robot_, field(), "plain", *map_, *keys,
+                                            "GHBDTN VBH RFR LTKF ПРИВЕТИК NTCN", TypingRobot::Timing::human(), random,
+                                            std::chrono::seconds(4));
+  capsLock();
+  const std::string said = log().substr(from);
+  const auto words = testing::wordsOf(result.field);
+  ASSERT_EQ(words.size(), 6u) << result.field << "\n" << said;
+  EXPECT_EQ(result.field.back(), ' ') << result.field;
+  for (const std::size_t k : {0, 1, 2, 3, 5}) {
+    EXPECT_EQ(words[k], testing::wordsOf("GHBDTN VBH RFR LTKF GHBDTNBR NTCN")[k]) << result.field << "\n" << said;
+  }
+  // Corrected, or left as typed where the log says why.
+  const bool left = words[4] == "GHBDTNBR" && (said.find("live.invalidated") != std::string::npos ||
+                                               said.find("live.refused reason=confidence") != std::string::npos);
+  EXPECT_TRUE(words[4] == "ПРИВЕТИК" || left) << result.field << "\n" << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Editors, CapsLockX11,
+                         ::testing::Values(TypingApplication::kwrite, TypingApplication::testWindow),
+                         [](const ::testing::TestParamInfo<TypingApplication>& param) {
+                           std::string name = testing::typingApplicationName(param.param);
+                           std::erase(name, '-');
+                           return name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Editors, KdeEditorAsInstalledX11,
                          ::testing::Values(TypingApplication::kwrite, TypingApplication::kate),

@@ -3,7 +3,8 @@
 // xfce4-terminal is known by its screen's accessible role and gets its paste key, Ctrl+Shift+V,
 // and the program running there (`cat`) gets the text; a copy of xterm under a class of its own,
 // which shows nothing on the accessibility bus, gets Ctrl+V, which pastes nothing there: that
-// paste is not logged as done ("queue.pasted"), and the log says why.
+// paste is not logged as done ("queue.pasted"), and the log says why, also while another
+// clipboard tool reads the item.
 
 #include <gtest/gtest.h>
 
@@ -78,8 +79,14 @@ TEST_F(TerminalPasteX11, ATerminalKnownByItsScreensRoleGetsItsPasteKeyAndTheText
   EXPECT_EQ(log().find("clipboard.pasteDegraded"), std::string::npos) << log();
 }
 
+// Another clipboard tool reads the clipboard all along (every 50 ms, as a clipboard manager
+// follows it): its reads of the item are no paste into the terminal.
 TEST_F(TerminalPasteX11, APasteTheTerminalDidNotTakeIsNotLoggedAsDone) {
   ASSERT_NO_FATAL_FAILURE(startTerminal(TerminalApplication::xterm));
+  auto reader = desktop_->launch(
+      {"/bin/sh", "-c", "while :; do xclip -o -selection clipboard >/dev/null 2>&1; sleep 0.05; done"});
+  ASSERT_TRUE(reader) << reader.error();
+  copiers_.push_back(reader.value());
   ASSERT_NO_FATAL_FAILURE(pasteFromTheQueue("not pasted"));
   EXPECT_TRUE(testing::eventually(
       [&] { return log().find("clipboard.pasteDegraded reason=notTaken") != std::string::npos; }, 10s))

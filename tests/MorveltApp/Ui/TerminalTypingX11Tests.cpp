@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 
 #include "TypingRobotDesktopTest.h"
@@ -92,6 +93,80 @@ TEST_P(TerminalTypingX11, TheProgramGetsTheKeysTypedEachWordIsOfferedAndTheChord
   EXPECT_TRUE(terminal_->waitForWritten(lines, 5s)) << "the terminal's program got «" << terminal_->written() << "»\n"
                                                     << log().substr(from);
 }
+
+// The offer stands at the terminal's caret, where the terminal tells the caret's cell over the
+// accessibility bus (VTE): typed on the core keyboard on the first row, the plate stands in the
+// window's upper part, not under its whole screen (400 px below the line in xfce4-terminal, over
+// another window). Konsole tells a cell in coordinates of its own: its offer stays under its
+// screen.
+class TerminalOfferX11 : public TypingRobotDesktopTest, public ::testing::WithParamInterface<TerminalApplication> {
+ protected:
+  void SetUp() override {
+    if (!testing::terminalInstalled(GetParam())) {
+      GTEST_SKIP() << testing::terminalApplicationName(GetParam()) << " is not installed (scripts/bootstrap)";
+    }
+    startBareDesktop(testing::WindowManagerKind::openbox, true);
+    ASSERT_TRUE(desktop_);
+    auto terminal = testing::TerminalTarget::start(GetParam(), *desktop_, 60s);
+    ASSERT_TRUE(terminal) << terminal.error();
+    terminal_ = std::move(terminal.value());
+    startProgramAndRobot(true);
+    ASSERT_TRUE(robot_->followFocus(terminal_->pid()));
+  }
+  void TearDown() override {
+    terminal_.reset();
+    TypingRobotDesktopTest::TearDown();
+  }
+  // A window's top edge and height on the screen, while it is shown.
+  struct Place {
+    int top = 0;
+    int height = 0;
+  };
+  std::optional<Place> place(const std::string& window) const {
+    const std::string info = run("/usr/bin/xwininfo", {"-id", window}).output;
+    const auto number = [&](const std::string& label) -> std::optional<int> {
+      const auto at = info.find(label);
+      if (at == std::string::npos) return std::nullopt;
+      return std::stoi(info.substr(at + label.size()));
+    };
+    const auto top = number("Absolute upper-left Y:");
+    const auto height = number("Height:");
+    if (info.find("IsViewable") == std::string::npos || !top || !height) return std::nullopt;
+    return Place{*top, *height};
+  }
+
+  std::unique_ptr<testing::TerminalTarget> terminal_;
+};
+
+TEST_P(TerminalOfferX11, TheOfferStandsAtTheCaret) {
+  const std::size_t from = log().size();
+  ASSERT_TRUE(testing::typeText(*robot_, *map_, "ghbdsn ", 120ms));
+  ASSERT_TRUE(testing::eventually([&] { return log().find("hint.offered", from) != std::string::npos; }, 5s))
+      << log().substr(from);
+  const auto terminal = place(terminal_->window());
+  ASSERT_TRUE(terminal);
+  std::optional<Place> plate;
+  ASSERT_TRUE(testing::eventually(
+      [&] {
+        for (const auto& window : visibleWindows()) {
+          if (const auto shown = place(window); shown && shown->height < 120) plate = shown;
+        }
+        return plate.has_value();
+      },
+      5s))
+      << "no plate shown\n" << log().substr(from);
+  EXPECT_GT(plate->top, terminal->top);
+  EXPECT_LT(plate->top, terminal->top + terminal->height / 2)
+      << "the plate's top " << plate->top << ", the terminal's " << terminal->top << " and height " << terminal->height;
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalOfferX11,
+                         ::testing::Values(TerminalApplication::xfce4Terminal),
+                         [](const auto& param) {
+                           std::string name = testing::terminalApplicationName(param.param);
+                           std::erase(name, '-');
+                           return name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalTypingX11,
                          ::testing::Values(Terminal{TerminalApplication::xfce4Terminal},

@@ -10,23 +10,16 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "TrayIcons.h"
 #include "support/Eventually.h"
 #include "support/Process.h"
 #include "support/TestDesktop.h"
 
 namespace morvelt::ui {
-
-// A box in top-left screen coordinates.
-struct ScreenBox {
-  int x = 0, y = 0, width = 0, height = 0;
-  [[nodiscard]] std::string centreX() const { return std::to_string(x + width / 2); }
-  [[nodiscard]] std::string centreY() const { return std::to_string(y + height / 2); }
-};
 
 class TrayDesktopTest : public ::testing::Test {
  protected:
@@ -102,23 +95,7 @@ class TrayDesktopTest : public ::testing::Test {
   }
   // Every one of them (a program started again may dock before the host let go of the last).
   std::vector<ScreenBox> dockedIcons(const std::string& className) const {
-    std::vector<ScreenBox> icons;
-    const auto tree = run("/usr/bin/xwininfo", {"-root", "-tree"}).output;
-    const std::regex line("\\(\"" + className +
-                          "\" \"[^\"]*\"\\)\\s+(\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+\\s+\\+(-?\\d+)\\+(-?\\d+)");
-    // Inside the tray host's panel: an icon window the host has not taken in yet sits at the
-    // root's corner, where a click opens the window manager's menu instead.
-    const std::regex host("\\(\"panel\" \"trayer\"\\)\\s+(\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+\\s+\\+(-?\\d+)\\+(-?\\d+)");
-    std::smatch panel;
-    if (!std::regex_search(tree, panel, host)) return icons;
-    const ScreenBox tray{std::stoi(panel[3]), std::stoi(panel[4]), std::stoi(panel[1]), std::stoi(panel[2])};
-    for (auto it = std::sregex_iterator(tree.begin(), tree.end(), line); it != std::sregex_iterator(); ++it) {
-      ScreenBox icon{std::stoi((*it)[3]), std::stoi((*it)[4]), std::stoi((*it)[1]), std::stoi((*it)[2])};
-      const bool inPanel = icon.x >= tray.x && icon.x + icon.width <= tray.x + tray.width && icon.y >= tray.y &&
-                           icon.y + icon.height <= tray.y + tray.height;
-      if (icon.width > 1 && icon.width <= 64 && icon.y >= 0 && icon.y < 24 && inPanel) icons.push_back(icon);
-    }
-    return icons;
+    return ui::dockedIcons(run("/usr/bin/xwininfo", {"-root", "-tree"}).output, className);
   }
 
   // Reads what a fixture prints until the icon has docked: the last place it told ("docked

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "Platform/Linux/Atspi/AtspiBus.h"
 #include "Platform/Linux/Atspi/AtspiFocusWatcher.h"
 #include "ProgramDesktopTest.h"
+#include "TrayIcons.h"
 #include "TrayMenuRows.h"
 #include "support/Eventually.h"
 
@@ -32,19 +32,14 @@ class TrayMenuDesktopTest : public ProgramDesktopTest {
     ASSERT_TRUE(trayer) << trayer.error();
   }
 
-  // The tray icon's place, once the tray shows it.
+  // The tray icon's place, once the tray host has taken it in.
   std::optional<traymenu::Row> trayIcon() const {
     using namespace std::chrono_literals;
     std::optional<traymenu::Row> icon;
     testing::eventually(
         [&] {
-          const auto tree = run("/usr/bin/xwininfo", {"-root", "-tree"}).output;
-          const std::regex line(R"re(\("morvelt" "[^"]*"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+))re");
-          for (auto it = std::sregex_iterator(tree.begin(), tree.end(), line); it != std::sregex_iterator(); ++it) {
-            const traymenu::Row g{"", std::stoi((*it)[3]), std::stoi((*it)[4]), std::stoi((*it)[1]),
-                                  std::stoi((*it)[2])};
-            if (g.width > 1 && g.width <= 64 && g.y >= 0 && g.y < 24) icon = g;
-          }
+          const auto icons = dockedIcons(run("/usr/bin/xwininfo", {"-root", "-tree"}).output, "morvelt");
+          if (!icons.empty()) icon = traymenu::Row{"", icons.back().x, icons.back().y, icons.back().width, icons.back().height};
           return icon.has_value();
         },
         15s);

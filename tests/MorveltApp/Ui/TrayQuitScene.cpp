@@ -8,10 +8,10 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "Platform/Linux/Atspi/AtspiBus.h"
+#include "TrayIcons.h"
 #include "TrayMenuRows.h"
 #include "support/ClipboardClient.h"
 #include "support/Eventually.h"
@@ -115,20 +115,13 @@ TrayQuitScene::Try TrayQuitScene::quitThroughTheMenu(std::chrono::milliseconds i
   if (!testing::eventually([&] { return log().find("clipboard.swept", logStart) != std::string::npos; }, 60s)) {
     return failed("the clipboard history did not start");
   }
-  // The program's icon in the tray.
+  // The program's icon, once the tray host has taken it in (TrayIcons.h).
   std::optional<std::pair<int, int>> icon;
   testing::eventually(
       [&] {
-        const auto found = testing::runProgram("/usr/bin/xwininfo", {"-root", "-tree"}, desktop_->environment(), 10s);
-        const std::regex line(R"re(\("morvelt" "[^"]*"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+))re");
-        for (auto it = std::sregex_iterator(found.output.begin(), found.output.end(), line);
-             it != std::sregex_iterator(); ++it) {
-          const int width = std::stoi((*it)[1]);
-          const int height = std::stoi((*it)[2]);
-          const int x = std::stoi((*it)[3]);
-          const int y = std::stoi((*it)[4]);
-          if (width > 1 && width <= 64 && y >= 0 && y < 24) icon = {{x + width / 2, y + height / 2}};
-        }
+        const auto tree = testing::runProgram("/usr/bin/xwininfo", {"-root", "-tree"}, desktop_->environment(), 10s);
+        const auto icons = dockedIcons(tree.output, "morvelt");
+        if (!icons.empty()) icon = {{icons.back().x + icons.back().width / 2, icons.back().y + icons.back().height / 2}};
         return icon.has_value();
       },
       15s);

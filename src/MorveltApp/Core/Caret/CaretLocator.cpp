@@ -62,10 +62,13 @@ CaretAnchor CaretLocator::locate(std::int32_t pid, std::string_view bundleID, co
 }
 
 std::optional<CaretAnchor> CaretLocator::textRungs(std::int32_t pid, std::string_view bundleID) {
-  if (tier(bundleID) != Tier::native) return std::nullopt;
+  const Tier t = tier(bundleID);
+  if (t == Tier::needsEnhancedFlag) return std::nullopt;
   // A terminal by its process's names or its screen's role, as the paste key and live correction
   // know it.
-  if (terminals_ && terminals_->isTerminal(std::string(bundleID), pid)) return std::nullopt;
+  if (t == Tier::unsupported || (terminals_ && terminals_->isTerminal(std::string(bundleID), pid))) {
+    return cursorCell(pid);
+  }
   const auto range = reader_.selectedRange(pid);
   if (!range) return std::nullopt;
   // With a selection the anchor is its start.
@@ -89,6 +92,26 @@ std::optional<CaretAnchor> CaretLocator::textRungs(std::int32_t pid, std::string
   const auto line = reader_.lineBounds(pid);
   if (usable(line)) return CaretAnchor{converted(line.value(), primaryMaxY_()), CaretAnchor::Source::lineBounds};
   return std::nullopt;
+}
+
+std::optional<CaretAnchor> CaretLocator::cursorCell(std::int32_t pid) {
+  // The cell at the caret, where the terminal tells it (VTE does): its screen's frame is the
+  // whole window, under which the plate stood far below the line typed. No other text rung: the
+  // line is the screen's whole row, and the cell before the caret may be on the row above.
+  // A cell outside the screen's frame is no place on the screen (Konsole tells one in coordinates
+  // of its own): the screen's frame then, as for a terminal that tells none.
+  const auto range = reader_.selectedRange(pid);
+  if (!range) return std::nullopt;
+  const auto cell = reader_.boundsForRange(pid, range.value().location, 1);
+  if (!usable(cell)) return std::nullopt;
+  const auto screen = reader_.focusedElementFrame(pid);
+  if (!usable(screen)) return std::nullopt;
+  const AXRect& c = cell.value();
+  const AXRect& f = screen.value();
+  if (c.x < f.x || c.y < f.y || c.x + c.width > f.x + f.width || c.y + c.height > f.y + f.height) {
+    return CaretAnchor{converted(f, primaryMaxY_()), CaretAnchor::Source::elementFrame};
+  }
+  return CaretAnchor{converted(c, primaryMaxY_()), CaretAnchor::Source::boundsForRangeAhead};
 }
 
 std::optional<CaretAnchor> CaretLocator::geometricRungs(std::int32_t pid) {

@@ -4,8 +4,8 @@
 // the character at the caret, the one before it, the caret's line (the text rungs, skipped for
 // applications whose text geometry cannot be trusted), the focused element, the focused window,
 // the last recorded mouse-up point, and finally the status item's rectangle the caller passes.
-// A terminal (by its name, or by its screen's accessible role: `TerminalCheck`) has no text rungs:
-// its "text" is a screen of cells.
+// A terminal (by its name, or by its screen's accessible role: `TerminalCheck`) has one text rung:
+// the cell at its caret, where it tells it (its "text" is a screen of cells, never read).
 // Rectangles read through Accessibility (top-left origin) are converted to bottom-left screen
 // coordinates against the primary screen's top edge. Main thread; every read is bounded by the
 // reader's time-out.
@@ -46,6 +46,7 @@ class CaretLocator {
 
  private:
   std::optional<CaretAnchor> textRungs(std::int32_t pid, std::string_view bundleID);
+  std::optional<CaretAnchor> cursorCell(std::int32_t pid);
   std::optional<CaretAnchor> geometricRungs(std::int32_t pid);
 
   CaretReading& reader_;

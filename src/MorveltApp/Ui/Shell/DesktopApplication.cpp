@@ -120,6 +120,10 @@ std::shared_ptr<app::ClipboardControl> makeClipboard(app::AppDelegate& delegate,
   // Each copy's owner (its application, or the program that copied) is its source.
   if (parts->owner) {
     clipboard.describeOwner = [owner = parts->owner.get()](std::uint32_t window) { return owner->describe(window); };
+    // A paste counts as taken only when the target's own process reads the item.
+    clipboard.requestorProcess = [owner = parts->owner.get()](std::uint32_t window) {
+      return owner->processOf(window);
+    };
   }
   parts->pasteboard = linux_clipboard::LinuxPasteboard::open(clipboard);
   parts->windows = linux_desktop::LinuxWindowActivation::open();

@@ -119,6 +119,11 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
   std::atomic<int> interrupting{0};
   // Requests for our own contents' data answered (a paste elsewhere is one).
   std::atomic<std::int64_t> dataRequests{0};
+  // Of those, the ones of each requesting window's process, and the ones whose process was not
+  // told (they count for every process).
+  std::mutex servedMutex;
+  std::map<std::int32_t, std::int64_t> servedTo;
+  std::int64_t servedToUnknown = 0;
   ObserverList<PasteboardChange> observers;
   std::thread thread;
   std::atomic<bool> stopping{false};
@@ -463,7 +468,19 @@ struct LinuxPasteboard::Impl : std::enable_shared_from_this<LinuxPasteboard::Imp
       ok = convert(*served, since, request.requestor, request.target, property);
     }
     // Asked for the data itself, not for what is offered: someone pastes it.
-    if (ok && request.target != targetsAtom && request.target != timestampAtom) ++dataRequests;
+    if (ok && request.target != targetsAtom && request.target != timestampAtom) {
+      // The process behind the window the request names: the client that reads.
+      const auto by = options.requestorProcess ? options.requestorProcess(request.requestor) : std::nullopt;
+      {
+        std::lock_guard lock(servedMutex);
+        if (by) {
+          ++servedTo[*by];
+        } else {
+          ++servedToUnknown;
+        }
+      }
+      ++dataRequests;
+    }
     serverConnection->answerSelectionRequest(request, ok ? property : xcb_atom_t{XCB_ATOM_NONE});
   }
 
@@ -1070,7 +1087,12 @@ PasteboardOwnership LinuxPasteboard::ownership() const { return impl_->ownership
 
 Registration LinuxPasteboard::interruptReads() { return impl_->interrupt(); }
 
-std::optional<std::int64_t> LinuxPasteboard::requestsServed() const { return impl_->dataRequests.load(); }
+std::optional<std::int64_t> LinuxPasteboard::requestsServed(std::optional<std::int32_t> byProcess) const {
+  if (!byProcess || !impl_->options.requestorProcess) return impl_->dataRequests.load();
+  std::lock_guard lock(impl_->servedMutex);
+  const auto found = impl_->servedTo.find(*byProcess);
+  return impl_->servedToUnknown + (found == impl_->servedTo.end() ? 0 : found->second);
+}
 
 PasteboardReadFailure LinuxPasteboard::lastReadFailure() const { return impl_->dataFailure.load(); }
 

@@ -46,6 +46,9 @@ class LinuxPasteboard final : public PasteboardReading {
     bool changeNotices = true;
     // The application behind an owner window (another client's); none: owners are not told.
     std::function<std::optional<PasteboardOwner>(std::uint32_t window)> describeOwner;
+    // The process behind the window a request for this program's contents names (the client that
+    // reads them); none: requests are counted for every process. Called on the serving thread.
+    std::function<std::optional<std::int32_t>(std::uint32_t window)> requestorProcess;
   };
 
   // Nothing when the display cannot be opened.
@@ -77,8 +80,9 @@ class LinuxPasteboard final : public PasteboardReading {
   [[nodiscard]] PasteboardOwnership ownership() const override;
   [[nodiscard]] PasteboardReadFailure lastReadFailure() const override;
   [[nodiscard]] Registration interruptReads() override;
-  // Requests for the data of what this pasteboard wrote, answered on the serving thread.
-  [[nodiscard]] std::optional<std::int64_t> requestsServed() const override;
+  // Requests for the data of what this pasteboard wrote, answered on the serving thread; those of
+  // a process as `requestorProcess` tells them.
+  [[nodiscard]] std::optional<std::int64_t> requestsServed(std::optional<std::int32_t> byProcess) const override;
 
   struct Impl;
 

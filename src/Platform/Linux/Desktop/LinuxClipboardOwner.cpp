@@ -57,6 +57,14 @@ std::optional<std::int32_t> LinuxClipboardOwner::ownerPID() const {
   return ClientProcess::of(*connection_, owner->owner, pidAtom_, /*serverFirst=*/true);
 }
 
+std::optional<std::int32_t> LinuxClipboardOwner::processOf(std::uint32_t window) const {
+  std::lock_guard lock(mutex_);
+  if (connection_->broken() || window == XCB_WINDOW_NONE) return std::nullopt;
+  // In the order the application in front is told (`LinuxFrontApplication`), so that both name a
+  // sandboxed application's process alike.
+  return ClientProcess::of(*connection_, window, pidAtom_);
+}
+
 std::optional<PasteboardOwner> LinuxClipboardOwner::describe(std::uint32_t window) const {
   std::lock_guard lock(mutex_);
   if (connection_->broken() || window == XCB_WINDOW_NONE) return std::nullopt;

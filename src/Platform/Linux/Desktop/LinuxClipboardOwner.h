@@ -35,6 +35,10 @@ class LinuxClipboardOwner final : public ClipboardOwner {
   // The application behind an owner window; nothing when neither its application nor its
   // process can be told (a window gone already, a remote client without windows). Any thread.
   [[nodiscard]] std::optional<PasteboardOwner> describe(std::uint32_t window) const;
+  // The process of the client that made a window (one that asks for the clipboard's contents):
+  // the window's _NET_WM_PID, else the server's word, as the application in front is told;
+  // nothing when neither tells. Any thread.
+  [[nodiscard]] std::optional<std::int32_t> processOf(std::uint32_t window) const;
 
  private:
   explicit LinuxClipboardOwner(std::unique_ptr<x11::X11Connection> connection);

@@ -35,6 +35,16 @@ XkbKeymapPtr serverKeymap(xcb_connection_t* c, std::int32_t deviceID);
 UniqueCPtr<xcb_xkb_get_state_reply_t> xkbState(xcb_connection_t* c,
                                                xcb_xkb_device_spec_t device = XCB_XKB_ID_USE_CORE_KBD);
 
+// Tells every client the core keyboard's state again, as it is: a modifier latched and let go of
+// again, one in effect already where there is one, else one no key is bound to (one or two round
+// trips, then two requests). Qt 5
+// applications start their keyboard state afresh whenever the core keyboard takes its keys from
+// another of its keyboards (the server tells them of a new keyboard) and learn the locks and the
+// group again only from the next change of state; without one the user's keys came without Caps
+// Lock and in the first group. Nothing to tell while no modifier is in effect and no group is
+// locked.
+void restateCoreKeyboard(xcb_connection_t* c);
+
 // Asks for XKB notifications of a keyboard: the `events` (XCB_XKB_EVENT_TYPE_...), new
 // keyboards when their keycodes change, map changes of `mapParts` and state changes of
 // `stateParts`. With `check`, waits for the server's answer: true when it took the request.

@@ -100,15 +100,35 @@ TEST(CaretLocator, WalksTheLadderFromTheMostPreciseRung) {
        },
        {{0, 590, 420, 30}, Source::elementFrame},
        {"selectedRange", "focusedElementFrame"}},
-      {"a terminal never gets a text rung",
+      {"a terminal: the cell at its caret",
        "org.gnome.Terminal",
        [](auto& r) {
          r.range = CaretRange{4, 0};
          r.setBounds(4, AXRect{100, 200, 8, 16});
          r.element = AXRect{0, 0, 800, 600};
        },
+       {{100, 684, 8, 16}, Source::boundsForRangeAhead},
+       {"selectedRange", "boundsForRange 4 1", "focusedElementFrame"}},
+      {"a terminal's cell outside its screen: the screen",
+       "konsole",
+       [](auto& r) {
+         r.range = CaretRange{4, 0};
+         r.setBounds(4, AXRect{30, 20, 8, 16});
+         r.element = AXRect{0, 100, 800, 600};
+       },
+       {{0, 200, 800, 600}, Source::elementFrame},
+       {"selectedRange", "boundsForRange 4 1", "focusedElementFrame"}},
+      {"a terminal that tells no cell: no other text rung, its screen",
+       "org.gnome.Terminal",
+       [](auto& r) {
+         r.range = CaretRange{4, 0};
+         r.setBounds(4, AXRect{0, 0, 0, 0});
+         r.setBounds(3, AXRect{100, 200, 8, 16});
+         r.line = AXRect{0, 200, 800, 16};
+         r.element = AXRect{0, 0, 800, 600};
+       },
        {{0, 300, 800, 600}, Source::elementFrame},
-       {"focusedElementFrame"}},
+       {"selectedRange", "boundsForRange 4 1", "focusedElementFrame"}},
       {"nor a browser that hides its text geometry",
        "com.google.Chrome",
        [](auto& r) {
@@ -159,9 +179,10 @@ TEST(CaretLocator, WalksTheLadderFromTheMostPreciseRung) {
   }
 }
 
-// Every terminal the one list names, by any of its names, gets no text rung; an editor does.
-// So does a terminal the names do not tell, known by its screen's role as the paste key and
-// live correction know it: the ladder starts at the focused element.
+// Every terminal the one list names, by any of its names, gets no text rung but the cell at its
+// caret; an editor gets them all. So does a terminal the names do not tell, known by its screen's
+// role as the paste key and live correction know it: past the cell, the ladder goes on at the
+// focused element.
 TEST(CaretLocator, EveryTerminalIsUnsupported) {
   for (const char* id : {"com.apple.Terminal", "org.gnome.Terminal", "Xfce4-terminal", "Mate-terminal", "konsole",
                          "qterminal", "com.gexperts.Tilix", "XTerm"}) {
@@ -173,12 +194,16 @@ TEST(CaretLocator, EveryTerminalIsUnsupported) {
   const TerminalCheck terminals([&](std::int32_t) { return std::optional<std::string>(focusedRole); });
   InMemoryCaretReader reader;
   reader.range = CaretRange{4, 0};
-  reader.setBounds(4, AXRect{100, 200, 8, 16});
+  reader.setBounds(4, AXRect{0, 0, 0, 0});
+  reader.setBounds(3, AXRect{100, 200, 8, 16});
   reader.element = AXRect{0, 0, 640, 480};
   CaretLocator locator(
       reader, [] { return 900.0; }, &terminals);
   EXPECT_EQ(locator.locate(7, "myterm", statusAnchor).source, Source::elementFrame);
   focusedRole = "text";
+  EXPECT_EQ(locator.locate(7, "myterm", statusAnchor).source, Source::boundsForRangeBehind);
+  focusedRole = "terminal";
+  reader.setBounds(4, AXRect{100, 200, 8, 16});
   EXPECT_EQ(locator.locate(7, "myterm", statusAnchor).source, Source::boundsForRangeAhead);
 }
 
