@@ -47,6 +47,8 @@
 //                                                      xterm, xfce4-terminal, mate-terminal,
 //                                                      qterminal, konsole; all)
 //   --keyboard=second,core    MORVELT_MATRIX_KEYBOARD  keyboards (both)
+//   --im=none,ibus,fcitx5     MORVELT_MATRIX_IM        the input method in the key path (none),
+//                                                      set up as GNOME (IBus) and KDE (Fcitx 5) do
 //   --sentences=N             MORVELT_MATRIX_SENTENCES sentences per cell (4)
 //   --new-window-every=N      MORVELT_MATRIX_NEW_WINDOW_EVERY  a new process's window after every
 //                                                      N sentences (0: one window a cell)
@@ -61,13 +63,13 @@
 //                                                      mixed (every fifth sentence fast, every
 //                                                      seventh with keys held 150-220 ms)
 //   --logs=FOLDER             MORVELT_MATRIX_LOGS      keeps each cell's program log there
-//                                                      (<wm>-<app>-<keyboard>.log), with the
+//                                                      (<wm>-<app>-<keyboard>-<im>.log), with the
 //                                                      corrections' timing (correction=debug)
 //   --no-program              MORVELT_MATRIX_NO_PROGRAM=1  the robot alone: keys lost without
 //                                                      the program (its words stay as typed)
 //   MORVELT_BENCH_PROGRAM     another `morvelt` to measure (a build of another design)
 //   MORVELT_BENCH_SENTENCES   another sentence file of the same form
-// One cell: --wm=metacity --app=mousepad --keyboard=second; one row: --wm=metacity.
+// One cell: --wm=metacity --app=mousepad --keyboard=second --im=ibus; one row: --wm=metacity.
 // The whole matrix (7 × 4 × 2 cells, 4 sentences each) takes about an hour.
 
 #include <algorithm>
@@ -133,11 +135,13 @@ struct Cell {
   TypingApplication application;
   bool coreKeyboard;
   std::optional<TerminalApplication> terminal;  // a terminal in the application's place
+  InputMethodKind inputMethod = InputMethodKind::none;
   [[nodiscard]] std::string applicationName() const {
     return terminal ? terminalApplicationName(*terminal) : typingApplicationName(application);
   }
   [[nodiscard]] std::string name() const {
-    return windowManagerName(windowManager) + " " + applicationName() + " " + (coreKeyboard ? "core" : "second");
+    return windowManagerName(windowManager) + " " + applicationName() + " " + (coreKeyboard ? "core" : "second") +
+           " " + inputMethodName(inputMethod);
   }
 };
 
@@ -241,6 +245,7 @@ std::unique_ptr<TestDesktop> startDesktop(const Cell& cell, CellResult& result) 
   options.accessibility = true;
   options.assistiveTechnologies = true;
   options.keyringPassword = "bench";
+  options.inputMethod = cell.inputMethod;
   auto started = TestDesktop::start(options);
   if (!started) {
     result.error = started.error();
@@ -443,8 +448,9 @@ std::string percent(int part, int whole) {
 }
 
 void printHeader() {
-  std::printf("%-9s %-12s %-6s %15s %5s %9s %5s %5s %6s %4s %7s %5s %7s %9s\n", "wm", "app", "kbd", "start wm/app/pg",
-              "words", "corrected", "left", "wrong", "check", "keys", "active", "lost", "focus", "p50/p95");
+  std::printf("%-9s %-12s %-6s %-6s %15s %5s %9s %5s %5s %6s %4s %7s %5s %7s %9s\n", "wm", "app", "kbd", "im",
+              "start wm/app/pg", "words", "corrected", "left", "wrong", "check", "keys", "active", "lost", "focus",
+              "p50/p95");
 }
 
 void printReasons(const CellResult& r) {
@@ -472,8 +478,9 @@ void printTerminalRow(const Cell& cell, const CellResult& r) {
 void printRow(const Cell& cell, const CellResult& r) {
   const std::string keyboard = cell.coreKeyboard ? "core" : "second";
   if (!r.error.empty() && r.sentences == 0) {
-    std::printf("%-9s %-12s %-6s  did not run: %s\n", windowManagerName(cell.windowManager).c_str(),
-                cell.applicationName().c_str(), keyboard.c_str(), r.error.c_str());
+    std::printf("%-9s %-12s %-6s %-6s  did not run: %s\n", windowManagerName(cell.windowManager).c_str(),
+                cell.applicationName().c_str(), keyboard.c_str(), inputMethodName(cell.inputMethod).c_str(),
+                r.error.c_str());
     return;
   }
   if (cell.terminal) {
@@ -487,9 +494,9 @@ void printRow(const Cell& cell, const CellResult& r) {
   std::snprintf(active, sizeof active, "%d/%d", r.activeKept, r.corrections);
   std::snprintf(focus, sizeof focus, "%d/%d", r.focusKept, r.corrections);
   std::snprintf(latency, sizeof latency, "%.0f/%.0f", percentile(r.latencies, 0.5), percentile(r.latencies, 0.95));
-  std::printf("%-9s %-12s %-6s %15s %5d %9s %5d %5d %6s %12s %7s %5d %7s %9s\n",
+  std::printf("%-9s %-12s %-6s %-6s %15s %5d %9s %5d %5d %6s %12s %7s %5d %7s %9s\n",
               windowManagerName(cell.windowManager).c_str(), typingApplicationName(cell.application).c_str(),
-              keyboard.c_str(), start, r.words, percent(r.corrected, r.words).c_str(), r.leftAsTyped, r.wrong,
+              keyboard.c_str(), inputMethodName(cell.inputMethod).c_str(), start, r.words, percent(r.corrected, r.words).c_str(), r.leftAsTyped, r.wrong,
               percent(r.checkRight, r.words).c_str(), keys, active, r.sentencesLosingActive, focus, latency);
   printReasons(r);
 }
@@ -553,6 +560,15 @@ int main(int argc, char** argv) {
     }
     keyboards.push_back(name == "core");
   }
+  std::vector<InputMethodKind> inputMethods;
+  for (const auto& name : split(option(argc, argv, "im", "MORVELT_MATRIX_IM", "none"), ',')) {
+    const auto kind = inputMethodNamed(name);
+    if (!kind) {
+      std::fprintf(stderr, "no input method «%s» (none, ibus, fcitx5)\n", name.c_str());
+      return 2;
+    }
+    inputMethods.push_back(*kind);
+  }
 
   // Ukrainian and Russian in turn: the sentences typed on the wrong layout.
   const char* sentenceFile = std::getenv("MORVELT_BENCH_SENTENCES");
@@ -612,10 +628,12 @@ int main(int argc, char** argv) {
   for (const auto wm : windowManagers) {
     for (const auto application : applications) {
       for (const bool core : keyboards) {
-        const Cell cell{wm, application, core, std::nullopt};
-        std::fprintf(stderr, "== %s\n", cell.name().c_str());
-        const auto result = runCell(cell, run);
-        printRow(cell, result);
+        for (const auto im : inputMethods) {
+          const Cell cell{wm, application, core, std::nullopt, im};
+          std::fprintf(stderr, "== %s\n", cell.name().c_str());
+          const auto result = runCell(cell, run);
+          printRow(cell, result);
+        }
       }
     }
   }
