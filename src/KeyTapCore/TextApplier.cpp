@@ -486,7 +486,7 @@ ApplyOutcome TextApplier::replaceTrailingStepped(std::string_view typed, std::st
   auto leaveWhole = [&](RefusalReason refusal) {
     arm_(expectedPID);
     (void)poster_->post(plan({SyntheticEvent::flagsChange(0)}));
-    sleep_(SelectionWait::intervalNS * 6);
+    sleep_(modifierSettleNS);
     if (auto replaced = collapse(subsystem, expectedPID, baseline, kept)) return ApplyOutcome::refused(*replaced);
     return ApplyOutcome::refused(refusal);
   };
@@ -496,10 +496,13 @@ ApplyOutcome TextApplier::replaceTrailingStepped(std::string_view typed, std::st
       return leaveWhole(RefusalReason::of(Kind::selectionUnverified));
     }
   }
+  // Shift shows nothing in the field: it gets the time of a key the input method answers before
+  // the first arrow comes (an arrow that overtook it selected nothing).
   arm_(expectedPID);
   if (poster_->post(plan({SyntheticEvent::flagsChange(EventFlags::shift)})).kind != PostOutcome::Kind::posted) {
     return leaveWhole(RefusalReason::of(Kind::selectionUnverified));
   }
+  sleep_(modifierSettleNS);
   const auto letters = unicode::graphemes(typed);
   std::int64_t length = 0;
   for (auto it = letters.rbegin(); it != letters.rend(); ++it) {
@@ -513,6 +516,7 @@ ApplyOutcome TextApplier::replaceTrailingStepped(std::string_view typed, std::st
   }
   arm_(expectedPID);
   (void)poster_->post(plan({SyntheticEvent::flagsChange(0)}));
+  sleep_(modifierSettleNS);
   lastSelectionWait_ = SelectionWait::Outcome::matched(now_() - began);
   if (gate_.heldNow() != 0) return leaveWhole(RefusalReason::of(Kind::modifiersHeld));
   if (auto why = interrupted()) return leaveWhole(*why);

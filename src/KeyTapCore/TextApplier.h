@@ -137,6 +137,8 @@ class TextApplier {
   // The stepped route: how long one key may take to show in the field, and how often it is read.
   static constexpr std::uint64_t stepCeilingNS = 500'000'000;
   static constexpr std::uint64_t stepIntervalNS = 1'000'000;
+  // After Shift goes down or up, which shows nothing to wait for.
+  static constexpr std::uint64_t modifierSettleNS = 20'000'000;
 
   TextApplier(std::shared_ptr<EventPoster> poster, std::function<void(std::int32_t)> arm, ModifierGate gate,
               std::function<bool()> secureInput, std::function<bool()> postEventAllowed, PIDQuery frontmostPID,

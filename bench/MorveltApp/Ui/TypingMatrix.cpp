@@ -67,6 +67,11 @@
 //                                                      corrections' timing (correction=debug)
 //   --no-program              MORVELT_MATRIX_NO_PROGRAM=1  the robot alone: keys lost without
 //                                                      the program (its words stay as typed)
+//   --chord-probe=GAPS        MORVELT_MATRIX_CHORD_PROBE  instead of typing, runs the program's
+//                                                      chord probe (`--chord-probe --gaps GAPS`)
+//                                                      into each cell's field, with
+//                                                      --sentences=N trials a pause; its rows go to
+//                                                      docs/results/afterchord.tsv
 //   MORVELT_BENCH_PROGRAM     another `morvelt` to measure (a build of another design)
 //   MORVELT_BENCH_SENTENCES   another sentence file of the same form
 // One cell: --wm=metacity --app=mousepad --keyboard=second --im=ibus; one row: --wm=metacity.
@@ -161,6 +166,7 @@ struct Run {
   std::string timing = "human";  // human, fast or mixed
   std::filesystem::path logs;    // where each cell's log is kept, if anywhere
   bool withProgram = true;
+  std::string chordProbeGaps;  // the chord probe's pauses, instead of typing
   int newWindowEvery = 0;
   std::vector<Sentence> sentences;
   std::vector<std::vector<TypingRobot::Press>> keys;
@@ -258,6 +264,29 @@ std::unique_ptr<TestDesktop> startDesktop(const Cell& cell, CellResult& result) 
   return desktop;
 }
 
+// The program's chord probe into the cell's field: its result lines on standard output, its rows
+// appended to docs/results/afterchord.tsv.
+void probeCell(TestDesktop& desktop, const Run& run, int trials) {
+  const auto config = desktop.home() / ".config" / "morvelt";
+  std::filesystem::create_directories(config);
+  auto env = desktop.environment();
+  env.insert(env.end(), {{"LANGUAGE", std::string("en")}, {"DBUS_SYSTEM_BUS_ADDRESS", std::string("disabled:")}});
+  const auto done = testing::runProgram(run.program,
+                                        {"--chord-probe", "--gaps", run.chordProbeGaps, "--trials",
+                                         std::to_string(trials), "--out",
+                                         (std::filesystem::path(MORVELT_SOURCE_DIR) / "docs" / "results").string()},
+                                        env, std::chrono::minutes(15));
+  std::istringstream lines(done.output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("afterChord") != std::string::npos || line.find("поверхня") != std::string::npos ||
+        line.find("КОНТРОЛЬ") != std::string::npos || line.find("трайл") != std::string::npos) {
+      std::printf("    %s\n", line.c_str());
+    }
+  }
+  std::printf("    exit %d\n", done.exitStatus);
+  std::fflush(stdout);
+}
+
 CellResult runCell(const Cell& cell, const Run& run) {
   CellResult result;
   auto desktop = startDesktop(cell, result);
@@ -269,6 +298,12 @@ CellResult runCell(const Cell& cell, const Run& run) {
   }
   auto target = std::move(opened.value());
   result.applicationStart = seconds(target->startTime());
+  if (!run.chordProbeGaps.empty()) {
+    std::printf("%s\n", cell.name().c_str());
+    probeCell(*desktop, run, static_cast<int>(run.sentences.size()));
+    result.error = "the chord probe ran";
+    return result;
+  }
 
   const auto log = desktop->home() / "morvelt.log";
   std::optional<ProcessRecord> program;
@@ -515,6 +550,7 @@ int main(int argc, char** argv) {
   const int loadedDesktops = std::atoi(option(argc, argv, "loaded", "MORVELT_MATRIX_LOADED", "0").c_str());
   const int hogCount = std::atoi(option(argc, argv, "hogs", "MORVELT_MATRIX_HOGS", "0").c_str());
   run.timing = option(argc, argv, "timing", "MORVELT_MATRIX_TIMING", "human");
+  run.chordProbeGaps = option(argc, argv, "chord-probe", "MORVELT_MATRIX_CHORD_PROBE", "");
   if (run.timing != "human" && run.timing != "fast" && run.timing != "mixed") {
     std::fprintf(stderr, "no timing «%s» (human, fast, mixed)\n", run.timing.c_str());
     return 2;

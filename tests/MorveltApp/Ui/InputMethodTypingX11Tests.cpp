@@ -1,10 +1,9 @@
 // Live correction and the hot keys where an input method stands in the key path, set up as
-// GNOME (IBus) and KDE (Fcitx 5) set it up: the applications hand each key to the input method's
-// daemon and act on its answer later. Firefox then took a burst of Shift+Left presses as fewer
-// (the first letters of a word stayed in front of its replacement, «ZЯ прийду»), and GNOME Text
-// Editor (GTK 4) put a burst of letters in backwards («Ghbdtn? l rfrtkf& ty jydfL»). Typed at a
-// person's timing on the core keyboard, as a physical keyboard types: every word comes out
-// corrected whole or as typed, and every key once, in its order.
+// GNOME (IBus) and KDE (Fcitx 5) set it up: the application hands each key to the input method's
+// daemon and acts on its answer later. Firefox then took a burst of Shift+Left presses as fewer,
+// and the first letters of a word stayed in front of its replacement («ZЯ прийду», logged
+// applied). Typed at a person's timing on the core keyboard, as a physical keyboard types: every
+// word comes out corrected whole or as typed, and every key once, in its order.
 
 #include <gtest/gtest.h>
 
