@@ -269,6 +269,18 @@ ApplyOutcome TextApplier::apply(std::string_view replacement, std::string_view s
 
 ApplyOutcome TextApplier::replaceSelection(std::string_view replacement, const SelectionSnapshot& matching) {
   lastSelectionWait_.reset();
+  if (steps(matching.pid)) {
+    if (auto refusal = preflight(matching.pid, matching)) return ApplyOutcome::refused(*refusal);
+    auto whole = ApplyPlanBuilder::mechanismB(replacement, "", maxSelectionGraphemes, gaps_,
+                                              InjectionSubsystem::correction, matching.pid);
+    if (!whole) return ApplyOutcome::refused(RefusalReason::planFailed(whole.error()));
+    std::int64_t posted = 0;
+    if (auto refusal = typeStepped(replacement, matching.range.location, matching.pid, InjectionSubsystem::correction,
+                                   userKeyDowns_(), 0, posted)) {
+      return ApplyOutcome::refused(*refusal);
+    }
+    return ApplyOutcome::appliedWith(posted);
+  }
   return apply(replacement, "", InjectionSubsystem::correction, matching.pid, matching, maxSelectionGraphemes);
 }
 
@@ -521,21 +533,50 @@ ApplyOutcome TextApplier::replaceTrailingStepped(std::string_view typed, std::st
   if (gate_.heldNow() != 0) return leaveWhole(RefusalReason::of(Kind::modifiersHeld));
   if (auto why = interrupted()) return leaveWhole(*why);
 
-  // The replacement, a character at a time, each seen at the caret before the next goes.
-  std::int64_t caret = end - length;
-  for (const std::string_view character : unicode::graphemes(replacement)) {
-    if (auto why = interrupted()) return ApplyOutcome::refused(*why);
-    auto typing = ApplyPlanBuilder::mechanismB(character, "", maxSelectionGraphemes, gaps_, subsystem, expectedPID);
-    if (!typing) return ApplyOutcome::refused(RefusalReason::planFailed(typing.error()));
-    caret += static_cast<std::int64_t>(unicode::utf16Length(character));
-    if (!step(*typing, AXRange{caret, 0}, "")) return ApplyOutcome::refused(Kind::typingUnconfirmed);
-  }
-  for (std::int64_t i = 1; i <= kept; ++i) {
-    if (!step(plan({SyntheticEvent::key(vkRightArrow, 0)}), AXRange{caret + i, 0}, "")) {
-      return ApplyOutcome::refused(Kind::typingUnconfirmed);
-    }
+  if (auto why = typeStepped(replacement, end - length, expectedPID, subsystem, baseline, kept, posted)) {
+    return ApplyOutcome::refused(*why);
   }
   return ApplyOutcome::appliedWith(posted);
+}
+
+std::optional<RefusalReason> TextApplier::typeStepped(std::string_view replacement, std::int64_t from,
+                                                      std::int32_t expectedPID, InjectionSubsystem subsystem,
+                                                      std::uint64_t baseline, std::int64_t kept, std::int64_t& posted) {
+  // A character at a time, each seen at the caret before the next goes; then the caret steps
+  // right over the `kept` characters again.
+  std::int64_t caret = from;
+  auto typed = [&](const ApplyPlan& p, std::int64_t at) {
+    arm_(expectedPID);
+    const PostOutcome outcome = poster_->post(p);
+    if (outcome.kind != PostOutcome::Kind::posted) return false;
+    posted += outcome.count;
+    const std::uint64_t start = now_();
+    for (;;) {
+      const std::uint64_t spent = now_() - start;
+      if (spent >= stepCeilingNS) return false;
+      if (auto snapshot = readSelection_(expectedPID, stepCeilingNS - spent)) {
+        if (snapshot->pid == expectedPID && snapshot->range == AXRange{at, 0}) return true;
+      }
+      sleep_(stepIntervalNS);
+    }
+  };
+  for (const std::string_view character : unicode::graphemes(replacement)) {
+    if (userKeyDowns_() != baseline) return RefusalReason::of(Kind::selectionInterrupted);
+    if (!liveFrontIs(expectedPID)) return RefusalReason::of(Kind::targetChanged);
+    if (secureInput_()) return RefusalReason::of(Kind::secureInput);
+    auto key = ApplyPlanBuilder::mechanismB(character, "", maxSelectionGraphemes, gaps_, subsystem, expectedPID);
+    if (!key) return RefusalReason::planFailed(key.error());
+    caret += static_cast<std::int64_t>(unicode::utf16Length(character));
+    if (!typed(*key, caret)) return RefusalReason::of(Kind::typingUnconfirmed);
+  }
+  ApplyPlan right;
+  right.events = {SyntheticEvent::key(vkRightArrow, 0)};
+  right.subsystem = subsystem;
+  right.expectedFrontPID = expectedPID;
+  for (std::int64_t i = 1; i <= kept; ++i) {
+    if (!typed(right, caret + i)) return RefusalReason::of(Kind::typingUnconfirmed);
+  }
+  return std::nullopt;
 }
 
 }  // namespace morvelt::keytap

@@ -187,6 +187,12 @@ class TextApplier {
                      std::int64_t selectionLimit, std::int64_t kept = 0);
   ApplyOutcome replaceTrailingStepped(std::string_view typed, std::string_view replacement, std::int32_t expectedPID,
                                       InjectionSubsystem subsystem, std::int64_t selectionLimit, std::int64_t kept);
+  // Types `replacement` a character at a time from the caret at `from`, each once the caret
+  // shows it, then steps right over `kept` characters; a refusal when a step did not show in
+  // time or the user or the front application came between. Adds what it posted to `posted`.
+  std::optional<RefusalReason> typeStepped(std::string_view replacement, std::int64_t from, std::int32_t expectedPID,
+                                           InjectionSubsystem subsystem, std::uint64_t baseline, std::int64_t kept,
+                                           std::int64_t& posted);
   ApplyOutcome replaceTrailingVerified(std::string_view typed, std::string_view replacement, std::int32_t expectedPID,
                                        InjectionSubsystem subsystem, std::int64_t selectionLimit, std::int64_t kept);
   // Steps 1 to 5 of every ladder; a refusal or nothing.

@@ -523,3 +523,15 @@ TEST(TextApplier, BehindAnInputMethodASelectionThatComesOutShortLeavesTheWordWho
   EXPECT_EQ(f.caret, f.anchor) << "nothing stays selected";
   EXPECT_FALSE(f.shift) << "Shift is let go of";
 }
+
+TEST(TextApplier, BehindAnInputMethodASelectionIsTypedOverAKeyAtATime) {
+  InputMethodField f("ghbdsn");
+  f.anchor = 3;  // "ghbdsn" selected, as the hot key on a selection finds it
+  const auto outcome = f.applier.replaceSelection(
+      "привіт", SelectionSnapshot{100, "ghbdsn", AXElement{"field"}, AXRange{3, 6}});
+  f.now += 10'000'000;
+  f.land();
+  EXPECT_TRUE(outcome.applied) << outcome.describe();
+  EXPECT_EQ(f.field(), "ab привіт");
+  EXPECT_EQ(f.mostPending, 1U);
+}
