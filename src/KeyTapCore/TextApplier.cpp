@@ -462,7 +462,9 @@ ApplyOutcome TextApplier::replaceTrailingStepped(std::string_view typed, std::st
 
   const std::uint64_t baseline = userKeyDowns_();
   const std::uint64_t began = now_();
-  const std::int64_t end = before->range.location - kept;
+  // Where the word ends: after the caret steps left over what is kept. Firefox's first read of a
+  // field may put its caret at 0: the first selecting step tells it again.
+  std::int64_t end = before->range.location - kept;
   std::int64_t posted = 0;
   auto plan = [&](std::vector<SyntheticEvent> events) {
     ApplyPlan p;
@@ -472,8 +474,10 @@ ApplyOutcome TextApplier::replaceTrailingStepped(std::string_view typed, std::st
     return p;
   };
   // Posts one step and waits until the field reads as `shows` (the selection, or the caret as an
-  // empty selection, at `range`); whether it did in time.
-  auto step = [&](const ApplyPlan& p, AXRange shows, std::string_view selected) {
+  // empty selection, at `range`; with `anywhere`, a selection of that length wherever it starts);
+  // whether it did in time.
+  std::optional<AXRange> shown;
+  auto step = [&](const ApplyPlan& p, AXRange shows, std::string_view selected, bool anywhere = false) {
     arm_(expectedPID);
     const PostOutcome outcome = poster_->post(p);
     if (outcome.kind != PostOutcome::Kind::posted) return false;
@@ -483,7 +487,11 @@ ApplyOutcome TextApplier::replaceTrailingStepped(std::string_view typed, std::st
       const std::uint64_t spent = now_() - start;
       if (spent >= stepCeilingNS) return false;
       if (auto snapshot = readSelection_(expectedPID, stepCeilingNS - spent)) {
-        if (snapshot->pid == expectedPID && snapshot->range == shows && snapshot->text == selected) return true;
+        const bool there = anywhere ? snapshot->range.length == shows.length : snapshot->range == shows;
+        if (snapshot->pid == expectedPID && there && snapshot->text == selected) {
+          shown = snapshot->range;
+          return true;
+        }
       }
       sleep_(stepIntervalNS);
     }
@@ -521,10 +529,13 @@ ApplyOutcome TextApplier::replaceTrailingStepped(std::string_view typed, std::st
     length += static_cast<std::int64_t>(unicode::utf16Length(*it));
     const std::string_view selected = typed.substr(static_cast<std::size_t>(it->data() - typed.data()));
     if (auto why = interrupted()) return leaveWhole(*why);
-    if (!step(plan({SyntheticEvent::key(vkLeftArrow, EventFlags::shift)}), AXRange{end - length, length}, selected)) {
+    const bool first = it == letters.rbegin();
+    if (!step(plan({SyntheticEvent::key(vkLeftArrow, EventFlags::shift)}), AXRange{end - length, length}, selected,
+              first && kept == 0)) {
       lastSelectionWait_ = SelectionWait::Outcome::timedOut(length - 1);
       return leaveWhole(RefusalReason::of(Kind::selectionUnverified));
     }
+    if (first && shown) end = shown->location + shown->length;
   }
   arm_(expectedPID);
   (void)poster_->post(plan({SyntheticEvent::flagsChange(0)}));
@@ -560,14 +571,23 @@ std::optional<RefusalReason> TextApplier::typeStepped(std::string_view replaceme
       sleep_(stepIntervalNS);
     }
   };
-  for (const std::string_view character : unicode::graphemes(replacement)) {
+  // A character not shown in time does not stop the word: stopped there, the word would stand
+  // replaced in part for sure. The next one waits for the caret past both; only the last one
+  // not shown leaves the replacement unconfirmed. The typing stops once it has taken a
+  // second's worth of keys not shown.
+  const auto characters = unicode::graphemes(replacement);
+  std::int64_t late = 0;
+  for (std::size_t i = 0; i < characters.size(); ++i) {
     if (userKeyDowns_() != baseline) return RefusalReason::of(Kind::selectionInterrupted);
     if (!liveFrontIs(expectedPID)) return RefusalReason::of(Kind::targetChanged);
     if (secureInput_()) return RefusalReason::of(Kind::secureInput);
-    auto key = ApplyPlanBuilder::mechanismB(character, "", maxSelectionGraphemes, gaps_, subsystem, expectedPID);
+    auto key = ApplyPlanBuilder::mechanismB(characters[i], "", maxSelectionGraphemes, gaps_, subsystem, expectedPID);
     if (!key) return RefusalReason::planFailed(key.error());
-    caret += static_cast<std::int64_t>(unicode::utf16Length(character));
-    if (!typed(*key, caret)) return RefusalReason::of(Kind::typingUnconfirmed);
+    caret += static_cast<std::int64_t>(unicode::utf16Length(characters[i]));
+    if (typed(*key, caret)) continue;
+    if (i + 1 == characters.size() || ++late * stepCeilingNS >= 2 * stepCeilingNS) {
+      return RefusalReason::of(Kind::typingUnconfirmed);
+    }
   }
   ApplyPlan right;
   right.events = {SyntheticEvent::key(vkRightArrow, 0)};
