@@ -130,6 +130,7 @@ std::string RefusalReason::describe() const {
     case Kind::selectionUnverified: return "selectionUnverified";
     case Kind::selectionInterrupted: return "selectionInterrupted";
     case Kind::frontUnconfirmed: return "frontUnconfirmed";
+    case Kind::typingUnconfirmed: return "typingUnconfirmed";
   }
   return "";
 }
@@ -188,6 +189,7 @@ std::unique_ptr<TextApplier> TextApplier::make(const System& system, const Gaps&
       },
       [&clock] { return clock.uptimeNanoseconds(); }, pause, std::move(userKeyDowns));
   applier->gaps_ = gaps;
+  applier->inputMethod_ = system.inputMethod;
   return applier;
 }
 
@@ -267,6 +269,18 @@ ApplyOutcome TextApplier::apply(std::string_view replacement, std::string_view s
 
 ApplyOutcome TextApplier::replaceSelection(std::string_view replacement, const SelectionSnapshot& matching) {
   lastSelectionWait_.reset();
+  if (steps(matching.pid)) {
+    if (auto refusal = preflight(matching.pid, matching)) return ApplyOutcome::refused(*refusal);
+    auto whole = ApplyPlanBuilder::mechanismB(replacement, "", maxSelectionGraphemes, gaps_,
+                                              InjectionSubsystem::correction, matching.pid);
+    if (!whole) return ApplyOutcome::refused(RefusalReason::planFailed(whole.error()));
+    std::int64_t posted = 0;
+    if (auto refusal = typeStepped(replacement, matching.range.location, matching.pid, InjectionSubsystem::correction,
+                                   userKeyDowns_(), 0, posted)) {
+      return ApplyOutcome::refused(*refusal);
+    }
+    return ApplyOutcome::appliedWith(posted);
+  }
   return apply(replacement, "", InjectionSubsystem::correction, matching.pid, matching, maxSelectionGraphemes);
 }
 
@@ -278,6 +292,7 @@ ApplyOutcome TextApplier::replaceTrailing(std::string_view typed, std::string_vi
   const std::int64_t kept = tail == 0 ? 0 : keep;
   typed.remove_suffix(tail);
   replacement.remove_suffix(tail);
+  if (steps(expectedPID)) return replaceTrailingStepped(typed, replacement, expectedPID, subsystem, selectionLimit, kept);
   if (policy.contains(AppPolicyBits::verifiedSelection)) {
     return replaceTrailingVerified(typed, replacement, expectedPID, subsystem, selectionLimit, kept);
   }
@@ -422,6 +437,166 @@ ApplyOutcome TextApplier::replaceTrailingVerified(std::string_view typed, std::s
   }
   if (!secure) return collapseThenRefuse(RefusalReason::of(Kind::modifiersHeld), true);
   return collapseThenRefuse(RefusalReason::of(Kind::secureInput), held);
+}
+
+ApplyOutcome TextApplier::replaceTrailingStepped(std::string_view typed, std::string_view replacement,
+                                                 std::int32_t expectedPID, InjectionSubsystem subsystem,
+                                                 std::int64_t selectionLimit, std::int64_t kept) {
+  // An input method answers each key some time after it came, and keys that came faster than its
+  // answers were taken out of order (letters backwards, a Shift+Left taken as a plain Left). So
+  // every key goes alone, and the next only once the field shows what it did: the caret or the
+  // selection read back where that key leaves it.
+  lastSelectionWait_.reset();
+  if (auto refusal = preflight(expectedPID, std::nullopt)) return ApplyOutcome::refused(*refusal);
+  if (typed.empty()) return ApplyOutcome::refused(Kind::selectionUnverified);
+  auto whole = ApplyPlanBuilder::mechanismB(replacement, typed, selectionLimit, gaps_, subsystem, expectedPID);
+  if (!whole) return ApplyOutcome::refused(RefusalReason::planFailed(whole.error()));
+
+  const auto before = readSelection_(expectedPID, SelectionWait::ceilingNS);
+  if (!before) return ApplyOutcome::refused(Kind::selectionUnverified);
+  if (before->pid != expectedPID) return ApplyOutcome::refused(Kind::targetChanged);
+  if (!before->text.empty()) return ApplyOutcome::refused(Kind::selectionUnverified);
+  if (secureInput_()) return ApplyOutcome::refused(Kind::secureInput);
+  if (!frontIs(expectedPID) || !liveFrontIs(expectedPID)) return ApplyOutcome::refused(Kind::targetChanged);
+  if (gate_.heldNow() != 0) return ApplyOutcome::refused(Kind::modifiersHeld);
+
+  const std::uint64_t baseline = userKeyDowns_();
+  const std::uint64_t began = now_();
+  // Where the word ends: after the caret steps left over what is kept. Firefox's first read of a
+  // field may put its caret at 0: the first selecting step tells it again.
+  std::int64_t end = before->range.location - kept;
+  std::int64_t posted = 0;
+  auto plan = [&](std::vector<SyntheticEvent> events) {
+    ApplyPlan p;
+    p.events = std::move(events);
+    p.subsystem = subsystem;
+    p.expectedFrontPID = expectedPID;
+    return p;
+  };
+  // Posts one step and waits until the field reads as `shows` (the selection, or the caret as an
+  // empty selection, at `range`; with `anywhere`, a selection of that length wherever it starts);
+  // whether it did in time.
+  std::optional<AXRange> shown;
+  auto step = [&](const ApplyPlan& p, AXRange shows, std::string_view selected, bool anywhere = false) {
+    arm_(expectedPID);
+    const PostOutcome outcome = poster_->post(p);
+    if (outcome.kind != PostOutcome::Kind::posted) return false;
+    posted += outcome.count;
+    const std::uint64_t start = now_();
+    for (;;) {
+      const std::uint64_t spent = now_() - start;
+      if (spent >= stepCeilingNS) return false;
+      if (auto snapshot = readSelection_(expectedPID, stepCeilingNS - spent)) {
+        const bool there = anywhere ? snapshot->range.length == shows.length : snapshot->range == shows;
+        if (snapshot->pid == expectedPID && there && snapshot->text == selected) {
+          shown = snapshot->range;
+          return true;
+        }
+      }
+      sleep_(stepIntervalNS);
+    }
+  };
+  auto interrupted = [&]() -> std::optional<RefusalReason> {
+    if (userKeyDowns_() != baseline) return RefusalReason::of(Kind::selectionInterrupted);
+    if (!liveFrontIs(expectedPID)) return RefusalReason::of(Kind::targetChanged);
+    if (secureInput_()) return RefusalReason::of(Kind::secureInput);
+    return std::nullopt;
+  };
+  // The selection not confirmed: Shift up, and the caret back where it was, the word as typed.
+  auto leaveWhole = [&](RefusalReason refusal) {
+    arm_(expectedPID);
+    (void)poster_->post(plan({SyntheticEvent::flagsChange(0)}));
+    sleep_(modifierSettleNS);
+    if (auto replaced = collapse(subsystem, expectedPID, baseline, kept)) return ApplyOutcome::refused(*replaced);
+    return ApplyOutcome::refused(refusal);
+  };
+
+  for (std::int64_t i = 1; i <= kept; ++i) {
+    if (!step(plan({SyntheticEvent::key(vkLeftArrow, 0)}), AXRange{before->range.location - i, 0}, "")) {
+      return leaveWhole(RefusalReason::of(Kind::selectionUnverified));
+    }
+  }
+  // Shift shows nothing in the field: it gets the time of a key the input method answers before
+  // the first arrow comes (an arrow that overtook it selected nothing).
+  arm_(expectedPID);
+  if (poster_->post(plan({SyntheticEvent::flagsChange(EventFlags::shift)})).kind != PostOutcome::Kind::posted) {
+    return leaveWhole(RefusalReason::of(Kind::selectionUnverified));
+  }
+  sleep_(modifierSettleNS);
+  const auto letters = unicode::graphemes(typed);
+  std::int64_t length = 0;
+  for (auto it = letters.rbegin(); it != letters.rend(); ++it) {
+    length += static_cast<std::int64_t>(unicode::utf16Length(*it));
+    const std::string_view selected = typed.substr(static_cast<std::size_t>(it->data() - typed.data()));
+    if (auto why = interrupted()) return leaveWhole(*why);
+    const bool first = it == letters.rbegin();
+    if (!step(plan({SyntheticEvent::key(vkLeftArrow, EventFlags::shift)}), AXRange{end - length, length}, selected,
+              first && kept == 0)) {
+      lastSelectionWait_ = SelectionWait::Outcome::timedOut(length - 1);
+      return leaveWhole(RefusalReason::of(Kind::selectionUnverified));
+    }
+    if (first && shown) end = shown->location + shown->length;
+  }
+  arm_(expectedPID);
+  (void)poster_->post(plan({SyntheticEvent::flagsChange(0)}));
+  sleep_(modifierSettleNS);
+  lastSelectionWait_ = SelectionWait::Outcome::matched(now_() - began);
+  if (gate_.heldNow() != 0) return leaveWhole(RefusalReason::of(Kind::modifiersHeld));
+  if (auto why = interrupted()) return leaveWhole(*why);
+
+  if (auto why = typeStepped(replacement, end - length, expectedPID, subsystem, baseline, kept, posted)) {
+    return ApplyOutcome::refused(*why);
+  }
+  return ApplyOutcome::appliedWith(posted);
+}
+
+std::optional<RefusalReason> TextApplier::typeStepped(std::string_view replacement, std::int64_t from,
+                                                      std::int32_t expectedPID, InjectionSubsystem subsystem,
+                                                      std::uint64_t baseline, std::int64_t kept, std::int64_t& posted) {
+  // A character at a time, each seen at the caret before the next goes; then the caret steps
+  // right over the `kept` characters again.
+  std::int64_t caret = from;
+  auto typed = [&](const ApplyPlan& p, std::int64_t at) {
+    arm_(expectedPID);
+    const PostOutcome outcome = poster_->post(p);
+    if (outcome.kind != PostOutcome::Kind::posted) return false;
+    posted += outcome.count;
+    const std::uint64_t start = now_();
+    for (;;) {
+      const std::uint64_t spent = now_() - start;
+      if (spent >= stepCeilingNS) return false;
+      if (auto snapshot = readSelection_(expectedPID, stepCeilingNS - spent)) {
+        if (snapshot->pid == expectedPID && snapshot->range == AXRange{at, 0}) return true;
+      }
+      sleep_(stepIntervalNS);
+    }
+  };
+  // A character not shown in time does not stop the word: stopped there, the word would stand
+  // replaced in part for sure. The next one waits for the caret past both; only the last one
+  // not shown leaves the replacement unconfirmed. The typing stops once it has taken a
+  // second's worth of keys not shown.
+  const auto characters = unicode::graphemes(replacement);
+  std::int64_t late = 0;
+  for (std::size_t i = 0; i < characters.size(); ++i) {
+    if (userKeyDowns_() != baseline) return RefusalReason::of(Kind::selectionInterrupted);
+    if (!liveFrontIs(expectedPID)) return RefusalReason::of(Kind::targetChanged);
+    if (secureInput_()) return RefusalReason::of(Kind::secureInput);
+    auto key = ApplyPlanBuilder::mechanismB(characters[i], "", maxSelectionGraphemes, gaps_, subsystem, expectedPID);
+    if (!key) return RefusalReason::planFailed(key.error());
+    caret += static_cast<std::int64_t>(unicode::utf16Length(characters[i]));
+    if (typed(*key, caret)) continue;
+    if (i + 1 == characters.size() || ++late * stepCeilingNS >= 2 * stepCeilingNS) {
+      return RefusalReason::of(Kind::typingUnconfirmed);
+    }
+  }
+  ApplyPlan right;
+  right.events = {SyntheticEvent::key(vkRightArrow, 0)};
+  right.subsystem = subsystem;
+  right.expectedFrontPID = expectedPID;
+  for (std::int64_t i = 1; i <= kept; ++i) {
+    if (!typed(right, caret + i)) return RefusalReason::of(Kind::typingUnconfirmed);
+  }
+  return std::nullopt;
 }
 
 }  // namespace morvelt::keytap

@@ -2,7 +2,9 @@
 // Replaces text in the application in front with synthetic key events only, after a fixed
 // ladder of safety checks: secure input, the permission to post, the application in front,
 // the user's modifier keys, the plan's limits, and for long plans a watch that stops when the
-// user types or another application comes forward. Accessibility is used only to check.
+// user types or another application comes forward. Accessibility is used only to check. Where
+// an input method stands between the keyboard and the application, every key waits until the
+// field shows what the one before did (the stepped route).
 
 #include <cstdint>
 #include <functional>
@@ -78,6 +80,9 @@ struct RefusalReason {
     selectionUnverified,
     selectionInterrupted,
     frontUnconfirmed,
+    // The stepped route: a key of the replacement did not show in the field in time; the word
+    // may stand replaced in part.
+    typingUnconfirmed,
   };
   Kind kind = Kind::posterUnavailable;
   PlanError planError;
@@ -125,7 +130,15 @@ class TextApplier {
     AccessibilityReader& accessibility;
     const Clock& clock;
     std::function<void(std::uint64_t)> pause;  // defaults to Pacer::wait
+    // Whether an input method stands between the keyboard and the process (never when absent).
+    std::function<bool(std::int32_t)> inputMethod;
   };
+
+  // The stepped route: how long one key may take to show in the field, and how often it is read.
+  static constexpr std::uint64_t stepCeilingNS = 500'000'000;
+  static constexpr std::uint64_t stepIntervalNS = 1'000'000;
+  // After Shift goes down or up, which shows nothing to wait for.
+  static constexpr std::uint64_t modifierSettleNS = 20'000'000;
 
   TextApplier(std::shared_ptr<EventPoster> poster, std::function<void(std::int32_t)> arm, ModifierGate gate,
               std::function<bool()> secureInput, std::function<bool()> postEventAllowed, PIDQuery frontmostPID,
@@ -163,11 +176,23 @@ class TextApplier {
   }
   [[nodiscard]] std::int64_t lastArrowsPosted() const noexcept { return lastArrowsPosted_; }
   [[nodiscard]] const ModifierGate& gate() const noexcept { return gate_; }
+  // Whether a replacement into the process goes the stepped route (an input method in its key
+  // path): it takes a few milliseconds a key longer.
+  [[nodiscard]] bool steps(std::int32_t pid) const { return inputMethod_ && inputMethod_(pid); }
+  void setInputMethod(std::function<bool(std::int32_t)> inputMethod) { inputMethod_ = std::move(inputMethod); }
 
  private:
   ApplyOutcome apply(std::string_view replacement, std::string_view selecting, InjectionSubsystem subsystem,
                      std::int32_t expectedPID, const std::optional<SelectionSnapshot>& selection,
                      std::int64_t selectionLimit, std::int64_t kept = 0);
+  ApplyOutcome replaceTrailingStepped(std::string_view typed, std::string_view replacement, std::int32_t expectedPID,
+                                      InjectionSubsystem subsystem, std::int64_t selectionLimit, std::int64_t kept);
+  // Types `replacement` a character at a time from the caret at `from`, each once the caret
+  // shows it, then steps right over `kept` characters; a refusal when a step did not show in
+  // time or the user or the front application came between. Adds what it posted to `posted`.
+  std::optional<RefusalReason> typeStepped(std::string_view replacement, std::int64_t from, std::int32_t expectedPID,
+                                           InjectionSubsystem subsystem, std::uint64_t baseline, std::int64_t kept,
+                                           std::int64_t& posted);
   ApplyOutcome replaceTrailingVerified(std::string_view typed, std::string_view replacement, std::int32_t expectedPID,
                                        InjectionSubsystem subsystem, std::int64_t selectionLimit, std::int64_t kept);
   // Steps 1 to 5 of every ladder; a refusal or nothing.
@@ -194,6 +219,7 @@ class TextApplier {
   std::function<std::uint64_t()> now_;
   std::function<void(std::uint64_t)> sleep_;
   std::function<std::uint64_t()> userKeyDowns_;
+  std::function<bool(std::int32_t)> inputMethod_;
   std::optional<SelectionWait::Outcome> lastSelectionWait_;
   std::int64_t lastArrowsPosted_ = 0;
 };

@@ -404,3 +404,134 @@ TEST(SelectionWait, PollsUntilTheCeiling) {
   EXPECT_EQ(matched, SelectionWait::Outcome::matched(10'000'000));
   EXPECT_EQ(budgets, (std::vector<std::uint64_t>{250'000'000, 245'000'000, 240'000'000}));
 }
+
+namespace {
+
+// A field behind an input method: each key the applier posts shows `lag` after it was posted, in
+// the order posted; a key of `dropped` (its index among the selecting presses) never shows.
+struct InputMethodField {
+  std::uint64_t now = 1'000'000'000;
+  std::uint64_t lag = 3'000'000;
+  std::vector<std::string> text;  // one character each
+  std::int64_t caret = 0;
+  std::int64_t anchor = 0;  // the selection's other end
+  bool shift = false;
+  std::optional<int> dropped;
+  int selecting = 0;
+  std::vector<std::pair<std::uint64_t, PostedEvent>> pending;
+  std::size_t mostPending = 0;  // the most presses posted and not yet shown at once
+  std::vector<std::uint64_t> postedAt;
+  std::size_t seen = 0;
+  std::shared_ptr<RecordingPoster> poster = std::make_shared<RecordingPoster>([] { return 100; });
+  TextApplier applier{poster,
+                      [p = poster](std::int32_t pid) { p->arm(pid); },
+                      ModifierGate{[] { return std::uint64_t{0}; }, [this](std::uint64_t ns) { now += ns; }},
+                      [] { return false; },
+                      [] { return true; },
+                      [] { return std::optional<std::int32_t>(100); },
+                      [] { return std::optional<std::int32_t>(100); },
+                      [](const SelectionSnapshot&) { return true; },
+                      [this](std::int32_t, std::uint64_t) -> std::optional<SelectionSnapshot> {
+                        now += 1'000'000;
+                        land();
+                        const std::int64_t from = std::min(caret, anchor);
+                        std::string selected;
+                        for (std::int64_t i = from; i < std::max(caret, anchor); ++i) selected += text[i];
+                        return SelectionSnapshot{100, selected, AXElement{"field"},
+                                                 AXRange{from, std::max(caret, anchor) - from}};
+                      },
+                      [this] { return now; },
+                      [this](std::uint64_t ns) { now += ns; },
+                      [] { return std::uint64_t{0}; }};
+
+  explicit InputMethodField(const std::string& typed) {
+    for (const auto character : {"a", "b", " "}) text.emplace_back(character);
+    for (const char c : typed) text.emplace_back(1, c);
+    caret = anchor = static_cast<std::int64_t>(text.size());
+    applier.setInputMethod([](std::int32_t pid) { return pid == 100; });
+    poster->beforeEach = [this](std::int64_t) {
+      take();
+      postedAt.push_back(now);
+    };
+  }
+  // The events recorded since the last look, each with the moment it was posted.
+  void take() {
+    for (; seen < poster->recorded.size(); ++seen) pending.emplace_back(postedAt[seen], poster->recorded[seen]);
+    const auto presses = std::count_if(pending.begin(), pending.end(), [](const auto& p) {
+      return p.second.kind == PostedEvent::Kind::keyDown || p.second.kind == PostedEvent::Kind::unicode;
+    });
+    mostPending = std::max(mostPending, static_cast<std::size_t>(presses));
+  }
+  void land() {
+    take();
+    while (!pending.empty() && pending.front().first + lag <= now) {
+      apply(pending.front().second);
+      pending.erase(pending.begin());
+    }
+  }
+  void apply(const PostedEvent& e) {
+    if (e.kind == PostedEvent::Kind::flagsChanged) shift = (e.flags & EventFlags::shift) != 0;
+    if (e.kind == PostedEvent::Kind::keyDown && e.keyCode == vkLeftArrow) {
+      if (shift && dropped == selecting++) return;
+      caret = std::max<std::int64_t>(0, caret - 1);
+      if (!shift) anchor = caret;
+    }
+    if (e.kind == PostedEvent::Kind::keyDown && e.keyCode == vkRightArrow) {
+      caret = caret != anchor ? std::max(caret, anchor) : caret + 1;
+      anchor = caret;
+    }
+    if (e.kind == PostedEvent::Kind::unicode) {
+      const std::int64_t from = std::min(caret, anchor);
+      text.erase(text.begin() + from, text.begin() + std::max(caret, anchor));
+      text.insert(text.begin() + from, e.text);
+      caret = anchor = from + 1;
+    }
+  }
+  [[nodiscard]] std::string field() const {
+    std::string all;
+    for (const auto& c : text) all += c;
+    return all;
+  }
+};
+
+}  // namespace
+
+TEST(TextApplier, BehindAnInputMethodEachKeyWaitsForTheOneBeforeAndTheWordComesOutWhole) {
+  for (const std::int64_t keep : {0, 1}) {
+    InputMethodField f("ghbdsn ");
+    const auto outcome = f.applier.replaceTrailing("ghbdsn ", "привіт ", 100, {}, InjectionSubsystem::correction, 64,
+                                                   keep);
+    f.now += 10'000'000;
+    f.land();
+    EXPECT_TRUE(outcome.applied) << outcome.describe();
+    EXPECT_EQ(f.field(), "ab привіт ");
+    // Never a key pressed while the one before had not shown yet.
+    EXPECT_EQ(f.mostPending, 1U);
+    ASSERT_TRUE(f.applier.lastSelectionWait().has_value());
+    EXPECT_EQ(f.applier.lastSelectionWait()->kind, SelectionWait::Outcome::Kind::matched);
+  }
+}
+
+TEST(TextApplier, BehindAnInputMethodASelectionThatComesOutShortLeavesTheWordWholeAndUnapplied) {
+  InputMethodField f("ghbdsn ");
+  f.dropped = 2;
+  const auto outcome = f.applier.replaceTrailing("ghbdsn ", "привіт ", 100, {}, InjectionSubsystem::correction, 64);
+  f.now += 10'000'000;
+  f.land();
+  EXPECT_EQ(outcome, ApplyOutcome::refused(K::selectionUnverified));
+  EXPECT_EQ(f.field(), "ab ghbdsn ");
+  EXPECT_EQ(f.caret, f.anchor) << "nothing stays selected";
+  EXPECT_FALSE(f.shift) << "Shift is let go of";
+}
+
+TEST(TextApplier, BehindAnInputMethodASelectionIsTypedOverAKeyAtATime) {
+  InputMethodField f("ghbdsn");
+  f.anchor = 3;  // "ghbdsn" selected, as the hot key on a selection finds it
+  const auto outcome = f.applier.replaceSelection(
+      "привіт", SelectionSnapshot{100, "ghbdsn", AXElement{"field"}, AXRange{3, 6}});
+  f.now += 10'000'000;
+  f.land();
+  EXPECT_TRUE(outcome.applied) << outcome.describe();
+  EXPECT_EQ(f.field(), "ab привіт");
+  EXPECT_EQ(f.mostPending, 1U);
+}

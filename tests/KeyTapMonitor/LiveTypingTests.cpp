@@ -230,7 +230,7 @@ TEST(LiveTyping, TheCorrectionReachesTheFieldAndTheProgramsOwnKeysAreIgnored) {
   const std::uint64_t userKeys = d.keyDowns.count();
   auto applier = TextApplier::make(
       TextApplier::System{d.poster, d.secure, d.permissions, d.front, d.accessibility, d.clock,
-                          [&d](std::uint64_t ns) { d.clock.advanceNanoseconds(ns); }},
+                          [&d](std::uint64_t ns) { d.clock.advanceNanoseconds(ns); }, {}},
       Gaps::defaults(), [&d] { return d.keyDowns.count(); });
   ASSERT_TRUE(applier);
   const auto policy = d.profiles.policy(std::string("org.gnome.TextEditor"));
@@ -260,7 +260,7 @@ TEST(LiveTyping, TheReplacementPausesAsTheDesktopsGapsSay) {
     if (decisions.size() != 1u) return 0;
     auto applier = TextApplier::make(
         TextApplier::System{d.poster, d.secure, d.permissions, d.front, d.accessibility, d.clock,
-                            [&d](std::uint64_t ns) { d.clock.advanceNanoseconds(ns); }},
+                            [&d](std::uint64_t ns) { d.clock.advanceNanoseconds(ns); }, {}},
         gaps, [&d] { return d.keyDowns.count(); });
     const std::uint64_t start = d.clock.uptimeNanoseconds();
     const auto& c = decisions[0].correction;

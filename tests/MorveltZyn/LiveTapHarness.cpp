@@ -60,6 +60,7 @@ LiveTapHarness::LiveTapHarness(keytap::AppPolicyBits windowPolicy, const layout:
                                      desktop_->front(),
                                      desktop_->accessibility(),
                                      SystemClock::shared(),
+                                     {},
                                      {}};
   applier_ = keytap::TextApplier::make(system, keytap::Gaps::defaults(), [k = keyDowns_] { return k->count(); });
   linux_desktop::LinuxDesktop* d = desktop_.get();

@@ -219,6 +219,22 @@ std::string windowManagerName(WindowManagerKind kind) {
   return "none";
 }
 
+std::string inputMethodName(InputMethodKind kind) {
+  switch (kind) {
+    case InputMethodKind::none: return "none";
+    case InputMethodKind::ibus: return "ibus";
+    case InputMethodKind::fcitx5: return "fcitx5";
+  }
+  return "none";
+}
+
+std::optional<InputMethodKind> inputMethodNamed(const std::string& name) {
+  for (const auto kind : {InputMethodKind::none, InputMethodKind::ibus, InputMethodKind::fcitx5}) {
+    if (inputMethodName(kind) == name) return kind;
+  }
+  return std::nullopt;
+}
+
 std::optional<WindowManagerKind> windowManagerNamed(const std::string& name) {
   if (name == "kwin") return WindowManagerKind::kwin;
   for (const auto kind : everyWindowManager()) {
@@ -307,7 +323,7 @@ std::optional<std::string> TestDesktop::startAll(const TestDesktopOptions& optio
   if (auto failure = installBrowser()) return failure;
 
   const bool wantBus = options.sessionBus || options.accessibility || options.assistiveTechnologies ||
-                       options.keyringPassword.has_value();
+                       options.keyringPassword.has_value() || options.inputMethod != InputMethodKind::none;
   if (options.display) {
     if (auto failure = startDisplay(options)) return failure;
   }
@@ -331,6 +347,10 @@ std::optional<std::string> TestDesktop::startAll(const TestDesktopOptions& optio
   }
   if (options.keyringPassword) {
     if (auto failure = startKeyring(options)) return failure;
+  }
+  if (options.inputMethod != InputMethodKind::none) {
+    if (!options.display) return "an input method needs the display";
+    if (auto failure = startInputMethod(options)) return failure;
   }
   if (options.exportEnvironment) {
     for (const auto& [name, value] : environment_) {
@@ -570,6 +590,57 @@ bool TestDesktop::nameHasOwner(const std::string& name) const {
                                "org.freedesktop.DBus.NameHasOwner", "string:" + name},
                               environment_, milliseconds(2000));
   return run.exitStatus == 0 && run.output.find("boolean true") != std::string::npos;
+}
+
+std::optional<std::string> TestDesktop::startInputMethod(const TestDesktopOptions& options) {
+  SpawnOptions spawnOptions;
+  std::string name;
+  std::string module;
+  if (options.inputMethod == InputMethodKind::ibus) {
+    // The plain US engine over the system's own layouts, as GNOME sets it up; no panel (it
+    // would switch the layouts itself) and no emoji picker.
+    for (const std::vector<std::string>& setting :
+         {std::vector<std::string>{"use-system-keyboard-layout", "true"},
+          std::vector<std::string>{"preload-engines", "['xkb:us::eng']"}}) {
+      const auto run = runProgram("/usr/bin/gsettings", {"set", "org.freedesktop.ibus.general", setting[0], setting[1]},
+                                  environment_, options.startTimeout);
+      if (run.exitStatus != 0) return "gsettings could not set IBus up: " + describeFailure(run, options.startTimeout);
+    }
+    spawnOptions.arguments = {"ibus-daemon", "--replace", "--xim", "--panel=disable", "--emoji-extension=disable"};
+    name = "org.freedesktop.IBus";
+    module = "ibus";
+  } else {
+    // Its US keyboard alone, and the system's layouts left as they are; neither its clipboard
+    // nor its IBus stand-in.
+    std::error_code ec;
+    std::filesystem::create_directories(root_ / ".config/fcitx5/conf", ec);
+    std::ofstream(root_ / ".config/fcitx5/profile")
+        << "[Groups/0]\nName=Default\nDefault Layout=us\nDefaultIM=keyboard-us\n\n"
+           "[Groups/0/Items/0]\nName=keyboard-us\nLayout=\n\n[GroupOrder]\n0=Default\n";
+    std::ofstream(root_ / ".config/fcitx5/conf/xcb.conf") << "Allow Overriding System XKB Settings=False\n";
+    spawnOptions.arguments = {"fcitx5", "--replace", "--disable=clipboard,notificationitem,kimpanel,ibusfrontend,wayland,waylandim"};
+    name = "org.fcitx.Fcitx5";
+    module = "fcitx";
+  }
+  spawnOptions.environment = childEnvironment();
+  std::string failure;
+  auto spawned = spawn(spawnOptions, &failure);
+  if (!spawned) return spawnOptions.arguments[0] + ": " + failure;
+  started_.push_back(spawned->record);
+  const ProcessRecord daemon = spawned->record;
+  bool ended = false;
+  const bool ready = eventually(
+      [&] {
+        if (!isRunning(daemon)) return ended = true;
+        return nameHasOwner(name);
+      },
+      options.startTimeout);
+  if (ended) return spawnOptions.arguments[0] + " ended as it started";
+  if (!ready) return spawnOptions.arguments[0] + " did not take " + name + " within " + seconds(options.startTimeout);
+  setVariable("GTK_IM_MODULE", module);
+  setVariable("QT_IM_MODULE", module);
+  setVariable("XMODIFIERS", "@im=" + module);
+  return std::nullopt;
 }
 
 std::optional<std::string> TestDesktop::startKeyring(const TestDesktopOptions& options) {

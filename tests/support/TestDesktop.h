@@ -38,6 +38,15 @@ std::optional<WindowManagerKind> windowManagerNamed(const std::string& name);
 // Every window manager but none, openbox first.
 std::vector<WindowManagerKind> everyWindowManager();
 
+// The input methods a test desktop can put in the key path, each set up as a desktop does: IBus
+// with the plain US engine and the system's layouts kept, Fcitx 5 with its US keyboard alone;
+// the applications started on it get GTK_IM_MODULE, QT_IM_MODULE and XMODIFIERS for it.
+enum class InputMethodKind { none, ibus, fcitx5 };
+
+// "none", "ibus", "fcitx5".
+std::string inputMethodName(InputMethodKind kind);
+std::optional<InputMethodKind> inputMethodNamed(const std::string& name);
+
 struct TestDesktopOptions {
   bool display = true;                         // Xvfb on a free display number
   std::vector<std::string> layouts;            // setxkbmap -layout (none: the server's default)
@@ -59,6 +68,8 @@ struct TestDesktopOptions {
   // technology that is on leaves it: Firefox and Qt 5 show their text over AT-SPI only then,
   // and read it as they start (implies accessibility).
   bool assistiveTechnologies = false;
+  // The input method started on the desktop's own bus and ended with it (implies the bus).
+  InputMethodKind inputMethod = InputMethodKind::none;
 
   // The keyboard of a user who types English, Ukrainian and Russian: us, ua(winkeys), ru.
   static TestDesktopOptions threeLanguageKeyboard();
@@ -133,6 +144,7 @@ class TestDesktop {
   std::optional<std::string> activateAccessibility(const TestDesktopOptions& options);
   std::optional<std::string> enableAssistiveTechnologies(const TestDesktopOptions& options);
   std::optional<std::string> startKeyring(const TestDesktopOptions& options);
+  std::optional<std::string> startInputMethod(const TestDesktopOptions& options);
   std::optional<std::string> launchKeyring(const std::optional<std::string>& password, bool replace);
   [[nodiscard]] bool nameHasOwner(const std::string& name) const;
   void setVariable(const std::string& name, const std::string& value);

@@ -47,6 +47,8 @@
 //                                                      xterm, xfce4-terminal, mate-terminal,
 //                                                      qterminal, konsole; all)
 //   --keyboard=second,core    MORVELT_MATRIX_KEYBOARD  keyboards (both)
+//   --im=none,ibus,fcitx5     MORVELT_MATRIX_IM        the input method in the key path (none),
+//                                                      set up as GNOME (IBus) and KDE (Fcitx 5) do
 //   --sentences=N             MORVELT_MATRIX_SENTENCES sentences per cell (4)
 //   --new-window-every=N      MORVELT_MATRIX_NEW_WINDOW_EVERY  a new process's window after every
 //                                                      N sentences (0: one window a cell)
@@ -61,13 +63,18 @@
 //                                                      mixed (every fifth sentence fast, every
 //                                                      seventh with keys held 150-220 ms)
 //   --logs=FOLDER             MORVELT_MATRIX_LOGS      keeps each cell's program log there
-//                                                      (<wm>-<app>-<keyboard>.log), with the
+//                                                      (<wm>-<app>-<keyboard>-<im>.log), with the
 //                                                      corrections' timing (correction=debug)
 //   --no-program              MORVELT_MATRIX_NO_PROGRAM=1  the robot alone: keys lost without
 //                                                      the program (its words stay as typed)
+//   --chord-probe=GAPS        MORVELT_MATRIX_CHORD_PROBE  instead of typing, runs the program's
+//                                                      chord probe (`--chord-probe --gaps GAPS`)
+//                                                      into each cell's field, with
+//                                                      --sentences=N trials a pause; its rows go to
+//                                                      docs/results/afterchord.tsv
 //   MORVELT_BENCH_PROGRAM     another `morvelt` to measure (a build of another design)
 //   MORVELT_BENCH_SENTENCES   another sentence file of the same form
-// One cell: --wm=metacity --app=mousepad --keyboard=second; one row: --wm=metacity.
+// One cell: --wm=metacity --app=mousepad --keyboard=second --im=ibus; one row: --wm=metacity.
 // The whole matrix (7 × 4 × 2 cells, 4 sentences each) takes about an hour.
 
 #include <algorithm>
@@ -133,11 +140,13 @@ struct Cell {
   TypingApplication application;
   bool coreKeyboard;
   std::optional<TerminalApplication> terminal;  // a terminal in the application's place
+  InputMethodKind inputMethod = InputMethodKind::none;
   [[nodiscard]] std::string applicationName() const {
     return terminal ? terminalApplicationName(*terminal) : typingApplicationName(application);
   }
   [[nodiscard]] std::string name() const {
-    return windowManagerName(windowManager) + " " + applicationName() + " " + (coreKeyboard ? "core" : "second");
+    return windowManagerName(windowManager) + " " + applicationName() + " " + (coreKeyboard ? "core" : "second") +
+           " " + inputMethodName(inputMethod);
   }
 };
 
@@ -157,6 +166,7 @@ struct Run {
   std::string timing = "human";  // human, fast or mixed
   std::filesystem::path logs;    // where each cell's log is kept, if anywhere
   bool withProgram = true;
+  std::string chordProbeGaps;  // the chord probe's pauses, instead of typing
   int newWindowEvery = 0;
   std::vector<Sentence> sentences;
   std::vector<std::vector<TypingRobot::Press>> keys;
@@ -241,6 +251,7 @@ std::unique_ptr<TestDesktop> startDesktop(const Cell& cell, CellResult& result) 
   options.accessibility = true;
   options.assistiveTechnologies = true;
   options.keyringPassword = "bench";
+  options.inputMethod = cell.inputMethod;
   auto started = TestDesktop::start(options);
   if (!started) {
     result.error = started.error();
@@ -251,6 +262,29 @@ std::unique_ptr<TestDesktop> startDesktop(const Cell& cell, CellResult& result) 
   // The core pointer rests in the top-left corner, out of the way of the fields.
   desktop->xdotool({"mousemove", "1", "1"});
   return desktop;
+}
+
+// The program's chord probe into the cell's field: its result lines on standard output, its rows
+// appended to docs/results/afterchord.tsv.
+void probeCell(TestDesktop& desktop, const Run& run, int trials) {
+  const auto config = desktop.home() / ".config" / "morvelt";
+  std::filesystem::create_directories(config);
+  auto env = desktop.environment();
+  env.insert(env.end(), {{"LANGUAGE", std::string("en")}, {"DBUS_SYSTEM_BUS_ADDRESS", std::string("disabled:")}});
+  const auto done = testing::runProgram(run.program,
+                                        {"--chord-probe", "--gaps", run.chordProbeGaps, "--trials",
+                                         std::to_string(trials), "--out",
+                                         (std::filesystem::path(MORVELT_SOURCE_DIR) / "docs" / "results").string()},
+                                        env, std::chrono::minutes(15));
+  std::istringstream lines(done.output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("afterChord") != std::string::npos || line.find("поверхня") != std::string::npos ||
+        line.find("КОНТРОЛЬ") != std::string::npos || line.find("трайл") != std::string::npos) {
+      std::printf("    %s\n", line.c_str());
+    }
+  }
+  std::printf("    exit %d\n", done.exitStatus);
+  std::fflush(stdout);
 }
 
 CellResult runCell(const Cell& cell, const Run& run) {
@@ -264,6 +298,12 @@ CellResult runCell(const Cell& cell, const Run& run) {
   }
   auto target = std::move(opened.value());
   result.applicationStart = seconds(target->startTime());
+  if (!run.chordProbeGaps.empty()) {
+    std::printf("%s\n", cell.name().c_str());
+    probeCell(*desktop, run, static_cast<int>(run.sentences.size()));
+    result.error = "the chord probe ran";
+    return result;
+  }
 
   const auto log = desktop->home() / "morvelt.log";
   std::optional<ProcessRecord> program;
@@ -443,8 +483,9 @@ std::string percent(int part, int whole) {
 }
 
 void printHeader() {
-  std::printf("%-9s %-12s %-6s %15s %5s %9s %5s %5s %6s %4s %7s %5s %7s %9s\n", "wm", "app", "kbd", "start wm/app/pg",
-              "words", "corrected", "left", "wrong", "check", "keys", "active", "lost", "focus", "p50/p95");
+  std::printf("%-9s %-12s %-6s %-6s %15s %5s %9s %5s %5s %6s %4s %7s %5s %7s %9s\n", "wm", "app", "kbd", "im",
+              "start wm/app/pg", "words", "corrected", "left", "wrong", "check", "keys", "active", "lost", "focus",
+              "p50/p95");
 }
 
 void printReasons(const CellResult& r) {
@@ -472,8 +513,9 @@ void printTerminalRow(const Cell& cell, const CellResult& r) {
 void printRow(const Cell& cell, const CellResult& r) {
   const std::string keyboard = cell.coreKeyboard ? "core" : "second";
   if (!r.error.empty() && r.sentences == 0) {
-    std::printf("%-9s %-12s %-6s  did not run: %s\n", windowManagerName(cell.windowManager).c_str(),
-                cell.applicationName().c_str(), keyboard.c_str(), r.error.c_str());
+    std::printf("%-9s %-12s %-6s %-6s  did not run: %s\n", windowManagerName(cell.windowManager).c_str(),
+                cell.applicationName().c_str(), keyboard.c_str(), inputMethodName(cell.inputMethod).c_str(),
+                r.error.c_str());
     return;
   }
   if (cell.terminal) {
@@ -487,9 +529,9 @@ void printRow(const Cell& cell, const CellResult& r) {
   std::snprintf(active, sizeof active, "%d/%d", r.activeKept, r.corrections);
   std::snprintf(focus, sizeof focus, "%d/%d", r.focusKept, r.corrections);
   std::snprintf(latency, sizeof latency, "%.0f/%.0f", percentile(r.latencies, 0.5), percentile(r.latencies, 0.95));
-  std::printf("%-9s %-12s %-6s %15s %5d %9s %5d %5d %6s %12s %7s %5d %7s %9s\n",
+  std::printf("%-9s %-12s %-6s %-6s %15s %5d %9s %5d %5d %6s %12s %7s %5d %7s %9s\n",
               windowManagerName(cell.windowManager).c_str(), typingApplicationName(cell.application).c_str(),
-              keyboard.c_str(), start, r.words, percent(r.corrected, r.words).c_str(), r.leftAsTyped, r.wrong,
+              keyboard.c_str(), inputMethodName(cell.inputMethod).c_str(), start, r.words, percent(r.corrected, r.words).c_str(), r.leftAsTyped, r.wrong,
               percent(r.checkRight, r.words).c_str(), keys, active, r.sentencesLosingActive, focus, latency);
   printReasons(r);
 }
@@ -508,6 +550,7 @@ int main(int argc, char** argv) {
   const int loadedDesktops = std::atoi(option(argc, argv, "loaded", "MORVELT_MATRIX_LOADED", "0").c_str());
   const int hogCount = std::atoi(option(argc, argv, "hogs", "MORVELT_MATRIX_HOGS", "0").c_str());
   run.timing = option(argc, argv, "timing", "MORVELT_MATRIX_TIMING", "human");
+  run.chordProbeGaps = option(argc, argv, "chord-probe", "MORVELT_MATRIX_CHORD_PROBE", "");
   if (run.timing != "human" && run.timing != "fast" && run.timing != "mixed") {
     std::fprintf(stderr, "no timing «%s» (human, fast, mixed)\n", run.timing.c_str());
     return 2;
@@ -552,6 +595,15 @@ int main(int argc, char** argv) {
       return 2;
     }
     keyboards.push_back(name == "core");
+  }
+  std::vector<InputMethodKind> inputMethods;
+  for (const auto& name : split(option(argc, argv, "im", "MORVELT_MATRIX_IM", "none"), ',')) {
+    const auto kind = inputMethodNamed(name);
+    if (!kind) {
+      std::fprintf(stderr, "no input method «%s» (none, ibus, fcitx5)\n", name.c_str());
+      return 2;
+    }
+    inputMethods.push_back(*kind);
   }
 
   // Ukrainian and Russian in turn: the sentences typed on the wrong layout.
@@ -612,10 +664,12 @@ int main(int argc, char** argv) {
   for (const auto wm : windowManagers) {
     for (const auto application : applications) {
       for (const bool core : keyboards) {
-        const Cell cell{wm, application, core, std::nullopt};
-        std::fprintf(stderr, "== %s\n", cell.name().c_str());
-        const auto result = runCell(cell, run);
-        printRow(cell, result);
+        for (const auto im : inputMethods) {
+          const Cell cell{wm, application, core, std::nullopt, im};
+          std::fprintf(stderr, "== %s\n", cell.name().c_str());
+          const auto result = runCell(cell, run);
+          printRow(cell, result);
+        }
       }
     }
   }

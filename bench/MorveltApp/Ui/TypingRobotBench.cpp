@@ -38,6 +38,8 @@
 //   each an X server, a window manager, a session and accessibility bus, a typist, a window
 //   redrawn without pause, an accessibility client, memory and disk; 4 is a desktop with a
 //   browser, a build and a video call), with MORVELT_BENCH_HOGS or alone;
+// MORVELT_BENCH_IM=ibus|fcitx5: that input method in the key path (the test window's Qt takes it
+//   from QT_IM_MODULE): the replacements go a key at a time, each once the field shows it;
 // MORVELT_BENCH_NO_PROGRAM=1: the robot alone, without the program: each sentence must come out
 //   as typed, and "keys" counts what the robot itself lost (goal 0 at every load).
 #include <benchmark/benchmark.h>
@@ -121,6 +123,11 @@ void TypingRobotSentences(benchmark::State& state) {
   options.accessibility = true;
   options.keyringPassword = "bench";
   options.exportEnvironment = true;
+  if (const char* im = std::getenv("MORVELT_BENCH_IM")) {
+    const auto kind = testing::inputMethodNamed(im);
+    if (!kind) return state.SkipWithError("MORVELT_BENCH_IM: none, ibus or fcitx5");
+    options.inputMethod = *kind;
+  }
   auto started = testing::TestDesktop::start(options);
   if (!started) return state.SkipWithError(started.error().c_str());
   auto desktop = std::move(started.value());

@@ -15,6 +15,7 @@
 #include "KeyTapCore/ApplyPlan.h"
 #include "KeyTapCore/CGEventPoster.h"
 #include "KeyTapCore/SelectionReader.h"
+#include "KeyTapCore/TextApplier.h"
 #include "MorveltApp/Console/UserProfiles.h"
 #include "MorveltApp/Core/HotKeys/ChordRelease.h"
 #include "MorveltApp/Core/Log/TextShape.h"
@@ -71,11 +72,13 @@ std::string verdictLine(const PauseResult& result, std::int64_t trials) {
 }
 
 std::string rows(const std::vector<PauseResult>& results, std::int64_t trials, const Surface& surface,
-                 bool withHeader) {
-  std::string text = withHeader ? "bundle_id\tversion\tafter_chord_ns\ttrials\treplaced\tinserted\tother\n" : "";
+                 std::string_view control, bool withHeader) {
+  std::string text = withHeader ? "bundle_id\tversion\troute\tafter_chord_ns\ttrials\treplaced\tinserted\tother\t"
+                                  "control\n"
+                                : "";
   for (const auto& r : results) {
-    text += fmt::format("{}\t{}\t{}\t{}\t{}\t{}\t{}\n", surface.id, surface.version, r.gap, trials, r.passed,
-                        r.inserted, r.other);
+    text += fmt::format("{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\n", surface.id, surface.version, surface.route, r.gap,
+                        trials, r.passed, r.inserted, r.other, control);
   }
   return text;
 }
@@ -242,7 +245,8 @@ class Probe {
       return stop(2);
     }
     const Surface surface = identifyTarget();
-    say("\nповерхня: " + surface.id + " " + surface.version);
+    say("\nповерхня: " + surface.id + " " + surface.version +
+        (surface.route == "stepped" ? " (метод введення: клавіша за клавішею, зазор не діє)" : ""));
 
     std::vector<PauseResult> results;
     for (const std::uint64_t gap : pauses) {
@@ -263,11 +267,14 @@ class Probe {
     }
 
     say("\n--- результат ---");
+    std::string control = "-";
     for (const auto& r : results) {
       if (r.gap != controlGap) continue;
+      control = r.passed < trials ? "failed" : "ok";
       if (r.passed < trials) {
         say("КОНТРОЛЬ НЕ ПРОЙШОВ: при 30 мс лише " + std::to_string(r.passed) + "/" + std::to_string(trials) + ".");
-        say("Цей прогін про поверхню, не про зазор. Замір недійсний.");
+        say("Цей прогін про поверхню, не про зазор. Замір недійсний; рядки записано з позначкою.");
+        (void)record(results, trials, surface, control);
         return stop(2);
       }
       break;
@@ -275,7 +282,7 @@ class Probe {
     for (const auto& r : results) {
       if (r.gap != controlGap) say(verdictLine(r, trials));
     }
-    const bool recorded = record(results, trials, surface);
+    const bool recorded = record(results, trials, surface, control);
     say(closing());
     return stop(recorded ? 0 : 1);
   }
@@ -344,6 +351,7 @@ class Probe {
     if (!app) return surface;
     surface.id = app->bundleID.value_or("?");
     surface.version = environment_.version(*app);
+    if (environment_.inputMethod && environment_.inputMethod(app->pid)) surface.route = "stepped";
     return surface;
   }
 
@@ -379,6 +387,8 @@ class Probe {
     const std::int32_t pid = front->pid;
     if (environment_.secureInput->isEnabled()) return other("secure input");
     if (auto refusal = refuseTarget()) return other(std::move(*refusal));
+
+    if (environment_.inputMethod && environment_.inputMethod(pid)) return steppedAttempt(pid);
 
     keytap::Gaps pauses = keytap::Gaps::defaults();
     pauses.afterChord = gap;
@@ -420,13 +430,55 @@ class Probe {
     return other(readBack(*last));
   }
 
+  // A trial where an input method stands in the key path: the seed a key at a time, each once
+  // the field shows it, and the marker over it as the program replaces a word there.
+  Attempt steppedAttempt(std::int32_t pid) {
+    keytap::TextApplier::System system{*environment_.poster, *environment_.secureInput, *environment_.permissions,
+                                       *environment_.front,  *environment_.accessibility, *environment_.clock,
+                                       environment_.wait,    environment_.inputMethod};
+    auto applier = keytap::TextApplier::make(system, keytap::Gaps::defaults(), [] { return std::uint64_t{0}; });
+    auto poster = keytap::CGEventPoster::make(
+        *environment_.poster, EventTapLocation::hid, keytap::Gaps::defaults(), [pid] { return pid; },
+        environment_.wait);
+    if (!applier || !poster) return other("не створив poster");
+    if (!modifiersReleased()) return other(kHeldKeys);
+    // A blank first: a seed an earlier trial left there must not count with this one's.
+    const std::string seeding = " " + std::string(seed);
+    std::string typed;
+    for (const std::string_view character : unicode::graphemes(seeding)) {
+      const auto key = keytap::ApplyPlanBuilder::mechanismB(character, "", kSelectionLimit, keytap::Gaps::defaults(),
+                                                            keytap::InjectionSubsystem::chordProbe, pid);
+      if (!key || !post(*poster, key.value(), pid)) return other("сід не відправився");
+      typed += character;
+      bool shown = false;
+      for (int i = 0; i < 100 && !shown; ++i) {
+        const auto before = reader_.textBeforeCaret(static_cast<std::int64_t>(typed.size()));
+        shown = before && *before == typed;
+        if (!shown) environment_.wait(5'000'000);
+      }
+      if (!shown) return other("сід не долетів");
+    }
+    const auto outcome = applier->replaceTrailing(seed, marker, pid, AppPolicyBits{},
+                                                  keytap::InjectionSubsystem::chordProbe, kSelectionLimit);
+    environment_.idle(kSettle);
+    const std::string both = std::string(seed) + std::string(marker);
+    const auto after = reader_.textBeforeCaret(static_cast<std::int64_t>(both.size()));
+    if (after && after->ends_with(both)) return Attempt{Attempt::Kind::inserted, {}};
+    if (!outcome.applied) return other("заміна: " + outcome.describe());
+    if (after && after->ends_with(marker)) return Attempt{Attempt::Kind::replaced, {}};
+    const auto last = reader_.textBeforeCaret(static_cast<std::int64_t>(marker.size()));
+    if (last && *last == marker) return Attempt{Attempt::Kind::replaced, {}};
+    return other(last ? readBack(*last) : std::string("AX перестав читати"));
+  }
+
   // Appends the rows to the results file, with the header when the file is new; whether they
   // were written. The folder is never made.
-  bool record(const std::vector<PauseResult>& results, std::int64_t trials, const Surface& surface) {
+  bool record(const std::vector<PauseResult>& results, std::int64_t trials, const Surface& surface,
+              std::string_view control) {
     const std::string path = outputDirectory_ + "/afterchord.tsv";
     std::error_code ec;
     const bool exists = std::filesystem::exists(path, ec);
-    switch (appendOrCreate(path, rows(results, trials, surface, !exists))) {
+    switch (appendOrCreate(path, rows(results, trials, surface, control, !exists))) {
       case Written::appended: say("\nдописано в " + path); return true;
       case Written::created: say("\nзаписано в " + path); return true;
       case Written::failed: break;

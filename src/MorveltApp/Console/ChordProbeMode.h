@@ -4,8 +4,12 @@
 // (`Gaps::afterChord`). For each pause it types a seed into the front application's focused
 // text field, selects it with the injector's real selection plan and types a marker over it,
 // reads the field back through the accessibility bus and counts whether the marker replaced
-// the seed, landed beside it (the selection did not take) or something else happened. Rows go
-// to "<folder>/afterchord.tsv", the whole output to "<folder>/afterchord-transcript.log".
+// the seed, landed beside it (the selection did not take) or something else happened. Where an
+// input method stands in the target's key path the program types a key at a time, each once the
+// field shows the one before (the text applier's stepped route): the probe then types its seed
+// and marker that way, and the pause does not apply. Rows go to "<folder>/afterchord.tsv", also
+// when the 30 ms control failed (marked so), the whole output to
+// "<folder>/afterchord-transcript.log".
 //
 // It types only into applications that neither the shipped nor the user's own profiles
 // exclude or limit to hints, never into a password field (secure input, the field's role),
@@ -72,6 +76,8 @@ struct PauseResult {
 struct Surface {
   std::string id = "?";
   std::string version = "?";
+  // "keys" (the chord with the pause measured) or "stepped" (an input method in the key path).
+  std::string route = "keys";
 };
 
 // The pauses of "--gaps" in nanoseconds, in the order given: pieces that are not a finite,
@@ -83,9 +89,10 @@ struct Surface {
 [[nodiscard]] std::string resultLine(const PauseResult& result, std::int64_t trials);
 // "    8.0 мс: безпечно на цій поверхні" or "НЕ безпечно — 3 невдач".
 [[nodiscard]] std::string verdictLine(const PauseResult& result, std::int64_t trials);
-// The tab-separated rows of a run, with the header line when the file is new.
+// The tab-separated rows of a run, with the header line when the file is new; `control` says
+// whether the 30 ms control passed ("ok", "failed", "-" without one).
 [[nodiscard]] std::string rows(const std::vector<PauseResult>& results, std::int64_t trials, const Surface& surface,
-                               bool withHeader);
+                               std::string_view control, bool withHeader);
 // "2026-09-24T12:30:00Z" for milliseconds since 1970.
 [[nodiscard]] std::string isoTimestamp(std::int64_t wallMilliseconds);
 

@@ -28,6 +28,7 @@ TypingProbeEnvironment TypingProbeEnvironment::system() {
   environment.ownApplicationID = std::string(console::ownApplicationID);
   // Linux applications publish no version of their own that the desktop could read.
   environment.version = [](const RunningApplication&) { return std::string("?"); };
+  environment.inputMethod = [desktop](std::int32_t pid) { return desktop->inputMethods().inPath(pid); };
   return environment;
 }
 

@@ -41,6 +41,8 @@ struct TypingProbeEnvironment {
   // Whether the user asked the probe to stop (SIGINT, SIGTERM, SIGHUP): it then stops at its
   // next step, in order, and its keyboard goes from the X server with it.
   std::function<bool()> interrupted = [] { return false; };
+  // Whether an input method stands between the keyboard and the process (never when absent).
+  std::function<bool(std::int32_t)> inputMethod;
 
   // The desktop (X11, the accessibility bus) and the user's profiles from the rules database
   // (or the legacy profiles file the database has not taken over yet).

@@ -144,10 +144,11 @@ TEST(ChordProbe, MeasuresEachPauseAndAppendsItsRows) {
   // Every trial left its text behind: the marker beside the seed, or in its place.
   EXPECT_TRUE(desk.text().starts_with("zzqqzzXXWWXXzzqqzzXXWWXX")) << desk.text();
   EXPECT_TRUE(desk.text().ends_with("XXWWXXXXWWXX")) << desk.text();
-  const std::string header = "bundle_id\tversion\tafter_chord_ns\ttrials\treplaced\tinserted\tother\n";
+  const std::string header =
+      "bundle_id\tversion\troute\tafter_chord_ns\ttrials\treplaced\tinserted\tother\tcontrol\n";
   const std::string rows =
-      "org.example.editor\t?\t0\t3\t0\t3\t0\norg.example.editor\t?\t1000000\t3\t0\t3\t0\n"
-      "org.example.editor\t?\t8000000\t3\t3\t0\t0\norg.example.editor\t?\t30000000\t3\t3\t0\t0\n";
+      "org.example.editor\t?\tkeys\t0\t3\t0\t3\t0\tok\norg.example.editor\t?\tkeys\t1000000\t3\t0\t3\t0\tok\n"
+      "org.example.editor\t?\tkeys\t8000000\t3\t3\t0\t0\tok\norg.example.editor\t?\tkeys\t30000000\t3\t3\t0\t0\tok\n";
   EXPECT_EQ(desk.file("afterchord.tsv"), header + rows);
   // Stamped when it is written, at the end of the run.
   EXPECT_EQ(desk.file("afterchord-transcript.log"), "=== " + desk.stamp() + " ===\n" + joined(expected) + "\n");
@@ -158,21 +159,26 @@ TEST(ChordProbe, MeasuresEachPauseAndAppendsItsRows) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.lines[kIntroduction.size() + 2], "  afterChord    1.5 мс: 0/1 заміна, 1 вставка, 0 інше");
   EXPECT_EQ(result.lines[kIntroduction.size() + 7], "дописано в " + folder + "/afterchord.tsv");
-  EXPECT_EQ(desk.file("afterchord.tsv"), header + rows + "org.example.editor\t?\t1500000\t1\t0\t1\t0\n");
+  EXPECT_EQ(desk.file("afterchord.tsv"), header + rows + "org.example.editor\t?\tkeys\t1500000\t1\t0\t1\t0\t-\n");
   EXPECT_EQ(desk.file("afterchord-transcript.log"),
             first + "=== " + desk.stamp() + " ===\n" + joined(result.lines) + "\n");
 }
 
-TEST(ChordProbe, AFailedControlVoidsTheRunAndAnUnwritableFileFailsIt) {
+TEST(ChordProbe, AFailedControlVoidsTheRunButItsRowsAreRecordedAsSuchAndAnUnwritableFileFailsIt) {
   {
     ProbeDesk desk;
     desk.needsNS = 50 * kMs;  // not even 30 ms hold the selection here
     const auto result = desk.probe({"--gaps", "8,30,30", "--trials", "2"});
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(Lines(result.lines.end() - 4, result.lines.end()),
+    EXPECT_EQ(Lines(result.lines.end() - 6, result.lines.end()),
               (Lines{"", "--- результат ---", "КОНТРОЛЬ НЕ ПРОЙШОВ: при 30 мс лише 0/2.",
-                     "Цей прогін про поверхню, не про зазор. Замір недійсний."}));
-    EXPECT_EQ(desk.file("afterchord.tsv"), "<none>");
+                     "Цей прогін про поверхню, не про зазор. Замір недійсний; рядки записано з позначкою.", "",
+                     "записано в " + desk.folder.path().string() + "/afterchord.tsv"}));
+    const std::string row30 = "org.example.editor\t?\tkeys\t30000000\t2\t0\t2\t0\tfailed\n";
+    EXPECT_EQ(desk.file("afterchord.tsv"),
+              "bundle_id\tversion\troute\tafter_chord_ns\ttrials\treplaced\tinserted\tother\tcontrol\n"
+              "org.example.editor\t?\tkeys\t8000000\t2\t0\t2\t0\tfailed\n" +
+                  row30 + row30);
   }
   {
     // The folder is never made: the rows cannot be written, and the run says so and fails.

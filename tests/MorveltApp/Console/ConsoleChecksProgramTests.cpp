@@ -335,8 +335,8 @@ TEST(ConsoleChecks, ChordProbeAndCaretCheckOnAWindow) {
   window.value()->poll(300ms);
   EXPECT_EQ(window.value()->text("plain"), "hello XXWWXXXXWWXX");
   EXPECT_TRUE(std::regex_match(morvelt::testing::fileText(folder.path() / "afterchord.tsv"),
-                               std::regex("bundle_id\tversion\tafter_chord_ns\ttrials\treplaced\tinserted\tother\n"
-                                          "[^\t\n]+\t\\?\t30000000\t2\t2\t0\t0\n")));
+                               std::regex("bundle_id\tversion\troute\tafter_chord_ns\ttrials\treplaced\tinserted\tother\t"
+                                          "control\n[^\t\n]+\t\\?\tkeys\t30000000\t2\t2\t0\t0\tok\n")));
 
   // A password field is never typed into.
   ASSERT_EQ(desktop.xdotool({"key", "Tab"}).exitStatus, 0);

@@ -32,7 +32,7 @@ class ProgramDesktopTest : public ::testing::Test {
     window_ = std::move(window.value());
   }
   // Starts the desktop alone (three keyboard layouts, the accessibility bus, an unlocked
-  // keyring), with `kind` for window manager and, with `assistiveTechnologies`, the session's
+  // keyring, the input method `inputMethod_`), with `kind` for window manager and, with `assistiveTechnologies`, the session's
   // assistive technologies on before anything starts (Qt 5 and Firefox show their text then).
   void startBareDesktop(testing::WindowManagerKind kind, bool assistiveTechnologies = false,
                         bool exportEnvironment = true) {
@@ -42,6 +42,7 @@ class ProgramDesktopTest : public ::testing::Test {
     options.assistiveTechnologies = assistiveTechnologies;
     options.keyringPassword = "test";
     options.exportEnvironment = exportEnvironment;
+    options.inputMethod = inputMethod_;
     auto started = testing::TestDesktop::start(options);
     ASSERT_TRUE(started) << started.error();
     desktop_ = std::move(started.value());
@@ -143,6 +144,8 @@ class ProgramDesktopTest : public ::testing::Test {
   }
 
   std::unique_ptr<testing::TestDesktop> desktop_;
+  // The input method in the key path of the desktops `startBareDesktop` starts.
+  testing::InputMethodKind inputMethod_ = testing::InputMethodKind::none;
   std::unique_ptr<testing::TestWindowProcess> window_;
   std::optional<testing::ProcessRecord> morvelt_;
   std::vector<testing::ProcessRecord> copiers_;

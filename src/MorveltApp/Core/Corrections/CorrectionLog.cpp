@@ -20,6 +20,7 @@ CaseWord CorrectionLog::word(const RefusalReason& reason) noexcept {
     case RefusalReason::Kind::selectionUnverified: return {"selectionUnverified"};
     case RefusalReason::Kind::selectionInterrupted: return {"selectionInterrupted"};
     case RefusalReason::Kind::frontUnconfirmed: return {"frontUnconfirmed"};
+    case RefusalReason::Kind::typingUnconfirmed: return {"typingUnconfirmed"};
   }
   return {"?"};
 }

@@ -33,6 +33,8 @@ std::string OutcomeText::describe(const RefusalReason& reason) {
       return l10n::localized(textDomain, "typing interrupted the check — nothing more was typed");
     case RefusalReason::Kind::frontUnconfirmed:
       return l10n::localized(textDomain, "could not check which app is in front — nothing was changed");
+    case RefusalReason::Kind::typingUnconfirmed:
+      return l10n::localized(textDomain, "the app did not show the typed word in time — check the word");
   }
   return {};
 }
@@ -113,7 +115,9 @@ std::string OutcomeText::chordStillHeld() { return l10n::localized(textDomain, "
 std::string OutcomeText::clipboardNotWorking() { return l10n::localized(textDomain, "the clipboard is not working"); }
 
 bool OutcomeText::mayLeaveSelection(const RefusalReason& reason) noexcept {
-  if (reason.kind == RefusalReason::Kind::frontUnconfirmed) return true;
+  if (reason.kind == RefusalReason::Kind::frontUnconfirmed || reason.kind == RefusalReason::Kind::typingUnconfirmed) {
+    return true;
+  }
   return reason.kind == RefusalReason::Kind::posted && reason.abort.kind == AbortReason::Kind::interrupted;
 }
 

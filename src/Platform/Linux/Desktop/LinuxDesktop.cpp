@@ -41,6 +41,7 @@ LinuxDesktop::LinuxDesktop(Options options) : display_(options.display) {
                                                }});
   secure_ = std::make_unique<LinuxSecureInput>(LinuxSecureInput::Options{focus_, front_.get(), true});
   permissions_ = std::make_unique<LinuxInputPermissions>(LinuxInputPermissions::Options{options.display});
+  inputMethods_ = std::make_unique<LinuxInputMethods>();
 }
 
 LinuxDesktop::~LinuxDesktop() {

@@ -17,6 +17,7 @@
 #include "Platform/Linux/Atspi/AtspiFocusWatcher.h"
 #include "Platform/Linux/Atspi/LinuxAccessibilityReader.h"
 #include "Platform/Linux/Desktop/LinuxFrontApplication.h"
+#include "Platform/Linux/Desktop/LinuxInputMethods.h"
 #include "Platform/Linux/Desktop/LinuxInputPermissions.h"
 #include "Platform/Linux/Desktop/LinuxKeyEventPoster.h"
 #include "Platform/Linux/Desktop/LinuxKeyEventSource.h"
@@ -46,6 +47,8 @@ class LinuxDesktop {
   atspi::LinuxAccessibilityReader& accessibility() noexcept { return *reader_; }
   LinuxSecureInput& secureInput() noexcept { return *secure_; }
   LinuxInputPermissions& permissions() noexcept { return *permissions_; }
+  // Whether an input method stands between the keyboard and an application.
+  LinuxInputMethods& inputMethods() noexcept { return *inputMethods_; }
   // The focus watcher, when the session has an accessibility bus.
   [[nodiscard]] const std::shared_ptr<atspi::AtspiFocusWatcher>& focus() const noexcept { return focus_; }
 
@@ -69,6 +72,7 @@ class LinuxDesktop {
   std::unique_ptr<atspi::LinuxAccessibilityReader> reader_;
   std::unique_ptr<LinuxSecureInput> secure_;
   std::unique_ptr<LinuxInputPermissions> permissions_;
+  std::unique_ptr<LinuxInputMethods> inputMethods_;
   std::unique_ptr<CaretReading> caretReader_;
   std::shared_ptr<CaretEventSource> caretEvents_;
   bool caretEventsTried_ = false;

@@ -23,7 +23,8 @@ CorrectionsDesktop::CorrectionsDesktop() {
     keytap::TextApplier::System system{
         poster, shell.secure, shell.permissions, shell.front, accessibility, applierClock, [this](std::uint64_t ns) {
           applierClock.advanceNanoseconds(ns);
-        }};
+        },
+        {}};
     return keytap::TextApplier::make(system, keytap::Gaps::defaults(), std::move(keys));
   };
   shell.corrections.accessibility = &accessibility;

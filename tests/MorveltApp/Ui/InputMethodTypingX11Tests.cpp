@@ -1,0 +1,71 @@
+// Live correction and the hot keys where an input method stands in the key path, set up as
+// GNOME (IBus) and KDE (Fcitx 5) set it up: the application hands each key to the input method's
+// daemon and acts on its answer later. Firefox then took a burst of Shift+Left presses as fewer,
+// and the first letters of a word stayed in front of its replacement («ZЯ прийду», logged
+// applied). Typed at a person's timing on the core keyboard, as a physical keyboard types: every
+// word comes out corrected whole or as typed, and every key once, in its order.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "TypingRobotDesktopTest.h"
+
+namespace morvelt::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::InputMethodKind;
+using testing::TypingApplication;
+
+struct Setup {
+  TypingApplication application;
+  InputMethodKind inputMethod;
+};
+
+class InputMethodTypingX11 : public TypingRobotDesktopTest, public ::testing::WithParamInterface<Setup> {
+ protected:
+  void SetUp() override {
+    inputMethod_ = GetParam().inputMethod;
+    startTypingInto(testing::WindowManagerKind::openbox, GetParam().application, true);
+  }
+};
+
+TEST_P(InputMethodTypingX11, EveryWordIsCorrectedWholeAndEveryKeyArrivesOnceInItsOrder) {
+  const auto trials = prepare({{"uk", "Я прийду до тебе в суботу, і ми поговоримо."},
+                               {"ru", "Привет, как дела? Давно не виделись."},
+                               {"uk", "сьогодні гарна погода"}});
+  std::mt19937 random(66);
+  for (const auto& trial : trials) {
+    const std::size_t from = log().size();
+    const auto result = typeAndCheck(trial, TypingRobot::Timing::human(), random, true, robot_.get());
+    const std::string said = log().substr(from);
+    EXPECT_NE(said.find("live.applied"), std::string::npos) << result.field << "\n" << said;
+  }
+}
+
+TEST_P(InputMethodTypingX11, TheHotKeysUndoAndCorrectTheLastWordWhole) {
+  ASSERT_EQ(typeOnce({"uk", "привіт світ"}, "привіт світ", 3), "привіт світ ") << log();
+  ASSERT_TRUE(key("ctrl+alt+z"));
+  EXPECT_TRUE(field().waitForText("plain", "привіт cdsn ", 5s)) << log();
+  ASSERT_TRUE(key("ctrl+alt+k"));
+  EXPECT_TRUE(field().waitForText("plain", "привіт світ ", 5s)) << log();
+  ASSERT_TRUE(key("ctrl+alt+z"));
+  EXPECT_TRUE(field().waitForText("plain", "привіт cdsn ", 5s)) << log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Applications, InputMethodTypingX11,
+    ::testing::Values(Setup{TypingApplication::firefox, InputMethodKind::ibus},
+                      Setup{TypingApplication::firefox, InputMethodKind::fcitx5}),
+    [](const ::testing::TestParamInfo<Setup>& param) {
+      std::string name = testing::typingApplicationName(param.param.application) + "_" +
+                         testing::inputMethodName(param.param.inputMethod);
+      for (char& c : name) {
+        if (c == '-') c = '_';
+      }
+      return name;
+    });
+
+}  // namespace
+}  // namespace morvelt::ui
