@@ -408,6 +408,17 @@ void TapState::endHold() {
 void TapState::typeRepeats(std::uint64_t nowNS) {
   if (repeatingCount == 0 || broken) return;
   xcb_connection_t* c = connection->get();
+  const auto due = [&] {
+    return std::any_of(repeating.begin(), repeating.begin() + static_cast<std::ptrdiff_t>(repeatingCount),
+                       [&](const Repeating& r) { return r.nextNS <= nowNS; });
+  };
+  if (!due()) return;
+  // The key's release may be on its way: this thread held up (the program stopped, the machine
+  // starved it) wakes with a repeat long due and the user's release unread. Whatever the server
+  // sent before now is taken in first: a key let go of repeats no more.
+  (void)makeUniqueCPtr(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  while (const auto event = makeUniqueCPtr(xcb_poll_for_queued_event(c))) handle(event.get());
+  if (repeatingCount == 0 || !due()) return;
   bool sent = false;
   for (std::size_t i = 0; i < repeatingCount; ++i) {
     Repeating& r = repeating[i];
@@ -619,10 +630,12 @@ std::unique_ptr<KeyEventTap> LinuxKeyEventSource::createListenOnlyTap(std::uint6
     } hierarchy{{XCB_INPUT_DEVICE_ALL, 1}, XCB_INPUT_XI_EVENT_MASK_HIERARCHY};
     xcb_input_xi_select_events(c, state->connection->root(), 1, &hierarchy.head);
     state->hold = std::make_unique<LinuxKeyboardHold>(
-        *state->connection, LinuxKeyboardHold::Options{options_.clock, options_.beforeRelease, options_.ownEvents,
-                                                       [weak = std::weak_ptr<TapState>(state)] {
-                                                         if (const auto s = weak.lock()) s->wake();
-                                                       }});
+        *state->connection,
+        LinuxKeyboardHold::Options{options_.clock, options_.beforeRelease, options_.ownEvents,
+                                   [weak = std::weak_ptr<TapState>(state)] {
+                                     if (const auto s = weak.lock()) s->wake();
+                                   },
+                                   options_.stopTyping, options_.resumeTyping});
   }
   xcb_flush(c);
 
