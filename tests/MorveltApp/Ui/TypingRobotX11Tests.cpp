@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <xcb/xinput.h>
+#include <xcb/xtest.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -363,6 +364,51 @@ TEST_F(TypingRobotX11, AProgramStoppedPastItsHoldInTheMiddleOfAReplacementLeaves
         (text.rfind(corrected, 0) == 0 ? 1 : 0) + (text.find("світ") != std::string::npos ? 1 : 0);
     EXPECT_EQ(count(said, "live.applied"), replaced) << "«" << text << "»\n" << said;
   }
+}
+
+// The program killed (kill -9, a crash) in the middle of its typing leaves what it held: its Shift
+// down on the core keyboard's XTest keyboard (every key of the user's a capital), and the group it
+// locked to type a Ukrainian word (recorded on the root window while locked). Started again, it
+// lets go of the Shift and locks the user's group back, as nobody chose another since.
+TEST_F(TypingRobotX11, AProgramStartedAfterOneKilledInTheMiddleOfItsTypingGivesBackItsShiftAndTheGroup) {
+  ASSERT_TRUE(morvelt_);
+  ::kill(morvelt_->pid, SIGKILL);
+  testing::terminate(*morvelt_);
+  morvelt_.reset();
+  auto connection = x11::X11Connection::open(desktop_->display());
+  ASSERT_TRUE(connection);
+  xcb_connection_t* c = connection->get();
+  ASSERT_TRUE(x11::setUpXkb(c));
+  {
+    // What it left, from a connection of its own that goes as the program's did.
+    auto killed = x11::X11Connection::open(desktop_->display());
+    ASSERT_TRUE(killed);
+    xcb_connection_t* k = killed->get();
+    ASSERT_TRUE(x11::setUpXkb(k));
+    xcb_test_fake_input(k, XCB_KEY_PRESS, TypingRobot::shiftKeycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    const auto atom =
+        makeUniqueCPtr(xcb_intern_atom_reply(k, xcb_intern_atom(k, 0, 21, "_MORVELT_TYPING_GROUP"), nullptr));
+    ASSERT_TRUE(atom);
+    const std::uint32_t groups[2] = {0, 1};
+    xcb_change_property(k, XCB_PROP_MODE_REPLACE, killed->root(), atom->atom, XCB_ATOM_CARDINAL, 32, 2, groups);
+    xcb_xkb_latch_lock_state(k, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1, 1, 0, 0, 0);
+    (void)makeUniqueCPtr(xcb_get_input_focus_reply(k, xcb_get_input_focus(k), nullptr));
+  }
+  const auto shifted = [&] {
+    const auto state = x11::xkbState(c);
+    return state && (state->baseMods & XCB_MOD_MASK_SHIFT) != 0;
+  };
+  ASSERT_TRUE(shifted()) << "a Shift of XTest's stays down when its client goes";
+  ASSERT_EQ(x11::xkbState(c)->lockedGroup, 1);
+
+  launchMorvelt(programEnvironment("en"), "tap.started");
+  EXPECT_TRUE(testing::eventually([&] { return !shifted(); }, 2s)) << "the Shift stays down";
+  const auto state = x11::xkbState(c);
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->lockedGroup, 0) << "the group stays locked";
+  // A live word after it comes out as ever.
+  ASSERT_TRUE(robot_->followFocus());
+  EXPECT_EQ(typeOnce({"uk", "привіт"}, "привіт", 3), "привіт ") << log();
 }
 
 }  // namespace
