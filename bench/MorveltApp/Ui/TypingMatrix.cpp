@@ -272,9 +272,10 @@ TrialResult typeByTypist(const TestDesktop& desktop, const Run& run, std::size_t
   auto env = desktop.environment();
   env.emplace_back("HUMANTYPE_PHYSICAL", std::string("1"));
   env.emplace_back("HUMANTYPE_TAIL", std::string("0.2"));
-  const auto typed = runProgram("/bin/sh", {"-c", run.typist + " \"$@\"", "typist", fast ? "60" : "90",
-                                            fast ? "35" : "140", run.typed[index] + " "},
-                                env, 120s);
+  const auto typed = runProgram(
+      "/bin/sh",
+      {"-c", run.typist + " \"$@\"", "typist", fast ? "60" : "90", fast ? "35" : "140", run.typed[index] + " "}, env,
+      120s);
   if (typed.exitStatus != 0) std::fprintf(stderr, "  the typist: %s\n", describeFailure(typed, 120s).c_str());
   TrialResult result;
   if (!field.waitForText(TypingTarget::field, expected + " ", 4s)) {

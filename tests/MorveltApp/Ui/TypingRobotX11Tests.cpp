@@ -8,9 +8,9 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <xcb/xcb.h>
 #include <xcb/xinput.h>
 #include <xcb/xtest.h>
-#include <xcb/xcb.h>
 
 #include <cstdlib>
 
@@ -360,8 +360,8 @@ TEST_F(TypingRobotX11, AProgramStoppedPastItsHoldInTheMiddleOfAReplacementLeaves
     const std::vector<std::string> whole{corrected + " світ ", typed + " світ ", corrected + " cdsn ",
                                          typed + " cdsn "};
     EXPECT_TRUE(both || std::find(whole.begin(), whole.end(), text) != whole.end()) << "«" << text << "»\n" << said;
-    const std::size_t replaced =
-        (text.rfind(corrected, 0) == 0 ? 1 : 0) + (text.find("світ") != std::string::npos ? 1 : 0);
+    const std::size_t replaced = (text.rfind(corrected, 0) == 0 ? 1 : 0) +
+                                 (text.find("світ") != std::string::npos ? 1 : 0);
     EXPECT_EQ(count(said, "live.applied"), replaced) << "«" << text << "»\n" << said;
   }
 }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -353,10 +353,9 @@ bool LinuxKeyEventPoster::Engine::post(const SyntheticKeyEvent& event, std::int6
   userData_ = userData;
   if (stopped_.load(std::memory_order_acquire)) {
     // Stopped: nothing goes down any more; a release goes out (it finds nothing down, as a rule).
-    const bool releasing =
-        event.kind == SyntheticKeyEvent::Kind::keyUp ||
-        (event.kind == SyntheticKeyEvent::Kind::flagsChanged && (kindsOfFlags(event.flags) & ~held_) == 0 &&
-         kindsOfFlags(event.flags) != held_);
+    const bool releasing = event.kind == SyntheticKeyEvent::Kind::keyUp ||
+                           (event.kind == SyntheticKeyEvent::Kind::flagsChanged &&
+                            (kindsOfFlags(event.flags) & ~held_) == 0 && kindsOfFlags(event.flags) != held_);
     if (!releasing) return false;
   }
   bool made = false;

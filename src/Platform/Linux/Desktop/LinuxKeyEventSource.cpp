@@ -630,12 +630,11 @@ std::unique_ptr<KeyEventTap> LinuxKeyEventSource::createListenOnlyTap(std::uint6
     } hierarchy{{XCB_INPUT_DEVICE_ALL, 1}, XCB_INPUT_XI_EVENT_MASK_HIERARCHY};
     xcb_input_xi_select_events(c, state->connection->root(), 1, &hierarchy.head);
     state->hold = std::make_unique<LinuxKeyboardHold>(
-        *state->connection,
-        LinuxKeyboardHold::Options{options_.clock, options_.beforeRelease, options_.ownEvents,
-                                   [weak = std::weak_ptr<TapState>(state)] {
-                                     if (const auto s = weak.lock()) s->wake();
-                                   },
-                                   options_.stopTyping, options_.resumeTyping});
+        *state->connection, LinuxKeyboardHold::Options{options_.clock, options_.beforeRelease, options_.ownEvents,
+                                                       [weak = std::weak_ptr<TapState>(state)] {
+                                                         if (const auto s = weak.lock()) s->wake();
+                                                       },
+                                                       options_.stopTyping, options_.resumeTyping});
   }
   xcb_flush(c);
 

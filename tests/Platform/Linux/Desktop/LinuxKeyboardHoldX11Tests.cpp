@@ -489,5 +489,52 @@ TEST(LinuxKeyboardHold, AKeyThatReachesTheHoldAfterItEndedIsTypedOnce) {
   EXPECT_TRUE(window->waitForText("plain", "bcb", 5s)) << "no key stays down: " << window->text("plain");
 }
 
+// Keys given back at once at a hold's end may hold a word's end and keys after it: the next hold,
+// begun at the word before's end, is still being taken when that end arrives. That word's end
+// finds a hold on and is not held by a hold of its own, but every key after it that the server
+// took after the hold's grabs is held by that hold: the hold becomes the later word's once the
+// word before lets go of it (a word whose keys got past it is left as typed), and counts the keys
+// after the end that got past. A third word's end meanwhile is not held.
+TEST(LinuxKeyboardHold, AWordEndingWhileTheHoldForTheWordBeforeIsTakenGetsThatHoldOnceLetGoOf) {
+  PlainDesktop plain;
+  ASSERT_NO_FATAL_FAILURE(startPlainDesktop(plain));
+  auto robot = testing::TypingRobot::onCoreKeyboard(plain.desktop->display());
+  ASSERT_TRUE(robot) << robot.error();
+  const std::uint16_t keyboard = robot.value()->deviceKeyboardID();
+  auto connection = x11::X11Connection::open(plain.desktop->display());
+  ASSERT_TRUE(connection);
+  LinuxKeyboardHold hold(*connection, {});
+  const auto taken = [&] {
+    auto other = x11::X11Connection::open(plain.desktop->display());
+    const bool free = other && grabKeyboard(other->get(), other->root(), keyboard);
+    if (free) xcb_input_xi_ungrab_device(other->get(), XCB_CURRENT_TIME, keyboard);
+    if (other)
+      (void)makeUniqueCPtr(xcb_get_input_focus_reply(other->get(), xcb_get_input_focus(other->get()), nullptr));
+    return !free;
+  };
+
+  const auto before = hold.begin(5'000'000'000, 1);
+  // The later word's end (numbered before the grabs), then a key after it, reach the application.
+  hold.pressed(kCoreKeyboard, keyboard, 1, 1);
+  const auto later = hold.begin(5'000'000'000, 1);
+  hold.pressed(kCoreKeyboard, keyboard, 2, 2);
+  EXPECT_EQ(hold.begin(5'000'000'000, 1)->settle(0), std::nullopt) << "a third word's end";
+  (void)makeUniqueCPtr(xcb_get_input_focus_reply(connection->get(), xcb_get_input_focus(connection->get()), nullptr));
+  ASSERT_TRUE(testing::eventually([&] { return hold.collect(); }, 5s));
+  hold.settleIfAnswered();
+  EXPECT_EQ(before->settle(0), 2) << "both got past the word before's hold";
+  EXPECT_EQ(later->settle(0), std::nullopt) << "not the later word's yet";
+  EXPECT_FALSE(later->holding());
+
+  before->release();
+  EXPECT_EQ(later->settle(1'000'000'000), 1) << "the key after its end got past";
+  EXPECT_TRUE(later->holding());
+  EXPECT_FALSE(before->holding());
+  EXPECT_TRUE(taken()) << "the keys after the later word's end stay held";
+  later->release();
+  EXPECT_FALSE(later->holding());
+  EXPECT_FALSE(taken());
+}
+
 }  // namespace
 }  // namespace morvelt::linux_desktop
