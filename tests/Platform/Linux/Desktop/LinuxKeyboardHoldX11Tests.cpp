@@ -494,7 +494,8 @@ TEST(LinuxKeyboardHold, AKeyThatReachesTheHoldAfterItEndedIsTypedOnce) {
 // finds a hold on and is not held by a hold of its own, but every key after it that the server
 // took after the hold's grabs is held by that hold: the hold becomes the later word's once the
 // word before lets go of it (a word whose keys got past it is left as typed), and counts the keys
-// after the end that got past. A third word's end meanwhile is not held.
+// after the end that got past; a third word's end meanwhile follows the later word, unless let go
+// of before its turn (left alone): then the hold ends with the later word.
 TEST(LinuxKeyboardHold, AWordEndingWhileTheHoldForTheWordBeforeIsTakenGetsThatHoldOnceLetGoOf) {
   PlainDesktop plain;
   ASSERT_NO_FATAL_FAILURE(startPlainDesktop(plain));
@@ -508,32 +509,37 @@ TEST(LinuxKeyboardHold, AWordEndingWhileTheHoldForTheWordBeforeIsTakenGetsThatHo
     auto other = x11::X11Connection::open(plain.desktop->display());
     const bool free = other && grabKeyboard(other->get(), other->root(), keyboard);
     if (free) xcb_input_xi_ungrab_device(other->get(), XCB_CURRENT_TIME, keyboard);
-    if (other)
+    if (other) {
       (void)makeUniqueCPtr(xcb_get_input_focus_reply(other->get(), xcb_get_input_focus(other->get()), nullptr));
+    }
     return !free;
   };
+  constexpr std::uint64_t limit = 5'000'000'000;
 
-  const auto before = hold.begin(5'000'000'000, 1);
-  // The later word's end (numbered before the grabs), then a key after it, reach the application.
+  const auto before = hold.begin(limit, 1);
+  // The later word's end (numbered before the grabs), a key after it, a third word's end.
   hold.pressed(kCoreKeyboard, keyboard, 1, 1);
-  const auto later = hold.begin(5'000'000'000, 1);
+  const auto later = hold.begin(limit, 1);
   hold.pressed(kCoreKeyboard, keyboard, 2, 2);
-  EXPECT_EQ(hold.begin(5'000'000'000, 1)->settle(0), std::nullopt) << "a third word's end";
+  hold.pressed(kCoreKeyboard, keyboard, 3, 3);
+  const auto third = hold.begin(limit, 1);
   (void)makeUniqueCPtr(xcb_get_input_focus_reply(connection->get(), xcb_get_input_focus(connection->get()), nullptr));
   ASSERT_TRUE(testing::eventually([&] { return hold.collect(); }, 5s));
   hold.settleIfAnswered();
-  EXPECT_EQ(before->settle(0), 2) << "both got past the word before's hold";
+  EXPECT_EQ(before->settle(0), 3) << "all got past the word before's hold";
   EXPECT_EQ(later->settle(0), std::nullopt) << "not the later word's yet";
   EXPECT_FALSE(later->holding());
 
+  third->release();
   before->release();
-  EXPECT_EQ(later->settle(1'000'000'000), 1) << "the key after its end got past";
+  EXPECT_EQ(later->settle(1'000'000'000), 2) << "the key after its end and the third word's end got past";
   EXPECT_TRUE(later->holding());
   EXPECT_FALSE(before->holding());
   EXPECT_TRUE(taken()) << "the keys after the later word's end stay held";
   later->release();
   EXPECT_FALSE(later->holding());
-  EXPECT_FALSE(taken());
+  EXPECT_FALSE(third->holding());
+  EXPECT_FALSE(taken()) << "the third word was let go of before its turn";
 }
 
 }  // namespace
