@@ -385,6 +385,7 @@ void TapState::liftHeldKeys() {
 
 void TapState::endHold() {
   xcb_connection_t* c = connection->get();
+  hold->stopTypingUnderWay();
   xcb_grab_server(c);
   (void)makeUniqueCPtr(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
   while (const auto event = makeUniqueCPtr(xcb_poll_for_queued_event(c))) handle(event.get());

@@ -183,6 +183,8 @@ class LinuxKeyboardHoldX11 : public ::testing::Test {
     LinuxKeyEventSource::Options listening;
     listening.display = desktop_->display();
     listening.beforeRelease = [poster = poster_.get()] { poster->sync(); };
+    listening.stopTyping = [poster = poster_.get()] { poster->stopTyping(); };
+    listening.resumeTyping = [poster = poster_.get()] { poster->resumeTyping(); };
     source_ = std::make_unique<LinuxKeyEventSource>(listening);
     holds_ = std::make_unique<SpaceHolds>(*source_);
     ASSERT_TRUE(holds_->ready());
@@ -296,6 +298,35 @@ TEST_F(LinuxKeyboardHoldX11, TheCoreKeyboardsKeysWaitFromTheSpaceAndComeAfterThe
   // The window never lost the focus to the holds.
   std::this_thread::sleep_for(400ms);
   EXPECT_EQ(focus_->losses(), std::vector<std::string>{});
+}
+
+// Typing that a hold's limit meets, and that is still under way after the moment it is given,
+// stops before the user's keys go: the Shift the program holds is let go of first, so the user's
+// keys come unshifted, and the program types nothing more until it lets go of that hold.
+TEST_F(LinuxKeyboardHoldX11, TypingStillUnderWayWhenTheHoldRunsOutStopsBeforeTheUsersKeysGo) {
+  ASSERT_NO_FATAL_FAILURE(start(false));
+  const Typist user = this->user();
+  holds_->limitNS = 300'000'000;
+  user.type(kA);
+  user.type(kSpace);
+  ASSERT_TRUE(testing::eventually([&] { return holds_->current() != nullptr; }, 5s));
+  const auto hold = holds_->current();
+  ASSERT_EQ(hold->settle(5'000'000'000), std::optional<std::int64_t>(0));
+  ASSERT_TRUE(hold->keep(100'000'000)) << "kept for the program's typing";
+  auto program = poster_->createSource(0);
+  ASSERT_TRUE(program);
+  ASSERT_TRUE(program->post(SyntheticKeyEvent{SyntheticKeyEvent::Kind::flagsChanged, 0x38, EventFlags::shift, "", 0},
+                            EventTapLocation::hid));
+  user.type(kB);
+  EXPECT_TRUE(window_->waitForText("plain", "a b", 5s))
+      << "the user's key after the limit and its grace, unshifted: " << window_->text("plain");
+  EXPECT_EQ(poster_->currentModifierFlags() & EventFlags::shift, 0u);
+  EXPECT_FALSE(
+      program->post(SyntheticKeyEvent{SyntheticKeyEvent::Kind::keyDown, 0x4B, 0, "x", 0}, EventTapLocation::hid))
+      << "the typing stays stopped";
+  hold->release();
+  ASSERT_NO_FATAL_FAILURE(programTypes("y"));
+  EXPECT_TRUE(window_->waitForText("plain", "a by", 5s)) << window_->text("plain");
 }
 
 // A Shift the user holds as the word ends stays down in the core keyboard's state while the hold
