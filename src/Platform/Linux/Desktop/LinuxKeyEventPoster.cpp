@@ -560,7 +560,7 @@ bool LinuxKeyEventPoster::Engine::typeText(const SyntheticKeyEvent& event, std::
     lockGroup(group);
     const xcb_keysym_t sym = xkb_utf32_to_keysym(static_cast<std::uint32_t>(ch));
     Spare* spare = sym == XKB_KEY_NoSymbol ? nullptr : spareFor(sym, lock);
-    if (spare == nullptr) {
+    if (spare == nullptr || stopped_.load(std::memory_order_acquire)) {
       made = false;
       break;
     }
