@@ -72,6 +72,14 @@
 //                                                      into each cell's field, with
 //                                                      --sentences=N trials a pause; its rows go to
 //                                                      docs/results/afterchord.tsv
+//   --typist=COMMAND          MORVELT_MATRIX_TYPIST    another typist in the robot's place on the
+//                                                      core keyboard, a process of its own (starved
+//                                                      beside busy loops as the rest of the machine
+//                                                      is: a key may stay down past the repeat
+//                                                      delay): run as COMMAND HOLD_MS GAP_MS TEXT
+//                                                      with HUMANTYPE_PHYSICAL=1, each sentence in
+//                                                      one go (fast bursts: keys held 60 ms, 35 ms
+//                                                      apart; --timing=human: 90 and 140 ms)
 //   MORVELT_BENCH_PROGRAM     another `morvelt` to measure (a build of another design)
 //   MORVELT_BENCH_SENTENCES   another sentence file of the same form
 // One cell: --wm=metacity --app=mousepad --keyboard=second --im=ibus; one row: --wm=metacity.
@@ -155,6 +163,8 @@ struct CellResult {
   double windowManagerStart = 0, applicationStart = 0, programStart = 0;
   int sentences = 0, words = 0, corrected = 0, leftAsTyped = 0, wrong = 0, checkRight = 0;
   int keyErrors = 0, keyErrorsInCase = 0;
+  // Sentences with a key lost or moved, or a word neither as typed nor as `--check` reads it.
+  int damaged = 0;
   int corrections = 0, activeKept = 0, focusKept = 0, sentencesLosingActive = 0;
   std::map<std::string, int> reasons;
   std::vector<double> latencies;
@@ -168,6 +178,7 @@ struct Run {
   bool withProgram = true;
   std::string chordProbeGaps;  // the chord probe's pauses, instead of typing
   int newWindowEvery = 0;
+  std::string typist;  // a command in the robot's place, if any
   std::vector<Sentence> sentences;
   std::vector<std::vector<TypingRobot::Press>> keys;
   std::vector<std::string> typed;
@@ -287,6 +298,38 @@ void probeCell(TestDesktop& desktop, const Run& run, int trials) {
   std::fflush(stdout);
 }
 
+// The `index`th sentence and a space typed by the run's typist in one go; the field once it holds
+// what is expected, or once it stays as it is.
+TrialResult typeByTypist(const TestDesktop& desktop, const Run& run, std::size_t index, TestWindowProcess& field,
+                         const std::string& expected) {
+  const bool fast = run.timing != "human";
+  auto env = desktop.environment();
+  env.emplace_back("HUMANTYPE_PHYSICAL", std::string("1"));
+  env.emplace_back("HUMANTYPE_TAIL", std::string("0.2"));
+  const auto typed = runProgram(
+      "/bin/sh",
+      {"-c", run.typist + " \"$@\"", "typist", fast ? "60" : "90", fast ? "35" : "140", run.typed[index] + " "}, env,
+      120s);
+  if (typed.exitStatus != 0) std::fprintf(stderr, "  the typist: %s\n", describeFailure(typed, 120s).c_str());
+  TrialResult result;
+  if (!field.waitForText(TypingTarget::field, expected + " ", 4s)) {
+    // Whatever it comes to: the field once it has not changed for a while.
+    std::string last;
+    for (int still = 0; still < 3;) {
+      field.poll(400ms);
+      const std::string now = field.text(TypingTarget::field);
+      still = now == last ? still + 1 : 0;
+      last = now;
+    }
+  }
+  result.field = field.text(TypingTarget::field);
+  auto sent = run.keys[index];
+  sent.push_back({65, false});  // the space
+  result.keyErrors = keyDistance(run.map->keysOf(result.field), sent);
+  result.exact = result.field == expected + " ";
+  return result;
+}
+
 CellResult runCell(const Cell& cell, const Run& run) {
   CellResult result;
   auto desktop = startDesktop(cell, result);
@@ -344,8 +387,9 @@ CellResult runCell(const Cell& cell, const Run& run) {
     const std::size_t logged = testing::readWholeFile(log).size();
     const std::string expectedText = run.withProgram ? want->second.text() : run.typed[i];
     const auto from = Clock::now();
-    const auto trial = typeSentence(*robot, target->reader(), TypingTarget::field, *run.map, run.keys[i], expectedText,
-                                    timingFor(run, i), random, 4s);
+    const auto trial = run.typist.empty() ? typeSentence(*robot, target->reader(), TypingTarget::field, *run.map,
+                                                         run.keys[i], expectedText, timingFor(run, i), random, 4s)
+                                          : typeByTypist(*desktop, run, i, target->reader(), expectedText);
     const auto to = Clock::now();
     const std::string said = testing::readWholeFile(log).substr(std::min(logged, testing::readWholeFile(log).size()));
     ++result.sentences;
@@ -362,6 +406,11 @@ CellResult runCell(const Cell& cell, const Run& run) {
     }
     result.keyErrors += trial.keyErrors;
     result.keyErrorsInCase += caseOnly(*run.map, trial.field, run.keys[i], trial.keyErrors);
+    bool damaged = trial.keyErrors > 0 || got.size() != typedWords.size();
+    for (std::size_t k = 0; !damaged && k < got.size(); ++k) {
+      damaged = got[k] != typedWords[k] && (want == run.expected.end() || !want->second.accepts(k, got[k]));
+    }
+    if (damaged) ++result.damaged;
     result.latencies.insert(result.latencies.end(), trial.latenciesFromPressMs.begin(),
                             trial.latenciesFromPressMs.end());
     for (const auto& [word, moment] : trial.correctedAt) {
@@ -490,6 +539,7 @@ void printHeader() {
 
 void printReasons(const CellResult& r) {
   if (!r.error.empty()) std::printf("    stopped: %s\n", r.error.c_str());
+  if (r.damaged > 0) std::printf("    damaged sentences: %d of %d\n", r.damaged, r.sentences);
   if (!r.reasons.empty()) {
     std::printf("    ");
     for (const auto& [reason, n] : r.reasons) std::printf(" %s %d;", reason.c_str(), n);
@@ -551,6 +601,7 @@ int main(int argc, char** argv) {
   const int hogCount = std::atoi(option(argc, argv, "hogs", "MORVELT_MATRIX_HOGS", "0").c_str());
   run.timing = option(argc, argv, "timing", "MORVELT_MATRIX_TIMING", "human");
   run.chordProbeGaps = option(argc, argv, "chord-probe", "MORVELT_MATRIX_CHORD_PROBE", "");
+  run.typist = option(argc, argv, "typist", "MORVELT_MATRIX_TYPIST", "");
   if (run.timing != "human" && run.timing != "fast" && run.timing != "mixed") {
     std::fprintf(stderr, "no timing «%s» (human, fast, mixed)\n", run.timing.c_str());
     return 2;

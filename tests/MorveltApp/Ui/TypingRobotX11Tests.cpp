@@ -1,11 +1,16 @@
 // Live correction under a person's typing (TypingRobotDesktopTest.h): the space held long after
 // a corrected word, fast bursts that run into the replacement, held-out sentences and those that
 // switch between Russian and Ukrainian, a new process's window that X gave a closed window's id,
-// keys typed through the core XTest keyboard, and the never-correct chord of a correction's plate.
+// keys typed through the core XTest keyboard, the never-correct chord of a correction's plate,
+// and the program stopped in the middle of its typing.
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
 #include <xcb/xcb.h>
+#include <xcb/xinput.h>
+#include <xcb/xtest.h>
 
 #include <cstdlib>
 
@@ -238,6 +243,172 @@ TEST_F(TypingRobotX11,
   launchMorvelt(programEnvironment("en"), "tap.started");
   ASSERT_TRUE(robot_->followFocus());
   EXPECT_EQ(typeOnce(world, "cdsn", 7), "cdsn ") << log();
+}
+
+// Watches the program's own key presses: those of the core keyboard's XTest keyboard, which it
+// types through (the robot types on the core keyboard's own keyboard).
+class ProgramKeys {
+ public:
+  explicit ProgramKeys(const std::string& display) : connection_(x11::X11Connection::open(display)) {
+    if (!connection_) return;
+    xcb_connection_t* c = connection_->get();
+    const auto opcode = connection_->extensionOpcode("XInputExtension");
+    if (!opcode) return;
+    opcode_ = *opcode;
+    (void)makeUniqueCPtr(xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
+    const auto devices =
+        makeUniqueCPtr(xcb_input_xi_query_device_reply(c, xcb_input_xi_query_device(c, XCB_INPUT_DEVICE_ALL), nullptr));
+    if (!devices) return;
+    for (auto it = xcb_input_xi_query_device_infos_iterator(devices.get()); it.rem > 0;
+         xcb_input_xi_device_info_next(&it)) {
+      const std::string name(xcb_input_xi_device_info_name(it.data),
+                             static_cast<std::size_t>(xcb_input_xi_device_info_name_length(it.data)));
+      if (it.data->type == XCB_INPUT_DEVICE_TYPE_SLAVE_KEYBOARD && name == "Virtual core XTEST keyboard") {
+        device_ = it.data->deviceid;
+      }
+    }
+    struct {
+      xcb_input_event_mask_t head;
+      std::uint32_t bits;
+    } mask{{device_, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS};
+    xcb_input_xi_select_events(c, connection_->root(), 1, &mask.head);
+    (void)makeUniqueCPtr(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  }
+  [[nodiscard]] bool ready() const { return connection_ && device_ != 0; }
+  // Stops `program` (SIGSTOP) at its first key press from now: the server serves nobody else
+  // until it is stopped, so it stops before its text (which begins with a question to the
+  // server), the word selected or its Shift still down. False when no key came in `timeout`.
+  bool stopAtFirstKey(pid_t program, std::chrono::milliseconds timeout) {
+    if (!waitFor(1, timeout)) return false;
+    xcb_connection_t* c = connection_->get();
+    xcb_grab_server(c);
+    (void)makeUniqueCPtr(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    const bool stopped = ::kill(program, SIGSTOP) == 0;
+    xcb_ungrab_server(c);
+    xcb_flush(c);
+    return stopped;
+  }
+  // Lets `program` go on (SIGCONT) while the server serves nobody else for a moment: all its
+  // threads wake to what they were doing and ask the server at once, as on a machine that wakes.
+  void wake(pid_t program) {
+    xcb_connection_t* c = connection_->get();
+    xcb_grab_server(c);
+    (void)makeUniqueCPtr(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    ::kill(program, SIGCONT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    xcb_ungrab_server(c);
+    xcb_flush(c);
+  }
+  // Waits for the `n`-th key press from now; false when fewer came within `timeout`.
+  bool waitFor(int n, std::chrono::milliseconds timeout) {
+    xcb_connection_t* c = connection_->get();
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    int seen = 0;
+    while (seen < n) {
+      while (auto event = makeUniqueCPtr(xcb_poll_for_event(c))) {
+        const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(event.get());
+        if ((event->response_type & 0x7F) == XCB_GE_GENERIC && ge->extension == opcode_ &&
+            ge->event_type == XCB_INPUT_RAW_KEY_PRESS && ++seen == n) {
+          return true;
+        }
+      }
+      if (std::chrono::steady_clock::now() > until) return false;
+      pollfd fd{connection_->fileDescriptor(), POLLIN, 0};
+      (void)::poll(&fd, 1, 5);
+    }
+    return true;
+  }
+
+ private:
+  std::unique_ptr<x11::X11Connection> connection_;
+  std::uint8_t opcode_ = 0;
+  std::uint16_t device_ = 0;
+};
+
+// The program stopped (a debugger, a suspended laptop, a swapping machine) in the middle of its
+// typing for longer than it holds the user's keys, while the user types on: each word comes out
+// whole, corrected or as typed, every key once and in its order, and only a word replaced is
+// told as applied. Stopped with the word selected and its replacement still to type, the keys
+// went first and replaced the selection, the replacement after them.
+TEST_F(TypingRobotX11, AProgramStoppedPastItsHoldInTheMiddleOfAReplacementLeavesEveryWordWhole) {
+  auto made = TypingRobot::onCoreKeyboard(desktop_->display());
+  ASSERT_TRUE(made) << made.error();
+  auto& robot = *made.value();
+  ASSERT_TRUE(robot.followFocus());
+  ASSERT_TRUE(morvelt_);
+  const pid_t program = morvelt_->pid;
+  for (const auto& [typed, corrected] :
+       {std::pair<std::string, std::string>{"ghbdsn", "привіт"}, {"Ghbdsn", "Привіт"}}) {
+    ASSERT_TRUE(testing::emptyField(robot, *window_, "plain"));
+    ProgramKeys keys(desktop_->display());
+    ASSERT_TRUE(keys.ready());
+    const std::size_t logged = log().size();
+    ASSERT_TRUE(testing::typeText(robot, *map_, typed, 60ms));
+    robot.send(65, true);  // the space
+    robot.send(65, false);
+    const bool stopped = keys.stopAtFirstKey(program, 3s);
+    const auto since = std::chrono::steady_clock::now();
+    // Typed on while the program sleeps, past the reserve its typing holds the keys for.
+    const bool typedOn = stopped && testing::typeText(robot, *map_, "cdsn ", 60ms);
+    std::this_thread::sleep_until(since + 3500ms);
+    keys.wake(program);
+    ASSERT_TRUE(stopped && typedOn) << log().substr(logged);
+    const bool both = window_->waitForText("plain", corrected + " світ ", 4s);
+    window_->poll(500ms);
+    const std::string text = window_->text("plain");
+    const std::string said = log().substr(logged);
+    const std::vector<std::string> whole{corrected + " світ ", typed + " світ ", corrected + " cdsn ",
+                                         typed + " cdsn "};
+    EXPECT_TRUE(both || std::find(whole.begin(), whole.end(), text) != whole.end()) << "«" << text << "»\n" << said;
+    const std::size_t replaced = (text.rfind(corrected, 0) == 0 ? 1 : 0) +
+                                 (text.find("світ") != std::string::npos ? 1 : 0);
+    EXPECT_EQ(count(said, "live.applied"), replaced) << "«" << text << "»\n" << said;
+  }
+}
+
+// The program killed (kill -9, a crash) in the middle of its typing leaves what it held: its Shift
+// down on the core keyboard's XTest keyboard (every key of the user's a capital), and the group it
+// locked to type a Ukrainian word (recorded on the root window while locked). Started again, it
+// lets go of the Shift and locks the user's group back, as nobody chose another since.
+TEST_F(TypingRobotX11, AProgramStartedAfterOneKilledInTheMiddleOfItsTypingGivesBackItsShiftAndTheGroup) {
+  ASSERT_TRUE(morvelt_);
+  ::kill(morvelt_->pid, SIGKILL);
+  testing::terminate(*morvelt_);
+  morvelt_.reset();
+  auto connection = x11::X11Connection::open(desktop_->display());
+  ASSERT_TRUE(connection);
+  xcb_connection_t* c = connection->get();
+  ASSERT_TRUE(x11::setUpXkb(c));
+  {
+    // What it left, from a connection of its own that goes as the program's did.
+    auto killed = x11::X11Connection::open(desktop_->display());
+    ASSERT_TRUE(killed);
+    xcb_connection_t* k = killed->get();
+    ASSERT_TRUE(x11::setUpXkb(k));
+    xcb_test_fake_input(k, XCB_KEY_PRESS, TypingRobot::shiftKeycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    const auto atom =
+        makeUniqueCPtr(xcb_intern_atom_reply(k, xcb_intern_atom(k, 0, 21, "_MORVELT_TYPING_GROUP"), nullptr));
+    ASSERT_TRUE(atom);
+    const std::uint32_t groups[2] = {0, 1};
+    xcb_change_property(k, XCB_PROP_MODE_REPLACE, killed->root(), atom->atom, XCB_ATOM_CARDINAL, 32, 2, groups);
+    xcb_xkb_latch_lock_state(k, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1, 1, 0, 0, 0);
+    (void)makeUniqueCPtr(xcb_get_input_focus_reply(k, xcb_get_input_focus(k), nullptr));
+  }
+  const auto shifted = [&] {
+    const auto state = x11::xkbState(c);
+    return state && (state->baseMods & XCB_MOD_MASK_SHIFT) != 0;
+  };
+  ASSERT_TRUE(shifted()) << "a Shift of XTest's stays down when its client goes";
+  ASSERT_EQ(x11::xkbState(c)->lockedGroup, 1);
+
+  launchMorvelt(programEnvironment("en"), "tap.started");
+  EXPECT_TRUE(testing::eventually([&] { return !shifted(); }, 2s)) << "the Shift stays down";
+  const auto state = x11::xkbState(c);
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->lockedGroup, 0) << "the group stays locked";
+  // A live word after it comes out as ever.
+  ASSERT_TRUE(robot_->followFocus());
+  EXPECT_EQ(typeOnce({"uk", "привіт"}, "привіт", 3), "привіт ") << log();
 }
 
 }  // namespace

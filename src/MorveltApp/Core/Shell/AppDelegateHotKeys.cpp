@@ -133,7 +133,12 @@ AppDelegate::ActionHold AppDelegate::takeHeldKeys() {
   auto hold = std::move(heldKeys_);
   // Not in place in time (a key stayed down, the keyboard is another client's, or a hold was on
   // already): the action reads and types unheld, as where no keys can be held.
-  if (hold) (void)hold->settle(static_cast<std::uint64_t>(std::chrono::nanoseconds(actionHoldSettle).count()));
+  if (hold) {
+    (void)hold->settle(static_cast<std::uint64_t>(std::chrono::nanoseconds(actionHoldSettle).count()));
+    // Kept for the action's typing, with no time added: a limit that meets that typing (the program
+    // held up past it) lets it finish, or stops it, before the keys go.
+    (void)hold->keep(0);
+  }
   return ActionHold(std::move(hold));
 }
 

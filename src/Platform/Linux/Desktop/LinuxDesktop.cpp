@@ -26,6 +26,9 @@ LinuxDesktop::LinuxDesktop(Options options) : display_(options.display) {
   source.display = options.display;
   // The keys the tap holds during a replacement go after the program's typing.
   source.beforeRelease = [poster = poster_.get()] { poster->sync(); };
+  // Typing that a hold's end met stops before the keys go, and resumes once done with.
+  source.stopTyping = [poster = poster_.get()] { poster->stopTyping(); };
+  source.resumeTyping = [poster = poster_.get()] { poster->resumeTyping(); };
   keyEvents_ = std::make_unique<LinuxKeyEventSource>(source);
   LinuxFrontApplication::Options front;
   front.display = options.display;

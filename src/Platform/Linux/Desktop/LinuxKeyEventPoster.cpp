@@ -1,8 +1,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -43,6 +45,10 @@ std::uint8_t kindsOfFlags(std::uint64_t flags) noexcept {
   return k;
 }
 
+// On the root window while the program types with a group of its own locked: the user's locked
+// group and the program's (two CARDINALs).
+constexpr const char* typingGroupProperty = "_MORVELT_TYPING_GROUP";
+
 // Characters that are not text: C0 controls (tab and line breaks among them), DEL, C1 controls.
 bool isControl(char32_t c) noexcept { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
@@ -77,6 +83,8 @@ class LinuxKeyEventPoster::Engine {
     return spares_.size();
   }
   void restoreAll();
+  void stopTyping();
+  void resumeTyping() { stopped_.store(false, std::memory_order_release); }
   void sync() {
     std::lock_guard lock(mutex_);
     if (!connection_ || connection_->broken()) return;
@@ -98,6 +106,13 @@ class LinuxKeyEventPoster::Engine {
   }
   void loadKeymap();
   void drainEvents();
+  // What a predecessor killed in the middle of its typing left: keys down on the XTest keyboard
+  // (a Shift that shifts every key of the user's) and the group it locked to type a character of
+  // another layout (recorded on the root window while locked, `recordGroups`).
+  void releaseLeftKeys();
+  void restoreLeftGroup();
+  // Records the user's locked group and the one locked for the typing (nothing: the typing is done).
+  void recordGroups(std::optional<std::pair<std::uint8_t, std::uint8_t>> groups);
   void setXTestRepeat(bool on);
   // Records, then sends, one X key event carrying the synthetic event's tag.
   void fake(std::uint8_t keycode, bool press);
@@ -124,6 +139,7 @@ class LinuxKeyEventPoster::Engine {
   bool xtest_ = false;
   std::uint8_t xkbFirstEvent_ = 0;
   std::int32_t deviceID_ = -1;
+  xcb_atom_t typingGroupAtom_ = XCB_ATOM_NONE;
   x11::XkbKeymapPtr keymap_;
   UniqueCPtr<xkb_state, xkb_state_unref> state_;
   bool keymapStale_ = true;
@@ -136,6 +152,8 @@ class LinuxKeyEventPoster::Engine {
   std::array<std::uint8_t, 128> transient_{};                      // modifiers held around one key, by virtual key
   std::optional<std::uint16_t> pendingCarrier_;
   std::int64_t userData_ = 0;  // the tag of the synthetic event being posted
+  // The typing was stopped (`stopTyping`): only releases go out.
+  std::atomic<bool> stopped_{false};
   std::condition_variable restoreSignal_;
   bool stopping_ = false;
   std::thread restorer_;
@@ -171,6 +189,13 @@ LinuxKeyEventPoster::Engine::Engine(Options options) : options_(std::move(option
     x11::selectXkbEvents(c, XCB_XKB_ID_USE_CORE_KBD, events, mapParts, 0);
   }
   findKeys();
+  if (const auto atom = makeUniqueCPtr(xcb_intern_atom_reply(
+          c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(typingGroupProperty)), typingGroupProperty),
+          nullptr))) {
+    typingGroupAtom_ = atom->atom;
+  }
+  releaseLeftKeys();
+  restoreLeftGroup();
   xcb_flush(c);
   // The keymap now, not at the first key: what it takes falls on nobody's typing.
   loadKeymap();
@@ -198,6 +223,49 @@ void LinuxKeyEventPoster::Engine::setXTestRepeat(bool on) {
   xcb_xkb_set_controls(connection_->get(), coreXTest_, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, XCB_XKB_BOOL_CTRL_REPEAT_KEYS,
                        on ? XCB_XKB_BOOL_CTRL_REPEAT_KEYS : 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, noKeys);
   xcb_flush(connection_->get());
+}
+
+void LinuxKeyEventPoster::Engine::releaseLeftKeys() {
+  if (coreXTest_ == 0 || !xtest_) return;
+  xcb_connection_t* c = connection_->get();
+  const auto state = makeUniqueCPtr(xcb_input_query_device_state_reply(
+      c, xcb_input_query_device_state(c, static_cast<std::uint8_t>(coreXTest_)), nullptr));
+  if (!state) return;
+  for (auto it = xcb_input_query_device_state_classes_iterator(state.get()); it.rem > 0;
+       xcb_input_input_state_next(&it)) {
+    if (it.data->class_id != XCB_INPUT_INPUT_CLASS_KEY) continue;
+    const auto* keys = reinterpret_cast<const xcb_input_key_state_t*>(it.data);
+    for (unsigned k = 8; k < 256; ++k) {
+      if (((keys->keys[k / 8] >> (k % 8)) & 1) == 0) continue;
+      // Nobody else types through this keyboard and keeps a key down: the program's own, left.
+      fake(static_cast<std::uint8_t>(k), false);
+    }
+  }
+}
+
+void LinuxKeyEventPoster::Engine::restoreLeftGroup() {
+  if (typingGroupAtom_ == XCB_ATOM_NONE) return;
+  xcb_connection_t* c = connection_->get();
+  const auto left = makeUniqueCPtr(xcb_get_property_reply(
+      c, xcb_get_property(c, 1, connection_->root(), typingGroupAtom_, XCB_ATOM_CARDINAL, 0, 2), nullptr));
+  if (!left || left->format != 32 || xcb_get_property_value_length(left.get()) != 8) return;
+  const auto* groups = static_cast<const std::uint32_t*>(xcb_get_property_value(left.get()));
+  // Still the group the typing locked: the user has not chosen another since.
+  if (const auto s = x11::xkbState(c); s && s->lockedGroup == groups[1] && groups[0] < 4) {
+    xcb_xkb_latch_lock_state(c, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1, static_cast<std::uint8_t>(groups[0]), 0, 0, 0);
+  }
+}
+
+void LinuxKeyEventPoster::Engine::recordGroups(std::optional<std::pair<std::uint8_t, std::uint8_t>> groups) {
+  if (typingGroupAtom_ == XCB_ATOM_NONE) return;
+  xcb_connection_t* c = connection_->get();
+  if (!groups) {
+    xcb_delete_property(c, connection_->root(), typingGroupAtom_);
+    return;
+  }
+  const std::uint32_t values[2] = {groups->first, groups->second};
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, connection_->root(), typingGroupAtom_, XCB_ATOM_CARDINAL, 32, 2,
+                      values);
 }
 
 void LinuxKeyEventPoster::Engine::findKeys() {
@@ -283,6 +351,13 @@ bool LinuxKeyEventPoster::Engine::post(const SyntheticKeyEvent& event, std::int6
   if (!connection_ || !xtest_ || connection_->broken()) return false;
   drainEvents();
   userData_ = userData;
+  if (stopped_.load(std::memory_order_acquire)) {
+    // Stopped: nothing goes down any more; a release goes out (it finds nothing down, as a rule).
+    const bool releasing = event.kind == SyntheticKeyEvent::Kind::keyUp ||
+                           (event.kind == SyntheticKeyEvent::Kind::flagsChanged &&
+                            (kindsOfFlags(event.flags) & ~held_) == 0 && kindsOfFlags(event.flags) != held_);
+    if (!releasing) return false;
+  }
   bool made = false;
   switch (event.kind) {
     case SyntheticKeyEvent::Kind::flagsChanged: made = postFlags(event); break;
@@ -443,6 +518,8 @@ bool LinuxKeyEventPoster::Engine::typeText(const SyntheticKeyEvent& event, std::
     // Whoever asks for the user's layout meanwhile is told the user's group.
     if (!lockedOwn) x11::ProgramGroupLock::begin(userGroup);
     lockedOwn = true;
+    // Recorded first: a program killed now leaves the user's group to its successor.
+    recordGroups(std::pair{lockedGroup, static_cast<std::uint8_t>(g)});
     xcb_xkb_latch_lock_state(c, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1, static_cast<std::uint8_t>(g), 0, 0, 0);
     typingGroup = g;
   };
@@ -456,6 +533,11 @@ bool LinuxKeyEventPoster::Engine::typeText(const SyntheticKeyEvent& event, std::
   };
   bool made = true;
   for (const char32_t ch : text) {
+    // Stopped meanwhile (the keys it typed under were let go): not a character more.
+    if (stopped_.load(std::memory_order_acquire)) {
+      made = false;
+      break;
+    }
     std::optional<std::pair<std::uint8_t, bool>> key;
     std::uint32_t keyGroup = typingGroup;
     // The group in use first, then the user's, then the others.
@@ -478,7 +560,7 @@ bool LinuxKeyEventPoster::Engine::typeText(const SyntheticKeyEvent& event, std::
     lockGroup(group);
     const xcb_keysym_t sym = xkb_utf32_to_keysym(static_cast<std::uint32_t>(ch));
     Spare* spare = sym == XKB_KEY_NoSymbol ? nullptr : spareFor(sym, lock);
-    if (spare == nullptr) {
+    if (spare == nullptr || stopped_.load(std::memory_order_acquire)) {
       made = false;
       break;
     }
@@ -489,6 +571,7 @@ bool LinuxKeyEventPoster::Engine::typeText(const SyntheticKeyEvent& event, std::
   }
   if (typingGroup != group) xcb_xkb_latch_lock_state(c, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1, lockedGroup, 0, 0, 0);
   if (lockedOwn) {
+    recordGroups(std::nullopt);
     (void)makeUniqueCPtr(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     x11::ProgramGroupLock::end();
   }
@@ -500,6 +583,33 @@ std::uint64_t LinuxKeyEventPoster::Engine::modifierFlags() const {
   if (!connection_ || connection_->broken()) return 0;
   const auto s = x11::xkbState(connection_->get());
   return s ? x11::flagsOfCoreModifiers(s->mods) : 0;
+}
+
+void LinuxKeyEventPoster::Engine::stopTyping() {
+  stopped_.store(true, std::memory_order_release);
+  // A character under way ends at once and lets go of its Shift and group itself; a thread held
+  // up inside one (the machine starved it) is not waited for long.
+  std::unique_lock lock(mutex_, std::defer_lock);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+  while (!lock.try_lock()) {
+    if (std::chrono::steady_clock::now() >= until) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (!connection_ || connection_->broken()) return;
+  // The key whose release is due, then the modifiers held around it and by the walk.
+  if (lastWasPress_ && lastKeycode_ != 0) fake(lastKeycode_, false);
+  std::uint8_t down = held_;
+  for (std::uint8_t& t : transient_) {
+    down |= t;
+    t = 0;
+  }
+  for (auto it = std::rbegin(modifierKinds); it != std::rend(modifierKinds); ++it) {
+    if ((down & *it) != 0) fake(modifierKeycode(*it), false);
+  }
+  held_ = 0;
+  pendingCarrier_.reset();
+  xcb_connection_t* c = connection_->get();
+  (void)makeUniqueCPtr(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
 void LinuxKeyEventPoster::Engine::restoreSettled(std::uint64_t now) {
@@ -587,5 +697,7 @@ bool LinuxKeyEventPoster::available() const { return engine_->available(); }
 std::size_t LinuxKeyEventPoster::spareKeycodeCount() const { return engine_->spareCount(); }
 void LinuxKeyEventPoster::restoreRemappedKeys() { engine_->restoreAll(); }
 void LinuxKeyEventPoster::sync() { engine_->sync(); }
+void LinuxKeyEventPoster::stopTyping() { engine_->stopTyping(); }
+void LinuxKeyEventPoster::resumeTyping() { engine_->resumeTyping(); }
 
 }  // namespace morvelt::linux_desktop

@@ -62,6 +62,12 @@ class LinuxKeyEventPoster final : public KeyEventPoster {
   [[nodiscard]] std::size_t spareKeycodeCount() const;
   // Waits until the server has taken every event posted so far (one round trip).
   void sync();
+  // Stops the typing: no key goes down from now on (a text under way stops at its next
+  // character) until `resumeTyping`. What the typing holds is let go of (the modifiers, a key
+  // whose release is due, the group locked for it) and the server has taken that when this
+  // returns; it waits a moment at the most for a character under way, which lets go of its own.
+  void stopTyping();
+  void resumeTyping();
   // Gives every remapped key its symbols back now (waiting out the settle time).
   void restoreRemappedKeys();
 

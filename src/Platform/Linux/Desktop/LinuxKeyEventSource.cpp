@@ -385,6 +385,7 @@ void TapState::liftHeldKeys() {
 
 void TapState::endHold() {
   xcb_connection_t* c = connection->get();
+  hold->stopTypingUnderWay();
   xcb_grab_server(c);
   (void)makeUniqueCPtr(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
   while (const auto event = makeUniqueCPtr(xcb_poll_for_queued_event(c))) handle(event.get());
@@ -408,6 +409,17 @@ void TapState::endHold() {
 void TapState::typeRepeats(std::uint64_t nowNS) {
   if (repeatingCount == 0 || broken) return;
   xcb_connection_t* c = connection->get();
+  const auto due = [&] {
+    return std::any_of(repeating.begin(), repeating.begin() + static_cast<std::ptrdiff_t>(repeatingCount),
+                       [&](const Repeating& r) { return r.nextNS <= nowNS; });
+  };
+  if (!due()) return;
+  // The key's release may be on its way: this thread held up (the program stopped, the machine
+  // starved it) wakes with a repeat long due and the user's release unread. Whatever the server
+  // sent before now is taken in first: a key let go of repeats no more.
+  (void)makeUniqueCPtr(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  while (const auto event = makeUniqueCPtr(xcb_poll_for_queued_event(c))) handle(event.get());
+  if (repeatingCount == 0 || !due()) return;
   bool sent = false;
   for (std::size_t i = 0; i < repeatingCount; ++i) {
     Repeating& r = repeating[i];
@@ -622,7 +634,8 @@ std::unique_ptr<KeyEventTap> LinuxKeyEventSource::createListenOnlyTap(std::uint6
         *state->connection, LinuxKeyboardHold::Options{options_.clock, options_.beforeRelease, options_.ownEvents,
                                                        [weak = std::weak_ptr<TapState>(state)] {
                                                          if (const auto s = weak.lock()) s->wake();
-                                                       }});
+                                                       },
+                                                       options_.stopTyping, options_.resumeTyping});
   }
   xcb_flush(c);
 

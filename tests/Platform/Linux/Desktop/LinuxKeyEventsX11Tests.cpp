@@ -85,7 +85,9 @@ class LinuxKeyEventsX11 : public ::testing::Test {
   }
 
   std::unique_ptr<KeyEventTap> tap(Collector& into) {
-    LinuxKeyEventSource::Options o{desktop_->display(), record_, nullptr, 0, {}};
+    LinuxKeyEventSource::Options o;
+    o.display = desktop_->display();
+    o.ownEvents = record_;
     LinuxKeyEventSource source(o);
     auto t = source.createListenOnlyTap(kEverything, "com.morvelt.keytap", [&into](const TapEvent& e) { into(e); });
     if (t) t->setEnabled(true);
@@ -481,7 +483,7 @@ TEST(LinuxKeyEventsPointerRoot, TheProgramTypesIntoTheDeepestWindowUnderThePoint
 
 TEST_F(LinuxKeyEventsX11, ARepeatingTimerThatFellBehindFiresOnceAndKeepsItsPace) {
   InMemoryClock clock;
-  LinuxKeyEventSource source({desktop_->display(), record_, &clock, 0, {}});
+  LinuxKeyEventSource source({desktop_->display(), record_, &clock, 0, {}, {}, {}});
   auto t = source.createListenOnlyTap(kEverything, "com.morvelt.keytap", [](const TapEvent&) {});
   ASSERT_TRUE(t);
   std::atomic<int> firings{0};

@@ -183,6 +183,8 @@ class LinuxKeyboardHoldX11 : public ::testing::Test {
     LinuxKeyEventSource::Options listening;
     listening.display = desktop_->display();
     listening.beforeRelease = [poster = poster_.get()] { poster->sync(); };
+    listening.stopTyping = [poster = poster_.get()] { poster->stopTyping(); };
+    listening.resumeTyping = [poster = poster_.get()] { poster->resumeTyping(); };
     source_ = std::make_unique<LinuxKeyEventSource>(listening);
     holds_ = std::make_unique<SpaceHolds>(*source_);
     ASSERT_TRUE(holds_->ready());
@@ -296,6 +298,35 @@ TEST_F(LinuxKeyboardHoldX11, TheCoreKeyboardsKeysWaitFromTheSpaceAndComeAfterThe
   // The window never lost the focus to the holds.
   std::this_thread::sleep_for(400ms);
   EXPECT_EQ(focus_->losses(), std::vector<std::string>{});
+}
+
+// Typing that a hold's limit meets, and that is still under way after the moment it is given,
+// stops before the user's keys go: the Shift the program holds is let go of first, so the user's
+// keys come unshifted, and the program types nothing more until it lets go of that hold.
+TEST_F(LinuxKeyboardHoldX11, TypingStillUnderWayWhenTheHoldRunsOutStopsBeforeTheUsersKeysGo) {
+  ASSERT_NO_FATAL_FAILURE(start(false));
+  const Typist user = this->user();
+  holds_->limitNS = 300'000'000;
+  user.type(kA);
+  user.type(kSpace);
+  ASSERT_TRUE(testing::eventually([&] { return holds_->current() != nullptr; }, 5s));
+  const auto hold = holds_->current();
+  ASSERT_EQ(hold->settle(5'000'000'000), std::optional<std::int64_t>(0));
+  ASSERT_TRUE(hold->keep(100'000'000)) << "kept for the program's typing";
+  auto program = poster_->createSource(0);
+  ASSERT_TRUE(program);
+  ASSERT_TRUE(program->post(SyntheticKeyEvent{SyntheticKeyEvent::Kind::flagsChanged, 0x38, EventFlags::shift, "", 0},
+                            EventTapLocation::hid));
+  user.type(kB);
+  EXPECT_TRUE(window_->waitForText("plain", "a b", 5s))
+      << "the user's key after the limit and its grace, unshifted: " << window_->text("plain");
+  EXPECT_EQ(poster_->currentModifierFlags() & EventFlags::shift, 0u);
+  EXPECT_FALSE(
+      program->post(SyntheticKeyEvent{SyntheticKeyEvent::Kind::keyDown, 0x4B, 0, "x", 0}, EventTapLocation::hid))
+      << "the typing stays stopped";
+  hold->release();
+  ASSERT_NO_FATAL_FAILURE(programTypes("y"));
+  EXPECT_TRUE(window_->waitForText("plain", "a by", 5s)) << window_->text("plain");
 }
 
 // A Shift the user holds as the word ends stays down in the core keyboard's state while the hold
@@ -487,6 +518,59 @@ TEST(LinuxKeyboardHold, AKeyThatReachesTheHoldAfterItEndedIsTypedOnce) {
   user.type(kC);
   user.type(kB);
   EXPECT_TRUE(window->waitForText("plain", "bcb", 5s)) << "no key stays down: " << window->text("plain");
+}
+
+// Keys given back at once at a hold's end may hold a word's end and keys after it: the next hold,
+// begun at the word before's end, is still being taken when that end arrives. That word's end
+// finds a hold on and is not held by a hold of its own, but every key after it that the server
+// took after the hold's grabs is held by that hold: the hold becomes the later word's once the
+// word before lets go of it (a word whose keys got past it is left as typed), and counts the keys
+// after the end that got past; a third word's end meanwhile follows the later word, unless let go
+// of before its turn (left alone): then the hold ends with the later word.
+TEST(LinuxKeyboardHold, AWordEndingWhileTheHoldForTheWordBeforeIsTakenGetsThatHoldOnceLetGoOf) {
+  PlainDesktop plain;
+  ASSERT_NO_FATAL_FAILURE(startPlainDesktop(plain));
+  auto robot = testing::TypingRobot::onCoreKeyboard(plain.desktop->display());
+  ASSERT_TRUE(robot) << robot.error();
+  const std::uint16_t keyboard = robot.value()->deviceKeyboardID();
+  auto connection = x11::X11Connection::open(plain.desktop->display());
+  ASSERT_TRUE(connection);
+  LinuxKeyboardHold hold(*connection, {});
+  const auto taken = [&] {
+    auto other = x11::X11Connection::open(plain.desktop->display());
+    const bool free = other && grabKeyboard(other->get(), other->root(), keyboard);
+    if (free) xcb_input_xi_ungrab_device(other->get(), XCB_CURRENT_TIME, keyboard);
+    if (other) {
+      (void)makeUniqueCPtr(xcb_get_input_focus_reply(other->get(), xcb_get_input_focus(other->get()), nullptr));
+    }
+    return !free;
+  };
+  constexpr std::uint64_t limit = 5'000'000'000;
+
+  const auto before = hold.begin(limit, 1);
+  // The later word's end (numbered before the grabs), a key after it, a third word's end.
+  hold.pressed(kCoreKeyboard, keyboard, 1, 1);
+  const auto later = hold.begin(limit, 1);
+  hold.pressed(kCoreKeyboard, keyboard, 2, 2);
+  hold.pressed(kCoreKeyboard, keyboard, 3, 3);
+  const auto third = hold.begin(limit, 1);
+  (void)makeUniqueCPtr(xcb_get_input_focus_reply(connection->get(), xcb_get_input_focus(connection->get()), nullptr));
+  ASSERT_TRUE(testing::eventually([&] { return hold.collect(); }, 5s));
+  hold.settleIfAnswered();
+  EXPECT_EQ(before->settle(0), 3) << "all got past the word before's hold";
+  EXPECT_EQ(later->settle(0), std::nullopt) << "not the later word's yet";
+  EXPECT_FALSE(later->holding());
+
+  third->release();
+  before->release();
+  EXPECT_EQ(later->settle(1'000'000'000), 2) << "the key after its end and the third word's end got past";
+  EXPECT_TRUE(later->holding());
+  EXPECT_FALSE(before->holding());
+  EXPECT_TRUE(taken()) << "the keys after the later word's end stay held";
+  later->release();
+  EXPECT_FALSE(later->holding());
+  EXPECT_FALSE(third->holding());
+  EXPECT_FALSE(taken()) << "the third word was let go of before its turn";
 }
 
 }  // namespace
