@@ -118,8 +118,10 @@ TEST_F(LiveTapEndToEnd, NothingIsReadOrPostedInAPasswordField) {
 
   ASSERT_EQ(desktop_->xdotool({"type", "--delay", "30", "ghbdsn "}).exitStatus, 0);
   ASSERT_TRUE(window.value()->waitForText("secret", "ghbdsn ", 10s));
-  ASSERT_TRUE(eventually([&] { return harness_->invalidations() >= 7; }));
+  // The password field is told once, as the typing there begins: nothing of its rhythm.
+  ASSERT_TRUE(eventually([&] { return harness_->invalidations() >= 1; }));
   window.value()->poll(300ms);
+  EXPECT_EQ(harness_->invalidations(), 1u);
   EXPECT_EQ(window.value()->text("secret"), "ghbdsn ");
   EXPECT_TRUE(harness_->injections().empty());
   EXPECT_TRUE(harness_->leftWords().empty());

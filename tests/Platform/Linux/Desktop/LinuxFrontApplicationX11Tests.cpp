@@ -116,6 +116,7 @@ TEST_F(LinuxFrontApplicationX11, ADockInFrontIsToldAsPartOfTheDesktop) {
 TEST_F(LinuxFrontApplicationX11, AWindowManagersOwnWindowIsNoApplication) {
   testing::TestDesktopOptions options;
   options.useWindowManager(testing::WindowManagerKind::xfwm4);
+  options.sessionBus = true;  // xfwm4 reads its settings over the session bus
   auto started = TestDesktop::start(options);
   ASSERT_TRUE(started) << started.error();
   desktop_ = std::move(started.value());
