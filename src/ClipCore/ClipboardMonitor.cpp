@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "ClipCore/ImagePipeline.h"
 #include "Platform/Base/Unicode.h"
 
 namespace morvelt::clip {
@@ -62,6 +63,7 @@ ClipboardMonitor::ClipboardMonitor(PasteboardReading& pasteboard, ClipStore& sto
       uptime_(uptime ? std::move(uptime) : Uptime(monotonicSeconds)),
       gate_(std::make_shared<const CaptureGate>(std::move(gate))),
       policy_(std::move(policy)) {
+  ImagePipeline::loadReaders();
   lastTickAt_ = uptime_();
   lastSeen_ = pasteboard_.changeCount();
   examined_ = lastSeen_;

@@ -76,7 +76,8 @@ class ClipboardMonitor {
   static double monotonicSeconds();
 
   // `pasteboard`, `store` and `selector`'s decoder must outlive the monitor. `uptime` must be
-  // the source attributor's clock.
+  // the source attributor's clock. Made on the main thread (or another that lasts until the
+  // process ends): the image readers the queue decodes with are loaded there.
   ClipboardMonitor(PasteboardReading& pasteboard, ClipStore& store, RepresentationSelector selector, CaptureGate gate,
                    SecretFilter filter, CapturePolicy policy, Attribution attribution, Now now = currentMilliseconds,
                    Uptime uptime = monotonicSeconds);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -417,6 +418,18 @@ QImage fitted(const QImage& image, std::int64_t maxPixel) {
 }
 
 }  // namespace
+
+void loadReaders() {
+  static std::once_flag loaded;
+  std::call_once(loaded, [] {
+    // Bytes no reader recognises: every reader is loaded and asked whether it can read them.
+    QByteArray probe(16, '\0');
+    QBuffer buffer(&probe);
+    if (!buffer.open(QIODevice::ReadOnly)) return;
+    QImageReader reader(&buffer);
+    (void)reader.canRead();
+  });
+}
 
 std::string Failure::describe() const {
   switch (kind) {

@@ -1,6 +1,6 @@
 #pragma once
 // Image captures: re-encoding as PNG, small HEIC thumbnails for lists, pixel sizes. Pure
-// functions over encoded bytes; any thread.
+// functions over encoded bytes; any thread, once the image readers are loaded (`loadReaders`).
 
 #include <cstdint>
 #include <optional>
@@ -26,6 +26,15 @@ inline constexpr int decodeLimitMegabytes = 512;
 // decode limit too. A few bytes can declare a canvas of any size; a larger one is stored as it
 // came, without conversion or thumbnail.
 inline constexpr std::int64_t decodeLimitPixels = 64LL * 1024 * 1024;
+
+// Loads every image reader once, on the calling thread, which must last until the process
+// ends (the main thread); later calls do nothing. The readers are Qt's image format plugins:
+// loaded on first use, they would belong to whichever thread decoded first. Without an
+// application object, Qt also takes the first thread that makes one of its objects for its main
+// thread, and a decoding thread that ends before the process does leaves Qt's exit to release
+// that thread's data twice (the heap is corrupted at exit). Whoever decodes on a thread of its
+// own calls this first, from the thread that owns it.
+void loadReaders();
 
 struct Failure {
   enum class Case : std::uint8_t { notAnImage, cannotEncode };
