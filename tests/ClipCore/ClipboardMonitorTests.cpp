@@ -643,11 +643,12 @@ TEST_F(Monitor, ChangesWhileATickReadsBecomeOneTickOfTheNewest) {
 TEST_F(Monitor, AnEmptyClipboardBetweenCopiesIsNoCopyGone) {
   monitor->setThrottle(ThrottleTier::thermal);  // the notices, not the poll, start the ticks
   holdFirstRead();
-  // Armed below: a copy comes while a tick reads an empty clipboard.
+  // Armed below: a copy comes while a tick reads an empty clipboard. The attribution is asked
+  // on the finishing queue too (for the capture before), beside the reading tick: only the
+  // reading tick copies, once.
   std::atomic<bool> replaceEmpty{false};
   attributing = [&] {
-    if (replaceEmpty && board.contents().empty()) {
-      replaceEmpty = false;
+    if (ClipboardMonitor::queue().isCurrent() && board.contents().empty() && replaceEmpty.exchange(false)) {
       copy("the copy that replaced an empty clipboard while it was read");
     }
   };
