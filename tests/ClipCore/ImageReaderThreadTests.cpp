@@ -46,8 +46,9 @@ TEST_F(ImageReaderThread, ACopiedImageIsDecodedOffTheThreadQtTakesForMain) {
   InMemoryPasteboard board;
   RichTextExtractor decoder;
   auto monitor = std::make_unique<ClipboardMonitor>(
-      board, *store, RepresentationSelector(decoder), CaptureGate(), SecretFilter(DetectorSet::bundled(), allDetectorIDSet()),
-      CapturePolicy(), [](double, double) { return morvelt::testing::fromApp("org.gnome.Loupe"); });
+      board, *store, RepresentationSelector(decoder), CaptureGate(),
+      SecretFilter(DetectorSet::bundled(), allDetectorIDSet()), CapturePolicy(),
+      [](double, double) { return morvelt::testing::fromApp("org.gnome.Loupe"); });
   monitor->setThrottle(ThrottleTier::thermal);  // the notices start the ticks, on the queue
   monitor->start();
   board.declare({{{"public.png", redSquare}}});

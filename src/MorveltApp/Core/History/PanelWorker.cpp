@@ -26,8 +26,10 @@ bool PanelWorker::claim(const std::shared_ptr<Job>& job) {
 }
 
 void PanelWorker::cancelAll() {
-  for (const auto& weak : jobs_) {
-    if (auto job = weak.lock()) {
+  // The newest first: the pieces run in the order they came, so the one running, once told to
+  // stop, returns only to pieces already told, none of which starts.
+  for (auto it = jobs_.rbegin(); it != jobs_.rend(); ++it) {
+    if (auto job = it->lock()) {
       job->stop.store(true);
       job->answered = true;
       job->timer.reset();
