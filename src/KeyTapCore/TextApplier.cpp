@@ -371,6 +371,17 @@ std::optional<RefusalReason> TextApplier::collapse(InjectionSubsystem subsystem,
   return std::nullopt;
 }
 
+Result<SelectionSnapshot, RefusalReason> TextApplier::caretBeforeSelecting(std::int32_t expectedPID) {
+  auto before = readSelection_(expectedPID, SelectionWait::ceilingNS);
+  if (!before) return fail(RefusalReason::of(Kind::selectionUnverified));
+  if (before->pid != expectedPID) return fail(RefusalReason::of(Kind::targetChanged));
+  if (!before->text.empty()) return fail(RefusalReason::of(Kind::selectionUnverified));
+  if (secureInput_()) return fail(RefusalReason::of(Kind::secureInput));
+  if (!frontIs(expectedPID) || !liveFrontIs(expectedPID)) return fail(RefusalReason::of(Kind::targetChanged));
+  if (gate_.heldNow() != 0) return fail(RefusalReason::of(Kind::modifiersHeld));
+  return std::move(*before);
+}
+
 ApplyOutcome TextApplier::replaceTrailingVerified(std::string_view typed, std::string_view replacement,
                                                   std::int32_t expectedPID, InjectionSubsystem subsystem,
                                                   std::int64_t selectionLimit, std::int64_t kept) {
@@ -385,15 +396,8 @@ ApplyOutcome TextApplier::replaceTrailingVerified(std::string_view typed, std::s
   ApplyPlanBuilder::stepLeftFirst(*selecting, kept);
   ApplyPlanBuilder::stepRightAfter(*typing, kept);
 
-  const auto before = readSelection_(expectedPID, SelectionWait::ceilingNS);
-  if (!before) return ApplyOutcome::refused(Kind::selectionUnverified);
-  if (before->pid != expectedPID) return ApplyOutcome::refused(Kind::targetChanged);
-  if (!before->text.empty()) return ApplyOutcome::refused(Kind::selectionUnverified);
-
-  if (secureInput_()) return ApplyOutcome::refused(Kind::secureInput);
-  if (!frontIs(expectedPID) || !liveFrontIs(expectedPID)) return ApplyOutcome::refused(Kind::targetChanged);
-  if (gate_.heldNow() != 0) return ApplyOutcome::refused(Kind::modifiersHeld);
-  if (secureInput_()) return ApplyOutcome::refused(Kind::secureInput);
+  const auto before = caretBeforeSelecting(expectedPID);
+  if (!before) return ApplyOutcome::refused(before.error());
 
   const std::uint64_t baseline = userKeyDowns_();
   std::optional<PostWatch> watch = longPlanWatch(selectionLimit, expectedPID);
@@ -452,13 +456,8 @@ ApplyOutcome TextApplier::replaceTrailingStepped(std::string_view typed, std::st
   auto whole = ApplyPlanBuilder::mechanismB(replacement, typed, selectionLimit, gaps_, subsystem, expectedPID);
   if (!whole) return ApplyOutcome::refused(RefusalReason::planFailed(whole.error()));
 
-  const auto before = readSelection_(expectedPID, SelectionWait::ceilingNS);
-  if (!before) return ApplyOutcome::refused(Kind::selectionUnverified);
-  if (before->pid != expectedPID) return ApplyOutcome::refused(Kind::targetChanged);
-  if (!before->text.empty()) return ApplyOutcome::refused(Kind::selectionUnverified);
-  if (secureInput_()) return ApplyOutcome::refused(Kind::secureInput);
-  if (!frontIs(expectedPID) || !liveFrontIs(expectedPID)) return ApplyOutcome::refused(Kind::targetChanged);
-  if (gate_.heldNow() != 0) return ApplyOutcome::refused(Kind::modifiersHeld);
+  const auto before = caretBeforeSelecting(expectedPID);
+  if (!before) return ApplyOutcome::refused(before.error());
 
   const std::uint64_t baseline = userKeyDowns_();
   const std::uint64_t began = now_();
