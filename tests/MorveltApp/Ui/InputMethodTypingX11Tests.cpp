@@ -3,8 +3,9 @@
 // daemon and acts on its answer later. Firefox then took a burst of Shift+Left presses as fewer,
 // and the first letters of a word stayed in front of its replacement («ZЯ прийду», logged
 // applied). GNOME Text Editor (GTK 4) with IBus took the user's keys given back at once after a
-// replacement in backwards («nsdc» for «cdsn»). Typed at a person's timing on the core keyboard, as a physical keyboard types: every
-// word comes out corrected whole or as typed, and every key once, in its order.
+// replacement in backwards («nsdc» for «cdsn»). Typed at a person's timing on the core keyboard,
+// as a physical keyboard types: every word comes out corrected whole or as typed, and every key
+// once, in its order.
 
 #include <gtest/gtest.h>
 
