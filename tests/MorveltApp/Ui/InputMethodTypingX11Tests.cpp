@@ -2,8 +2,10 @@
 // GNOME (IBus) and KDE (Fcitx 5) set it up: the application hands each key to the input method's
 // daemon and acts on its answer later. Firefox then took a burst of Shift+Left presses as fewer,
 // and the first letters of a word stayed in front of its replacement («ZЯ прийду», logged
-// applied). Typed at a person's timing on the core keyboard, as a physical keyboard types: every
-// word comes out corrected whole or as typed, and every key once, in its order.
+// applied). GNOME Text Editor (GTK 4) with IBus took the user's keys given back at once after a
+// replacement in backwards («nsdc» for «cdsn»). Typed at a person's timing on the core keyboard,
+// as a physical keyboard types: every word comes out corrected whole or as typed, and every key
+// once, in its order.
 
 #include <gtest/gtest.h>
 
@@ -57,7 +59,8 @@ TEST_P(InputMethodTypingX11, TheHotKeysUndoAndCorrectTheLastWordWhole) {
 INSTANTIATE_TEST_SUITE_P(
     Applications, InputMethodTypingX11,
     ::testing::Values(Setup{TypingApplication::firefox, InputMethodKind::ibus},
-                      Setup{TypingApplication::firefox, InputMethodKind::fcitx5}),
+                      Setup{TypingApplication::firefox, InputMethodKind::fcitx5},
+                      Setup{TypingApplication::gnomeTextEditor, InputMethodKind::ibus}),
     [](const ::testing::TestParamInfo<Setup>& param) {
       std::string name = testing::typingApplicationName(param.param.application) + "_" +
                          testing::inputMethodName(param.param.inputMethod);

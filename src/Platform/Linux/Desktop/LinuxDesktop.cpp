@@ -29,6 +29,12 @@ LinuxDesktop::LinuxDesktop(Options options) : display_(options.display) {
   // Typing that a hold's end met stops before the keys go, and resumes once done with.
   source.stopTyping = [poster = poster_.get()] { poster->stopTyping(); };
   source.resumeTyping = [poster = poster_.get()] { poster->resumeTyping(); };
+  // Where an input method stands in the key path of the application in front, the keys held go
+  // back a key at a time: its toolkit module takes a burst out of order.
+  source.paceGiveBack = [this] {
+    const std::int32_t pid = front_ ? front_->frontmostPID() : 0;
+    return pid > 0 && inputMethods_ && inputMethods_->inPath(pid);
+  };
   keyEvents_ = std::make_unique<LinuxKeyEventSource>(source);
   LinuxFrontApplication::Options front;
   front.display = options.display;

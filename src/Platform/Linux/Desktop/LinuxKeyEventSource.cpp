@@ -132,6 +132,12 @@ struct TapState {
   // other client's key comes meanwhile), a round trip, and every event read before its answer
   // handled. The keys the user still holds that the hold let go of repeat from then on.
   void endHold();
+  // Gives the next of the keys a hold kept back, where they go back a key at a time, once every
+  // event the server sent before has been handled (a word's end among them begins the next hold
+  // before the key after it goes); the last one checked with the server grabbed.
+  void giveBackNext(std::uint64_t nowNS);
+  // The keys the user still holds that a hold let go of repeat from now on.
+  void repeatStillHeld(const LinuxKeyboardHold::StillHeld* still, std::size_t count);
   // Types the repeats that are due of the keys the user holds (`repeating`).
   void typeRepeats(std::uint64_t nowNS);
   void stopRepeating(std::uint8_t keycode);
@@ -189,6 +195,7 @@ void TapState::run() {
     if (hold) {
       beginAwaitedHold(clock->uptimeNanoseconds());
       if (!broken && hold->shouldEnd(clock->uptimeNanoseconds())) endHold();
+      if (!broken) giveBackNext(clock->uptimeNanoseconds());
       typeRepeats(clock->uptimeNanoseconds());
     }
     if (!broken) {
@@ -217,6 +224,7 @@ int TapState::msUntilNextTimer() const {
     // Answers to a hold's grabs that were read along with something else wake no poll.
     if (hold->awaiting()) return 2;
     if (const auto end = hold->deadline()) due = due ? std::min(*due, *end) : *end;
+    if (const auto next = hold->nextGiveBack()) due = due ? std::min(*due, *next) : *next;
     for (std::size_t i = 0; i < repeatingCount; ++i) {
       due = due ? std::min(*due, repeating[i].nextNS) : repeating[i].nextNS;
     }
@@ -309,6 +317,8 @@ void TapState::handleRawKey(const xcb_input_raw_key_press_event_t& raw, bool pre
   const bool ours = userData.has_value() && !replayed;
   std::uint16_t sourceID = raw.sourceid;
   if (replayed) {
+    // A key given back by the hold, or a repeat the tap makes.
+    if (hold && hold->givenBackFrom(key) != 0) sourceID = hold->givenBackFrom(key);
     for (std::size_t i = 0; i < repeatingCount; ++i) {
       if (repeating[i].keycode == key) sourceID = repeating[i].device;
     }
@@ -391,6 +401,28 @@ void TapState::endHold() {
   while (const auto event = makeUniqueCPtr(xcb_poll_for_queued_event(c))) handle(event.get());
   std::array<LinuxKeyboardHold::StillHeld, 8> still{};
   const std::size_t count = hold->endNow(still.data(), still.size());
+  repeatStillHeld(still.data(), count);
+}
+
+void TapState::giveBackNext(std::uint64_t nowNS) {
+  const auto next = hold->nextGiveBack();
+  if (!next || *next > nowNS) return;
+  xcb_connection_t* c = connection->get();
+  const bool last = hold->finishGiveBack(nowNS);
+  if (last) xcb_grab_server(c);
+  (void)makeUniqueCPtr(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  while (const auto event = makeUniqueCPtr(xcb_poll_for_queued_event(c))) handle(event.get());
+  std::array<LinuxKeyboardHold::StillHeld, 8> still{};
+  const std::size_t count = hold->giveBackNext(nowNS, last, still.data(), still.size());
+  if (last) {
+    xcb_ungrab_server(c);
+    xcb_flush(c);
+  }
+  repeatStillHeld(still.data(), count);
+}
+
+void TapState::repeatStillHeld(const LinuxKeyboardHold::StillHeld* still, std::size_t count) {
+  xcb_connection_t* c = connection->get();
   const std::uint64_t now = clock->uptimeNanoseconds();
   for (std::size_t i = 0; i < count; ++i) {
     // The keyboard's own repeat: whether it repeats, that key among them, after what delay and how
@@ -630,12 +662,17 @@ std::unique_ptr<KeyEventTap> LinuxKeyEventSource::createListenOnlyTap(std::uint6
       std::uint32_t bits;
     } hierarchy{{XCB_INPUT_DEVICE_ALL, 1}, XCB_INPUT_XI_EVENT_MASK_HIERARCHY};
     xcb_input_xi_select_events(c, state->connection->root(), 1, &hierarchy.head);
-    state->hold = std::make_unique<LinuxKeyboardHold>(
-        *state->connection, LinuxKeyboardHold::Options{options_.clock, options_.beforeRelease, options_.ownEvents,
-                                                       [weak = std::weak_ptr<TapState>(state)] {
-                                                         if (const auto s = weak.lock()) s->wake();
-                                                       },
-                                                       options_.stopTyping, options_.resumeTyping});
+    LinuxKeyboardHold::Options holding;
+    holding.clock = options_.clock;
+    holding.beforeRelease = options_.beforeRelease;
+    holding.ownEvents = options_.ownEvents;
+    holding.wakeTap = [weak = std::weak_ptr<TapState>(state)] {
+      if (const auto s = weak.lock()) s->wake();
+    };
+    holding.stopTyping = options_.stopTyping;
+    holding.resumeTyping = options_.resumeTyping;
+    holding.paceGiveBack = options_.paceGiveBack;
+    state->hold = std::make_unique<LinuxKeyboardHold>(*state->connection, std::move(holding));
   }
   xcb_flush(c);
 
