@@ -3,9 +3,10 @@
 // daemon and acts on its answer later. Firefox then took a burst of Shift+Left presses as fewer,
 // and the first letters of a word stayed in front of its replacement («ZЯ прийду», logged
 // applied). GNOME Text Editor (GTK 4) with IBus took the user's keys given back at once after a
-// replacement in backwards («nsdc» for «cdsn»). Typed at a person's timing on the core keyboard,
-// as a physical keyboard types: every word comes out corrected whole or as typed, and every key
-// once, in its order.
+// replacement in backwards («nsdc» for «cdsn»). Chromium takes such keys in their order and
+// shows no field to read: it is typed into as without an input method. Typed at a person's
+// timing on the core keyboard, as a physical keyboard types: every word comes out corrected
+// whole or as typed, and every key once, in its order.
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,9 @@ TEST_P(InputMethodTypingX11, EveryWordIsCorrectedWholeAndEveryKeyArrivesOnceInIt
 }
 
 TEST_P(InputMethodTypingX11, TheHotKeysUndoAndCorrectTheLastWordWhole) {
+  if (GetParam().application == TypingApplication::chromium) {
+    GTEST_SKIP() << "Chromium started as most people start it shows no text to correct by the hot key";
+  }
   ASSERT_EQ(typeOnce({"uk", "привіт світ"}, "привіт світ", 3), "привіт світ ") << log();
   ASSERT_TRUE(key("ctrl+alt+z"));
   EXPECT_TRUE(field().waitForText("plain", "привіт cdsn ", 5s)) << log();
@@ -60,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
     Applications, InputMethodTypingX11,
     ::testing::Values(Setup{TypingApplication::firefox, InputMethodKind::ibus},
                       Setup{TypingApplication::firefox, InputMethodKind::fcitx5},
-                      Setup{TypingApplication::gnomeTextEditor, InputMethodKind::ibus}),
+                      Setup{TypingApplication::gnomeTextEditor, InputMethodKind::ibus},
+                      Setup{TypingApplication::chromium, InputMethodKind::ibus}),
     [](const ::testing::TestParamInfo<Setup>& param) {
       std::string name = testing::typingApplicationName(param.param.application) + "_" +
                          testing::inputMethodName(param.param.inputMethod);
