@@ -203,8 +203,14 @@ TEST_F(LinuxAccessibilityX11, PasswordFieldsAreNeverReadAndTurnSecureInputOn) {
 
 TEST_F(LinuxAccessibilityX11, AnApplicationThatDoesNotAnswerTimesOut) {
   atspi::LinuxAccessibilityReader reader({bus_, nullptr, {}});
-  auto element = reader.focusedElement(std::nullopt, kReadBudget);
-  ASSERT_TRUE(element);
+  // On a busy desktop the window tells the bus of its focused field some time after it shows it.
+  AXResult<AXElement> element = fail(AXError::noValue);
+  ASSERT_TRUE(eventually(
+      [&] {
+        element = reader.focusedElement(std::nullopt, kReadBudget);
+        return static_cast<bool>(element);
+      },
+      10s));
   ASSERT_EQ(kill(window_->pid(), SIGSTOP), 0);
   const auto start = std::chrono::steady_clock::now();
   const auto role = reader.role(element.value(), 0.05f);

@@ -260,6 +260,15 @@ TEST_F(LinuxKeyEventsX11, OwnPostsComeBackWithTheirTagAndOthersDoNot) {
 TEST_F(LinuxKeyEventsX11, TextIsTypedInAnyGroupAndControlCharactersAreRefused) {
   auto window = TestWindowProcess::start(desktop_->environment(), {"plain"});
   ASSERT_TRUE(window) << window.error();
+  // On a busy desktop the window manager gives a new window the keyboard's focus some time after
+  // the window focused its field: keys typed before then went to no window.
+  ASSERT_TRUE(testing::eventually(
+      [&] {
+        const std::string active = desktop_->activeWindow();
+        return !active.empty() &&
+               desktop_->xdotool({"getwindowpid", active}).output == std::to_string(window.value()->pid()) + "\n";
+      },
+      20s));
   Collector seen;
   auto t = tap(seen);
   ASSERT_TRUE(t);
