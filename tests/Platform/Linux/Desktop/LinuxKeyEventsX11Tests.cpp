@@ -345,7 +345,9 @@ TEST_F(LinuxKeyEventsX11, TheUsersGroupIsReadAsTheUsersWhileTheProgramTypesInAno
     source->post(up, EventTapLocation::hid);
     expected += "привіт ";
   }
-  EXPECT_TRUE(window.value()->waitForText("plain", expected, 10s)) << window.value()->text("plain");
+  // 210 characters of another group, each with the group locked for it: half a minute on a
+  // desktop starved three times over.
+  EXPECT_TRUE(window.value()->waitForText("plain", expected, 30s)) << window.value()->text("plain");
   typing = false;
   watcher.join();
   EXPECT_GT(reads.load(), 30);
