@@ -93,6 +93,18 @@ class LinuxKeyEventsX11 : public ::testing::Test {
     if (t) t->setEnabled(true);
     return t;
   }
+  // Whether the window manager gave `window` the keyboard's focus in time: on a busy desktop it
+  // does so some time after the window focused its field, and keys typed before then went to no
+  // window.
+  [[nodiscard]] bool focusedByWindowManager(const TestWindowProcess& window) const {
+    return testing::eventually(
+        [&] {
+          const std::string active = desktop_->activeWindow();
+          return !active.empty() &&
+                 desktop_->xdotool({"getwindowpid", active}).output == std::to_string(window.pid()) + "\n";
+        },
+        20s);
+  }
   LinuxKeyEventPoster::Options posterOptions() const {
     LinuxKeyEventPoster::Options o;
     o.display = desktop_->display();
@@ -260,15 +272,7 @@ TEST_F(LinuxKeyEventsX11, OwnPostsComeBackWithTheirTagAndOthersDoNot) {
 TEST_F(LinuxKeyEventsX11, TextIsTypedInAnyGroupAndControlCharactersAreRefused) {
   auto window = TestWindowProcess::start(desktop_->environment(), {"plain"});
   ASSERT_TRUE(window) << window.error();
-  // On a busy desktop the window manager gives a new window the keyboard's focus some time after
-  // the window focused its field: keys typed before then went to no window.
-  ASSERT_TRUE(testing::eventually(
-      [&] {
-        const std::string active = desktop_->activeWindow();
-        return !active.empty() &&
-               desktop_->xdotool({"getwindowpid", active}).output == std::to_string(window.value()->pid()) + "\n";
-      },
-      20s));
+  ASSERT_TRUE(focusedByWindowManager(*window.value()));
   Collector seen;
   auto t = tap(seen);
   ASSERT_TRUE(t);
@@ -323,6 +327,7 @@ TEST_F(LinuxKeyEventsX11, TextIsTypedInAnyGroupAndControlCharactersAreRefused) {
 TEST_F(LinuxKeyEventsX11, TheUsersGroupIsReadAsTheUsersWhileTheProgramTypesInAnother) {
   auto window = TestWindowProcess::start(desktop_->environment(), {"plain"});
   ASSERT_TRUE(window) << window.error();
+  ASSERT_TRUE(focusedByWindowManager(*window.value()));
   LinuxKeyEventPoster poster(posterOptions());
   auto source = poster.createSource(0x4D56000000000000LL);
   ASSERT_TRUE(source);
@@ -357,6 +362,7 @@ TEST_F(LinuxKeyEventsX11, TheUsersGroupIsReadAsTheUsersWhileTheProgramTypesInAno
 TEST_F(LinuxKeyEventsX11, ShiftAndLeftSelectWhatTheTextReplaces) {
   auto window = TestWindowProcess::start(desktop_->environment(), {"plain"});
   ASSERT_TRUE(window) << window.error();
+  ASSERT_TRUE(focusedByWindowManager(*window.value()));
   LinuxKeyEventPoster poster(posterOptions());
   auto source = poster.createSource(0x4D56000000000000LL);
   ASSERT_TRUE(source);
@@ -385,6 +391,7 @@ TEST_F(LinuxKeyEventsX11, ShiftAndLeftSelectWhatTheTextReplaces) {
 TEST_F(LinuxKeyEventsX11, AKeyLetGoOfLateTypesOnce) {
   auto window = TestWindowProcess::start(desktop_->environment(), {"plain"});
   ASSERT_TRUE(window) << window.error();
+  ASSERT_TRUE(focusedByWindowManager(*window.value()));
   LinuxKeyEventPoster poster(posterOptions());
   auto source = poster.createSource(0x4D56000000000000LL);
   ASSERT_TRUE(source);
@@ -430,6 +437,7 @@ TEST_F(LinuxKeyEventsX11, TypingTellsOtherClientsOfNoKeymapChangeAndNewWindowsTa
   };
   auto window = TestWindowProcess::start(desktop_->environment(), {"plain"});
   ASSERT_TRUE(window) << window.error();
+  ASSERT_TRUE(focusedByWindowManager(*window.value()));
   // The program reads the keymap when it first types.
   ASSERT_TRUE(type("a"));
   ASSERT_TRUE(window.value()->waitForText("plain", "a", 10s));
