@@ -69,6 +69,18 @@ class LinuxAccessibilityX11 : public ::testing::Test {
     window_.reset();
     bus_.reset();
   }
+  // The focused element, once the bus knows of one: on a busy desktop an application tells the
+  // bus of its focused field some time after it shows it.
+  static AXResult<AXElement> focusedElement(atspi::LinuxAccessibilityReader& reader) {
+    AXResult<AXElement> element = fail(AXError::noValue);
+    (void)eventually(
+        [&] {
+          element = reader.focusedElement(std::nullopt, kReadBudget);
+          return static_cast<bool>(element);
+        },
+        10s);
+    return element;
+  }
 
   std::unique_ptr<TestDesktop> desktop_;
   std::unique_ptr<TestWindowProcess> window_;
@@ -158,13 +170,8 @@ TEST_F(LinuxAccessibilityX11, ATerminalsScreenIsToldByItsRoleAndNotRead) {
   ASSERT_EQ(desktop_->xdotool({"type", "--delay", "5", "ghbdsn "}).exitStatus, 0);
   atspi::LinuxAccessibilityReader reader(
       {bus_, nullptr, [&] { return std::optional<std::int32_t>(front.frontmostPID()); }});
-  AXResult<AXElement> element = fail(AXError::noValue);
-  ASSERT_TRUE(eventually(
-      [&] {
-        element = reader.focusedElement(std::nullopt, kReadBudget);
-        return static_cast<bool>(element);
-      },
-      10s));
+  const AXResult<AXElement> element = focusedElement(reader);
+  ASSERT_TRUE(element);
   EXPECT_EQ(valueOf(reader.desktopRole(element.value(), kReadBudget)), "terminal");
   EXPECT_EQ(valueOf(reader.selectionAndTextBefore(element.value(), 7, kReadBudget)),
             (AXCaretText{AXRange{}, std::nullopt, true}));
@@ -203,14 +210,8 @@ TEST_F(LinuxAccessibilityX11, PasswordFieldsAreNeverReadAndTurnSecureInputOn) {
 
 TEST_F(LinuxAccessibilityX11, AnApplicationThatDoesNotAnswerTimesOut) {
   atspi::LinuxAccessibilityReader reader({bus_, nullptr, {}});
-  // On a busy desktop the window tells the bus of its focused field some time after it shows it.
-  AXResult<AXElement> element = fail(AXError::noValue);
-  ASSERT_TRUE(eventually(
-      [&] {
-        element = reader.focusedElement(std::nullopt, kReadBudget);
-        return static_cast<bool>(element);
-      },
-      10s));
+  const AXResult<AXElement> element = focusedElement(reader);
+  ASSERT_TRUE(element);
   ASSERT_EQ(kill(window_->pid(), SIGSTOP), 0);
   const auto start = std::chrono::steady_clock::now();
   const auto role = reader.role(element.value(), 0.05f);
