@@ -156,6 +156,25 @@ void BM_IdleTickX11(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleTickX11)->Unit(benchmark::kMicrosecond);
 
+// A desktop that lets the paste go: accessibility granted, events allowed, no password field,
+// no modifier held.
+PasteBackService::Facilities readyDesktop() {
+  PasteBackService::Facilities facilities;
+  facilities.accessibility = [](bool) { return true; };
+  facilities.canPostEvents = [] { return true; };
+  facilities.secureInput = [] { return false; };
+  facilities.modifiers = [] { return std::uint64_t{0}; };
+  return facilities;
+}
+
+// The paste key over `table`, with "v" on the key 9.
+std::shared_ptr<PasteKeyResolver> vOnItsKey(std::shared_ptr<ApplicationPasteTable> table) {
+  return std::make_shared<PasteKeyResolver>(std::move(table), [](std::string_view c) -> std::optional<std::uint16_t> {
+    if (c == "v") return 9;
+    return std::nullopt;
+  });
+}
+
 // Paste-back of a stored item into the application in front: payload, write, expectation,
 // preflight and the key, with the modifiers already released.
 void BM_PasteBackToKey(benchmark::State& state) {
@@ -172,16 +191,8 @@ void BM_PasteBackToKey(benchmark::State& state) {
   InMemoryKeyPosting poster;
   const RunningAppRef target{"org.gnome.TextEditor", "Text Editor", 42};
   InMemoryAppActivator activator(target);
-  PasteBackService::Facilities facilities;
-  facilities.accessibility = [](bool) { return true; };
-  facilities.canPostEvents = [] { return true; };
-  facilities.secureInput = [] { return false; };
-  facilities.modifiers = [] { return std::uint64_t{0}; };
-  auto resolver = std::make_shared<PasteKeyResolver>(std::make_shared<ApplicationPasteTable>(),
-                                                     [](std::string_view c) -> std::optional<std::uint16_t> {
-                                                       if (c == "v") return 9;
-                                                       return std::nullopt;
-                                                     });
+  const PasteBackService::Facilities facilities = readyDesktop();
+  auto resolver = vOnItsKey(std::make_shared<ApplicationPasteTable>());
   PasteBackService service(*s.store, monitor, board, poster, activator, nullptr, resolver, "com.morvelt.app",
                            facilities);
   for (auto _ : state) {
@@ -217,17 +228,8 @@ void BM_PasteQueueIntoASlowAccessibleApplication(benchmark::State& state) {
   InMemoryKeyPosting poster;
   const RunningAppRef target{"org.gnome.TextEditor", "Text Editor", 42};
   InMemoryAppActivator activator(target);
-  PasteBackService::Facilities facilities;
-  facilities.accessibility = [](bool) { return true; };
-  facilities.canPostEvents = [] { return true; };
-  facilities.secureInput = [] { return false; };
-  facilities.modifiers = [] { return std::uint64_t{0}; };
-  auto resolver = std::make_shared<PasteKeyResolver>(
-      std::make_shared<ApplicationPasteTable>(TerminalCheck::reading(reader, 0.25f)),
-      [](std::string_view c) -> std::optional<std::uint16_t> {
-        if (c == "v") return 9;
-        return std::nullopt;
-      });
+  const PasteBackService::Facilities facilities = readyDesktop();
+  auto resolver = vOnItsKey(std::make_shared<ApplicationPasteTable>(TerminalCheck::reading(reader, 0.25f)));
   PasteBackService service(*s.store, m.monitor, board, poster, activator, nullptr, resolver, "com.morvelt.app",
                            facilities);
   std::int64_t pastes = 0;
