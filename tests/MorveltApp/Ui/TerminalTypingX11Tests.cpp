@@ -97,8 +97,8 @@ TEST_P(TerminalTypingX11, TheProgramGetsTheKeysTypedEachWordIsOfferedAndTheChord
 // The offer stands at the terminal's caret, where the terminal tells the caret's cell over the
 // accessibility bus (VTE): typed on the core keyboard on the first row, the plate stands in the
 // window's upper part, not under its whole screen (400 px below the line in xfce4-terminal, over
-// another window). Konsole tells a cell in coordinates of its own: its offer stays under its
-// screen.
+// another window). Konsole tells its cell in its screen's own coordinates: the offer stands there
+// too, not under the screen.
 class TerminalOfferX11 : public TypingRobotDesktopTest, public ::testing::WithParamInterface<TerminalApplication> {
  protected:
   void SetUp() override {
@@ -161,7 +161,7 @@ TEST_P(TerminalOfferX11, TheOfferStandsAtTheCaret) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalOfferX11,
-                         ::testing::Values(TerminalApplication::xfce4Terminal),
+                         ::testing::Values(TerminalApplication::xfce4Terminal, TerminalApplication::konsole),
                          [](const auto& param) {
                            std::string name = testing::terminalApplicationName(param.param);
                            std::erase(name, '-');

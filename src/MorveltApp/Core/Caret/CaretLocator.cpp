@@ -98,8 +98,10 @@ std::optional<CaretAnchor> CaretLocator::cursorCell(std::int32_t pid) {
   // The cell at the caret, where the terminal tells it (VTE does): its screen's frame is the
   // whole window, under which the plate stood far below the line typed. No other text rung: the
   // line is the screen's whole row, and the cell before the caret may be on the row above.
-  // A cell outside the screen's frame is no place on the screen (Konsole tells one in coordinates
-  // of its own): the screen's frame then, as for a terminal that tells none.
+  // Konsole tells its cell in the coordinates of its screen (column times width, row times
+  // height from the screen's top left), not the desktop's: a cell outside the screen's frame that
+  // fits in it once moved by the frame's origin is taken so. Any other cell outside the frame is
+  // no place on the screen: the screen's frame then, as for a terminal that tells none.
   const auto range = reader_.selectedRange(pid);
   if (!range) return std::nullopt;
   const auto cell = reader_.boundsForRange(pid, range.value().location, 1);
@@ -108,10 +110,13 @@ std::optional<CaretAnchor> CaretLocator::cursorCell(std::int32_t pid) {
   if (!usable(screen)) return std::nullopt;
   const AXRect& c = cell.value();
   const AXRect& f = screen.value();
-  if (c.x < f.x || c.y < f.y || c.x + c.width > f.x + f.width || c.y + c.height > f.y + f.height) {
-    return CaretAnchor{converted(f, primaryMaxY_()), CaretAnchor::Source::elementFrame};
-  }
-  return CaretAnchor{converted(c, primaryMaxY_()), CaretAnchor::Source::boundsForRangeAhead};
+  auto inside = [&f](const AXRect& r) {
+    return r.x >= f.x && r.y >= f.y && r.x + r.width <= f.x + f.width && r.y + r.height <= f.y + f.height;
+  };
+  if (inside(c)) return CaretAnchor{converted(c, primaryMaxY_()), CaretAnchor::Source::boundsForRangeAhead};
+  const AXRect moved{f.x + c.x, f.y + c.y, c.width, c.height};
+  if (inside(moved)) return CaretAnchor{converted(moved, primaryMaxY_()), CaretAnchor::Source::boundsForRangeAhead};
+  return CaretAnchor{converted(f, primaryMaxY_()), CaretAnchor::Source::elementFrame};
 }
 
 std::optional<CaretAnchor> CaretLocator::geometricRungs(std::int32_t pid) {

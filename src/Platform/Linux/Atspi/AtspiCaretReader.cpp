@@ -17,6 +17,17 @@ float secondsLeft(std::uint64_t deadlineNS) {
   return t >= deadlineNS ? 0.0f : static_cast<float>(static_cast<double>(deadlineNS - t) / 1e9);
 }
 
+AXRect moved(AXRect rect, const AXRect& origin) {
+  rect.x += origin.x;
+  rect.y += origin.y;
+  return rect;
+}
+
+// A failure that says nothing of the coordinates asked for: the element, the bus or the time.
+bool unrelatedToCoordinates(AXError error) {
+  return error == AXError::cannotComplete || error == AXError::invalidUIElement || error == AXError::apiDisabled;
+}
+
 }  // namespace
 
 AtspiCaretReader::AtspiCaretReader(LinuxAccessibilityReader::Options options) : elements_(std::move(options)) {}
@@ -86,7 +97,7 @@ CaretRead<AXRect> AtspiCaretReader::boundsForRange(std::int32_t pid, std::int64_
     if (!target) return fail(target.error());
     const auto start = static_cast<std::int32_t>(location);
     const auto end = static_cast<std::int32_t>(location + std::max<std::int64_t>(length, 1));
-    return AtspiText::rangeExtents(*target.value().bus, target.value().object, start, end, *deadline);
+    return onScreen(pid, target.value(), start, end, *deadline);
   }();
   return finish(pid, *deadline, std::move(read));
 }
@@ -104,7 +115,7 @@ CaretRead<AXRect> AtspiCaretReader::lineBounds(std::int32_t pid) {
     if (!line) return fail(line.error());
     // An empty line is measured as one character at its start.
     const auto [start, end] = line.value();
-    return AtspiText::rangeExtents(bus, target.value().object, start, std::max(end, start + 1), *deadline);
+    return onScreen(pid, target.value(), start, std::max(end, start + 1), *deadline);
   }();
   return finish(pid, *deadline, std::move(read));
 }
@@ -115,9 +126,29 @@ CaretRead<AXRect> AtspiCaretReader::focusedElementFrame(std::int32_t pid) {
   auto read = [&]() -> CaretRead<AXRect> {
     auto target = focused(pid, *deadline);
     if (!target) return fail(target.error());
-    return AtspiText::extents(*target.value().bus, target.value().object, *deadline);
+    AtspiBus& bus = *target.value().bus;
+    auto frame = AtspiText::extents(bus, target.value().object, *deadline);
+    if (!frame || !windowOrigin_) return frame;
+    // GTK 4 answers its window's coordinates for the screen's: the same rectangle both ways,
+    // where a toolkit that knows the screen differs by where its window stands.
+    const auto inWindow = AtspiText::extents(bus, target.value().object, *deadline, AtspiText::Coordinates::window);
+    if (!inWindow || inWindow.value() != frame.value()) return frame;
+    const auto origin = windowOrigin_(pid);
+    return origin ? moved(frame.value(), *origin) : frame;
   }();
   return finish(pid, *deadline, std::move(read));
+}
+
+AXResult<AXRect> AtspiCaretReader::onScreen(std::int32_t pid, const Target& target, std::int32_t start, std::int32_t end,
+                                            std::uint64_t deadlineNS) {
+  auto rect = AtspiText::rangeExtents(*target.bus, target.object, start, end, deadlineNS);
+  if (rect || !windowOrigin_ || unrelatedToCoordinates(rect.error())) return rect;
+  auto inWindow =
+      AtspiText::rangeExtents(*target.bus, target.object, start, end, deadlineNS, AtspiText::Coordinates::window);
+  if (!inWindow) return rect;
+  const auto origin = windowOrigin_(pid);
+  if (!origin) return rect;
+  return moved(inWindow.value(), *origin);
 }
 
 CaretRead<AXRect> AtspiCaretReader::focusedWindowFrame(std::int32_t pid) {

@@ -6,9 +6,13 @@
 // out of time is not asked again for a second (its reads fail at once), so a frozen
 // application holds the caller up once, not at every rung. Password fields are never read: the
 // text reads on one fail with attributeUnsupported before anything of its text is asked.
+// A toolkit that counts from its window's top left only (GTK 4) is read in its window's
+// coordinates and moved by where that window's content stands on the screen, when the reader was
+// told how to find it (`setWindowOrigin`).
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -36,6 +40,11 @@ class AtspiCaretReader final : public CaretReading {
   CaretRead<AXRect> focusedElementFrame(std::int32_t pid) override;
   CaretRead<AXRect> focusedWindowFrame(std::int32_t pid) override;
 
+  // Where the content of the process's active window stands on the screen (its top left in x
+  // and y), or nothing. Set before the reader is shared.
+  using WindowOrigin = std::function<std::optional<AXRect>(std::int32_t)>;
+  void setWindowOrigin(WindowOrigin origin) { windowOrigin_ = std::move(origin); }
+
  private:
   struct Target {
     std::shared_ptr<AtspiBus> bus;
@@ -50,6 +59,12 @@ class AtspiCaretReader final : public CaretReading {
   AXResult<Target> focused(std::int32_t pid, std::uint64_t deadlineNS);
   // The focused element when it is text that may be read (not a password field).
   AXResult<Target> focusedText(std::int32_t pid, std::uint64_t deadlineNS);
+  // The characters' rectangle on the screen; where the toolkit refuses the screen's coordinates,
+  // its window's, moved onto the screen.
+  AXResult<AXRect> onScreen(std::int32_t pid, const Target& target, std::int32_t start, std::int32_t end,
+                            std::uint64_t deadlineNS);
+
+  WindowOrigin windowOrigin_;
 
   LinuxAccessibilityReader elements_;
   std::mutex mutex_;

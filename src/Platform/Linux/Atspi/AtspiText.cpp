@@ -15,6 +15,10 @@ AXRect rectOf(gint32 x, gint32 y, gint32 w, gint32 h) {
   return AXRect{static_cast<double>(x), static_cast<double>(y), static_cast<double>(w), static_cast<double>(h)};
 }
 
+guint32 coordinateType(Coordinates coordinates) {
+  return static_cast<guint32>(coordinates == Coordinates::window ? ATSPI_COORD_TYPE_WINDOW : ATSPI_COORD_TYPE_SCREEN);
+}
+
 }  // namespace
 
 AXResult<std::int32_t> caretOffset(AtspiBus& bus, const AtspiObject& object, std::uint64_t deadlineNS) {
@@ -73,13 +77,13 @@ AXResult<std::string> text(AtspiBus& bus, const AtspiObject& object, std::int32_
 }
 
 AXResult<AXRect> rangeExtents(AtspiBus& bus, const AtspiObject& object, std::int32_t start, std::int32_t end,
-                              std::uint64_t deadlineNS) {
+                              std::uint64_t deadlineNS, Coordinates coordinates) {
   auto ms = remainingMilliseconds(deadlineNS);
   if (!ms) return fail(AXError::cannotComplete);
-  const auto screen = static_cast<guint32>(ATSPI_COORD_TYPE_SCREEN);
-  auto reply = end - start <= 1 ? bus.call(object, kText, "GetCharacterExtents", g_variant_new("(iu)", start, screen),
+  const auto space = coordinateType(coordinates);
+  auto reply = end - start <= 1 ? bus.call(object, kText, "GetCharacterExtents", g_variant_new("(iu)", start, space),
                                            G_VARIANT_TYPE("(iiii)"), *ms)
-                                : bus.call(object, kText, "GetRangeExtents", g_variant_new("(iiu)", start, end, screen),
+                                : bus.call(object, kText, "GetRangeExtents", g_variant_new("(iiu)", start, end, space),
                                            G_VARIANT_TYPE("(iiii)"), *ms);
   if (!reply) return fail(reply.error());
   gint32 x = 0, y = 0, w = 0, h = 0;
@@ -112,12 +116,11 @@ AXResult<std::pair<std::int32_t, std::int32_t>> lineAt(AtspiBus& bus, const Atsp
   return std::pair{start, end};
 }
 
-AXResult<AXRect> extents(AtspiBus& bus, const AtspiObject& object, std::uint64_t deadlineNS) {
+AXResult<AXRect> extents(AtspiBus& bus, const AtspiObject& object, std::uint64_t deadlineNS, Coordinates coordinates) {
   auto ms = remainingMilliseconds(deadlineNS);
   if (!ms) return fail(AXError::cannotComplete);
-  auto reply = bus.call(object, kComponent, "GetExtents",
-                        g_variant_new("(u)", static_cast<guint32>(ATSPI_COORD_TYPE_SCREEN)), G_VARIANT_TYPE("((iiii))"),
-                        *ms);
+  auto reply = bus.call(object, kComponent, "GetExtents", g_variant_new("(u)", coordinateType(coordinates)),
+                        G_VARIANT_TYPE("((iiii))"), *ms);
   if (!reply) return fail(reply.error());
   gint32 x = 0, y = 0, w = 0, h = 0;
   g_variant_get(reply.value(), "((iiii))", &x, &y, &w, &h);

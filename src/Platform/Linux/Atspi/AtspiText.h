@@ -21,13 +21,19 @@ AXResult<std::int32_t> caretOffset(AtspiBus& bus, const AtspiObject& object, std
 // The text between two offsets.
 AXResult<std::string> text(AtspiBus& bus, const AtspiObject& object, std::int32_t start, std::int32_t end,
                            std::uint64_t deadlineNS);
-// The screen rectangle of the characters between two offsets (one character: its own extents).
+// Where a rectangle is counted from: the screen's top left, or the top left of the element's
+// window (GTK 4 knows no other: it refuses the screen for text and gives its window's
+// coordinates for the screen's for objects).
+enum class Coordinates { screen, window };
+
+// The rectangle of the characters between two offsets (one character: its own extents).
 AXResult<AXRect> rangeExtents(AtspiBus& bus, const AtspiObject& object, std::int32_t start, std::int32_t end,
-                              std::uint64_t deadlineNS);
+                              std::uint64_t deadlineNS, Coordinates coordinates = Coordinates::screen);
 // The offsets (start, end) of the line that holds an offset.
 AXResult<std::pair<std::int32_t, std::int32_t>> lineAt(AtspiBus& bus, const AtspiObject& object, std::int32_t offset,
                                                        std::uint64_t deadlineNS);
-// The screen rectangle of an object (Component interface).
-AXResult<AXRect> extents(AtspiBus& bus, const AtspiObject& object, std::uint64_t deadlineNS);
+// The rectangle of an object (Component interface).
+AXResult<AXRect> extents(AtspiBus& bus, const AtspiObject& object, std::uint64_t deadlineNS,
+                         Coordinates coordinates = Coordinates::screen);
 
 }  // namespace morvelt::atspi::AtspiText

@@ -1,5 +1,7 @@
 #include "Platform/Linux/Desktop/LinuxCaretReader.h"
 
+#include <algorithm>
+
 #include "Platform/Linux/Desktop/ClientProcess.h"
 
 namespace morvelt::linux_desktop {
@@ -8,13 +10,15 @@ LinuxCaretReader::LinuxCaretReader(std::unique_ptr<CaretReading> accessibility, 
     : accessibility_(std::move(accessibility)), display_(x11::displayName(display)) {}
 
 CaretRead<AXRect> LinuxCaretReader::focusedWindowFrame(std::int32_t pid) {
-  auto read = accessibility_->focusedWindowFrame(pid);
-  if (read && !read.value().isEmpty()) return read;
-  if (auto frame = activeWindowFrame(pid)) return *frame;
-  return read;
+  // The X server knows where the window stands; GTK 4 tells its window at the screen's top left.
+  if (auto frame = activeWindowFrame(pid, true); frame && !frame->isEmpty()) return *frame;
+  return accessibility_->focusedWindowFrame(pid);
 }
 
-std::optional<AXRect> LinuxCaretReader::activeWindowFrame(std::int32_t pid) {
+std::optional<AXRect> LinuxCaretReader::contentOrigin(std::int32_t pid) { return activeWindowFrame(pid, true); }
+
+std::optional<AXRect> LinuxCaretReader::activeWindowFrame(std::int32_t pid, bool content) {
+  std::lock_guard lock(connectionLock_);
   if (connection_ && connection_->broken()) connection_.reset();
   if (!connection_) connection_ = x11::X11Connection::open(display_);
   if (!connection_) return std::nullopt;
@@ -28,8 +32,19 @@ std::optional<AXRect> LinuxCaretReader::activeWindowFrame(std::int32_t pid) {
   const auto origin = makeUniqueCPtr(
       xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, *active, x.root(), 0, 0), nullptr));
   if (!geometry || !origin) return std::nullopt;
-  return AXRect{static_cast<double>(origin->dst_x), static_cast<double>(origin->dst_y),
-                static_cast<double>(geometry->width), static_cast<double>(geometry->height)};
+  AXRect frame{static_cast<double>(origin->dst_x), static_cast<double>(origin->dst_y),
+               static_cast<double>(geometry->width), static_cast<double>(geometry->height)};
+  if (content) {
+    // Left, right, top, bottom.
+    const auto shadow = x.cardinals(*active, x.atom("_GTK_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+    if (shadow.size() == 4) {
+      frame.x += shadow[0];
+      frame.y += shadow[2];
+      frame.width = std::max(0.0, frame.width - shadow[0] - shadow[1]);
+      frame.height = std::max(0.0, frame.height - shadow[2] - shadow[3]);
+    }
+  }
+  return frame;
 }
 
 }  // namespace morvelt::linux_desktop

@@ -1,10 +1,12 @@
 #pragma once
-// The caret reader of the Linux desktop: what AT-SPI reads (AtspiCaretReader), and where AT-SPI
-// tells nothing of a process's window (a terminal such as xterm is not on the accessibility
-// bus), the frame of the active window when that process made it, read from the X server. A
-// heads-up display then stands by the terminal rather than in a corner of the screen.
+// The caret reader of the Linux desktop: what AT-SPI reads (AtspiCaretReader), and for a
+// process's window the frame of the active window when that process made it, read from the X
+// server (less the shadow GTK draws around it), else what AT-SPI tells: a terminal such as xterm
+// is not on the accessibility bus, and GTK 4 tells its window at the screen's top left. A
+// heads-up display then stands by the window rather than in a corner of the screen.
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -27,12 +29,19 @@ class LinuxCaretReader final : public CaretReading {
   CaretRead<AXRect> focusedElementFrame(std::int32_t pid) override { return accessibility_->focusedElementFrame(pid); }
   CaretRead<AXRect> focusedWindowFrame(std::int32_t pid) override;
 
+  // The top left of the content of the active window, when `pid` made it, on the screen: the
+  // window's origin past the shadow a toolkit that draws its own frame puts around it
+  // (_GTK_FRAME_EXTENTS). Where GTK 4 counts its window's coordinates from.
+  std::optional<AXRect> contentOrigin(std::int32_t pid);
+
  private:
-  // The active window's frame in root coordinates, when `pid` made it.
-  std::optional<AXRect> activeWindowFrame(std::int32_t pid);
+  // The active window's frame in root coordinates, when `pid` made it; with `content`, less the
+  // shadow its toolkit draws around it.
+  std::optional<AXRect> activeWindowFrame(std::int32_t pid, bool content = false);
 
   std::unique_ptr<CaretReading> accessibility_;
   std::string display_;
+  std::mutex connectionLock_;
   std::unique_ptr<x11::X11Connection> connection_;
 };
 

@@ -66,9 +66,11 @@ LinuxDesktop::~LinuxDesktop() {
 
 CaretReading& LinuxDesktop::caretReader() {
   if (!caretReader_) {
-    caretReader_ = std::make_unique<LinuxCaretReader>(
-        std::make_unique<atspi::AtspiCaretReader>(atspi::LinuxAccessibilityReader::Options{bus_, focus_, {}}),
-        display_);
+    auto accessibility =
+        std::make_unique<atspi::AtspiCaretReader>(atspi::LinuxAccessibilityReader::Options{bus_, focus_, {}});
+    atspi::AtspiCaretReader& inner = *accessibility;
+    caretReader_ = std::make_unique<LinuxCaretReader>(std::move(accessibility), display_);
+    inner.setWindowOrigin([outer = caretReader_.get()](std::int32_t pid) { return outer->contentOrigin(pid); });
   }
   return *caretReader_;
 }

@@ -16,6 +16,7 @@
 #include "Platform/Accessibility/SpeechOutput.h"
 #include "Platform/Linux/Atspi/AtspiFocusWatcher.h"
 #include "Platform/Linux/Atspi/LinuxAccessibilityReader.h"
+#include "Platform/Linux/Desktop/LinuxCaretReader.h"
 #include "Platform/Linux/Desktop/LinuxFrontApplication.h"
 #include "Platform/Linux/Desktop/LinuxInputMethods.h"
 #include "Platform/Linux/Desktop/LinuxInputPermissions.h"
@@ -73,7 +74,7 @@ class LinuxDesktop {
   std::unique_ptr<LinuxSecureInput> secure_;
   std::unique_ptr<LinuxInputPermissions> permissions_;
   std::unique_ptr<LinuxInputMethods> inputMethods_;
-  std::unique_ptr<CaretReading> caretReader_;
+  std::unique_ptr<LinuxCaretReader> caretReader_;
   std::shared_ptr<CaretEventSource> caretEvents_;
   bool caretEventsTried_ = false;
   std::shared_ptr<ScreenReaderStatus> screenReader_;

@@ -109,11 +109,20 @@ TEST(CaretLocator, WalksTheLadderFromTheMostPreciseRung) {
        },
        {{100, 684, 8, 16}, Source::boundsForRangeAhead},
        {"selectedRange", "boundsForRange 4 1", "focusedElementFrame"}},
-      {"a terminal's cell outside its screen: the screen",
+      {"a terminal's cell in its screen's own coordinates: moved onto the screen",
+       "konsole",
+       [](auto& r) {
+         r.range = CaretRange{20, 0};
+         r.setBounds(20, AXRect{160, 0, 8, 17});
+         r.element = AXRect{188, 195, 400, 300};
+       },
+       {{348, 688, 8, 17}, Source::boundsForRangeAhead},
+       {"selectedRange", "boundsForRange 20 1", "focusedElementFrame"}},
+      {"a terminal's cell outside its screen either way: the screen",
        "konsole",
        [](auto& r) {
          r.range = CaretRange{4, 0};
-         r.setBounds(4, AXRect{30, 20, 8, 16});
+         r.setBounds(4, AXRect{900, 20, 8, 16});
          r.element = AXRect{0, 100, 800, 600};
        },
        {{0, 200, 800, 600}, Source::elementFrame},

@@ -1,0 +1,92 @@
+// The caret reader of the desktop against real editors under mutter, GNOME's window manager: the
+// character before the caret and the focused field stand on the screen inside the editor's window,
+// whether GTK 3 or GTK 4 drew it. GTK 4 (GNOME Text Editor) tells its text only in its window's
+// coordinates and its field's frame in them too, and the transform menu opened in the screen's
+// bottom left corner.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "Platform/Linux/Desktop/LinuxDesktop.h"
+#include "support/Eventually.h"
+#include "support/Process.h"
+#include "support/TestDesktop.h"
+#include "support/TypingTarget.h"
+
+namespace morvelt::linux_desktop {
+namespace {
+
+using namespace std::chrono_literals;
+namespace t = morvelt::testing;
+
+std::string describe(const AXRect& r) {
+  return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+         std::to_string(r.height);
+}
+
+bool inside(const AXRect& inner, const AXRect& outer) {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+         inner.y + inner.height <= outer.y + outer.height;
+}
+
+class LinuxCaretReaderX11 : public ::testing::TestWithParam<t::TypingApplication> {};
+
+TEST_P(LinuxCaretReaderX11, TheCaretAndTheFieldStandInsideTheWindowOnTheScreen) {
+  t::TestDesktopOptions options;
+  options.layouts = {"us"};
+  options.useWindowManager(t::WindowManagerKind::mutter);
+  options.assistiveTechnologies = true;
+  options.exportEnvironment = true;
+  auto started = t::TestDesktop::start(options);
+  if (!started) GTEST_SKIP() << "no desktop: " << started.error();
+  auto desktop = std::move(started.value());
+  auto target = t::TypingTarget::start(GetParam(), *desktop);
+  ASSERT_TRUE(target) << target.error();
+  // Away from the screen's top left, where window and screen coordinates would agree.
+  ASSERT_EQ(desktop->xdotool({"windowmove", target.value()->window(), "300", "200"}).exitStatus, 0);
+  ASSERT_EQ(desktop->xdotool({"type", "--delay", "40", "hello"}).exitStatus, 0);
+  ASSERT_TRUE(target.value()->waitForText("hello", 10s)) << target.value()->text();
+
+  LinuxDesktop native(LinuxDesktop::Options{desktop->display(), {}});
+  CaretReading& reader = native.caretReader();
+  const auto pid = static_cast<std::int32_t>(target.value()->pid());
+  ASSERT_TRUE(t::eventually(
+      [&] {
+        const auto r = reader.selectedRange(pid);
+        return r && r.value() == CaretRange{5, 0};
+      },
+      10s));
+  std::optional<AXRect> window;
+  ASSERT_TRUE(t::eventually(
+      [&] {
+        const auto frame = reader.focusedWindowFrame(pid);
+        if (frame && frame.value().x >= 150) window = frame.value();
+        return window.has_value();
+      },
+      10s))
+      << "the window did not move";
+
+  const auto letter = reader.boundsForRange(pid, 4, 1);
+  ASSERT_TRUE(letter) << "error " << static_cast<int>(letter.error());
+  EXPECT_FALSE(letter.value().isEmpty());
+  EXPECT_TRUE(inside(letter.value(), *window)) << describe(letter.value()) << " not in " << describe(*window);
+  const auto field = reader.focusedElementFrame(pid);
+  ASSERT_TRUE(field) << "error " << static_cast<int>(field.error());
+  EXPECT_TRUE(inside(field.value(), *window)) << describe(field.value()) << " not in " << describe(*window);
+  EXPECT_TRUE(inside(letter.value(), field.value())) << describe(letter.value()) << " not in "
+                                                     << describe(field.value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Editors, LinuxCaretReaderX11,
+                         ::testing::Values(t::TypingApplication::gnomeTextEditor, t::TypingApplication::mousepad),
+                         [](const auto& param) {
+                           std::string name = t::typingApplicationName(param.param);
+                           std::erase(name, '-');
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace morvelt::linux_desktop
