@@ -32,21 +32,22 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The readings each word may take, word by word.
+using Readings = std::vector<std::vector<std::string>>;
+// Whether `text` is a word of each of `readings` in turn, one space after each.
+bool wordsAre(const std::string& text, const Readings& readings) {
+  const auto words = testing::wordsOf(text);
+  if (words.size() != readings.size()) return false;
+  std::string spaced;
+  for (std::size_t k = 0; k < words.size(); ++k) {
+    if (std::find(readings[k].begin(), readings[k].end(), words[k]) == readings[k].end()) return false;
+    spaced += words[k] + " ";
+  }
+  return spaced == text;
+}
+
 class TypingRobotX11 : public TypingRobotDesktopTest {
  protected:
-  // The readings each word may take, word by word.
-  using Readings = std::vector<std::vector<std::string>>;
-  // Whether `text` is a word of each of `readings` in turn, one space after each.
-  static bool wordsAre(const std::string& text, const Readings& readings) {
-    const auto words = testing::wordsOf(text);
-    if (words.size() != readings.size()) return false;
-    std::string spaced;
-    for (std::size_t k = 0; k < words.size(); ++k) {
-      if (std::find(readings[k].begin(), readings[k].end(), words[k]) == readings[k].end()) return false;
-      spaced += words[k] + " ";
-    }
-    return spaced == text;
-  }
   // Whether another client can take Control+Alt+E now (nobody holds it).
   bool chordFree() const {
     auto other = x11::X11Connection::open(desktop_->display());
@@ -166,7 +167,17 @@ TEST_F(TypingRobotX11, ABackspaceHeldWhileTheNextWordIsTypedDeletesOnce) {
 // unlocks the lock that was on when it went down, Shift shifts nothing after it, and the words
 // after come out small. Caps Lock went down again as the keys were given back, and the user's
 // release after that left the lock on («GHBDSN CDSN Z NEN», and every word after in capitals).
-TEST_F(TypingRobotX11, ACapsLockOrShiftLetGoOfWhileTheKeysAreHeldActsOnceAsTheKeyboardWould) {
+// Without an input method the keys kept go back at once, to the keyboard they came from; with one,
+// a key at a time through the core XTest keyboard, which must unlock as the user's keyboard does.
+class LockAndShiftX11 : public TypingRobotDesktopTest, public ::testing::WithParamInterface<testing::InputMethodKind> {
+ protected:
+  void SetUp() override {
+    inputMethod_ = GetParam();
+    TypingRobotDesktopTest::SetUp();
+  }
+};
+
+TEST_P(LockAndShiftX11, ACapsLockOrShiftLetGoOfWhileTheKeysAreHeldActsOnceAsTheKeyboardWould) {
   auto made = TypingRobot::onCoreKeyboard(desktop_->display());
   ASSERT_TRUE(made) << made.error();
   auto& robot = *made.value();
@@ -225,6 +236,12 @@ TEST_F(TypingRobotX11, ACapsLockOrShiftLetGoOfWhileTheKeysAreHeldActsOnceAsTheKe
     (void)makeUniqueCPtr(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(InputMethods, LockAndShiftX11,
+                         ::testing::Values(testing::InputMethodKind::none, testing::InputMethodKind::ibus),
+                         [](const ::testing::TestParamInfo<testing::InputMethodKind>& param) {
+                           return testing::inputMethodName(param.param);
+                         });
 
 TEST_F(TypingRobotX11, HeldOutSentencesAndLanguageSwitchesComeOutAsTheCheckMakesThem) {
   const auto all = testing::loadSentences(std::filesystem::path(MORVELT_SOURCE_DIR) / "tests" / "fixtures" / "typing" /
