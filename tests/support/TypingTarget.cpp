@@ -132,10 +132,17 @@ std::optional<TypingApplication> typingApplicationNamed(const std::string& name)
 }
 
 std::vector<TypingApplication> everyTypingApplication() {
-  return {TypingApplication::testWindow,     TypingApplication::mousepad, TypingApplication::featherpad,
-          TypingApplication::firefox,        TypingApplication::chromium, TypingApplication::chromiumAccessible,
-          TypingApplication::kwrite,         TypingApplication::kate,     TypingApplication::geany,
-          TypingApplication::gnomeTextEditor, TypingApplication::libreofficeWriter};
+  return {TypingApplication::testWindow,
+          TypingApplication::mousepad,
+          TypingApplication::featherpad,
+          TypingApplication::firefox,
+          TypingApplication::chromium,
+          TypingApplication::chromiumAccessible,
+          TypingApplication::kwrite,
+          TypingApplication::kate,
+          TypingApplication::geany,
+          TypingApplication::gnomeTextEditor,
+          TypingApplication::libreofficeWriter};
 }
 
 Result<std::unique_ptr<TypingTarget>, std::string> TypingTarget::start(TypingApplication application,
@@ -241,9 +248,10 @@ Result<std::unique_ptr<TypingTarget>, std::string> TypingTarget::start(TypingApp
         // so that the process started next is the one whose window and paragraph are followed.
         EnvironmentChanges setUp = desktop.environment();
         setUp.insert(setUp.end(), extra.begin(), extra.end());
-        const auto run = runProgram(program, {"--headless", "--terminate_after_init", "--norestore", installation}, setUp,
-                                    timeout);
-        if (run.exitStatus != 0) return fail(name + ": its profile was not set up: " + run.output + run.errors + run.failure);
+        const auto run = runProgram(program, {"--headless", "--terminate_after_init", "--norestore", installation},
+                                    setUp, timeout);
+        if (run.exitStatus != 0)
+          return fail(name + ": its profile was not set up: " + run.output + run.errors + run.failure);
         arguments = {program, "--writer", "--norestore", installation};
         break;
       }

@@ -21,6 +21,7 @@
 
 #include <random>
 #include <thread>
+#include <tuple>
 
 #include "Platform/Base/UniqueCPtr.h"
 #include "Platform/Linux/X11/X11Connection.h"
@@ -156,9 +157,9 @@ TEST_F(TypingRobotX11, ABackspaceHeldWhileTheNextWordIsTypedDeletesOnce) {
     (void)testing::eventually([&] { return wordsAre(field().text("plain"), readings); }, 5s);
     window_->poll(500ms);
     const std::string text = window_->text("plain");
-    EXPECT_TRUE(wordsAre(text, readings)) << "Backspace up " << after.count() << " ms after the space: «" << text
-                                          << "»\n"
-                                          << log().substr(logged);
+    EXPECT_TRUE(wordsAre(text, readings))
+        << "Backspace up " << after.count() << " ms after the space: «" << text << "»\n"
+        << log().substr(logged);
   }
 }
 
@@ -187,12 +188,15 @@ TEST_P(LockAndShiftX11, ACapsLockOrShiftLetGoOfWhileTheKeysAreHeldActsOnceAsTheK
   xcb_connection_t* c = connection->get();
   ASSERT_TRUE(x11::setUpXkb(c));
   constexpr std::uint8_t capsLock = 66;
+  constexpr std::uint8_t letterC = 54;  // the next word's first letter
   struct Case {
     std::uint8_t key;
-    std::chrono::milliseconds upAfter;  // from the space going down
+    std::chrono::milliseconds upAfter;         // from the space going down
+    std::chrono::milliseconds letterAt = 0ms;  // the next word's first letter down before that, if at all
   };
-  for (const Case& k : {Case{capsLock, 5ms}, Case{capsLock, 20ms}, Case{capsLock, 40ms},
-                        Case{TypingRobot::shiftKeycode, 5ms}, Case{TypingRobot::shiftKeycode, 40ms}}) {
+  for (const Case& k : {Case{capsLock, 5ms}, Case{capsLock, 20ms}, Case{capsLock, 40ms}, Case{capsLock, 50ms, 25ms},
+                        Case{TypingRobot::shiftKeycode, 5ms}, Case{TypingRobot::shiftKeycode, 40ms},
+                        Case{TypingRobot::shiftKeycode, 50ms, 25ms}}) {
     const bool caps = k.key == capsLock;
     const std::string name = caps ? "Caps Lock" : "Shift";
     ASSERT_TRUE(testing::emptyField(robot, *window_, "plain"));
@@ -207,28 +211,33 @@ TEST_P(LockAndShiftX11, ACapsLockOrShiftLetGoOfWhileTheKeysAreHeldActsOnceAsTheK
     robot.send(k.key, true);
     robot.sync();
     std::this_thread::sleep_for(40ms);
-    robot.send(65, true);  // the space
-    robot.sync();
-    std::this_thread::sleep_for(k.upAfter);
-    robot.send(k.key, false);
-    robot.sync();
-    std::this_thread::sleep_for(80ms - k.upAfter);
-    robot.send(65, false);
-    robot.sync();
+    // The space, the key let go of and, where it goes first, the next word's first letter.
+    std::vector<std::tuple<std::chrono::milliseconds, std::uint8_t, bool>> keys{
+        {0ms, 65, true}, {k.upAfter, k.key, false}, {80ms, 65, false}};
+    if (k.letterAt > 0ms) keys.insert(keys.end(), {{k.letterAt, letterC, true}, {k.letterAt + 10ms, letterC, false}});
+    std::sort(keys.begin(), keys.end());
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& [at, key, down] : keys) {
+      std::this_thread::sleep_until(start + at);
+      robot.send(key, down);
+      robot.sync();
+    }
     std::this_thread::sleep_for(60ms);
-    ASSERT_TRUE(testing::typeText(robot, *map_, "cdsn z nen ", 60ms));
-    const Readings readings{caps ? std::vector<std::string>{"GHBDSN"} : std::vector<std::string>{"привіт", "ghbdsn"},
-                            {"світ", "cdsn"},
-                            {"я", "z"},
-                            {"тут", "nen"}};
+    ASSERT_TRUE(testing::typeText(robot, *map_, k.letterAt > 0ms ? "dsn z nen " : "cdsn z nen ", 60ms));
+    // A letter typed before the key's release comes with the lock or Shift that was in effect.
+    const Readings readings{
+        caps ? std::vector<std::string>{"GHBDSN"} : std::vector<std::string>{"привіт", "ghbdsn"},
+        k.letterAt > 0ms ? std::vector<std::string>{"Світ", "Cdsn"} : std::vector<std::string>{"світ", "cdsn"},
+        {"я", "z"},
+        {"тут", "nen"}};
     (void)testing::eventually([&] { return wordsAre(field().text("plain"), readings); }, 5s);
     window_->poll(300ms);
     const std::string text = window_->text("plain");
     const auto state = x11::xkbState(c);
     ASSERT_TRUE(state);
-    EXPECT_TRUE(wordsAre(text, readings)) << name << " up " << k.upAfter.count() << " ms after the space: «" << text
-                                          << "»\n"
-                                          << log().substr(logged);
+    EXPECT_TRUE(wordsAre(text, readings))
+        << name << " up " << k.upAfter.count() << " ms after the space: «" << text << "»\n"
+        << log().substr(logged);
     EXPECT_EQ(state->lockedMods & XCB_MOD_MASK_LOCK, 0) << name << " up " << k.upAfter.count() << " ms: the lock stays";
     EXPECT_EQ(state->baseMods, 0) << name << " up " << k.upAfter.count() << " ms: a modifier stays down";
     // Unlocked for the next case, whatever became of this one.
