@@ -47,6 +47,16 @@ bool wordsAre(const std::string& text, const Readings& readings) {
   return spaced == text;
 }
 
+// A typist on the core keyboard, as a physical keyboard types, on the focused window; with
+// `repeat`, the server repeats a key it holds. Nothing when it cannot be made.
+std::unique_ptr<testing::TypingRobot> coreTypist(const std::string& display, bool repeat = false) {
+  auto made = testing::TypingRobot::onCoreKeyboard(display);
+  if (!made || !made.value()->followFocus()) return nullptr;
+  made.value()->setKeyRepeat(repeat);
+  made.value()->sync();
+  return std::move(made.value());
+}
+
 class TypingRobotX11 : public TypingRobotDesktopTest {
  protected:
   // Whether another client can take Control+Alt+E now (nobody holds it).
@@ -88,12 +98,9 @@ TEST_F(TypingRobotX11, AHeldSpaceStaysAndKeysTypedDuringTheReplacementComeAfterI
 // program types over the word and its space while the user still holds the space, and the space's
 // repeats come after the replacement, as many as the keyboard makes in that time.
 TEST_F(TypingRobotX11, ASpaceHeldAfterACorrectedWordRepeatsAsTheKeyboardRepeatsIt) {
-  auto made = TypingRobot::onCoreKeyboard(desktop_->display());
-  ASSERT_TRUE(made) << made.error();
-  auto& robot = *made.value();
-  ASSERT_TRUE(robot.followFocus());
-  robot.setKeyRepeat(true);
-  robot.sync();
+  const auto typist = coreTypist(desktop_->display(), true);
+  ASSERT_NE(typist, nullptr);
+  auto& robot = *typist;
   auto connection = x11::X11Connection::open(desktop_->display());
   ASSERT_TRUE(connection);
   ASSERT_TRUE(x11::setUpXkb(connection->get()));
@@ -132,12 +139,9 @@ TEST_F(TypingRobotX11, ASpaceHeldAfterACorrectedWordRepeatsAsTheKeyboardRepeatsI
 // as the next word's hold let go of it, and made its repeats once that word was replaced, until
 // the user let go of it («будласка» for «будь ласка»).
 TEST_F(TypingRobotX11, ABackspaceHeldWhileTheNextWordIsTypedDeletesOnce) {
-  auto made = TypingRobot::onCoreKeyboard(desktop_->display());
-  ASSERT_TRUE(made) << made.error();
-  auto& robot = *made.value();
-  ASSERT_TRUE(robot.followFocus());
-  robot.setKeyRepeat(true);
-  robot.sync();
+  const auto typist = coreTypist(desktop_->display(), true);
+  ASSERT_NE(typist, nullptr);
+  auto& robot = *typist;
   constexpr std::uint8_t backSpace = 22;
   const Readings readings{{"привіт", "ghbdsn"}, {"світ", "cdsn"}, {"я", "z"},
                           {"тут", "nen"},       {"будь", ",elm"}, {"ласка", "kfcrf"}};
@@ -179,10 +183,9 @@ class LockAndShiftX11 : public TypingRobotDesktopTest, public ::testing::WithPar
 };
 
 TEST_P(LockAndShiftX11, ACapsLockOrShiftLetGoOfWhileTheKeysAreHeldActsOnceAsTheKeyboardWould) {
-  auto made = TypingRobot::onCoreKeyboard(desktop_->display());
-  ASSERT_TRUE(made) << made.error();
-  auto& robot = *made.value();
-  ASSERT_TRUE(robot.followFocus());
+  const auto typist = coreTypist(desktop_->display());
+  ASSERT_NE(typist, nullptr);
+  auto& robot = *typist;
   auto connection = x11::X11Connection::open(desktop_->display());
   ASSERT_TRUE(connection);
   xcb_connection_t* c = connection->get();
