@@ -132,17 +132,10 @@ std::optional<TypingApplication> typingApplicationNamed(const std::string& name)
 }
 
 std::vector<TypingApplication> everyTypingApplication() {
-  return {TypingApplication::testWindow,
-          TypingApplication::mousepad,
-          TypingApplication::featherpad,
-          TypingApplication::firefox,
-          TypingApplication::chromium,
-          TypingApplication::chromiumAccessible,
-          TypingApplication::kwrite,
-          TypingApplication::kate,
-          TypingApplication::geany,
-          TypingApplication::gnomeTextEditor,
-          TypingApplication::libreofficeWriter};
+  return {TypingApplication::testWindow,     TypingApplication::mousepad, TypingApplication::featherpad,
+          TypingApplication::firefox,        TypingApplication::chromium, TypingApplication::chromiumAccessible,
+          TypingApplication::kwrite,         TypingApplication::kate,     TypingApplication::geany,
+          TypingApplication::gnomeTextEditor};
 }
 
 Result<std::unique_ptr<TypingTarget>, std::string> TypingTarget::start(TypingApplication application,

@@ -47,7 +47,9 @@ enum class TypingApplication {
   geany,            // a GTK 3 code editor (Scintilla)
   gnomeTextEditor,  // a GTK 4 editor
   // LibreOffice Writer with a throw-away profile and a new document, as installed (its
-  // autocorrection and word completion on), through its GTK 3 toolkit: its paragraph is read.
+  // autocorrection and word completion on: a paragraph's first letter is made a capital), through
+  // its GTK 3 toolkit: its paragraph is read. Not among `everyTypingApplication`, the fields live
+  // correction types into: it leaves Writer's words as typed.
   libreofficeWriter,
 };
 
