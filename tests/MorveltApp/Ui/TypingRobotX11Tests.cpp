@@ -147,7 +147,7 @@ TEST_F(TypingRobotX11, ABackspaceHeldWhileTheNextWordIsTypedDeletesOnce) {
                           {"тут", "nen"},       {"будь", ",elm"}, {"ласка", "kfcrf"}};
   // How long it stays down after the next word's space: past that word's replacement, or not.
   for (const auto after : {40ms, 400ms}) {
-    ASSERT_TRUE(testing::emptyField(robot, *window_, "plain"));
+    ASSERT_TRUE(testing::emptyField(robot, field(), "plain"));
     const std::size_t logged = log().size();
     ASSERT_TRUE(testing::typeText(robot, *map_, "ghbdsn cdsn z nen ", 60ms));
     robot.send(backSpace, true);
@@ -159,8 +159,8 @@ TEST_F(TypingRobotX11, ABackspaceHeldWhileTheNextWordIsTypedDeletesOnce) {
     robot.sync();
     ASSERT_TRUE(testing::typeText(robot, *map_, "kfcrf ", 60ms));
     (void)testing::eventually([&] { return wordsAre(field().text("plain"), readings); }, 5s);
-    window_->poll(500ms);
-    const std::string text = window_->text("plain");
+    field().poll(500ms);
+    const std::string text = field().text("plain");
     EXPECT_TRUE(wordsAre(text, readings))
         << "Backspace up " << after.count() << " ms after the space: «" << text << "»\n"
         << log().substr(logged);
@@ -174,11 +174,21 @@ TEST_F(TypingRobotX11, ABackspaceHeldWhileTheNextWordIsTypedDeletesOnce) {
 // release after that left the lock on («GHBDSN CDSN Z NEN», and every word after in capitals).
 // Without an input method the keys kept go back at once, to the keyboard they came from; with one,
 // a key at a time through the core XTest keyboard, which must unlock as the user's keyboard does.
-class LockAndShiftX11 : public TypingRobotDesktopTest, public ::testing::WithParamInterface<testing::InputMethodKind> {
+// KWrite (Qt 5) learns the locks afresh from the core keyboard's next change of state.
+struct LockSetup {
+  testing::TypingApplication application;
+  testing::InputMethodKind inputMethod;
+};
+
+class LockAndShiftX11 : public TypingRobotDesktopTest, public ::testing::WithParamInterface<LockSetup> {
  protected:
   void SetUp() override {
-    inputMethod_ = GetParam();
-    TypingRobotDesktopTest::SetUp();
+    inputMethod_ = GetParam().inputMethod;
+    if (GetParam().application == testing::TypingApplication::testWindow) {
+      TypingRobotDesktopTest::SetUp();
+    } else {
+      startTypingInto(testing::WindowManagerKind::openbox, GetParam().application, true);
+    }
   }
 };
 
@@ -202,7 +212,7 @@ TEST_P(LockAndShiftX11, ACapsLockOrShiftLetGoOfWhileTheKeysAreHeldActsOnceAsTheK
                         Case{TypingRobot::shiftKeycode, 50ms, 25ms}}) {
     const bool caps = k.key == capsLock;
     const std::string name = caps ? "Caps Lock" : "Shift";
-    ASSERT_TRUE(testing::emptyField(robot, *window_, "plain"));
+    ASSERT_TRUE(testing::emptyField(robot, field(), "plain"));
     const std::size_t logged = log().size();
     if (caps) {
       robot.send(capsLock, true);
@@ -234,8 +244,8 @@ TEST_P(LockAndShiftX11, ACapsLockOrShiftLetGoOfWhileTheKeysAreHeldActsOnceAsTheK
         {"я", "z"},
         {"тут", "nen"}};
     (void)testing::eventually([&] { return wordsAre(field().text("plain"), readings); }, 5s);
-    window_->poll(300ms);
-    const std::string text = window_->text("plain");
+    field().poll(300ms);
+    const std::string text = field().text("plain");
     const auto state = x11::xkbState(c);
     ASSERT_TRUE(state);
     EXPECT_TRUE(wordsAre(text, readings))
@@ -249,11 +259,17 @@ TEST_P(LockAndShiftX11, ACapsLockOrShiftLetGoOfWhileTheKeysAreHeldActsOnceAsTheK
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(InputMethods, LockAndShiftX11,
-                         ::testing::Values(testing::InputMethodKind::none, testing::InputMethodKind::ibus),
-                         [](const ::testing::TestParamInfo<testing::InputMethodKind>& param) {
-                           return testing::inputMethodName(param.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Fields, LockAndShiftX11,
+    ::testing::Values(LockSetup{testing::TypingApplication::testWindow, testing::InputMethodKind::none},
+                      LockSetup{testing::TypingApplication::testWindow, testing::InputMethodKind::ibus},
+                      LockSetup{testing::TypingApplication::kwrite, testing::InputMethodKind::none}),
+    [](const ::testing::TestParamInfo<LockSetup>& param) {
+      std::string name = testing::typingApplicationName(param.param.application) + "_" +
+                         testing::inputMethodName(param.param.inputMethod);
+      std::replace(name.begin(), name.end(), '-', '_');
+      return name;
+    });
 
 TEST_F(TypingRobotX11, HeldOutSentencesAndLanguageSwitchesComeOutAsTheCheckMakesThem) {
   const auto all = testing::loadSentences(std::filesystem::path(MORVELT_SOURCE_DIR) / "tests" / "fixtures" / "typing" /
