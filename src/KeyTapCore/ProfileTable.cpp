@@ -76,8 +76,6 @@ const std::vector<AppProfile>& ProfileTable::shippedDefaults() {
       // editor above: known, following the global level. Each by the ids the front application
       // goes by: the GTK application id or the desktop id, else the window's class (Firefox's
       // browser windows are of the class "firefox" or "firefox-esr", the instance "Navigator").
-      // LibreOffice Writer is left unknown: its caret is not found in time, and a word typed over
-      // unchecked there, beside its autocorrection, damaged the text.
       {"firefox", known},
       {"firefox-esr", known},
       {"org.mozilla.firefox", known},
@@ -107,6 +105,12 @@ const std::vector<AppProfile>& ProfileTable::shippedDefaults() {
       {"org.x.editor", known},
       {"xed", known},
       {"Xed", known},
+      // LibreOffice, whose programs all go by one GTK application id ("org.libreoffice"; Writer's
+      // window class "libreoffice-writer" where it has none): corrected by the hot keys only. Its
+      // caret is not found in time, and a word typed over unchecked there, beside its
+      // autocompletion, stayed with the replacement added after it and selected.
+      {"org.libreoffice", AppPolicyBits::manualOnly | AppPolicyBits::unknownApp},
+      {"libreoffice-writer", AppPolicyBits::manualOnly | AppPolicyBits::unknownApp},
   });
   return profiles;
 }

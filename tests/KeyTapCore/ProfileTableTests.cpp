@@ -133,9 +133,11 @@ TEST(ProfileTable, ShipsTheMacIdentifiersAndTheLinuxIdsOfTheSameApplications) {
       {"org.kde.kwrite", 0x00},
       {"pluma", 0x00},
       {"org.x.editor", 0x00},
-      // LibreOffice Writer is not among them: its caret is not found in time, and typing over a
-      // word unchecked there (its autocorrection at work) damaged the text.
-      {"org.libreoffice", 0x08},
+      // LibreOffice by the hot keys alone (its caret is not found in time, and a word typed over
+      // unchecked there came out with the replacement added after it), by its GTK application id
+      // and Writer's window class; still unmeasured where the user lets it correct live.
+      {"org.libreoffice", 0x18},
+      {"libreoffice-writer", 0x18},
       // An id no row names, and ids that differ only in case from a row's: the same applications,
       // as the clipboard's deny list takes them (a window of the class "Keepassxc" is excluded).
       {"org.example.Unknown", 0x08},

@@ -52,6 +52,14 @@ user_pref("extensions.pocket.enabled", false);
 user_pref("signon.rememberSignons", false);
 )";
 
+// LibreOffice's settings of a new profile: no tip of the day over the document at its first start.
+constexpr const char* libreOfficeSettings = R"(<?xml version="1.0" encoding="UTF-8"?>
+<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="ShowTipOfTheDay" oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="FirstRun" oor:op="fuse"><value>false</value></prop></item>
+</oor:items>
+)";
+
 constexpr const char* typingPage = R"(<!doctype html>
 <html><head><meta charset="utf-8"><title>Morvelt typing page</title></head>
 <body><textarea id="field" autofocus rows="12" cols="70"></textarea></body></html>
@@ -111,6 +119,7 @@ std::string typingApplicationName(TypingApplication application) {
     case TypingApplication::kate: return "kate";
     case TypingApplication::geany: return "geany";
     case TypingApplication::gnomeTextEditor: return "gnome-text-editor";
+    case TypingApplication::libreofficeWriter: return "libreoffice-writer";
   }
   return "test-window";
 }
@@ -217,6 +226,26 @@ Result<std::unique_ptr<TypingTarget>, std::string> TypingTarget::start(TypingApp
         std::ofstream(document) << "";
         arguments = {"gnome-text-editor", "--standalone", document.string()};
         extra = {{"GDK_BACKEND", std::string("x11")}};
+        break;
+      }
+      case TypingApplication::libreofficeWriter: {
+        const auto profile = desktop.home() / "libreoffice-profile";
+        std::error_code ec;
+        std::filesystem::create_directories(profile / "user", ec);
+        std::ofstream(profile / "user" / "registrymodifications.xcu") << libreOfficeSettings;
+        const std::string program = "/usr/lib/libreoffice/program/soffice.bin";
+        const std::string installation = "-env:UserInstallation=file://" + profile.string();
+        extra = {{"SAL_USE_VCLPLUGIN", std::string("gtk3")}, {"GDK_BACKEND", std::string("x11")}};
+        // A new profile is set up at the first start, which may end for the start after it (its
+        // launcher script starts it again, as another process): set up without a window first,
+        // so that the process started next is the one whose window and paragraph are followed.
+        EnvironmentChanges setUp = desktop.environment();
+        setUp.insert(setUp.end(), extra.begin(), extra.end());
+        const auto run = runProgram(program, {"--headless", "--terminate_after_init", "--norestore", installation},
+                                    setUp, timeout);
+        if (run.exitStatus != 0)
+          return fail(name + ": its profile was not set up: " + run.output + run.errors + run.failure);
+        arguments = {program, "--writer", "--norestore", installation};
         break;
       }
       case TypingApplication::testWindow: break;

@@ -46,10 +46,15 @@ enum class TypingApplication {
   kate,
   geany,            // a GTK 3 code editor (Scintilla)
   gnomeTextEditor,  // a GTK 4 editor
+  // LibreOffice Writer with a throw-away profile and a new document, as installed (its
+  // autocorrection and word completion on: a paragraph's first letter is made a capital), through
+  // its GTK 3 toolkit: its paragraph is read. Not among `everyTypingApplication`, the fields live
+  // correction types into: it leaves Writer's words as typed.
+  libreofficeWriter,
 };
 
 // "test-window", "mousepad", "featherpad", "firefox", "chromium", "chromium-a11y", "kwrite", "kate",
-// "geany", "gnome-text-editor".
+// "geany", "gnome-text-editor", "libreoffice-writer".
 std::string typingApplicationName(TypingApplication application);
 std::optional<TypingApplication> typingApplicationNamed(const std::string& name);
 std::vector<TypingApplication> everyTypingApplication();

@@ -1,4 +1,5 @@
-// Live correction where many people type and where it used to destroy what they typed: Chromium
+// Live correction where many people type and where it used to destroy what they typed: LibreOffice
+// Writer, whose words it leaves as typed, Chromium
 // (as most people start it, and with --force-renderer-accessibility, as the README asks, where
 // its page's text is on the accessibility bus) and KDE's editor (KWrite: Kate's and KDevelop's
 // editor component). Typed at a person's timing on the core keyboard, as a physical keyboard
@@ -80,6 +81,36 @@ TEST_P(KdeEditorAsInstalledX11, BracketsAndQuotesTheEditorClosesLeaveNothingBehi
   }
   EXPECT_NE(log().find("live.closers added=1"), std::string::npos) << log();
   EXPECT_NE(log().find("stray=1"), std::string::npos) << log();
+}
+
+// LibreOffice Writer, as installed (its autocorrection and word completion on): its words are left
+// as typed, whole, and nothing after them is selected. Typed over unchecked (its caret is not found
+// in time), a sentence came out with the last word's replacement added after it and selected
+// («Vb pecnhskbcz p ybv ,skz irjkb/ школи.»), which the next key would have typed over.
+class LibreOfficeWriterX11 : public TypingRobotDesktopTest {
+ protected:
+  void SetUp() override {
+    startTypingInto(testing::WindowManagerKind::openbox, TypingApplication::libreofficeWriter, true);
+  }
+};
+
+TEST_F(LibreOfficeWriterX11, ItsWordsAreLeftAsTypedWithNothingAddedOrSelected) {
+  const auto keys = map_->keysFor({"uk", "Ми зустрілися з ним біля школи."});
+  ASSERT_TRUE(keys);
+  const std::string typed = map_->typedText(*keys) + " ";
+  ASSERT_EQ(typed, "Vb pecnhskbcz p ybv ,skz irjkb/ ");
+  std::mt19937 random(71);
+  const std::size_t from = log().size();
+  const auto result = testing::typeSentence(*robot_, field(), "plain", *map_, *keys, map_->typedText(*keys),
+                                            TypingRobot::Timing::human(), random, std::chrono::seconds(2));
+  // Whatever the program would type comes within its hold's limit and the read after it.
+  field().poll(2s);
+  EXPECT_EQ(field().text("plain"), typed) << log().substr(from);
+  EXPECT_EQ(result.keyErrors, 0) << result.field;
+  // Nothing selected: the next key goes after the text.
+  ASSERT_TRUE(testing::typeText(*robot_, *map_, "z", 60ms));
+  EXPECT_TRUE(field().waitForText("plain", typed + "z", 3s)) << field().text("plain") << "\n" << log().substr(from);
+  EXPECT_EQ(log().find("live.applied", from), std::string::npos) << log().substr(from);
 }
 
 // Caps Lock on, typed on the core keyboard: every key comes in capitals, those the program held

@@ -1,5 +1,6 @@
 // Live correction under a person's typing (TypingRobotDesktopTest.h): the space held long after
-// a corrected word, fast bursts that run into the replacement, held-out sentences and those that
+// a corrected word, a Backspace held after one, Caps Lock and Shift let go of while the keys are
+// held, fast bursts that run into the replacement, held-out sentences and those that
 // switch between Russian and Ukrainian, a new process's window that X gave a closed window's id,
 // keys typed through the core XTest keyboard, the never-correct chord of a correction's plate,
 // and the program stopped in the middle of its typing.
@@ -12,6 +13,7 @@
 #include <xcb/xinput.h>
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "Platform/Linux/X11/XcbKeyboard.h"
@@ -19,6 +21,7 @@
 
 #include <random>
 #include <thread>
+#include <tuple>
 
 #include "Platform/Base/UniqueCPtr.h"
 #include "Platform/Linux/X11/X11Connection.h"
@@ -29,6 +32,30 @@ namespace morvelt::ui {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The readings each word may take, word by word.
+using Readings = std::vector<std::vector<std::string>>;
+// Whether `text` is a word of each of `readings` in turn, one space after each.
+bool wordsAre(const std::string& text, const Readings& readings) {
+  const auto words = testing::wordsOf(text);
+  if (words.size() != readings.size()) return false;
+  std::string spaced;
+  for (std::size_t k = 0; k < words.size(); ++k) {
+    if (std::find(readings[k].begin(), readings[k].end(), words[k]) == readings[k].end()) return false;
+    spaced += words[k] + " ";
+  }
+  return spaced == text;
+}
+
+// A typist on the core keyboard, as a physical keyboard types, on the focused window; with
+// `repeat`, the server repeats a key it holds. Nothing when it cannot be made.
+std::unique_ptr<testing::TypingRobot> coreTypist(const std::string& display, bool repeat = false) {
+  auto made = testing::TypingRobot::onCoreKeyboard(display);
+  if (!made || !made.value()->followFocus()) return nullptr;
+  made.value()->setKeyRepeat(repeat);
+  made.value()->sync();
+  return std::move(made.value());
+}
 
 class TypingRobotX11 : public TypingRobotDesktopTest {
  protected:
@@ -71,12 +98,9 @@ TEST_F(TypingRobotX11, AHeldSpaceStaysAndKeysTypedDuringTheReplacementComeAfterI
 // program types over the word and its space while the user still holds the space, and the space's
 // repeats come after the replacement, as many as the keyboard makes in that time.
 TEST_F(TypingRobotX11, ASpaceHeldAfterACorrectedWordRepeatsAsTheKeyboardRepeatsIt) {
-  auto made = TypingRobot::onCoreKeyboard(desktop_->display());
-  ASSERT_TRUE(made) << made.error();
-  auto& robot = *made.value();
-  ASSERT_TRUE(robot.followFocus());
-  robot.setKeyRepeat(true);
-  robot.sync();
+  const auto typist = coreTypist(desktop_->display(), true);
+  ASSERT_NE(typist, nullptr);
+  auto& robot = *typist;
   auto connection = x11::X11Connection::open(desktop_->display());
   ASSERT_TRUE(connection);
   ASSERT_TRUE(x11::setUpXkb(connection->get()));
@@ -108,6 +132,144 @@ TEST_F(TypingRobotX11, ASpaceHeldAfterACorrectedWordRepeatsAsTheKeyboardRepeatsI
       << "«" << text << "»: " << spaces << " spaces, the keyboard makes " << expected << "\n"
       << log();
 }
+
+// A Backspace held after a corrected word deletes as it would without the program: once, where the
+// next word's keys went down while it was still held (the keyboard repeats the last key pressed
+// alone, and those came before its repeat delay). The tap took it for the key the keyboard repeats
+// as the next word's hold let go of it, and made its repeats once that word was replaced, until
+// the user let go of it («будласка» for «будь ласка»).
+TEST_F(TypingRobotX11, ABackspaceHeldWhileTheNextWordIsTypedDeletesOnce) {
+  const auto typist = coreTypist(desktop_->display(), true);
+  ASSERT_NE(typist, nullptr);
+  auto& robot = *typist;
+  constexpr std::uint8_t backSpace = 22;
+  const Readings readings{{"привіт", "ghbdsn"}, {"світ", "cdsn"}, {"я", "z"},
+                          {"тут", "nen"},       {"будь", ",elm"}, {"ласка", "kfcrf"}};
+  // How long it stays down after the next word's space: past that word's replacement, or not.
+  for (const auto after : {40ms, 400ms}) {
+    ASSERT_TRUE(testing::emptyField(robot, field(), "plain"));
+    const std::size_t logged = log().size();
+    ASSERT_TRUE(testing::typeText(robot, *map_, "ghbdsn cdsn z nen ", 60ms));
+    robot.send(backSpace, true);
+    robot.sync();
+    std::this_thread::sleep_for(60ms);
+    ASSERT_TRUE(testing::typeText(robot, *map_, " ,elm ", 60ms));
+    std::this_thread::sleep_for(after);
+    robot.send(backSpace, false);
+    robot.sync();
+    ASSERT_TRUE(testing::typeText(robot, *map_, "kfcrf ", 60ms));
+    (void)testing::eventually([&] { return wordsAre(field().text("plain"), readings); }, 5s);
+    field().poll(500ms);
+    const std::string text = field().text("plain");
+    EXPECT_TRUE(wordsAre(text, readings))
+        << "Backspace up " << after.count() << " ms after the space: «" << text << "»\n"
+        << log().substr(logged);
+  }
+}
+
+// Caps Lock or Shift let go of a moment after the space that ends a word, while the program holds
+// the keys, acts once, as the keyboard makes it act without the program: Caps Lock let go of
+// unlocks the lock that was on when it went down, Shift shifts nothing after it, and the words
+// after come out small. Caps Lock went down again as the keys were given back, and the user's
+// release after that left the lock on («GHBDSN CDSN Z NEN», and every word after in capitals).
+// Without an input method the keys kept go back at once, to the keyboard they came from; with one,
+// a key at a time through the core XTest keyboard, which must unlock as the user's keyboard does.
+// KWrite (Qt 5) learns the locks afresh from the core keyboard's next change of state.
+struct LockSetup {
+  testing::TypingApplication application;
+  testing::InputMethodKind inputMethod;
+};
+
+class LockAndShiftX11 : public TypingRobotDesktopTest, public ::testing::WithParamInterface<LockSetup> {
+ protected:
+  void SetUp() override {
+    inputMethod_ = GetParam().inputMethod;
+    if (GetParam().application == testing::TypingApplication::testWindow) {
+      TypingRobotDesktopTest::SetUp();
+    } else {
+      startTypingInto(testing::WindowManagerKind::openbox, GetParam().application, true);
+    }
+  }
+};
+
+TEST_P(LockAndShiftX11, ACapsLockOrShiftLetGoOfWhileTheKeysAreHeldActsOnceAsTheKeyboardWould) {
+  const auto typist = coreTypist(desktop_->display());
+  ASSERT_NE(typist, nullptr);
+  auto& robot = *typist;
+  auto connection = x11::X11Connection::open(desktop_->display());
+  ASSERT_TRUE(connection);
+  xcb_connection_t* c = connection->get();
+  ASSERT_TRUE(x11::setUpXkb(c));
+  constexpr std::uint8_t capsLock = 66;
+  constexpr std::uint8_t letterC = 54;  // the next word's first letter
+  struct Case {
+    std::uint8_t key;
+    std::chrono::milliseconds upAfter;         // from the space going down
+    std::chrono::milliseconds letterAt = 0ms;  // the next word's first letter down before that, if at all
+  };
+  for (const Case& k : {Case{capsLock, 5ms}, Case{capsLock, 20ms}, Case{capsLock, 40ms}, Case{capsLock, 50ms, 25ms},
+                        Case{TypingRobot::shiftKeycode, 5ms}, Case{TypingRobot::shiftKeycode, 40ms},
+                        Case{TypingRobot::shiftKeycode, 50ms, 25ms}}) {
+    const bool caps = k.key == capsLock;
+    const std::string name = caps ? "Caps Lock" : "Shift";
+    ASSERT_TRUE(testing::emptyField(robot, field(), "plain"));
+    const std::size_t logged = log().size();
+    if (caps) {
+      robot.send(capsLock, true);
+      robot.send(capsLock, false);
+      robot.sync();
+      ASSERT_NE(x11::xkbState(c)->lockedMods & XCB_MOD_MASK_LOCK, 0);
+    }
+    ASSERT_TRUE(testing::typeText(robot, *map_, "ghbdsn", 60ms));
+    robot.send(k.key, true);
+    robot.sync();
+    std::this_thread::sleep_for(40ms);
+    // The space, the key let go of and, where it goes first, the next word's first letter.
+    std::vector<std::tuple<std::chrono::milliseconds, std::uint8_t, bool>> keys{
+        {0ms, 65, true}, {k.upAfter, k.key, false}, {80ms, 65, false}};
+    if (k.letterAt > 0ms) keys.insert(keys.end(), {{k.letterAt, letterC, true}, {k.letterAt + 10ms, letterC, false}});
+    std::sort(keys.begin(), keys.end());
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& [at, key, down] : keys) {
+      std::this_thread::sleep_until(start + at);
+      robot.send(key, down);
+      robot.sync();
+    }
+    std::this_thread::sleep_for(60ms);
+    ASSERT_TRUE(testing::typeText(robot, *map_, k.letterAt > 0ms ? "dsn z nen " : "cdsn z nen ", 60ms));
+    // A letter typed before the key's release comes with the lock or Shift that was in effect.
+    const Readings readings{
+        caps ? std::vector<std::string>{"GHBDSN"} : std::vector<std::string>{"привіт", "ghbdsn"},
+        k.letterAt > 0ms ? std::vector<std::string>{"Світ", "Cdsn"} : std::vector<std::string>{"світ", "cdsn"},
+        {"я", "z"},
+        {"тут", "nen"}};
+    (void)testing::eventually([&] { return wordsAre(field().text("plain"), readings); }, 5s);
+    field().poll(300ms);
+    const std::string text = field().text("plain");
+    const auto state = x11::xkbState(c);
+    ASSERT_TRUE(state);
+    EXPECT_TRUE(wordsAre(text, readings))
+        << name << " up " << k.upAfter.count() << " ms after the space: «" << text << "»\n"
+        << log().substr(logged);
+    EXPECT_EQ(state->lockedMods & XCB_MOD_MASK_LOCK, 0) << name << " up " << k.upAfter.count() << " ms: the lock stays";
+    EXPECT_EQ(state->baseMods, 0) << name << " up " << k.upAfter.count() << " ms: a modifier stays down";
+    // Unlocked for the next case, whatever became of this one.
+    xcb_xkb_latch_lock_state(c, XCB_XKB_ID_USE_CORE_KBD, XCB_MOD_MASK_LOCK, 0, 0, 0, 0, 0, 0);
+    (void)makeUniqueCPtr(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, LockAndShiftX11,
+    ::testing::Values(LockSetup{testing::TypingApplication::testWindow, testing::InputMethodKind::none},
+                      LockSetup{testing::TypingApplication::testWindow, testing::InputMethodKind::ibus},
+                      LockSetup{testing::TypingApplication::kwrite, testing::InputMethodKind::none}),
+    [](const ::testing::TestParamInfo<LockSetup>& param) {
+      std::string name = testing::typingApplicationName(param.param.application) + "_" +
+                         testing::inputMethodName(param.param.inputMethod);
+      std::replace(name.begin(), name.end(), '-', '_');
+      return name;
+    });
 
 TEST_F(TypingRobotX11, HeldOutSentencesAndLanguageSwitchesComeOutAsTheCheckMakesThem) {
   const auto all = testing::loadSentences(std::filesystem::path(MORVELT_SOURCE_DIR) / "tests" / "fixtures" / "typing" /

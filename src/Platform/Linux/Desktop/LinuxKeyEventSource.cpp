@@ -76,6 +76,13 @@ struct TapState {
   };
   std::array<Repeating, 8> repeating{};
   std::size_t repeatingCount = 0;
+  // The last key the user pressed that is not a modifier (0: none yet), and the one of the keys a
+  // hold let go of that the keyboard was repeating, if any: the keyboard repeats the last key
+  // pressed alone, so a key held down while others were pressed after it (a Backspace held while
+  // the next word was typed) repeats no more, and its repeats after the hold would delete what
+  // nobody deleted.
+  std::uint8_t lastPressed = 0;
+  std::uint8_t repeatingWhenLifted = 0;
   // Keys of another master keyboard (a second pointer and keyboard pair): the core keyboard's
   // XKB state, which `modifiers` follows, knows nothing of them, so their modifiers are kept
   // apart and never reset by it.
@@ -136,7 +143,8 @@ struct TapState {
   // event the server sent before has been handled (a word's end among them begins the next hold
   // before the key after it goes); the last one checked with the server grabbed.
   void giveBackNext(std::uint64_t nowNS);
-  // The keys the user still holds that a hold let go of repeat from now on.
+  // The key the user still holds that a hold let go of repeats from now on, where the keyboard was
+  // repeating it (`repeatingWhenLifted`).
   void repeatStillHeld(const LinuxKeyboardHold::StillHeld* still, std::size_t count);
   // Types the repeats that are due of the keys the user holds (`repeating`).
   void typeRepeats(std::uint64_t nowNS);
@@ -340,7 +348,10 @@ void TapState::handleRawKey(const xcb_input_raw_key_press_event_t& raw, bool pre
     if (!repeat) mods.key(key, press, down);
     down[keycode] = press;
     if (!elsewhere) pressedOn[keycode] = sourceID;
-    if (press && !repeat && !replayed) pressedAt[keycode] = now;
+    if (press && !repeat && !replayed) {
+      pressedAt[keycode] = now;
+      if (!elsewhere && !mods.isModifierKey(key)) lastPressed = key;
+    }
   }
 
   const bool modifierKey = mods.isModifierKey(key);
@@ -376,17 +387,20 @@ void TapState::liftHeldKeys() {
   std::array<std::uint8_t, 32> keycodes{};
   std::array<std::uint16_t, 32> sources{};
   std::array<bool, 32> modifier{};
+  std::array<bool, 32> lock{};
   std::size_t count = 0;
   for (std::size_t k = 0; k < pressed.size() && count < keycodes.size(); ++k) {
     if (!pressed[k]) continue;
     keycodes[count] = static_cast<std::uint8_t>(k);
     sources[count] = pressedOn[k];
     modifier[count] = modifiers.isModifierKey(keycodes[count]);
+    lock[count] = modifiers.kind(keycodes[count]) == x11::ModifierKeys::capsLock;
     ++count;
   }
   if (count == 0) return;
+  repeatingWhenLifted = lastPressed != 0 && pressed[lastPressed] ? lastPressed : 0;
   std::array<bool, 32> lifted{};
-  hold->liftKeys(keycodes.data(), sources.data(), modifier.data(), count, lifted.data());
+  hold->liftKeys(keycodes.data(), sources.data(), modifier.data(), lock.data(), count, lifted.data());
   // The core keyboard has let go of them (the modifiers' state follows from the server's notice).
   for (std::size_t i = 0; i < count; ++i) {
     if (lifted[i]) pressed[keycodes[i]] = false;
@@ -425,6 +439,7 @@ void TapState::repeatStillHeld(const LinuxKeyboardHold::StillHeld* still, std::s
   xcb_connection_t* c = connection->get();
   const std::uint64_t now = clock->uptimeNanoseconds();
   for (std::size_t i = 0; i < count; ++i) {
+    if (still[i].keycode != repeatingWhenLifted) continue;
     // The keyboard's own repeat: whether it repeats, that key among them, after what delay and how
     // often.
     const auto controls =
