@@ -72,8 +72,8 @@ TEST_P(InputMethodTypingX11, TheHotKeysUndoAndCorrectTheLastWordWhole) {
 // Beside busy loops at twice the cores, with IBus: the keys a hold kept go back a key at a time,
 // each once the field showed the one before. Sent 30 ms apart with no check, GNOME Text Editor
 // scrambled them («rrf fktl& fLdyj» for «rfr ltkf& Lfdyj»), and KWrite and Kate put «ctx x» for
-// «ctx»; Qt 5, given them from the keyboard the program typed through, forgot the group and the
-// locks («Lякую» for «Дякую», «Нато» for «НАТО»). Every key once, in its order; every word
+// «ctx»; Qt 5, given them from the keyboard the program typed through, forgot the group
+// («Lякую» for «Дякую»; the locks: CapsLockX11). Every key once, in its order; every word
 // corrected whole or left as typed. (GNOME Text Editor's own module takes the typist's keys out of
 // order there, the program running or not, even 200-300 ms apart: «BVH» for «VBH», «. ?» for
 // «.? », no word held. It is measured against the same keys without the program on the bench.)
@@ -82,10 +82,6 @@ class InputMethodTypingLoadX11 : public TypingRobotDesktopTest, public ::testing
   void SetUp() override {
     inputMethod_ = InputMethodKind::ibus;
     startTypingInto(testing::WindowManagerKind::openbox, GetParam(), true);
-  }
-  void capsLock() {
-    robot_->send(66, true);
-    robot_->send(66, false);
   }
 };
 
@@ -109,26 +105,6 @@ TEST_P(InputMethodTypingLoadX11, BesideBusyLoopsEveryKeyGivenBackArrivesOnceInIt
           << "«" << got[k] << "» in «" << result.field << "», typed «" << trial.typed << "»\n" << said;
     }
   }
-}
-
-TEST_P(InputMethodTypingLoadX11, CapsLockKeepsItsCapitalsAfterACorrectedWord) {
-  const auto keys = map_->keysFor({"en", "ghbdtn vbh rfr ltkf ghbdtnbr ntcn"});
-  ASSERT_TRUE(keys);
-  capsLock();
-  std::mt19937 random(67);
-  const std::size_t from = log().size();
-  const testing::CpuHogs hogs(2 * static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
-  const auto result = testing::typeSentence(*robot_, field(), "plain", *map_, *keys,
-                                            "GHBDTN VBH RFR LTKF ПРИВЕТИК NTCN", TypingRobot::Timing::human(), random,
-                                            std::chrono::seconds(4));
-  capsLock();
-  const std::string said = log().substr(from);
-  const auto words = testing::wordsOf(result.field);
-  ASSERT_EQ(words.size(), 6u) << result.field << "\n" << said;
-  for (const std::size_t k : {0, 1, 2, 3, 5}) {
-    EXPECT_EQ(words[k], testing::wordsOf("GHBDTN VBH RFR LTKF GHBDTNBR NTCN")[k]) << result.field << "\n" << said;
-  }
-  EXPECT_TRUE(words[4] == "ПРИВЕТИК" || words[4] == "GHBDTNBR") << result.field << "\n" << said;
 }
 
 INSTANTIATE_TEST_SUITE_P(Editors, InputMethodTypingLoadX11,
