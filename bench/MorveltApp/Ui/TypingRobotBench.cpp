@@ -136,6 +136,8 @@ void TypingRobotSentences(benchmark::State& state) {
   if (const char* app = std::getenv("MORVELT_BENCH_APP")) {
     application = testing::typingApplicationNamed(app);
     if (!application) return state.SkipWithError("MORVELT_BENCH_APP: no such typing target");
+    // Firefox and Qt 5 show their text over the accessibility bus only with the session's switch on.
+    options.assistiveTechnologies = true;
   }
   auto started = testing::TestDesktop::start(options);
   if (!started) return state.SkipWithError(started.error().c_str());
