@@ -41,7 +41,10 @@
 // MORVELT_BENCH_IM=ibus|fcitx5: that input method in the key path (the test window's Qt takes it
 //   from QT_IM_MODULE): the replacements go a key at a time, each once the field shows it;
 // MORVELT_BENCH_NO_PROGRAM=1: the robot alone, without the program: each sentence must come out
-//   as typed, and "keys" counts what the robot itself lost (goal 0 at every load).
+//   as typed, and "keys" counts what the robot itself lost (goal 0 at every load);
+// MORVELT_BENCH_APP: another application to type into, by its typing target's name ("firefox",
+//   "gnome-text-editor", "kwrite"...; tests/support/TypingTarget.h), one window for the whole run,
+//   in place of the test window.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -59,6 +62,7 @@
 #include "support/Process.h"
 #include "support/TestDesktop.h"
 #include "support/TestWindowProcess.h"
+#include "support/TypingTarget.h"
 #include "support/TypingTrial.h"
 
 using namespace morvelt;
@@ -117,7 +121,7 @@ void TypingRobotSentences(benchmark::State& state) {
   const std::filesystem::path program = other != nullptr ? std::filesystem::path(other) : testing::morveltExecutable();
   const int perLanguage = numberFromEnvironment("MORVELT_BENCH_PER_LANGUAGE", 60);
   const int hogCount = numberFromEnvironment("MORVELT_BENCH_HOGS", 0);
-  const int newWindowEvery = numberFromEnvironment("MORVELT_BENCH_NEW_WINDOW_EVERY", 10);
+  int newWindowEvery = numberFromEnvironment("MORVELT_BENCH_NEW_WINDOW_EVERY", 10);
   auto options = testing::TestDesktopOptions::threeLanguageKeyboard();
   options.windowManager = true;
   options.accessibility = true;
@@ -128,12 +132,29 @@ void TypingRobotSentences(benchmark::State& state) {
     if (!kind) return state.SkipWithError("MORVELT_BENCH_IM: none, ibus or fcitx5");
     options.inputMethod = *kind;
   }
+  std::optional<testing::TypingApplication> application;
+  if (const char* app = std::getenv("MORVELT_BENCH_APP")) {
+    application = testing::typingApplicationNamed(app);
+    if (!application) return state.SkipWithError("MORVELT_BENCH_APP: no such typing target");
+    // Firefox and Qt 5 show their text over the accessibility bus only with the session's switch on.
+    options.assistiveTechnologies = true;
+  }
   auto started = testing::TestDesktop::start(options);
   if (!started) return state.SkipWithError(started.error().c_str());
   auto desktop = std::move(started.value());
-  auto opened = testing::TestWindowProcess::start(desktop->environment(), {"plain"});
-  if (!opened) return state.SkipWithError(opened.error().c_str());
-  auto window = std::move(opened.value());
+  // The field typed into: the test window's, or the application's, read as the test window's.
+  std::unique_ptr<testing::TestWindowProcess> window;
+  std::unique_ptr<testing::TypingTarget> target;
+  if (application && *application != testing::TypingApplication::testWindow) {
+    auto made = testing::TypingTarget::start(*application, *desktop);
+    if (!made) return state.SkipWithError(made.error().c_str());
+    target = std::move(made.value());
+  } else {
+    auto opened = testing::TestWindowProcess::start(desktop->environment(), {"plain"});
+    if (!opened) return state.SkipWithError(opened.error().c_str());
+    window = std::move(opened.value());
+  }
+  const auto field = [&]() -> testing::TestWindowProcess& { return target ? target->reader() : *window; };
   const auto config = desktop->home() / ".config" / "morvelt";
   std::filesystem::create_directories(config);
   std::ofstream(config / "settings.json") << R"({"onboarding.v1": true, "live-correction-opt-in.v1": true})";
@@ -153,7 +174,12 @@ void TypingRobotSentences(benchmark::State& state) {
       !testing::eventually([&] { return testing::readWholeFile(log).find("tap.started") != std::string::npos; }, 30s)) {
     return state.SkipWithError("the program did not start its live tap");
   }
-  window->waitForFocus("plain", 2s);
+  if (target) {
+    newWindowEvery = 0;
+    target->waitForFocus(5s);
+  } else {
+    window->waitForFocus("plain", 2s);
+  }
   const char* core = std::getenv("MORVELT_BENCH_CORE_KEYBOARD");
   auto robot = core != nullptr && std::string(core) == "1" ? testing::TypingRobot::onCoreKeyboard(desktop->display())
                                                            : testing::TypingRobot::start(desktop->display());
@@ -206,7 +232,7 @@ void TypingRobotSentences(benchmark::State& state) {
     const auto helloKeys = map->keysFor(hello).value_or(std::vector<testing::TypingRobot::Press>{});
     bool ready = false;
     for (int attempt = 0; attempt < 10 && !ready; ++attempt) {
-      ready = testing::typeSentence(*robot.value(), *window, "plain", *map, helloKeys, hello.meant,
+      ready = testing::typeSentence(*robot.value(), field(), "plain", *map, helloKeys, hello.meant,
                                     testing::TypingRobot::Timing::human(), warmUp, 3s)
                   .exact;
     }
@@ -253,9 +279,13 @@ void TypingRobotSentences(benchmark::State& state) {
       testing::TypingRobot::Timing timing = testing::TypingRobot::Timing::human();
       if (i % 5 == 4) timing = testing::TypingRobot::Timing::fast();
       if (i % 7 == 6) timing.holdMin = 150, timing.holdMax = 220;
-      testing::emptyField(*robot.value(), *window, "plain");
+      if (target) {
+        target->empty(robot.value().get());
+      } else {
+        testing::emptyField(*robot.value(), *window, "plain");
+      }
       const std::size_t logged = testing::readWholeFile(log).size();
-      const auto result = testing::typeSentence(*robot.value(), *window, "plain", *map, keys[i], want->second.text(),
+      const auto result = testing::typeSentence(*robot.value(), field(), "plain", *map, keys[i], want->second.text(),
                                                 timing, random, 3s);
       const std::string said = testing::readWholeFile(log).substr(logged);
       ++typedSentences;
@@ -303,9 +333,9 @@ void TypingRobotSentences(benchmark::State& state) {
     }
     table.emplace_back("all", sum);
     printRows(table);
-    std::fprintf(stderr, "new windows %d (%d with an id seen before), busy loops %d, %s%s, %.0f s\n", newWindows,
-                 reusedIDs, hogCount, loaded ? loaded->describe().c_str() : "no other desktops",
-                 withoutProgram ? ", the robot alone" : "",
+    std::fprintf(stderr, "%s, new windows %d (%d with an id seen before), busy loops %d, %s%s, %.0f s\n",
+                 target ? target->name().c_str() : "the test window", newWindows, reusedIDs, hogCount,
+                 loaded ? loaded->describe().c_str() : "no other desktops", withoutProgram ? ", the robot alone" : "",
                  std::chrono::duration<double>(std::chrono::steady_clock::now() - started_at).count());
     for (const auto& [language, row] : table) {
       state.counters[language + "_live_pct"] = share(row.liveRight, row.words);

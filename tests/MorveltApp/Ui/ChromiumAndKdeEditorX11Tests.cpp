@@ -23,9 +23,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <random>
+#include <thread>
 
 #include "TypingRobotDesktopTest.h"
+#include "support/Process.h"
 
 namespace morvelt::ui {
 namespace {
@@ -117,10 +121,18 @@ TEST_F(LibreOfficeWriterX11, ItsWordsAreLeftAsTypedWithNothingAddedOrSelected) {
 // and gave back after a word and those after them, and a word it corrects is typed in capitals.
 // Qt 5 forgets the locks (and the group) whenever the core keyboard takes its keys from another of
 // its keyboards, and the program's keys come from its XTest keyboard: KWrite gave «GHBDSN cdsn z
-// nen». Words of six capitals or fewer are left as acronyms.
-class CapsLockX11 : public TypingRobotDesktopTest, public ::testing::WithParamInterface<TypingApplication> {
+// nen». Words of six capitals or fewer are left as acronyms. With IBus in the key path, beside
+// busy loops, the keys go back a key at a time, through the keyboard the program typed through.
+struct CapsLockSetup {
+  TypingApplication application;
+  testing::InputMethodKind inputMethod = testing::InputMethodKind::none;
+};
+class CapsLockX11 : public TypingRobotDesktopTest, public ::testing::WithParamInterface<CapsLockSetup> {
  protected:
-  void SetUp() override { startTypingInto(testing::WindowManagerKind::openbox, GetParam(), true); }
+  void SetUp() override {
+    inputMethod_ = GetParam().inputMethod;
+    startTypingInto(testing::WindowManagerKind::openbox, GetParam().application, true);
+  }
   void capsLock() {
     robot_->send(66, true);
     robot_->send(66, false);
@@ -133,6 +145,10 @@ TEST_P(CapsLockX11, EveryKeyAfterAWordKeepsTheLockAndALongWordIsCorrectedInCapit
   capsLock();
   std::mt19937 random(67);
   const std::size_t from = log().size();
+  std::optional<testing::CpuHogs> hogs;
+  if (GetParam().inputMethod != testing::InputMethodKind::none) {
+    hogs.emplace(2 * static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+  }
   const auto result = testing::typeSentence(*robot_, field(), "plain", *map_, *keys,
                                             "GHBDTN VBH RFR LTKF ПРИВЕТИК NTCN", TypingRobot::Timing::human(), random,
                                             std::chrono::seconds(4));
@@ -151,9 +167,14 @@ TEST_P(CapsLockX11, EveryKeyAfterAWordKeepsTheLockAndALongWordIsCorrectedInCapit
 }
 
 INSTANTIATE_TEST_SUITE_P(Editors, CapsLockX11,
-                         ::testing::Values(TypingApplication::kwrite, TypingApplication::testWindow),
-                         [](const ::testing::TestParamInfo<TypingApplication>& param) {
-                           std::string name = testing::typingApplicationName(param.param);
+                         ::testing::Values(CapsLockSetup{TypingApplication::kwrite},
+                                           CapsLockSetup{TypingApplication::testWindow},
+                                           CapsLockSetup{TypingApplication::kwrite, testing::InputMethodKind::ibus}),
+                         [](const ::testing::TestParamInfo<CapsLockSetup>& param) {
+                           std::string name = testing::typingApplicationName(param.param.application);
+                           if (param.param.inputMethod != testing::InputMethodKind::none) {
+                             name += "_" + testing::inputMethodName(param.param.inputMethod);
+                           }
                            std::erase(name, '-');
                            return name;
                          });

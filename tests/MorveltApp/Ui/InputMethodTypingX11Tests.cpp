@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <thread>
 
 #include "TypingRobotDesktopTest.h"
+#include "support/Process.h"
 
 namespace morvelt::ui {
 namespace {
@@ -65,6 +68,52 @@ TEST_P(InputMethodTypingX11, TheHotKeysUndoAndCorrectTheLastWordWhole) {
   ASSERT_TRUE(key("ctrl+alt+z"));
   EXPECT_TRUE(field().waitForText("plain", first + "cdsn ", 5s)) << log();
 }
+
+// Beside busy loops at twice the cores, with IBus: the keys a hold kept go back a key at a time,
+// each once the field showed the one before. Sent 30 ms apart with no check, GNOME Text Editor
+// scrambled them («rrf fktl& fLdyj» for «rfr ltkf& Lfdyj»), and KWrite and Kate put «ctx x» for
+// «ctx»; Qt 5, given them from the keyboard the program typed through, forgot the group
+// («Lякую» for «Дякую»; the locks: CapsLockX11). Every key once, in its order; every word
+// corrected whole or left as typed. (GNOME Text Editor's own module takes the typist's keys out of
+// order there, the program running or not, even 200-300 ms apart: «BVH» for «VBH», «. ?» for
+// «.? », no word held. It is measured against the same keys without the program on the bench.)
+class InputMethodTypingLoadX11 : public TypingRobotDesktopTest, public ::testing::WithParamInterface<TypingApplication> {
+ protected:
+  void SetUp() override {
+    inputMethod_ = InputMethodKind::ibus;
+    startTypingInto(testing::WindowManagerKind::openbox, GetParam(), true);
+  }
+};
+
+TEST_P(InputMethodTypingLoadX11, BesideBusyLoopsEveryKeyGivenBackArrivesOnceInItsOrder) {
+  const auto trials = prepare({{"uk", "Дякую, я прийду до тебе в суботу, і ми поговоримо."},
+                               {"ru", "Привет, как дела? Давно не виделись, рада тебя видеть."},
+                               {"uk", "сьогодні гарна погода, ходімо гуляти"}});
+  const testing::CpuHogs hogs(2 * static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+  std::mt19937 random(70);
+  for (const auto& trial : trials) {
+    const std::size_t from = log().size();
+    const auto result = testing::typeSentence(*robot_, field(), "plain", *map_, trial.keys, trial.expected.text(),
+                                              TypingRobot::Timing::human(), random, std::chrono::seconds(4));
+    const auto got = testing::wordsOf(result.field);
+    const auto keyed = testing::wordsOf(trial.typed);
+    const std::string said = log().substr(from);
+    EXPECT_EQ(result.keyErrors, 0) << "keys lost or out of order in «" << result.field << "»\n" << said;
+    ASSERT_EQ(got.size(), keyed.size()) << result.field << "\n" << said;
+    for (std::size_t k = 0; k < got.size(); ++k) {
+      EXPECT_TRUE(trial.expected.accepts(k, got[k]) || got[k] == keyed[k])
+          << "«" << got[k] << "» in «" << result.field << "», typed «" << trial.typed << "»\n" << said;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Editors, InputMethodTypingLoadX11,
+                         ::testing::Values(TypingApplication::kwrite, TypingApplication::kate),
+                         [](const ::testing::TestParamInfo<TypingApplication>& param) {
+                           std::string name = testing::typingApplicationName(param.param);
+                           std::erase(name, '-');
+                           return name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(
     Applications, InputMethodTypingX11,

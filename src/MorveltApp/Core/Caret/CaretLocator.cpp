@@ -3,22 +3,11 @@
 #include <algorithm>
 #include <array>
 
+#include "Platform/Session/ChromiumApplications.h"
 #include "Platform/Session/TerminalApplications.h"
 
 namespace morvelt::app {
 namespace {
-
-// Applications that report text geometry only once an accessibility switch of their own is on
-// (Chromium and Electron: on Linux the page's text shows only when they were started with
-// --force-renderer-accessibility, whatever the session's switch says), by their macOS and Linux
-// ids; the locator never turns it on.
-constexpr std::array<std::string_view, 25> needsEnhancedFlag{
-    "com.google.Chrome", "com.microsoft.edgemac", "com.brave.Browser", "com.vivaldi.Vivaldi",
-    "company.thebrowser.Browser", "com.microsoft.VSCode", "com.tinyspeck.slackmacgap", "com.hnc.Discord", "notion.id",
-    "com.figma.Desktop",
-    // Linux desktop ids and window classes of the same applications.
-    "google-chrome", "Google-chrome", "microsoft-edge", "brave-browser", "vivaldi-stable", "code", "Code", "slack",
-    "Slack", "discord", "chromium", "Chromium", "chromium-browser", "Chromium-browser", "org.chromium.Chromium"};
 
 // Failures of the character at the caret that say the element has no text geometry at all.
 bool endsTextRungs(AXError error) noexcept {
@@ -41,9 +30,8 @@ CaretLocator::CaretLocator(CaretReading& reader, std::function<double()> primary
     : reader_(reader), primaryMaxY_(std::move(primaryMaxY)), terminals_(terminals) {}
 
 CaretLocator::Tier CaretLocator::tier(std::string_view bundleID) noexcept {
-  if (std::find(needsEnhancedFlag.begin(), needsEnhancedFlag.end(), bundleID) != needsEnhancedFlag.end()) {
-    return Tier::needsEnhancedFlag;
-  }
+  // Text geometry only once their own accessibility switch is on, which the locator never turns on.
+  if (ChromiumApplications::contains(bundleID)) return Tier::needsEnhancedFlag;
   // A terminal's "text" is a screen of cells.
   if (TerminalApplications::isTerminal(bundleID)) return Tier::unsupported;
   return Tier::native;

@@ -10,7 +10,6 @@
 #include "LayoutXkb/XkbLayoutNotificationCenter.h"
 #include "MorveltApp/Core/About/AboutInfo.h"
 #include "MorveltApp/Core/AppRules/XdgApplications.h"
-#include "MorveltApp/Core/Caret/CaretLocator.h"
 #include "MorveltApp/Core/Log/DiagnosticLog.h"
 #include "MorveltApp/Core/Login/XdgAutostartLoginItem.h"
 #include "MorveltApp/Core/Settings/JsonFileSettings.h"
@@ -57,18 +56,6 @@ struct LinuxServices {
 
 // The pauses of the text applier's key events on X11.
 constexpr keytap::Gaps x11Gaps = keytap::Gaps::x11();
-
-// Whether the applier types a key at a time into the process `pid`, each once the field shows
-// the one before: an input method stands in its key path. Not Chromium and the programs built on
-// it, which take the keys an input method answers late in their order (a burst of Shift+Left and
-// letters came out whole at every pause) and show a page's text only when started with a switch
-// of their own: stepping there, with no field to read, left every word as typed.
-bool stepsBehindInputMethod(linux_desktop::LinuxDesktop& desktop, std::int32_t pid) {
-  if (!desktop.inputMethods().inPath(pid)) return false;
-  const auto front = desktop.front().frontmost();
-  return !(front && front->pid == pid && front->bundleID &&
-           app::CaretLocator::tier(*front->bundleID) == app::CaretLocator::Tier::needsEnhancedFlag);
-}
 
 // What the correction actions, their feedback and the global hot keys use beside the shared
 // desktop: the chord grabs on a connection of their own (presses come to the main loop), the
@@ -197,7 +184,7 @@ int DesktopApplication::run(const app::ProcessValues& values,
                                          desktop.accessibility(),
                                          SystemClock::shared(),
                                          {},
-                                         [&desktop](std::int32_t pid) { return stepsBehindInputMethod(desktop, pid); }};
+                                         [&desktop](std::int32_t pid) { return desktop.inputMethods().inPath(pid); }};
       return keytap::TextApplier::make(system, x11Gaps, std::move(userKeyDowns));
     };
     factories.clipboard = [&desktop, &loop = context.mainLoop, &terminals = corrections->terminals](

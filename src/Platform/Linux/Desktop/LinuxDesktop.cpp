@@ -7,6 +7,7 @@
 #include "Platform/Linux/Desktop/LinuxCaretReader.h"
 #include "Platform/Linux/Desktop/SpeechDispatcherOutput.h"
 #include "Platform/Linux/Desktop/XInput.h"
+#include "Platform/Session/ChromiumApplications.h"
 
 namespace morvelt::linux_desktop {
 
@@ -30,10 +31,18 @@ LinuxDesktop::LinuxDesktop(Options options) : display_(options.display) {
   source.stopTyping = [poster = poster_.get()] { poster->stopTyping(); };
   source.resumeTyping = [poster = poster_.get()] { poster->resumeTyping(); };
   // Where an input method stands in the key path of the application in front, the keys held go
-  // back a key at a time: its toolkit module takes a burst out of order.
-  source.paceGiveBack = [this] {
+  // back a key at a time, each once the field's caret moved at the one before: its toolkit module
+  // takes a burst out of order.
+  source.paceGiveBack = [this]() -> std::int32_t {
     const std::int32_t pid = front_ ? front_->frontmostPID() : 0;
-    return pid > 0 && inputMethods_ && inputMethods_->inPath(pid);
+    return pid > 0 && inputMethods_ && inputMethods_->inPath(pid) ? pid : 0;
+  };
+  source.watchCaret = [this](std::int32_t pid, std::function<void()> moved) {
+    CaretEventSource* events = caretEvents();
+    if (events == nullptr) return Registration{};
+    return events->watch(pid, [moved = std::move(moved)](std::string_view event) {
+      if (event == "object:text-caret-moved") moved();
+    });
   };
   keyEvents_ = std::make_unique<LinuxKeyEventSource>(source);
   LinuxFrontApplication::Options front;
@@ -50,7 +59,12 @@ LinuxDesktop::LinuxDesktop(Options options) : display_(options.display) {
                                                }});
   secure_ = std::make_unique<LinuxSecureInput>(LinuxSecureInput::Options{focus_, front_.get(), true});
   permissions_ = std::make_unique<LinuxInputPermissions>(LinuxInputPermissions::Options{options.display});
-  inputMethods_ = std::make_unique<LinuxInputMethods>();
+  LinuxInputMethods::Options methods;
+  methods.chromium = [f](std::int32_t pid) {
+    const auto app = f->frontmost();
+    return app && app->pid == pid && app->bundleID && ChromiumApplications::contains(*app->bundleID);
+  };
+  inputMethods_ = std::make_unique<LinuxInputMethods>(std::move(methods));
 }
 
 LinuxDesktop::~LinuxDesktop() {
@@ -76,6 +90,7 @@ CaretReading& LinuxDesktop::caretReader() {
 }
 
 CaretEventSource* LinuxDesktop::caretEvents() {
+  std::lock_guard lock(caretEventsLock_);
   if (!caretEventsTried_) {
     caretEventsTried_ = true;
     caretEvents_ = atspi::AtspiCaretEvents::start(bus_);

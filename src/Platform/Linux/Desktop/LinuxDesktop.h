@@ -7,6 +7,7 @@
 // through the core keyboard, as the user does; the tap holds the user's keys meanwhile.
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -57,7 +58,8 @@ class LinuxDesktop {
   // caret events over the same bus and focus watcher, the screen-reader flag, the desktop's
   // appearance settings (with that flag) and speech.
   CaretReading& caretReader();
-  // Null without an accessibility bus.
+  // Null without an accessibility bus. Any thread (the give-back of the keys a hold kept watches
+  // the caret too).
   CaretEventSource* caretEvents();
   ScreenReaderStatus& screenReader();
   const std::shared_ptr<AppearanceSource>& appearance();
@@ -77,6 +79,7 @@ class LinuxDesktop {
   std::unique_ptr<LinuxCaretReader> caretReader_;
   std::shared_ptr<CaretEventSource> caretEvents_;
   bool caretEventsTried_ = false;
+  std::mutex caretEventsLock_;
   std::shared_ptr<ScreenReaderStatus> screenReader_;
   std::shared_ptr<AppearanceSource> appearance_;
   std::unique_ptr<SpeechOutput> speech_;

@@ -687,6 +687,14 @@ std::unique_ptr<KeyEventTap> LinuxKeyEventSource::createListenOnlyTap(std::uint6
     holding.stopTyping = options_.stopTyping;
     holding.resumeTyping = options_.resumeTyping;
     holding.paceGiveBack = options_.paceGiveBack;
+    holding.watchCaret = options_.watchCaret;
+    holding.echoFloorNS = options_.echoFloorNS;
+    holding.echoLimitNS = options_.echoLimitNS;
+    // On the tap's thread, as the tap's own modifier keys are.
+    holding.modifierKey = [weak = std::weak_ptr<TapState>(state)](std::uint8_t keycode) {
+      const auto s = weak.lock();
+      return s && (s->modifiers.isModifierKey(keycode) || s->otherModifiers.isModifierKey(keycode));
+    };
     state->hold = std::make_unique<LinuxKeyboardHold>(*state->connection, std::move(holding));
   }
   xcb_flush(c);

@@ -16,6 +16,7 @@
 #include <xcb/xinput.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -166,7 +167,7 @@ bool grabKeyboard(xcb_connection_t* c, xcb_window_t root, std::uint16_t keyboard
 // watched, and the user typing on the core keyboard.
 class LinuxKeyboardHoldX11 : public ::testing::Test {
  protected:
-  void start(bool gtk) {
+  void start(bool gtk, const std::function<void(LinuxKeyEventSource::Options&)>& more = {}) {
     auto options = testing::TestDesktopOptions::threeLanguageKeyboard();
     options.windowManager = true;
     auto started = testing::TestDesktop::start(options);
@@ -185,6 +186,7 @@ class LinuxKeyboardHoldX11 : public ::testing::Test {
     listening.beforeRelease = [poster = poster_.get()] { poster->sync(); };
     listening.stopTyping = [poster = poster_.get()] { poster->stopTyping(); };
     listening.resumeTyping = [poster = poster_.get()] { poster->resumeTyping(); };
+    if (more) more(listening);
     source_ = std::make_unique<LinuxKeyEventSource>(listening);
     holds_ = std::make_unique<SpaceHolds>(*source_);
     ASSERT_TRUE(holds_->ready());
@@ -298,6 +300,74 @@ TEST_F(LinuxKeyboardHoldX11, TheCoreKeyboardsKeysWaitFromTheSpaceAndComeAfterThe
   // The window never lost the focus to the holds.
   std::this_thread::sleep_for(400ms);
   EXPECT_EQ(focus_->losses(), std::vector<std::string>{});
+}
+
+// Where an input method stands in the key path, the keys kept go back a key at a time, and a
+// press goes only once the field's caret moved at the one before (or the wait for it ran out):
+// sent 30 ms apart with no check, an input method's module on a busy desktop took them out of
+// order. The caret's moves are told here by the test, as the accessibility bus would tell them.
+TEST_F(LinuxKeyboardHoldX11, KeysGivenBackBehindAnInputMethodWaitForTheFieldToShowTheOneBefore) {
+  // Outlives the test's body: the tap lets go of its watch as the fixture ends.
+  struct Caret {
+    std::mutex mutex;
+    std::function<void()> moved;
+    std::atomic<std::int32_t> watched{0};
+    void move() {
+      std::lock_guard lock(mutex);
+      if (moved) moved();
+    }
+  };
+  const auto caret = std::make_shared<Caret>();
+  ASSERT_NO_FATAL_FAILURE(start(false, [this, caret](LinuxKeyEventSource::Options& listening) {
+    listening.paceGiveBack = [this]() -> std::int32_t { return window_->pid(); };
+    listening.watchCaret = [caret](std::int32_t pid, std::function<void()> handler) {
+      caret->watched = pid;
+      std::lock_guard lock(caret->mutex);
+      caret->moved = std::move(handler);
+      return Registration([caret] {
+        std::lock_guard inner(caret->mutex);
+        caret->moved = nullptr;
+      });
+    };
+    listening.echoFloorNS = 3'000'000'000;
+    listening.echoLimitNS = 3'000'000'000;
+  }));
+  const auto move = [&] { caret->move(); };
+  const Typist user = this->user();
+  user.type(kA);
+  ASSERT_TRUE(window_->waitForText("plain", "a", 5s));
+
+  // The first hold let go of watches the window's caret; until it tells of a move, the keys go
+  // by time alone.
+  user.type(kSpace);
+  ASSERT_TRUE(testing::eventually([&] { return holds_->current() != nullptr; }, 5s));
+  ASSERT_TRUE(holds_->current()->settle(5'000'000'000));
+  user.type(kB);
+  holds_->current()->release();
+  ASSERT_TRUE(window_->waitForText("plain", "a b", 5s)) << window_->text("plain");
+  EXPECT_EQ(caret->watched.load(), window_->pid());
+  move();
+  ASSERT_TRUE(holdEnded());
+
+  holds_->next();
+  user.type(kSpace);
+  ASSERT_TRUE(testing::eventually([&] { return holds_->current() != nullptr; }, 5s));
+  ASSERT_TRUE(holds_->current()->settle(5'000'000'000));
+  user.type(kC);
+  user.type(kD);
+  user.type(kE);
+  holds_->current()->release();
+  ASSERT_TRUE(window_->waitForText("plain", "a b c", 5s)) << window_->text("plain");
+  std::this_thread::sleep_for(500ms);
+  window_->poll();
+  EXPECT_EQ(window_->text("plain"), "a b c") << "d waits for the caret to move at c";
+  move();
+  ASSERT_TRUE(window_->waitForText("plain", "a b cd", 5s)) << window_->text("plain");
+  std::this_thread::sleep_for(500ms);
+  window_->poll();
+  EXPECT_EQ(window_->text("plain"), "a b cd") << "e waits for the caret to move at d";
+  // Unmoved, the next key goes once the wait runs out.
+  EXPECT_TRUE(window_->waitForText("plain", "a b cde", 8s)) << window_->text("plain");
 }
 
 // Typing that a hold's limit meets, and that is still under way after the moment it is given,
