@@ -455,15 +455,28 @@ std::optional<RefusalReason> TextApplier::steppedInterruption(std::int32_t expec
 }
 
 bool TextApplier::awaitField(std::int32_t expectedPID, const std::function<bool(const SelectionSnapshot&)>& there) {
-  const std::uint64_t start = now_();
+  // The ceiling counts the time the program was awake: a stretch far longer than the read or the
+  // pause it was (the program stopped, or starved, meanwhile) does not count, a few times at
+  // most, so that the field gets the time it needs once the program is back.
+  std::uint64_t spent = 0;
+  std::uint64_t mark = now_();
+  int heldUp = 0;
+  auto count = [&](std::uint64_t allowance) {
+    const std::uint64_t t = now_();
+    const std::uint64_t took = t > mark ? t - mark : 0;
+    if (took <= allowance + heldUpNS || ++heldUp > 3) spent += took;
+    mark = t;
+  };
   for (;;) {
-    const std::uint64_t spent = now_() - start;
     const bool last = spent >= stepCeilingNS;
-    if (auto snapshot = readSelection_(expectedPID, last ? lastReadNS : stepCeilingNS - spent)) {
+    const std::uint64_t budget = last ? lastReadNS : stepCeilingNS - spent;
+    if (auto snapshot = readSelection_(expectedPID, budget)) {
       if (snapshot->pid == expectedPID && there(*snapshot)) return true;
     }
+    count(budget);
     if (last) return false;
     sleep_(stepIntervalNS);
+    count(stepIntervalNS);
   }
 }
 

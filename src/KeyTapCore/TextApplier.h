@@ -143,7 +143,9 @@ class TextApplier {
   // After Shift goes down or up, which shows nothing to wait for.
   static constexpr std::uint64_t modifierSettleNS = 20'000'000;
   // The read past a step's ceiling.
-  static constexpr std::uint64_t lastReadNS = 50'000'000;
+  static constexpr std::uint64_t lastReadNS = 250'000'000;
+  // A read or a pause that took this much longer than it may: the program was held up.
+  static constexpr std::uint64_t heldUpNS = 200'000'000;
 
   TextApplier(std::shared_ptr<EventPoster> poster, std::function<void(std::int32_t)> arm, ModifierGate gate,
               std::function<bool()> secureInput, std::function<bool()> postEventAllowed, PIDQuery frontmostPID,
@@ -218,8 +220,8 @@ class TextApplier {
   // One key of the stepped route: posted alone, then the field read until `there` holds it.
   bool step(const ApplyPlan& plan, std::int32_t expectedPID, const std::function<bool(const SelectionSnapshot&)>& there,
             std::int64_t& posted);
-  // Reads the field until `there` holds (at most `stepCeilingNS`, and once more after it: a
-  // program held up meanwhile wakes past the ceiling with the key long shown).
+  // Reads the field until `there` holds (at most `stepCeilingNS` of the program's time awake, and
+  // once more after it).
   bool awaitField(std::int32_t expectedPID, const std::function<bool(const SelectionSnapshot&)>& there);
   // Before each key of the stepped route: whether the user's keys are held (kept a step longer).
   bool keysHeld();

@@ -426,6 +426,7 @@ struct InputMethodField {
   std::optional<bool> held;  // whether a hold keeps the user's keys (nothing: none is asked)
   std::vector<std::uint64_t> kept;  // what the applier asked the hold for
   std::function<void()> onPost;  // before each event posted
+  std::map<int, std::uint64_t> stalls;  // characters posted -> the program held up at its next read
   std::vector<std::pair<std::uint64_t, PostedEvent>> pending;
   std::size_t mostPending = 0;  // the most presses posted and not yet shown at once
   std::vector<std::uint64_t> postedAt;
@@ -440,6 +441,11 @@ struct InputMethodField {
                       [] { return std::optional<std::int32_t>(100); },
                       [](const SelectionSnapshot&) { return true; },
                       [this](std::int32_t, std::uint64_t) -> std::optional<SelectionSnapshot> {
+                        take();
+                        if (const auto it = stalls.find(characters); it != stalls.end()) {
+                          now += it->second;  // the program stopped in the middle of this read
+                          stalls.erase(it);
+                        }
                         now += 1'000'000;
                         land();
                         const std::int64_t from = std::min(caret, anchor);
@@ -651,4 +657,19 @@ TEST(TextApplier, BehindAnInputMethodASelectionLeftShortIsLetGoOfUnderAHold) {
   EXPECT_FALSE(outcome.applied);
   EXPECT_EQ(f.field(), "ab ghbdsn ");
   EXPECT_EQ(f.caret, f.anchor) << "nothing stays selected";
+}
+
+TEST(TextApplier, BehindAnInputMethodAProgramHeldUpGivesTheFieldItsTimeOnceBack) {
+  // Stopped for seconds right after it posted a letter, twice, each letter then showing 300 ms
+  // after the program woke: no letter is taken for one not shown, and the word comes out whole.
+  InputMethodField f("ghbdsn ");
+  f.held = true;
+  f.slow = {{2, 3'300'000'000}, {3, 3'300'000'000}};
+  f.stalls = {{3, 3'000'000'000}, {4, 3'000'000'000}};
+  const auto outcome = f.applier.replaceTrailing("ghbdsn ", "привіт ", 100, {}, InjectionSubsystem::correction, 64);
+  f.now += 10'000'000;
+  f.land();
+  EXPECT_TRUE(outcome.applied) << outcome.describe();
+  EXPECT_EQ(f.field(), "ab привіт ");
+  EXPECT_EQ(f.mostPending, 1U);
 }

@@ -70,7 +70,8 @@ TEST_P(InputMethodTypingX11, TheHotKeysUndoAndCorrectTheLastWordWhole) {
 }
 
 // The program stopped (a debugger, a swapping machine) for seconds in the middle of a stepped
-// replacement, past the reserve its typing holds the user's keys for, while the user types on:
+// replacement, past the reserve its typing holds the user's keys for, and again right after it
+// woke, while the user types on:
 // the word comes out corrected whole or as typed, never in part, and the user's keys follow it
 // once, in their order. The keys held meanwhile stopped the typing part-way, and went into the
 // middle of the word («присвіт»).
@@ -93,6 +94,11 @@ TEST_P(InputMethodTypingX11, AProgramStoppedInTheMiddleOfAReplacementLeavesTheWo
     const bool typedOn = stopped && testing::typeText(*robot_, *map_, "cdsn ", 60ms);
     std::this_thread::sleep_until(since + 3500ms);
     if (stopped) keys.wake(program);
+    // Held up again at its next key, past the moment its hold gives the typing once woken.
+    if (stopped && keys.stopAtKey(program, 1, 2s)) {
+      std::this_thread::sleep_for(1500ms);
+      keys.wake(program);
+    }
     if (!stopped) {
       // A word left as typed before the stop (its selection not shown in time) types fewer keys.
       EXPECT_NE(log().substr(logged).find("live.refused"), std::string::npos) << log().substr(logged);
