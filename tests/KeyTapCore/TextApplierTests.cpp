@@ -515,6 +515,11 @@ struct InputMethodField {
       caret = anchor = from + 1;
     }
   }
+  // The time passes after the applier returned, and the field shows what came meanwhile.
+  void settle(std::uint64_t ns) {
+    now += ns;
+    land();
+  }
   [[nodiscard]] std::string field() const {
     std::string all;
     for (const auto& c : text) all += c;
@@ -529,8 +534,7 @@ TEST(TextApplier, BehindAnInputMethodEachKeyWaitsForTheOneBeforeAndTheWordComesO
     InputMethodField f("ghbdsn ");
     const auto outcome = f.applier.replaceTrailing("ghbdsn ", "привіт ", 100, {}, InjectionSubsystem::correction, 64,
                                                    keep);
-    f.now += 10'000'000;
-    f.land();
+    f.settle(10'000'000);
     EXPECT_TRUE(outcome.applied) << outcome.describe();
     EXPECT_EQ(f.field(), "ab привіт ");
     // Never a key pressed while the one before had not shown yet.
@@ -544,8 +548,7 @@ TEST(TextApplier, BehindAnInputMethodASelectionThatComesOutShortLeavesTheWordWho
   InputMethodField f("ghbdsn ");
   f.dropped = 2;
   const auto outcome = f.applier.replaceTrailing("ghbdsn ", "привіт ", 100, {}, InjectionSubsystem::correction, 64);
-  f.now += 10'000'000;
-  f.land();
+  f.settle(10'000'000);
   EXPECT_EQ(outcome, ApplyOutcome::refused(K::selectionUnverified));
   EXPECT_EQ(f.field(), "ab ghbdsn ");
   EXPECT_EQ(f.caret, f.anchor) << "nothing stays selected";
@@ -557,8 +560,7 @@ TEST(TextApplier, BehindAnInputMethodASelectionIsTypedOverAKeyAtATime) {
   f.anchor = 3;  // "ghbdsn" selected, as the hot key on a selection finds it
   const auto outcome = f.applier.replaceSelection(
       "привіт", SelectionSnapshot{100, "ghbdsn", AXElement{"field"}, AXRange{3, 6}});
-  f.now += 10'000'000;
-  f.land();
+  f.settle(10'000'000);
   EXPECT_TRUE(outcome.applied) << outcome.describe();
   EXPECT_EQ(f.field(), "ab привіт");
   EXPECT_EQ(f.mostPending, 1U);
@@ -586,8 +588,7 @@ TEST(TextApplier, BehindAnInputMethodTypingStoppedPartWayIsTakenBackWhileTheKeys
       f.slow = row.slow;
       const auto outcome = f.applier.replaceTrailing("ghbdsn ", "привіт ", 100, {}, InjectionSubsystem::correction,
                                                      64, keep);
-      f.now += 2'000'000'000;
-      f.land();
+      f.settle(2'000'000'000);
       EXPECT_EQ(outcome.applied, row.outcome.applied) << row.what << " keep " << keep << ": " << outcome.describe();
       if (!row.outcome.applied) {
         EXPECT_EQ(outcome, row.outcome) << row.what << " keep " << keep;
@@ -610,8 +611,7 @@ TEST(TextApplier, BehindAnInputMethodTheHoldIsKeptOnAndAHeldKeyStopsNothing) {
       if (f.characters == 3) f.keys = 1;
     };
     const auto outcome = f.applier.replaceTrailing("ghbdsn ", "привіт ", 100, {}, InjectionSubsystem::correction, 64);
-    f.now += 10'000'000;
-    f.land();
+    f.settle(10'000'000);
     if (held) {
       EXPECT_TRUE(outcome.applied) << outcome.describe();
       EXPECT_EQ(f.field(), "ab привіт ");
@@ -635,8 +635,7 @@ TEST(TextApplier, BehindAnInputMethodASelectionTypedOverPartWayComesBack) {
   f.slow = {{2, 1'500'000'000}};
   const auto outcome = f.applier.replaceSelection(
       "hello", SelectionSnapshot{100, "aGVsbG8=", AXElement{"field"}, AXRange{3, 8}});
-  f.now += 2'000'000'000;
-  f.land();
+  f.settle(2'000'000'000);
   EXPECT_EQ(outcome, ApplyOutcome::refused(K::typingUndone)) << outcome.describe();
   EXPECT_EQ(f.field(), "ab aGVsbG8=");
   EXPECT_EQ(f.caret, f.anchor);
@@ -652,8 +651,7 @@ TEST(TextApplier, BehindAnInputMethodASelectionLeftShortIsLetGoOfUnderAHold) {
     if (f.selecting > 0) f.keys = 1;  // once part of the word is selected
   };
   const auto outcome = f.applier.replaceTrailing("ghbdsn ", "привіт ", 100, {}, InjectionSubsystem::correction, 64);
-  f.now += 10'000'000;
-  f.land();
+  f.settle(10'000'000);
   EXPECT_FALSE(outcome.applied);
   EXPECT_EQ(f.field(), "ab ghbdsn ");
   EXPECT_EQ(f.caret, f.anchor) << "nothing stays selected";
@@ -667,8 +665,7 @@ TEST(TextApplier, BehindAnInputMethodAProgramHeldUpGivesTheFieldItsTimeOnceBack)
   f.slow = {{2, 3'300'000'000}, {3, 3'300'000'000}};
   f.stalls = {{3, 3'000'000'000}, {4, 3'000'000'000}};
   const auto outcome = f.applier.replaceTrailing("ghbdsn ", "привіт ", 100, {}, InjectionSubsystem::correction, 64);
-  f.now += 10'000'000;
-  f.land();
+  f.settle(10'000'000);
   EXPECT_TRUE(outcome.applied) << outcome.describe();
   EXPECT_EQ(f.field(), "ab привіт ");
   EXPECT_EQ(f.mostPending, 1U);
