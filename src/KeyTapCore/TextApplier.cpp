@@ -131,6 +131,7 @@ std::string RefusalReason::describe() const {
     case Kind::selectionInterrupted: return "selectionInterrupted";
     case Kind::frontUnconfirmed: return "frontUnconfirmed";
     case Kind::typingUnconfirmed: return "typingUnconfirmed";
+    case Kind::typingUndone: return "typingUndone";
   }
   return "";
 }
@@ -275,11 +276,8 @@ ApplyOutcome TextApplier::replaceSelection(std::string_view replacement, const S
                                               InjectionSubsystem::correction, matching.pid);
     if (!whole) return ApplyOutcome::refused(RefusalReason::planFailed(whole.error()));
     std::int64_t posted = 0;
-    if (auto refusal = typeStepped(replacement, matching.range.location, matching.pid, InjectionSubsystem::correction,
-                                   userKeyDowns_(), 0, posted)) {
-      return ApplyOutcome::refused(*refusal);
-    }
-    return ApplyOutcome::appliedWith(posted);
+    return typeOverStepped(replacement, matching.text, matching.range.location, matching.pid,
+                           InjectionSubsystem::correction, 0, posted);
   }
   return apply(replacement, "", InjectionSubsystem::correction, matching.pid, matching, maxSelectionGraphemes);
 }
@@ -362,10 +360,12 @@ ApplyOutcome TextApplier::eraseAfterCaret(std::int64_t count, std::int32_t expec
 }
 
 std::optional<RefusalReason> TextApplier::collapse(InjectionSubsystem subsystem, std::int32_t expectedPID,
-                                                   std::uint64_t baseline, std::int64_t kept) {
+                                                   std::uint64_t baseline, std::int64_t kept, bool held) {
   if (!liveFrontIs(expectedPID)) return RefusalReason::of(Kind::targetChanged);
   if (gate_.heldNow() != 0) return RefusalReason::of(Kind::modifiersHeld);
-  if (userKeyDowns_() != baseline) return RefusalReason::of(Kind::selectionInterrupted);
+  // A key of the user's that reached the field took the selection's place: nothing to collapse.
+  // One held reached nothing yet, and must not replace the selection once it goes.
+  if (!held && userKeyDowns_() != baseline) return RefusalReason::of(Kind::selectionInterrupted);
   arm_(expectedPID);
   (void)poster_->post(ApplyPlanBuilder::collapse(subsystem, expectedPID, kept));
   return std::nullopt;
@@ -443,6 +443,65 @@ ApplyOutcome TextApplier::replaceTrailingVerified(std::string_view typed, std::s
   return collapseThenRefuse(RefusalReason::of(Kind::secureInput), held);
 }
 
+bool TextApplier::keysHeld() {
+  return keepHeld_ && keepHeld_(2 * stepCeilingNS + lastReadNS + modifierSettleNS);
+}
+
+std::optional<RefusalReason> TextApplier::steppedInterruption(std::int32_t expectedPID, std::uint64_t baseline, bool held) {
+  if (!held && userKeyDowns_() != baseline) return RefusalReason::of(Kind::selectionInterrupted);
+  if (!liveFrontIs(expectedPID)) return RefusalReason::of(Kind::targetChanged);
+  if (secureInput_()) return RefusalReason::of(Kind::secureInput);
+  return std::nullopt;
+}
+
+bool TextApplier::awaitField(std::int32_t expectedPID, const std::function<bool(const SelectionSnapshot&)>& there) {
+  // The ceiling counts the time the program was awake: a stretch far longer than the read or the
+  // pause it was (the program stopped, or starved, meanwhile) does not count, a few times at
+  // most, so that the field gets the time it needs once the program is back.
+  std::uint64_t spent = 0;
+  std::uint64_t mark = now_();
+  int heldUp = 0;
+  auto count = [&](std::uint64_t allowance) {
+    const std::uint64_t t = now_();
+    const std::uint64_t took = t > mark ? t - mark : 0;
+    if (took <= allowance + heldUpNS || ++heldUp > 3) spent += took;
+    mark = t;
+  };
+  for (;;) {
+    const bool last = spent >= stepCeilingNS;
+    const std::uint64_t budget = last ? lastReadNS : stepCeilingNS - spent;
+    if (auto snapshot = readSelection_(expectedPID, budget)) {
+      if (snapshot->pid == expectedPID && there(*snapshot)) return true;
+    }
+    count(budget);
+    if (last) return false;
+    sleep_(stepIntervalNS);
+    count(stepIntervalNS);
+  }
+}
+
+bool TextApplier::step(const ApplyPlan& plan, std::int32_t expectedPID,
+                       const std::function<bool(const SelectionSnapshot&)>& there, std::int64_t& posted) {
+  arm_(expectedPID);
+  const PostOutcome outcome = poster_->post(plan);
+  if (outcome.kind != PostOutcome::Kind::posted) return false;
+  posted += outcome.count;
+  return awaitField(expectedPID, there);
+}
+
+bool TextApplier::shift(bool down, std::int32_t expectedPID, InjectionSubsystem subsystem) {
+  ApplyPlan p;
+  p.events = {SyntheticEvent::flagsChange(down ? EventFlags::shift : 0)};
+  p.subsystem = subsystem;
+  p.expectedFrontPID = expectedPID;
+  arm_(expectedPID);
+  const bool posted = poster_->post(p).kind == PostOutcome::Kind::posted;
+  // Shift shows nothing in the field: it gets the time of a key the input method answers before
+  // the next key comes (an arrow that overtook it selected nothing, or went on selecting).
+  sleep_(modifierSettleNS);
+  return posted;
+}
+
 ApplyOutcome TextApplier::replaceTrailingStepped(std::string_view typed, std::string_view replacement,
                                                  std::int32_t expectedPID, InjectionSubsystem subsystem,
                                                  std::int64_t selectionLimit, std::int64_t kept) {
@@ -465,137 +524,187 @@ ApplyOutcome TextApplier::replaceTrailingStepped(std::string_view typed, std::st
   // field may put its caret at 0: the first selecting step tells it again.
   std::int64_t end = before->range.location - kept;
   std::int64_t posted = 0;
-  auto plan = [&](std::vector<SyntheticEvent> events) {
-    ApplyPlan p;
-    p.events = std::move(events);
-    p.subsystem = subsystem;
-    p.expectedFrontPID = expectedPID;
-    return p;
-  };
-  // Posts one step and waits until the field reads as `shows` (the selection, or the caret as an
-  // empty selection, at `range`; with `anywhere`, a selection of that length wherever it starts);
-  // whether it did in time.
-  std::optional<AXRange> shown;
-  auto step = [&](const ApplyPlan& p, AXRange shows, std::string_view selected, bool anywhere = false) {
-    arm_(expectedPID);
-    const PostOutcome outcome = poster_->post(p);
-    if (outcome.kind != PostOutcome::Kind::posted) return false;
-    posted += outcome.count;
-    const std::uint64_t start = now_();
-    for (;;) {
-      const std::uint64_t spent = now_() - start;
-      if (spent >= stepCeilingNS) return false;
-      if (auto snapshot = readSelection_(expectedPID, stepCeilingNS - spent)) {
-        const bool there = anywhere ? snapshot->range.length == shows.length : snapshot->range == shows;
-        if (snapshot->pid == expectedPID && there && snapshot->text == selected) {
-          shown = snapshot->range;
-          return true;
-        }
-      }
-      sleep_(stepIntervalNS);
-    }
-  };
-  auto interrupted = [&]() -> std::optional<RefusalReason> {
-    if (userKeyDowns_() != baseline) return RefusalReason::of(Kind::selectionInterrupted);
-    if (!liveFrontIs(expectedPID)) return RefusalReason::of(Kind::targetChanged);
-    if (secureInput_()) return RefusalReason::of(Kind::secureInput);
-    return std::nullopt;
-  };
   // The selection not confirmed: Shift up, and the caret back where it was, the word as typed.
-  auto leaveWhole = [&](RefusalReason refusal) {
-    arm_(expectedPID);
-    (void)poster_->post(plan({SyntheticEvent::flagsChange(0)}));
-    sleep_(modifierSettleNS);
-    if (auto replaced = collapse(subsystem, expectedPID, baseline, kept)) return ApplyOutcome::refused(*replaced);
+  auto leaveWhole = [&](RefusalReason refusal, bool held) {
+    (void)shift(false, expectedPID, subsystem);
+    if (auto replaced = collapse(subsystem, expectedPID, baseline, kept, held)) return ApplyOutcome::refused(*replaced);
     return ApplyOutcome::refused(refusal);
   };
 
+  ApplyPlan left;
+  left.subsystem = subsystem;
+  left.expectedFrontPID = expectedPID;
+  left.events = {SyntheticEvent::key(vkLeftArrow, 0)};
   for (std::int64_t i = 1; i <= kept; ++i) {
-    if (!step(plan({SyntheticEvent::key(vkLeftArrow, 0)}), AXRange{before->range.location - i, 0}, "")) {
-      return leaveWhole(RefusalReason::of(Kind::selectionUnverified));
+    const bool held = keysHeld();
+    const AXRange at{before->range.location - i, 0};
+    if (!step(left, expectedPID, [&](const SelectionSnapshot& s) { return s.range == at && s.text.empty(); },
+              posted)) {
+      return leaveWhole(RefusalReason::of(Kind::selectionUnverified), held);
     }
   }
-  // Shift shows nothing in the field: it gets the time of a key the input method answers before
-  // the first arrow comes (an arrow that overtook it selected nothing).
-  arm_(expectedPID);
-  if (poster_->post(plan({SyntheticEvent::flagsChange(EventFlags::shift)})).kind != PostOutcome::Kind::posted) {
-    return leaveWhole(RefusalReason::of(Kind::selectionUnverified));
-  }
-  sleep_(modifierSettleNS);
+  if (!shift(true, expectedPID, subsystem)) return leaveWhole(RefusalReason::of(Kind::selectionUnverified), keysHeld());
+  left.events = {SyntheticEvent::key(vkLeftArrow, EventFlags::shift)};
   const auto letters = unicode::graphemes(typed);
   std::int64_t length = 0;
   for (auto it = letters.rbegin(); it != letters.rend(); ++it) {
     length += static_cast<std::int64_t>(unicode::utf16Length(*it));
     const std::string_view selected = typed.substr(static_cast<std::size_t>(it->data() - typed.data()));
-    if (auto why = interrupted()) return leaveWhole(*why);
-    const bool first = it == letters.rbegin();
-    if (!step(plan({SyntheticEvent::key(vkLeftArrow, EventFlags::shift)}), AXRange{end - length, length}, selected,
-              first && kept == 0)) {
+    const bool held = keysHeld();
+    if (auto why = steppedInterruption(expectedPID, baseline, held)) return leaveWhole(*why, held);
+    // The first step also tells where the word ends: a selection of that length wherever it is.
+    const bool first = it == letters.rbegin() && kept == 0;
+    std::optional<AXRange> shown;
+    const bool there = step(
+        left, expectedPID,
+        [&](const SelectionSnapshot& s) {
+          const bool placed = first ? s.range.length == length : s.range == AXRange{end - length, length};
+          if (placed && s.text == selected) shown = s.range;
+          return shown.has_value();
+        },
+        posted);
+    if (!there) {
       lastSelectionWait_ = SelectionWait::Outcome::timedOut(length - 1);
-      return leaveWhole(RefusalReason::of(Kind::selectionUnverified));
+      return leaveWhole(RefusalReason::of(Kind::selectionUnverified), held);
     }
-    if (first && shown) end = shown->location + shown->length;
+    if (first) end = shown->location + shown->length;
   }
-  arm_(expectedPID);
-  (void)poster_->post(plan({SyntheticEvent::flagsChange(0)}));
-  sleep_(modifierSettleNS);
+  const bool up = shift(false, expectedPID, subsystem);
   lastSelectionWait_ = SelectionWait::Outcome::matched(now_() - began);
-  if (gate_.heldNow() != 0) return leaveWhole(RefusalReason::of(Kind::modifiersHeld));
-  if (auto why = interrupted()) return leaveWhole(*why);
-
-  if (auto why = typeStepped(replacement, end - length, expectedPID, subsystem, baseline, kept, posted)) {
-    return ApplyOutcome::refused(*why);
-  }
-  return ApplyOutcome::appliedWith(posted);
+  const bool held = keysHeld();
+  if (!up) return leaveWhole(RefusalReason::of(Kind::selectionUnverified), held);
+  if (gate_.heldNow() != 0) return leaveWhole(RefusalReason::of(Kind::modifiersHeld), held);
+  if (auto why = steppedInterruption(expectedPID, baseline, held)) return leaveWhole(*why, held);
+  return typeOverStepped(replacement, typed, end - length, expectedPID, subsystem, kept, posted);
 }
 
-std::optional<RefusalReason> TextApplier::typeStepped(std::string_view replacement, std::int64_t from,
-                                                      std::int32_t expectedPID, InjectionSubsystem subsystem,
-                                                      std::uint64_t baseline, std::int64_t kept, std::int64_t& posted) {
-  // A character at a time, each seen at the caret before the next goes; then the caret steps
-  // right over the `kept` characters again.
-  std::int64_t caret = from;
-  auto typed = [&](const ApplyPlan& p, std::int64_t at) {
-    arm_(expectedPID);
-    const PostOutcome outcome = poster_->post(p);
-    if (outcome.kind != PostOutcome::Kind::posted) return false;
-    posted += outcome.count;
-    const std::uint64_t start = now_();
-    for (;;) {
-      const std::uint64_t spent = now_() - start;
-      if (spent >= stepCeilingNS) return false;
-      if (auto snapshot = readSelection_(expectedPID, stepCeilingNS - spent)) {
-        if (snapshot->pid == expectedPID && snapshot->range == AXRange{at, 0}) return true;
-      }
-      sleep_(stepIntervalNS);
-    }
-  };
-  // A character not shown in time does not stop the word: stopped there, the word would stand
-  // replaced in part for sure. The next one waits for the caret past both; only the last one
-  // not shown leaves the replacement unconfirmed. The typing stops once it has taken a
-  // second's worth of keys not shown.
+ApplyOutcome TextApplier::typeOverStepped(std::string_view replacement, std::string_view original, std::int64_t from,
+                                          std::int32_t expectedPID, InjectionSubsystem subsystem, std::int64_t kept,
+                                          std::int64_t& posted) {
+  std::size_t sent = 0;
+  auto refusal = typeStepped(replacement, from, expectedPID, subsystem, posted, sent);
   const auto characters = unicode::graphemes(replacement);
+  const auto end = from + static_cast<std::int64_t>(unicode::utf16Length(replacement));
+  // Every key sent, the last one not shown yet: it gets another ceiling before anything goes back.
+  if (refusal && refusal->kind == Kind::typingUnconfirmed && sent == characters.size() &&
+      awaitField(expectedPID, [&](const SelectionSnapshot& s) { return s.range == AXRange{end, 0}; })) {
+    refusal.reset();
+  }
+  if (!refusal) {
+    // The word stands whole; only the caret may not have come back past what was kept.
+    if (!stepRight(end, kept, expectedPID, subsystem, posted)) return ApplyOutcome::refused(Kind::typingUnconfirmed);
+    return ApplyOutcome::appliedWith(posted);
+  }
+  // Stopped part-way: what was typed goes, and the original comes back, while the user's keys are
+  // still held (they go once this returns). Not into another window, nor a password field.
+  if (refusal->kind == Kind::targetChanged || refusal->kind == Kind::secureInput) {
+    return ApplyOutcome::refused(sent == 0 ? *refusal : RefusalReason::of(Kind::typingUnconfirmed));
+  }
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < sent; ++i) bytes += characters[i].size();
+  if (putBack(replacement.substr(0, bytes), original, from, expectedPID, subsystem, kept, posted)) {
+    return ApplyOutcome::refused(sent == 0 ? *refusal : RefusalReason::of(Kind::typingUndone));
+  }
+  return ApplyOutcome::refused(sent == 0 ? *refusal : RefusalReason::of(Kind::typingUnconfirmed));
+}
+
+std::optional<RefusalReason> TextApplier::typeStepped(std::string_view text, std::int64_t from,
+                                                      std::int32_t expectedPID, InjectionSubsystem subsystem,
+                                                      std::int64_t& posted, std::size_t& sent) {
+  // A character at a time, each seen at the caret before the next goes.
+  const std::uint64_t baseline = userKeyDowns_();
+  std::int64_t caret = from;
+  // A character not shown in time does not stop the word at once: the next one waits for the
+  // caret past both. A second not shown, or the last, stops it.
+  const auto characters = unicode::graphemes(text);
   std::int64_t late = 0;
   for (std::size_t i = 0; i < characters.size(); ++i) {
-    if (userKeyDowns_() != baseline) return RefusalReason::of(Kind::selectionInterrupted);
-    if (!liveFrontIs(expectedPID)) return RefusalReason::of(Kind::targetChanged);
-    if (secureInput_()) return RefusalReason::of(Kind::secureInput);
+    if (auto why = steppedInterruption(expectedPID, baseline, keysHeld())) return why;
     auto key = ApplyPlanBuilder::mechanismB(characters[i], "", maxSelectionGraphemes, gaps_, subsystem, expectedPID);
     if (!key) return RefusalReason::planFailed(key.error());
     caret += static_cast<std::int64_t>(unicode::utf16Length(characters[i]));
-    if (typed(*key, caret)) continue;
-    if (i + 1 == characters.size() || ++late * stepCeilingNS >= 2 * stepCeilingNS) {
-      return RefusalReason::of(Kind::typingUnconfirmed);
-    }
+    arm_(expectedPID);
+    const PostOutcome outcome = poster_->post(*key);
+    if (outcome.kind != PostOutcome::Kind::posted) return RefusalReason::of(Kind::typingUnconfirmed);
+    posted += outcome.count;
+    ++sent;
+    if (awaitField(expectedPID, [&](const SelectionSnapshot& s) { return s.range == AXRange{caret, 0}; })) continue;
+    if (i + 1 == characters.size() || ++late >= 2) return RefusalReason::of(Kind::typingUnconfirmed);
   }
+  return std::nullopt;
+}
+
+bool TextApplier::stepRight(std::int64_t from, std::int64_t count, std::int32_t expectedPID,
+                            InjectionSubsystem subsystem, std::int64_t& posted) {
   ApplyPlan right;
   right.events = {SyntheticEvent::key(vkRightArrow, 0)};
   right.subsystem = subsystem;
   right.expectedFrontPID = expectedPID;
-  for (std::int64_t i = 1; i <= kept; ++i) {
-    if (!typed(right, caret + i)) return RefusalReason::of(Kind::typingUnconfirmed);
+  for (std::int64_t i = 1; i <= count; ++i) {
+    (void)keysHeld();
+    const AXRange at{from + i, 0};
+    if (!step(right, expectedPID, [&](const SelectionSnapshot& s) { return s.range == at; }, posted)) return false;
   }
-  return std::nullopt;
+  return true;
+}
+
+bool TextApplier::putBack(std::string_view sent, std::string_view original, std::int64_t from,
+                          std::int32_t expectedPID, InjectionSubsystem subsystem, std::int64_t kept,
+                          std::int64_t& posted) {
+  const std::uint64_t baseline = userKeyDowns_();
+  if (steppedInterruption(expectedPID, baseline, keysHeld())) return false;
+  // Where the typing left the field: the caret past what was sent (given the time a key takes to
+  // show), or, when none of it was taken, the original still selected.
+  const auto sentLength = static_cast<std::int64_t>(unicode::utf16Length(sent));
+  const AXRange selected{from, static_cast<std::int64_t>(unicode::utf16Length(original))};
+  std::optional<SelectionSnapshot> found;
+  (void)awaitField(expectedPID, [&](const SelectionSnapshot& s) {
+    found = s;
+    return (s.text.empty() && s.range == AXRange{from + sentLength, 0}) || (s.range == selected && s.text == original);
+  });
+  if (!found) return false;
+  if (found->range == selected && found->text == original) {
+    if (gate_.heldNow() != 0) return false;
+    arm_(expectedPID);
+    return poster_->post(ApplyPlanBuilder::collapse(subsystem, expectedPID, kept)).kind == PostOutcome::Kind::posted;
+  }
+  // The characters of the replacement the caret stands past: selected back a key at a time, each
+  // step confirmed to hold only what the program typed, and typed over with the original.
+  const std::int64_t caret = found->range.location;
+  if (!found->text.empty() || caret <= from || caret > from + sentLength) return false;
+  std::vector<std::string_view> taken;
+  std::int64_t length = 0;
+  for (const std::string_view character : unicode::graphemes(sent)) {
+    if (length >= caret - from) break;
+    taken.push_back(character);
+    length += static_cast<std::int64_t>(unicode::utf16Length(character));
+  }
+  if (length != caret - from) return false;
+  if (!shift(true, expectedPID, subsystem)) return false;
+  ApplyPlan left;
+  left.events = {SyntheticEvent::key(vkLeftArrow, EventFlags::shift)};
+  left.subsystem = subsystem;
+  left.expectedFrontPID = expectedPID;
+  length = 0;
+  bool whole = true;
+  for (auto it = taken.rbegin(); it != taken.rend() && whole; ++it) {
+    length += static_cast<std::int64_t>(unicode::utf16Length(*it));
+    const std::string_view ours = sent.substr(static_cast<std::size_t>(it->data() - sent.data()),
+                                              static_cast<std::size_t>(taken.back().data() + taken.back().size() -
+                                                                       it->data()));
+    const AXRange at{caret - length, length};
+    whole = !steppedInterruption(expectedPID, baseline, keysHeld()) &&
+            step(left, expectedPID, [&](const SelectionSnapshot& s) { return s.range == at && s.text == ours; },
+                 posted);
+  }
+  const bool up = shift(false, expectedPID, subsystem);
+  if (!whole || !up || gate_.heldNow() != 0) {
+    if (gate_.heldNow() == 0) (void)collapse(subsystem, expectedPID, baseline, 0, keysHeld());
+    return false;
+  }
+  std::size_t retyped = 0;
+  if (typeStepped(original, from, expectedPID, subsystem, posted, retyped)) return false;
+  return stepRight(from + selected.length, kept, expectedPID, subsystem, posted);
 }
 
 }  // namespace morvelt::keytap

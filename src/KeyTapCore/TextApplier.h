@@ -83,6 +83,9 @@ struct RefusalReason {
     // The stepped route: a key of the replacement did not show in the field in time; the word
     // may stand replaced in part.
     typingUnconfirmed,
+    // The stepped route: the typing stopped part-way, and what it had typed was taken back: the
+    // text stands as it was.
+    typingUndone,
   };
   Kind kind = Kind::posterUnavailable;
   PlanError planError;
@@ -139,6 +142,10 @@ class TextApplier {
   static constexpr std::uint64_t stepIntervalNS = 1'000'000;
   // After Shift goes down or up, which shows nothing to wait for.
   static constexpr std::uint64_t modifierSettleNS = 20'000'000;
+  // The read past a step's ceiling.
+  static constexpr std::uint64_t lastReadNS = 250'000'000;
+  // A read or a pause that took this much longer than it may: the program was held up.
+  static constexpr std::uint64_t heldUpNS = 200'000'000;
 
   TextApplier(std::shared_ptr<EventPoster> poster, std::function<void(std::int32_t)> arm, ModifierGate gate,
               std::function<bool()> secureInput, std::function<bool()> postEventAllowed, PIDQuery frontmostPID,
@@ -180,6 +187,12 @@ class TextApplier {
   // path): it takes a few milliseconds a key longer.
   [[nodiscard]] bool steps(std::int32_t pid) const { return inputMethod_ && inputMethod_(pid); }
   void setInputMethod(std::function<bool(std::int32_t)> inputMethod) { inputMethod_ = std::move(inputMethod); }
+  // Set by whoever holds the user's keys for the program's typing, for as long as it does:
+  // keeps them held at least `forNS` more, and answers whether they are held. The stepped route
+  // asks before each key, so that the hold never ends on a replacement that stands in part, and
+  // a key the user presses meanwhile (held, it reaches nothing) stops nothing.
+  using KeepHeld = std::function<bool(std::uint64_t)>;
+  void keepHeldBy(KeepHeld keep) { keepHeld_ = std::move(keep); }
 
  private:
   ApplyOutcome apply(std::string_view replacement, std::string_view selecting, InjectionSubsystem subsystem,
@@ -187,12 +200,36 @@ class TextApplier {
                      std::int64_t selectionLimit, std::int64_t kept = 0);
   ApplyOutcome replaceTrailingStepped(std::string_view typed, std::string_view replacement, std::int32_t expectedPID,
                                       InjectionSubsystem subsystem, std::int64_t selectionLimit, std::int64_t kept);
-  // Types `replacement` a character at a time from the caret at `from`, each once the caret
-  // shows it, then steps right over `kept` characters; a refusal when a step did not show in
-  // time or the user or the front application came between. Adds what it posted to `posted`.
-  std::optional<RefusalReason> typeStepped(std::string_view replacement, std::int64_t from, std::int32_t expectedPID,
-                                           InjectionSubsystem subsystem, std::uint64_t baseline, std::int64_t kept,
-                                           std::int64_t& posted);
+  // The stepped route from a confirmed selection of `original` at `from`: types `replacement`
+  // over it, then steps right over `kept` characters; typing that stops part-way is taken back.
+  ApplyOutcome typeOverStepped(std::string_view replacement, std::string_view original, std::int64_t from,
+                               std::int32_t expectedPID, InjectionSubsystem subsystem, std::int64_t kept,
+                               std::int64_t& posted);
+  // Types `text` a character at a time from the caret at `from`, each once the caret shows it; a
+  // refusal when a step did not show in time or the user or the front application came between.
+  // Adds the events it posted to `posted` and the characters to `sent`.
+  std::optional<RefusalReason> typeStepped(std::string_view text, std::int64_t from, std::int32_t expectedPID,
+                                           InjectionSubsystem subsystem, std::int64_t& posted, std::size_t& sent);
+  // Takes back the characters `sent` typed at `from` over a selection of `original`, and types
+  // `original` there again, a key at a time; whether the field shows it as it was.
+  bool putBack(std::string_view sent, std::string_view original, std::int64_t from, std::int32_t expectedPID,
+               InjectionSubsystem subsystem, std::int64_t kept, std::int64_t& posted);
+  // The caret steps right over `count` characters from `from`, each step seen.
+  bool stepRight(std::int64_t from, std::int64_t count, std::int32_t expectedPID, InjectionSubsystem subsystem,
+                 std::int64_t& posted);
+  // One key of the stepped route: posted alone, then the field read until `there` holds it.
+  bool step(const ApplyPlan& plan, std::int32_t expectedPID, const std::function<bool(const SelectionSnapshot&)>& there,
+            std::int64_t& posted);
+  // Reads the field until `there` holds (at most `stepCeilingNS` of the program's time awake, and
+  // once more after it).
+  bool awaitField(std::int32_t expectedPID, const std::function<bool(const SelectionSnapshot&)>& there);
+  // Before each key of the stepped route: whether the user's keys are held (kept a step longer).
+  bool keysHeld();
+  // What stops the stepped route before its next key: the user's key (unless held), another
+  // application in front, secure input.
+  std::optional<RefusalReason> steppedInterruption(std::int32_t expectedPID, std::uint64_t baseline, bool held);
+  // Shift down or up, then its settle.
+  bool shift(bool down, std::int32_t expectedPID, InjectionSubsystem subsystem);
   ApplyOutcome replaceTrailingVerified(std::string_view typed, std::string_view replacement, std::int32_t expectedPID,
                                        InjectionSubsystem subsystem, std::int64_t selectionLimit, std::int64_t kept);
   // The caret read before a route that checks each step selects anything: no selection, in the
@@ -206,7 +243,7 @@ class TextApplier {
   // Collapses a verified-route selection when that is still safe; a refusal that replaces the
   // caller's, or nothing.
   std::optional<RefusalReason> collapse(InjectionSubsystem subsystem, std::int32_t expectedPID, std::uint64_t baseline,
-                                        std::int64_t kept);
+                                        std::int64_t kept, bool held = false);
 
   std::shared_ptr<EventPoster> poster_;
   // The pauses the plans are built with: the desktop's (make), else the defaults.
@@ -223,6 +260,7 @@ class TextApplier {
   std::function<void(std::uint64_t)> sleep_;
   std::function<std::uint64_t()> userKeyDowns_;
   std::function<bool(std::int32_t)> inputMethod_;
+  KeepHeld keepHeld_;
   std::optional<SelectionWait::Outcome> lastSelectionWait_;
   std::int64_t lastArrowsPosted_ = 0;
 };

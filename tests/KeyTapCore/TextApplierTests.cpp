@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include <memory>
 
@@ -418,6 +419,14 @@ struct InputMethodField {
   bool shift = false;
   std::optional<int> dropped;
   int selecting = 0;
+  // The characters typed (by their index among those posted) that show only this much later.
+  std::map<int, std::uint64_t> slow;
+  int characters = 0;
+  std::uint64_t keys = 0;  // the user's key presses
+  std::optional<bool> held;  // whether a hold keeps the user's keys (nothing: none is asked)
+  std::vector<std::uint64_t> kept;  // what the applier asked the hold for
+  std::function<void()> onPost;  // before each event posted
+  std::map<int, std::uint64_t> stalls;  // characters posted -> the program held up at its next read
   std::vector<std::pair<std::uint64_t, PostedEvent>> pending;
   std::size_t mostPending = 0;  // the most presses posted and not yet shown at once
   std::vector<std::uint64_t> postedAt;
@@ -432,6 +441,11 @@ struct InputMethodField {
                       [] { return std::optional<std::int32_t>(100); },
                       [](const SelectionSnapshot&) { return true; },
                       [this](std::int32_t, std::uint64_t) -> std::optional<SelectionSnapshot> {
+                        take();
+                        if (const auto it = stalls.find(characters); it != stalls.end()) {
+                          now += it->second;  // the program stopped in the middle of this read
+                          stalls.erase(it);
+                        }
                         now += 1'000'000;
                         land();
                         const std::int64_t from = std::min(caret, anchor);
@@ -442,21 +456,35 @@ struct InputMethodField {
                       },
                       [this] { return now; },
                       [this](std::uint64_t ns) { now += ns; },
-                      [] { return std::uint64_t{0}; }};
+                      [this] { return keys; }};
 
   explicit InputMethodField(const std::string& typed) {
     for (const auto character : {"a", "b", " "}) text.emplace_back(character);
     for (const char c : typed) text.emplace_back(1, c);
     caret = anchor = static_cast<std::int64_t>(text.size());
     applier.setInputMethod([](std::int32_t pid) { return pid == 100; });
+    applier.keepHeldBy([this](std::uint64_t ns) {
+      if (!held) return false;
+      kept.push_back(ns);
+      return *held;
+    });
     poster->beforeEach = [this](std::int64_t) {
       take();
       postedAt.push_back(now);
+      if (onPost) onPost();
     };
   }
   // The events recorded since the last look, each with the moment it was posted.
   void take() {
-    for (; seen < poster->recorded.size(); ++seen) pending.emplace_back(postedAt[seen], poster->recorded[seen]);
+    for (; seen < poster->recorded.size(); ++seen) {
+      std::uint64_t due = postedAt[seen] + lag;
+      if (poster->recorded[seen].kind == PostedEvent::Kind::unicode) {
+        if (const auto it = slow.find(characters++); it != slow.end()) due += it->second;
+      }
+      // The field takes keys in the order they came: none shows before the one before it.
+      if (!pending.empty()) due = std::max(due, pending.back().first);
+      pending.emplace_back(due, poster->recorded[seen]);
+    }
     const auto presses = std::count_if(pending.begin(), pending.end(), [](const auto& p) {
       return p.second.kind == PostedEvent::Kind::keyDown || p.second.kind == PostedEvent::Kind::unicode;
     });
@@ -464,7 +492,7 @@ struct InputMethodField {
   }
   void land() {
     take();
-    while (!pending.empty() && pending.front().first + lag <= now) {
+    while (!pending.empty() && pending.front().first <= now) {
       apply(pending.front().second);
       pending.erase(pending.begin());
     }
@@ -487,6 +515,11 @@ struct InputMethodField {
       caret = anchor = from + 1;
     }
   }
+  // The time passes after the applier returned, and the field shows what came meanwhile.
+  void settle(std::uint64_t ns) {
+    now += ns;
+    land();
+  }
   [[nodiscard]] std::string field() const {
     std::string all;
     for (const auto& c : text) all += c;
@@ -501,8 +534,7 @@ TEST(TextApplier, BehindAnInputMethodEachKeyWaitsForTheOneBeforeAndTheWordComesO
     InputMethodField f("ghbdsn ");
     const auto outcome = f.applier.replaceTrailing("ghbdsn ", "привіт ", 100, {}, InjectionSubsystem::correction, 64,
                                                    keep);
-    f.now += 10'000'000;
-    f.land();
+    f.settle(10'000'000);
     EXPECT_TRUE(outcome.applied) << outcome.describe();
     EXPECT_EQ(f.field(), "ab привіт ");
     // Never a key pressed while the one before had not shown yet.
@@ -516,8 +548,7 @@ TEST(TextApplier, BehindAnInputMethodASelectionThatComesOutShortLeavesTheWordWho
   InputMethodField f("ghbdsn ");
   f.dropped = 2;
   const auto outcome = f.applier.replaceTrailing("ghbdsn ", "привіт ", 100, {}, InjectionSubsystem::correction, 64);
-  f.now += 10'000'000;
-  f.land();
+  f.settle(10'000'000);
   EXPECT_EQ(outcome, ApplyOutcome::refused(K::selectionUnverified));
   EXPECT_EQ(f.field(), "ab ghbdsn ");
   EXPECT_EQ(f.caret, f.anchor) << "nothing stays selected";
@@ -529,9 +560,113 @@ TEST(TextApplier, BehindAnInputMethodASelectionIsTypedOverAKeyAtATime) {
   f.anchor = 3;  // "ghbdsn" selected, as the hot key on a selection finds it
   const auto outcome = f.applier.replaceSelection(
       "привіт", SelectionSnapshot{100, "ghbdsn", AXElement{"field"}, AXRange{3, 6}});
-  f.now += 10'000'000;
-  f.land();
+  f.settle(10'000'000);
   EXPECT_TRUE(outcome.applied) << outcome.describe();
   EXPECT_EQ(f.field(), "ab привіт");
+  EXPECT_EQ(f.mostPending, 1U);
+}
+
+TEST(TextApplier, BehindAnInputMethodTypingStoppedPartWayIsTakenBackWhileTheKeysAreHeld) {
+  struct Row {
+    const char* what;
+    std::map<int, std::uint64_t> slow;  // characters of the replacement shown late
+    ApplyOutcome outcome;
+    const char* field;
+  };
+  const Row rows[] = {
+      // The third and fourth letters show 1.2 s late: two keys not shown in time stop the
+      // typing, and what it had typed goes once the field shows it.
+      {"a field that stops showing keys part-way", {{2, 1'200'000'000}}, ApplyOutcome::refused(K::typingUndone),
+       "ab ghbdsn "},
+      // The last letter shows late, past its ceiling: the word is whole.
+      {"a last letter shown late", {{6, 700'000'000}}, ApplyOutcome::appliedWith(0), "ab привіт "},
+  };
+  for (const Row& row : rows) {
+    for (const std::int64_t keep : {0, 1}) {
+      InputMethodField f("ghbdsn ");
+      f.held = true;
+      f.slow = row.slow;
+      const auto outcome = f.applier.replaceTrailing("ghbdsn ", "привіт ", 100, {}, InjectionSubsystem::correction,
+                                                     64, keep);
+      f.settle(2'000'000'000);
+      EXPECT_EQ(outcome.applied, row.outcome.applied) << row.what << " keep " << keep << ": " << outcome.describe();
+      if (!row.outcome.applied) {
+        EXPECT_EQ(outcome, row.outcome) << row.what << " keep " << keep;
+      }
+      EXPECT_EQ(f.field(), row.field) << row.what << " keep " << keep;
+      EXPECT_EQ(f.caret, f.anchor) << row.what << ": nothing stays selected";
+      EXPECT_EQ(f.caret, static_cast<std::int64_t>(f.text.size())) << row.what << ": the caret where it was";
+      EXPECT_FALSE(f.shift) << row.what;
+      EXPECT_LE(f.mostPending, 2U) << row.what << ": a key not shown in time, and the next";
+    }
+  }
+}
+
+TEST(TextApplier, BehindAnInputMethodTheHoldIsKeptOnAndAHeldKeyStopsNothing) {
+  // The user types on during the replacement: their key is held and reaches nothing yet.
+  for (const bool held : {true, false}) {
+    InputMethodField f("ghbdsn ");
+    f.held = held;
+    f.onPost = [&f] {
+      if (f.characters == 3) f.keys = 1;
+    };
+    const auto outcome = f.applier.replaceTrailing("ghbdsn ", "привіт ", 100, {}, InjectionSubsystem::correction, 64);
+    f.settle(10'000'000);
+    if (held) {
+      EXPECT_TRUE(outcome.applied) << outcome.describe();
+      EXPECT_EQ(f.field(), "ab привіт ");
+      ASSERT_FALSE(f.kept.empty()) << "the hold is kept on while the applier types";
+      EXPECT_GE(*std::min_element(f.kept.begin(), f.kept.end()), TextApplier::stepCeilingNS);
+    } else {
+      // Unheld, the key stops the typing; what it typed goes again.
+      EXPECT_EQ(outcome, ApplyOutcome::refused(K::typingUndone));
+      EXPECT_EQ(f.field(), "ab ghbdsn ");
+    }
+    EXPECT_EQ(f.caret, f.anchor);
+  }
+}
+
+TEST(TextApplier, BehindAnInputMethodASelectionTypedOverPartWayComesBack) {
+  // The hot keys' correction and transform of a selection: stopped part-way, the selected text
+  // stands as it was, never a part of the result.
+  InputMethodField f("aGVsbG8=");
+  f.held = true;
+  f.anchor = 3;
+  f.slow = {{2, 1'500'000'000}};
+  const auto outcome = f.applier.replaceSelection(
+      "hello", SelectionSnapshot{100, "aGVsbG8=", AXElement{"field"}, AXRange{3, 8}});
+  f.settle(2'000'000'000);
+  EXPECT_EQ(outcome, ApplyOutcome::refused(K::typingUndone)) << outcome.describe();
+  EXPECT_EQ(f.field(), "ab aGVsbG8=");
+  EXPECT_EQ(f.caret, f.anchor);
+}
+
+TEST(TextApplier, BehindAnInputMethodASelectionLeftShortIsLetGoOfUnderAHold) {
+  // A refused undo: the selection came out short and the user typed meanwhile. Held, their key
+  // must not find part of the text selected.
+  InputMethodField f("ghbdsn ");
+  f.held = true;
+  f.dropped = 2;
+  f.onPost = [&f] {
+    if (f.selecting > 0) f.keys = 1;  // once part of the word is selected
+  };
+  const auto outcome = f.applier.replaceTrailing("ghbdsn ", "привіт ", 100, {}, InjectionSubsystem::correction, 64);
+  f.settle(10'000'000);
+  EXPECT_FALSE(outcome.applied);
+  EXPECT_EQ(f.field(), "ab ghbdsn ");
+  EXPECT_EQ(f.caret, f.anchor) << "nothing stays selected";
+}
+
+TEST(TextApplier, BehindAnInputMethodAProgramHeldUpGivesTheFieldItsTimeOnceBack) {
+  // Stopped for seconds right after it posted a letter, twice, each letter then showing 300 ms
+  // after the program woke: no letter is taken for one not shown, and the word comes out whole.
+  InputMethodField f("ghbdsn ");
+  f.held = true;
+  f.slow = {{2, 3'300'000'000}, {3, 3'300'000'000}};
+  f.stalls = {{3, 3'000'000'000}, {4, 3'000'000'000}};
+  const auto outcome = f.applier.replaceTrailing("ghbdsn ", "привіт ", 100, {}, InjectionSubsystem::correction, 64);
+  f.settle(10'000'000);
+  EXPECT_TRUE(outcome.applied) << outcome.describe();
+  EXPECT_EQ(f.field(), "ab привіт ");
   EXPECT_EQ(f.mostPending, 1U);
 }

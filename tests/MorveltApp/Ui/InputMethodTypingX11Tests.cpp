@@ -14,6 +14,7 @@
 #include <random>
 #include <thread>
 
+#include "ProgramKeys.h"
 #include "TypingRobotDesktopTest.h"
 #include "support/Process.h"
 
@@ -67,6 +68,55 @@ TEST_P(InputMethodTypingX11, TheHotKeysUndoAndCorrectTheLastWordWhole) {
   EXPECT_TRUE(field().waitForText("plain", first + "світ ", 5s)) << log();
   ASSERT_TRUE(key("ctrl+alt+z"));
   EXPECT_TRUE(field().waitForText("plain", first + "cdsn ", 5s)) << log();
+}
+
+// The program stopped (a debugger, a swapping machine) for seconds in the middle of a stepped
+// replacement, past the reserve its typing holds the user's keys for, and again right after it
+// woke, while the user types on:
+// the word comes out corrected whole or as typed, never in part, and the user's keys follow it
+// once, in their order. The keys held meanwhile stopped the typing part-way, and went into the
+// middle of the word («присвіт»).
+TEST_P(InputMethodTypingX11, AProgramStoppedInTheMiddleOfAReplacementLeavesTheWordWhole) {
+  if (GetParam().application == TypingApplication::chromium) {
+    GTEST_SKIP() << "Chromium is typed into as without an input method";
+  }
+  ASSERT_TRUE(morvelt_);
+  const pid_t program = morvelt_->pid;
+  // The program's key presses: Shift, a Shift+Left for each of the 7 characters selected, then the
+  // replacement's letters. Stopped among the arrows, and after its second and fifth letter.
+  for (const int stopAt : {4, 10, 13}) {
+    ASSERT_TRUE(testing::emptyField(*robot_, field(), "plain"));
+    ProgramKeys keys(desktop_->display());
+    ASSERT_TRUE(keys.ready());
+    const std::size_t logged = log().size();
+    ASSERT_TRUE(testing::typeText(*robot_, *map_, "ghbdsn ", 60ms));
+    const bool stopped = keys.stopAtKey(program, stopAt, 5s);
+    const auto since = std::chrono::steady_clock::now();
+    const bool typedOn = stopped && testing::typeText(*robot_, *map_, "cdsn ", 60ms);
+    std::this_thread::sleep_until(since + 3500ms);
+    if (stopped) keys.wake(program);
+    // Held up again at its next key, past the moment its hold gives the typing once woken.
+    if (stopped && keys.stopAtKey(program, 1, 2s)) {
+      std::this_thread::sleep_for(1500ms);
+      keys.wake(program);
+    }
+    if (!stopped) {
+      // A word left as typed before the stop (its selection not shown in time) types fewer keys.
+      EXPECT_NE(log().substr(logged).find("live.refused"), std::string::npos) << log().substr(logged);
+      continue;
+    }
+    ASSERT_TRUE(typedOn) << log().substr(logged);
+    (void)field().waitForText("plain", "привіт світ ", 6s);
+    field().poll(1s);
+    const std::string text = field().text("plain");
+    const std::string said = log().substr(logged);
+    const std::vector<std::string> whole{"привіт світ ", "ghbdsn світ ", "привіт cdsn ", "ghbdsn cdsn "};
+    EXPECT_NE(std::find(whole.begin(), whole.end(), text), whole.end()) << "stopped at key " << stopAt << ": «"
+                                                                        << text << "»\n" << said;
+    EXPECT_EQ(count(said, "live.applied"),
+              (text.rfind("привіт", 0) == 0 ? 1U : 0U) + (text.find("світ") != std::string::npos ? 1U : 0U))
+        << "«" << text << "»\n" << said;
+  }
 }
 
 // Beside busy loops at twice the cores, with IBus: the keys a hold kept go back a key at a time,

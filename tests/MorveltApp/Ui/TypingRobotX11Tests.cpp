@@ -25,6 +25,7 @@
 
 #include "Platform/Base/UniqueCPtr.h"
 #include "Platform/Linux/X11/X11Connection.h"
+#include "ProgramKeys.h"
 #include "TypingRobotDesktopTest.h"
 #include "support/Eventually.h"
 
@@ -407,86 +408,6 @@ TEST_F(TypingRobotX11,
   EXPECT_EQ(typeOnce(world, "cdsn", 7), "cdsn ") << log();
 }
 
-// Watches the program's own key presses: those of the core keyboard's XTest keyboard, which it
-// types through (the robot types on the core keyboard's own keyboard).
-class ProgramKeys {
- public:
-  explicit ProgramKeys(const std::string& display) : connection_(x11::X11Connection::open(display)) {
-    if (!connection_) return;
-    xcb_connection_t* c = connection_->get();
-    const auto opcode = connection_->extensionOpcode("XInputExtension");
-    if (!opcode) return;
-    opcode_ = *opcode;
-    (void)makeUniqueCPtr(xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
-    const auto devices =
-        makeUniqueCPtr(xcb_input_xi_query_device_reply(c, xcb_input_xi_query_device(c, XCB_INPUT_DEVICE_ALL), nullptr));
-    if (!devices) return;
-    for (auto it = xcb_input_xi_query_device_infos_iterator(devices.get()); it.rem > 0;
-         xcb_input_xi_device_info_next(&it)) {
-      const std::string name(xcb_input_xi_device_info_name(it.data),
-                             static_cast<std::size_t>(xcb_input_xi_device_info_name_length(it.data)));
-      if (it.data->type == XCB_INPUT_DEVICE_TYPE_SLAVE_KEYBOARD && name == "Virtual core XTEST keyboard") {
-        device_ = it.data->deviceid;
-      }
-    }
-    struct {
-      xcb_input_event_mask_t head;
-      std::uint32_t bits;
-    } mask{{device_, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS};
-    xcb_input_xi_select_events(c, connection_->root(), 1, &mask.head);
-    (void)makeUniqueCPtr(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-  }
-  [[nodiscard]] bool ready() const { return connection_ && device_ != 0; }
-  // Stops `program` (SIGSTOP) at its first key press from now: the server serves nobody else
-  // until it is stopped, so it stops before its text (which begins with a question to the
-  // server), the word selected or its Shift still down. False when no key came in `timeout`.
-  bool stopAtFirstKey(pid_t program, std::chrono::milliseconds timeout) {
-    if (!waitFor(1, timeout)) return false;
-    xcb_connection_t* c = connection_->get();
-    xcb_grab_server(c);
-    (void)makeUniqueCPtr(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    const bool stopped = ::kill(program, SIGSTOP) == 0;
-    xcb_ungrab_server(c);
-    xcb_flush(c);
-    return stopped;
-  }
-  // Lets `program` go on (SIGCONT) while the server serves nobody else for a moment: all its
-  // threads wake to what they were doing and ask the server at once, as on a machine that wakes.
-  void wake(pid_t program) {
-    xcb_connection_t* c = connection_->get();
-    xcb_grab_server(c);
-    (void)makeUniqueCPtr(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    ::kill(program, SIGCONT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    xcb_ungrab_server(c);
-    xcb_flush(c);
-  }
-  // Waits for the `n`-th key press from now; false when fewer came within `timeout`.
-  bool waitFor(int n, std::chrono::milliseconds timeout) {
-    xcb_connection_t* c = connection_->get();
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    int seen = 0;
-    while (seen < n) {
-      while (auto event = makeUniqueCPtr(xcb_poll_for_event(c))) {
-        const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(event.get());
-        if ((event->response_type & 0x7F) == XCB_GE_GENERIC && ge->extension == opcode_ &&
-            ge->event_type == XCB_INPUT_RAW_KEY_PRESS && ++seen == n) {
-          return true;
-        }
-      }
-      if (std::chrono::steady_clock::now() > until) return false;
-      pollfd fd{connection_->fileDescriptor(), POLLIN, 0};
-      (void)::poll(&fd, 1, 5);
-    }
-    return true;
-  }
-
- private:
-  std::unique_ptr<x11::X11Connection> connection_;
-  std::uint8_t opcode_ = 0;
-  std::uint16_t device_ = 0;
-};
-
 // The program stopped (a debugger, a suspended laptop, a swapping machine) in the middle of its
 // typing for longer than it holds the user's keys, while the user types on: each word comes out
 // whole, corrected or as typed, every key once and in its order, and only a word replaced is
@@ -508,7 +429,7 @@ TEST_F(TypingRobotX11, AProgramStoppedPastItsHoldInTheMiddleOfAReplacementLeaves
     ASSERT_TRUE(testing::typeText(robot, *map_, typed, 60ms));
     robot.send(65, true);  // the space
     robot.send(65, false);
-    const bool stopped = keys.stopAtFirstKey(program, 3s);
+    const bool stopped = keys.stopAtKey(program, 1, 3s);
     const auto since = std::chrono::steady_clock::now();
     // Typed on while the program sleeps, past the reserve its typing holds the keys for.
     const bool typedOn = stopped && testing::typeText(robot, *map_, "cdsn ", 60ms);

@@ -21,6 +21,7 @@ CaseWord CorrectionLog::word(const RefusalReason& reason) noexcept {
     case RefusalReason::Kind::selectionInterrupted: return {"selectionInterrupted"};
     case RefusalReason::Kind::frontUnconfirmed: return {"frontUnconfirmed"};
     case RefusalReason::Kind::typingUnconfirmed: return {"typingUnconfirmed"};
+    case RefusalReason::Kind::typingUndone: return {"typingUndone"};
   }
   return {"?"};
 }

@@ -35,6 +35,8 @@ std::string OutcomeText::describe(const RefusalReason& reason) {
       return l10n::localized(textDomain, "could not check which app is in front — nothing was changed");
     case RefusalReason::Kind::typingUnconfirmed:
       return l10n::localized(textDomain, "the app did not show the typed word in time — check the word");
+    case RefusalReason::Kind::typingUndone:
+      return l10n::localized(textDomain, "the app did not show the typed word in time — nothing was changed");
   }
   return {};
 }

@@ -358,8 +358,14 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // on every way out of the action.
   class ActionHold {
    public:
-    explicit ActionHold(std::shared_ptr<KeyboardHold> hold) : hold_(std::move(hold)) {}
+    // The applier keeps the hold on while it types (it never ends on a replacement that stands
+    // in part), for as long as this lives.
+    ActionHold(std::shared_ptr<KeyboardHold> hold, keytap::TextApplier* applier)
+        : hold_(std::move(hold)), applier_(hold_ ? applier : nullptr) {
+      if (applier_) applier_->keepHeldBy([hold = hold_](std::uint64_t ns) { return hold->keep(ns); });
+    }
     ~ActionHold() {
+      if (applier_) applier_->keepHeldBy(nullptr);
       if (hold_) hold_->release();
     }
     ActionHold(const ActionHold&) = delete;
@@ -368,6 +374,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
 
    private:
     std::shared_ptr<KeyboardHold> hold_;
+    keytap::TextApplier* applier_;
   };
   // Before an action types into the application in front: the user's keys are held from the
   // moment the keys pressed for it (a chord, a menu's) are up, so that what they type next

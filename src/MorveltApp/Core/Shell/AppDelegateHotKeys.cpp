@@ -139,7 +139,7 @@ AppDelegate::ActionHold AppDelegate::takeHeldKeys() {
     // held up past it) lets it finish, or stops it, before the keys go.
     (void)hold->keep(0);
   }
-  return ActionHold(std::move(hold));
+  return ActionHold(std::move(hold), applier_.get());
 }
 
 void AppDelegate::dropHeldKeys() {

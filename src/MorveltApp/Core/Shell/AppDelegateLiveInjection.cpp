@@ -200,11 +200,18 @@ void AppDelegate::injectLive(const layout::Correction& given, const std::string&
       // input there.
       const std::int64_t boundaryKept = values_.liveTap && values_.liveTap->holdingKeys() ? 0 : 1;
       const bool erasing = policy.contains(keytap::AppPolicyBits::hintOnly);
+      // The hold stays on while the applier types (never ending on a word that stands in part).
+      if (values_.liveTap && values_.liveTap->holdingKeys()) {
+        applier_->keepHeldBy([tap = values_.liveTap.get()](std::uint64_t ns) {
+          return tap->holdingKeys() && !tap->holdForTyping(std::chrono::nanoseconds(ns));
+        });
+      }
       const auto outcome = erasing
                                ? applier_->retypeTrailing(trailing, correction.replacement, pid,
                                                           keytap::InjectionSubsystem::correction, 64)
                                : applier_->replaceTrailing(trailing, correction.replacement, pid, policy,
                                                            keytap::InjectionSubsystem::correction, 64, boundaryKept);
+      applier_->keepHeldBy(nullptr);
       // Where the word was read before the caret, the field is read again: the replacement must
       // stand there now (before the user's keys that waited come in).
       const std::uint64_t typedNS = env_.clock.uptimeNanoseconds();
