@@ -300,7 +300,8 @@ void ClipboardService::failStart(const ClipboardFailure& failure, Done done) {
   std::vector<LogField> fields{LogField::failure("error", failure.kind)};
   for (auto& field : FailureText::logFields(failure.fault, failure.code)) fields.push_back(std::move(field));
   DiagnosticLog::write(LogLine("clipboard.failedToStart", std::move(fields)), DiagnosticLog::Channel::clipboard,
-                       DiagnosticLog::Level::error);
+                       environment_.keyringNotes ? environment_.keyringNotes->levelFor(failure.keyring())
+                                                 : DiagnosticLog::Level::error);
   if (onChange_) onChange_();
   call(done);
 }

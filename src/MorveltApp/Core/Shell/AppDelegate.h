@@ -78,6 +78,7 @@
 #include "MorveltApp/Core/Libraries/TransformOption.h"
 #include "MorveltApp/Core/Live/CaretNotices.h"
 #include "MorveltApp/Core/Live/PendingHint.h"
+#include "MorveltApp/Core/Log/KeyringNotes.h"
 #include "MorveltApp/Core/Log/LogField.h"
 #include "Platform/Accessibility/TerminalCheck.h"
 #include "Platform/Base/Registration.h"
@@ -107,6 +108,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // The longest shutdown waits for the clipboard service to stop, and again for the rules
   // write chain to drain and the database to close.
   static constexpr std::chrono::milliseconds shutdownWait{2000};
+  // How long the rules database may wait for the keyring before the layouts and live correction
+  // go ahead without it (as they do while the keyring is locked); the rules join them later.
+  static constexpr std::chrono::milliseconds keyringPatience{2000};
   // How often secure keyboard entry is polled.
   static constexpr std::chrono::milliseconds secureInputPoll{2000};
   // The timed pause.
@@ -591,6 +595,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   void loadProfiles(std::function<void()> next);
   void loadLibraries(std::function<void()> next);
   void rebuildLayouts();
+  // The keyring has kept the rules' opening waiting `keyringPatience`.
+  void keyringSlow();
   void adopt(const layout::LayoutSnapshot& snapshot);
   void startLayoutObserver();
   void settleLibrariesWithoutStore();
@@ -755,6 +761,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   bool historyKeyMissingShown_ = false;
   // The keyring's unlocks heard, while something waits for it.
   Registration keyringUnlocks_;
+  // What is wrong with the keyring, logged once for the rules and the clipboard history.
+  std::shared_ptr<KeyringNotes> keyringNotes_ = std::make_shared<KeyringNotes>();
   RecentApps recentApps_;
   std::unique_ptr<TransformLibrary> transformLibrary_;
   std::unique_ptr<SnippetLibrary> snippetLibrary_;
@@ -791,6 +799,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   std::function<void()> afterTransforms_;
   std::function<void()> afterSnippets_;
   bool engineSettled_ = false;
+  // The engine chain's last step (the layouts, then the corrector and the live tap) while it has
+  // not run: the end of the chain runs it, or the keyring that keeps the rules waiting too long.
+  std::function<void()> startLayouts_;
   // A reopening of the rules asked for while it could not start (a keyring unlocked before the
   // engine chain settled).
   bool rulesReopenWanted_ = false;

@@ -9,7 +9,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "ClipCore/DatabaseKey.h"
@@ -22,6 +25,7 @@
 #include "MorveltApp/Core/TextDomain.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/ThreadLedger.h"
+#include "Platform/Secrets/KeyStore.h"
 #include "SpellLexicon/SystemSpellLexicon.h"
 
 namespace morvelt::app {
@@ -54,6 +58,17 @@ LogLiteral word(clip::DatabaseKey::Failure::Kind kind) {
   return "?";
 }
 
+// A failure of the keyring as it is: none running, not answering and locked are no refusal.
+LogLiteral word(const clip::KeychainFailure& failure) {
+  switch (keystatus::keyringOf(failure.status())) {
+    case keystatus::Keyring::absent: return "keyringAbsent";
+    case keystatus::Keyring::notAnswering: return "keyringNotAnswering";
+    case keystatus::Keyring::locked: return "keyringIsLocked";
+    case keystatus::Keyring::answered: break;
+  }
+  return failure.kind() == clip::KeychainFailure::Kind::denied ? LogLiteral("denied") : LogLiteral("cannotWrite");
+}
+
 LogLiteral word(layout::ExceptionStoreFailure::Kind kind) {
   using Kind = layout::ExceptionStoreFailure::Kind;
   switch (kind) {
@@ -77,11 +92,11 @@ LogLiteral word(keytap::ProfileStoreFailure::Kind kind) {
 
 // A step of the rules' loading that failed, by its kind, what kept the file and its code: the
 // description may quote a path, a statement or the keyring's words.
-void logRulesFailure(LogLiteral step, LogLiteral cause, const std::vector<LogField>& detail = {}) {
+void logRulesFailure(LogLiteral step, LogLiteral cause, const std::vector<LogField>& detail = {},
+                     DiagnosticLog::Level level = DiagnosticLog::Level::error) {
   std::vector<LogField> fields{LogField::word("step", step), LogField::word("cause", cause)};
   for (const auto& field : detail) fields.push_back(field);
-  DiagnosticLog::write(LogLine("rules.failed", std::move(fields)), DiagnosticLog::Channel::correction,
-                       DiagnosticLog::Level::error);
+  DiagnosticLog::write(LogLine("rules.failed", std::move(fields)), DiagnosticLog::Channel::correction, level);
 }
 std::vector<LogField> withError(LogLiteral kind, const std::vector<LogField>& detail = {}) {
   std::vector<LogField> fields{LogField::word("error", kind)};
@@ -123,27 +138,69 @@ struct RulesOpening {
   ClipboardHistory::KeyTrouble keyTrouble = ClipboardHistory::KeyTrouble::none;
 };
 
+// Runs `fetch`; when it has not returned within `patience`, calls `slow` meanwhile, once, from a
+// thread of its own (a keyring that does not answer holds the caller up to its time-out).
+template <class Fetch>
+void withPatience(std::chrono::milliseconds patience, const std::function<void()>& slow, Fetch&& fetch) {
+  if (!slow) {
+    fetch();
+    return;
+  }
+  struct Watch {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+  };
+  auto watch = std::make_shared<Watch>();
+  std::thread watcher([watch, patience, slow] {
+    std::unique_lock lock(watch->mutex);
+    if (!watch->done.wait_for(lock, patience, [&] { return watch->finished; })) slow();
+  });
+  const auto finish = [&] {
+    {
+      std::lock_guard lock(watch->mutex);
+      watch->finished = true;
+    }
+    watch->done.notify_all();
+    watcher.join();
+  };
+  try {
+    fetch();
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+}
+
 // Everything of the opening that touches the keychain, the disk and the database; off the
-// main thread.
+// main thread. `keyringSlow` is called when the keyring takes longer than `keyringPatience`.
 RulesOpening openRulesDatabase(clip::KeychainStore& keychain, const AppEnvironment::Folders& folders,
-                               const std::string& bundleID) {
+                               const std::string& bundleID, const std::function<void()>& keyringSlow,
+                               KeyringNotes& keyringNotes) {
   RulesOpening out;
   std::string key;
   try {
-    // One key opens the rules and the clipboard history: a new one only while neither exists.
-    key = clip::DatabaseKey::loadOrCreate(keychain, clip::SystemKeychain::service,
-                                          clip::KeyedFiles(folders.rulesDatabase().parent_path()),
-                                          folders.keychainLock);
-    out.deviceID = clip::DeviceIdentity::current(keychain, clip::SystemKeychain::service, folders.keychainLock);
+    withPatience(AppDelegate::keyringPatience, keyringSlow, [&] {
+      // One key opens the rules and the clipboard history: a new one only while neither exists.
+      key = clip::DatabaseKey::loadOrCreate(keychain, clip::SystemKeychain::service,
+                                            clip::KeyedFiles(folders.rulesDatabase().parent_path()),
+                                            folders.keychainLock);
+      out.deviceID = clip::DeviceIdentity::current(keychain, clip::SystemKeychain::service, folders.keychainLock);
+    });
   } catch (const clip::KeychainFailure& e) {
-    logRulesFailure(
-        "open", "keychain",
-        withError(e.kind() == clip::KeychainFailure::Kind::denied ? LogLiteral("denied") : LogLiteral("cannotWrite"),
-                  FailureText::logFields(e)));
+    logRulesFailure("open", "keychain", withError(word(e), FailureText::logFields(e)),
+                    keyringNotes.levelFor(keystatus::keyringOf(e.status())));
     out.failure = notOpened(FailureText::of(e));
+    if (keystatus::keyringOf(e.status()) == keystatus::Keyring::locked) {
+      out.keyTrouble = ClipboardHistory::KeyTrouble::locked;
+    }
     return out;
   } catch (const clip::DatabaseKey::Failure& e) {
-    logRulesFailure("open", "key", withError(word(e.kind())));
+    logRulesFailure("open", "key", withError(word(e.kind())),
+                    e.kind() == clip::DatabaseKey::Failure::Kind::keyringIsLocked
+                        ? keyringNotes.levelFor(keystatus::Keyring::locked)
+                        : DiagnosticLog::Level::error);
     out.failure = notOpened(e.describe());
     if (e.kind() == clip::DatabaseKey::Failure::Kind::keyIsMissing) {
       out.keyTrouble = ClipboardHistory::KeyTrouble::missing;
@@ -248,20 +305,50 @@ void AppDelegate::runEngineChain(std::map<layout::LanguageTag, layout::NGramMode
       if (auto app = self.lock()) (app.get()->*step)(next);
     };
   };
-  auto last = [self, shared = std::make_shared<decltype(models)>(std::move(models))] {
+  startLayouts_ = [self, shared = std::make_shared<decltype(models)>(std::move(models))] {
     auto app = self.lock();
     if (!app) return;
     app->models_ = std::move(*shared);
     app->rebuildLayouts();
+  };
+  // The rules' opening counts as under way until the chain ends, also when the layouts went
+  // ahead of it: a reopening asked for meanwhile waits for it.
+  rulesReopening_ = true;
+  auto last = [self] {
+    auto app = self.lock();
+    if (!app) return;
+    app->rulesReopening_ = false;
+    if (auto layouts = std::exchange(app->startLayouts_, nullptr)) {
+      layouts();
+    } else if (app->rulesReopenWanted_) {
+      app->reopenRules();
+    }
   };
   then(&AppDelegate::openRules,
        then(&AppDelegate::loadRules,
             then(&AppDelegate::loadProfiles, then(&AppDelegate::loadLibraries, std::move(last)))))();
 }
 
+void AppDelegate::keyringSlow() {
+  auto layouts = std::exchange(startLayouts_, nullptr);
+  if (!layouts) return;
+  DiagnosticLog::write(LogLine("rules.deferred", {LogField::word("reason", "keyringSlow")}),
+                       DiagnosticLog::Channel::correction);
+  layouts();
+}
+
 void AppDelegate::openRules(std::function<void()> next) {
-  offMain([&keychain = env_.keychain, folders = env_.folders,
-           bundleID = env_.bundleID] { return openRulesDatabase(keychain, folders, bundleID); },
+  // Only the first opening holds the layouts back; a slow keyring lets them go ahead.
+  std::function<void()> slow;
+  if (startLayouts_) {
+    slow = [hop = hop_, self = weak()] {
+      hop.post([self] {
+        if (auto app = self.lock()) app->keyringSlow();
+      });
+    };
+  }
+  offMain([&keychain = env_.keychain, folders = env_.folders, bundleID = env_.bundleID, slow = std::move(slow),
+           notes = keyringNotes_] { return openRulesDatabase(keychain, folders, bundleID, slow, *notes); },
           [next](AppDelegate& app, RulesOpening opened) {
             app.rulesKeyTrouble_ = opened.keyTrouble;
             if (opened.failure) {

@@ -133,8 +133,10 @@ TEST_F(ClipboardServiceTest, EachStartFailureLeavesTheServiceFailedWithItsSenten
   const std::vector<StartFailureCase> cases{
       {"the keyring refuses", [](ClipboardServiceTest& t) { t.keychain->failReads(-25293); },
        "the keyring refused — see: journalctl -t morvelt", "keychainDenied code=-25293"},
-      {"the keyring answers nothing", [](ClipboardServiceTest& t) { t.keychain->failReads(-25291); },
-       "no keyring answers — start your desktop’s keyring", "keychainDenied code=-25291"},
+      {"no keyring runs", [](ClipboardServiceTest& t) { t.keychain->failReads(-25291); },
+       "no keyring answers — start your desktop’s keyring", "keyringAbsent code=-25291"},
+      {"the keyring does not answer in time", [](ClipboardServiceTest& t) { t.keychain->failReads(-1001); },
+       "the keyring did not answer in time — try again", "keyringNotAnswering code=-1001"},
       {"the keyring holds no key",
        [](ClipboardServiceTest& t) {
          t.keychain->write(clip::Bytes{'n', 'o'}, clip::SystemKeychain::service, clip::DatabaseKey::account);
