@@ -573,7 +573,12 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // Runs `work` on the engine's worker, then `apply` with its result on the main thread
   // while the application lives.
   template <class Work, class Apply>
-  void offMain(Work work, Apply apply);
+  void offMain(Work work, Apply apply) {
+    offMain(engineWork_, std::move(work), std::move(apply));
+  }
+  // The same on another of the application's queues.
+  template <class Work, class Apply>
+  void offMain(WorkerQueue& queue, Work work, Apply apply);
   [[nodiscard]] std::weak_ptr<AppDelegate> weak() { return weak_from_this(); }
   [[nodiscard]] std::int64_t nowMilliseconds() const { return env_.clock.wallMilliseconds(); }
 
@@ -857,12 +862,15 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // Background work: the engine chain's steps, and the rules write chain. Last, so that they
   // end before the state their work reports to.
   WorkerQueue engineWork_{"com.morvelt.app.engine"};
+  // The rules' reads of the keyring: one that does not answer holds a read up to its time-out,
+  // and the program's end waits for none (its outcome is dropped at the closed hop).
+  WorkerQueue keyringWork_{"com.morvelt.app.keyring", std::chrono::milliseconds(0)};
   WorkerQueue writes_{"com.morvelt.rules.writes"};
 };
 
 template <class Work, class Apply>
-void AppDelegate::offMain(Work work, Apply apply) {
-  engineWork_.async([work = std::move(work), apply = std::move(apply), hop = hop_, self = weak()]() mutable {
+void AppDelegate::offMain(WorkerQueue& queue, Work work, Apply apply) {
+  queue.async([work = std::move(work), apply = std::move(apply), hop = hop_, self = weak()]() mutable {
     auto result = std::make_shared<decltype(work())>(work());
     hop.post([apply, result, self] {
       if (auto app = self.lock()) apply(*app, std::move(*result));

@@ -173,13 +173,20 @@ void withPatience(std::chrono::milliseconds patience, const std::function<void()
   finish();
 }
 
-// Everything of the opening that touches the keychain, the disk and the database; off the
-// main thread. `keyringSlow` is called when the keyring takes longer than `keyringPatience`.
-RulesOpening openRulesDatabase(clip::KeychainStore& keychain, const AppEnvironment::Folders& folders,
-                               const std::string& bundleID, const std::function<void()>& keyringSlow,
-                               KeyringNotes& keyringNotes) {
-  RulesOpening out;
+// The rules' key and device identifier from the keychain (in `opening`), or the opening that
+// failed there.
+struct RulesKey {
   std::string key;
+  RulesOpening opening;
+};
+
+// What of the opening touches the keychain; off the main thread. `keyringSlow` is called when
+// the keyring takes longer than `keyringPatience`.
+RulesKey fetchRulesKey(clip::KeychainStore& keychain, const AppEnvironment::Folders& folders,
+                       const std::function<void()>& keyringSlow, KeyringNotes& keyringNotes) {
+  RulesKey fetched;
+  std::string& key = fetched.key;
+  RulesOpening& out = fetched.opening;
   try {
     withPatience(AppDelegate::keyringPatience, keyringSlow, [&] {
       // One key opens the rules and the clipboard history: a new one only while neither exists.
@@ -195,7 +202,6 @@ RulesOpening openRulesDatabase(clip::KeychainStore& keychain, const AppEnvironme
     if (keystatus::keyringOf(e.status()) == keystatus::Keyring::locked) {
       out.keyTrouble = ClipboardHistory::KeyTrouble::locked;
     }
-    return out;
   } catch (const clip::DatabaseKey::Failure& e) {
     logRulesFailure("open", "key", withError(word(e.kind())),
                     e.kind() == clip::DatabaseKey::Failure::Kind::keyringIsLocked
@@ -207,12 +213,18 @@ RulesOpening openRulesDatabase(clip::KeychainStore& keychain, const AppEnvironme
     } else if (e.kind() == clip::DatabaseKey::Failure::Kind::keyringIsLocked) {
       out.keyTrouble = ClipboardHistory::KeyTrouble::locked;
     }
-    return out;
   } catch (const clip::RandomSourceFailure& e) {
     logRulesFailure("open", "random");
     out.failure = notOpened(e.describe());
-    return out;
   }
+  return fetched;
+}
+
+// What of the opening touches the disk and the database, with the key fetched; off the main
+// thread.
+RulesOpening openRulesDatabase(RulesKey fetched, const AppEnvironment::Folders& folders, const std::string& bundleID) {
+  RulesOpening out = std::move(fetched.opening);
+  const std::string& key = fetched.key;
   try {
     out.database = rules::RulesDatabase::open(folders.rulesDatabase(), key, AppDelegate::appBuild());
   } catch (const clip::ClipDatabase::Failure& e) {
@@ -347,35 +359,49 @@ void AppDelegate::openRules(std::function<void()> next) {
       });
     };
   }
-  offMain([&keychain = env_.keychain, folders = env_.folders, bundleID = env_.bundleID, slow = std::move(slow),
-           notes = keyringNotes_] { return openRulesDatabase(keychain, folders, bundleID, slow, *notes); },
-          [next](AppDelegate& app, RulesOpening opened) {
-            app.rulesKeyTrouble_ = opened.keyTrouble;
-            if (opened.failure) {
-              // A locked keyring is said once, by the menu's warning for the rules and the
-              // history alike, which both open as soon as it is unlocked.
-              if (opened.keyTrouble != ClipboardHistory::KeyTrouble::locked) {
-                app.rulesFailure_ = opened.failure;
-                app.reportFailure(*opened.failure);
-              }
-            } else {
-              // Opened after all (the keyring unlocked since): the line of the failure goes.
-              if (app.rulesFailure_) app.clearFailure(*std::exchange(app.rulesFailure_, std::nullopt));
-              if (opened.legacyFailure) app.reportFailure(*opened.legacyFailure);
-              if (opened.readOnly) {
-                logRulesFailure("open", "readOnly");
-                app.reportFailure(l10n::localized(
-                    textDomain, "the rules database is read-only: changes are kept only until Morvelt quits"));
-              }
-              app.rules_ = opened.database;
-              app.store_ = std::make_shared<rules::SQLiteExceptionStore>(opened.database, opened.deviceID);
-              app.profileStore_ = std::make_shared<rules::SQLiteProfileStore>(opened.database, opened.deviceID);
-              app.transformLibrary().store.emplace(opened.database, opened.deviceID, rules::wallMilliseconds);
-              app.snippetLibrary().store.emplace(opened.database, opened.deviceID, rules::wallMilliseconds);
-            }
-            app.refreshMenu();
-            next();
-          });
+  auto apply = [next](AppDelegate& app, RulesOpening opened) {
+    app.rulesKeyTrouble_ = opened.keyTrouble;
+    if (opened.failure) {
+      // A locked keyring is said once, by the menu's warning for the rules and the
+      // history alike, which both open as soon as it is unlocked.
+      if (opened.keyTrouble != ClipboardHistory::KeyTrouble::locked) {
+        app.rulesFailure_ = opened.failure;
+        app.reportFailure(*opened.failure);
+      }
+    } else {
+      // Opened after all (the keyring unlocked since): the line of the failure goes.
+      if (app.rulesFailure_) app.clearFailure(*std::exchange(app.rulesFailure_, std::nullopt));
+      if (opened.legacyFailure) app.reportFailure(*opened.legacyFailure);
+      if (opened.readOnly) {
+        logRulesFailure("open", "readOnly");
+        app.reportFailure(
+            l10n::localized(textDomain, "the rules database is read-only: changes are kept only until Morvelt quits"));
+      }
+      app.rules_ = opened.database;
+      app.store_ = std::make_shared<rules::SQLiteExceptionStore>(opened.database, opened.deviceID);
+      app.profileStore_ = std::make_shared<rules::SQLiteProfileStore>(opened.database, opened.deviceID);
+      app.transformLibrary().store.emplace(opened.database, opened.deviceID, rules::wallMilliseconds);
+      app.snippetLibrary().store.emplace(opened.database, opened.deviceID, rules::wallMilliseconds);
+    }
+    app.refreshMenu();
+    next();
+  };
+  // The keyring on a queue of its own, which the end of the program does not wait for; the
+  // database on the engine's.
+  offMain(
+      keyringWork_,
+      [&keychain = env_.keychain, folders = env_.folders, slow = std::move(slow), notes = keyringNotes_] {
+        return fetchRulesKey(keychain, folders, slow, *notes);
+      },
+      [apply, folders = env_.folders, bundleID = env_.bundleID](AppDelegate& app, RulesKey fetched) {
+        if (fetched.opening.failure) {
+          apply(app, std::move(fetched.opening));
+          return;
+        }
+        app.offMain([fetched = std::move(fetched), folders,
+                     bundleID]() mutable { return openRulesDatabase(std::move(fetched), folders, bundleID); },
+                    apply);
+      });
 }
 
 void AppDelegate::loadRules(std::function<void()> next) {
