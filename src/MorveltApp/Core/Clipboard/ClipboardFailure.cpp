@@ -21,7 +21,8 @@ ClipboardFailure ClipboardFailure::of(const std::exception& failure) {
   const auto [fault, code] = FailureText::detail(failure);
   if (const auto* keychain = dynamic_cast<const clip::KeychainFailure*>(&failure)) {
     // Said as it is: nothing refused anything when no keyring runs or it does not answer.
-    Case kind = keychain->kind() == clip::KeychainFailure::Kind::denied ? Case::keychainDenied : Case::keychainCannotWrite;
+    Case kind = keychain->kind() == clip::KeychainFailure::Kind::denied ? Case::keychainDenied
+                                                                        : Case::keychainCannotWrite;
     switch (keystatus::keyringOf(keychain->status())) {
       case keystatus::Keyring::absent: kind = Case::keyringAbsent; break;
       case keystatus::Keyring::notAnswering: kind = Case::keyringNotAnswering; break;

@@ -190,11 +190,15 @@ void Settings::setSearchEngine(SearchEngine engine) {
   write(Key::searchEngine, nlohmann::json(std::string(rawValue(engine))).dump());
 }
 
-bool Settings::liveCorrectionOptedIn() const { return decodeBool(*store_, Key::liveCorrectionOptIn.data()).value_or(false); }
+bool Settings::liveCorrectionOptedIn() const {
+  return decodeBool(*store_, Key::liveCorrectionOptIn.data()).value_or(false);
+}
 
 void Settings::setLiveCorrectionOptedIn(bool on) { write(Key::liveCorrectionOptIn, nlohmann::json(on).dump()); }
 
-bool Settings::declinedMoveToApplications() const { return decodeBool(*store_, Key::declinedMove.data()).value_or(false); }
+bool Settings::declinedMoveToApplications() const {
+  return decodeBool(*store_, Key::declinedMove.data()).value_or(false);
+}
 
 void Settings::setDeclinedMoveToApplications(bool declined) {
   write(Key::declinedMove, nlohmann::json(declined).dump());

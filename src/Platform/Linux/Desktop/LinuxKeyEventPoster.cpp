@@ -201,9 +201,11 @@ LinuxKeyEventPoster::Engine::Engine(Options options) : options_(std::move(option
           nullptr))) {
     typingGroupAtom_ = atom->atom;
   }
-  if (const auto atom = makeUniqueCPtr(xcb_intern_atom_reply(
-          c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(HeldKeyRecord::property)), HeldKeyRecord::property),
-          nullptr))) {
+  if (const auto atom = makeUniqueCPtr(
+          xcb_intern_atom_reply(c,
+                                xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(HeldKeyRecord::property)),
+                                                HeldKeyRecord::property),
+                                nullptr))) {
     heldKeysAtom_ = atom->atom;
   }
   releaseLeftKeys();

@@ -118,9 +118,9 @@ KeyStoreError errorFrom(GError* error, bool expired) {
   if (error->domain == G_IO_ERROR && error->code == G_IO_ERROR_CANCELLED) {
     result.status = userCanceled;
   } else if ((error->domain == G_IO_ERROR && error->code == G_IO_ERROR_TIMED_OUT) ||
-             (error->domain == G_DBUS_ERROR && (error->code == G_DBUS_ERROR_TIMEOUT ||
-                                                 error->code == G_DBUS_ERROR_TIMED_OUT ||
-                                                 error->code == G_DBUS_ERROR_NO_REPLY))) {
+             (error->domain == G_DBUS_ERROR &&
+              (error->code == G_DBUS_ERROR_TIMEOUT || error->code == G_DBUS_ERROR_TIMED_OUT ||
+               error->code == G_DBUS_ERROR_NO_REPLY))) {
     // The bus gave up on a service that owns the name and never answered (its own time-out,
     // 25 s, may come before ours): one is there, and silent.
     result.status = keystatus::timedOut;

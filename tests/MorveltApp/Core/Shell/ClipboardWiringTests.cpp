@@ -12,8 +12,8 @@
 #include "MorveltApp/Core/Log/DiagnosticLog.h"
 #include "Platform/Clipboard/InMemoryPasteboard.h"
 #include "Platform/Keyboard/InMemoryKeyEventPoster.h"
-#include "Platform/Session/InMemoryAppIcon.h"
 #include "Platform/Secrets/KeyStore.h"
+#include "Platform/Session/InMemoryAppIcon.h"
 #include "Platform/Session/InMemoryWindowActivation.h"
 #include "ShellDesktop.h"
 #include "support/FileText.h"
@@ -150,9 +150,11 @@ TEST_F(ClipboardWiringTest, ApplyingASmallerHistoryLimitInSettingsDropsTheItemsO
   texts[static_cast<std::size_t>(ClipboardPane::Field::entries)] = "5";
   pane.apply(texts);
   EXPECT_TRUE(desk.runUntil([&] { return app->clipboardService()->recent().size() == 5; }))
-      << app->clipboardService()->recent().size() << "\n" << logged();
+      << app->clipboardService()->recent().size() << "\n"
+      << logged();
   const auto& menu = desk.views.status.menu;
-  EXPECT_EQ(std::count_if(menu.begin(), menu.end(), [](const MenuRow& row) { return row.title.find("item ") != std::string::npos; }),
+  EXPECT_EQ(std::count_if(menu.begin(), menu.end(),
+                          [](const MenuRow& row) { return row.title.find("item ") != std::string::npos; }),
             5)
       << ::testing::PrintToString(desk.views.status.menus.back());
 }
@@ -167,7 +169,8 @@ TEST_F(ClipboardWiringTest, WhatIsWrongWithTheKeyringIsLoggedOnce) {
     desk.keychain.failReads(status);
     app = desk.launch();
     ASSERT_TRUE(app->clipboardService());
-    ASSERT_TRUE(desk.runUntil([&] { return app->clipboardService()->state().kind == ClipboardService::State::Case::failed; }));
+    ASSERT_TRUE(
+        desk.runUntil([&] { return app->clipboardService()->state().kind == ClipboardService::State::Case::failed; }));
     desk.views.status.open();  // the menu retries what waits for a locked keyring
     ASSERT_TRUE(desk.runUntil([&] { return !app->rulesReopening(); }));
     const std::string text = logged();

@@ -20,7 +20,7 @@ std::array<std::uint8_t, 32> down(const Keys& keys) {
 
 TEST(HeldKeyRecord, RecordsTheKeysWhileTheyAreDown) {
   HeldKeyRecord record;
-  EXPECT_TRUE(record.pressed(50));   // Shift_L
+  EXPECT_TRUE(record.pressed(50));  // Shift_L
   EXPECT_TRUE(record.pressed(38));
   EXPECT_FALSE(record.pressed(50)) << "already recorded: nothing to write";
   EXPECT_EQ(record.keys(), (Keys{38, 50}));

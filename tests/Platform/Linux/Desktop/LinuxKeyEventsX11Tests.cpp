@@ -190,8 +190,8 @@ TEST_F(LinuxKeyEventsX11, AtStartOnlyTheKeysAKilledPredecessorRecordedAreLetGo) 
   poster.sync();
   EXPECT_EQ(mods() & XCB_MOD_MASK_CONTROL, 0) << "the predecessor's Control stays down";
   EXPECT_NE(mods() & XCB_MOD_MASK_SHIFT, 0) << "the Shift another client holds was let go of";
-  const auto left = makeUniqueCPtr(xcb_get_property_reply(
-      c, xcb_get_property(c, 0, connection->root(), record, XCB_ATOM_ANY, 0, 64), nullptr));
+  const auto left = makeUniqueCPtr(
+      xcb_get_property_reply(c, xcb_get_property(c, 0, connection->root(), record, XCB_ATOM_ANY, 0, 64), nullptr));
   ASSERT_TRUE(left);
   EXPECT_EQ(left->type, XCB_ATOM_NONE) << "the predecessor's record stays";
   desktop_->xdotool({"keyup", "Shift_L"});
