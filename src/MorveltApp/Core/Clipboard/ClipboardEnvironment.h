@@ -64,7 +64,7 @@ struct ClipboardEnvironment {
   // front. Must outlive the service.
   const ClipboardOwner* clipboardOwner = nullptr;
   // The keyring troubles the run logged already (the rules read the keyring too): a start that
-  // fails for one of them logs it at debug level. Without it every such failure is an error.
+  // fails for one of them logs it at info level. Without it every such failure is an error.
   std::shared_ptr<KeyringNotes> keyringNotes = {};
 };
 

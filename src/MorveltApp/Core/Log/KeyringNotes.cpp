@@ -5,7 +5,7 @@ namespace morvelt::app {
 DiagnosticLog::Level KeyringNotes::levelFor(keystatus::Keyring keyring) {
   if (keyring == keystatus::Keyring::answered) return DiagnosticLog::Level::error;
   std::lock_guard lock(mutex_);
-  return logged_.insert(keyring).second ? DiagnosticLog::Level::error : DiagnosticLog::Level::debug;
+  return logged_.insert(keyring).second ? DiagnosticLog::Level::error : DiagnosticLog::Level::info;
 }
 
 }  // namespace morvelt::app

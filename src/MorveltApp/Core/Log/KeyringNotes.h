@@ -2,7 +2,7 @@
 // Which troubles of the keyring a run of the application has logged. The rules and the clipboard
 // history read the keyring apart, and each retry (the menu opened, an unlock heard) reads it
 // again: the first to meet a trouble (none running, not answering, locked) logs it as an error,
-// the others at debug level, so one keyring says what is wrong with it once.
+// the others as information, so one keyring makes one error of what is wrong with it.
 
 #include <mutex>
 #include <set>
@@ -15,7 +15,7 @@ namespace morvelt::app {
 class KeyringNotes {
  public:
   // The level to log a failure of the keyring at: error the first time its trouble is met,
-  // debug after; a refusal (`answered`) is an error every time. Any thread.
+  // info after; a refusal (`answered`) is an error every time. Any thread.
   [[nodiscard]] DiagnosticLog::Level levelFor(keystatus::Keyring keyring);
 
  private:
