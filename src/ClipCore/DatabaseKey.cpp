@@ -68,7 +68,7 @@ std::optional<Bytes> readKey(KeychainStore& store, std::string_view service) {
   try {
     return store.read(service, DatabaseKey::account);
   } catch (const KeychainFailure& failure) {
-    if (failure.status() == keystatus::interactionNotAllowed || failure.status() == keystatus::userCanceled) {
+    if (keystatus::keyringOf(failure.status()) == keystatus::Keyring::locked) {
       throw DatabaseKey::Failure::keyringIsLocked();
     }
     throw;

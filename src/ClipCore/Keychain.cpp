@@ -127,7 +127,8 @@ std::string InMemoryKeychain::keyOf(std::string_view service, std::string_view a
 }
 
 std::optional<Bytes> InMemoryKeychain::read(std::string_view service, std::string_view account) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
+  released_.wait(lock, [this] { return !readsHeld_; });
   if (readFailure_) throw KeychainFailure::denied(*readFailure_);
   const auto it = items_.find(keyOf(service, account));
   if (it == items_.end()) return std::nullopt;
@@ -158,6 +159,14 @@ bool InMemoryKeychain::add(std::span<const std::uint8_t> data, std::string_view 
 void InMemoryKeychain::failReads(std::optional<std::int32_t> status) {
   std::lock_guard lock(mutex_);
   readFailure_ = status;
+}
+
+void InMemoryKeychain::holdReads(bool hold) {
+  {
+    std::lock_guard lock(mutex_);
+    readsHeld_ = hold;
+  }
+  released_.notify_all();
 }
 
 void InMemoryKeychain::failWrites(std::optional<std::int32_t> status) {

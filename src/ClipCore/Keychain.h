@@ -6,6 +6,7 @@
 // Failures are thrown as `KeychainFailure`.
 
 #include <cstdint>
+#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <map>
@@ -120,8 +121,9 @@ class SystemKeychain final : public KeychainStore {
 };
 
 // Items in a map keyed by "service/account", under a lock; counts writes and requests to prompt
-// again, fails every read with `denied` and a chosen status when one is set, and tells its
-// observers of an unlock when a test says so (`announceUnlock`).
+// again, fails every read with `denied` and a chosen status when one is set, holds every read
+// while a test says so (a keyring that does not answer), and tells its observers of an unlock
+// when a test says so (`announceUnlock`).
 class InMemoryKeychain final : public KeychainStore {
  public:
   std::optional<Bytes> read(std::string_view service, std::string_view account) override;
@@ -137,6 +139,8 @@ class InMemoryKeychain final : public KeychainStore {
   [[nodiscard]] std::size_t unlockObservers() const;
 
   void failReads(std::optional<std::int32_t> status);
+  // While held, a read waits (any thread) until it is let go.
+  void holdReads(bool hold);
   void failWrites(std::optional<std::int32_t> status);
   [[nodiscard]] int writeCount() const;
   // How often the user asked for a locked keyring again.
@@ -147,6 +151,8 @@ class InMemoryKeychain final : public KeychainStore {
  private:
   static std::string keyOf(std::string_view service, std::string_view account);
   mutable std::mutex mutex_;
+  std::condition_variable released_;
+  bool readsHeld_ = false;
   std::map<std::string, Bytes> items_;
   int writes_ = 0;
   int promptRequests_ = 0;

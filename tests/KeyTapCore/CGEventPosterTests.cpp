@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <functional>
@@ -114,7 +115,12 @@ TEST(Pacer, ZeroReturnsAtOnceShortPausesSpinLongOnesSleep) {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
     return (after.tv_sec - before.tv_sec) * 1'000'000'000LL + (after.tv_nsec - before.tv_nsec);
   };
-  EXPECT_GT(cpu([] { Pacer::spin(2'000'000); }), 0);
+  // A spin keeps the processor for its whole pause, where a sleep would spend almost none of
+  // it: the best of a few tries (another thread may take the processor during one) holds it for
+  // at least half the pause.
+  long long spun = 0;
+  for (int i = 0; i < 20 && spun < 1'000'000; ++i) spun = std::max(spun, cpu([] { Pacer::spin(2'000'000); }));
+  EXPECT_GE(spun, 1'000'000);
   EXPECT_LT(cpu([] { Pacer::sleep(20'000'000); }), 5'000'000);
 }
 

@@ -427,6 +427,9 @@ struct InputMethodField {
   std::vector<std::uint64_t> kept;  // what the applier asked the hold for
   std::function<void()> onPost;  // before each event posted
   std::map<int, std::uint64_t> stalls;  // characters posted -> the program held up at its next read
+  // Characters typed from this one on (counted from 0) never show: the input method took them.
+  std::optional<int> swallowedFrom;
+  int typing = 0;
   std::vector<std::pair<std::uint64_t, PostedEvent>> pending;
   std::size_t mostPending = 0;  // the most presses posted and not yet shown at once
   std::vector<std::uint64_t> postedAt;
@@ -509,6 +512,7 @@ struct InputMethodField {
       anchor = caret;
     }
     if (e.kind == PostedEvent::Kind::unicode) {
+      if (swallowedFrom && typing++ >= *swallowedFrom) return;
       const std::int64_t from = std::min(caret, anchor);
       text.erase(text.begin() + from, text.begin() + std::max(caret, anchor));
       text.insert(text.begin() + from, e.text);
@@ -669,4 +673,27 @@ TEST(TextApplier, BehindAnInputMethodAProgramHeldUpGivesTheFieldItsTimeOnceBack)
   EXPECT_TRUE(outcome.applied) << outcome.describe();
   EXPECT_EQ(f.field(), "ab привіт ");
   EXPECT_EQ(f.mostPending, 1U);
+}
+
+TEST(TextApplier, BehindAnInputMethodKeysThatNeverShowLeaveTheWordUnconfirmed) {
+  // The input method shows the first two characters of the replacement and swallows the rest:
+  // the word stands replaced in part, and the applier says so rather than that it applied.
+  InputMethodField f("ghbdsn ");
+  f.swallowedFrom = 2;
+  const auto outcome = f.applier.replaceTrailing("ghbdsn ", "привіт ", 100, {}, InjectionSubsystem::correction, 64);
+  f.now += 10'000'000;
+  f.land();
+  EXPECT_EQ(outcome, ApplyOutcome::refused(K::typingUnconfirmed));
+  EXPECT_EQ(f.field(), "ab пр");
+  // The typing stops after a second key that did not show, not at the end of the word: its fifth
+  // character never goes.
+  EXPECT_TRUE(std::none_of(f.poster->recorded.begin(), f.poster->recorded.end(), [](const PostedEvent& e) {
+    return e.kind == PostedEvent::Kind::unicode && e.text == "т";
+  }));
+
+  // Only the last character not shown: nothing after it could confirm it.
+  InputMethodField last("ghbdsn");
+  last.swallowedFrom = 5;
+  EXPECT_EQ(last.applier.replaceTrailing("ghbdsn", "привіт", 100, {}, InjectionSubsystem::correction, 64),
+            ApplyOutcome::refused(K::typingUnconfirmed));
 }

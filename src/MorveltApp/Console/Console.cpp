@@ -6,16 +6,35 @@
 #include <cerrno>
 
 #include "ClipCore/DatabaseKey.h"
+#include "ClipCore/Keychain.h"
+#include "Platform/Secrets/KeyStore.h"
 
 namespace morvelt::console {
+
+namespace {
+
+constexpr const char* lockedKeyring =
+    "сховище ключів заблоковано — розблокуйте його (вхід у сеанс, «Паролі та ключі» або secret-tool) і запустіть знову";
+
+}  // namespace
 
 std::string described(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
   } catch (const clip::DatabaseKey::Failure& e) {
-    if (e.kind() == clip::DatabaseKey::Failure::Kind::keyringIsLocked) {
-      return "сховище ключів заблоковано — розблокуйте його (вхід у сеанс, «Паролі та ключі» або secret-tool) і "
-             "запустіть знову";
+    if (e.kind() == clip::DatabaseKey::Failure::Kind::keyringIsLocked) return lockedKeyring;
+    return e.what();
+  } catch (const clip::KeychainFailure& e) {
+    // Said as it is: a keyring that does not run or does not answer cannot be unlocked.
+    switch (keystatus::keyringOf(e.status())) {
+      case keystatus::Keyring::absent:
+        return "сховища ключів немає — жодна служба Secret Service не відповідає на шині сеансу; запустіть сховище "
+               "ключів робочого столу (gnome-keyring, KWallet, KeePassXC) і запустіть знову";
+      case keystatus::Keyring::notAnswering:
+        return "сховище ключів не відповідає — служба Secret Service на шині сеансу мовчить; перезапустіть її і "
+               "запустіть знову";
+      case keystatus::Keyring::locked: return lockedKeyring;
+      case keystatus::Keyring::answered: break;
     }
     return e.what();
   } catch (const std::exception& e) {

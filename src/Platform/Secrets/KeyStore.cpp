@@ -19,6 +19,16 @@ std::optional<std::string> message(std::int32_t status) {
     default: return std::nullopt;
   }
 }
+
+Keyring keyringOf(std::int32_t status) noexcept {
+  switch (status) {
+    case notAvailable: return Keyring::absent;
+    case timedOut: return Keyring::notAnswering;
+    case interactionNotAllowed:
+    case userCanceled: return Keyring::locked;
+    default: return Keyring::answered;
+  }
+}
 }  // namespace keystatus
 
 }  // namespace morvelt

@@ -35,6 +35,15 @@ inline constexpr std::int32_t param = -50;                     // a malformed re
 
 // The message for a status, as the keyring would explain it; nothing for an unknown status.
 std::optional<std::string> message(std::int32_t status);
+
+// What a failure's status says of the keyring itself, so that a failure is said as it is.
+enum class Keyring : std::uint8_t {
+  answered,      // it answered and refused (the item, the request, a failure of its own)
+  absent,        // no keyring runs: no Secret Service on the session bus, or no session bus
+  notAnswering,  // one owns the name but did not answer in time
+  locked,        // it is locked and stayed so (its unlock not allowed, dismissed or failed)
+};
+Keyring keyringOf(std::int32_t status) noexcept;
 }  // namespace keystatus
 
 struct KeyStoreError {

@@ -1,7 +1,8 @@
 #pragma once
-// Secure keyboard entry: whether some application has switched the keyboard into password
-// mode (so nothing may listen or type), and which application holds it. On X11 this is an
-// active keyboard grab by another client.
+// Secure keyboard entry: whether a password is being typed now (so nothing may listen or
+// type), and which application asks for it. X11 has no such mode: LinuxSecureInput calls it on
+// while the focused element of the application in front is a password field, while a known
+// password prompt is in front, or while the session is locked.
 
 #include <cstdint>
 #include <optional>

@@ -237,8 +237,16 @@ TEST_F(ClipCheckTest, FaultsEndWithStatusOne) {
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.lines.back().starts_with("  ключ у звʼязці: сховище ключів заблоковано — розблокуйте його"))
         << run.lines.back();
-    // Any other refusal is passed on as it came.
+    // No keyring, or one that does not answer, is no locked one: said as it is.
     keychain->failReads(keystatus::notAvailable);
+    run = check({});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.lines.back().starts_with("  ключ у звʼязці: сховища ключів немає")) << run.lines.back();
+    keychain->failReads(keystatus::timedOut);
+    run = check({});
+    EXPECT_TRUE(run.lines.back().starts_with("  ключ у звʼязці: сховище ключів не відповідає")) << run.lines.back();
+    // Any other refusal is passed on as it came.
+    keychain->failReads(keystatus::param);
     run = check({});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.lines.back().starts_with("  ключ у звʼязці: could not read from the keyring: "))

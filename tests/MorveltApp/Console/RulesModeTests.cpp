@@ -184,7 +184,9 @@ TEST(RulesMode, TheConsoleModesReadTheKeyringWithoutItsPrompt) {
 TEST(RulesMode, FailuresEndWithStatusOne) {
   for (const auto& [status, said] :
        {std::pair{keystatus::interactionNotAllowed, "помилка: сховище ключів заблоковано — розблокуйте його"},
-        std::pair{keystatus::notAvailable, "помилка: could not read from the keyring: "}}) {
+        std::pair{keystatus::notAvailable, "помилка: сховища ключів немає — жодна служба Secret Service не відповідає"},
+        std::pair{keystatus::timedOut, "помилка: сховище ключів не відповідає"},
+        std::pair{keystatus::param, "помилка: could not read from the keyring: "}}) {
     // The keyring stays locked, or refuses: nothing is opened.
     RulesDesk rules;
     rules.keychain->failReads(status);

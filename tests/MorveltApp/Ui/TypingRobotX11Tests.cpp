@@ -450,8 +450,9 @@ TEST_F(TypingRobotX11, AProgramStoppedPastItsHoldInTheMiddleOfAReplacementLeaves
 }
 
 // The program killed (kill -9, a crash) in the middle of its typing leaves what it held: its Shift
-// down on the core keyboard's XTest keyboard (every key of the user's a capital), and the group it
-// locked to type a Ukrainian word (recorded on the root window while locked). Started again, it
+// down on the core keyboard's XTest keyboard (every key of the user's a capital; recorded on the
+// root window while down), and the group it locked to type a Ukrainian word (recorded there while
+// locked). Started again, it
 // lets go of the Shift and locks the user's group back, as nobody chose another since.
 TEST_F(TypingRobotX11, AProgramStartedAfterOneKilledInTheMiddleOfItsTypingGivesBackItsShiftAndTheGroup) {
   ASSERT_TRUE(morvelt_);
@@ -469,6 +470,9 @@ TEST_F(TypingRobotX11, AProgramStartedAfterOneKilledInTheMiddleOfItsTypingGivesB
     xcb_connection_t* k = killed->get();
     ASSERT_TRUE(x11::setUpXkb(k));
     xcb_test_fake_input(k, XCB_KEY_PRESS, TypingRobot::shiftKeycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    const std::uint8_t held[] = {TypingRobot::shiftKeycode};
+    xcb_change_property(k, XCB_PROP_MODE_REPLACE, killed->root(), killed->atom("_MORVELT_HELD_KEYS"),
+                        XCB_ATOM_CARDINAL, 8, 1, held);
     const auto atom =
         makeUniqueCPtr(xcb_intern_atom_reply(k, xcb_intern_atom(k, 0, 21, "_MORVELT_TYPING_GROUP"), nullptr));
     ASSERT_TRUE(atom);

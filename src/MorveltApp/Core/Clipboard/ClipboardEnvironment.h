@@ -14,6 +14,7 @@
 
 #include "ClipCore/Keychain.h"
 #include "ClipCore/PasteKey.h"
+#include "MorveltApp/Core/Log/KeyringNotes.h"
 #include "Platform/Base/Clock.h"
 #include "Platform/Base/MainLoop.h"
 #include "Platform/Clipboard/ClipboardOwner.h"
@@ -62,6 +63,9 @@ struct ClipboardEnvironment {
   // a copy only while it owns the clipboard or is in front. Without it, only while it is in
   // front. Must outlive the service.
   const ClipboardOwner* clipboardOwner = nullptr;
+  // The keyring troubles the run logged already (the rules read the keyring too): a start that
+  // fails for one of them logs it at info level. Without it every such failure is an error.
+  std::shared_ptr<KeyringNotes> keyringNotes = {};
 };
 
 }  // namespace morvelt::app

@@ -9,6 +9,7 @@
 #include "MorveltApp/Core/Failures/FailureText.h"
 #include "MorveltApp/Core/TextDomain.h"
 #include "Platform/Base/Localization.h"
+#include "Platform/Secrets/KeyStore.h"
 
 namespace morvelt::app {
 
@@ -19,8 +20,16 @@ ClipboardFailure ClipboardFailure::of(const std::exception& failure) {
   const std::string sentence = FailureText::of(failure);
   const auto [fault, code] = FailureText::detail(failure);
   if (const auto* keychain = dynamic_cast<const clip::KeychainFailure*>(&failure)) {
-    return {keychain->kind() == clip::KeychainFailure::Kind::denied ? Case::keychainDenied : Case::keychainCannotWrite,
-            sentence, fault, code};
+    // Said as it is: nothing refused anything when no keyring runs or it does not answer.
+    Case kind = keychain->kind() == clip::KeychainFailure::Kind::denied ? Case::keychainDenied
+                                                                        : Case::keychainCannotWrite;
+    switch (keystatus::keyringOf(keychain->status())) {
+      case keystatus::Keyring::absent: kind = Case::keyringAbsent; break;
+      case keystatus::Keyring::notAnswering: kind = Case::keyringNotAnswering; break;
+      case keystatus::Keyring::locked: kind = Case::keyringLocked; break;
+      case keystatus::Keyring::answered: break;
+    }
+    return {kind, sentence, fault, code};
   }
   if (const auto* key = dynamic_cast<const clip::DatabaseKey::Failure*>(&failure)) {
     switch (key->kind()) {
@@ -54,6 +63,13 @@ ClipboardFailure ClipboardFailure::of(const std::exception& failure) {
   return {Case::other, l10n::localized(textDomain, "the clipboard history failed unexpectedly")};
 }
 
+keystatus::Keyring ClipboardFailure::keyring() const noexcept {
+  if (kind == Case::keyringAbsent) return keystatus::Keyring::absent;
+  if (kind == Case::keyringNotAnswering) return keystatus::Keyring::notAnswering;
+  if (kind == Case::keyringLocked) return keystatus::Keyring::locked;
+  return keystatus::Keyring::answered;
+}
+
 std::string ClipboardFailure::diskFullSentence() { return l10n::localized(textDomain, "the disk is full"); }
 
 ClipboardFailure ClipboardFailure::blobFolder(const clip::BlobError&) {
@@ -66,6 +82,8 @@ std::string_view caseName(ClipboardFailure::Case kind) noexcept {
   switch (kind) {
     case C::keychainDenied: return "keychainDenied";
     case C::keychainCannotWrite: return "keychainCannotWrite";
+    case C::keyringAbsent: return "keyringAbsent";
+    case C::keyringNotAnswering: return "keyringNotAnswering";
     case C::storedKeyIsMalformed: return "storedKeyIsMalformed";
     case C::keyIsMissing: return "keyIsMissing";
     case C::keyringLocked: return "keyringLocked";

@@ -11,6 +11,7 @@
 
 #include "ClipCore/BlobStore.h"
 #include "Platform/Base/StorageFault.h"
+#include "Platform/Secrets/KeyStore.h"
 
 namespace morvelt::app {
 
@@ -18,6 +19,8 @@ struct ClipboardFailure {
   enum class Case : std::uint8_t {
     keychainDenied,        // the keyring refused to read
     keychainCannotWrite,   // the keyring refused to store the new key
+    keyringAbsent,         // no keyring runs (no Secret Service on the session bus)
+    keyringNotAnswering,   // the keyring did not answer in time
     storedKeyIsMalformed,  // the keyring holds something that is not a key
     keyIsMissing,          // the keyring holds no key, but the history exists
     keyringLocked,         // the keyring stayed locked (its unlock dismissed or failed)
@@ -50,6 +53,8 @@ struct ClipboardFailure {
   static std::string diskFullSentence();
 
   [[nodiscard]] const std::string& describe() const noexcept { return text; }
+  // What the failure says of the keyring itself (`answered` for every failure but its troubles).
+  [[nodiscard]] keystatus::Keyring keyring() const noexcept;
   friend bool operator==(const ClipboardFailure&, const ClipboardFailure&) = default;
 };
 

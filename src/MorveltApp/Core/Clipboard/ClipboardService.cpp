@@ -193,6 +193,7 @@ ClipboardService::ClipboardService(ClipboardEnvironment environment, std::string
       layout_(std::make_shared<LayoutSlot>()) {}
 
 ClipboardService::~ClipboardService() {
+  hop_.close();
   alive_.reset();
   if (machinery_) machinery_->monitor->events().setObserver({});
   if (machinery_) machinery_->monitor->stop();
@@ -242,31 +243,43 @@ void ClipboardService::retry(Done done) {
 void ClipboardService::open(Done done) {
   starting_ = true;
   const std::uint64_t generation = generation_;
-  struct Request {
-    std::function<std::unique_ptr<clip::KeychainStore>()> keychain;
-    std::filesystem::path lockFile;
-    std::filesystem::path folder;
-    std::string appBuild;
-    std::string deviceName;
-    std::int64_t at = 0;
-  };
-  Request request{environment_.keychain,
-                  environment_.keyLockFile.empty() ? clip::DatabaseKey::defaultLockFile() : environment_.keyLockFile,
-                  supportDirectory_,
-                  environment_.appBuild.empty() ? std::string("0") : environment_.appBuild,
-                  environment_.deviceName.empty() ? hostName() : environment_.deviceName,
-                  now()};
-  storeQueue_.async([this, alive = std::weak_ptr<int>(alive_), request = std::move(request), generation, done] {
+  OpenRequest request{
+      environment_.keychain,
+      environment_.keyLockFile.empty() ? clip::DatabaseKey::defaultLockFile() : environment_.keyLockFile,
+      supportDirectory_,
+      environment_.appBuild.empty() ? std::string("0") : environment_.appBuild,
+      environment_.deviceName.empty() ? hostName() : environment_.deviceName,
+      now()};
+  // The keyring is read on a queue of its own, which nobody waits for long: a keyring that does
+  // not answer holds up neither the store's queue nor the end of the service.
+  keyringQueue_.async(
+      [this, hop = hop_, alive = std::weak_ptr<int>(alive_), request = std::move(request), generation, done]() mutable {
+        std::unique_ptr<clip::KeychainStore> keychain = request.keychain ? request.keychain()
+                                                                         : std::make_unique<clip::SystemKeychain>();
+        auto credentials = secrets(*keychain, clip::KeyedFiles(request.folder), request.lockFile);
+        keychain.reset();
+        hop.post([this, alive, request = std::move(request), credentials = std::move(credentials), generation,
+                  done]() mutable {
+          if (alive.expired()) return;
+          if (!credentials) {
+            opened(fail(credentials.error()), generation, done);
+            return;
+          }
+          openStore(std::move(request), std::move(credentials).value(), generation, std::move(done));
+        });
+      });
+}
+
+void ClipboardService::openStore(OpenRequest request, clip::StorageCredentials credentials, std::uint64_t generation,
+                                 Done done) {
+  storeQueue_.async([this, alive = std::weak_ptr<int>(alive_), request = std::move(request),
+                     credentials = std::move(credentials), generation, done] {
     auto open = [&]() -> Result<std::shared_ptr<Opened>, ClipboardFailure> {
-      std::unique_ptr<clip::KeychainStore> keychain = request.keychain ? request.keychain()
-                                                                       : std::make_unique<clip::SystemKeychain>();
-      auto credentials = secrets(*keychain, clip::KeyedFiles(request.folder), request.lockFile);
-      if (!credentials) return fail(credentials.error());
-      const auto key = crypto::SymmetricKey::fromHex(credentials->hexKey);
+      const auto key = crypto::SymmetricKey::fromHex(credentials.hexKey);
       if (!key) return fail(ClipboardFailure::of(clip::DatabaseKey::Failure::storedKeyIsMalformed()));
       auto opened = std::make_shared<Opened>();
       try {
-        opened->database = std::make_shared<clip::ClipDatabase>(request.folder / "clip.db", credentials->hexKey,
+        opened->database = std::make_shared<clip::ClipDatabase>(request.folder / "clip.db", credentials.hexKey,
                                                                 request.appBuild, clip::ClipDatabase::Schema::clip());
         auto blobs = clip::BlobStore::open(request.folder / "Blobs", *key);
         if (!blobs) {
@@ -274,7 +287,7 @@ void ClipboardService::open(Done done) {
           return fail(ClipboardFailure::blobFolder(blobs.error()));
         }
         opened->blobs = blobs.value();
-        opened->store = std::make_shared<clip::ClipStore>(opened->database, opened->blobs, credentials->deviceID,
+        opened->store = std::make_shared<clip::ClipStore>(opened->database, opened->blobs, credentials.deviceID,
                                                           request.deviceName, request.at);
         opened->neverCapture = opened->store->neverCaptured();
         return opened;
@@ -299,8 +312,9 @@ void ClipboardService::failStart(const ClipboardFailure& failure, Done done) {
   failure_ = failure.kind;
   std::vector<LogField> fields{LogField::failure("error", failure.kind)};
   for (auto& field : FailureText::logFields(failure.fault, failure.code)) fields.push_back(std::move(field));
-  DiagnosticLog::write(LogLine("clipboard.failedToStart", std::move(fields)), DiagnosticLog::Channel::clipboard,
-                       DiagnosticLog::Level::error);
+  DiagnosticLog::write(
+      LogLine("clipboard.failedToStart", std::move(fields)), DiagnosticLog::Channel::clipboard,
+      environment_.keyringNotes ? environment_.keyringNotes->levelFor(failure.keyring()) : DiagnosticLog::Level::error);
   if (onChange_) onChange_();
   call(done);
 }

@@ -55,6 +55,8 @@
 #include "MorveltApp/Core/History/PanelRow.h"
 #include "MorveltApp/Core/History/PanelRowPage.h"
 #include "MorveltApp/Core/History/PanelTypeFilter.h"
+#include "MorveltApp/Core/Shell/MainThreadHop.h"
+#include "MorveltApp/Core/Shell/WorkerQueue.h"
 #include "Platform/Base/Result.h"
 #include "Platform/Base/SerialQueue.h"
 
@@ -314,7 +316,18 @@ class ClipboardService {
   // Hands a value to the main thread, while the service lives.
   void toMain(std::function<void()> task);
 
+  // What opening the history needs, taken on the main thread.
+  struct OpenRequest {
+    std::function<std::unique_ptr<clip::KeychainStore>()> keychain;
+    std::filesystem::path lockFile;
+    std::filesystem::path folder;
+    std::string appBuild;
+    std::string deviceName;
+    std::int64_t at = 0;
+  };
   void open(Done done);
+  // The files open with the keyring's credentials, on the store's queue.
+  void openStore(OpenRequest request, clip::StorageCredentials credentials, std::uint64_t generation, Done done);
   void opened(Result<std::shared_ptr<Opened>, ClipboardFailure> result, std::uint64_t generation, Done done);
   void failStart(const ClipboardFailure& failure, Done done);
   void pump();
@@ -361,6 +374,11 @@ class ClipboardService {
   std::uint64_t generation_ = 0;  // grows at every stop, so a start under way knows it was undone
 
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  // The keyring's reads hand their outcome back through it, closed when the service goes.
+  MainThreadHop hop_{environment_.mainLoop};
+  // The keyring's reads: a keyring that does not answer holds one up to its time-out, and the
+  // service's end waits for none (what a read leaves behind is dropped at the closed hop).
+  WorkerQueue keyringQueue_{"com.morvelt.clip.keyring", std::chrono::milliseconds(0)};
   // Declared last: destroyed first (pastes, then upkeep, then the store: the order in which a
   // stop hands work on), finishing their queued work while everything above exists.
   SerialQueue storeQueue_{"com.morvelt.clip.store"};

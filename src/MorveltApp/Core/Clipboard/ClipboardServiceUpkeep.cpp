@@ -29,15 +29,20 @@ void ClipboardService::sweepPass(bool announce, Done done) {
   onUpkeep<clip::SweepReport>(
       m, [at = now()](Machinery& running) { return running.sweeper->sweep(at); },
       [this, m, announce, done](Result<clip::SweepReport, ClipboardFailure> swept) {
+        clip::SweepReport report;
         if (swept) {
-          const clip::SweepReport& report = swept.value();
+          report = swept.value();
           DiagnosticLog::write(LogLine("clipboard.swept", {LogField("tombstoned", report.tombstoned),
                                                            LogField("blobsDeleted", report.blobsDeleted),
                                                            LogField("bytesReclaimed", report.bytesReclaimed)}),
                                DiagnosticLog::Channel::clipboard, DiagnosticLog::Level::info);
-          // The pass may have removed rows the menu shows: the event reloads them in turn.
-          if (announce && machinery_ == m) m->monitor->events().push(clip::ClipCoreEvent::swept(report));
+        } else {
+          DiagnosticLog::write(LogLine("clipboard.sweepFailed", {LogField::failure("error", swept.error().kind)}),
+                               DiagnosticLog::Channel::clipboard, DiagnosticLog::Level::error);
         }
+        // The pass may have removed rows the menu shows, a failed one too (its caps commit before
+        // the steps after them): the event reloads them in turn.
+        if (announce && machinery_ == m) m->monitor->events().push(clip::ClipCoreEvent::swept(report));
         call(done);
       });
 }

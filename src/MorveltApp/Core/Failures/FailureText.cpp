@@ -55,12 +55,11 @@ std::string storage(StorageFault fault) {
 }
 
 std::string keyring(std::int32_t status) {
-  switch (status) {
-    case keystatus::notAvailable: return text("no keyring answers — start your desktop’s keyring");
-    case keystatus::timedOut: return text("the keyring did not answer in time — try again");
-    case keystatus::interactionNotAllowed:
-    case keystatus::userCanceled: return text("the keyring is locked — unlock it");
-    default: break;
+  switch (keystatus::keyringOf(status)) {
+    case keystatus::Keyring::absent: return text("no keyring answers — start your desktop’s keyring");
+    case keystatus::Keyring::notAnswering: return text("the keyring did not answer in time — try again");
+    case keystatus::Keyring::locked: return text("the keyring is locked — unlock it");
+    case keystatus::Keyring::answered: break;
   }
   return text("the keyring refused — see: journalctl -t morvelt");
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Which applications live correction skipped because they do not report where the cursor is,
 // and which of them the user was told about already: the notice is shown once per application
-// and run, the status line says it every time. The status text is here too.
+// and run, the status line says it every time (ExclusionRow::caretStatus).
 
 #include <set>
 #include <string>
@@ -37,9 +37,6 @@ struct CaretNotices {
       switchedOff.emplace(bundleID);
     }
   }
-
-  // "not correcting in “Text Editor” while you type: it does not report where the cursor is".
-  [[nodiscard]] static std::string caretStatus(std::string_view app);
 };
 
 }  // namespace morvelt::app

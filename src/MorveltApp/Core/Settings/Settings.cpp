@@ -1,39 +1,73 @@
 #include "MorveltApp/Core/Settings/Settings.h"
 
+#include <algorithm>
+#include <mutex>
+#include <set>
+
 #include <nlohmann/json.hpp>
+
+#include "MorveltApp/Core/Log/DiagnosticLog.h"
 
 namespace morvelt::app {
 namespace {
 
+// A value under the key that the setting cannot take (no JSON, the wrong type, a name of
+// nothing): the setting reads as its default, and the log says so once for each text the key
+// holds (settings are read again at every use).
+void ignored(SettingsStore& store, LogLiteral key) {
+  static std::mutex mutex;
+  static std::set<std::pair<std::string_view, std::string>, std::less<>> logged;
+  const auto text = store.data(key.view());
+  if (!text) return;
+  {
+    std::lock_guard lock(mutex);
+    if (!logged.emplace(key.view(), *text).second) return;
+  }
+  DiagnosticLog::write(LogLine("settings.defaulted", {LogField::word("key", key)}), DiagnosticLog::Channel::correction,
+                       DiagnosticLog::Level::error);
+}
+
 // The stored value as JSON, or nothing when the key holds nothing or no JSON.
-std::optional<nlohmann::json> decode(SettingsStore& store, std::string_view key) {
-  const auto text = store.data(key);
+std::optional<nlohmann::json> decode(SettingsStore& store, LogLiteral key) {
+  const auto text = store.data(key.view());
   if (!text) return std::nullopt;
   auto value = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return std::nullopt;
+  if (value.is_discarded()) {
+    ignored(store, key);
+    return std::nullopt;
+  }
   return value;
 }
 
 template <class T>
-std::optional<T> decodeAs(SettingsStore& store, std::string_view key) {
+std::optional<T> decodeAs(SettingsStore& store, LogLiteral key) {
   const auto value = decode(store, key);
   if (!value) return std::nullopt;
   try {
     return value->get<T>();
   } catch (const nlohmann::json::exception&) {
+    ignored(store, key);
     return std::nullopt;
   }
 }
 
-std::optional<bool> decodeBool(SettingsStore& store, std::string_view key) {
+std::optional<bool> decodeBool(SettingsStore& store, LogLiteral key) {
   const auto value = decode(store, key);
-  if (!value || !value->is_boolean()) return std::nullopt;
+  if (!value) return std::nullopt;
+  if (!value->is_boolean()) {
+    ignored(store, key);
+    return std::nullopt;
+  }
   return value->get<bool>();
 }
 
-std::optional<std::string> decodeString(SettingsStore& store, std::string_view key) {
+std::optional<std::string> decodeString(SettingsStore& store, LogLiteral key) {
   const auto value = decode(store, key);
-  if (!value || !value->is_string()) return std::nullopt;
+  if (!value) return std::nullopt;
+  if (!value->is_string()) {
+    ignored(store, key);
+    return std::nullopt;
+  }
   return value->get<std::string>();
 }
 
@@ -63,7 +97,7 @@ Settings::Settings(std::shared_ptr<SettingsStore> store, layout::AggressivenessL
 void Settings::write(std::string_view key, std::string json) { store_->set(std::move(json), key); }
 
 layout::AggressivenessLevel Settings::level() const {
-  const auto stored = decodeString(*store_, Key::level);
+  const auto stored = decodeString(*store_, Key::level.data());
   if (!stored) return defaultLevel_;
   if (auto level = levelWithID(*stored)) return *level;
   for (const auto& [name, id] : legacyNames()) {
@@ -71,6 +105,7 @@ layout::AggressivenessLevel Settings::level() const {
       if (auto level = levelWithID(id)) return *level;
     }
   }
+  ignored(*store_, Key::level.data());
   return defaultLevel_;
 }
 
@@ -79,19 +114,20 @@ void Settings::setLevel(const layout::AggressivenessLevel& level) {
 }
 
 ModuleChoice Settings::modules() const {
-  return decodeAs<ModuleChoice>(*store_, Key::modules).value_or(ModuleChoice::both).sanitised();
+  return decodeAs<ModuleChoice>(*store_, Key::modules.data()).value_or(ModuleChoice::both).sanitised();
 }
 
 void Settings::setModules(ModuleChoice modules) { write(Key::modules, nlohmann::json(modules.sanitised()).dump()); }
 
 std::set<std::string> Settings::excludedLayouts() const {
-  const auto value = decode(*store_, Key::excludedLayouts);
-  if (!value || !value->is_array()) return {};
-  std::set<std::string> layouts;
-  for (const auto& element : *value) {
-    if (!element.is_string()) return {};
-    layouts.insert(element.get<std::string>());
+  const auto value = decode(*store_, Key::excludedLayouts.data());
+  if (!value) return {};
+  if (!value->is_array() || !std::ranges::all_of(*value, [](const auto& element) { return element.is_string(); })) {
+    ignored(*store_, Key::excludedLayouts.data());
+    return {};
   }
+  std::set<std::string> layouts;
+  for (const auto& element : *value) layouts.insert(element.get<std::string>());
   return layouts;
 }
 
@@ -100,14 +136,22 @@ void Settings::setExcludedLayouts(const std::set<std::string>& layouts) {
 }
 
 std::map<HotkeyID, HotkeyBinding> Settings::hotkeyOverrides() const {
-  const auto value = decode(*store_, Key::hotkeys);
-  if (!value || !value->is_object()) return {};
+  const auto value = decode(*store_, Key::hotkeys.data());
+  if (!value) return {};
+  if (!value->is_object()) {
+    ignored(*store_, Key::hotkeys.data());
+    return {};
+  }
   std::map<HotkeyID, HotkeyBinding> overrides;
   for (const auto& [name, chord] : value->items()) {
     // Each member stands alone: one the program cannot read does not cost the user the others.
     const auto id = HotkeyID::fromRaw(name);
-    if (!id) continue;
-    if (auto binding = HotkeyBinding::fromJson(chord)) overrides.insert_or_assign(*id, *binding);
+    auto binding = id ? HotkeyBinding::fromJson(chord) : std::nullopt;
+    if (binding) {
+      overrides.insert_or_assign(*id, *binding);
+    } else {
+      ignored(*store_, Key::hotkeys.data());
+    }
   }
   return overrides;
 }
@@ -135,31 +179,37 @@ void Settings::setBinding(std::optional<HotkeyBinding> binding, HotkeyID id) {
 }
 
 SearchEngine Settings::searchEngine() const {
-  const auto stored = decodeString(*store_, Key::searchEngine);
+  const auto stored = decodeString(*store_, Key::searchEngine.data());
   if (!stored) return SearchEngine::google;
-  return app::searchEngine(*stored).value_or(SearchEngine::google);
+  if (auto engine = app::searchEngine(*stored)) return *engine;
+  ignored(*store_, Key::searchEngine.data());
+  return SearchEngine::google;
 }
 
 void Settings::setSearchEngine(SearchEngine engine) {
   write(Key::searchEngine, nlohmann::json(std::string(rawValue(engine))).dump());
 }
 
-bool Settings::liveCorrectionOptedIn() const { return decodeBool(*store_, Key::liveCorrectionOptIn).value_or(false); }
+bool Settings::liveCorrectionOptedIn() const {
+  return decodeBool(*store_, Key::liveCorrectionOptIn.data()).value_or(false);
+}
 
 void Settings::setLiveCorrectionOptedIn(bool on) { write(Key::liveCorrectionOptIn, nlohmann::json(on).dump()); }
 
-bool Settings::declinedMoveToApplications() const { return decodeBool(*store_, Key::declinedMove).value_or(false); }
+bool Settings::declinedMoveToApplications() const {
+  return decodeBool(*store_, Key::declinedMove.data()).value_or(false);
+}
 
 void Settings::setDeclinedMoveToApplications(bool declined) {
   write(Key::declinedMove, nlohmann::json(declined).dump());
 }
 
-bool Settings::onboardingCompleted() const { return decodeBool(*store_, Key::onboarding).value_or(false); }
+bool Settings::onboardingCompleted() const { return decodeBool(*store_, Key::onboarding.data()).value_or(false); }
 
 void Settings::setOnboardingCompleted(bool completed) { write(Key::onboarding, nlohmann::json(completed).dump()); }
 
 clip::RetentionPolicy Settings::retention() const {
-  return decodeAs<clip::RetentionPolicy>(*store_, Key::retention)
+  return decodeAs<clip::RetentionPolicy>(*store_, Key::retention.data())
       .value_or(retentionCeiling_)
       .clamped(retentionCeiling_);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The typed settings over a SettingsStore. Each value is stored as its JSON under a versioned
 // key; nothing is cached, so every read sees the latest write of any holder of the store, and
-// missing or undecodable values read as the setting's default. Main thread.
+// missing or undecodable values read as the setting's default. A value the setting cannot take
+// (no JSON, the wrong type, a name of nothing) is logged once for each text its key holds
+// ("settings.defaulted key=…"). Main thread.
 
 #include <array>
 #include <map>

@@ -78,6 +78,7 @@
 #include "MorveltApp/Core/Libraries/TransformOption.h"
 #include "MorveltApp/Core/Live/CaretNotices.h"
 #include "MorveltApp/Core/Live/PendingHint.h"
+#include "MorveltApp/Core/Log/KeyringNotes.h"
 #include "MorveltApp/Core/Log/LogField.h"
 #include "Platform/Accessibility/TerminalCheck.h"
 #include "Platform/Base/Registration.h"
@@ -107,6 +108,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // The longest shutdown waits for the clipboard service to stop, and again for the rules
   // write chain to drain and the database to close.
   static constexpr std::chrono::milliseconds shutdownWait{2000};
+  // How long the rules database may wait for the keyring before the layouts and live correction
+  // go ahead without it (as they do while the keyring is locked); the rules join them later.
+  static constexpr std::chrono::milliseconds keyringPatience{2000};
   // How often secure keyboard entry is polled.
   static constexpr std::chrono::milliseconds secureInputPoll{2000};
   // The timed pause.
@@ -576,7 +580,12 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // Runs `work` on the engine's worker, then `apply` with its result on the main thread
   // while the application lives.
   template <class Work, class Apply>
-  void offMain(Work work, Apply apply);
+  void offMain(Work work, Apply apply) {
+    offMain(engineWork_, std::move(work), std::move(apply));
+  }
+  // The same on another of the application's queues.
+  template <class Work, class Apply>
+  void offMain(WorkerQueue& queue, Work work, Apply apply);
   [[nodiscard]] std::weak_ptr<AppDelegate> weak() { return weak_from_this(); }
   [[nodiscard]] std::int64_t nowMilliseconds() const { return env_.clock.wallMilliseconds(); }
 
@@ -598,6 +607,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   void loadProfiles(std::function<void()> next);
   void loadLibraries(std::function<void()> next);
   void rebuildLayouts();
+  // The keyring has kept the rules' opening waiting `keyringPatience`.
+  void keyringSlow();
   void adopt(const layout::LayoutSnapshot& snapshot);
   void startLayoutObserver();
   void settleLibrariesWithoutStore();
@@ -762,6 +773,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   bool historyKeyMissingShown_ = false;
   // The keyring's unlocks heard, while something waits for it.
   Registration keyringUnlocks_;
+  // What is wrong with the keyring, logged once for the rules and the clipboard history.
+  std::shared_ptr<KeyringNotes> keyringNotes_ = std::make_shared<KeyringNotes>();
   RecentApps recentApps_;
   std::unique_ptr<TransformLibrary> transformLibrary_;
   std::unique_ptr<SnippetLibrary> snippetLibrary_;
@@ -798,6 +811,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   std::function<void()> afterTransforms_;
   std::function<void()> afterSnippets_;
   bool engineSettled_ = false;
+  // The engine chain's last step (the layouts, then the corrector and the live tap) while it has
+  // not run: the end of the chain runs it, or the keyring that keeps the rules waiting too long.
+  std::function<void()> startLayouts_;
   // A reopening of the rules asked for while it could not start (a keyring unlocked before the
   // engine chain settled).
   bool rulesReopenWanted_ = false;
@@ -853,12 +869,15 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // Background work: the engine chain's steps, and the rules write chain. Last, so that they
   // end before the state their work reports to.
   WorkerQueue engineWork_{"com.morvelt.app.engine"};
+  // The rules' reads of the keyring: one that does not answer holds a read up to its time-out,
+  // and the program's end waits for none (its outcome is dropped at the closed hop).
+  WorkerQueue keyringWork_{"com.morvelt.app.keyring", std::chrono::milliseconds(0)};
   WorkerQueue writes_{"com.morvelt.rules.writes"};
 };
 
 template <class Work, class Apply>
-void AppDelegate::offMain(Work work, Apply apply) {
-  engineWork_.async([work = std::move(work), apply = std::move(apply), hop = hop_, self = weak()]() mutable {
+void AppDelegate::offMain(WorkerQueue& queue, Work work, Apply apply) {
+  queue.async([work = std::move(work), apply = std::move(apply), hop = hop_, self = weak()]() mutable {
     auto result = std::make_shared<decltype(work())>(work());
     hop.post([apply, result, self] {
       if (auto app = self.lock()) apply(*app, std::move(*result));

@@ -12,6 +12,8 @@ namespace morvelt::app {
 
 std::shared_ptr<ClipboardControl> AppDelegate::makeClipboardService(ClipboardEnvironment environment,
                                                                     std::shared_ptr<void> keepAlive) {
+  // The rules read the same keyring: what is wrong with it is logged once.
+  environment.keyringNotes = keyringNotes_;
   auto service = std::make_shared<ClipboardService>(std::move(environment), env_.bundleID, [self = weak()] {
     if (auto app = self.lock()) app->refreshMenu();
   });

@@ -9,7 +9,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "ClipCore/DatabaseKey.h"
@@ -22,6 +25,7 @@
 #include "MorveltApp/Core/TextDomain.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/ThreadLedger.h"
+#include "Platform/Secrets/KeyStore.h"
 #include "SpellLexicon/SystemSpellLexicon.h"
 
 namespace morvelt::app {
@@ -54,6 +58,17 @@ LogLiteral word(clip::DatabaseKey::Failure::Kind kind) {
   return "?";
 }
 
+// A failure of the keyring as it is: none running, not answering and locked are no refusal.
+LogLiteral word(const clip::KeychainFailure& failure) {
+  switch (keystatus::keyringOf(failure.status())) {
+    case keystatus::Keyring::absent: return "keyringAbsent";
+    case keystatus::Keyring::notAnswering: return "keyringNotAnswering";
+    case keystatus::Keyring::locked: return "keyringIsLocked";
+    case keystatus::Keyring::answered: break;
+  }
+  return failure.kind() == clip::KeychainFailure::Kind::denied ? LogLiteral("denied") : LogLiteral("cannotWrite");
+}
+
 LogLiteral word(layout::ExceptionStoreFailure::Kind kind) {
   using Kind = layout::ExceptionStoreFailure::Kind;
   switch (kind) {
@@ -77,11 +92,11 @@ LogLiteral word(keytap::ProfileStoreFailure::Kind kind) {
 
 // A step of the rules' loading that failed, by its kind, what kept the file and its code: the
 // description may quote a path, a statement or the keyring's words.
-void logRulesFailure(LogLiteral step, LogLiteral cause, const std::vector<LogField>& detail = {}) {
+void logRulesFailure(LogLiteral step, LogLiteral cause, const std::vector<LogField>& detail = {},
+                     DiagnosticLog::Level level = DiagnosticLog::Level::error) {
   std::vector<LogField> fields{LogField::word("step", step), LogField::word("cause", cause)};
   for (const auto& field : detail) fields.push_back(field);
-  DiagnosticLog::write(LogLine("rules.failed", std::move(fields)), DiagnosticLog::Channel::correction,
-                       DiagnosticLog::Level::error);
+  DiagnosticLog::write(LogLine("rules.failed", std::move(fields)), DiagnosticLog::Channel::correction, level);
 }
 std::vector<LogField> withError(LogLiteral kind, const std::vector<LogField>& detail = {}) {
   std::vector<LogField> fields{LogField::word("error", kind)};
@@ -123,39 +138,93 @@ struct RulesOpening {
   ClipboardHistory::KeyTrouble keyTrouble = ClipboardHistory::KeyTrouble::none;
 };
 
-// Everything of the opening that touches the keychain, the disk and the database; off the
-// main thread.
-RulesOpening openRulesDatabase(clip::KeychainStore& keychain, const AppEnvironment::Folders& folders,
-                               const std::string& bundleID) {
-  RulesOpening out;
-  std::string key;
+// Runs `fetch`; when it has not returned within `patience`, calls `slow` meanwhile, once, from a
+// thread of its own (a keyring that does not answer holds the caller up to its time-out).
+template <class Fetch>
+void withPatience(std::chrono::milliseconds patience, const std::function<void()>& slow, Fetch&& fetch) {
+  if (!slow) {
+    fetch();
+    return;
+  }
+  struct Watch {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+  };
+  auto watch = std::make_shared<Watch>();
+  std::thread watcher([watch, patience, slow] {
+    std::unique_lock lock(watch->mutex);
+    if (!watch->done.wait_for(lock, patience, [&] { return watch->finished; })) slow();
+  });
+  const auto finish = [&] {
+    {
+      std::lock_guard lock(watch->mutex);
+      watch->finished = true;
+    }
+    watch->done.notify_all();
+    watcher.join();
+  };
   try {
-    // One key opens the rules and the clipboard history: a new one only while neither exists.
-    key = clip::DatabaseKey::loadOrCreate(keychain, clip::SystemKeychain::service,
-                                          clip::KeyedFiles(folders.rulesDatabase().parent_path()),
-                                          folders.keychainLock);
-    out.deviceID = clip::DeviceIdentity::current(keychain, clip::SystemKeychain::service, folders.keychainLock);
+    fetch();
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+}
+
+// The rules' key and device identifier from the keychain (in `opening`), or the opening that
+// failed there.
+struct RulesKey {
+  std::string key;
+  RulesOpening opening;
+};
+
+// What of the opening touches the keychain; off the main thread. `keyringSlow` is called when
+// the keyring takes longer than `keyringPatience`.
+RulesKey fetchRulesKey(clip::KeychainStore& keychain, const AppEnvironment::Folders& folders,
+                       const std::function<void()>& keyringSlow, KeyringNotes& keyringNotes) {
+  RulesKey fetched;
+  std::string& key = fetched.key;
+  RulesOpening& out = fetched.opening;
+  try {
+    withPatience(AppDelegate::keyringPatience, keyringSlow, [&] {
+      // One key opens the rules and the clipboard history: a new one only while neither exists.
+      key = clip::DatabaseKey::loadOrCreate(keychain, clip::SystemKeychain::service,
+                                            clip::KeyedFiles(folders.rulesDatabase().parent_path()),
+                                            folders.keychainLock);
+      out.deviceID = clip::DeviceIdentity::current(keychain, clip::SystemKeychain::service, folders.keychainLock);
+    });
   } catch (const clip::KeychainFailure& e) {
-    logRulesFailure(
-        "open", "keychain",
-        withError(e.kind() == clip::KeychainFailure::Kind::denied ? LogLiteral("denied") : LogLiteral("cannotWrite"),
-                  FailureText::logFields(e)));
+    logRulesFailure("open", "keychain", withError(word(e), FailureText::logFields(e)),
+                    keyringNotes.levelFor(keystatus::keyringOf(e.status())));
     out.failure = notOpened(FailureText::of(e));
-    return out;
+    if (keystatus::keyringOf(e.status()) == keystatus::Keyring::locked) {
+      out.keyTrouble = ClipboardHistory::KeyTrouble::locked;
+    }
   } catch (const clip::DatabaseKey::Failure& e) {
-    logRulesFailure("open", "key", withError(word(e.kind())));
+    logRulesFailure("open", "key", withError(word(e.kind())),
+                    e.kind() == clip::DatabaseKey::Failure::Kind::keyringIsLocked
+                        ? keyringNotes.levelFor(keystatus::Keyring::locked)
+                        : DiagnosticLog::Level::error);
     out.failure = notOpened(e.describe());
     if (e.kind() == clip::DatabaseKey::Failure::Kind::keyIsMissing) {
       out.keyTrouble = ClipboardHistory::KeyTrouble::missing;
     } else if (e.kind() == clip::DatabaseKey::Failure::Kind::keyringIsLocked) {
       out.keyTrouble = ClipboardHistory::KeyTrouble::locked;
     }
-    return out;
   } catch (const clip::RandomSourceFailure& e) {
     logRulesFailure("open", "random");
     out.failure = notOpened(e.describe());
-    return out;
   }
+  return fetched;
+}
+
+// What of the opening touches the disk and the database, with the key fetched; off the main
+// thread.
+RulesOpening openRulesDatabase(RulesKey fetched, const AppEnvironment::Folders& folders, const std::string& bundleID) {
+  RulesOpening out = std::move(fetched.opening);
+  const std::string& key = fetched.key;
   try {
     out.database = rules::RulesDatabase::open(folders.rulesDatabase(), key, AppDelegate::appBuild());
   } catch (const clip::ClipDatabase::Failure& e) {
@@ -248,47 +317,91 @@ void AppDelegate::runEngineChain(std::map<layout::LanguageTag, layout::NGramMode
       if (auto app = self.lock()) (app.get()->*step)(next);
     };
   };
-  auto last = [self, shared = std::make_shared<decltype(models)>(std::move(models))] {
+  startLayouts_ = [self, shared = std::make_shared<decltype(models)>(std::move(models))] {
     auto app = self.lock();
     if (!app) return;
     app->models_ = std::move(*shared);
     app->rebuildLayouts();
+  };
+  // The rules' opening counts as under way until the chain ends, also when the layouts went
+  // ahead of it: a reopening asked for meanwhile waits for it.
+  rulesReopening_ = true;
+  auto last = [self] {
+    auto app = self.lock();
+    if (!app) return;
+    app->rulesReopening_ = false;
+    if (auto layouts = std::exchange(app->startLayouts_, nullptr)) {
+      layouts();
+    } else if (app->rulesReopenWanted_) {
+      app->reopenRules();
+    }
   };
   then(&AppDelegate::openRules,
        then(&AppDelegate::loadRules,
             then(&AppDelegate::loadProfiles, then(&AppDelegate::loadLibraries, std::move(last)))))();
 }
 
+void AppDelegate::keyringSlow() {
+  auto layouts = std::exchange(startLayouts_, nullptr);
+  if (!layouts) return;
+  DiagnosticLog::write(LogLine("rules.deferred", {LogField::word("reason", "keyringSlow")}),
+                       DiagnosticLog::Channel::correction);
+  layouts();
+}
+
 void AppDelegate::openRules(std::function<void()> next) {
-  offMain([&keychain = env_.keychain, folders = env_.folders,
-           bundleID = env_.bundleID] { return openRulesDatabase(keychain, folders, bundleID); },
-          [next](AppDelegate& app, RulesOpening opened) {
-            app.rulesKeyTrouble_ = opened.keyTrouble;
-            if (opened.failure) {
-              // A locked keyring is said once, by the menu's warning for the rules and the
-              // history alike, which both open as soon as it is unlocked.
-              if (opened.keyTrouble != ClipboardHistory::KeyTrouble::locked) {
-                app.rulesFailure_ = opened.failure;
-                app.reportFailure(*opened.failure);
-              }
-            } else {
-              // Opened after all (the keyring unlocked since): the line of the failure goes.
-              if (app.rulesFailure_) app.clearFailure(*std::exchange(app.rulesFailure_, std::nullopt));
-              if (opened.legacyFailure) app.reportFailure(*opened.legacyFailure);
-              if (opened.readOnly) {
-                logRulesFailure("open", "readOnly");
-                app.reportFailure(l10n::localized(
-                    textDomain, "the rules database is read-only: changes are kept only until Morvelt quits"));
-              }
-              app.rules_ = opened.database;
-              app.store_ = std::make_shared<rules::SQLiteExceptionStore>(opened.database, opened.deviceID);
-              app.profileStore_ = std::make_shared<rules::SQLiteProfileStore>(opened.database, opened.deviceID);
-              app.transformLibrary().store.emplace(opened.database, opened.deviceID, rules::wallMilliseconds);
-              app.snippetLibrary().store.emplace(opened.database, opened.deviceID, rules::wallMilliseconds);
-            }
-            app.refreshMenu();
-            next();
-          });
+  // Only the first opening holds the layouts back; a slow keyring lets them go ahead.
+  std::function<void()> slow;
+  if (startLayouts_) {
+    slow = [hop = hop_, self = weak()] {
+      hop.post([self] {
+        if (auto app = self.lock()) app->keyringSlow();
+      });
+    };
+  }
+  auto apply = [next](AppDelegate& app, RulesOpening opened) {
+    app.rulesKeyTrouble_ = opened.keyTrouble;
+    if (opened.failure) {
+      // A locked keyring is said once, by the menu's warning for the rules and the
+      // history alike, which both open as soon as it is unlocked.
+      if (opened.keyTrouble != ClipboardHistory::KeyTrouble::locked) {
+        app.rulesFailure_ = opened.failure;
+        app.reportFailure(*opened.failure);
+      }
+    } else {
+      // Opened after all (the keyring unlocked since): the line of the failure goes.
+      if (app.rulesFailure_) app.clearFailure(*std::exchange(app.rulesFailure_, std::nullopt));
+      if (opened.legacyFailure) app.reportFailure(*opened.legacyFailure);
+      if (opened.readOnly) {
+        logRulesFailure("open", "readOnly");
+        app.reportFailure(
+            l10n::localized(textDomain, "the rules database is read-only: changes are kept only until Morvelt quits"));
+      }
+      app.rules_ = opened.database;
+      app.store_ = std::make_shared<rules::SQLiteExceptionStore>(opened.database, opened.deviceID);
+      app.profileStore_ = std::make_shared<rules::SQLiteProfileStore>(opened.database, opened.deviceID);
+      app.transformLibrary().store.emplace(opened.database, opened.deviceID, rules::wallMilliseconds);
+      app.snippetLibrary().store.emplace(opened.database, opened.deviceID, rules::wallMilliseconds);
+    }
+    app.refreshMenu();
+    next();
+  };
+  // The keyring on a queue of its own, which the end of the program does not wait for; the
+  // database on the engine's.
+  offMain(
+      keyringWork_,
+      [&keychain = env_.keychain, folders = env_.folders, slow = std::move(slow), notes = keyringNotes_] {
+        return fetchRulesKey(keychain, folders, slow, *notes);
+      },
+      [apply, folders = env_.folders, bundleID = env_.bundleID](AppDelegate& app, RulesKey fetched) {
+        if (fetched.opening.failure) {
+          apply(app, std::move(fetched.opening));
+          return;
+        }
+        app.offMain([fetched = std::move(fetched), folders,
+                     bundleID]() mutable { return openRulesDatabase(std::move(fetched), folders, bundleID); },
+                    apply);
+      });
 }
 
 void AppDelegate::loadRules(std::function<void()> next) {

@@ -13,6 +13,7 @@
 #include "MorveltApp/Core/Live/LiveInjection.h"
 #include "MorveltApp/Core/Log/DiagnosticLog.h"
 #include "MorveltApp/Core/Shell/AppDelegate.h"
+#include "MorveltApp/Core/Shell/ExclusionRow.h"
 #include "MorveltApp/Core/TextDomain.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/Paths.h"
@@ -171,7 +172,7 @@ void AppDelegate::injectLive(const layout::Correction& given, const std::string&
       const bool elementFound = probe->lastAXPath() != keytap::CaretProbe::AXPath::neither;
       if (keytap::InjectionConfidence::caretUnverifiable(policy, reading.caret, reading.sameElement, elementFound)) {
         const std::string bundleID = scopeOf(pid);
-        lastResult_ = CaretNotices::caretStatus(appName(bundleID));
+        lastResult_ = ExclusionRow::caretStatus(appName(bundleID));
         // Told once per application and run; the status line says it every time.
         if (caretNotices_.refused(bundleID)) showHUD(Kind::refused, "", "", lastResult_, pid, bundleID);
         refreshMenu();

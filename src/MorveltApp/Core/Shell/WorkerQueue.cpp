@@ -8,7 +8,8 @@
 
 namespace morvelt::app {
 
-WorkerQueue::WorkerQueue(std::string label) : label_(std::move(label)), state_(std::make_shared<State>()) {
+WorkerQueue::WorkerQueue(std::string label, std::chrono::milliseconds wait)
+    : label_(std::move(label)), wait_(wait), state_(std::make_shared<State>()) {
   worker_ = std::thread([state = state_, name = label_] { run(state, name); });
 }
 
@@ -24,7 +25,7 @@ WorkerQueue::~WorkerQueue() {
   bool exited = false;
   {
     std::unique_lock lock(state_->mutex);
-    exited = state_->finished.wait_for(lock, finishWait, [&] { return state_->exited; });
+    exited = state_->finished.wait_for(lock, wait_, [&] { return state_->exited; });
   }
   // Work that is still not done may be stuck (a database that does not answer): the worker
   // holds its own share of the state and ends once the queue is empty.

@@ -25,10 +25,11 @@ class WorkerQueue {
  public:
   using Work = std::function<void()>;
 
-  // How long the owner going away waits for work still queued or running.
+  // How long the owner going away waits for work still queued or running, unless it says
+  // otherwise: a queue whose work leaves nothing to finish (a keyring's read) waits for none.
   static constexpr std::chrono::milliseconds finishWait{2000};
 
-  explicit WorkerQueue(std::string label);
+  explicit WorkerQueue(std::string label, std::chrono::milliseconds wait = finishWait);
   ~WorkerQueue();
   WorkerQueue(const WorkerQueue&) = delete;
   WorkerQueue& operator=(const WorkerQueue&) = delete;
@@ -56,6 +57,7 @@ class WorkerQueue {
   static void run(const std::shared_ptr<State>& state, const std::string& label);
 
   std::string label_;
+  std::chrono::milliseconds wait_;
   std::shared_ptr<State> state_;
   std::thread worker_;
 };

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "Platform/Base/SystemClock.h"
 #include "Platform/Base/Unicode.h"
 #include "Platform/Keyboard/KeyCodes.h"
+#include "Platform/Linux/Desktop/HeldKeyRecord.h"
 #include "Platform/Linux/Desktop/LinuxKeyEventPoster.h"
 #include "Platform/Linux/Desktop/OwnEventRecord.h"
 #include "Platform/Linux/Desktop/XInput.h"
@@ -107,9 +109,12 @@ class LinuxKeyEventPoster::Engine {
   void loadKeymap();
   void drainEvents();
   // What a predecessor killed in the middle of its typing left: keys down on the XTest keyboard
-  // (a Shift that shifts every key of the user's) and the group it locked to type a character of
-  // another layout (recorded on the root window while locked, `recordGroups`).
+  // (a Shift that shifts every key of the user's; recorded on the root window while down,
+  // `recordHeldKeys`: another client's keys there stay down) and the group it locked to type a
+  // character of another layout (recorded on the root window while locked, `recordGroups`).
   void releaseLeftKeys();
+  // Writes the keys the program holds down now to the root window.
+  void recordHeldKeys();
   void restoreLeftGroup();
   // Records the user's locked group and the one locked for the typing (nothing: the typing is done).
   void recordGroups(std::optional<std::pair<std::uint8_t, std::uint8_t>> groups);
@@ -140,6 +145,8 @@ class LinuxKeyEventPoster::Engine {
   std::uint8_t xkbFirstEvent_ = 0;
   std::int32_t deviceID_ = -1;
   xcb_atom_t typingGroupAtom_ = XCB_ATOM_NONE;
+  xcb_atom_t heldKeysAtom_ = XCB_ATOM_NONE;
+  HeldKeyRecord heldKeys_;
   x11::XkbKeymapPtr keymap_;
   UniqueCPtr<xkb_state, xkb_state_unref> state_;
   bool keymapStale_ = true;
@@ -194,6 +201,13 @@ LinuxKeyEventPoster::Engine::Engine(Options options) : options_(std::move(option
           nullptr))) {
     typingGroupAtom_ = atom->atom;
   }
+  if (const auto atom = makeUniqueCPtr(
+          xcb_intern_atom_reply(c,
+                                xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(HeldKeyRecord::property)),
+                                                HeldKeyRecord::property),
+                                nullptr))) {
+    heldKeysAtom_ = atom->atom;
+  }
   releaseLeftKeys();
   restoreLeftGroup();
   xcb_flush(c);
@@ -226,21 +240,39 @@ void LinuxKeyEventPoster::Engine::setXTestRepeat(bool on) {
 }
 
 void LinuxKeyEventPoster::Engine::releaseLeftKeys() {
-  if (coreXTest_ == 0 || !xtest_) return;
+  if (coreXTest_ == 0 || !xtest_ || heldKeysAtom_ == XCB_ATOM_NONE) return;
   xcb_connection_t* c = connection_->get();
+  const auto record = makeUniqueCPtr(xcb_get_property_reply(
+      c, xcb_get_property(c, 1, connection_->root(), heldKeysAtom_, XCB_ATOM_CARDINAL, 0, 64), nullptr));
+  if (!record || record->format != 8 || xcb_get_property_value_length(record.get()) <= 0) return;
+  const std::span<const std::uint8_t> recorded(static_cast<const std::uint8_t*>(xcb_get_property_value(record.get())),
+                                               static_cast<std::size_t>(xcb_get_property_value_length(record.get())));
   const auto state = makeUniqueCPtr(xcb_input_query_device_state_reply(
       c, xcb_input_query_device_state(c, static_cast<std::uint8_t>(coreXTest_)), nullptr));
-  if (!state) return;
-  for (auto it = xcb_input_query_device_state_classes_iterator(state.get()); it.rem > 0;
-       xcb_input_input_state_next(&it)) {
-    if (it.data->class_id != XCB_INPUT_INPUT_CLASS_KEY) continue;
-    const auto* keys = reinterpret_cast<const xcb_input_key_state_t*>(it.data);
-    for (unsigned k = 8; k < 256; ++k) {
-      if (((keys->keys[k / 8] >> (k % 8)) & 1) == 0) continue;
-      // Nobody else types through this keyboard and keeps a key down: the program's own, left.
-      fake(static_cast<std::uint8_t>(k), false);
+  if (state) {
+    for (auto it = xcb_input_query_device_state_classes_iterator(state.get()); it.rem > 0;
+         xcb_input_input_state_next(&it)) {
+      if (it.data->class_id != XCB_INPUT_INPUT_CLASS_KEY) continue;
+      const auto* keys = reinterpret_cast<const xcb_input_key_state_t*>(it.data);
+      // Only what the predecessor recorded: other clients type through this keyboard too, and a
+      // key one of them holds (xdotool keydown Shift_L) stays down.
+      for (const std::uint8_t k : HeldKeyRecord::leftDown(keys->keys, recorded)) fake(k, false);
     }
   }
+  // The predecessor's record goes; this program's starts empty.
+  recordHeldKeys();
+}
+
+void LinuxKeyEventPoster::Engine::recordHeldKeys() {
+  if (heldKeysAtom_ == XCB_ATOM_NONE) return;
+  xcb_connection_t* c = connection_->get();
+  const auto keys = heldKeys_.keys();
+  if (keys.empty()) {
+    xcb_delete_property(c, connection_->root(), heldKeysAtom_);
+    return;
+  }
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, connection_->root(), heldKeysAtom_, XCB_ATOM_CARDINAL, 8,
+                      static_cast<std::uint32_t>(keys.size()), keys.data());
 }
 
 void LinuxKeyEventPoster::Engine::restoreLeftGroup() {
@@ -331,8 +363,11 @@ void LinuxKeyEventPoster::Engine::fake(std::uint8_t keycode, bool press) {
   // for the key repeating (Qt 5 reads it so, and KDE's editor then selects nothing with Shift and
   // the arrows): the server waits a millisecond before it, whatever the pauses here became.
   const bool again = press && lastKeycode_ == keycode && !lastWasPress_;
+  // Recorded while it may be down: before it goes down, after it came up.
+  if (press && heldKeys_.pressed(keycode)) recordHeldKeys();
   xcb_test_fake_input(connection_->get(), press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode,
                       again ? 1 : XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  if (!press && heldKeys_.released(keycode)) recordHeldKeys();
   lastKeycode_ = keycode;
   lastWasPress_ = press;
 }

@@ -117,6 +117,13 @@ KeyStoreError errorFrom(GError* error, bool expired) {
   KeyStoreError result{internalComponent, error->message != nullptr ? error->message : ""};
   if (error->domain == G_IO_ERROR && error->code == G_IO_ERROR_CANCELLED) {
     result.status = userCanceled;
+  } else if ((error->domain == G_IO_ERROR && error->code == G_IO_ERROR_TIMED_OUT) ||
+             (error->domain == G_DBUS_ERROR &&
+              (error->code == G_DBUS_ERROR_TIMEOUT || error->code == G_DBUS_ERROR_TIMED_OUT ||
+               error->code == G_DBUS_ERROR_NO_REPLY))) {
+    // The bus gave up on a service that owns the name and never answered (its own time-out,
+    // 25 s, may come before ours): one is there, and silent.
+    result.status = keystatus::timedOut;
   } else if (error->domain == SECRET_ERROR && error->code == SECRET_ERROR_IS_LOCKED) {
     result.status = interactionNotAllowed;
   } else if (error->domain == G_DBUS_ERROR &&

@@ -5,6 +5,9 @@
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 
+#include <chrono>
+#include <thread>
+
 #include "MorveltApp/Core/Clipboard/PasteChord.h"
 #include "Platform/Keyboard/KeyEvents.h"
 
@@ -129,12 +132,32 @@ struct StartFailureCase {
   std::string logged;  // the failure's case in the log, with what kept the file and its code
 };
 
+// A keyring that does not answer holds up the history's start, never the service's end: the
+// program quits at once, and what the read brings later is dropped.
+TEST_F(ClipboardServiceTest, TheServiceEndsAtOnceWhileTheKeyringDoesNotAnswer) {
+  keychain->holdReads(true);
+  service->start();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the read is under way
+  std::thread answer([this] {
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    keychain->holdReads(false);
+  });
+  const auto began = std::chrono::steady_clock::now();
+  service.reset();
+  const auto took = std::chrono::steady_clock::now() - began;
+  answer.join();
+  EXPECT_LT(took, std::chrono::seconds(2));
+  loop.runPending();  // the read's outcome, dropped
+}
+
 TEST_F(ClipboardServiceTest, EachStartFailureLeavesTheServiceFailedWithItsSentence) {
   const std::vector<StartFailureCase> cases{
       {"the keyring refuses", [](ClipboardServiceTest& t) { t.keychain->failReads(-25293); },
        "the keyring refused — see: journalctl -t morvelt", "keychainDenied code=-25293"},
-      {"the keyring answers nothing", [](ClipboardServiceTest& t) { t.keychain->failReads(-25291); },
-       "no keyring answers — start your desktop’s keyring", "keychainDenied code=-25291"},
+      {"no keyring runs", [](ClipboardServiceTest& t) { t.keychain->failReads(-25291); },
+       "no keyring answers — start your desktop’s keyring", "keyringAbsent code=-25291"},
+      {"the keyring does not answer in time", [](ClipboardServiceTest& t) { t.keychain->failReads(-1001); },
+       "the keyring did not answer in time — try again", "keyringNotAnswering code=-1001"},
       {"the keyring holds no key",
        [](ClipboardServiceTest& t) {
          t.keychain->write(clip::Bytes{'n', 'o'}, clip::SystemKeychain::service, clip::DatabaseKey::account);

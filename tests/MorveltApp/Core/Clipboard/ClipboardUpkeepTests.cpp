@@ -32,6 +32,23 @@ TEST_F(ClipboardServiceTest, ARetentionChangeSweepsAtOnceAndTheRowsFollow) {
   EXPECT_EQ(ids(service->recent()), (std::vector<std::string>{items[5], items[4]}));
 }
 
+// A pass whose later steps fail has still applied the new limits (each step commits on its own):
+// the rows follow all the same, and the log says the pass failed.
+TEST_F(ClipboardServiceTest, ARetentionChangeWhosePassFailsLaterStillReloadsTheRows) {
+  seed([&](clip::ClipStore& store) {
+    for (int i = 0; i < 6; ++i) store.insert(text("item " + std::to_string(i)), from(kEditor), kNow + i);
+  });
+  start();
+  ASSERT_EQ(service->recent().size(), 6u);
+  // The blob table goes: the caps apply, the recount of the blobs after them fails.
+  sql("ALTER TABLE blob RENAME TO blob_gone;");
+  clip::RetentionPolicy policy = ClipboardService::defaultRetention();
+  policy.maxItems = 2;
+  finish([&](auto done) { service->applyRetention(policy, done); });
+  EXPECT_NE(logged().find("clipboard error clipboard.sweepFailed error="), std::string::npos) << logged();
+  EXPECT_TRUE(runUntil([&] { return service->recent().size() == 2; })) << service->recent().size();
+}
+
 TEST_F(ClipboardServiceTest, TheSweeperTakesThePolicyOfTheSettingAtStart) {
   seed([&](clip::ClipStore& store) {
     for (int i = 0; i < 4; ++i) store.insert(text("item " + std::to_string(i)), from(kEditor), kNow + i);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "MorveltApp/Core/Corrections/OutcomeText.h"
-#include "MorveltApp/Core/Live/CaretNotices.h"
+#include "MorveltApp/Core/Shell/ExclusionRow.h"
 #include "MorveltApp/Core/UkrainianMessages.h"
 
 namespace morvelt::app {
@@ -130,7 +130,7 @@ const std::vector<Row>& rows() {
       {[] { return OutcomeText::unchanged(false, true); }, "nothing here to convert", "тут нічого перетворювати"},
       {[] { return OutcomeText::unchanged(false, false); }, "nothing to correct", "нічого виправляти"},
       {[] { return OutcomeText::thisApplication(); }, "this application", "ця програма"},
-      {[] { return CaretNotices::caretStatus("Kate"); },
+      {[] { return ExclusionRow::caretStatus("Kate"); },
        "not correcting in “Kate” while you type: it does not report where the cursor is",
        "не виправляю в «Kate» під час набору: програма не повідомляє, де курсор"},
       // What an action did.

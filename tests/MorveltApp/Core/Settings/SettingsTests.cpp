@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -9,8 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "MorveltApp/Core/Log/DiagnosticLog.h"
 #include "MorveltApp/Core/Settings/InMemorySettings.h"
 #include "MorveltApp/Core/Settings/Settings.h"
+#include "support/FileText.h"
+#include "support/TempFolder.h"
 
 namespace morvelt::app {
 namespace {
@@ -147,6 +151,51 @@ TEST_F(SettingsTest, SmallValuesAndTheirDefaults) {
   EXPECT_EQ(settings_.excludedLayouts().size(), 2u);
   put(Key::excludedLayouts, R"(["com.apple.keylayout.US",7])");
   EXPECT_TRUE(settings_.excludedLayouts().empty());
+}
+
+TEST_F(SettingsTest, AValueOfTheWrongTypeIsLoggedByItsKeyOnceAndReadsAsTheDefault) {
+  morvelt::testing::TempFolder folder;
+  const auto log = folder.path() / "morvelt.log";
+  ::setenv("MORVELT_LOG_FILE", log.c_str(), 1);
+  ::unsetenv("MORVELT_LOG_LEVEL");
+  DiagnosticLog::reloadConfiguration();
+  struct Row {
+    std::string_view key;
+    std::string text;
+    std::function<bool(const Settings&)> readsAsDefault;
+  };
+  const Row rows[] = {
+      {Key::level, "3.5", [](const Settings& s) { return s.level() == AggressivenessLevel::balanced(); }},
+      {Key::modules, R"("both")", [](const Settings& s) { return s.modules() == ModuleChoice::both; }},
+      {Key::excludedLayouts, R"("us")", [](const Settings& s) { return s.excludedLayouts().empty(); }},
+      {Key::hotkeys, "[1, 2]", [](const Settings& s) { return s.hotkeyOverrides().empty(); }},
+      {Key::searchEngine, R"({"engine": 1})",
+       [](const Settings& s) { return s.searchEngine() == SearchEngine::google; }},
+      {Key::liveCorrectionOptIn, R"("yes")", [](const Settings& s) { return !s.liveCorrectionOptedIn(); }},
+      {Key::onboarding, "17", [](const Settings& s) { return !s.onboardingCompleted(); }},
+      {Key::retention, R"({"maxItems":"5"})",
+       [](const Settings& s) { return s.retention() == Settings::standardRetentionCeiling(); }},
+      {Key::declinedMove, "{not json", [](const Settings& s) { return !s.declinedMoveToApplications(); }},
+  };
+  const auto lines = [&](std::string_view key) {
+    const std::string text = morvelt::testing::fileText(log);
+    const std::string line = "settings.defaulted key=" + std::string(key);
+    int count = 0;
+    for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
+    return count;
+  };
+  for (const Row& row : rows) {
+    put(row.key, row.text);
+    EXPECT_TRUE(row.readsAsDefault(settings_)) << row.key;
+    EXPECT_TRUE(row.readsAsDefault(settings_)) << row.key;
+    EXPECT_EQ(lines(row.key), 1) << row.key << ": " << morvelt::testing::fileText(log);
+  }
+  // A value the setting takes says nothing.
+  put(Key::searchEngine, R"("duckDuckGo")");
+  EXPECT_EQ(settings_.searchEngine(), SearchEngine::duckDuckGo);
+  EXPECT_EQ(lines(Key::searchEngine), 1);
+  ::unsetenv("MORVELT_LOG_FILE");
+  DiagnosticLog::reloadConfiguration();
 }
 
 TEST_F(SettingsTest, PriorStateIsAnyBytesUnderTheKeysOfEarlierUse) {

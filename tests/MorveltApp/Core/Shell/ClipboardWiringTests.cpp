@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "ClipCore/DatabaseKey.h"
 #include "MorveltApp/Core/History/ClipboardPanel.h"
 #include "MorveltApp/Core/History/InMemoryClipboardPanelView.h"
 #include "MorveltApp/Core/Log/DiagnosticLog.h"
 #include "Platform/Clipboard/InMemoryPasteboard.h"
 #include "Platform/Keyboard/InMemoryKeyEventPoster.h"
+#include "Platform/Secrets/KeyStore.h"
 #include "Platform/Session/InMemoryAppIcon.h"
 #include "Platform/Session/InMemoryWindowActivation.h"
 #include "ShellDesktop.h"
@@ -133,6 +136,50 @@ TEST_F(ClipboardWiringTest, TheServiceRunsWithTheApplicationsHooks) {
       << app->pasteQueue().queue()->items.size();
   // The recording plate names the paste-next chord as a global chord.
   EXPECT_NE(app->lastResult().find("Ctrl+Alt+V"), std::string::npos) << app->lastResult();
+}
+
+// Apply in Settings enforces the new limits at once: the history and the menu keep only as many
+// items as the new limit allows, without a new start.
+TEST_F(ClipboardWiringTest, ApplyingASmallerHistoryLimitInSettingsDropsTheItemsOverItAtOnce) {
+  launch();
+  for (int i = 0; i < 12; ++i) copy("item " + std::to_string(i));
+  ASSERT_TRUE(desk.views.status.choose("Settings…"));
+  ASSERT_NE(app->preferences(), nullptr);
+  auto& pane = app->preferences()->clipboard();
+  auto texts = pane.fieldTexts();
+  texts[static_cast<std::size_t>(ClipboardPane::Field::entries)] = "5";
+  pane.apply(texts);
+  EXPECT_TRUE(desk.runUntil([&] { return app->clipboardService()->recent().size() == 5; }))
+      << app->clipboardService()->recent().size() << "\n"
+      << logged();
+  const auto& menu = desk.views.status.menu;
+  EXPECT_EQ(std::count_if(menu.begin(), menu.end(),
+                          [](const MenuRow& row) { return row.title.find("item ") != std::string::npos; }),
+            5)
+      << ::testing::PrintToString(desk.views.status.menus.back());
+}
+
+// The rules and the history read the keyring apart, and again at every retry: a keyring that
+// stays locked, or none at all, is logged as an error once per run, not by each reader.
+TEST_F(ClipboardWiringTest, WhatIsWrongWithTheKeyringIsLoggedOnce) {
+  for (const std::int32_t status : {keystatus::interactionNotAllowed, keystatus::notAvailable}) {
+    SCOPED_TRACE(status);
+    std::ofstream(desk.folder.path() / "morvelt.log", std::ios::trunc).close();
+    keychain->failReads(status);
+    desk.keychain.failReads(status);
+    app = desk.launch();
+    ASSERT_TRUE(app->clipboardService());
+    ASSERT_TRUE(
+        desk.runUntil([&] { return app->clipboardService()->state().kind == ClipboardService::State::Case::failed; }));
+    desk.views.status.open();  // the menu retries what waits for a locked keyring
+    ASSERT_TRUE(desk.runUntil([&] { return !app->rulesReopening(); }));
+    const std::string text = logged();
+    std::size_t errors = 0;
+    for (std::size_t at = text.find(" error "); at != std::string::npos; at = text.find(" error ", at + 1)) ++errors;
+    EXPECT_EQ(errors, 1u) << text;
+    app->applicationWillTerminate();
+    app.reset();
+  }
 }
 
 TEST_F(ClipboardWiringTest, ThePanelHotKeyOpensThePanelOverTheRunningService) {

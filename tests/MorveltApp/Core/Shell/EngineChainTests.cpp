@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
@@ -52,9 +53,12 @@ TEST(EngineChain, EachFailureShowsInTheStatusLineAndTheRestGoesOn) {
          write(d.dataFolder / "Models" / "morvelt-models.mvtm", "not a model");
        },
        "the language models did not load — reinstall Morvelt", "models.failed cause=notAModelFile", false, false},
-      {"the keychain answers nothing", [](ShellDesktop& d) { d.keychain.failReads(-25291); },
+      {"no keyring runs", [](ShellDesktop& d) { d.keychain.failReads(-25291); },
        "the rules database did not open: no keyring answers — start your desktop’s keyring",
-       "rules.failed step=open cause=keychain error=denied code=-25291", true, false},
+       "rules.failed step=open cause=keychain error=keyringAbsent code=-25291", true, false},
+      {"the keyring does not answer in time", [](ShellDesktop& d) { d.keychain.failReads(-1001); },
+       "the rules database did not open: the keyring did not answer in time — try again",
+       "rules.failed step=open cause=keychain error=keyringNotAnswering code=-1001", true, false},
       {"a rules file that is no database",
        [](ShellDesktop& d) {
          d.prepareRulesDatabase();  // the keyring holds its key
@@ -108,6 +112,37 @@ TEST(EngineChain, EachFailureShowsInTheStatusLineAndTheRestGoesOn) {
       EXPECT_EQ(desktop.views.status.icon(), StatusSymbol::exclamationTriangle);
     }
   }
+}
+
+// A keyring that does not answer holds up the rules, not live correction: after a moment the
+// layouts and the live tap go ahead (with the shipped profiles, as while the keyring is locked),
+// and the rules and the user's profiles join them when the keyring answers.
+TEST(EngineChain, LiveCorrectionStartsWhileTheKeyringDoesNotAnswer) {
+  ShellDesktop desktop;
+  const LogFile log(desktop.folder.path() / "log");
+  desktop.prepareRulesDatabase([](clip::ClipDatabase& database) {
+    auto shared = std::shared_ptr<clip::ClipDatabase>(&database, [](clip::ClipDatabase*) {});
+    ASSERT_TRUE(rules::SQLiteExceptionStore(shared, "device").save({neverCorrect("ghbdsn")}));
+  });
+  desktop.settings->set("true", Settings::Key::liveCorrectionOptIn);
+  desktop.keychain.holdReads(true);
+  auto tap = std::make_shared<FakeLiveTap>();
+  auto app = desktop.make(tap);
+  app->applicationDidFinishLaunching();
+  const auto began = std::chrono::steady_clock::now();
+  ASSERT_TRUE(desktop.runUntil([&] { return tap->starts == 1; })) << log.text();
+  EXPECT_LT(std::chrono::steady_clock::now() - began, AppDelegate::keyringPatience + std::chrono::seconds(10));
+  EXPECT_TRUE(app->corrector().has_value());
+  EXPECT_FALSE(app->hasRulesStore());
+  EXPECT_TRUE(app->rulesReopening()) << "the opening is still under way";
+  EXPECT_NE(log.text().find("rules.deferred reason=keyringSlow"), std::string::npos) << log.text();
+
+  desktop.keychain.holdReads(false);
+  ASSERT_TRUE(desktop.runUntil([&] { return app->rulesLoad() == AppDelegate::SetLoad::loaded; })) << log.text();
+  EXPECT_TRUE(desktop.runUntil([&] { return !app->rulesReopening(); }));
+  EXPECT_EQ(app->exceptions()->rows().size(), 1u);
+  EXPECT_EQ(app->profilesLoad(), AppDelegate::SetLoad::loaded);
+  EXPECT_EQ(tap->starts, 1) << "the tap is not started twice";
 }
 
 // A rules file that refuses writes (read-only, or immutable as `chattr +i` makes it) opens for

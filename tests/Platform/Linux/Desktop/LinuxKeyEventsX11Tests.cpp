@@ -20,6 +20,7 @@
 
 #include "Platform/Base/InMemoryClock.h"
 #include "Platform/Keyboard/KeyCodes.h"
+#include "Platform/Linux/Desktop/HeldKeyRecord.h"
 #include "Platform/Linux/Desktop/LinuxKeyEventPoster.h"
 #include "Platform/Linux/Desktop/LinuxKeyEventSource.h"
 #include "Platform/Linux/Desktop/OwnEventRecord.h"
@@ -157,6 +158,43 @@ TEST_F(LinuxKeyEventsX11, KeyboardsAnEarlierVersionLeftGoAndARunningCopysStay) {
   std::size_t masters = 0;
   for (const InputDevice& d : inputDevices(*connection)) masters += d.use == InputDevice::Use::masterKeyboard ? 1 : 0;
   EXPECT_EQ(masters, 3u) << "the core keyboard, the running copy's and someone else's";
+}
+
+// A program killed in the middle of its typing leaves its keys down on the core XTest keyboard;
+// the next one lets go of those it recorded, and of no key another client holds there.
+TEST_F(LinuxKeyEventsX11, AtStartOnlyTheKeysAKilledPredecessorRecordedAreLetGo) {
+  auto connection = x11::X11Connection::open(desktop_->display());
+  ASSERT_TRUE(connection);
+  xcb_connection_t* c = connection->get();
+  ASSERT_TRUE(x11::setUpXkb(c));
+  ASSERT_EQ(desktop_->xdotool({"keydown", "Shift_L"}).exitStatus, 0);
+  const xcb_atom_t record = connection->atom(HeldKeyRecord::property);
+  {
+    // The predecessor, from a connection of its own that goes as the program's did: its Control
+    // down, and recorded.
+    auto killed = x11::X11Connection::open(desktop_->display());
+    ASSERT_TRUE(killed);
+    constexpr std::uint8_t controlL = 37;
+    xcb_test_fake_input(killed->get(), XCB_KEY_PRESS, controlL, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_change_property(killed->get(), XCB_PROP_MODE_REPLACE, killed->root(), record, XCB_ATOM_CARDINAL, 8, 1,
+                        &controlL);
+    (void)makeUniqueCPtr(xcb_get_input_focus_reply(killed->get(), xcb_get_input_focus(killed->get()), nullptr));
+  }
+  const auto mods = [&] {
+    const auto state = x11::xkbState(c);
+    return state ? state->baseMods : 0;
+  };
+  ASSERT_EQ(mods() & (XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL), XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL);
+
+  LinuxKeyEventPoster poster(posterOptions());
+  poster.sync();
+  EXPECT_EQ(mods() & XCB_MOD_MASK_CONTROL, 0) << "the predecessor's Control stays down";
+  EXPECT_NE(mods() & XCB_MOD_MASK_SHIFT, 0) << "the Shift another client holds was let go of";
+  const auto left = makeUniqueCPtr(
+      xcb_get_property_reply(c, xcb_get_property(c, 0, connection->root(), record, XCB_ATOM_ANY, 0, 64), nullptr));
+  ASSERT_TRUE(left);
+  EXPECT_EQ(left->type, XCB_ATOM_NONE) << "the predecessor's record stays";
+  desktop_->xdotool({"keyup", "Shift_L"});
 }
 
 TEST_F(LinuxKeyEventsX11, AnotherClientsTypingIsInputWithKeyCodesAndFlags) {
