@@ -700,6 +700,15 @@ Result<ProcessRecord, std::string> TestDesktop::launch(const std::vector<std::st
 
 Result<ProcessRecord, std::string> TestDesktop::copyToClipboard(const std::string& text,
                                                                 const std::string& target) const {
+  UniqueCPtr<xcb_connection_t, xcb_disconnect> connection(xcb_connect(display_.c_str(), nullptr));
+  if (xcb_connection_has_error(connection.get()) != 0) return fail("no connection to " + display_);
+  xcb_connection_t* c = connection.get();
+  const xcb_atom_t clipboard = atomNamed(c, "CLIPBOARD");
+  const auto owner = [&] {
+    const auto reply = makeUniqueCPtr(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr));
+    return reply ? reply->owner : static_cast<xcb_window_t>(XCB_NONE);
+  };
+  const xcb_window_t before = owner();
   SpawnOptions spawnOptions;
   spawnOptions.arguments = {"xclip", "-selection", "clipboard", "-quiet"};
   if (!target.empty()) spawnOptions.arguments.insert(spawnOptions.arguments.end(), {"-t", target});
@@ -708,16 +717,21 @@ Result<ProcessRecord, std::string> TestDesktop::copyToClipboard(const std::strin
   std::string failure;
   auto spawned = spawn(spawnOptions, &failure);
   if (!spawned) return fail(failure);
-  // Once xclip serves it: what comes next (a paste typed at once) must not meet a clipboard that
-  // xclip, still starting, does not own yet.
-  std::vector<std::string> read = {"-o", "-selection", "clipboard"};
-  if (!target.empty()) read.insert(read.end(), {"-t", target});
-  const bool served = eventually(
-      [&] { return runProgram("/usr/bin/xclip", read, environment_, std::chrono::seconds(2)).output == text; },
+  // Once xclip owns the clipboard (it takes it once it has read the whole text, and answers
+  // every request from then on): what comes next (a paste typed at once) must not meet a
+  // clipboard that xclip, still starting, does not own yet. It is not read back to know it: a
+  // large copy goes in parts, and while xclip sends one reader its parts it drops every other
+  // request (the program's, that reads the same copy at the same time); a reader stopped
+  // halfway leaves it waiting for that reader for good.
+  const bool owns = eventually(
+      [&] {
+        const xcb_window_t now = owner();
+        return now != XCB_NONE && now != before;
+      },
       std::chrono::seconds(10));
-  if (!served) {
+  if (!owns) {
     terminate(spawned->record);
-    return fail(std::string("xclip did not serve the copy"));
+    return fail(std::string("xclip did not take the clipboard"));
   }
   return spawned->record;
 }

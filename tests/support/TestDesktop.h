@@ -108,8 +108,8 @@ class TestDesktop {
   Result<ProcessRecord, std::string> launch(const std::vector<std::string>& arguments,
                                             const EnvironmentChanges& extra = {});
   // Another client (xclip) copies `text` to the clipboard (as the MIME type `target`, or as text)
-  // and keeps serving it until the record is terminated, from the moment it is served; a
-  // description of the failure when it could not start or serve it.
+  // and keeps serving it until the record is terminated, from the moment it owns the clipboard;
+  // a description of the failure when it could not start or take the clipboard.
   Result<ProcessRecord, std::string> copyToClipboard(const std::string& text, const std::string& target = {}) const;
   // Runs xdotool (typing, key presses, clicks, window actions) on this desktop to its end, at
   // most 20 seconds.

@@ -56,30 +56,36 @@ Result<std::unique_ptr<TestWindowProcess>, std::string> TestWindowProcess::run(S
   const auto now = [] { return std::chrono::steady_clock::now(); };
   const auto deadline = now() + timeout;
   // A window manager starved of time now and then leaves a new window unfocused (openbox then
-  // keeps the focus on a window of its own): a quarter of the way in, the window is activated as
-  // a pager or a click would, once, and the test's output says so.
-  const auto nudgeAt = now() + timeout / 4;
-  bool nudged = false;
+  // keeps the focus on a window of its own): a window that is ready and still not focused a
+  // moment later is activated as a pager or a click would, and again each moment it stays so
+  // (the window manager may not have taken it in yet); the test's output says so.
+  constexpr auto nudgeEvery = std::chrono::seconds(2);
+  std::optional<std::chrono::steady_clock::time_point> readyAt, nudgeAt;
   bool ready = false;
   std::string said;  // what the window said, for the failure
   while (now() < deadline) {
     auto until = deadline;
-    if (ready && !nudged && !display.empty()) until = std::min(until, nudgeAt);
+    if (nudgeAt && !display.empty()) until = std::min(until, *nudgeAt);
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now());
     auto line = readLine(window->process_.outputFd, std::max(left, std::chrono::milliseconds(1)));
     if (!line) {
-      if (!ready || nudged || display.empty() || now() < nudgeAt || !isRunning(window->process_.record)) break;
-      nudged = true;
+      if (!nudgeAt || display.empty() || now() < *nudgeAt || !isRunning(window->process_.record)) break;
+      nudgeAt = now() + nudgeEvery;
       const EnvironmentChanges on{{"DISPLAY", display}};
       const auto found = runProgram("/usr/bin/xdotool", {"search", "--pid", std::to_string(window->pid())}, on,
                                     std::chrono::milliseconds(5000));
       const auto id = found.output.substr(0, found.output.find('\n'));
       if (!id.empty())
         (void)runProgram("/usr/bin/xdotool", {"windowactivate", id}, on, std::chrono::milliseconds(5000));
-      std::cerr << "test window: not focused " << (timeout / 4).count() / 1000 << " s after its start; activated\n";
+      std::cerr << "test window: not focused " << std::chrono::duration_cast<std::chrono::seconds>(now() - *readyAt).count()
+                << " s after it was ready; activated\n";
       continue;
     }
-    if (line->rfind("ready ", 0) == 0) ready = true;
+    if (line->rfind("ready ", 0) == 0 && !ready) {
+      ready = true;
+      readyAt = now();
+      nudgeAt = *readyAt + nudgeEvery;
+    }
     if (said.size() < 400) said += (said.empty() ? "" : "; ") + *line;
     window->take(*line);
     if (ready && (fields.empty() || window->focused_ == fields.front().substr(0, fields.front().find('=')))) {

@@ -315,7 +315,7 @@ TEST_F(ClipboardServiceEndToEnd, AHugeListOfAddressesIsStoredWithinItsBound) {
 
   ASSERT_TRUE(loop.runUntil(
       [&] { return !service->recent().empty() && service->recent().front().kind == clip::ClipKind::url; }, 30s))
-      << service->lastEvent().value_or("");
+      << service->lastEvent().value_or("") << "; the log:\n" << logged();
   const clip::ClipItemRow row = service->recent().front();
   EXPECT_EQ(row.kind, clip::ClipKind::url);
   EXPECT_EQ(row.repCount, static_cast<std::int64_t>(clip::RepresentationSelector::itemLimit));
