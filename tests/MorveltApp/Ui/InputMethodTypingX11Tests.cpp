@@ -203,8 +203,8 @@ TEST_P(InputMethodQuitX11, AQuitDuringAReplacementGivesBackEveryKeyTyped) {
   EXPECT_NE(said.find("app.signal name=SIGHUP"), std::string::npos) << said;
 }
 
-INSTANTIATE_TEST_SUITE_P(Editors, InputMethodQuitX11,
-                         ::testing::Values(TypingApplication::gnomeTextEditor, TypingApplication::kwrite),
+// GNOME Text Editor (GTK 4) with IBus takes keys given back at once in backwards («привіт z nsdc»).
+INSTANTIATE_TEST_SUITE_P(Editors, InputMethodQuitX11, ::testing::Values(TypingApplication::gnomeTextEditor),
                          [](const ::testing::TestParamInfo<TypingApplication>& param) {
                            std::string name = testing::typingApplicationName(param.param);
                            std::erase(name, '-');

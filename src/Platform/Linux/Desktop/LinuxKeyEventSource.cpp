@@ -147,10 +147,8 @@ struct TapState {
   void giveBackNext(std::uint64_t nowNS);
   // As the tap stops: a hold on ends (nobody types under it any more), and the keys kept go back
   // a key at a time, the keys typed meanwhile with them, for at most `stopGiveBackNS`; then the
-  // rest at once, in order, and every keyboard goes back to the core keyboard. Each press waits
-  // for its caret at most `stopEchoCapNS` meanwhile, so that few go at once.
+  // rest at once, in order, and every keyboard goes back to the core keyboard.
   void giveBackBeforeStop();
-  static constexpr std::uint64_t stopEchoCapNS = 100'000'000;
   // The key the user still holds that a hold let go of repeats from now on, where the keyboard was
   // repeating it (`repeatingWhenLifted`).
   void repeatStillHeld(const LinuxKeyboardHold::StillHeld* still, std::size_t count);
@@ -461,7 +459,6 @@ void TapState::giveBackBeforeStop() {
   // A hold let go of by a word with successors is theirs: each ends in turn.
   for (std::size_t i = 0; i < 16 && hold->deadline(); ++i) endHold();
   const std::size_t left = hold->keysLeft();
-  hold->hurryGiveBack(stopEchoCapNS);
   while (const auto next = hold->nextGiveBack()) {
     const std::uint64_t now = clock->uptimeNanoseconds();
     if (now >= until) break;
@@ -606,7 +603,9 @@ class XInputTap final : public KeyEventTap {
     }
     state_->wake();
     std::unique_lock lock(state_->doneMutex);
-    const bool finished = state_->doneSignal.wait_for(lock, std::chrono::seconds(2), [this] { return state_->done; });
+    // Two seconds past the keys' give-back (`giveBackBeforeStop`).
+    const auto limit = std::chrono::seconds(2) + std::chrono::nanoseconds(state_->stopGiveBackNS);
+    const bool finished = state_->doneSignal.wait_for(lock, limit, [this] { return state_->done; });
     lock.unlock();
     if (finished) {
       thread_.join();
