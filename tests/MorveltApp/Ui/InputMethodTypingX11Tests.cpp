@@ -166,13 +166,8 @@ TEST_P(InputMethodTypingLoadX11, BesideBusyLoopsEveryKeyGivenBackArrivesOnceInIt
 // with some still queued: one of them was lost («cds» for «cdsn»), nothing logged. Every key
 // typed arrives once, in its order, the word before them whole, and the program ends with
 // status 0, having said what it gave back.
-class InputMethodQuitX11 : public TypingRobotDesktopTest, public ::testing::WithParamInterface<TypingApplication> {
- protected:
-  void SetUp() override {
-    inputMethod_ = InputMethodKind::ibus;
-    startTypingInto(testing::WindowManagerKind::openbox, GetParam(), true);
-  }
-};
+// (The editor with IBus, as beside busy loops.)
+class InputMethodQuitX11 : public InputMethodTypingLoadX11 {};
 
 TEST_P(InputMethodQuitX11, AQuitDuringAReplacementGivesBackEveryKeyTyped) {
   ASSERT_TRUE(morvelt_);
