@@ -10,12 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <random>
 #include <thread>
 
 #include "ProgramKeys.h"
 #include "TypingRobotDesktopTest.h"
+#include "support/Eventually.h"
 #include "support/Process.h"
 
 namespace morvelt::ui {
@@ -156,6 +159,52 @@ TEST_P(InputMethodTypingLoadX11, BesideBusyLoopsEveryKeyGivenBackArrivesOnceInIt
     }
   }
 }
+
+// A quit (the session ending, the terminal closed: SIGHUP) while the keys the user typed during a
+// replacement are kept: the program stopped in the middle of its typing, the user types on, and
+// the signal comes as it wakes. The keys went back a key at a time, and the quit ended the program
+// with some still queued: one of them was lost («cds» for «cdsn»), nothing logged. Every key
+// typed arrives once, in its order, the word before them whole, and the program ends with
+// status 0, having said what it gave back.
+// (The editor with IBus, as beside busy loops.)
+class InputMethodQuitX11 : public InputMethodTypingLoadX11 {};
+
+TEST_P(InputMethodQuitX11, AQuitDuringAReplacementGivesBackEveryKeyTyped) {
+  ASSERT_TRUE(morvelt_);
+  const pid_t program = morvelt_->pid;
+  ASSERT_TRUE(testing::emptyField(*robot_, field(), "plain"));
+  ProgramKeys keys(desktop_->display());
+  ASSERT_TRUE(keys.ready());
+  const std::size_t logged = log().size();
+  ASSERT_TRUE(testing::typeText(*robot_, *map_, "ghbdsn ", 60ms));
+  // Among the replacement's letters (Shift, a Shift+Left for each of the 7 characters, then the
+  // letters).
+  const bool stopped = keys.stopAtKey(program, 11, 5s);
+  if (!stopped) {
+    // A word left as typed (its selection not shown in time) types fewer keys.
+    ASSERT_NE(log().substr(logged).find("live.refused"), std::string::npos) << log().substr(logged);
+    GTEST_SKIP() << "the word was left as typed before the program could be stopped in its typing";
+  }
+  const bool typedOn = testing::typeText(*robot_, *map_, "cdsn z", 60ms);
+  ::kill(program, SIGHUP);
+  keys.wake(program);
+  ASSERT_TRUE(typedOn) << log().substr(logged);
+  ASSERT_TRUE(testing::eventually([&] { return !testing::isRunning(*morvelt_); }, 15s)) << log().substr(logged);
+  (void)field().waitForText("plain", "привіт cdsn z", 3s);
+  field().poll(1s);
+  const std::string text = field().text("plain");
+  const std::string said = log().substr(logged);
+  EXPECT_TRUE(text == "привіт cdsn z" || text == "ghbdsn cdsn z") << "«" << text << "»\n" << said;
+  EXPECT_NE(said.find("app.signal name=SIGHUP"), std::string::npos) << said;
+}
+
+// GNOME Text Editor (GTK 4) with IBus takes keys given back at once in backwards («привіт z nsdc»).
+INSTANTIATE_TEST_SUITE_P(Editors, InputMethodQuitX11, ::testing::Values(TypingApplication::gnomeTextEditor),
+                         [](const ::testing::TestParamInfo<TypingApplication>& param) {
+                           std::string name = testing::typingApplicationName(param.param);
+                           std::erase(name, '-');
+                           return name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Editors, InputMethodTypingLoadX11,
                          ::testing::Values(TypingApplication::kwrite, TypingApplication::kate),

@@ -44,6 +44,7 @@ LinuxDesktop::LinuxDesktop(Options options) : display_(options.display) {
       if (event == "object:text-caret-moved") moved();
     });
   };
+  source.keysLeftAtStop = std::move(options.keysLeftAtStop);
   keyEvents_ = std::make_unique<LinuxKeyEventSource>(source);
   LinuxFrontApplication::Options front;
   front.display = options.display;

@@ -35,6 +35,8 @@ class LinuxDesktop {
     // Runs front-application observer calls (for example on the main thread); inline on the
     // watcher's thread by default.
     std::function<void(std::function<void()>)> deliver;
+    // Told where the tap stopped with keys kept (LinuxKeyEventSource::Options::keysLeftAtStop).
+    std::function<void(std::size_t left, std::size_t atOnce)> keysLeftAtStop{};
   };
 
   LinuxDesktop();

@@ -114,6 +114,8 @@ struct TapState {
   const Clock* clock = nullptr;
   std::int64_t ownPID = 0;
   std::string threadName;
+  std::uint64_t stopGiveBackNS = 0;
+  std::function<void(std::size_t, std::size_t)> keysLeftAtStop;
 
   // Shared with other threads.
   std::atomic<bool> enabled{false};
@@ -143,6 +145,10 @@ struct TapState {
   // event the server sent before has been handled (a word's end among them begins the next hold
   // before the key after it goes); the last one checked with the server grabbed.
   void giveBackNext(std::uint64_t nowNS);
+  // As the tap stops: a hold on ends (nobody types under it any more), and the keys kept go back
+  // a key at a time, the keys typed meanwhile with them, for at most `stopGiveBackNS`; then the
+  // rest at once, in order, and every keyboard goes back to the core keyboard.
+  void giveBackBeforeStop();
   // The key the user still holds that a hold let go of repeats from now on, where the keyboard was
   // repeating it (`repeatingWhenLifted`).
   void repeatStillHeld(const LinuxKeyboardHold::StillHeld* still, std::size_t count);
@@ -221,6 +227,7 @@ void TapState::run() {
       }
     }
   }
+  if (stopping.load(std::memory_order_acquire)) giveBackBeforeStop();
   std::lock_guard lock(doneMutex);
   done = true;
   doneSignal.notify_all();
@@ -435,6 +442,48 @@ void TapState::giveBackNext(std::uint64_t nowNS) {
   repeatStillHeld(still.data(), count);
 }
 
+void TapState::giveBackBeforeStop() {
+  if (!hold || broken || connection->broken()) return;
+  // A hot key's hold not yet begun never will.
+  std::shared_ptr<DeferredKeyboardHold> awaitedHold;
+  {
+    std::lock_guard lock(awaitedMutex);
+    awaitedHold = std::move(awaited.hold);
+    awaiting.store(false, std::memory_order_release);
+  }
+  if (awaitedHold) awaitedHold->beginWith([] { return std::shared_ptr<KeyboardHold>(); });
+  if (!hold->deadline() && !hold->nextGiveBack()) return;
+  xcb_connection_t* c = connection->get();
+  repeatingCount = 0;
+  const std::uint64_t until = clock->uptimeNanoseconds() + stopGiveBackNS;
+  // A hold let go of by a word with successors is theirs: each ends in turn.
+  for (std::size_t i = 0; i < 16 && hold->deadline(); ++i) endHold();
+  const std::size_t left = hold->keysLeft();
+  while (const auto next = hold->nextGiveBack()) {
+    const std::uint64_t now = clock->uptimeNanoseconds();
+    if (now >= until) break;
+    // The keys the user types meanwhile are kept with the rest: taken in while waiting.
+    const std::uint64_t wait = std::min(until, std::max(*next, now)) - now;
+    pollfd fd{connection->fileDescriptor(), POLLIN, 0};
+    (void)poll(&fd, 1, static_cast<int>((wait + 999'999) / 1'000'000));
+    while (const auto event = makeUniqueCPtr(xcb_poll_for_event(c))) handle(event.get());
+    if (connection->broken()) return;
+    giveBackNext(clock->uptimeNanoseconds());
+  }
+  std::size_t atOnce = 0;
+  if (hold->nextGiveBack()) {
+    xcb_grab_server(c);
+    (void)makeUniqueCPtr(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    while (const auto event = makeUniqueCPtr(xcb_poll_for_queued_event(c))) handle(event.get());
+    atOnce = hold->keysLeft();
+    std::array<LinuxKeyboardHold::StillHeld, 8> still{};
+    (void)hold->giveBackAtOnce(still.data(), still.size());
+    xcb_ungrab_server(c);
+  }
+  xcb_flush(c);
+  if (keysLeftAtStop && (left > 0 || atOnce > 0)) keysLeftAtStop(std::max(left, atOnce), atOnce);
+}
+
 void TapState::repeatStillHeld(const LinuxKeyboardHold::StillHeld* still, std::size_t count) {
   xcb_connection_t* c = connection->get();
   const std::uint64_t now = clock->uptimeNanoseconds();
@@ -554,7 +603,9 @@ class XInputTap final : public KeyEventTap {
     }
     state_->wake();
     std::unique_lock lock(state_->doneMutex);
-    const bool finished = state_->doneSignal.wait_for(lock, std::chrono::seconds(2), [this] { return state_->done; });
+    // Two seconds past the keys' give-back (`giveBackBeforeStop`).
+    const auto limit = std::chrono::seconds(2) + std::chrono::nanoseconds(state_->stopGiveBackNS);
+    const bool finished = state_->doneSignal.wait_for(lock, limit, [this] { return state_->done; });
     lock.unlock();
     if (finished) {
       thread_.join();
@@ -707,6 +758,8 @@ std::unique_ptr<KeyEventTap> LinuxKeyEventSource::createListenOnlyTap(std::uint6
   state->clock = options_.clock;
   state->ownPID = options_.ownPID;
   state->threadName = threadName;
+  state->stopGiveBackNS = options_.stopGiveBackNS;
+  state->keysLeftAtStop = options_.keysLeftAtStop;
   return std::make_unique<XInputTap>(std::move(state));
 }
 
