@@ -318,7 +318,11 @@ TEST_F(TypingRobotX11, OneLetterWordsAroundCorrectedWordsAndSentencesInBothLangu
   // first word reads alike in both and its second reads best in Russian ("А ты", not "А ті"), while
   // a Ukrainian one stays Ukrainian, its last word typed on the comma key ("був?"). Each word comes
   // out as meant, or as typed where the log says why (the sound way out on a starved desktop); no
-  // key is lost.
+  // key is lost. The first Ukrainian word after Russian ones («Привыт» read in their language) is
+  // mended by the spelling dictionaries, which load at a low priority: on a busy desktop the words
+  // are typed once they have.
+  ASSERT_TRUE(testing::eventually([&] { return log().find("lexicon.loaded") != std::string::npos; }, 180s, 100ms))
+      << log();
   const Sentence sentences[] = {
       {"uk", "я поїду до бабусі в село"},
       {"ru", "мы встали и пошли"},

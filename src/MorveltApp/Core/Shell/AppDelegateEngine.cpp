@@ -563,6 +563,10 @@ void AppDelegate::warmSpellLexicon() {
       auto app = self.lock();
       if (!app || !lexicon) return;
       app->spellLexicon_ = lexicon;
+      // Until here a word that reads as no word in the language of the words before it stays so.
+      DiagnosticLog::write(
+          LogLine("lexicon.loaded", {LogField("languages", lexicon->availableLanguages().size())}),
+          DiagnosticLog::Channel::correction);
       if (lexicon->availableLanguages().empty()) {
         app->lastResult_ = l10n::localized(textDomain, "no spelling dictionaries — the veto is inactive");
         app->refreshMenu();

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "MorveltApp/Core/Clipboard/PasteChord.h"
+#include "Platform/Base/ThreadLedger.h"
 #include "Platform/Keyboard/KeyEvents.h"
 
 #include <atomic>
@@ -147,6 +148,9 @@ TEST_F(ClipboardServiceTest, TheServiceEndsAtOnceWhileTheKeyringDoesNotAnswer) {
   const auto took = std::chrono::steady_clock::now() - began;
   answer.join();
   EXPECT_LT(took, std::chrono::seconds(2));
+  // The read let go of finishes on its own: not under this test's teardown and exit's, as the
+  // program ends only once no such work runs (ThreadLedger::endProcess).
+  EXPECT_TRUE(ThreadLedger::settle(std::chrono::seconds(10)));
   loop.runPending();  // the read's outcome, dropped
 }
 
