@@ -168,6 +168,37 @@ bool windowManagerRuns(xcb_connection_t* c, bool selection) {
   return named != XCB_NONE && windowProperty(c, named, check) == named;
 }
 
+// A small window that takes no input, mapped until the window manager manages it (gives it a
+// WM_STATE), then destroyed. Openbox names itself running before it is through starting, and a
+// window mapped in that time stays unmapped for good (a tray host's panel started at once, beside
+// busy loops: 5 of 17 starts). It never focuses a probe that takes no input, so it names none active. A probe not managed
+// within 200 ms is followed by another one.
+bool windowManagerManagesAWindow(xcb_connection_t* c, std::chrono::milliseconds timeout) {
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const xcb_atom_t state = atomNamed(c, "WM_STATE");
+  const auto managed = [&](xcb_window_t window) {
+    const auto reply =
+        makeUniqueCPtr(xcb_get_property_reply(c, xcb_get_property(c, 0, window, state, state, 0, 1), nullptr));
+    return reply && xcb_get_property_value_length(reply.get()) == 4;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const xcb_window_t probe = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 40, 40, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, 0, nullptr);
+    // WM_HINTS: no input, the normal state.
+    const std::uint32_t hints[9] = {1 | 2, 0, 1, 0, 0, 0, 0, 0, 0};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, probe, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
+    xcb_map_window(c, probe);
+    xcb_flush(c);
+    const bool taken = eventually([&] { return managed(probe); }, milliseconds(200));
+    xcb_destroy_window(c, probe);
+    (void)makeUniqueCPtr(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    if (taken) return true;
+  }
+  return false;
+}
+
 // A small window mapped until the window manager names it active, then destroyed: a window
 // manager that got that far manages and focuses the windows that come after it (fluxbox names
 // its check window before it manages any). A window manager may take a window mapped while it
@@ -542,14 +573,16 @@ std::optional<std::string> TestDesktop::startWindowManager(const TestDesktopOpti
       options.startTimeout);
   if (ended) return name + " ended as it started";
   if (!ready) return name + " did not become the window manager within " + seconds(options.startTimeout);
-  // Openbox, every test's window manager for years, is taken as ready as it always was: a probe
-  // would leave it naming a window that is gone active.
-  if (kind != WindowManagerKind::openbox) {
-    if (!windowManagerTakesAWindow(connection.get(), options.startTimeout)) {
-      return name + " did not name a new window active within " + seconds(options.startTimeout);
+  // Openbox, every test's window manager for years, is asked only to manage a window: a probe it
+  // focused would leave it naming a window that is gone active.
+  if (kind == WindowManagerKind::openbox) {
+    if (!windowManagerManagesAWindow(connection.get(), options.startTimeout)) {
+      return name + " did not manage a new window within " + seconds(options.startTimeout);
     }
-    probeConnection_ = connection.release();
+  } else if (!windowManagerTakesAWindow(connection.get(), options.startTimeout)) {
+    return name + " did not name a new window active within " + seconds(options.startTimeout);
   }
+  probeConnection_ = connection.release();
   windowManager_ = kind;
   windowManagerStartTime_ = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - began);
   return std::nullopt;
