@@ -120,7 +120,9 @@ pid_t startChild(const std::string& program, std::vector<std::string> arguments,
   const pid_t pid = ::fork();
   if (pid < 0) return -errno;
   if (pid == 0) {
-    // Only async-signal-safe calls from here on.
+    // Only async-signal-safe calls from here on. The child leads a process group of its own,
+    // which takes in what it starts: killed, they go together.
+    ::setpgid(0, 0);
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() != parent) ::_exit(127);
     for (const auto& m : mappings) {
@@ -134,6 +136,7 @@ pid_t startChild(const std::string& program, std::vector<std::string> arguments,
     ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
+  ::setpgid(pid, pid);  // the group is there before fork returns, whichever runs first
   return pid;
 }
 
@@ -198,8 +201,16 @@ bool terminate(ProcessRecord& record, std::chrono::milliseconds grace) {
   if (!start || *start != record.startTime) return true;
   ::kill(record.pid, SIGTERM);
   if (eventually([&] { return gone(record); }, grace)) return true;
-  if (const auto again = processStartTime(record.pid); again && *again == record.startTime) ::kill(record.pid, SIGKILL);
-  return eventually([&] { return gone(record); }, std::chrono::seconds(3));
+  // Past its grace it is killed, and what it started in its own process group with it (a window
+  // manager's helpers). A process that ends on SIGTERM ends its children itself: a test sees
+  // any it left.
+  if (const auto again = processStartTime(record.pid); again && *again == record.startTime) {
+    if (::getpgid(record.pid) == record.pid) ::kill(-record.pid, SIGKILL);
+    else ::kill(record.pid, SIGKILL);
+  }
+  // The kernel ends a killed process in its own time: a process with many threads takes seconds
+  // on a busy machine. The bound is for a kernel that never does.
+  return eventually([&] { return gone(record); }, std::chrono::seconds(60));
 }
 
 std::optional<Spawned> spawn(const SpawnOptions& options, std::string* failure) {

@@ -36,8 +36,9 @@ std::optional<unsigned long long> processStartTime(pid_t pid);
 // True while the process of the record runs (a zombie counts as gone).
 bool isRunning(const ProcessRecord& record);
 
-// Ends the process: SIGTERM, then SIGKILL once `grace` has passed; reaps our own children.
-// Returns true when it is gone.
+// Ends the process: SIGTERM, then, once `grace` has passed, SIGKILL to it and to its process
+// group when it leads one (every spawned process does); waits for the kill to take and reaps our
+// own children. Returns true when it is gone.
 bool terminate(ProcessRecord& record, std::chrono::milliseconds grace = std::chrono::milliseconds(3000));
 
 // How a spawned process's standard streams are connected.

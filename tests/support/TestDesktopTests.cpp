@@ -175,5 +175,27 @@ TEST(Terminate, NeverSignalsAProcessWhoseStartTimeDiffers) {
   EXPECT_FALSE(isRunning(spawned->record));
 }
 
+
+// A process that outlives its grace is killed with what it started: a helper of its own that
+// ignores SIGTERM as well goes with it, and the kill is waited for.
+TEST(Terminate, KillsAProcessPastItsGraceWithWhatItStarted) {
+  SpawnOptions shell;
+  shell.arguments = {"/bin/sh", "-c", "trap '' TERM; sleep 60 & echo $!; wait"};
+  shell.environment = environmentWith({});
+  shell.captureOutput = true;
+  auto spawned = spawn(shell);
+  ASSERT_TRUE(spawned);
+  const auto line = readLine(spawned->outputFd, std::chrono::seconds(10));
+  ::close(spawned->outputFd);
+  ASSERT_TRUE(line);
+  ProcessRecord helper;
+  helper.pid = static_cast<pid_t>(std::stol(*line));
+  helper.startTime = processStartTime(helper.pid).value_or(0);
+  ASSERT_TRUE(isRunning(helper));
+  EXPECT_TRUE(terminate(spawned->record, std::chrono::milliseconds(200)));
+  EXPECT_TRUE(eventually([&] { return !isRunning(helper); }, std::chrono::seconds(10)));
+  terminate(helper, std::chrono::milliseconds(0));  // never leave one behind, even when the test fails
+}
+
 }  // namespace
 }  // namespace morvelt::testing
