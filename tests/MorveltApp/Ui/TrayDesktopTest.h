@@ -128,6 +128,12 @@ class TrayDesktopTest : public ::testing::Test {
     else note << "the icon told no place";
     for (const ScreenBox& found : dockedIcons(className))
       note << "; the tray host holds one at " << found.x << "," << found.y;
+    // The tree's own lines for the host and the program's windows, for what went wrong.
+    std::istringstream tree(run("/usr/bin/xwininfo", {"-root", "-tree"}).output);
+    for (std::string line; std::getline(tree, line);) {
+      if (line.find("\"trayer\")") != std::string::npos || line.find("(\"" + className + "\"") != std::string::npos)
+        note << "\n" << line;
+    }
     ADD_FAILURE() << note.str();
     return std::nullopt;
   }

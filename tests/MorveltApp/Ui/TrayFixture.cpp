@@ -1,7 +1,9 @@
 // A tray icon with a fixed status menu, for the desktop tests: prints "docked <x> <y> <w> <h>"
 // (top-left screen coordinates) whenever the icon's place changes, "menu shown" whenever its
-// menu opens, "chose <row>" for a chosen row and "icon <symbol>" for each icon it sets.
+// menu opens, "hovered <row>" for the row the keys or the pointer go to (its title up to the
+// shortcut), "chose <row>" for a chosen row and "icon <symbol>" for each icon it sets.
 
+#include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
@@ -71,6 +73,8 @@ int main(int argc, char** argv) {
   setIcon(tray, StatusSymbol::menubar);
   tray.setMenu(rows(tray, false));
   QObject::connect(&tray.menu(), &QMenu::aboutToShow, [] { say("menu shown"); });
+  QObject::connect(&tray.menu(), &QMenu::hovered,
+                   [](QAction* row) { say("hovered " + row->text().section(QLatin1Char('\t'), 0, 0).toStdString()); });
   tray.show();
   QTimer docking;
   morvelt::ui::reportDocking(docking, tray, say);

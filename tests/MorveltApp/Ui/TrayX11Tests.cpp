@@ -38,6 +38,26 @@ class TrayX11Test : public TrayDesktopTest {
     return static_cast<std::size_t>(std::count(found.begin(), found.end(), '\n'));
   }
 
+  // Presses Down in the fixture's open menu until `row` is the highlighted one, as it tells
+  // ("hovered <row>"). The menu takes the keyboard a moment after it opens, late on a busy
+  // desktop: a key that came before is lost and pressed again, and the way down wraps round.
+  bool keyDownTo(int out, const std::string& row) const {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (desktop_->xdotool({"key", "Down"}).exitStatus != 0) return false;
+      auto last = awaitLine(out, "hovered ", 3s);
+      // The rows the keys went to meanwhile are told too; the last of them is the one lit.
+      while (last) {
+        const auto later = awaitLine(out, "hovered ", 500ms);
+        if (!later) break;
+        last = later;
+      }
+      if (last && *last == "hovered " + row) return true;
+    }
+    ADD_FAILURE() << "the menu did not come to " << row;
+    return false;
+  }
+
   void screenshot(const std::string& name) const {
     const char* folder = std::getenv("MORVELT_SCREENSHOT_DIR");
     if (folder == nullptr || *folder == '\0') return;
@@ -62,17 +82,17 @@ TEST_F(TrayX11Test, TheIconDocksAndItsMenuOpensAndRuns) {
   ASSERT_EQ(desktop_->xdotool({"mousemove", icon.centreX(), icon.centreY(), "click", "3"}).exitStatus, 0);
   ASSERT_TRUE(awaitLine(out, "menu shown"));
   // Down to the first row that can be chosen, then the next: "Pause for 15 min".
-  std::this_thread::sleep_for(300ms);
-  ASSERT_EQ(desktop_->xdotool({"key", "Down", "Down", "Return"}).exitStatus, 0);
+  ASSERT_TRUE(keyDownTo(out, "Pause for 15 min"));
+  ASSERT_EQ(desktop_->xdotool({"key", "Return"}).exitStatus, 0);
   ASSERT_TRUE(awaitLine(out, "chose pause"));
   EXPECT_TRUE(awaitLine(out, "icon pause.circle"));
 
   // The left button opens the same, rebuilt menu.
   ASSERT_EQ(desktop_->xdotool({"mousemove", icon.centreX(), icon.centreY(), "click", "1"}).exitStatus, 0);
   ASSERT_TRUE(awaitLine(out, "menu shown"));
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(keyDownTo(out, "Resume (15 min left)"));
   screenshot("tray-rows-paused.png");
-  ASSERT_EQ(desktop_->xdotool({"key", "Down", "Down", "Return"}).exitStatus, 0);
+  ASSERT_EQ(desktop_->xdotool({"key", "Return"}).exitStatus, 0);
   EXPECT_TRUE(awaitLine(out, "chose resume"));
 }
 
