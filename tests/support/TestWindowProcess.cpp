@@ -69,7 +69,9 @@ Result<std::unique_ptr<TestWindowProcess>, std::string> TestWindowProcess::run(S
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now());
     auto line = readLine(window->process_.outputFd, std::max(left, std::chrono::milliseconds(1)));
     if (!line) {
-      if (!nudgeAt || display.empty() || now() < *nudgeAt || !isRunning(window->process_.record)) break;
+      if (!nudgeAt || display.empty() || !isRunning(window->process_.record)) break;
+      // The wait ends up to a millisecond short of the moment asked for: waited for again.
+      if (now() < *nudgeAt) continue;
       nudgeAt = now() + nudgeEvery;
       const EnvironmentChanges on{{"DISPLAY", display}};
       const auto found = runProgram("/usr/bin/xdotool", {"search", "--pid", std::to_string(window->pid())}, on,
