@@ -72,6 +72,19 @@ class TypingRobotX11 : public TypingRobotDesktopTest {
     xcb_flush(other->get());
     return free;
   }
+  // Whether a plate of the program's comes on screen within 10 s, a window not among `before`
+  // (each plate is a window of its own). The program takes the chord before it shows the plate;
+  // a look at the chord (another client's grab, for a moment) made before that could take it
+  // from under the program, which then shows the plate without it.
+  bool plateShows(const std::vector<std::string>& before) const {
+    return testing::eventually(
+        [&] {
+          const auto now = visibleWindows();
+          return std::any_of(now.begin(), now.end(),
+                             [&](const std::string& id) { return std::find(before.begin(), before.end(), id) == before.end(); });
+        },
+        10s);
+  }
   // Whether nobody takes the chord for a while.
   bool staysFree(std::chrono::milliseconds wait = 1500ms) const {
     const auto until = std::chrono::steady_clock::now() + wait;
@@ -387,9 +400,11 @@ TEST_F(TypingRobotX11,
   // Undone, then corrected by the correct chord: its plate offers the chord while it shows.
   ASSERT_TRUE(key("ctrl+alt+z"));
   ASSERT_TRUE(window_->waitForText("plain", "cdsn ", 5s)) << log();
+  auto windows = visibleWindows();
   ASSERT_TRUE(key("ctrl+alt+k"));
   ASSERT_TRUE(window_->waitForText("plain", "світ ", 5s)) << log();
-  EXPECT_TRUE(testing::eventually([&] { return !chordFree(); }, 3s)) << "the plate offers the chord while it shows";
+  ASSERT_TRUE(plateShows(windows)) << log();
+  EXPECT_FALSE(chordFree()) << "the plate offers the chord while it shows";
   ASSERT_TRUE(key("ctrl+alt+e"));
   EXPECT_TRUE(testing::eventually([&] { return chordFree(); }, 3s)) << "the chord goes back with the plate";
   EXPECT_EQ(typeOnce(world, "cdsn", 5), "cdsn ") << "never corrected from the next word on";
@@ -399,9 +414,11 @@ TEST_F(TypingRobotX11,
   EXPECT_TRUE(chordFree());
   ASSERT_TRUE(key("ctrl+alt+z"));
   ASSERT_TRUE(window_->waitForText("plain", "ghbdsn ", 5s)) << log();
+  windows = visibleWindows();
   ASSERT_TRUE(key("ctrl+alt+k"));
   ASSERT_TRUE(window_->waitForText("plain", "привіт ", 5s)) << log();
-  EXPECT_TRUE(testing::eventually([&] { return !chordFree(); }, 3s));
+  ASSERT_TRUE(plateShows(windows)) << log();
+  EXPECT_FALSE(chordFree());
   EXPECT_TRUE(testing::eventually([&] { return chordFree(); }, 6s)) << "released when the plate goes";
 
   // After a restart the rule still holds for the application in front.
