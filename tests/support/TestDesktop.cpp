@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -729,6 +730,33 @@ Result<ProcessRecord, std::string> TestDesktop::launch(const std::vector<std::st
   if (!spawned) return fail(failure);
   started_.push_back(spawned->record);
   return spawned->record;
+}
+
+Result<ProcessRecord, std::string> TestDesktop::launchTrayHost() {
+  auto trayer = launch({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
+                        "--SetDockType", "true"});
+  if (!trayer) return trayer;
+  UniqueCPtr<xcb_connection_t, xcb_disconnect> connection(xcb_connect(display_.c_str(), nullptr));
+  if (xcb_connection_has_error(connection.get()) != 0) return fail("no connection to " + display_);
+  xcb_connection_t* c = connection.get();
+  const xcb_atom_t selection = atomNamed(c, "_NET_SYSTEM_TRAY_S0");
+  const std::regex panelLine("(0x[0-9a-f]+) \"panel\": \\(\"panel\" \"trayer\"\\)");
+  const auto up = [&] {
+    const auto owner = makeUniqueCPtr(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
+    if (!owner || owner->owner == XCB_NONE) return false;
+    const auto tree = runProgram("/usr/bin/xwininfo", {"-root", "-tree"}, environment_, std::chrono::seconds(10));
+    std::smatch panel;
+    if (!std::regex_search(tree.output, panel, panelLine)) return false;
+    const auto id = static_cast<xcb_window_t>(std::stoul(panel[1].str(), nullptr, 16));
+    const auto attributes =
+        makeUniqueCPtr(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr));
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+  };
+  if (!eventually(up, std::chrono::seconds(20), milliseconds(50))) {
+    return fail(std::string(isRunning(trayer.value()) ? "trayer did not take the tray selection and map its panel within 20 s"
+                                                      : "trayer ended as it started"));
+  }
+  return trayer;
 }
 
 Result<ProcessRecord, std::string> TestDesktop::copyToClipboard(const std::string& text,

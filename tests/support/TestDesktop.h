@@ -95,7 +95,7 @@ class TestDesktop {
   [[nodiscard]] const std::string& busAddress() const noexcept { return busAddress_; }
   // The window manager running (none without one), and how long it took from its start to
   // running the screen (owning WM_S0, which fluxbox never takes, and naming its EWMH check
-  // window) and, but for openbox, naming a first window active.
+  // window) and naming a first window active (openbox: managing one).
   [[nodiscard]] WindowManagerKind windowManager() const noexcept { return windowManager_; }
   [[nodiscard]] std::chrono::milliseconds windowManagerStartTime() const noexcept { return windowManagerStartTime_; }
   // The private HOME; XDG folders live inside it.
@@ -107,6 +107,10 @@ class TestDesktop {
   // a description of the failure when it could not start.
   Result<ProcessRecord, std::string> launch(const std::vector<std::string>& arguments,
                                             const EnvironmentChanges& extra = {});
+  // Starts a tray host (trayer) docked along the top edge at the right, and waits until it is up:
+  // it owns the tray selection, where icons ask to be taken in, and its panel is mapped. A
+  // description of the failure when it did not come up.
+  Result<ProcessRecord, std::string> launchTrayHost();
   // Another client (xclip) copies `text` to the clipboard (as the MIME type `target`, or as text)
   // and keeps serving it until the record is terminated, from the moment it owns the clipboard;
   // a description of the failure when it could not start or take the clipboard.

@@ -59,8 +59,7 @@ void BM_IdleWithTheTrayShown(benchmark::State& state) {
     return;
   }
   auto& d = *desktop.value();
-  auto trayer = d.launch({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
-                          "--SetDockType", "true"});
+  auto trayer = d.launchTrayHost();
   const auto docked = [&] {
     const auto tree = morvelt::testing::runProgram("/usr/bin/xwininfo", {"-root", "-tree"}, d.environment(), 5s).output;
     return tree.find("(\"morvelt\" \"Morvelt\")  22x22") != std::string::npos;

@@ -25,21 +25,13 @@ class TrayDesktopTest : public ::testing::Test {
  protected:
   // Starts the desktop (with a window manager); with `tray`, trayer too, waiting until it is up.
   void startDesktop(testing::TestDesktopOptions options, bool tray = true) {
-    using namespace std::chrono_literals;
     options.windowManager = true;
     auto started = testing::TestDesktop::start(options);
     ASSERT_TRUE(started) << started.error();
     desktop_ = std::move(started.value());
     if (!tray) return;
-    auto trayer = desktop_->launch({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height",
-                                    "24", "--SetDockType", "true"});
+    auto trayer = desktop_->launchTrayHost();
     ASSERT_TRUE(trayer) << trayer.error();
-    ASSERT_TRUE(testing::eventually(
-        [&] {
-          return run("/usr/bin/xwininfo", {"-root", "-tree"}).output.find("\"panel\": (\"panel\" \"trayer\")") !=
-                 std::string::npos;
-        },
-        10s));
   }
   void TearDown() override {
     for (auto& record : children_) testing::terminate(record);

@@ -27,8 +27,7 @@ class TrayMenuDesktopTest : public ProgramDesktopTest {
 
   // A tray along the top edge of the screen, for the program's icon.
   void startTray() {
-    auto trayer = desktop_->launch({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height",
-                                    "24", "--SetDockType", "true"});
+    auto trayer = desktop_->launchTrayHost();
     ASSERT_TRUE(trayer) << trayer.error();
   }
 

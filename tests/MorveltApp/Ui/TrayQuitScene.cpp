@@ -35,8 +35,7 @@ Result<std::unique_ptr<TrayQuitScene>, std::string> TrayQuitScene::start() {
   if (!desktop) return fail(desktop.error());
   std::unique_ptr<TrayQuitScene> scene(new TrayQuitScene());
   scene->desktop_ = std::move(desktop.value());
-  auto trayer = scene->desktop_->launch({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
-                                         "--height", "24", "--SetDockType", "true"});
+  auto trayer = scene->desktop_->launchTrayHost();
   if (!trayer) return fail(trayer.error());
   return scene;
 }
