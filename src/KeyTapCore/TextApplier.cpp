@@ -360,15 +360,31 @@ ApplyOutcome TextApplier::eraseAfterCaret(std::int64_t count, std::int32_t expec
 }
 
 std::optional<RefusalReason> TextApplier::collapse(InjectionSubsystem subsystem, std::int32_t expectedPID,
-                                                   std::uint64_t baseline, std::int64_t kept, bool held) {
+                                                   std::uint64_t baseline, std::int64_t kept, bool held,
+                                                   std::optional<AXRange> within) {
   if (!liveFrontIs(expectedPID)) return RefusalReason::of(Kind::targetChanged);
   if (gate_.heldNow() != 0) return RefusalReason::of(Kind::modifiersHeld);
   // A key of the user's that reached the field took the selection's place: nothing to collapse.
-  // One held reached nothing yet, and must not replace the selection once it goes.
-  if (!held && userKeyDowns_() != baseline) return RefusalReason::of(Kind::selectionInterrupted);
+  // One held reached nothing yet, and must not replace the selection once it goes. Where the
+  // field is read at each step, it tells: a key still on its way through the input method, or one
+  // that types nothing (a modifier), left the program's selection standing for the next key to
+  // replace, and it is let go of all the same.
+  if (!held && userKeyDowns_() != baseline) {
+    if (!within || !selectionStandsWithin(expectedPID, *within)) return RefusalReason::of(Kind::selectionInterrupted);
+    arm_(expectedPID);
+    (void)poster_->post(ApplyPlanBuilder::collapse(subsystem, expectedPID, kept));
+    return RefusalReason::of(Kind::selectionInterrupted);
+  }
   arm_(expectedPID);
   (void)poster_->post(ApplyPlanBuilder::collapse(subsystem, expectedPID, kept));
   return std::nullopt;
+}
+
+bool TextApplier::selectionStandsWithin(std::int32_t expectedPID, AXRange within) {
+  const auto s = readSelection_(expectedPID, SelectionWait::ceilingNS);
+  return s && s->pid == expectedPID && !s->text.empty() && s->range.length > 0 &&
+         s->range.location >= within.location &&
+         s->range.location + s->range.length <= within.location + within.length;
 }
 
 Result<SelectionSnapshot, RefusalReason> TextApplier::caretBeforeSelecting(std::int32_t expectedPID) {
@@ -527,7 +543,11 @@ ApplyOutcome TextApplier::replaceTrailingStepped(std::string_view typed, std::st
   // The selection not confirmed: Shift up, and the caret back where it was, the word as typed.
   auto leaveWhole = [&](RefusalReason refusal, bool held) {
     (void)shift(false, expectedPID, subsystem);
-    if (auto replaced = collapse(subsystem, expectedPID, baseline, kept, held)) return ApplyOutcome::refused(*replaced);
+    const AXRange word{end - static_cast<std::int64_t>(unicode::utf16Length(typed)),
+                       static_cast<std::int64_t>(unicode::utf16Length(typed))};
+    if (auto replaced = collapse(subsystem, expectedPID, baseline, kept, held, word)) {
+      return ApplyOutcome::refused(*replaced);
+    }
     return ApplyOutcome::refused(refusal);
   };
 
@@ -699,7 +719,7 @@ bool TextApplier::putBack(std::string_view sent, std::string_view original, std:
   }
   const bool up = shift(false, expectedPID, subsystem);
   if (!whole || !up || gate_.heldNow() != 0) {
-    if (gate_.heldNow() == 0) (void)collapse(subsystem, expectedPID, baseline, 0, keysHeld());
+    if (gate_.heldNow() == 0) (void)collapse(subsystem, expectedPID, baseline, 0, keysHeld(), AXRange{from, sentLength});
     return false;
   }
   std::size_t retyped = 0;

@@ -241,9 +241,13 @@ class TextApplier {
   [[nodiscard]] bool liveFrontIs(std::int32_t expectedPID) const;
   std::optional<PostWatch> longPlanWatch(std::int64_t selectionLimit, std::int32_t target);
   // Collapses a verified-route selection when that is still safe; a refusal that replaces the
-  // caller's, or nothing.
+  // caller's, or nothing. With `within` (the stepped route: where the program's selection lies),
+  // a key of the user's since `baseline` collapses it too while the field still shows it there.
   std::optional<RefusalReason> collapse(InjectionSubsystem subsystem, std::int32_t expectedPID, std::uint64_t baseline,
-                                        std::int64_t kept, bool held = false);
+                                        std::int64_t kept, bool held = false,
+                                        std::optional<AXRange> within = std::nullopt);
+  // Whether the field shows a selection inside `within`.
+  bool selectionStandsWithin(std::int32_t expectedPID, AXRange within);
 
   std::shared_ptr<EventPoster> poster_;
   // The pauses the plans are built with: the desktop's (make), else the defaults.

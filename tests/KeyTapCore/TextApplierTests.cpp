@@ -645,20 +645,25 @@ TEST(TextApplier, BehindAnInputMethodASelectionTypedOverPartWayComesBack) {
   EXPECT_EQ(f.caret, f.anchor);
 }
 
-TEST(TextApplier, BehindAnInputMethodASelectionLeftShortIsLetGoOfUnderAHold) {
-  // A refused undo: the selection came out short and the user typed meanwhile. Held, their key
-  // must not find part of the text selected.
-  InputMethodField f("ghbdsn ");
-  f.held = true;
-  f.dropped = 2;
-  f.onPost = [&f] {
-    if (f.selecting > 0) f.keys = 1;  // once part of the word is selected
-  };
-  const auto outcome = f.applier.replaceTrailing("ghbdsn ", "привіт ", 100, {}, InjectionSubsystem::correction, 64);
-  f.settle(10'000'000);
-  EXPECT_FALSE(outcome.applied);
-  EXPECT_EQ(f.field(), "ab ghbdsn ");
-  EXPECT_EQ(f.caret, f.anchor) << "nothing stays selected";
+TEST(TextApplier, BehindAnInputMethodASelectionLeftShortIsLetGoOf) {
+  // A refused undo: the selection came out short and the user pressed a key meanwhile. Held, it
+  // must not find part of the text selected once it goes; unheld, a key that has not reached the
+  // field yet (or a modifier's, which types nothing) left the selection standing for the next one
+  // to replace («к справи? Ми ходимо до хати.» stayed selected).
+  for (const std::optional<bool> held : {std::optional<bool>(true), std::optional<bool>()}) {
+    InputMethodField f("ghbdsn ");
+    f.held = held;
+    f.dropped = 2;
+    f.onPost = [&f] {
+      if (f.selecting > 0) f.keys = 1;  // once part of the word is selected
+    };
+    const auto outcome = f.applier.replaceTrailing("ghbdsn ", "привіт ", 100, {}, InjectionSubsystem::correction, 64);
+    f.settle(10'000'000);
+    EXPECT_FALSE(outcome.applied) << "held " << held.has_value();
+    EXPECT_EQ(f.field(), "ab ghbdsn ") << "held " << held.has_value();
+    EXPECT_EQ(f.caret, f.anchor) << "held " << held.has_value() << ": nothing stays selected";
+    EXPECT_FALSE(f.shift);
+  }
 }
 
 TEST(TextApplier, BehindAnInputMethodAProgramHeldUpGivesTheFieldItsTimeOnceBack) {
