@@ -677,11 +677,18 @@ bool TextApplier::putBack(std::string_view sent, std::string_view original, std:
   // show), or, when none of it was taken, the original still selected.
   const auto sentLength = static_cast<std::int64_t>(unicode::utf16Length(sent));
   const AXRange selected{from, static_cast<std::int64_t>(unicode::utf16Length(original))};
+  // Keys sent and not shown yet are most often late, not lost, and show before any key sent
+  // after them: the field gets a few ceilings to show them (the user's keys kept held) before
+  // what it shows is taken for all it will.
   std::optional<SelectionSnapshot> found;
-  (void)awaitField(expectedPID, [&](const SelectionSnapshot& s) {
-    found = s;
-    return (s.text.empty() && s.range == AXRange{from + sentLength, 0}) || (s.range == selected && s.text == original);
-  });
+  bool shown = false;
+  for (int round = 0; round < putBackRounds && !shown; ++round) {
+    if (round > 0) (void)keysHeld();
+    shown = awaitField(expectedPID, [&](const SelectionSnapshot& s) {
+      found = s;
+      return (s.text.empty() && s.range == AXRange{from + sentLength, 0}) || (s.range == selected && s.text == original);
+    });
+  }
   if (!found) return false;
   if (found->range == selected && found->text == original) {
     if (gate_.heldNow() != 0) return false;

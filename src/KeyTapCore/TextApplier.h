@@ -146,6 +146,8 @@ class TextApplier {
   static constexpr std::uint64_t lastReadNS = 250'000'000;
   // A read or a pause that took this much longer than it may: the program was held up.
   static constexpr std::uint64_t heldUpNS = 200'000'000;
+  // How many step ceilings a take-back gives the keys it follows to show.
+  static constexpr int putBackRounds = 3;
 
   TextApplier(std::shared_ptr<EventPoster> poster, std::function<void(std::int32_t)> arm, ModifierGate gate,
               std::function<bool()> secureInput, std::function<bool()> postEventAllowed, PIDQuery frontmostPID,

@@ -582,6 +582,10 @@ TEST(TextApplier, BehindAnInputMethodTypingStoppedPartWayIsTakenBackWhileTheKeys
       // typing, and what it had typed goes once the field shows it.
       {"a field that stops showing keys part-way", {{2, 1'200'000'000}}, ApplyOutcome::refused(K::typingUndone),
        "ab ghbdsn "},
+      // The third letter shows 2.5 s late, and the fourth after it: the take-back waits for both
+      // before it selects (selected from where the field first showed the caret, the late letters
+      // came into the selection: «привсвіт»).
+      {"letters shown seconds late", {{2, 2'500'000'000}}, ApplyOutcome::refused(K::typingUndone), "ab ghbdsn "},
       // The last letter shows late, past its ceiling: the word is whole.
       {"a last letter shown late", {{6, 700'000'000}}, ApplyOutcome::appliedWith(0), "ab привіт "},
   };
