@@ -470,7 +470,12 @@ std::optional<RefusalReason> TextApplier::steppedInterruption(std::int32_t expec
   return std::nullopt;
 }
 
-bool TextApplier::awaitField(std::int32_t expectedPID, const std::function<bool(const SelectionSnapshot&)>& there) {
+bool TextApplier::awaitField(std::int32_t expectedPID, const std::function<bool(const SelectionSnapshot&)>& there,
+                             int rounds) {
+  for (int round = 1; round < rounds; ++round) {
+    if (awaitField(expectedPID, there)) return true;
+    (void)keysHeld();
+  }
   // The ceiling counts the time the program was awake: a stretch far longer than the read or the
   // pause it was (the program stopped, or starved, meanwhile) does not count, a few times at
   // most, so that the field gets the time it needs once the program is back.
@@ -497,12 +502,12 @@ bool TextApplier::awaitField(std::int32_t expectedPID, const std::function<bool(
 }
 
 bool TextApplier::step(const ApplyPlan& plan, std::int32_t expectedPID,
-                       const std::function<bool(const SelectionSnapshot&)>& there, std::int64_t& posted) {
+                       const std::function<bool(const SelectionSnapshot&)>& there, std::int64_t& posted, int rounds) {
   arm_(expectedPID);
   const PostOutcome outcome = poster_->post(plan);
   if (outcome.kind != PostOutcome::Kind::posted) return false;
   posted += outcome.count;
-  return awaitField(expectedPID, there);
+  return awaitField(expectedPID, there, rounds);
 }
 
 bool TextApplier::shift(bool down, std::int32_t expectedPID, InjectionSubsystem subsystem) {
@@ -630,7 +635,7 @@ ApplyOutcome TextApplier::typeOverStepped(std::string_view replacement, std::str
 
 std::optional<RefusalReason> TextApplier::typeStepped(std::string_view text, std::int64_t from,
                                                       std::int32_t expectedPID, InjectionSubsystem subsystem,
-                                                      std::int64_t& posted, std::size_t& sent) {
+                                                      std::int64_t& posted, std::size_t& sent, int rounds) {
   // A character at a time, each seen at the caret before the next goes.
   const std::uint64_t baseline = userKeyDowns_();
   std::int64_t caret = from;
@@ -648,14 +653,16 @@ std::optional<RefusalReason> TextApplier::typeStepped(std::string_view text, std
     if (outcome.kind != PostOutcome::Kind::posted) return RefusalReason::of(Kind::typingUnconfirmed);
     posted += outcome.count;
     ++sent;
-    if (awaitField(expectedPID, [&](const SelectionSnapshot& s) { return s.range == AXRange{caret, 0}; })) continue;
+    if (awaitField(expectedPID, [&](const SelectionSnapshot& s) { return s.range == AXRange{caret, 0}; }, rounds)) {
+      continue;
+    }
     if (i + 1 == characters.size() || ++late >= 2) return RefusalReason::of(Kind::typingUnconfirmed);
   }
   return std::nullopt;
 }
 
 bool TextApplier::stepRight(std::int64_t from, std::int64_t count, std::int32_t expectedPID,
-                            InjectionSubsystem subsystem, std::int64_t& posted) {
+                            InjectionSubsystem subsystem, std::int64_t& posted, int rounds) {
   ApplyPlan right;
   right.events = {SyntheticEvent::key(vkRightArrow, 0)};
   right.subsystem = subsystem;
@@ -663,7 +670,9 @@ bool TextApplier::stepRight(std::int64_t from, std::int64_t count, std::int32_t 
   for (std::int64_t i = 1; i <= count; ++i) {
     (void)keysHeld();
     const AXRange at{from + i, 0};
-    if (!step(right, expectedPID, [&](const SelectionSnapshot& s) { return s.range == at; }, posted)) return false;
+    if (!step(right, expectedPID, [&](const SelectionSnapshot& s) { return s.range == at; }, posted, rounds)) {
+      return false;
+    }
   }
   return true;
 }
@@ -681,14 +690,14 @@ bool TextApplier::putBack(std::string_view sent, std::string_view original, std:
   // after them: the field gets a few ceilings to show them (the user's keys kept held) before
   // what it shows is taken for all it will.
   std::optional<SelectionSnapshot> found;
-  bool shown = false;
-  for (int round = 0; round < putBackRounds && !shown; ++round) {
-    if (round > 0) (void)keysHeld();
-    shown = awaitField(expectedPID, [&](const SelectionSnapshot& s) {
-      found = s;
-      return (s.text.empty() && s.range == AXRange{from + sentLength, 0}) || (s.range == selected && s.text == original);
-    });
-  }
+  (void)awaitField(
+      expectedPID,
+      [&](const SelectionSnapshot& s) {
+        found = s;
+        return (s.text.empty() && s.range == AXRange{from + sentLength, 0}) ||
+               (s.range == selected && s.text == original);
+      },
+      putBackRounds);
   if (!found) return false;
   if (found->range == selected && found->text == original) {
     if (gate_.heldNow() != 0) return false;
@@ -721,8 +730,9 @@ bool TextApplier::putBack(std::string_view sent, std::string_view original, std:
                                                                        it->data()));
     const AXRange at{caret - length, length};
     whole = !steppedInterruption(expectedPID, baseline, keysHeld()) &&
-            step(left, expectedPID, [&](const SelectionSnapshot& s) { return s.range == at && s.text == ours; },
-                 posted);
+            step(
+                left, expectedPID, [&](const SelectionSnapshot& s) { return s.range == at && s.text == ours; }, posted,
+                putBackRounds);
   }
   const bool up = shift(false, expectedPID, subsystem);
   if (!whole || !up || gate_.heldNow() != 0) {
@@ -730,8 +740,8 @@ bool TextApplier::putBack(std::string_view sent, std::string_view original, std:
     return false;
   }
   std::size_t retyped = 0;
-  if (typeStepped(original, from, expectedPID, subsystem, posted, retyped)) return false;
-  return stepRight(from + selected.length, kept, expectedPID, subsystem, posted);
+  if (typeStepped(original, from, expectedPID, subsystem, posted, retyped, putBackRounds)) return false;
+  return stepRight(from + selected.length, kept, expectedPID, subsystem, posted, putBackRounds);
 }
 
 }  // namespace morvelt::keytap

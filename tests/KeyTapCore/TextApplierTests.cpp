@@ -586,6 +586,10 @@ TEST(TextApplier, BehindAnInputMethodTypingStoppedPartWayIsTakenBackWhileTheKeys
       // before it selects (selected from where the field first showed the caret, the late letters
       // came into the selection: «привсвіт»).
       {"letters shown seconds late", {{2, 2'500'000'000}}, ApplyOutcome::refused(K::typingUndone), "ab ghbdsn "},
+      // The take-back's own letters show seconds late too: it waits for them rather than leave
+      // the word in part.
+      {"the original typed again shown late", {{2, 1'200'000'000}, {6, 2'500'000'000}},
+       ApplyOutcome::refused(K::typingUndone), "ab ghbdsn "},
       // The last letter shows late, past its ceiling: the word is whole.
       {"a last letter shown late", {{6, 700'000'000}}, ApplyOutcome::appliedWith(0), "ab привіт "},
   };
