@@ -198,6 +198,118 @@ TEST_P(InputMethodQuitX11, AQuitDuringAReplacementGivesBackEveryKeyTyped) {
   EXPECT_NE(said.find("app.signal name=SIGHUP"), std::string::npos) << said;
 }
 
+// A selection replaced by the hot keys (converted by the line chord, a transform from its menu)
+// while the program is stopped for seconds in the middle of its typing: the text comes out as it
+// was or replaced whole, never in part, nothing stays selected for the next key to overwrite, and
+// a conversion applied is undone whole. The selection came out short («Привіт, як справи? Ми
+// ходимо до ха») and a transform left an unfinished encoding in place of the line, each with
+// nothing to undo.
+class InputMethodSelectionX11 : public InputMethodTypingLoadX11 {
+ protected:
+  // A chord pressed on the user's keyboard (X keycodes), its keys up in the reverse order.
+  void chord(const std::vector<std::uint8_t>& keys) {
+    std::vector<TypingRobot::Event> events;
+    std::chrono::microseconds at{0};
+    for (const std::uint8_t k : keys) events.push_back({at += 40ms, k, true});
+    for (auto k = keys.rbegin(); k != keys.rend(); ++k) events.push_back({at += 40ms, *k, false});
+    (void)robot_->play(events);
+  }
+};
+
+TEST_P(InputMethodSelectionX11, AReplacementOfASelectionStoppedPartWayEndsWholeOrNotAtAll) {
+  constexpr std::uint8_t control = 37, alt = 64, a = 38, l = 46, t = 28, v = 55, z = 52, down = 116, enter = 36,
+                         backspace = 22;
+  struct Case {
+    const char* what;
+    std::string text;
+    std::optional<std::string> result;  // the transform's; a conversion's is read from the log
+    std::vector<int> stops;              // the program's key presses it is stopped at
+  };
+  const Case cases[] = {
+      {"the selection converted", "hello world, this is fine", std::nullopt, {3, 14}},
+      {"a transform", "aGVsbG8gd29ybGQ=", "hello world", {2, 7}},
+  };
+  ASSERT_TRUE(morvelt_);
+  const pid_t program = morvelt_->pid;
+  const auto said = [&](std::size_t from, const std::string& line) {
+    return log().substr(from).find(line) != std::string::npos;
+  };
+  for (const Case& c : cases) {
+    for (const int stopAt : c.stops) {
+      const std::string where = std::string(c.what) + ", stopped at key " + std::to_string(stopAt);
+      ASSERT_TRUE(testing::emptyField(*robot_, field(), "plain"));
+      // Pasted: GNOME Text Editor's module takes a typist's keys out of order on a busy desktop.
+      copy(c.text);
+      chord({control, v});
+      ASSERT_TRUE(field().waitForText("plain", c.text, 10s)) << where << ": «" << field().text("plain") << "»";
+      dropCopies();
+      ProgramKeys keys(desktop_->display());
+      ASSERT_TRUE(keys.ready());
+      const std::size_t logged = log().size();
+      chord({control, a});
+      if (c.result) {
+        const auto before = visibleWindows().size();
+        chord({control, alt, t});
+        ASSERT_TRUE(testing::eventually([&] { return visibleWindows().size() > before; }, 15s)) << "the menu opens";
+        std::this_thread::sleep_for(300ms);
+        chord({down});
+        chord({enter});
+      } else {
+        chord({control, alt, l});
+      }
+      const bool stopped = keys.stopAtKey(program, stopAt, 10s);
+      const std::string done = c.result ? "transform." : "selection.";
+      if (!stopped) {
+        // Refused before it typed that many keys (the selection not read in time): the text as
+        // it was, the user's selection standing.
+        ASSERT_TRUE(testing::eventually([&] { return said(logged, done + "refused"); }, 20s)) << log().substr(logged);
+        EXPECT_EQ(field().text("plain"), c.text) << where;
+        continue;
+      }
+      // The user types on meanwhile: the key comes after the text, and replaces none of it.
+      const auto since = std::chrono::steady_clock::now();
+      std::this_thread::sleep_for(500ms);
+      const bool typedOn = testing::typeText(*robot_, *map_, "x", 40ms);
+      std::this_thread::sleep_until(since + 3500ms);
+      keys.wake(program);
+      ASSERT_TRUE(typedOn);
+      ASSERT_TRUE(testing::eventually([&] { return said(logged, done + "applied") || said(logged, done + "refused"); },
+                                      30s))
+          << where << "\n" << log().substr(logged);
+      const bool applied = said(logged, done + "applied");
+      (void)field().waitForText("plain", (applied && c.result ? *c.result : c.text) + "x", 10s);
+      field().poll(1s);
+      const std::string text = field().text("plain");
+      if (!applied) {
+        EXPECT_EQ(text, c.text + "x") << where << ": as it was\n" << log().substr(logged);
+      } else if (c.result) {
+        EXPECT_EQ(text, *c.result + "x") << where << "\n" << log().substr(logged);
+      } else {
+        // Converted whole: with the key typed after it gone, the undo chord gives the text back (a
+        // refused undo leaves the text and the correction to undo as they were: tried again).
+        ASSERT_TRUE(text.size() > c.text.size() && text.back() == 'x') << where << ": «" << text << "»\n"
+                                                                         << log().substr(logged);
+        chord({backspace});
+        ASSERT_TRUE(field().waitForText("plain", text.substr(0, text.size() - 1), 10s)) << where;
+        for (int attempt = 0; attempt < 3 && field().text("plain") != c.text; ++attempt) {
+          const std::size_t asked = log().size();
+          chord({control, alt, z});
+          ASSERT_TRUE(testing::eventually([&] { return said(asked, "revert."); }, 30s)) << log().substr(asked);
+          (void)field().waitForText("plain", c.text, said(asked, "revert.applied") ? 5s : 1s);
+        }
+        EXPECT_EQ(field().text("plain"), c.text) << where << ": undone\n" << log().substr(logged);
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Editors, InputMethodSelectionX11, ::testing::Values(TypingApplication::gnomeTextEditor),
+                         [](const ::testing::TestParamInfo<TypingApplication>& param) {
+                           std::string name = testing::typingApplicationName(param.param);
+                           std::erase(name, '-');
+                           return name;
+                         });
+
 // GNOME Text Editor (GTK 4) with IBus takes keys given back at once in backwards («привіт z nsdc»).
 INSTANTIATE_TEST_SUITE_P(Editors, InputMethodQuitX11, ::testing::Values(TypingApplication::gnomeTextEditor),
                          [](const ::testing::TestParamInfo<TypingApplication>& param) {
