@@ -1,5 +1,7 @@
 #include "KeyTapCore/TextApplier.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "KeyTapCore/CGEventPoster.h"
@@ -59,6 +61,16 @@ std::size_t sharedTail(std::string_view text, std::string_view other, std::int64
   }
   if (other.size() <= bytes || text.substr(text.size() - bytes) != other.substr(other.size() - bytes)) return 0;
   return bytes;
+}
+
+// Whether every character of `text` is one of `pool`'s, each taken once.
+bool drawnFrom(std::string_view text, std::vector<std::string_view> pool) {
+  for (const std::string_view character : unicode::graphemes(text)) {
+    const auto it = std::find(pool.begin(), pool.end(), character);
+    if (it == pool.end()) return false;
+    pool.erase(it);
+  }
+  return true;
 }
 
 ApplyOutcome fromPost(const PostOutcome& outcome, std::int64_t alreadyPosted = 0) {
@@ -705,7 +717,9 @@ bool TextApplier::putBack(std::string_view sent, std::string_view original, std:
     return poster_->post(ApplyPlanBuilder::collapse(subsystem, expectedPID, kept)).kind == PostOutcome::Kind::posted;
   }
   // The characters of the replacement the caret stands past: selected back a key at a time, each
-  // step confirmed to hold only what the program typed, and typed over with the original.
+  // step confirmed to hold only what the program typed (in whatever order the field took it: two
+  // keys that waited together, GTK 4 with IBus may put in backwards), and typed over with the
+  // original.
   const std::int64_t caret = found->range.location;
   if (!found->text.empty() || caret <= from || caret > from + sentLength) return false;
   std::vector<std::string_view> taken;
@@ -725,13 +739,11 @@ bool TextApplier::putBack(std::string_view sent, std::string_view original, std:
   bool whole = true;
   for (auto it = taken.rbegin(); it != taken.rend() && whole; ++it) {
     length += static_cast<std::int64_t>(unicode::utf16Length(*it));
-    const std::string_view ours = sent.substr(static_cast<std::size_t>(it->data() - sent.data()),
-                                              static_cast<std::size_t>(taken.back().data() + taken.back().size() -
-                                                                       it->data()));
     const AXRange at{caret - length, length};
     whole = !steppedInterruption(expectedPID, baseline, keysHeld()) &&
             step(
-                left, expectedPID, [&](const SelectionSnapshot& s) { return s.range == at && s.text == ours; }, posted,
+                left, expectedPID,
+                [&](const SelectionSnapshot& s) { return s.range == at && drawnFrom(s.text, taken); }, posted,
                 putBackRounds);
   }
   const bool up = shift(false, expectedPID, subsystem);

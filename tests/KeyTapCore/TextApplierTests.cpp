@@ -421,6 +421,8 @@ struct InputMethodField {
   int selecting = 0;
   // The characters typed (by their index among those posted) that show only this much later.
   std::map<int, std::uint64_t> slow;
+  // A character typed (by its index) that, waiting with the next, shows after it.
+  std::optional<int> swapped;
   int characters = 0;
   std::uint64_t keys = 0;  // the user's key presses
   std::optional<bool> held;  // whether a hold keeps the user's keys (nothing: none is asked)
@@ -481,12 +483,17 @@ struct InputMethodField {
   void take() {
     for (; seen < poster->recorded.size(); ++seen) {
       std::uint64_t due = postedAt[seen] + lag;
+      bool overtakes = false;
       if (poster->recorded[seen].kind == PostedEvent::Kind::unicode) {
+        overtakes = swapped && characters == *swapped + 1;
         if (const auto it = slow.find(characters++); it != slow.end()) due += it->second;
       }
       // The field takes keys in the order they came: none shows before the one before it.
       if (!pending.empty()) due = std::max(due, pending.back().first);
       pending.emplace_back(due, poster->recorded[seen]);
+      const auto before = std::find_if(pending.rbegin() + 1, pending.rend(),
+                                       [](const auto& p) { return p.second.kind == PostedEvent::Kind::unicode; });
+      if (overtakes && before != pending.rend()) std::swap(before->second, pending.back().second);
     }
     const auto presses = std::count_if(pending.begin(), pending.end(), [](const auto& p) {
       return p.second.kind == PostedEvent::Kind::keyDown || p.second.kind == PostedEvent::Kind::unicode;
@@ -576,28 +583,33 @@ TEST(TextApplier, BehindAnInputMethodTypingStoppedPartWayIsTakenBackWhileTheKeys
     std::map<int, std::uint64_t> slow;  // characters of the replacement shown late
     ApplyOutcome outcome;
     const char* field;
+    std::optional<int> swapped;
   };
   const Row rows[] = {
       // The third and fourth letters show 1.2 s late: two keys not shown in time stop the
       // typing, and what it had typed goes once the field shows it.
       {"a field that stops showing keys part-way", {{2, 1'200'000'000}}, ApplyOutcome::refused(K::typingUndone),
-       "ab ghbdsn "},
+       "ab ghbdsn ", std::nullopt},
       // The third letter shows 2.5 s late, and the fourth after it: the take-back waits for both
       // before it selects (selected from where the field first showed the caret, the late letters
       // came into the selection: «привсвіт»).
-      {"letters shown seconds late", {{2, 2'500'000'000}}, ApplyOutcome::refused(K::typingUndone), "ab ghbdsn "},
+      {"letters shown seconds late", {{2, 2'500'000'000}}, ApplyOutcome::refused(K::typingUndone), "ab ghbdsn ", std::nullopt},
       // The take-back's own letters show seconds late too: it waits for them rather than leave
       // the word in part.
       {"the original typed again shown late", {{2, 1'200'000'000}, {6, 2'500'000'000}},
-       ApplyOutcome::refused(K::typingUndone), "ab ghbdsn "},
+       ApplyOutcome::refused(K::typingUndone), "ab ghbdsn ", std::nullopt},
+      // The third letter, late, shows after the fourth: what the take-back selects is the
+      // program's own all the same.
+      {"letters taken out of order", {{2, 1'200'000'000}}, ApplyOutcome::refused(K::typingUndone), "ab ghbdsn ", 2},
       // The last letter shows late, past its ceiling: the word is whole.
-      {"a last letter shown late", {{6, 700'000'000}}, ApplyOutcome::appliedWith(0), "ab привіт "},
+      {"a last letter shown late", {{6, 700'000'000}}, ApplyOutcome::appliedWith(0), "ab привіт ", std::nullopt},
   };
   for (const Row& row : rows) {
     for (const std::int64_t keep : {0, 1}) {
       InputMethodField f("ghbdsn ");
       f.held = true;
       f.slow = row.slow;
+      f.swapped = row.swapped;
       const auto outcome = f.applier.replaceTrailing("ghbdsn ", "привіт ", 100, {}, InjectionSubsystem::correction,
                                                      64, keep);
       f.settle(2'000'000'000);
