@@ -497,6 +497,9 @@ bool TextApplier::awaitField(std::int32_t expectedPID, const std::function<bool(
   auto count = [&](std::uint64_t allowance) {
     const std::uint64_t t = now_();
     const std::uint64_t took = t > mark ? t - mark : 0;
+    // Held up: the hold's limit may have passed meanwhile, and its grace from the wake is short
+    // of the field's time: the user's keys are kept held for the wait ahead.
+    if (took > allowance + heldUpNS) (void)keysHeld();
     if (took <= allowance + heldUpNS || ++heldUp > 3) spent += took;
     mark = t;
   };

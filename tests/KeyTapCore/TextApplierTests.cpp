@@ -429,6 +429,11 @@ struct InputMethodField {
   std::vector<std::uint64_t> kept;  // what the applier asked the hold for
   std::function<void()> onPost;  // before each event posted
   std::map<int, std::uint64_t> stalls;  // characters posted -> the program held up at its next read
+  std::uint64_t wokeAt = 0;             // when the program last woke from a stall
+  // The hold's limit as its own thread sees it (0: not modelled). Past it after a stall, the
+  // thread, woken with the program, gives typing under way 500 ms from then; past that, the hold
+  // ends and the key the user typed meanwhile (`held` true) goes to the field.
+  std::uint64_t holdUntil = 0;
   // Characters typed from this one on (counted from 0) never show: the input method took them.
   std::optional<int> swallowedFrom;
   int typing = 0;
@@ -450,6 +455,7 @@ struct InputMethodField {
                         if (const auto it = stalls.find(characters); it != stalls.end()) {
                           now += it->second;  // the program stopped in the middle of this read
                           stalls.erase(it);
+                          wokeAt = now;
                         }
                         now += 1'000'000;
                         land();
@@ -470,6 +476,18 @@ struct InputMethodField {
     applier.setInputMethod([](std::int32_t pid) { return pid == 100; });
     applier.keepHeldBy([this](std::uint64_t ns) {
       if (!held) return false;
+      if (holdUntil != 0 && *held) {
+        const std::uint64_t limit = wokeAt > holdUntil ? wokeAt + 500'000'000 : holdUntil;
+        if (now > limit) {
+          held = false;
+          ++keys;
+          take();
+          land();
+          apply(PostedEvent::unicode("x", 0));
+          return false;
+        }
+        holdUntil = std::max(holdUntil, now + ns);
+      }
       kept.push_back(ns);
       return *held;
     });
@@ -698,6 +716,25 @@ TEST(TextApplier, BehindAnInputMethodAProgramHeldUpGivesTheFieldItsTimeOnceBack)
   EXPECT_TRUE(outcome.applied) << outcome.describe();
   EXPECT_EQ(f.field(), "ab привіт ");
   EXPECT_EQ(f.mostPending, 1U);
+}
+
+TEST(TextApplier, BehindAnInputMethodAProgramWokenPastItsHoldKeepsItOnWhileTheFieldCatchesUp) {
+  // Stopped for 3 s right after it typed a letter of a selection's replacement, past the hold's
+  // limit, the letter showing 600 ms after it woke: the hold's grace from the wake must not run
+  // out while the program waits for the letter, or the key the user typed meanwhile goes into
+  // the middle of the text («xh» for a transform).
+  InputMethodField f("aGVsbG8=");
+  f.held = true;
+  f.anchor = 3;
+  f.holdUntil = f.now + 1'000'000'000;
+  f.stalls = {{3, 3'000'000'000}};
+  f.slow = {{2, 3'600'000'000}};
+  const auto outcome = f.applier.replaceSelection(
+      "hello", SelectionSnapshot{100, "aGVsbG8=", AXElement{"field"}, AXRange{3, 8}});
+  f.settle(10'000'000);
+  EXPECT_TRUE(outcome.applied) << outcome.describe();
+  EXPECT_EQ(f.field(), "ab hello");
+  EXPECT_EQ(f.keys, 0U) << "the user's key still held";
 }
 
 TEST(TextApplier, BehindAnInputMethodKeysThatNeverShowLeaveTheWordUnconfirmed) {
