@@ -1,5 +1,7 @@
 #include "KeyTapCore/TextApplier.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "KeyTapCore/CGEventPoster.h"
@@ -59,6 +61,16 @@ std::size_t sharedTail(std::string_view text, std::string_view other, std::int64
   }
   if (other.size() <= bytes || text.substr(text.size() - bytes) != other.substr(other.size() - bytes)) return 0;
   return bytes;
+}
+
+// Whether every character of `text` is one of `pool`'s, each taken once.
+bool drawnFrom(std::string_view text, std::vector<std::string_view> pool) {
+  for (const std::string_view character : unicode::graphemes(text)) {
+    const auto it = std::find(pool.begin(), pool.end(), character);
+    if (it == pool.end()) return false;
+    pool.erase(it);
+  }
+  return true;
 }
 
 ApplyOutcome fromPost(const PostOutcome& outcome, std::int64_t alreadyPosted = 0) {
@@ -360,15 +372,31 @@ ApplyOutcome TextApplier::eraseAfterCaret(std::int64_t count, std::int32_t expec
 }
 
 std::optional<RefusalReason> TextApplier::collapse(InjectionSubsystem subsystem, std::int32_t expectedPID,
-                                                   std::uint64_t baseline, std::int64_t kept, bool held) {
+                                                   std::uint64_t baseline, std::int64_t kept, bool held,
+                                                   std::optional<AXRange> within) {
   if (!liveFrontIs(expectedPID)) return RefusalReason::of(Kind::targetChanged);
   if (gate_.heldNow() != 0) return RefusalReason::of(Kind::modifiersHeld);
   // A key of the user's that reached the field took the selection's place: nothing to collapse.
-  // One held reached nothing yet, and must not replace the selection once it goes.
-  if (!held && userKeyDowns_() != baseline) return RefusalReason::of(Kind::selectionInterrupted);
+  // One held reached nothing yet, and must not replace the selection once it goes. Where the
+  // field is read at each step, it tells: a key still on its way through the input method, or one
+  // that types nothing (a modifier), left the program's selection standing for the next key to
+  // replace, and it is let go of all the same.
+  if (!held && userKeyDowns_() != baseline) {
+    if (!within || !selectionStandsWithin(expectedPID, *within)) return RefusalReason::of(Kind::selectionInterrupted);
+    arm_(expectedPID);
+    (void)poster_->post(ApplyPlanBuilder::collapse(subsystem, expectedPID, kept));
+    return RefusalReason::of(Kind::selectionInterrupted);
+  }
   arm_(expectedPID);
   (void)poster_->post(ApplyPlanBuilder::collapse(subsystem, expectedPID, kept));
   return std::nullopt;
+}
+
+bool TextApplier::selectionStandsWithin(std::int32_t expectedPID, AXRange within) {
+  const auto s = readSelection_(expectedPID, SelectionWait::ceilingNS);
+  return s && s->pid == expectedPID && !s->text.empty() && s->range.length > 0 &&
+         s->range.location >= within.location &&
+         s->range.location + s->range.length <= within.location + within.length;
 }
 
 Result<SelectionSnapshot, RefusalReason> TextApplier::caretBeforeSelecting(std::int32_t expectedPID) {
@@ -454,7 +482,12 @@ std::optional<RefusalReason> TextApplier::steppedInterruption(std::int32_t expec
   return std::nullopt;
 }
 
-bool TextApplier::awaitField(std::int32_t expectedPID, const std::function<bool(const SelectionSnapshot&)>& there) {
+bool TextApplier::awaitField(std::int32_t expectedPID, const std::function<bool(const SelectionSnapshot&)>& there,
+                             int rounds) {
+  for (int round = 1; round < rounds; ++round) {
+    if (awaitField(expectedPID, there)) return true;
+    (void)keysHeld();
+  }
   // The ceiling counts the time the program was awake: a stretch far longer than the read or the
   // pause it was (the program stopped, or starved, meanwhile) does not count, a few times at
   // most, so that the field gets the time it needs once the program is back.
@@ -464,6 +497,9 @@ bool TextApplier::awaitField(std::int32_t expectedPID, const std::function<bool(
   auto count = [&](std::uint64_t allowance) {
     const std::uint64_t t = now_();
     const std::uint64_t took = t > mark ? t - mark : 0;
+    // Held up: the hold's limit may have passed meanwhile, and its grace from the wake is short
+    // of the field's time: the user's keys are kept held for the wait ahead.
+    if (took > allowance + heldUpNS) (void)keysHeld();
     if (took <= allowance + heldUpNS || ++heldUp > 3) spent += took;
     mark = t;
   };
@@ -481,12 +517,12 @@ bool TextApplier::awaitField(std::int32_t expectedPID, const std::function<bool(
 }
 
 bool TextApplier::step(const ApplyPlan& plan, std::int32_t expectedPID,
-                       const std::function<bool(const SelectionSnapshot&)>& there, std::int64_t& posted) {
+                       const std::function<bool(const SelectionSnapshot&)>& there, std::int64_t& posted, int rounds) {
   arm_(expectedPID);
   const PostOutcome outcome = poster_->post(plan);
   if (outcome.kind != PostOutcome::Kind::posted) return false;
   posted += outcome.count;
-  return awaitField(expectedPID, there);
+  return awaitField(expectedPID, there, rounds);
 }
 
 bool TextApplier::shift(bool down, std::int32_t expectedPID, InjectionSubsystem subsystem) {
@@ -527,7 +563,11 @@ ApplyOutcome TextApplier::replaceTrailingStepped(std::string_view typed, std::st
   // The selection not confirmed: Shift up, and the caret back where it was, the word as typed.
   auto leaveWhole = [&](RefusalReason refusal, bool held) {
     (void)shift(false, expectedPID, subsystem);
-    if (auto replaced = collapse(subsystem, expectedPID, baseline, kept, held)) return ApplyOutcome::refused(*replaced);
+    const AXRange word{end - static_cast<std::int64_t>(unicode::utf16Length(typed)),
+                       static_cast<std::int64_t>(unicode::utf16Length(typed))};
+    if (auto replaced = collapse(subsystem, expectedPID, baseline, kept, held, word)) {
+      return ApplyOutcome::refused(*replaced);
+    }
     return ApplyOutcome::refused(refusal);
   };
 
@@ -610,7 +650,7 @@ ApplyOutcome TextApplier::typeOverStepped(std::string_view replacement, std::str
 
 std::optional<RefusalReason> TextApplier::typeStepped(std::string_view text, std::int64_t from,
                                                       std::int32_t expectedPID, InjectionSubsystem subsystem,
-                                                      std::int64_t& posted, std::size_t& sent) {
+                                                      std::int64_t& posted, std::size_t& sent, int rounds) {
   // A character at a time, each seen at the caret before the next goes.
   const std::uint64_t baseline = userKeyDowns_();
   std::int64_t caret = from;
@@ -628,14 +668,16 @@ std::optional<RefusalReason> TextApplier::typeStepped(std::string_view text, std
     if (outcome.kind != PostOutcome::Kind::posted) return RefusalReason::of(Kind::typingUnconfirmed);
     posted += outcome.count;
     ++sent;
-    if (awaitField(expectedPID, [&](const SelectionSnapshot& s) { return s.range == AXRange{caret, 0}; })) continue;
+    if (awaitField(expectedPID, [&](const SelectionSnapshot& s) { return s.range == AXRange{caret, 0}; }, rounds)) {
+      continue;
+    }
     if (i + 1 == characters.size() || ++late >= 2) return RefusalReason::of(Kind::typingUnconfirmed);
   }
   return std::nullopt;
 }
 
 bool TextApplier::stepRight(std::int64_t from, std::int64_t count, std::int32_t expectedPID,
-                            InjectionSubsystem subsystem, std::int64_t& posted) {
+                            InjectionSubsystem subsystem, std::int64_t& posted, int rounds) {
   ApplyPlan right;
   right.events = {SyntheticEvent::key(vkRightArrow, 0)};
   right.subsystem = subsystem;
@@ -643,7 +685,9 @@ bool TextApplier::stepRight(std::int64_t from, std::int64_t count, std::int32_t 
   for (std::int64_t i = 1; i <= count; ++i) {
     (void)keysHeld();
     const AXRange at{from + i, 0};
-    if (!step(right, expectedPID, [&](const SelectionSnapshot& s) { return s.range == at; }, posted)) return false;
+    if (!step(right, expectedPID, [&](const SelectionSnapshot& s) { return s.range == at; }, posted, rounds)) {
+      return false;
+    }
   }
   return true;
 }
@@ -657,11 +701,18 @@ bool TextApplier::putBack(std::string_view sent, std::string_view original, std:
   // show), or, when none of it was taken, the original still selected.
   const auto sentLength = static_cast<std::int64_t>(unicode::utf16Length(sent));
   const AXRange selected{from, static_cast<std::int64_t>(unicode::utf16Length(original))};
+  // Keys sent and not shown yet are most often late, not lost, and show before any key sent
+  // after them: the field gets a few ceilings to show them (the user's keys kept held) before
+  // what it shows is taken for all it will.
   std::optional<SelectionSnapshot> found;
-  (void)awaitField(expectedPID, [&](const SelectionSnapshot& s) {
-    found = s;
-    return (s.text.empty() && s.range == AXRange{from + sentLength, 0}) || (s.range == selected && s.text == original);
-  });
+  (void)awaitField(
+      expectedPID,
+      [&](const SelectionSnapshot& s) {
+        found = s;
+        return (s.text.empty() && s.range == AXRange{from + sentLength, 0}) ||
+               (s.range == selected && s.text == original);
+      },
+      putBackRounds);
   if (!found) return false;
   if (found->range == selected && found->text == original) {
     if (gate_.heldNow() != 0) return false;
@@ -669,7 +720,9 @@ bool TextApplier::putBack(std::string_view sent, std::string_view original, std:
     return poster_->post(ApplyPlanBuilder::collapse(subsystem, expectedPID, kept)).kind == PostOutcome::Kind::posted;
   }
   // The characters of the replacement the caret stands past: selected back a key at a time, each
-  // step confirmed to hold only what the program typed, and typed over with the original.
+  // step confirmed to hold only what the program typed (in whatever order the field took it: two
+  // keys that waited together, GTK 4 with IBus may put in backwards), and typed over with the
+  // original.
   const std::int64_t caret = found->range.location;
   if (!found->text.empty() || caret <= from || caret > from + sentLength) return false;
   std::vector<std::string_view> taken;
@@ -689,22 +742,21 @@ bool TextApplier::putBack(std::string_view sent, std::string_view original, std:
   bool whole = true;
   for (auto it = taken.rbegin(); it != taken.rend() && whole; ++it) {
     length += static_cast<std::int64_t>(unicode::utf16Length(*it));
-    const std::string_view ours = sent.substr(static_cast<std::size_t>(it->data() - sent.data()),
-                                              static_cast<std::size_t>(taken.back().data() + taken.back().size() -
-                                                                       it->data()));
     const AXRange at{caret - length, length};
     whole = !steppedInterruption(expectedPID, baseline, keysHeld()) &&
-            step(left, expectedPID, [&](const SelectionSnapshot& s) { return s.range == at && s.text == ours; },
-                 posted);
+            step(
+                left, expectedPID,
+                [&](const SelectionSnapshot& s) { return s.range == at && drawnFrom(s.text, taken); }, posted,
+                putBackRounds);
   }
   const bool up = shift(false, expectedPID, subsystem);
   if (!whole || !up || gate_.heldNow() != 0) {
-    if (gate_.heldNow() == 0) (void)collapse(subsystem, expectedPID, baseline, 0, keysHeld());
+    if (gate_.heldNow() == 0) (void)collapse(subsystem, expectedPID, baseline, 0, keysHeld(), AXRange{from, sentLength});
     return false;
   }
   std::size_t retyped = 0;
-  if (typeStepped(original, from, expectedPID, subsystem, posted, retyped)) return false;
-  return stepRight(from + selected.length, kept, expectedPID, subsystem, posted);
+  if (typeStepped(original, from, expectedPID, subsystem, posted, retyped, putBackRounds)) return false;
+  return stepRight(from + selected.length, kept, expectedPID, subsystem, posted, putBackRounds);
 }
 
 }  // namespace morvelt::keytap

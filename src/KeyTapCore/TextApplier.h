@@ -146,6 +146,8 @@ class TextApplier {
   static constexpr std::uint64_t lastReadNS = 250'000'000;
   // A read or a pause that took this much longer than it may: the program was held up.
   static constexpr std::uint64_t heldUpNS = 200'000'000;
+  // How many step ceilings a take-back gives each key to show.
+  static constexpr int putBackRounds = 3;
 
   TextApplier(std::shared_ptr<EventPoster> poster, std::function<void(std::int32_t)> arm, ModifierGate gate,
               std::function<bool()> secureInput, std::function<bool()> postEventAllowed, PIDQuery frontmostPID,
@@ -206,23 +208,27 @@ class TextApplier {
                                std::int32_t expectedPID, InjectionSubsystem subsystem, std::int64_t kept,
                                std::int64_t& posted);
   // Types `text` a character at a time from the caret at `from`, each once the caret shows it; a
-  // refusal when a step did not show in time or the user or the front application came between.
-  // Adds the events it posted to `posted` and the characters to `sent`.
+  // refusal when a step did not show in time (`rounds` ceilings) or the user or the front
+  // application came between. Adds the events it posted to `posted` and the characters to `sent`.
   std::optional<RefusalReason> typeStepped(std::string_view text, std::int64_t from, std::int32_t expectedPID,
-                                           InjectionSubsystem subsystem, std::int64_t& posted, std::size_t& sent);
+                                           InjectionSubsystem subsystem, std::int64_t& posted, std::size_t& sent,
+                                           int rounds = 1);
   // Takes back the characters `sent` typed at `from` over a selection of `original`, and types
-  // `original` there again, a key at a time; whether the field shows it as it was.
+  // `original` there again, a key at a time; whether the field shows it as it was. Each of its
+  // keys, and those it follows, get `putBackRounds` ceilings to show: stopped, it would leave
+  // the text in part.
   bool putBack(std::string_view sent, std::string_view original, std::int64_t from, std::int32_t expectedPID,
                InjectionSubsystem subsystem, std::int64_t kept, std::int64_t& posted);
   // The caret steps right over `count` characters from `from`, each step seen.
   bool stepRight(std::int64_t from, std::int64_t count, std::int32_t expectedPID, InjectionSubsystem subsystem,
-                 std::int64_t& posted);
+                 std::int64_t& posted, int rounds = 1);
   // One key of the stepped route: posted alone, then the field read until `there` holds it.
   bool step(const ApplyPlan& plan, std::int32_t expectedPID, const std::function<bool(const SelectionSnapshot&)>& there,
-            std::int64_t& posted);
+            std::int64_t& posted, int rounds = 1);
   // Reads the field until `there` holds (at most `stepCeilingNS` of the program's time awake, and
-  // once more after it).
-  bool awaitField(std::int32_t expectedPID, const std::function<bool(const SelectionSnapshot&)>& there);
+  // once more after it), `rounds` times over, the user's keys kept held between.
+  bool awaitField(std::int32_t expectedPID, const std::function<bool(const SelectionSnapshot&)>& there,
+                  int rounds = 1);
   // Before each key of the stepped route: whether the user's keys are held (kept a step longer).
   bool keysHeld();
   // What stops the stepped route before its next key: the user's key (unless held), another
@@ -241,9 +247,13 @@ class TextApplier {
   [[nodiscard]] bool liveFrontIs(std::int32_t expectedPID) const;
   std::optional<PostWatch> longPlanWatch(std::int64_t selectionLimit, std::int32_t target);
   // Collapses a verified-route selection when that is still safe; a refusal that replaces the
-  // caller's, or nothing.
+  // caller's, or nothing. With `within` (the stepped route: where the program's selection lies),
+  // a key of the user's since `baseline` collapses it too while the field still shows it there.
   std::optional<RefusalReason> collapse(InjectionSubsystem subsystem, std::int32_t expectedPID, std::uint64_t baseline,
-                                        std::int64_t kept, bool held = false);
+                                        std::int64_t kept, bool held = false,
+                                        std::optional<AXRange> within = std::nullopt);
+  // Whether the field shows a selection inside `within`.
+  bool selectionStandsWithin(std::int32_t expectedPID, AXRange within);
 
   std::shared_ptr<EventPoster> poster_;
   // The pauses the plans are built with: the desktop's (make), else the defaults.

@@ -421,12 +421,19 @@ struct InputMethodField {
   int selecting = 0;
   // The characters typed (by their index among those posted) that show only this much later.
   std::map<int, std::uint64_t> slow;
+  // A character typed (by its index) that, waiting with the next, shows after it.
+  std::optional<int> swapped;
   int characters = 0;
   std::uint64_t keys = 0;  // the user's key presses
   std::optional<bool> held;  // whether a hold keeps the user's keys (nothing: none is asked)
   std::vector<std::uint64_t> kept;  // what the applier asked the hold for
   std::function<void()> onPost;  // before each event posted
   std::map<int, std::uint64_t> stalls;  // characters posted -> the program held up at its next read
+  std::uint64_t wokeAt = 0;             // when the program last woke from a stall
+  // The hold's limit as its own thread sees it (0: not modelled). Past it after a stall, the
+  // thread, woken with the program, gives typing under way 500 ms from then; past that, the hold
+  // ends and the key the user typed meanwhile (`held` true) goes to the field.
+  std::uint64_t holdUntil = 0;
   // Characters typed from this one on (counted from 0) never show: the input method took them.
   std::optional<int> swallowedFrom;
   int typing = 0;
@@ -448,6 +455,7 @@ struct InputMethodField {
                         if (const auto it = stalls.find(characters); it != stalls.end()) {
                           now += it->second;  // the program stopped in the middle of this read
                           stalls.erase(it);
+                          wokeAt = now;
                         }
                         now += 1'000'000;
                         land();
@@ -468,6 +476,18 @@ struct InputMethodField {
     applier.setInputMethod([](std::int32_t pid) { return pid == 100; });
     applier.keepHeldBy([this](std::uint64_t ns) {
       if (!held) return false;
+      if (holdUntil != 0 && *held) {
+        const std::uint64_t limit = wokeAt > holdUntil ? wokeAt + 500'000'000 : holdUntil;
+        if (now > limit) {
+          held = false;
+          ++keys;
+          take();
+          land();
+          apply(PostedEvent::unicode("x", 0));
+          return false;
+        }
+        holdUntil = std::max(holdUntil, now + ns);
+      }
       kept.push_back(ns);
       return *held;
     });
@@ -481,12 +501,17 @@ struct InputMethodField {
   void take() {
     for (; seen < poster->recorded.size(); ++seen) {
       std::uint64_t due = postedAt[seen] + lag;
+      bool overtakes = false;
       if (poster->recorded[seen].kind == PostedEvent::Kind::unicode) {
+        overtakes = swapped && characters == *swapped + 1;
         if (const auto it = slow.find(characters++); it != slow.end()) due += it->second;
       }
       // The field takes keys in the order they came: none shows before the one before it.
       if (!pending.empty()) due = std::max(due, pending.back().first);
       pending.emplace_back(due, poster->recorded[seen]);
+      const auto before = std::find_if(pending.rbegin() + 1, pending.rend(),
+                                       [](const auto& p) { return p.second.kind == PostedEvent::Kind::unicode; });
+      if (overtakes && before != pending.rend()) std::swap(before->second, pending.back().second);
     }
     const auto presses = std::count_if(pending.begin(), pending.end(), [](const auto& p) {
       return p.second.kind == PostedEvent::Kind::keyDown || p.second.kind == PostedEvent::Kind::unicode;
@@ -576,20 +601,33 @@ TEST(TextApplier, BehindAnInputMethodTypingStoppedPartWayIsTakenBackWhileTheKeys
     std::map<int, std::uint64_t> slow;  // characters of the replacement shown late
     ApplyOutcome outcome;
     const char* field;
+    std::optional<int> swapped;
   };
   const Row rows[] = {
       // The third and fourth letters show 1.2 s late: two keys not shown in time stop the
       // typing, and what it had typed goes once the field shows it.
       {"a field that stops showing keys part-way", {{2, 1'200'000'000}}, ApplyOutcome::refused(K::typingUndone),
-       "ab ghbdsn "},
+       "ab ghbdsn ", std::nullopt},
+      // The third letter shows 2.5 s late, and the fourth after it: the take-back waits for both
+      // before it selects (selected from where the field first showed the caret, the late letters
+      // came into the selection: «привсвіт»).
+      {"letters shown seconds late", {{2, 2'500'000'000}}, ApplyOutcome::refused(K::typingUndone), "ab ghbdsn ", std::nullopt},
+      // The take-back's own letters show seconds late too: it waits for them rather than leave
+      // the word in part.
+      {"the original typed again shown late", {{2, 1'200'000'000}, {6, 2'500'000'000}},
+       ApplyOutcome::refused(K::typingUndone), "ab ghbdsn ", std::nullopt},
+      // The third letter, late, shows after the fourth: what the take-back selects is the
+      // program's own all the same.
+      {"letters taken out of order", {{2, 1'200'000'000}}, ApplyOutcome::refused(K::typingUndone), "ab ghbdsn ", 2},
       // The last letter shows late, past its ceiling: the word is whole.
-      {"a last letter shown late", {{6, 700'000'000}}, ApplyOutcome::appliedWith(0), "ab привіт "},
+      {"a last letter shown late", {{6, 700'000'000}}, ApplyOutcome::appliedWith(0), "ab привіт ", std::nullopt},
   };
   for (const Row& row : rows) {
     for (const std::int64_t keep : {0, 1}) {
       InputMethodField f("ghbdsn ");
       f.held = true;
       f.slow = row.slow;
+      f.swapped = row.swapped;
       const auto outcome = f.applier.replaceTrailing("ghbdsn ", "привіт ", 100, {}, InjectionSubsystem::correction,
                                                      64, keep);
       f.settle(2'000'000'000);
@@ -645,20 +683,25 @@ TEST(TextApplier, BehindAnInputMethodASelectionTypedOverPartWayComesBack) {
   EXPECT_EQ(f.caret, f.anchor);
 }
 
-TEST(TextApplier, BehindAnInputMethodASelectionLeftShortIsLetGoOfUnderAHold) {
-  // A refused undo: the selection came out short and the user typed meanwhile. Held, their key
-  // must not find part of the text selected.
-  InputMethodField f("ghbdsn ");
-  f.held = true;
-  f.dropped = 2;
-  f.onPost = [&f] {
-    if (f.selecting > 0) f.keys = 1;  // once part of the word is selected
-  };
-  const auto outcome = f.applier.replaceTrailing("ghbdsn ", "привіт ", 100, {}, InjectionSubsystem::correction, 64);
-  f.settle(10'000'000);
-  EXPECT_FALSE(outcome.applied);
-  EXPECT_EQ(f.field(), "ab ghbdsn ");
-  EXPECT_EQ(f.caret, f.anchor) << "nothing stays selected";
+TEST(TextApplier, BehindAnInputMethodASelectionLeftShortIsLetGoOf) {
+  // A refused undo: the selection came out short and the user pressed a key meanwhile. Held, it
+  // must not find part of the text selected once it goes; unheld, a key that has not reached the
+  // field yet (or a modifier's, which types nothing) left the selection standing for the next one
+  // to replace («к справи? Ми ходимо до хати.» stayed selected).
+  for (const std::optional<bool> held : {std::optional<bool>(true), std::optional<bool>()}) {
+    InputMethodField f("ghbdsn ");
+    f.held = held;
+    f.dropped = 2;
+    f.onPost = [&f] {
+      if (f.selecting > 0) f.keys = 1;  // once part of the word is selected
+    };
+    const auto outcome = f.applier.replaceTrailing("ghbdsn ", "привіт ", 100, {}, InjectionSubsystem::correction, 64);
+    f.settle(10'000'000);
+    EXPECT_FALSE(outcome.applied) << "held " << held.has_value();
+    EXPECT_EQ(f.field(), "ab ghbdsn ") << "held " << held.has_value();
+    EXPECT_EQ(f.caret, f.anchor) << "held " << held.has_value() << ": nothing stays selected";
+    EXPECT_FALSE(f.shift);
+  }
 }
 
 TEST(TextApplier, BehindAnInputMethodAProgramHeldUpGivesTheFieldItsTimeOnceBack) {
@@ -673,6 +716,25 @@ TEST(TextApplier, BehindAnInputMethodAProgramHeldUpGivesTheFieldItsTimeOnceBack)
   EXPECT_TRUE(outcome.applied) << outcome.describe();
   EXPECT_EQ(f.field(), "ab привіт ");
   EXPECT_EQ(f.mostPending, 1U);
+}
+
+TEST(TextApplier, BehindAnInputMethodAProgramWokenPastItsHoldKeepsItOnWhileTheFieldCatchesUp) {
+  // Stopped for 3 s right after it typed a letter of a selection's replacement, past the hold's
+  // limit, the letter showing 600 ms after it woke: the hold's grace from the wake must not run
+  // out while the program waits for the letter, or the key the user typed meanwhile goes into
+  // the middle of the text («xh» for a transform).
+  InputMethodField f("aGVsbG8=");
+  f.held = true;
+  f.anchor = 3;
+  f.holdUntil = f.now + 1'000'000'000;
+  f.stalls = {{3, 3'000'000'000}};
+  f.slow = {{2, 3'600'000'000}};
+  const auto outcome = f.applier.replaceSelection(
+      "hello", SelectionSnapshot{100, "aGVsbG8=", AXElement{"field"}, AXRange{3, 8}});
+  f.settle(10'000'000);
+  EXPECT_TRUE(outcome.applied) << outcome.describe();
+  EXPECT_EQ(f.field(), "ab hello");
+  EXPECT_EQ(f.keys, 0U) << "the user's key still held";
 }
 
 TEST(TextApplier, BehindAnInputMethodKeysThatNeverShowLeaveTheWordUnconfirmed) {

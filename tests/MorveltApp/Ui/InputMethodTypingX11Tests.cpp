@@ -198,6 +198,123 @@ TEST_P(InputMethodQuitX11, AQuitDuringAReplacementGivesBackEveryKeyTyped) {
   EXPECT_NE(said.find("app.signal name=SIGHUP"), std::string::npos) << said;
 }
 
+// A selection replaced by the hot keys (converted by the line chord, a transform from its menu)
+// while the program is stopped for seconds in the middle of its typing, or the editor is (its keys
+// then show seconds late, two of them waiting together and put in backwards), the user typing a
+// key meanwhile into the transform: the text comes out as it was or replaced whole, never in
+// part, a conversion applied is undone whole, and the next key replaces none of it. The take-back of a
+// transform the editor held up left «hell ox» for «aGVsbG8gd29ybGQ=x»; a conversion came out
+// short («Привіт, як справи? Ми ходимо до ха») and a transform left an unfinished encoding in
+// place of the line, each with nothing to undo.
+class InputMethodSelectionX11 : public InputMethodTypingLoadX11 {
+ protected:
+  // A chord pressed on the user's keyboard (X keycodes), its keys up in the reverse order.
+  void chord(const std::vector<std::uint8_t>& keys) {
+    std::vector<TypingRobot::Event> events;
+    std::chrono::microseconds at{0};
+    for (const std::uint8_t k : keys) events.push_back({at += 40ms, k, true});
+    for (auto k = keys.rbegin(); k != keys.rend(); ++k) events.push_back({at += 40ms, *k, false});
+    (void)robot_->play(events);
+  }
+};
+
+TEST_P(InputMethodSelectionX11, AReplacementOfASelectionStoppedPartWayEndsWholeOrNotAtAll) {
+  constexpr std::uint8_t control = 37, alt = 64, a = 38, l = 46, t = 28, v = 55, z = 52, down = 116, enter = 36;
+  struct Case {
+    const char* what;
+    std::string text;
+    std::optional<std::string> result;  // the transform's; a conversion's is read from the log
+    std::vector<int> stops;              // the program's key presses it is stopped at
+    // The editor stopped instead, for less time: the program's keys show seconds late.
+    bool editor = false;
+  };
+  const Case cases[] = {
+      {"the selection converted", "hello world, this is fine", std::nullopt, {3, 14}},
+      {"a transform", "aGVsbG8gd29ybGQ=", "hello world", {2, 7}},
+      {"the selection converted, the editor held up", "hello world, this is fine", std::nullopt, {6}, true},
+      {"a transform, the editor held up", "aGVsbG8gd29ybGQ=", "hello world", {5}, true},
+  };
+  ASSERT_TRUE(morvelt_);
+  const pid_t program = morvelt_->pid;
+  const auto said = [&](std::size_t from, const std::string& line) {
+    return log().substr(from).find(line) != std::string::npos;
+  };
+  for (const Case& c : cases) {
+    for (const int stopAt : c.stops) {
+      const std::string where = std::string(c.what) + ", stopped at key " + std::to_string(stopAt);
+      ASSERT_TRUE(testing::emptyField(*robot_, field(), "plain"));
+      // Pasted: GNOME Text Editor's module takes a typist's keys out of order on a busy desktop.
+      copy(c.text);
+      chord({control, v});
+      ASSERT_TRUE(field().waitForText("plain", c.text, 10s)) << where << ": «" << field().text("plain") << "»";
+      dropCopies();
+      ProgramKeys keys(desktop_->display());
+      ASSERT_TRUE(keys.ready());
+      const std::size_t logged = log().size();
+      chord({control, a});
+      if (c.result) {
+        const auto before = visibleWindows().size();
+        chord({control, alt, t});
+        ASSERT_TRUE(testing::eventually([&] { return visibleWindows().size() > before; }, 30s)) << "the menu opens";
+        std::this_thread::sleep_for(300ms);
+        chord({down});
+        chord({enter});
+      } else {
+        chord({control, alt, l});
+      }
+      const pid_t held = c.editor ? target_->pid() : program;
+      const bool stopped = keys.stopAtKey(held, stopAt, 10s);
+      const std::string done = c.result ? "transform." : "selection.";
+      if (!stopped) {
+        // Refused before it typed that many keys (the selection not read in time): the text as
+        // it was, the user's selection standing.
+        ASSERT_TRUE(testing::eventually([&] { return said(logged, done + "refused"); }, 20s)) << log().substr(logged);
+        EXPECT_EQ(field().text("plain"), c.text) << where;
+        continue;
+      }
+      // During a transform the user types on meanwhile: the key comes after the text, and
+      // replaces none of it. A conversion is undone right after.
+      const auto since = std::chrono::steady_clock::now();
+      std::this_thread::sleep_for(500ms);
+      const bool typedOn = c.result && testing::typeText(*robot_, *map_, "x", 40ms);
+      std::this_thread::sleep_until(since + (c.editor ? 2500ms : 3500ms));
+      keys.wake(held);
+      ASSERT_TRUE(typedOn || !c.result);
+      ASSERT_TRUE(testing::eventually([&] { return said(logged, done + "applied") || said(logged, done + "refused"); },
+                                      30s))
+          << where << "\n" << log().substr(logged);
+      const bool applied = said(logged, done + "applied");
+      std::string text = applied && c.result ? *c.result : c.text;
+      if (applied && !c.result) {
+        // Converted whole: the undo chord gives the text back (a refused undo leaves the text and
+        // the correction to undo as they were: tried again).
+        field().poll(1s);
+        for (int attempt = 0; attempt < 3 && field().text("plain") != c.text; ++attempt) {
+          const std::size_t asked = log().size();
+          chord({control, alt, z});
+          (void)testing::eventually([&] { return said(asked, "revert."); }, 30s);
+          (void)field().waitForText("plain", c.text, said(asked, "revert.applied") ? 5s : 1s);
+        }
+        EXPECT_EQ(field().text("plain"), c.text) << where << ": undone\n" << log().substr(logged);
+      }
+      if (!typedOn) {
+        ASSERT_TRUE(testing::typeText(*robot_, *map_, "x", 40ms));
+      }
+      (void)field().waitForText("plain", text + "x", 10s);
+      field().poll(1s);
+      EXPECT_EQ(field().text("plain"), text + "x") << where << (applied ? "" : ": as it was") << "\n"
+                                                   << log().substr(logged);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Editors, InputMethodSelectionX11, ::testing::Values(TypingApplication::gnomeTextEditor),
+                         [](const ::testing::TestParamInfo<TypingApplication>& param) {
+                           std::string name = testing::typingApplicationName(param.param);
+                           std::erase(name, '-');
+                           return name;
+                         });
+
 // GNOME Text Editor (GTK 4) with IBus takes keys given back at once in backwards («привіт z nsdc»).
 INSTANTIATE_TEST_SUITE_P(Editors, InputMethodQuitX11, ::testing::Values(TypingApplication::gnomeTextEditor),
                          [](const ::testing::TestParamInfo<TypingApplication>& param) {
