@@ -384,11 +384,11 @@ TrialResult typeSentence(TypingRobot& robot, TestWindowProcess& window, const st
     // When the first key after space `n` went down (a letter or a stop, not Shift).
     auto nextPress = [&](std::size_t n) -> std::optional<Clock::time_point> {
       std::size_t spaces = 0;
-      bool after = false;
+      bool past = false;
       for (std::size_t i = 0; i < events.size(); ++i) {
         if (!events[i].down) continue;
-        if (after && events[i].keycode != kSpace && events[i].keycode != TypingRobot::shiftKeycode) return sent[i];
-        if (events[i].keycode == kSpace && spaces++ == n) after = true;
+        if (past && events[i].keycode != kSpace && events[i].keycode != TypingRobot::shiftKeycode) return sent[i];
+        if (events[i].keycode == kSpace && spaces++ == n) past = true;
       }
       return std::nullopt;
     };
