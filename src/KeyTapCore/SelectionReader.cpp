@@ -146,6 +146,21 @@ bool SelectionReader::selectionStillMatches(const SelectionSnapshot& snapshot) {
   return *text == snapshot.text;
 }
 
+std::optional<SelectionSnapshot> SelectionReader::selectionIn(const SelectionSnapshot& known, std::uint64_t budget) {
+  const Budget clock(clock_, budget);
+  auto timeout = clock.nextTimeout();
+  if (!timeout) return std::nullopt;
+  const auto range = ax_.selectedRange(known.element, *timeout);
+  if (!range || range->location < 0 || range->length < 0) return std::nullopt;
+  SelectionSnapshot now{known.pid, std::string(), known.element, *range};
+  if (range->length == 0) return now;
+  if (!(timeout = clock.nextTimeout())) return std::nullopt;
+  auto text = ax_.stringForRange(known.element, *range, *timeout);
+  if (!text) return std::nullopt;
+  now.text = std::move(*text);
+  return now;
+}
+
 Result<TextBeforeCaret, CaretReadFailure> SelectionReader::readBeforeCaretWindow(std::int64_t length) {
   using F = CaretReadFailure;
   if (length < 1 || !ax_.isProcessTrusted()) return fail(F::unreadable);

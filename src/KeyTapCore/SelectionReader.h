@@ -61,6 +61,10 @@ class SelectionReader {
                                                                     std::optional<std::uint64_t> budget);
   // The same element still has focus with the same range and the same UTF-16 text.
   bool selectionStillMatches(const SelectionSnapshot& snapshot);
+  // The selection of the element a snapshot was read from, now: its range and selected text,
+  // read from that element alone (a few requests where a whole snapshot takes a dozen), for a
+  // field watched a key at a time. Whether it still has the focus is not asked.
+  std::optional<SelectionSnapshot> selectionIn(const SelectionSnapshot& known, std::uint64_t budget);
   std::optional<std::string> textBeforeCaret(std::int64_t length);
   Result<std::string, CaretReadFailure> readBeforeCaret(std::int64_t length);
   // Up to `length` UTF-16 units ending at the caret.

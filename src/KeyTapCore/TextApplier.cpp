@@ -201,6 +201,9 @@ std::unique_ptr<TextApplier> TextApplier::make(const System& system, const Gaps&
         return std::move(*snapshot);
       },
       [&clock] { return clock.uptimeNanoseconds(); }, pause, std::move(userKeyDowns));
+  applier->readIn_ = [reader](const SelectionSnapshot& known, std::uint64_t budget) {
+    return reader->selectionIn(known, budget);
+  };
   applier->gaps_ = gaps;
   applier->inputMethod_ = system.inputMethod;
   return applier;
@@ -288,6 +291,7 @@ ApplyOutcome TextApplier::replaceSelection(std::string_view replacement, const S
                                               InjectionSubsystem::correction, matching.pid);
     if (!whole) return ApplyOutcome::refused(RefusalReason::planFailed(whole.error()));
     std::int64_t posted = 0;
+    field_ = matching;
     return typeOverStepped(replacement, matching.text, matching.range.location, matching.pid,
                            InjectionSubsystem::correction, 0, posted);
   }
@@ -407,6 +411,7 @@ Result<SelectionSnapshot, RefusalReason> TextApplier::caretBeforeSelecting(std::
   if (secureInput_()) return fail(RefusalReason::of(Kind::secureInput));
   if (!frontIs(expectedPID) || !liveFrontIs(expectedPID)) return fail(RefusalReason::of(Kind::targetChanged));
   if (gate_.heldNow() != 0) return fail(RefusalReason::of(Kind::modifiersHeld));
+  field_ = *before;
   return std::move(*before);
 }
 
@@ -483,9 +488,9 @@ std::optional<RefusalReason> TextApplier::steppedInterruption(std::int32_t expec
 }
 
 bool TextApplier::awaitField(std::int32_t expectedPID, const std::function<bool(const SelectionSnapshot&)>& there,
-                             int rounds) {
+                             int rounds, bool whole) {
   for (int round = 1; round < rounds; ++round) {
-    if (awaitField(expectedPID, there)) return true;
+    if (awaitField(expectedPID, there, 1, whole)) return true;
     (void)keysHeld();
   }
   // The ceiling counts the time the program was awake: a stretch far longer than the read or the
@@ -506,7 +511,9 @@ bool TextApplier::awaitField(std::int32_t expectedPID, const std::function<bool(
   for (;;) {
     const bool last = spent >= stepCeilingNS;
     const std::uint64_t budget = last ? lastReadNS : stepCeilingNS - spent;
-    if (auto snapshot = readSelection_(expectedPID, budget)) {
+    const bool in = readIn_ && field_ && !whole;
+    if (auto snapshot = in ? readIn_(*field_, budget) : readSelection_(expectedPID, budget)) {
+      if (!in && snapshot->pid == expectedPID) field_ = *snapshot;
       if (snapshot->pid == expectedPID && there(*snapshot)) return true;
     }
     count(budget);
@@ -546,6 +553,7 @@ ApplyOutcome TextApplier::replaceTrailingStepped(std::string_view typed, std::st
   // every key goes alone, and the next only once the field shows what it did: the caret or the
   // selection read back where that key leaves it.
   lastSelectionWait_.reset();
+  field_.reset();
   if (auto refusal = preflight(expectedPID, std::nullopt)) return ApplyOutcome::refused(*refusal);
   if (typed.empty()) return ApplyOutcome::refused(Kind::selectionUnverified);
   auto whole = ApplyPlanBuilder::mechanismB(replacement, typed, selectionLimit, gaps_, subsystem, expectedPID);
@@ -615,6 +623,14 @@ ApplyOutcome TextApplier::replaceTrailingStepped(std::string_view typed, std::st
   if (!up) return leaveWhole(RefusalReason::of(Kind::selectionUnverified), held);
   if (gate_.heldNow() != 0) return leaveWhole(RefusalReason::of(Kind::modifiersHeld), held);
   if (auto why = steppedInterruption(expectedPID, baseline, held)) return leaveWhole(*why, held);
+  // The steps read the element alone: a whole read confirms that it still has the focus and holds
+  // the word selected before anything is typed over it.
+  const AXRange word{end - length, length};
+  if (readIn_ &&
+      !awaitField(
+          expectedPID, [&](const SelectionSnapshot& s) { return s.range == word && s.text == typed; }, 1, true)) {
+    return leaveWhole(RefusalReason::of(Kind::selectionUnverified), held);
+  }
   return typeOverStepped(replacement, typed, end - length, expectedPID, subsystem, kept, posted);
 }
 

@@ -195,6 +195,12 @@ class TextApplier {
   // a key the user presses meanwhile (held, it reaches nothing) stops nothing.
   using KeepHeld = std::function<bool(std::uint64_t)>;
   void keepHeldBy(KeepHeld keep) { keepHeld_ = std::move(keep); }
+  // Reads the selection of the element a whole read found (a few requests where a whole read,
+  // which also finds the focused element and checks it twice, takes a dozen): the stepped route
+  // watches each key in the field so, between the whole reads before it selects, before it types
+  // over the selection, and after. Nothing: every read is whole.
+  using ReadIn = std::function<std::optional<SelectionSnapshot>(const SelectionSnapshot&, std::uint64_t)>;
+  void readFieldBy(ReadIn read) { readIn_ = std::move(read); }
 
  private:
   ApplyOutcome apply(std::string_view replacement, std::string_view selecting, InjectionSubsystem subsystem,
@@ -226,9 +232,10 @@ class TextApplier {
   bool step(const ApplyPlan& plan, std::int32_t expectedPID, const std::function<bool(const SelectionSnapshot&)>& there,
             std::int64_t& posted, int rounds = 1);
   // Reads the field until `there` holds (at most `stepCeilingNS` of the program's time awake, and
-  // once more after it), `rounds` times over, the user's keys kept held between.
+  // once more after it), `rounds` times over, the user's keys kept held between: the element found
+  // last (`readFieldBy`), or, `whole` or none found yet, the focused one.
   bool awaitField(std::int32_t expectedPID, const std::function<bool(const SelectionSnapshot&)>& there,
-                  int rounds = 1);
+                  int rounds = 1, bool whole = false);
   // Before each key of the stepped route: whether the user's keys are held (kept a step longer).
   bool keysHeld();
   // What stops the stepped route before its next key: the user's key (unless held), another
@@ -271,6 +278,9 @@ class TextApplier {
   std::function<std::uint64_t()> userKeyDowns_;
   std::function<bool(std::int32_t)> inputMethod_;
   KeepHeld keepHeld_;
+  ReadIn readIn_;
+  // The field the stepped route types into, as the last whole read found it.
+  std::optional<SelectionSnapshot> field_;
   std::optional<SelectionWait::Outcome> lastSelectionWait_;
   std::int64_t lastArrowsPosted_ = 0;
 };

@@ -451,23 +451,35 @@ struct InputMethodField {
                       [] { return std::optional<std::int32_t>(100); },
                       [](const SelectionSnapshot&) { return true; },
                       [this](std::int32_t, std::uint64_t) -> std::optional<SelectionSnapshot> {
-                        take();
-                        if (const auto it = stalls.find(characters); it != stalls.end()) {
-                          now += it->second;  // the program stopped in the middle of this read
-                          stalls.erase(it);
-                          wokeAt = now;
+                        ++wholeReads;
+                        auto snapshot = read();
+                        if (focusMovesAtWholeRead && wholeReads >= *focusMovesAtWholeRead) {
+                          return SelectionSnapshot{100, "", AXElement{"another field"}, AXRange{0, 0}};
                         }
-                        now += 1'000'000;
-                        land();
-                        const std::int64_t from = std::min(caret, anchor);
-                        std::string selected;
-                        for (std::int64_t i = from; i < std::max(caret, anchor); ++i) selected += text[i];
-                        return SelectionSnapshot{100, selected, AXElement{"field"},
-                                                 AXRange{from, std::max(caret, anchor) - from}};
+                        return snapshot;
                       },
                       [this] { return now; },
                       [this](std::uint64_t ns) { now += ns; },
                       [this] { return keys; }};
+
+  // The whole reads (the focused element found), and from which one on the focus is in another
+  // field of the application.
+  int wholeReads = 0;
+  std::optional<int> focusMovesAtWholeRead;
+  SelectionSnapshot read() {
+    take();
+    if (const auto it = stalls.find(characters); it != stalls.end()) {
+      now += it->second;  // the program stopped in the middle of this read
+      stalls.erase(it);
+      wokeAt = now;
+    }
+    now += 1'000'000;
+    land();
+    const std::int64_t from = std::min(caret, anchor);
+    std::string selected;
+    for (std::int64_t i = from; i < std::max(caret, anchor); ++i) selected += text[i];
+    return SelectionSnapshot{100, selected, AXElement{"field"}, AXRange{from, std::max(caret, anchor) - from}};
+  }
 
   explicit InputMethodField(const std::string& typed) {
     for (const auto character : {"a", "b", " "}) text.emplace_back(character);
@@ -571,6 +583,33 @@ TEST(TextApplier, BehindAnInputMethodEachKeyWaitsForTheOneBeforeAndTheWordComesO
     ASSERT_TRUE(f.applier.lastSelectionWait().has_value());
     EXPECT_EQ(f.applier.lastSelectionWait()->kind, SelectionWait::Outcome::Kind::matched);
   }
+}
+
+TEST(TextApplier, BehindAnInputMethodTheStepsReadTheFieldAloneAndAWholeReadConfirmsTheSelectionBeforeItIsTypedOver) {
+  {
+    InputMethodField f("ghbdsn ");
+    int fieldReads = 0;
+    f.applier.readFieldBy([&](const SelectionSnapshot& known, std::uint64_t) -> std::optional<SelectionSnapshot> {
+      EXPECT_EQ(known.element, AXElement{"field"});
+      ++fieldReads;
+      return f.read();
+    });
+    const auto outcome = f.applier.replaceTrailing("ghbdsn ", "привіт ", 100, {}, InjectionSubsystem::correction, 64);
+    f.settle(10'000'000);
+    EXPECT_TRUE(outcome.applied) << outcome.describe();
+    EXPECT_EQ(f.field(), "ab привіт ");
+    EXPECT_EQ(f.mostPending, 1U);
+    EXPECT_EQ(f.wholeReads, 2) << "the caret before, the selection before it is typed over";
+    EXPECT_GE(fieldReads, 14);
+  }
+  // The focus went to another field while the word was selected: nothing is typed.
+  InputMethodField f("ghbdsn ");
+  f.applier.readFieldBy([&](const SelectionSnapshot&, std::uint64_t) { return std::optional(f.read()); });
+  f.focusMovesAtWholeRead = 2;
+  const auto outcome = f.applier.replaceTrailing("ghbdsn ", "привіт ", 100, {}, InjectionSubsystem::correction, 64);
+  f.settle(10'000'000);
+  EXPECT_EQ(outcome, ApplyOutcome::refused(K::selectionUnverified));
+  EXPECT_EQ(f.field(), "ab ghbdsn ");
 }
 
 TEST(TextApplier, BehindAnInputMethodASelectionThatComesOutShortLeavesTheWordWholeAndUnapplied) {

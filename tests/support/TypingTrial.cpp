@@ -381,6 +381,17 @@ TrialResult typeSentence(TypingRobot& robot, TestWindowProcess& window, const st
     for (std::size_t i = 0; i < events.size(); ++i) {
       if (events[i].keycode == kSpace) (events[i].down ? presses : releases).push_back(sent[i]);
     }
+    // When the first key after space `n` went down (a letter or a stop, not Shift).
+    auto nextPress = [&](std::size_t n) -> std::optional<Clock::time_point> {
+      std::size_t spaces = 0;
+      bool past = false;
+      for (std::size_t i = 0; i < events.size(); ++i) {
+        if (!events[i].down) continue;
+        if (past && events[i].keycode != kSpace && events[i].keycode != TypingRobot::shiftKeycode) return sent[i];
+        if (events[i].keycode == kSpace && spaces++ == n) past = true;
+      }
+      return std::nullopt;
+    };
     for (std::size_t k = 0; k < finalWords.size() && k < releases.size(); ++k) {
       if (typedWords[k] == finalWords[k]) continue;
       for (std::size_t c = 0; c < changes.size(); ++c) {
@@ -394,6 +405,17 @@ TrialResult typeSentence(TypingRobot& robot, TestWindowProcess& window, const st
         result.latenciesMs.push_back(ms(releases[boundary]));
         result.latenciesFromPressMs.push_back(ms(presses[boundary]));
         result.correctedAt.emplace_back(k, changes[c].first);
+        break;
+      }
+    }
+    // The next key after each word: from the first key after its space going down to the field
+    // first showing the word after it begun.
+    for (std::size_t n = 0; n + 1 < finalWords.size(); ++n) {
+      const auto next = nextPress(n);
+      if (!next) continue;
+      for (const auto& [at, text] : changes) {
+        if (wordsOf(text).size() < n + 2) continue;
+        result.nextKeyMs.push_back(std::max(0.0, std::chrono::duration<double, std::milli>(at - *next).count()));
         break;
       }
     }

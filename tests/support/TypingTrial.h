@@ -129,6 +129,9 @@ struct TrialResult {
   // space going down.
   std::vector<double> latenciesMs;
   std::vector<double> latenciesFromPressMs;
+  // For each word but the last: from the first key after its space going down to the field
+  // first showing the next word begun (a key held back for a replacement waits for it).
+  std::vector<double> nextKeyMs;
   // The moments the field first showed each of those words so (a correction seen), with the
   // word's place in the sentence.
   std::vector<std::pair<std::size_t, std::chrono::steady_clock::time_point>> correctedAt;

@@ -16,6 +16,8 @@
 // - from the release of the space that ends a corrected word to the field showing it
 //   corrected, p50 and p95 (0 for a word shown corrected while the space was still held), and
 //   the same from the space going down;
+// - from the first key after each word's space going down to the field showing the next word
+//   begun ("next", a key held back for a replacement waits for it; with or without the program);
 // - the program's reasons for the words it refused or dropped (`live.refused`,
 //   `live.invalidated`), which tell a word the live path let go from one the engine read
 //   otherwise.
@@ -44,7 +46,9 @@
 //   as typed, and "keys" counts what the robot itself lost (goal 0 at every load);
 // MORVELT_BENCH_APP: another application to type into, by its typing target's name ("firefox",
 //   "gnome-text-editor", "kwrite"...; tests/support/TypingTarget.h), one window for the whole run,
-//   in place of the test window.
+//   in place of the test window;
+// MORVELT_BENCH_LOG: a file to keep the program's log in (with MORVELT_LOG_LEVEL=correction=debug
+//   each replacement's "live.timing").
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -80,7 +84,7 @@ struct Row {
   int sentences = 0, asMeant = 0, asCheck = 0;
   int words = 0, liveRight = 0, checkRight = 0;
   int keyErrors = 0;
-  std::vector<double> latencies, fromPress;
+  std::vector<double> latencies, fromPress, nextKey;
   std::map<std::string, int> reasons;  // "refused confidence", "invalidated keysAhead", …
 
   void add(const Row& other) {
@@ -89,6 +93,7 @@ struct Row {
     keyErrors += other.keyErrors;
     latencies.insert(latencies.end(), other.latencies.begin(), other.latencies.end());
     fromPress.insert(fromPress.end(), other.fromPress.begin(), other.fromPress.end());
+    nextKey.insert(nextKey.end(), other.nextKey.begin(), other.nextKey.end());
     for (const auto& [reason, n] : other.reasons) reasons[reason] += n;
   }
 };
@@ -96,14 +101,16 @@ struct Row {
 double share(int part, int whole) { return whole > 0 ? 100.0 * part / whole : 0; }
 
 void printRows(const std::vector<std::pair<std::string, Row>>& rows) {
-  std::fprintf(stderr, "\n%-7s %9s %6s %6s %6s %8s %8s %5s %11s %11s\n", "", "sentences", "words", "live", "check",
-               "as-meant", "as-check", "keys", "up p50/p95", "down p50/95");
+  std::fprintf(stderr, "\n%-7s %9s %6s %6s %6s %8s %8s %5s %11s %11s %11s\n", "", "sentences", "words", "live",
+               "check", "as-meant", "as-check", "keys", "up p50/p95", "down p50/95", "next p50/95");
   for (const auto& [name, row] : rows) {
-    std::fprintf(stderr, "%-7s %9d %6d %5.1f%% %5.1f%% %7.1f%% %7.1f%% %5d %6.0f/%-4.0f %6.0f/%-4.0f\n", name.c_str(),
+    std::fprintf(stderr, "%-7s %9d %6d %5.1f%% %5.1f%% %7.1f%% %7.1f%% %5d %6.0f/%-4.0f %6.0f/%-4.0f %6.0f/%-4.0f\n",
+                 name.c_str(),
                  row.sentences, row.words, share(row.liveRight, row.words), share(row.checkRight, row.words),
                  share(row.asMeant, row.sentences), share(row.asCheck, row.sentences), row.keyErrors,
                  testing::percentile(row.latencies, 0.50), testing::percentile(row.latencies, 0.95),
-                 testing::percentile(row.fromPress, 0.50), testing::percentile(row.fromPress, 0.95));
+                 testing::percentile(row.fromPress, 0.50), testing::percentile(row.fromPress, 0.95),
+                 testing::percentile(row.nextKey, 0.50), testing::percentile(row.nextKey, 0.95));
   }
   for (const auto& [name, row] : rows) {
     if (row.reasons.empty()) continue;
@@ -306,6 +313,7 @@ void TypingRobotSentences(benchmark::State& state) {
       row.keyErrors += result.keyErrors;
       row.latencies.insert(row.latencies.end(), result.latenciesMs.begin(), result.latenciesMs.end());
       row.fromPress.insert(row.fromPress.end(), result.latenciesFromPressMs.begin(), result.latenciesFromPressMs.end());
+      row.nextKey.insert(row.nextKey.end(), result.nextKeyMs.begin(), result.nextKeyMs.end());
       testing::countLiveReasons(said, row.reasons);
       if (!asCheck) {
         std::fprintf(stderr, "[%s] typed «%s» want «%s» got «%s»\n", order[i].language.c_str(), typed[i].c_str(),
@@ -349,10 +357,16 @@ void TypingRobotSentences(benchmark::State& state) {
     state.counters["latency_p95_ms"] = testing::percentile(sum.latencies, 0.95);
     state.counters["latency_from_press_p50_ms"] = testing::percentile(sum.fromPress, 0.50);
     state.counters["latency_from_press_p95_ms"] = testing::percentile(sum.fromPress, 0.95);
+    state.counters["next_key_p50_ms"] = testing::percentile(sum.nextKey, 0.50);
+    state.counters["next_key_p95_ms"] = testing::percentile(sum.nextKey, 0.95);
   }
   loaded.reset();
   hogs.reset();
   testing::terminate(*launched);
+  if (const char* keep = std::getenv("MORVELT_BENCH_LOG")) {
+    std::error_code ignored;
+    std::filesystem::copy_file(log, keep, std::filesystem::copy_options::overwrite_existing, ignored);
+  }
 }
 
 }  // namespace
