@@ -572,6 +572,53 @@ TEST_F(LiveInjection_, AReplacementTheFieldDoesNotShowIsNotLoggedAsAppliedNorOff
   EXPECT_EQ(d.views.status.icon(), StatusSymbol::menubar);
 }
 
+// The field's reading may lag the keys (Chromium's tree behind its page on a starved desktop):
+// a field that still shows the word as typed has shown nothing of the typing yet, and is read
+// until it does, longer than one that shows other text. A replacement seen late is applied and
+// undoable; one never seen stays unconfirmed.
+TEST_F(LiveInjection_, AReplacementTheFieldShowsLateIsConfirmedOnlyWhereItShowedTheWordAsTypedMeanwhile) {
+  using Request = InMemoryAccessibilityReader::Request;
+  struct Case {
+    const char* name;
+    std::string shownMeanwhile;  // what the field's reading shows once the keys were posted
+    bool applied;
+  };
+  const Case cases[] = {
+      {"other text", "cdsnx", false},
+      {"the word as typed", "cdsn ", true},
+  };
+  const auto takes = d.poster.afterPost;
+  for (const Case& c : cases) {
+    shelltest::LogFile log(d.shell.folder.path() / "log");
+    const std::size_t from = log.text().size();
+    d.poster.afterPost = nullptr;
+    std::optional<std::chrono::steady_clock::time_point> posted;
+    const std::size_t before = d.typed();
+    d.accessibility.beforeAnswer = [&](Request r) {
+      if (r != Request::selectedRange || d.typed() == before) return;
+      const auto now = std::chrono::steady_clock::now();
+      if (!posted) {
+        posted = now;
+        d.setText(c.shownMeanwhile);
+      } else if (now - *posted >= std::chrono::milliseconds(800)) {
+        d.setText("світ ");
+      }
+    };
+    typeAndHandOver("cdsn", "світ", 4);
+    d.accessibility.beforeAnswer = nullptr;
+    d.poster.afterPost = takes;
+    d.run();
+    const std::string said = log.text().substr(from);
+    EXPECT_EQ(said.find("live.applied") != std::string::npos, c.applied) << c.name << "\n" << said;
+    EXPECT_EQ(said.find("live.unconfirmed") == std::string::npos, c.applied) << c.name << "\n" << said;
+    EXPECT_EQ(d.app->pending().has_value(), c.applied) << c.name;
+    if (c.applied && d.app->pending()) {
+      EXPECT_EQ(d.app->pending()->corrected(), "світ ") << c.name;
+    }
+    d.setText("");
+  }
+}
+
 // Chromium started without its own accessibility switch shows no element: the menu says how to
 // start it, until a word typed there finds its element.
 TEST_F(LiveInjection_, ChromiumThatShowsNoElementIsNamedInTheMenuWithItsSwitch) {
