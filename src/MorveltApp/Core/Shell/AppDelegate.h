@@ -340,7 +340,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   static constexpr std::chrono::milliseconds typedWordReadLimit{250};
   // How long a live replacement is looked for in the field after the field first changed from
   // the word as typed, the user's keys still held (it shows at once where the application is
-  // quick), and how long a field may show the word as typed before that: Chromium's
+  // quick), and how long a field may show the word as typed, or not answer, before that: Chromium's
   // accessibility tree follows its page a few frames behind, seconds on a starved desktop. Both
   // end within the hold's reserve for the typing.
   static constexpr std::chrono::milliseconds replacementReadLimit{500};
@@ -688,8 +688,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
                                             std::optional<std::int32_t> pid, bool keysHeld,
                                             std::string_view lastWord = {}, std::int64_t afterSpan = 0);
   // After a live replacement of `typed`: reads what stands before the caret until `replacement`
-  // does, for at most `replacementReadLimit` after the field no longer shows `typed` and
-  // `replacementShownLimit` in all, and answers the last reading.
+  // does, for at most `replacementReadLimit` after the field answers with other text than
+  // `typed` and `replacementShownLimit` in all, and answers the last reading.
   keytap::CaretProbe::Reading readReplacement(keytap::CaretProbe& probe, std::string_view typed,
                                               std::string_view replacement, std::optional<std::int32_t> pid,
                                               std::int64_t afterSpan = 0);

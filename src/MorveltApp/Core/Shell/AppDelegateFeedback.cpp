@@ -205,10 +205,12 @@ keytap::CaretProbe::Reading AppDelegate::readReplacement(keytap::CaretProbe& pro
     auto reading = probe.read(span, pid, 2 * afterSpan);
     const bool caret = reading.caret.kind == Kind::caret && reading.trailing;
     if (caret && unicode::canonicallyEqual(*reading.trailing, replacement)) return reading;
-    // The field showing the word as typed has shown none of the typing yet (Chromium's tree
-    // behind its page on a busy desktop): the replacement's time counts from its first change.
-    const bool asTyped = caret && (unicode::canonicallyEndsWith(*reading.trailing, typed) ||
-                                   unicode::canonicallyEndsWith(typed, *reading.trailing));
+    // A field that does not answer, or shows the word as typed, has shown none of the typing yet
+    // (Chromium's tree behind its page on a busy desktop): the replacement's time counts from
+    // its first change.
+    const bool asTyped = reading.caret.kind == Kind::unavailable ||
+                         (caret && (unicode::canonicallyEndsWith(*reading.trailing, typed) ||
+                                    unicode::canonicallyEndsWith(typed, *reading.trailing)));
     const auto now = steady_clock::now();
     if (!asTyped && !changed) changed = now;
     if (now - began >= replacementShownLimit || (changed && now - *changed >= replacementReadLimit)) return reading;

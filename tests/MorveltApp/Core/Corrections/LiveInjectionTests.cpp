@@ -573,7 +573,8 @@ TEST_F(LiveInjection_, AReplacementTheFieldDoesNotShowIsNotLoggedAsAppliedNorOff
 }
 
 // The field's reading may lag the keys (Chromium's tree behind its page on a starved desktop):
-// a field that still shows the word as typed has shown nothing of the typing yet, and is read
+// a field that does not answer or still shows the word as typed has shown nothing of the typing
+// yet, and is read
 // until it does, longer than one that shows other text. A replacement seen late is applied and
 // undoable; one never seen stays unconfirmed.
 TEST_F(LiveInjection_, AReplacementTheFieldShowsLateIsConfirmedOnlyWhereItShowedTheWordAsTypedMeanwhile) {
@@ -581,11 +582,13 @@ TEST_F(LiveInjection_, AReplacementTheFieldShowsLateIsConfirmedOnlyWhereItShowed
   struct Case {
     const char* name;
     std::string shownMeanwhile;  // what the field's reading shows once the keys were posted
+    bool answers;                // whether the field answers a read meanwhile
     bool applied;
   };
   const Case cases[] = {
-      {"other text", "cdsnx", false},
-      {"the word as typed", "cdsn ", true},
+      {"other text", "cdsnx", true, false},
+      {"the word as typed", "cdsn ", true, true},
+      {"no answer", "cdsn ", false, true},
   };
   const auto takes = d.poster.afterPost;
   for (const Case& c : cases) {
@@ -600,7 +603,9 @@ TEST_F(LiveInjection_, AReplacementTheFieldShowsLateIsConfirmedOnlyWhereItShowed
       if (!posted) {
         posted = now;
         d.setText(c.shownMeanwhile);
+        if (!c.answers) d.accessibility.errors[Request::selectedRange] = AXError::cannotComplete;
       } else if (now - *posted >= std::chrono::milliseconds(800)) {
+        d.accessibility.errors.erase(Request::selectedRange);
         d.setText("світ ");
       }
     };
