@@ -198,6 +198,7 @@ keytap::CaretProbe::Reading AppDelegate::readReplacement(keytap::CaretProbe& pro
   using std::chrono::steady_clock;
   const auto began = steady_clock::now();
   std::optional<steady_clock::time_point> changed;
+  std::optional<keytap::CaretProbe::Reading> last;
   const auto span = static_cast<std::int64_t>(unicode::utf16Length(replacement));
   for (;;) {
     // Twice the units after the caret: the closers an editor added while the replacement was
@@ -205,15 +206,16 @@ keytap::CaretProbe::Reading AppDelegate::readReplacement(keytap::CaretProbe& pro
     auto reading = probe.read(span, pid, 2 * afterSpan);
     const bool caret = reading.caret.kind == Kind::caret && reading.trailing;
     if (caret && unicode::canonicallyEqual(*reading.trailing, replacement)) return reading;
-    // A field that does not answer, or shows the word as typed, has shown none of the typing yet
-    // (Chromium's tree behind its page on a busy desktop): the replacement's time counts from
-    // its first change.
+    // A field that does not answer, or shows the word as typed, has shown none of the typing yet,
+    // and one that shows the typing may take it a few keys at a time (Chromium's tree behind its
+    // page on a busy desktop): the replacement's time counts from the field's last change.
     const bool asTyped = reading.caret.kind == Kind::unavailable ||
                          (caret && (unicode::canonicallyEndsWith(*reading.trailing, typed) ||
                                     unicode::canonicallyEndsWith(typed, *reading.trailing)));
     const auto now = steady_clock::now();
-    if (!asTyped && !changed) changed = now;
+    if (!asTyped && (!last || last->caret != reading.caret || last->trailing != reading.trailing)) changed = now;
     if (now - began >= replacementShownLimit || (changed && now - *changed >= replacementReadLimit)) return reading;
+    last = std::move(reading);
     std::this_thread::sleep_for(readAgainAfter);
   }
 }

@@ -574,21 +574,23 @@ TEST_F(LiveInjection_, AReplacementTheFieldDoesNotShowIsNotLoggedAsAppliedNorOff
 
 // The field's reading may lag the keys (Chromium's tree behind its page on a starved desktop):
 // a field that does not answer or still shows the word as typed has shown nothing of the typing
-// yet, and is read
-// until it does, longer than one that shows other text. A replacement seen late is applied and
+// yet, one that shows the typing a few keys at a time is still taking it, and each is read
+// until it does, longer than one that settled on other text. A replacement seen late is applied and
 // undoable; one never seen stays unconfirmed.
-TEST_F(LiveInjection_, AReplacementTheFieldShowsLateIsConfirmedOnlyWhereItShowedTheWordAsTypedMeanwhile) {
+TEST_F(LiveInjection_, AReplacementTheFieldShowsLateIsConfirmedUnlessTheFieldSettledOnOtherText) {
   using Request = InMemoryAccessibilityReader::Request;
   struct Case {
     const char* name;
     std::string shownMeanwhile;  // what the field's reading shows once the keys were posted
     bool answers;                // whether the field answers a read meanwhile
+    std::string shownHalfway;    // what it shows from halfway to the replacement, if anything
     bool applied;
   };
   const Case cases[] = {
-      {"other text", "cdsnx", true, false},
-      {"the word as typed", "cdsn ", true, true},
-      {"no answer", "cdsn ", false, true},
+      {"other text", "cdsnx", true, "", false},
+      {"the word as typed", "cdsn ", true, "", true},
+      {"no answer", "cdsn ", false, "", true},
+      {"its typing a few keys at a time", "с", true, "сві", true},
   };
   const auto takes = d.poster.afterPost;
   for (const Case& c : cases) {
@@ -607,6 +609,8 @@ TEST_F(LiveInjection_, AReplacementTheFieldShowsLateIsConfirmedOnlyWhereItShowed
       } else if (now - *posted >= std::chrono::milliseconds(800)) {
         d.accessibility.errors.erase(Request::selectedRange);
         d.setText("світ ");
+      } else if (now - *posted >= std::chrono::milliseconds(400) && !c.shownHalfway.empty()) {
+        d.setText(c.shownHalfway);
       }
     };
     typeAndHandOver("cdsn", "світ", 4);
