@@ -338,10 +338,14 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // held (a busy desktop may take most of the hold to deliver the word and answer), and without.
   static constexpr std::chrono::milliseconds heldWordReadLimit{900};
   static constexpr std::chrono::milliseconds typedWordReadLimit{250};
-  // How long a live replacement is looked for in the field after it was typed, the user's keys
-  // still held (it shows at once where the application is quick; Chromium's accessibility tree
-  // follows its page a few frames behind, more on a busy desktop).
+  // How long a live replacement is looked for in the field after the field last changed from
+  // what it showed, the user's keys still held (it shows at once where the application is
+  // quick), and in all: a field may show the word as typed, or not answer, for a while before
+  // its first change, and then the typing a few keys at a time (Chromium's accessibility tree
+  // follows its page a few frames behind, seconds on a starved desktop). Both end within the
+  // hold's reserve for the typing.
   static constexpr std::chrono::milliseconds replacementReadLimit{500};
+  static constexpr std::chrono::milliseconds replacementShownLimit{2000};
   // The pause between two reads of a field that does not show the text yet: a quick application
   // takes the keys within a few milliseconds, and each read is a few round trips already.
   static constexpr std::chrono::milliseconds readAgainAfter{2};
@@ -684,10 +688,12 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   keytap::CaretProbe::Reading readTypedWord(keytap::CaretProbe& probe, std::string_view trailing,
                                             std::optional<std::int32_t> pid, bool keysHeld,
                                             std::string_view lastWord = {}, std::int64_t afterSpan = 0);
-  // After a live replacement: reads what stands before the caret until `replacement` does, for at
-  // most `replacementReadLimit`, and answers the last reading.
-  keytap::CaretProbe::Reading readReplacement(keytap::CaretProbe& probe, std::string_view replacement,
-                                              std::optional<std::int32_t> pid, std::int64_t afterSpan = 0);
+  // After a live replacement of `typed`: reads what stands before the caret until `replacement`
+  // does, for at most `replacementReadLimit` after the field last changed to other text than
+  // `typed` and `replacementShownLimit` in all, and answers the last reading.
+  keytap::CaretProbe::Reading readReplacement(keytap::CaretProbe& probe, std::string_view typed,
+                                              std::string_view replacement, std::optional<std::int32_t> pid,
+                                              std::int64_t afterSpan = 0);
   // After a live replacement (`typed` replaced, read `before` and `after` it): erases the closing
   // brackets an editor put after the caret on its own, for a quote the replacement typed or an
   // opening bracket of the user's it took away.

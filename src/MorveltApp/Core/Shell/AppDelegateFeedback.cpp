@@ -191,18 +191,31 @@ keytap::CaretProbe::Reading AppDelegate::readTypedWord(keytap::CaretProbe& probe
   }
 }
 
-keytap::CaretProbe::Reading AppDelegate::readReplacement(keytap::CaretProbe& probe, std::string_view replacement,
-                                                         std::optional<std::int32_t> pid, std::int64_t afterSpan) {
+keytap::CaretProbe::Reading AppDelegate::readReplacement(keytap::CaretProbe& probe, std::string_view typed,
+                                                         std::string_view replacement, std::optional<std::int32_t> pid,
+                                                         std::int64_t afterSpan) {
   using Kind = keytap::InjectionConfidence::Caret::Kind;
-  const auto deadline = std::chrono::steady_clock::now() + replacementReadLimit;
+  using std::chrono::steady_clock;
+  const auto began = steady_clock::now();
+  std::optional<steady_clock::time_point> changed;
+  std::optional<keytap::CaretProbe::Reading> last;
   const auto span = static_cast<std::int64_t>(unicode::utf16Length(replacement));
   for (;;) {
     // Twice the units after the caret: the closers an editor added while the replacement was
     // typed come before what stood there.
     auto reading = probe.read(span, pid, 2 * afterSpan);
-    const bool there = reading.caret.kind == Kind::caret && reading.trailing &&
-                       unicode::canonicallyEqual(*reading.trailing, replacement);
-    if (there || std::chrono::steady_clock::now() >= deadline) return reading;
+    const bool caret = reading.caret.kind == Kind::caret && reading.trailing;
+    if (caret && unicode::canonicallyEqual(*reading.trailing, replacement)) return reading;
+    // A field that does not answer, or shows the word as typed, has shown none of the typing yet,
+    // and one that shows the typing may take it a few keys at a time (Chromium's tree behind its
+    // page on a busy desktop): the replacement's time counts from the field's last change.
+    const bool asTyped = reading.caret.kind == Kind::unavailable ||
+                         (caret && (unicode::canonicallyEndsWith(*reading.trailing, typed) ||
+                                    unicode::canonicallyEndsWith(typed, *reading.trailing)));
+    const auto now = steady_clock::now();
+    if (!asTyped && (!last || last->caret != reading.caret || last->trailing != reading.trailing)) changed = now;
+    if (now - began >= replacementShownLimit || (changed && now - *changed >= replacementReadLimit)) return reading;
+    last = std::move(reading);
     std::this_thread::sleep_for(readAgainAfter);
   }
 }

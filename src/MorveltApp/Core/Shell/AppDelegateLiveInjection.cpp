@@ -218,7 +218,7 @@ void AppDelegate::injectLive(const layout::Correction& given, const std::string&
       const std::uint64_t typedNS = env_.clock.uptimeNanoseconds();
       std::optional<keytap::CaretProbe::Reading> landed;
       if (outcome.applied && !erasing && reading.caret.kind == keytap::InjectionConfidence::Caret::Kind::caret) {
-        landed = readReplacement(*probe, correction.replacement, pid, afterSpan);
+        landed = readReplacement(*probe, trailing, correction.replacement, pid, afterSpan);
         takeStrayClosers(correction, trailing, reading, *landed, pid);
       }
       // The typing is done (or stopped): the keys the user typed meanwhile go through now, after it.

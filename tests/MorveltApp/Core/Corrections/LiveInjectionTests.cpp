@@ -572,6 +572,62 @@ TEST_F(LiveInjection_, AReplacementTheFieldDoesNotShowIsNotLoggedAsAppliedNorOff
   EXPECT_EQ(d.views.status.icon(), StatusSymbol::menubar);
 }
 
+// The field's reading may lag the keys (Chromium's tree behind its page on a starved desktop):
+// a field that does not answer or still shows the word as typed has shown nothing of the typing
+// yet, one that shows the typing a few keys at a time is still taking it, and each is read
+// until it does, longer than one that settled on other text. A replacement seen late is applied and
+// undoable; one never seen stays unconfirmed.
+TEST_F(LiveInjection_, AReplacementTheFieldShowsLateIsConfirmedUnlessTheFieldSettledOnOtherText) {
+  using Request = InMemoryAccessibilityReader::Request;
+  struct Case {
+    const char* name;
+    std::string shownMeanwhile;  // what the field's reading shows once the keys were posted
+    bool answers;                // whether the field answers a read meanwhile
+    std::string shownHalfway;    // what it shows from halfway to the replacement, if anything
+    bool applied;
+  };
+  const Case cases[] = {
+      {"other text", "cdsnx", true, "", false},
+      {"the word as typed", "cdsn ", true, "", true},
+      {"no answer", "cdsn ", false, "", true},
+      {"its typing a few keys at a time", "с", true, "сві", true},
+  };
+  const auto takes = d.poster.afterPost;
+  for (const Case& c : cases) {
+    shelltest::LogFile log(d.shell.folder.path() / "log");
+    const std::size_t from = log.text().size();
+    d.poster.afterPost = nullptr;
+    std::optional<std::chrono::steady_clock::time_point> posted;
+    const std::size_t before = d.typed();
+    d.accessibility.beforeAnswer = [&](Request r) {
+      if (r != Request::selectedRange || d.typed() == before) return;
+      const auto now = std::chrono::steady_clock::now();
+      if (!posted) {
+        posted = now;
+        d.setText(c.shownMeanwhile);
+        if (!c.answers) d.accessibility.errors[Request::selectedRange] = AXError::cannotComplete;
+      } else if (now - *posted >= std::chrono::milliseconds(800)) {
+        d.accessibility.errors.erase(Request::selectedRange);
+        d.setText("світ ");
+      } else if (now - *posted >= std::chrono::milliseconds(400) && !c.shownHalfway.empty()) {
+        d.setText(c.shownHalfway);
+      }
+    };
+    typeAndHandOver("cdsn", "світ", 4);
+    d.accessibility.beforeAnswer = nullptr;
+    d.poster.afterPost = takes;
+    d.run();
+    const std::string said = log.text().substr(from);
+    EXPECT_EQ(said.find("live.applied") != std::string::npos, c.applied) << c.name << "\n" << said;
+    EXPECT_EQ(said.find("live.unconfirmed") == std::string::npos, c.applied) << c.name << "\n" << said;
+    EXPECT_EQ(d.app->pending().has_value(), c.applied) << c.name;
+    if (c.applied && d.app->pending()) {
+      EXPECT_EQ(d.app->pending()->corrected(), "світ ") << c.name;
+    }
+    d.setText("");
+  }
+}
+
 // Chromium started without its own accessibility switch shows no element: the menu says how to
 // start it, until a word typed there finds its element.
 TEST_F(LiveInjection_, ChromiumThatShowsNoElementIsNamedInTheMenuWithItsSwitch) {
