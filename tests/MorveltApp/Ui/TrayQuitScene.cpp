@@ -114,16 +114,22 @@ TrayQuitScene::Try TrayQuitScene::quitThroughTheMenu(std::chrono::milliseconds i
   if (!testing::eventually([&] { return log().find("clipboard.swept", logStart) != std::string::npos; }, 60s)) {
     return failed("the clipboard history did not start");
   }
-  // The program's icon, once the tray host has taken it in (TrayIcons.h).
+  // The program's icon, once the tray host has taken it in (TrayIcons.h). The host lays its panel
+  // out again as an icon docks: the place is read until two reads agree.
+  const auto iconNow = [&]() -> std::optional<std::pair<int, int>> {
+    const auto tree = testing::runProgram("/usr/bin/xwininfo", {"-root", "-tree"}, desktop_->environment(), 10s);
+    const auto icons = dockedIcons(tree.output, "morvelt");
+    if (icons.empty()) return std::nullopt;
+    return std::pair{icons.back().x + icons.back().width / 2, icons.back().y + icons.back().height / 2};
+  };
   std::optional<std::pair<int, int>> icon;
   testing::eventually(
       [&] {
-        const auto tree = testing::runProgram("/usr/bin/xwininfo", {"-root", "-tree"}, desktop_->environment(), 10s);
-        const auto icons = dockedIcons(tree.output, "morvelt");
-        if (!icons.empty()) icon = {{icons.back().x + icons.back().width / 2, icons.back().y + icons.back().height / 2}};
-        return icon.has_value();
+        const auto last = icon;
+        icon = iconNow();
+        return icon && icon == last;
       },
-      15s);
+      15s, 300ms);
   if (!icon) return failed("the tray shows no icon of the program");
 
   // Watched from the moment the program is on the accessibility bus.
@@ -135,10 +141,15 @@ TrayQuitScene::Try TrayQuitScene::quitThroughTheMenu(std::chrono::milliseconds i
     return desktop_->xdotool({"search", "--onlyvisible", "--pid", std::to_string(program_->pid)}).output;
   };
   const std::string before = windows();
-  desktop_->xdotool({"mousemove", std::to_string(icon->first), std::to_string(icon->second), "click", "3"});
-  if (!testing::eventually([&] { return windows().size() > before.size(); }, 10s)) {
-    return failed("the menu did not open");
-  }
+  // A click a starved host or program missed is made again where the icon stands then.
+  const bool opened = testing::eventually(
+      [&] {
+        if (const auto at = iconNow()) icon = at;
+        desktop_->xdotool({"mousemove", std::to_string(icon->first), std::to_string(icon->second), "click", "3"});
+        return testing::eventually([&] { return windows().size() > before.size(); }, 3s);
+      },
+      15s);
+  if (!opened) return failed("the menu did not open");
   // Up from the opened menu chooses its last row; a key that came before the menu took the
   // keyboard is pressed again, and from another row the way down leads to the last one.
   const bool onQuit = testing::eventually(
