@@ -690,7 +690,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
                                             std::string_view lastWord = {}, std::int64_t afterSpan = 0);
   // After a live replacement of `typed`: reads what stands before the caret until `replacement`
   // does, for at most `replacementReadLimit` after the field last changed to other text than
-  // `typed` and `replacementShownLimit` in all, and answers the last reading.
+  // `typed` (or `typed` selected in part or whole, as the typing selects it) and
+  // `replacementShownLimit` in all, and answers the last reading.
   keytap::CaretProbe::Reading readReplacement(keytap::CaretProbe& probe, std::string_view typed,
                                               std::string_view replacement, std::optional<std::int32_t> pid,
                                               std::int64_t afterSpan = 0);

@@ -200,16 +200,20 @@ keytap::CaretProbe::Reading AppDelegate::readReplacement(keytap::CaretProbe& pro
   std::optional<steady_clock::time_point> changed;
   std::optional<keytap::CaretProbe::Reading> last;
   const auto span = static_cast<std::int64_t>(unicode::utf16Length(replacement));
+  const auto typedUnits = static_cast<std::int64_t>(unicode::utf16Length(typed));
   for (;;) {
     // Twice the units after the caret: the closers an editor added while the replacement was
     // typed come before what stood there.
     auto reading = probe.read(span, pid, 2 * afterSpan);
     const bool caret = reading.caret.kind == Kind::caret && reading.trailing;
     if (caret && unicode::canonicallyEqual(*reading.trailing, replacement)) return reading;
-    // A field that does not answer, or shows the word as typed, has shown none of the typing yet,
-    // and one that shows the typing may take it a few keys at a time (Chromium's tree behind its
-    // page on a busy desktop): the replacement's time counts from the field's last change.
+    // A field that does not answer, shows the word as typed, or shows no more of the word selected
+    // than the typing's own selection of it, has shown none of the typing yet (Firefox's tree kept
+    // the word selected past 500 ms on a starved desktop), and one that shows the typing may take
+    // it a few keys at a time (Chromium's tree behind its page on a busy desktop): the
+    // replacement's time counts from the field's last change.
     const bool asTyped = reading.caret.kind == Kind::unavailable ||
+                         (reading.caret.kind == Kind::selection && reading.caret.value <= typedUnits) ||
                          (caret && (unicode::canonicallyEndsWith(*reading.trailing, typed) ||
                                     unicode::canonicallyEndsWith(typed, *reading.trailing)));
     const auto now = steady_clock::now();

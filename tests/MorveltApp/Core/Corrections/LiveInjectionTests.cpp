@@ -572,9 +572,10 @@ TEST_F(LiveInjection_, AReplacementTheFieldDoesNotShowIsNotLoggedAsAppliedNorOff
   EXPECT_EQ(d.views.status.icon(), StatusSymbol::menubar);
 }
 
-// The field's reading may lag the keys (Chromium's tree behind its page on a starved desktop):
-// a field that does not answer or still shows the word as typed has shown nothing of the typing
-// yet, one that shows the typing a few keys at a time is still taking it, and each is read
+// The field's reading may lag the keys (Chromium's tree behind its page, Firefox's still showing
+// the word selected, on a starved desktop): a field that does not answer, still shows the word as
+// typed or only the typing's selection of it has shown nothing of the typing yet, one that shows
+// the typing a few keys at a time is still taking it, and each is read
 // until it does, longer than one that settled on other text. A replacement seen late is applied and
 // undoable; one never seen stays unconfirmed.
 TEST_F(LiveInjection_, AReplacementTheFieldShowsLateIsConfirmedUnlessTheFieldSettledOnOtherText) {
@@ -585,12 +586,14 @@ TEST_F(LiveInjection_, AReplacementTheFieldShowsLateIsConfirmedUnlessTheFieldSet
     bool answers;                // whether the field answers a read meanwhile
     std::string shownHalfway;    // what it shows from halfway to the replacement, if anything
     bool applied;
+    std::int64_t selected = 0;   // how much of what it shows meanwhile stands selected
   };
   const Case cases[] = {
       {"other text", "cdsnx", true, "", false},
       {"the word as typed", "cdsn ", true, "", true},
       {"no answer", "cdsn ", false, "", true},
       {"its typing a few keys at a time", "с", true, "сві", true},
+      {"the word selected", "cdsn ", true, "", true, 5},
   };
   const auto takes = d.poster.afterPost;
   for (const Case& c : cases) {
@@ -605,6 +608,7 @@ TEST_F(LiveInjection_, AReplacementTheFieldShowsLateIsConfirmedUnlessTheFieldSet
       if (!posted) {
         posted = now;
         d.setText(c.shownMeanwhile);
+        if (c.selected > 0) d.select(0, c.selected);
         if (!c.answers) d.accessibility.errors[Request::selectedRange] = AXError::cannotComplete;
       } else if (now - *posted >= std::chrono::milliseconds(800)) {
         d.accessibility.errors.erase(Request::selectedRange);
