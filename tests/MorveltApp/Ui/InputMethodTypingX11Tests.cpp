@@ -38,6 +38,17 @@ class InputMethodTypingX11 : public TypingRobotDesktopTest, public ::testing::Wi
   void SetUp() override {
     inputMethod_ = GetParam().inputMethod;
     startTypingInto(testing::WindowManagerKind::openbox, GetParam().application, true);
+    if (!HasFatalFailure()) warmUp();
+  }
+  // The first keys into a new window wait for the input method's answers there, and GNOME Text
+  // Editor's module takes keys that come faster than its answers out of order, the program running
+  // or not («hgbdsn» for the first word on a busy desktop): the field is typed into once it has
+  // shown a key, then emptied.
+  void warmUp() {
+    ASSERT_TRUE(testing::typeText(*robot_, *map_, "x", 40ms));
+    ASSERT_TRUE(field().waitForText("plain", "x", 20s)) << "the field shows a key typed: «" << field().text("plain")
+                                                         << "»\n" << log();
+    ASSERT_TRUE(testing::emptyField(*robot_, field(), "plain"));
   }
 };
 
