@@ -319,6 +319,71 @@ TEST_P(InputMethodSelectionX11, AReplacementOfASelectionStoppedPartWayEndsWholeO
   }
 }
 
+// An undo of a converted selection stopped part-way, the user typing a key meanwhile: the program
+// stopped among its keys, or the editor (the program's selection then shows late or not in time).
+// A refused undo in Firefox with IBus left part of the line selected («к справи? Ми ходимо до
+// хати.»), for the next key to replace. The text comes out as converted or undone whole, and the
+// user's key after it, replacing nothing.
+class InputMethodUndoX11 : public InputMethodSelectionX11 {};
+
+TEST_P(InputMethodUndoX11, AnUndoStoppedPartWayLeavesTheTextWholeAndNothingSelected) {
+  constexpr std::uint8_t control = 37, alt = 64, a = 38, l = 46, v = 55, z = 52;
+  const std::string original = "ghbdsn cdsn", converted = "привіт світ";
+  struct Case {
+    const char* what;
+    bool editor;  // the editor stopped, for less time, instead of the program
+    int stopAt;   // among the undo's key presses: Shift, then a Shift+Left for each character
+  };
+  const Case cases[] = {{"the program stopped", false, 4}, {"the editor stopped", true, 4}};
+  ASSERT_TRUE(morvelt_);
+  const auto said = [&](std::size_t from, const std::string& line) {
+    return log().substr(from).find(line) != std::string::npos;
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(testing::emptyField(*robot_, field(), "plain"));
+    copy(original);
+    chord({control, v});
+    ASSERT_TRUE(field().waitForText("plain", original, 10s)) << c.what << ": «" << field().text("plain") << "»";
+    dropCopies();
+    const std::size_t converting = log().size();
+    chord({control, a});
+    chord({control, alt, l});
+    ASSERT_TRUE(testing::eventually(
+        [&] { return said(converting, "selection.applied") || said(converting, "selection.refused"); }, 30s))
+        << log().substr(converting);
+    if (!said(converting, "selection.applied") || !field().waitForText("plain", converted, 5s)) {
+      std::cout << c.what << ": the conversion was refused, nothing to undo\n" << log().substr(converting);
+      continue;
+    }
+    ProgramKeys keys(desktop_->display());
+    ASSERT_TRUE(keys.ready());
+    const std::size_t logged = log().size();
+    chord({control, alt, z});
+    const pid_t held = c.editor ? target_->pid() : morvelt_->pid;
+    const bool stopped = keys.stopAtKey(held, c.stopAt, 10s);
+    const auto since = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(500ms);
+    const bool typedOn = testing::typeText(*robot_, *map_, "x", 40ms);
+    if (stopped) {
+      std::this_thread::sleep_until(since + (c.editor ? 2500ms : 3500ms));
+      keys.wake(held);
+    }
+    ASSERT_TRUE(typedOn);
+    ASSERT_TRUE(testing::eventually([&] { return said(logged, "revert."); }, 30s)) << c.what << "\n"
+                                                                                   << log().substr(logged);
+    const std::string expected = (said(logged, "revert.applied") ? original : converted) + "x";
+    (void)field().waitForText("plain", expected, 10s);
+    field().poll(1s);
+    EXPECT_EQ(field().text("plain"), expected) << c.what << (stopped ? "" : ", not stopped") << "\n"
+                                               << log().substr(logged);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Editors, InputMethodUndoX11, ::testing::Values(TypingApplication::firefox),
+                         [](const ::testing::TestParamInfo<TypingApplication>& param) {
+                           return testing::typingApplicationName(param.param);
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Editors, InputMethodSelectionX11, ::testing::Values(TypingApplication::gnomeTextEditor),
                          [](const ::testing::TestParamInfo<TypingApplication>& param) {
                            std::string name = testing::typingApplicationName(param.param);
