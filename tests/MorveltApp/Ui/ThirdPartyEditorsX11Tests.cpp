@@ -58,14 +58,20 @@ class ThirdPartyEditorsX11 : public ProgramDesktopTest {
     return n;
   }
   // The field ends with each word corrected, or left as typed where the log says why: a key of
-  // the user's got through before the hold, or the keys could not be held (the sound way out on
-  // a starved desktop). No key is lost or moved.
+  // the user's got through before the hold, the keys could not be held, or the field did not
+  // show the word before the caret within the read's time (the sound ways out on a starved
+  // desktop: Firefox's tree showed the keys given back after a replacement later than the read
+  // waits for them). No key is lost or moved.
+  static std::size_t leftForAReason(const std::string& said) {
+    return count(said, "reason=keysAhead") + count(said, "reason=keysUnheld") +
+           count(said, "live.refused reason=confidence");
+  }
   void expectEachWordCorrectedOrLeftForAReason(const std::string& typed, const std::string& corrected) {
     const auto typedWords = testing::wordsOf(typed);
     const auto correctedWords = testing::wordsOf(corrected);
     const auto decided = [&] {
       const std::string said = log();
-      return count(said, "live.applied") + count(said, "reason=keysAhead") + count(said, "reason=keysUnheld");
+      return count(said, "live.applied") + leftForAReason(said);
     };
     std::string field;
     testing::eventually(
@@ -89,7 +95,7 @@ class ThirdPartyEditorsX11 : public ProgramDesktopTest {
       ++left;
     }
     const std::string said = log();
-    EXPECT_LE(left, count(said, "reason=keysAhead") + count(said, "reason=keysUnheld")) << field << "\n" << said;
+    EXPECT_LE(left, leftForAReason(said)) << field << "\n" << said;
     if (left > 0) std::cout << "left as typed, as the log says: «" << field << "»\n";
   }
 
@@ -98,13 +104,19 @@ class ThirdPartyEditorsX11 : public ProgramDesktopTest {
 };
 
 // Known by its shipped profile and its caret read over the accessibility bus (a read that runs
-// out of time on a starved desktop leaves a medium confidence, enough for a known application).
+// out of time on a starved desktop leaves a medium confidence, enough for a known application):
+// corrected, each replacement seen in the field (its tree shows the word selected by the typing
+// for a while on a starved desktop), and no word refused but for a caret read that did not show
+// it in time.
 TEST_F(ThirdPartyEditorsX11, FirefoxIsCorrectedAsTheUserTypes) {
   startWith(ThirdPartyEditor::Kind::firefox);
   ASSERT_TRUE(type("ghbdsn cdsn "));
   expectEachWordCorrectedOrLeftForAReason("ghbdsn cdsn ", "привіт світ ");
-  EXPECT_NE(log().find("live.enter policy=0 "), std::string::npos) << log();
-  EXPECT_EQ(log().find("live.refused"), std::string::npos) << log();
+  const std::string said = log();
+  EXPECT_NE(said.find("live.enter policy=0 "), std::string::npos) << said;
+  EXPECT_NE(said.find("live.applied"), std::string::npos) << said;
+  EXPECT_EQ(said.find("live.unconfirmed"), std::string::npos) << said;
+  EXPECT_EQ(count(said, "live.refused"), count(said, "live.refused reason=confidence")) << said;
 }
 
 // The Qt 5 field's caret is read like Qt 6's and GTK's: a word passes the caret check with the
@@ -115,7 +127,7 @@ TEST_F(ThirdPartyEditorsX11, AQt5EditorsCaretIsCheckedAndItsWordsReplaced) {
   ASSERT_TRUE(testing::eventually(
       [&] {
         const auto said = log();
-        return count(said, "live.applied") + count(said, "reason=keysAhead") + count(said, "reason=keysUnheld") >= 4;
+        return count(said, "live.applied") + leftForAReason(said) >= 4;
       },
       20s))
       << log();
