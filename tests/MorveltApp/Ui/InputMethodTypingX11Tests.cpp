@@ -65,23 +65,49 @@ TEST_P(InputMethodTypingX11, EveryWordIsCorrectedWholeAndEveryKeyArrivesOnceInIt
   }
 }
 
+// Typed a key at a time, each once the field shows it (a key the program holds for a replacement
+// shows once given back): GNOME Text Editor's module with IBus takes keys that come faster than
+// its answers out of order on a busy desktop, the program running or not («hgbdsn», «nsdc» for
+// «cdsn»). A hot key refused, the field unreadable in time (and logged so), is pressed again.
 TEST_P(InputMethodTypingX11, TheHotKeysUndoAndCorrectTheLastWordWhole) {
   if (GetParam().application == TypingApplication::chromium) {
     GTEST_SKIP() << "Chromium started as most people start it shows no text to correct by the hot key";
   }
-  const std::string typed = typeOnce({"uk", "привіт світ"}, "привіт світ", 3);
-  // On a busy desktop the first word of a new window may be left as typed, its selection not shown
-  // in time (and logged so); the hot keys act on the last word.
-  ASSERT_TRUE(typed == "привіт світ " ||
-              (typed == "ghbdsn світ " && log().find("live.refused") != std::string::npos))
-      << typed << "\n" << log();
+  for (const char k : std::string("ghbdsn cdsn ")) {
+    ASSERT_TRUE(testing::typeText(*robot_, *map_, std::string(1, k), 40ms));
+    (void)testing::eventually(
+        [&] {
+          field().poll(10ms);
+          const std::string text = field().text("plain");
+          return !text.empty() && text.back() == k;
+        },
+        5s);
+  }
+  (void)field().waitForText("plain", "привіт світ ", 5s);
+  field().poll(1s);
+  const std::string typed = field().text("plain");
+  // On a busy desktop a word may be left as typed, its selection not shown in time (and logged
+  // so); the hot keys act on the last word, corrected by its chord where it was left.
   const std::string first = typed.substr(0, typed.find(' ') + 1);
-  ASSERT_TRUE(key("ctrl+alt+z"));
-  EXPECT_TRUE(field().waitForText("plain", first + "cdsn ", 5s)) << log();
-  ASSERT_TRUE(key("ctrl+alt+k"));
-  EXPECT_TRUE(field().waitForText("plain", first + "світ ", 5s)) << log();
-  ASSERT_TRUE(key("ctrl+alt+z"));
-  EXPECT_TRUE(field().waitForText("plain", first + "cdsn ", 5s)) << log();
+  const std::string last = typed.substr(first.size());
+  ASSERT_TRUE((first == "привіт " || first == "ghbdsn ") && (last == "світ " || last == "cdsn ") &&
+              (typed == "привіт світ " || log().find("live.refused") != std::string::npos))
+      << typed << "\n" << log();
+  const auto press = [&](const std::string& chord, const std::string& text) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const std::size_t from = log().size();
+      if (!key(chord)) return false;
+      if (field().waitForText("plain", text, 5s)) return true;
+      if (log().find(".refused", from) == std::string::npos) return false;
+    }
+    return false;
+  };
+  if (last == "cdsn ") {
+    ASSERT_TRUE(press("ctrl+alt+k", first + "світ ")) << log();
+  }
+  EXPECT_TRUE(press("ctrl+alt+z", first + "cdsn ")) << log();
+  EXPECT_TRUE(press("ctrl+alt+k", first + "світ ")) << log();
+  EXPECT_TRUE(press("ctrl+alt+z", first + "cdsn ")) << log();
 }
 
 // The program stopped (a debugger, a swapping machine) for seconds in the middle of a stepped
