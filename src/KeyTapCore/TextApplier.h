@@ -184,6 +184,9 @@ class TextApplier {
     return lastSelectionWait_;
   }
   [[nodiscard]] std::int64_t lastArrowsPosted() const noexcept { return lastArrowsPosted_; }
+  // Where the last call's typing left the caret, as the field showed it: after a stepped
+  // replacement that stands whole, or one taken back whole; nothing otherwise.
+  [[nodiscard]] std::optional<std::int64_t> typedTo() const noexcept { return typedTo_; }
   [[nodiscard]] const ModifierGate& gate() const noexcept { return gate_; }
   // Whether a replacement into the process goes the stepped route (an input method in its key
   // path): it takes a few milliseconds a key longer.
@@ -282,6 +285,11 @@ class TextApplier {
   // The field the stepped route types into, as the last whole read found it.
   std::optional<SelectionSnapshot> field_;
   std::optional<SelectionWait::Outcome> lastSelectionWait_;
+  std::optional<std::int64_t> typedTo_;
+  void forgetLastCall() {
+    lastSelectionWait_.reset();
+    typedTo_.reset();
+  }
   std::int64_t lastArrowsPosted_ = 0;
 };
 
