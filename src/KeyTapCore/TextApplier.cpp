@@ -641,6 +641,8 @@ ApplyOutcome TextApplier::typeOverStepped(std::string_view replacement, std::str
   auto refusal = typeStepped(replacement, from, expectedPID, subsystem, posted, sent);
   const auto characters = unicode::graphemes(replacement);
   const auto end = from + static_cast<std::int64_t>(unicode::utf16Length(replacement));
+  // The farthest the caret went: past the original before it was selected, past the replacement.
+  const auto farthest = std::max(end, from + static_cast<std::int64_t>(unicode::utf16Length(original))) + kept;
   // Every key sent, the last one not shown yet: it gets another ceiling before anything goes back.
   if (refusal && refusal->kind == Kind::typingUnconfirmed && sent == characters.size() &&
       awaitField(expectedPID, [&](const SelectionSnapshot& s) { return s.range == AXRange{end, 0}; })) {
@@ -649,7 +651,7 @@ ApplyOutcome TextApplier::typeOverStepped(std::string_view replacement, std::str
   if (!refusal) {
     // The word stands whole; only the caret may not have come back past what was kept.
     if (!stepRight(end, kept, expectedPID, subsystem, posted)) return ApplyOutcome::refused(Kind::typingUnconfirmed);
-    typedTo_ = end + kept;
+    typedTo_ = farthest;
     return ApplyOutcome::appliedWith(posted);
   }
   // Stopped part-way: what was typed goes, and the original comes back, while the user's keys are
@@ -660,7 +662,7 @@ ApplyOutcome TextApplier::typeOverStepped(std::string_view replacement, std::str
   std::size_t bytes = 0;
   for (std::size_t i = 0; i < sent; ++i) bytes += characters[i].size();
   if (putBack(replacement.substr(0, bytes), original, from, expectedPID, subsystem, kept, posted)) {
-    if (sent > 0) typedTo_ = from + static_cast<std::int64_t>(unicode::utf16Length(original)) + kept;
+    if (sent > 0) typedTo_ = farthest;
     return ApplyOutcome::refused(sent == 0 ? *refusal : RefusalReason::of(Kind::typingUndone));
   }
   return ApplyOutcome::refused(sent == 0 ? *refusal : RefusalReason::of(Kind::typingUnconfirmed));

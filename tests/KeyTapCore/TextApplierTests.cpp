@@ -586,6 +586,13 @@ TEST(TextApplier, BehindAnInputMethodEachKeyWaitsForTheOneBeforeAndTheWordComesO
     ASSERT_TRUE(f.applier.lastSelectionWait().has_value());
     EXPECT_EQ(f.applier.lastSelectionWait()->kind, SelectionWait::Outcome::Kind::matched);
   }
+  // A shorter replacement: the caret went farther before the word was selected.
+  InputMethodField f("ghbdsn ");
+  const auto outcome = f.applier.replaceTrailing("ghbdsn ", "ok ", 100, {}, InjectionSubsystem::correction, 64);
+  f.settle(10'000'000);
+  EXPECT_TRUE(outcome.applied) << outcome.describe();
+  EXPECT_EQ(f.field(), "ab ok ");
+  EXPECT_EQ(f.applier.typedTo(), std::optional<std::int64_t>(10));
 }
 
 TEST(TextApplier, BehindAnInputMethodTheStepsReadTheFieldAloneAndAWholeReadConfirmsTheSelectionBeforeItIsTypedOver) {

@@ -28,8 +28,8 @@ class KeyboardHold {
   // Lets the keys go, after everything the program has posted so far. Any thread but the tap's;
   // later calls do nothing.
   virtual void release() = 0;
-  // Before `release`: where the program's typing under the hold left the field's caret, as the
-  // field showed it (its offset). A hold that gives the keys back by the field's answers tells
+  // Before `release`: the farthest offset the program's typing under the hold moved the field's
+  // caret to, as the field showed it. A hold that gives the keys back by the field's answers tells
   // those from late ones to that typing by it.
   virtual void typedTo(std::int64_t /*caret*/) {}
   // Whether the keys are held now.

@@ -222,7 +222,7 @@ void AppDelegate::injectLive(const layout::Correction& given, const std::string&
         takeStrayClosers(correction, trailing, reading, *landed, pid);
       }
       // The typing is done (or stopped): the keys the user typed meanwhile go through now, after it,
-      // paced by the field's answers where it showed where the typing left its caret.
+      // paced by the field's answers where it showed how far the typing moved its caret.
       if (values_.liveTap) {
         if (const auto typedTo = applier_->typedTo()) values_.liveTap->typedTo(*typedTo);
         values_.liveTap->releaseKeys();

@@ -3,8 +3,9 @@
 // told by the field's caret moves and where they go. Until the field has answered a key given back,
 // a move may still be a late one of the program's own typing (the accessibility bus tells of the
 // moves some time after the field made them), and each key event waits the full pause. A move
-// past where the program's typing left the caret (as the field showed it) can only be a key given
-// back; the moves of the program's typing, and the user's keys before it, all came before it.
+// past the farthest the program's typing moved the caret (as the field showed it) can only be a
+// key given back; the moves of the program's typing, and the user's keys before it, all came
+// before it.
 // From then on a key the field showed (its press moved the caret) is followed by the next after a
 // short pause; a modifier's key, or one not shown, still waits the full pause (an input method's
 // module that takes a Shift and the next letter in the wrong order changes the letter).
@@ -20,8 +21,9 @@ class GiveBackPace {
   GiveBackPace(std::uint64_t pauseNS, std::uint64_t answeredPauseNS)
       : pauseNS_(pauseNS), answeredPauseNS_(answeredPauseNS) {}
 
-  // A give-back begins: `typedTo`, where the program's typing left the field's caret, as read back
-  // (nothing where the program typed nothing confirmed: then every key waits the full pause).
+  // A give-back begins: `typedTo`, the farthest the program's typing moved the field's caret, as
+  // read back (nothing where the program typed nothing confirmed: then every key waits the full
+  // pause).
   void begin(std::optional<std::int64_t> typedTo);
   // The field's caret moved to `offset` (any thread).
   void moved(std::int64_t offset);
