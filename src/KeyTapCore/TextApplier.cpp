@@ -284,7 +284,7 @@ ApplyOutcome TextApplier::apply(std::string_view replacement, std::string_view s
 }
 
 ApplyOutcome TextApplier::replaceSelection(std::string_view replacement, const SelectionSnapshot& matching) {
-  lastSelectionWait_.reset();
+  forgetLastCall();
   if (steps(matching.pid)) {
     if (auto refusal = preflight(matching.pid, matching)) return ApplyOutcome::refused(*refusal);
     auto whole = ApplyPlanBuilder::mechanismB(replacement, "", maxSelectionGraphemes, gaps_,
@@ -310,13 +310,13 @@ ApplyOutcome TextApplier::replaceTrailing(std::string_view typed, std::string_vi
   if (policy.contains(AppPolicyBits::verifiedSelection)) {
     return replaceTrailingVerified(typed, replacement, expectedPID, subsystem, selectionLimit, kept);
   }
-  lastSelectionWait_.reset();
+  forgetLastCall();
   return apply(replacement, typed, subsystem, expectedPID, std::nullopt, selectionLimit, kept);
 }
 
 ApplyOutcome TextApplier::retypeTrailing(std::string_view typed, std::string_view replacement, std::int32_t expectedPID,
                                          InjectionSubsystem subsystem, std::int64_t limit) {
-  lastSelectionWait_.reset();
+  forgetLastCall();
   if (auto refusal = preflight(expectedPID, std::nullopt)) return ApplyOutcome::refused(*refusal);
   auto plan = ApplyPlanBuilder::erasing(replacement, typed, limit, subsystem, expectedPID);
   if (!plan) return ApplyOutcome::refused(RefusalReason::planFailed(plan.error()));
@@ -348,7 +348,7 @@ ApplyOutcome TextApplier::retypeTrailing(std::string_view typed, std::string_vie
 }
 
 ApplyOutcome TextApplier::moveCaretLeft(std::int64_t count, std::int32_t expectedPID) {
-  lastSelectionWait_.reset();
+  forgetLastCall();
   lastArrowsPosted_ = 0;
   if (count < 1) return ApplyOutcome::appliedWith(0);
   if (auto refusal = preflight(expectedPID, std::nullopt)) return ApplyOutcome::refused(*refusal);
@@ -365,7 +365,7 @@ ApplyOutcome TextApplier::moveCaretLeft(std::int64_t count, std::int32_t expecte
 }
 
 ApplyOutcome TextApplier::eraseAfterCaret(std::int64_t count, std::int32_t expectedPID) {
-  lastSelectionWait_.reset();
+  forgetLastCall();
   if (count < 1) return ApplyOutcome::appliedWith(0);
   if (auto refusal = preflight(expectedPID, std::nullopt)) return ApplyOutcome::refused(*refusal);
   const ApplyPlan plan = ApplyPlanBuilder::erasingAfter(count, gaps_, InjectionSubsystem::correction,
@@ -418,7 +418,7 @@ Result<SelectionSnapshot, RefusalReason> TextApplier::caretBeforeSelecting(std::
 ApplyOutcome TextApplier::replaceTrailingVerified(std::string_view typed, std::string_view replacement,
                                                   std::int32_t expectedPID, InjectionSubsystem subsystem,
                                                   std::int64_t selectionLimit, std::int64_t kept) {
-  lastSelectionWait_.reset();
+  forgetLastCall();
   if (auto refusal = preflight(expectedPID, std::nullopt)) return ApplyOutcome::refused(*refusal);
   if (typed.empty()) return ApplyOutcome::refused(Kind::selectionUnverified);
   auto typing = ApplyPlanBuilder::mechanismB(replacement, "", maxSelectionGraphemes, gaps_, subsystem,
@@ -552,7 +552,7 @@ ApplyOutcome TextApplier::replaceTrailingStepped(std::string_view typed, std::st
   // answers were taken out of order (letters backwards, a Shift+Left taken as a plain Left). So
   // every key goes alone, and the next only once the field shows what it did: the caret or the
   // selection read back where that key leaves it.
-  lastSelectionWait_.reset();
+  forgetLastCall();
   field_.reset();
   if (auto refusal = preflight(expectedPID, std::nullopt)) return ApplyOutcome::refused(*refusal);
   if (typed.empty()) return ApplyOutcome::refused(Kind::selectionUnverified);
@@ -641,6 +641,8 @@ ApplyOutcome TextApplier::typeOverStepped(std::string_view replacement, std::str
   auto refusal = typeStepped(replacement, from, expectedPID, subsystem, posted, sent);
   const auto characters = unicode::graphemes(replacement);
   const auto end = from + static_cast<std::int64_t>(unicode::utf16Length(replacement));
+  // The farthest the caret went: past the original before it was selected, past the replacement.
+  const auto farthest = std::max(end, from + static_cast<std::int64_t>(unicode::utf16Length(original))) + kept;
   // Every key sent, the last one not shown yet: it gets another ceiling before anything goes back.
   if (refusal && refusal->kind == Kind::typingUnconfirmed && sent == characters.size() &&
       awaitField(expectedPID, [&](const SelectionSnapshot& s) { return s.range == AXRange{end, 0}; })) {
@@ -649,6 +651,7 @@ ApplyOutcome TextApplier::typeOverStepped(std::string_view replacement, std::str
   if (!refusal) {
     // The word stands whole; only the caret may not have come back past what was kept.
     if (!stepRight(end, kept, expectedPID, subsystem, posted)) return ApplyOutcome::refused(Kind::typingUnconfirmed);
+    typedTo_ = farthest;
     return ApplyOutcome::appliedWith(posted);
   }
   // Stopped part-way: what was typed goes, and the original comes back, while the user's keys are
@@ -659,6 +662,7 @@ ApplyOutcome TextApplier::typeOverStepped(std::string_view replacement, std::str
   std::size_t bytes = 0;
   for (std::size_t i = 0; i < sent; ++i) bytes += characters[i].size();
   if (putBack(replacement.substr(0, bytes), original, from, expectedPID, subsystem, kept, posted)) {
+    if (sent > 0) typedTo_ = farthest;
     return ApplyOutcome::refused(sent == 0 ? *refusal : RefusalReason::of(Kind::typingUndone));
   }
   return ApplyOutcome::refused(sent == 0 ? *refusal : RefusalReason::of(Kind::typingUnconfirmed));

@@ -184,6 +184,11 @@ class TextApplier {
     return lastSelectionWait_;
   }
   [[nodiscard]] std::int64_t lastArrowsPosted() const noexcept { return lastArrowsPosted_; }
+  // The farthest the last call's typing moved the caret, as the field showed it (where the caret
+  // stood before the word was selected, or the end of what was typed over it): after a stepped
+  // replacement that stands whole, or one taken back whole; nothing otherwise. A move past it is
+  // none of that typing's.
+  [[nodiscard]] std::optional<std::int64_t> typedTo() const noexcept { return typedTo_; }
   [[nodiscard]] const ModifierGate& gate() const noexcept { return gate_; }
   // Whether a replacement into the process goes the stepped route (an input method in its key
   // path): it takes a few milliseconds a key longer.
@@ -282,6 +287,11 @@ class TextApplier {
   // The field the stepped route types into, as the last whole read found it.
   std::optional<SelectionSnapshot> field_;
   std::optional<SelectionWait::Outcome> lastSelectionWait_;
+  std::optional<std::int64_t> typedTo_;
+  void forgetLastCall() {
+    lastSelectionWait_.reset();
+    typedTo_.reset();
+  }
   std::int64_t lastArrowsPosted_ = 0;
 };
 

@@ -114,6 +114,10 @@ void ZynLiveTap::releaseKeys() {
   if (injecting_) injecting_->release();
 }
 
+void ZynLiveTap::typedTo(std::int64_t caret) {
+  if (injecting_) injecting_->typedTo(caret);
+}
+
 bool ZynLiveTap::holdingKeys() const { return injecting_ && injecting_->holding(); }
 
 std::optional<keytap::InvalidationReason> ZynLiveTap::holdForTyping(std::chrono::nanoseconds typing) {

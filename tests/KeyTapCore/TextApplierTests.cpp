@@ -578,11 +578,21 @@ TEST(TextApplier, BehindAnInputMethodEachKeyWaitsForTheOneBeforeAndTheWordComesO
     f.settle(10'000'000);
     EXPECT_TRUE(outcome.applied) << outcome.describe();
     EXPECT_EQ(f.field(), "ab привіт ");
+    // Where the typing left the caret, for the keys held meanwhile to tell the field's answers to
+    // them from its late answers to the typing.
+    EXPECT_EQ(f.applier.typedTo(), std::optional<std::int64_t>(10));
     // Never a key pressed while the one before had not shown yet.
     EXPECT_EQ(f.mostPending, 1U);
     ASSERT_TRUE(f.applier.lastSelectionWait().has_value());
     EXPECT_EQ(f.applier.lastSelectionWait()->kind, SelectionWait::Outcome::Kind::matched);
   }
+  // A shorter replacement: the caret went farther before the word was selected.
+  InputMethodField f("ghbdsn ");
+  const auto outcome = f.applier.replaceTrailing("ghbdsn ", "ok ", 100, {}, InjectionSubsystem::correction, 64);
+  f.settle(10'000'000);
+  EXPECT_TRUE(outcome.applied) << outcome.describe();
+  EXPECT_EQ(f.field(), "ab ok ");
+  EXPECT_EQ(f.applier.typedTo(), std::optional<std::int64_t>(10));
 }
 
 TEST(TextApplier, BehindAnInputMethodTheStepsReadTheFieldAloneAndAWholeReadConfirmsTheSelectionBeforeItIsTypedOver) {
@@ -621,6 +631,7 @@ TEST(TextApplier, BehindAnInputMethodASelectionThatComesOutShortLeavesTheWordWho
   EXPECT_EQ(f.field(), "ab ghbdsn ");
   EXPECT_EQ(f.caret, f.anchor) << "nothing stays selected";
   EXPECT_FALSE(f.shift) << "Shift is let go of";
+  EXPECT_EQ(f.applier.typedTo(), std::nullopt) << "the caret let go of, not read back";
 }
 
 TEST(TextApplier, BehindAnInputMethodASelectionIsTypedOverAKeyAtATime) {
@@ -677,6 +688,7 @@ TEST(TextApplier, BehindAnInputMethodTypingStoppedPartWayIsTakenBackWhileTheKeys
       EXPECT_EQ(f.field(), row.field) << row.what << " keep " << keep;
       EXPECT_EQ(f.caret, f.anchor) << row.what << ": nothing stays selected";
       EXPECT_EQ(f.caret, static_cast<std::int64_t>(f.text.size())) << row.what << ": the caret where it was";
+      EXPECT_EQ(f.applier.typedTo(), std::optional<std::int64_t>(f.caret)) << row.what << " keep " << keep;
       EXPECT_FALSE(f.shift) << row.what;
       EXPECT_LE(f.mostPending, 2U) << row.what << ": a key not shown in time, and the next";
     }

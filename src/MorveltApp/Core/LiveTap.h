@@ -48,6 +48,9 @@ class LiveTap {
   // user's keys, held since that word ended, may go now. Without a hold, nothing happens; the
   // tap lets them go after `inject` returns in any case.
   virtual void releaseKeys() {}
+  // Before `releaseKeys`: the farthest the program's typing moved the field's caret, as read back
+  // (see KeyboardHold::typedTo).
+  virtual void typedTo(std::int64_t /*caret*/) {}
   // Whether the user's keys are held now for the word being handed over: what they type then
   // cannot reach the application before the program's typing.
   [[nodiscard]] virtual bool holdingKeys() const { return false; }

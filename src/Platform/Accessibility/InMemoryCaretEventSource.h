@@ -24,12 +24,12 @@ class InMemoryCaretEventSource final : public CaretEventSource {
   }
 
   // Delivers an event to every watch of the process; how many received it.
-  int emit(std::int32_t pid, std::string_view eventName) {
+  int emit(std::int32_t pid, std::string_view eventName, std::int32_t detail = 0) {
     int delivered = 0;
     auto copy = *watches_;
     for (auto& [id, w] : copy) {
       if (w.pid != pid || !watches_->contains(id)) continue;
-      w.handler(eventName);
+      w.handler(eventName, detail);
       ++delivered;
     }
     return delivered;

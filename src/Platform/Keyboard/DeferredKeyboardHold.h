@@ -54,6 +54,9 @@ class DeferredKeyboardHold final : public KeyboardHold {
     }
     if (inner) inner->release();
   }
+  void typedTo(std::int64_t caret) override {
+    if (const auto inner = current()) inner->typedTo(caret);
+  }
   [[nodiscard]] bool holding() const override {
     const auto inner = current();
     return inner && inner->holding();

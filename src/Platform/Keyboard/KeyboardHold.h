@@ -28,6 +28,10 @@ class KeyboardHold {
   // Lets the keys go, after everything the program has posted so far. Any thread but the tap's;
   // later calls do nothing.
   virtual void release() = 0;
+  // Before `release`: the farthest offset the program's typing under the hold moved the field's
+  // caret to, as the field showed it. A hold that gives the keys back by the field's answers tells
+  // those from late ones to that typing by it.
+  virtual void typedTo(std::int64_t /*caret*/) {}
   // Whether the keys are held now.
   [[nodiscard]] virtual bool holding() const = 0;
   // Before the program types under the hold: the hold stays on at least `forNS` from now (its

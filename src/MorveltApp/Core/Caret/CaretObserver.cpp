@@ -19,7 +19,7 @@ void CaretObserver::start(std::int32_t pid, Handler onEvent) {
   // Events come on the source's thread; each hops to the main loop and is dropped there when
   // the watch it belongs to has ended meanwhile.
   watch_ = source_.watch(pid,
-                         [&loop = loop_, alive = std::weak_ptr<bool>(alive_), generation, this](std::string_view name) {
+                         [&loop = loop_, alive = std::weak_ptr<bool>(alive_), generation, this](std::string_view name, std::int32_t) {
                            loop.post([alive, generation, this, name = std::string(name)] {
                              if (alive.lock() && generation == generation_ && pid_) fire(name);
                            });

@@ -221,8 +221,12 @@ void AppDelegate::injectLive(const layout::Correction& given, const std::string&
         landed = readReplacement(*probe, trailing, correction.replacement, pid, afterSpan);
         takeStrayClosers(correction, trailing, reading, *landed, pid);
       }
-      // The typing is done (or stopped): the keys the user typed meanwhile go through now, after it.
-      if (values_.liveTap) values_.liveTap->releaseKeys();
+      // The typing is done (or stopped): the keys the user typed meanwhile go through now, after it,
+      // paced by the field's answers where it showed how far the typing moved its caret.
+      if (values_.liveTap) {
+        if (const auto typedTo = applier_->typedTo()) values_.liveTap->typedTo(*typedTo);
+        values_.liveTap->releaseKeys();
+      }
       // Where a replacement's time went: the caret read (with the checks before it), the typing
       // and the round trip before the user's keys go.
       DiagnosticLog::write(

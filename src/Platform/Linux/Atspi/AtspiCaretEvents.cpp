@@ -89,7 +89,7 @@ struct AtspiCaretEvents::Impl {
                                        detail1);
     if (name.empty()) return;
     std::lock_guard lock(watch.mutex);
-    if (!watch.ended && watch.handler) watch.handler(name);
+    if (!watch.ended && watch.handler) watch.handler(name, detail1);
   }
 
   void subscribe(const std::shared_ptr<Watch>& watch) {

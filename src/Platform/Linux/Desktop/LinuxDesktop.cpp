@@ -37,11 +37,11 @@ LinuxDesktop::LinuxDesktop(Options options) : display_(options.display) {
     const std::int32_t pid = front_ ? front_->frontmostPID() : 0;
     return pid > 0 && inputMethods_ && inputMethods_->inPath(pid) ? pid : 0;
   };
-  source.watchCaret = [this](std::int32_t pid, std::function<void()> moved) {
+  source.watchCaret = [this](std::int32_t pid, std::function<void(std::int64_t)> moved) {
     CaretEventSource* events = caretEvents();
     if (events == nullptr) return Registration{};
-    return events->watch(pid, [moved = std::move(moved)](std::string_view event) {
-      if (event == "object:text-caret-moved") moved();
+    return events->watch(pid, [moved = std::move(moved)](std::string_view event, std::int32_t offset) {
+      if (event == "object:text-caret-moved") moved(offset);
     });
   };
   source.keysLeftAtStop = std::move(options.keysLeftAtStop);

@@ -157,7 +157,7 @@ TEST_F(AtspiCaretX11, EventsOfTheWatchedWindowArriveByNameUntilTheWatchGoes) {
     std::lock_guard lock(mutex);
     return std::find(seen.begin(), seen.end(), name) != seen.end();
   };
-  auto watch = events->watch(window_->pid(), [&](std::string_view name) {
+  auto watch = events->watch(window_->pid(), [&](std::string_view name, std::int32_t) {
     std::lock_guard lock(mutex);
     seen.emplace_back(name);
   });

@@ -310,17 +310,17 @@ TEST_F(LinuxKeyboardHoldX11, KeysGivenBackBehindAnInputMethodWaitForTheFieldToSh
   // Outlives the test's body: the tap lets go of its watch as the fixture ends.
   struct Caret {
     std::mutex mutex;
-    std::function<void()> moved;
+    std::function<void(std::int64_t)> moved;
     std::atomic<std::int32_t> watched{0};
     void move() {
       std::lock_guard lock(mutex);
-      if (moved) moved();
+      if (moved) moved(0);
     }
   };
   const auto caret = std::make_shared<Caret>();
   ASSERT_NO_FATAL_FAILURE(start(false, [this, caret](LinuxKeyEventSource::Options& listening) {
     listening.paceGiveBack = [this]() -> std::int32_t { return window_->pid(); };
-    listening.watchCaret = [caret](std::int32_t pid, std::function<void()> handler) {
+    listening.watchCaret = [caret](std::int32_t pid, std::function<void(std::int64_t)> handler) {
       caret->watched = pid;
       std::lock_guard lock(caret->mutex);
       caret->moved = std::move(handler);
