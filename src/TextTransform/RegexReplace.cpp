@@ -2,7 +2,13 @@
 
 #include <unicode/uchar.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
 #include "Platform/Base/RegexGuard.h"
+#include "Platform/Base/ThreadLedger.h"
 
 namespace morvelt::transform::detail {
 namespace {
@@ -10,6 +16,18 @@ namespace {
 icu::UnicodeString toIcu(std::string_view text) {
   return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
 }
+
+// The meeting point of a caller and its background replacement: whoever lets go last frees it.
+struct ResultBox {
+  std::mutex lock;
+  std::condition_variable done;
+  // When the thread started the work: the deadline counts from there.
+  std::optional<std::chrono::steady_clock::time_point> started;
+  std::optional<ReplaceStatus> status;
+  std::string text;
+  // Set by a caller that stopped waiting, so abandoned work ends early.
+  std::atomic<bool> cancelled{false};
+};
 
 bool isAsciiAlnum(char16_t c) noexcept {
   return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
@@ -130,6 +148,43 @@ ReplaceStatus replaceAll(const CompiledReplace& replace, const icu::UnicodeStrin
   result.toUTF8String(out);
   if (out.size() > limitBytes) return ReplaceStatus::tooLong;
   return ReplaceStatus::done;
+}
+
+ReplaceOutcome replaceAllWithin(const CompiledReplace& replace, std::string_view text,
+                                std::chrono::milliseconds deadline, std::size_t limitBytes,
+                                const std::function<void()>& beforeWork) {
+  auto box = std::make_shared<ResultBox>();
+  try {
+    std::thread([box, replace, input = std::string(text), limitBytes, beforeWork] {
+      // An abandoned replacement stops at its next step; until then it counts busy.
+      ThreadLedger::Busy busy;
+      if (beforeWork) beforeWork();
+      {
+        const std::lock_guard guard(box->lock);
+        box->started = std::chrono::steady_clock::now();
+      }
+      box->done.notify_one();
+      std::string out;
+      const ReplaceStatus status = replaceAll(replace, toIcu(input), box->cancelled, limitBytes, out);
+      {
+        const std::lock_guard guard(box->lock);
+        box->status = status;
+        box->text = std::move(out);
+      }
+      box->done.notify_one();
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to run on: report it as work that did not finish in time.
+    return {ReplaceStatus::stopped, {}};
+  }
+  std::unique_lock guard(box->lock);
+  // A busy machine may start the thread late; that wait is not the work's.
+  box->done.wait(guard, [&] { return box->started.has_value(); });
+  if (!box->done.wait_until(guard, *box->started + deadline, [&] { return box->status.has_value(); })) {
+    box->cancelled = true;
+    return {ReplaceStatus::stopped, {}};
+  }
+  return {*box->status, std::move(box->text)};
 }
 
 }  // namespace morvelt::transform::detail
