@@ -53,11 +53,11 @@ struct ReplaceOutcome {
   std::string text;
 };
 
-// Replaces every match (as `replaceAll`) on a thread of its own while the caller waits for it
-// until `deadline` after the thread started the work, on the monotonic clock: a machine too busy
-// to start the thread at once does not cut a short step off. A late result is dropped: the work
-// sees the cancel flag and stops. `beforeWork` runs on that thread before the work starts (a
-// test holds the start with it).
+// Replaces every match (as `replaceAll`) on a thread of its own while the caller waits until the
+// thread has had `deadline` of processor time: a machine too busy to start or keep running the
+// thread does not cut a short step off, and on an idle one that is as long on the clock. A late
+// result is dropped: the work sees the cancel flag and stops. `beforeWork` runs on that thread
+// before the work starts (a test holds the start with it).
 ReplaceOutcome replaceAllWithin(const CompiledReplace& replace, std::string_view text,
                                 std::chrono::milliseconds deadline, std::size_t limitBytes,
                                 const std::function<void()>& beforeWork = {});

@@ -201,9 +201,9 @@ TEST(TextTransform, CancelledWorkStops) {
             detail::ReplaceStatus::stopped);
 }
 
-TEST(TextTransform, AStepsDeadlineCountsFromWhenItsThreadStartsTheWork) {
-  // A starved machine may start a step's thread late: that wait is not the step's. The thread is
-  // held here past the whole deadline before it starts.
+TEST(TextTransform, AStepsDeadlineCountsOnlyTheTimeItsThreadWorks) {
+  // A starved machine may start a step's thread late, or run it only now and then: that wait is
+  // not the step's. The thread is held here past the whole deadline before it starts.
   using Clock = std::chrono::steady_clock;
   const auto hold = 2 * TextTransform::stepDeadline;
   struct Row {
