@@ -2,13 +2,43 @@
 
 #include <unicode/uchar.h>
 
+#include <pthread.h>
+#include <time.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
 #include "Platform/Base/RegexGuard.h"
+#include "Platform/Base/ThreadLedger.h"
 
 namespace morvelt::transform::detail {
 namespace {
 
 icu::UnicodeString toIcu(std::string_view text) {
   return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+// The meeting point of a caller and its background replacement: whoever lets go last frees it.
+struct ResultBox {
+  std::mutex lock;
+  std::condition_variable done;
+  // The thread's processor-time clock, told as the thread starts (nothing when it has none).
+  bool clockTold = false;
+  std::optional<clockid_t> clock;
+  std::optional<ReplaceStatus> status;
+  std::string text;
+  // Set by a caller that stopped waiting, so abandoned work ends early.
+  std::atomic<bool> cancelled{false};
+};
+
+// The processor time a thread has used; nothing when it cannot be read.
+std::optional<std::chrono::nanoseconds> usedTime(clockid_t thread) {
+  timespec used{};
+  if (::clock_gettime(thread, &used) != 0) return std::nullopt;
+  return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
 }
 
 bool isAsciiAlnum(char16_t c) noexcept {
@@ -130,6 +160,56 @@ ReplaceStatus replaceAll(const CompiledReplace& replace, const icu::UnicodeStrin
   result.toUTF8String(out);
   if (out.size() > limitBytes) return ReplaceStatus::tooLong;
   return ReplaceStatus::done;
+}
+
+ReplaceOutcome replaceAllWithin(const CompiledReplace& replace, std::string_view text,
+                                std::chrono::milliseconds deadline, std::size_t limitBytes,
+                                const std::function<void()>& beforeWork) {
+  auto box = std::make_shared<ResultBox>();
+  try {
+    std::thread([box, replace, input = std::string(text), limitBytes, beforeWork] {
+      // An abandoned replacement stops at its next step; until then it counts busy.
+      ThreadLedger::Busy busy;
+      {
+        const std::lock_guard guard(box->lock);
+        clockid_t clock{};
+        if (::pthread_getcpuclockid(::pthread_self(), &clock) == 0) box->clock = clock;
+        box->clockTold = true;
+      }
+      box->done.notify_one();
+      if (beforeWork) beforeWork();
+      std::string out;
+      const ReplaceStatus status = replaceAll(replace, toIcu(input), box->cancelled, limitBytes, out);
+      {
+        const std::lock_guard guard(box->lock);
+        box->status = status;
+        box->text = std::move(out);
+      }
+      box->done.notify_one();
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to run on: report it as work that did not finish in time.
+    return {ReplaceStatus::stopped, {}};
+  }
+  // The deadline counts the processor time the work has had: a machine too busy to run the
+  // thread at once, or to keep running it, does not cut a short step off. A thread uses its
+  // processor time no faster than the clock on the wall runs, so the caller waits for what is
+  // left of the deadline and then looks again. The thread's clock is read only while it has not
+  // answered, under the lock it answers under: it is still alive then.
+  std::unique_lock guard(box->lock);
+  box->done.wait(guard, [&] { return box->clockTold; });
+  while (!box->status) {
+    const auto used = box->clock ? usedTime(*box->clock) : std::nullopt;
+    // Without the thread's clock the work cannot be told apart from waiting for it.
+    const auto left = used ? deadline - *used : std::chrono::nanoseconds::zero();
+    if (left <= std::chrono::nanoseconds::zero()) {
+      box->cancelled = true;
+      return {ReplaceStatus::stopped, {}};
+    }
+    box->done.wait_for(guard, std::max<std::chrono::nanoseconds>(left, std::chrono::milliseconds(1)),
+                       [&] { return box->status.has_value(); });
+  }
+  return {*box->status, std::move(box->text)};
 }
 
 }  // namespace morvelt::transform::detail

@@ -3,7 +3,9 @@
 // Internal to TextTransform.
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,5 +47,19 @@ enum class ReplaceStatus : std::uint8_t { done, stopped, tooLong };
 // `limitBytes` UTF-8 bytes. The output is valid only with `done`.
 ReplaceStatus replaceAll(const CompiledReplace& replace, const icu::UnicodeString& text,
                          const std::atomic<bool>& cancel, std::size_t limitBytes, std::string& out);
+
+struct ReplaceOutcome {
+  ReplaceStatus status;  // `stopped` also stands for "not finished in time"
+  std::string text;
+};
+
+// Replaces every match (as `replaceAll`) on a thread of its own while the caller waits until the
+// thread has had `deadline` of processor time: a machine too busy to start or keep running the
+// thread does not cut a short step off, and on an idle one that is as long on the clock. A late
+// result is dropped: the work sees the cancel flag and stops. `beforeWork` runs on that thread
+// before the work starts (a test holds the start with it).
+ReplaceOutcome replaceAllWithin(const CompiledReplace& replace, std::string_view text,
+                                std::chrono::milliseconds deadline, std::size_t limitBytes,
+                                const std::function<void()>& beforeWork = {});
 
 }  // namespace morvelt::transform::detail

@@ -1,11 +1,7 @@
 #include "TextTransform/TextTransform.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
-#include "Platform/Base/ThreadLedger.h"
 #include "Platform/Base/Unicode.h"
 #include "TextTransform/RegexReplace.h"
 #include "TextTransform/TextScan.h"
@@ -13,54 +9,8 @@
 namespace morvelt::transform {
 namespace {
 
+using detail::ReplaceOutcome;
 using detail::ReplaceStatus;
-
-// The meeting point of a caller and its background replacement: whoever lets go last frees it.
-struct ResultBox {
-  std::mutex lock;
-  std::condition_variable done;
-  std::optional<ReplaceStatus> status;
-  std::string text;
-  // Set by a caller that stopped waiting, so abandoned work ends early.
-  std::atomic<bool> cancelled{false};
-};
-
-struct ReplaceOutcome {
-  ReplaceStatus status;  // `stopped` also stands for "not finished in time"
-  std::string text;
-};
-
-// Replaces every match on a background thread while the caller waits at most `stepDeadline`
-// on the monotonic clock. A late result is dropped: the work sees the cancel flag and stops.
-ReplaceOutcome runWithDeadline(const detail::CompiledReplace& replace, std::string_view text) {
-  auto box = std::make_shared<ResultBox>();
-  const auto deadline = std::chrono::steady_clock::now() + TextTransform::stepDeadline;
-  try {
-    std::thread([box, replace, input = std::string(text)] {
-      // An abandoned replacement stops at its next step; until then it counts busy.
-      ThreadLedger::Busy busy;
-      const icu::UnicodeString utf16 =
-          icu::UnicodeString::fromUTF8(icu::StringPiece(input.data(), static_cast<int32_t>(input.size())));
-      std::string out;
-      const ReplaceStatus status = detail::replaceAll(replace, utf16, box->cancelled, TextTransform::resultLimit, out);
-      {
-        const std::lock_guard guard(box->lock);
-        box->status = status;
-        box->text = std::move(out);
-      }
-      box->done.notify_one();
-    }).detach();
-  } catch (const std::system_error&) {
-    // No thread to run on: report it as work that did not finish in time.
-    return {ReplaceStatus::stopped, {}};
-  }
-  std::unique_lock guard(box->lock);
-  if (!box->done.wait_until(guard, deadline, [&] { return box->status.has_value(); })) {
-    box->cancelled = true;
-    return {ReplaceStatus::stopped, {}};
-  }
-  return {*box->status, std::move(box->text)};
-}
 
 // Whether a chain's result is its text again. Normalisation changes a text's UTF-8 length at
 // most threefold either way (a stray byte becomes a three-byte replacement character), so two
@@ -139,7 +89,7 @@ Result<std::string, TransformFailure> TextTransform::apply(const TransformChain&
         const auto& replace = std::get<TransformStep::Replace>(step.payload);
         const auto compiled = detail::compileReplace(replace.pattern, replace.with, replace.caseInsensitive);
         if (!compiled) return fail(TransformFailure::badPattern(i));
-        ReplaceOutcome outcome = runWithDeadline(*compiled, current);
+        ReplaceOutcome outcome = detail::replaceAllWithin(*compiled, current, stepDeadline, resultLimit);
         switch (outcome.status) {
           case ReplaceStatus::done: current = std::move(outcome.text); break;
           case ReplaceStatus::stopped: return fail(TransformFailure::timedOut(i));

@@ -22,11 +22,12 @@ class TextTransform final {
   // so a chain of growing steps cannot exhaust memory: each step stops as soon as its text
   // passes it (`tooLong`), and the recipes that parse their text take at most `inputLimit`.
   static constexpr std::size_t resultLimit = 16 * 1024 * 1024;
-  // How long the caller waits for one `replace` step.
+  // How long one `replace` step may run: the processor time its thread has had.
   static constexpr std::chrono::milliseconds stepDeadline{250};
 
   // Runs the steps in order on the text. Blocks for at most `stepDeadline` per `replace` step
-  // on top of the other steps' time; keeps nothing between calls; safe on any thread.
+  // (longer where a busy machine runs the step's thread only part of the time) on top of the
+  // other steps' time; keeps nothing between calls; safe on any thread.
   static Result<std::string, TransformFailure> apply(const TransformChain& chain, std::string_view text);
 
   // Runs one recipe as a chain of one `builtin` step.

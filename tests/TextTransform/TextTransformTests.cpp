@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -198,6 +199,35 @@ TEST(TextTransform, CancelledWorkStops) {
   EXPECT_EQ(detail::replaceAll(*compiled, icu::UnicodeString::fromUTF8(std::string(100'000, 'a') + "!"), cancel,
                                TextTransform::resultLimit, out),
             detail::ReplaceStatus::stopped);
+}
+
+TEST(TextTransform, AStepsDeadlineCountsOnlyTheTimeItsThreadWorks) {
+  // A starved machine may start a step's thread late, or run it only now and then: that wait is
+  // not the step's. The thread is held here past the whole deadline before it starts.
+  using Clock = std::chrono::steady_clock;
+  const auto hold = 2 * TextTransform::stepDeadline;
+  struct Row {
+    const char* pattern;
+    std::string text;
+    detail::ReplaceStatus status;
+    std::string result;
+  };
+  const Row rows[] = {
+      {"(\\d)", "1x", detail::ReplaceStatus::done, "<1>x"},
+      // A runaway step started late is still stopped, a whole deadline after its start.
+      {"(a+)+$", std::string(200'000, 'a') + "!", detail::ReplaceStatus::stopped, ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.pattern);
+    const auto compiled = detail::compileReplace(row.pattern, "<$1>", false);
+    ASSERT_TRUE(compiled);
+    const auto start = Clock::now();
+    const auto outcome = detail::replaceAllWithin(*compiled, row.text, TextTransform::stepDeadline,
+                                                  TextTransform::resultLimit, [&] { std::this_thread::sleep_for(hold); });
+    EXPECT_EQ(outcome.status, row.status);
+    EXPECT_EQ(outcome.text, row.result);
+    EXPECT_GE(Clock::now() - start, row.status == detail::ReplaceStatus::done ? hold : hold + TextTransform::stepDeadline);
+  }
 }
 
 TEST(TextTransform, ConcurrentCallsAreIndependent) {

@@ -24,6 +24,13 @@ class AppIcon {
   // The application's icon drawn into 64 × 64 pixels, as PNG data; nothing when no such
   // application is installed or its icon cannot be drawn. Main thread.
   [[nodiscard]] virtual std::optional<std::vector<std::uint8_t>> png(std::string_view appID) = 0;
+  // Whether the last `png` of `appID` gave nothing because the icon was not drawn in time, not
+  // because there is none: a later call may give it (an implementation that draws off the
+  // caller's thread under a deadline keeps a late answer for the next call). Main thread.
+  [[nodiscard]] virtual bool stillComing(std::string_view appID) {
+    (void)appID;
+    return false;
+  }
   // The application's display name in the user's language; nothing when no such application is
   // installed. Any thread.
   [[nodiscard]] virtual std::optional<std::string> name(std::string_view appID) = 0;

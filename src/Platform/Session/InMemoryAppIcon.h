@@ -4,6 +4,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,11 @@ class InMemoryAppIcon final : public AppIcon {
     std::lock_guard lock(mutex_);
     icons_[appID] = std::move(png);
   }
+  // The next `png` of `appID` gives nothing, as one not drawn in time: `stillComing` says so.
+  void setLate(const std::string& appID) {
+    std::lock_guard lock(mutex_);
+    late_.insert(appID);
+  }
   void setName(const std::string& appID, std::string name) {
     std::lock_guard lock(mutex_);
     names_[appID] = std::move(name);
@@ -26,9 +32,18 @@ class InMemoryAppIcon final : public AppIcon {
     std::lock_guard lock(mutex_);
     requests_.emplace_back(appID);
     if (!isSafeIdentifier(appID)) return std::nullopt;
+    if (late_.erase(std::string(appID)) > 0) {
+      stillComing_.emplace(appID);
+      return std::nullopt;
+    }
+    stillComing_.erase(std::string(appID));
     const auto found = icons_.find(std::string(appID));
     if (found == icons_.end()) return std::nullopt;
     return found->second;
+  }
+  [[nodiscard]] bool stillComing(std::string_view appID) override {
+    std::lock_guard lock(mutex_);
+    return stillComing_.contains(std::string(appID));
   }
   [[nodiscard]] std::optional<std::string> name(std::string_view appID) override {
     std::lock_guard lock(mutex_);
@@ -49,6 +64,8 @@ class InMemoryAppIcon final : public AppIcon {
   std::map<std::string, std::vector<std::uint8_t>> icons_;
   std::map<std::string, std::string> names_;
   std::vector<std::string> requests_;
+  std::set<std::string> late_;
+  std::set<std::string> stillComing_;
 };
 
 }  // namespace morvelt

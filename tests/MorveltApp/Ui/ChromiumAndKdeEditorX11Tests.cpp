@@ -66,7 +66,10 @@ TEST_P(ChromiumAndKdeEditorX11, EveryKeyStaysInPlaceAndTheWordsAreCorrected) {
 
 class KdeEditorAsInstalledX11 : public TypingRobotDesktopTest, public ::testing::WithParamInterface<TypingApplication> {
  protected:
-  void SetUp() override { startTypingInto(testing::WindowManagerKind::openbox, GetParam(), true); }
+  void SetUp() override {
+    editorClosesBrackets_ = true;
+    startTypingInto(testing::WindowManagerKind::openbox, GetParam(), true);
+  }
 };
 
 TEST_P(KdeEditorAsInstalledX11, BracketsAndQuotesTheEditorClosesLeaveNothingBehindTheCorrectedWords) {

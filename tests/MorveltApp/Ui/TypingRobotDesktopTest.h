@@ -103,21 +103,44 @@ class TypingRobotDesktopTest : public ProgramDesktopTest {
   // as typed, the program's sound way out on a starved desktop, where the log says why: a key of
   // the user's got through before the hold (keysAhead), the keys could not be held (keysUnheld),
   // or the caret check could not confirm the word in time; one such line for each word left.
+  // Where the editor closes brackets as they are typed (`editorClosesBrackets_`), the closer of a
+  // bracket in a word left as typed stays ahead of the caret: it ends the line, after everything
+  // typed, as the editor alone leaves it, and is no key of the user's out of place.
   testing::TrialResult typeAndCheck(const Trial& trial, const TypingRobot::Timing& timing, std::mt19937& random,
                                     bool mayLeave = true, TypingRobot* robot = nullptr) {
     const std::size_t logged = log().size();
     auto result = testing::typeSentence(robot != nullptr ? *robot : *robot_, field(), "plain", *map_, trial.keys,
                                         trial.expected.text(), timing, random, std::chrono::seconds(4));
-    const auto got = testing::wordsOf(result.field);
+    std::string typedField = result.field;
+    std::string closersAtEnd;
+    while (editorClosesBrackets_ && !typedField.empty() && (typedField.back() == ']' || typedField.back() == '}')) {
+      closersAtEnd.insert(closersAtEnd.begin(), typedField.back());
+      typedField.pop_back();
+    }
+    const auto got = testing::wordsOf(typedField);
     const auto keyed = testing::wordsOf(trial.typed);
     const std::string said = log().substr(logged);
-    bool right = result.field.size() > 1 && result.field.back() == ' ' && got.size() == keyed.size() &&
+    bool right = typedField.size() > 1 && typedField.back() == ' ' && got.size() == keyed.size() &&
                  got.size() == trial.expected.words.size();
     std::size_t left = 0;
+    std::string open;  // the brackets the words left as typed opened and did not close
     for (std::size_t k = 0; right && k < got.size(); ++k) {
       if (trial.expected.accepts(k, got[k])) continue;
       right = mayLeave && got[k] == keyed[k];
       ++left;
+      for (const char c : got[k]) {
+        if (closerOf(c) != 0) {
+          open.push_back(c);
+        } else if (!open.empty() && c == closerOf(open.back())) {
+          open.pop_back();  // typed over the editor's closer
+        }
+      }
+    }
+    std::string editorClosers;
+    for (auto c = open.rbegin(); c != open.rend(); ++c) editorClosers.push_back(closerOf(*c));
+    right = right && closersAtEnd == editorClosers;
+    if (!closersAtEnd.empty()) {
+      result.keyErrors = testing::keyDistance(map_->keysOf(typedField), withSpace(trial.keys));
     }
     right = right && left <= count(said, "live.invalidated reason=keysAhead") +
                                  count(said, "live.invalidated reason=keysUnheld") +
@@ -133,6 +156,12 @@ class TypingRobotDesktopTest : public ProgramDesktopTest {
                TypingRobot* robot = nullptr) {
     std::mt19937 random(seed);
     for (const auto& trial : prepare(sentences)) typeAndCheck(trial, timing, random, true, robot);
+  }
+  // The closer the editor adds for a bracket typed; 0 for any other character.
+  static char closerOf(char c) { return c == '[' ? ']' : c == '{' ? '}' : 0; }
+  std::vector<TypingRobot::Press> withSpace(std::vector<TypingRobot::Press> keys) const {
+    keys.push_back(map_->keysOf(" ").front().front());
+    return keys;
   }
   static std::size_t count(const std::string& text, const std::string& line) {
     std::size_t n = 0;
@@ -160,6 +189,8 @@ class TypingRobotDesktopTest : public ProgramDesktopTest {
   std::unique_ptr<testing::TypingTarget> target_;
   std::unique_ptr<TypingRobot> robot_;
   std::unique_ptr<KeyboardMap> map_;
+  // The application closes a bracket as it is typed and keeps the closer ahead of the caret.
+  bool editorClosesBrackets_ = false;
 };
 
 }  // namespace morvelt::ui

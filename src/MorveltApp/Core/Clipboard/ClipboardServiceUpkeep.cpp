@@ -126,6 +126,9 @@ void ClipboardService::keepIcon(const std::string& bundleID, Done done) {
           return;
         }
         auto png = environment_.icons.png(bundleID);
+        // An icon not drawn in time (a busy desktop) is asked for again with the next copy
+        // from the application, not left out for the service's life.
+        if (!png && environment_.icons.stillComing(bundleID)) iconsChecked_.erase(bundleID);
         auto running = machinery_;
         if (!png || !running) {
           call(done);

@@ -152,7 +152,18 @@ std::optional<std::vector<std::uint8_t>> LinuxAppIcon::png(std::string_view appI
         if (!found || found->icon.empty()) return std::nullopt;
         return IconWorker::drawNow(found->icon, side, theme);
       });
-  return drawn ? std::move(*drawn) : std::nullopt;
+  std::lock_guard lock(mutex_);
+  if (!drawn) {
+    late_.insert(id);
+    return std::nullopt;
+  }
+  late_.erase(id);
+  return std::move(*drawn);
+}
+
+bool LinuxAppIcon::stillComing(std::string_view appID) {
+  std::lock_guard lock(mutex_);
+  return late_.contains(appID);
 }
 
 std::optional<std::vector<std::uint8_t>> LinuxAppIcon::drawIcon(const std::string& icon, int pixels) {

@@ -16,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,9 @@ class LinuxAppIcon final : public AppIcon {
   // Any thread: the entry and the icon are read and drawn on the icon worker, and the caller
   // waits at most its deadline (IconWorker).
   [[nodiscard]] std::optional<std::vector<std::uint8_t>> png(std::string_view appID) override;
+  // Whether the last `png` of the id ran out of the worker's deadline: the worker keeps the late
+  // answer for the next call. Any thread.
+  [[nodiscard]] bool stillComing(std::string_view appID) override;
   // Any thread; the caller waits at most the worker's deadline.
   [[nodiscard]] std::optional<std::string> name(std::string_view appID) override;
 
@@ -57,6 +61,8 @@ class LinuxAppIcon final : public AppIcon {
 
   std::mutex mutex_;
   std::map<std::string, std::optional<Entry>, std::less<>> found_;
+  // The ids whose last icon was not drawn in time.
+  std::set<std::string, std::less<>> late_;
   // Tells this object's icons apart from another's among the worker's answers.
   const std::uint64_t serial_;
 };

@@ -116,6 +116,20 @@ TEST_F(ClipboardServiceTest, KeepsEachSourceIconOnceAndRedrawsOnlyOldOnes) {
   EXPECT_EQ(icons.requests().size(), 2u);  // no icon: asked once, not again
 }
 
+// An icon the desktop did not draw in time (a busy machine) is asked for again with the next copy
+// from its application; kept for the service's life as one without an icon, it was never stored.
+TEST_F(ClipboardServiceTest, AnIconNotDrawnInTimeIsAskedForAgainWithTheNextCopy) {
+  const std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', 2};
+  icons.setIcon(*kEditor.bundleID, png);
+  icons.setLate(*kEditor.bundleID);
+  start();
+  copyText("drawn too late");
+  EXPECT_EQ(service->recent().front().sourceIcon, std::nullopt);
+  copyText("drawn by now");
+  EXPECT_EQ(service->recent().front().sourceIcon, png);
+  EXPECT_EQ(icons.requests(), (std::vector<std::string>{*kEditor.bundleID, *kEditor.bundleID}));
+}
+
 TEST_F(ClipboardServiceTest, UsageCountsEveryLiveItemAndTheDatabaseFilesOnly) {
   seed([&](clip::ClipStore& store) {
     for (int i = 0; i < 20; ++i) store.insert(text("item " + std::to_string(i)), from(kEditor), kNow + i);

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "Platform/Linux/Icons/LinuxAppIcon.h"
+#include "support/Eventually.h"
 #include "support/TempFolder.h"
 
 namespace morvelt::linux_icons {
@@ -110,6 +111,18 @@ QImage decoded(const std::vector<std::uint8_t>& png) {
   return image;
 }
 
+// An application's icon once the worker has answered. The first icon waits for the desktop's
+// entries and the image readers to load as well: on a busy machine it comes after the caller's
+// deadline, and then with a later call.
+std::optional<std::vector<std::uint8_t>> drawnIcon(LinuxAppIcon& icons, const std::string& id) {
+  std::optional<std::vector<std::uint8_t>> png;
+  EXPECT_TRUE(morvelt::testing::eventually([&] {
+    png = icons.png(id);
+    return png || !icons.stillComing(id);
+  })) << id << " was never drawn";
+  return png;
+}
+
 TEST(LinuxAppIcon, FindsEntriesByIdWindowClassAndLastPart) {
   LinuxAppIcon icons;
   struct Case {
@@ -146,7 +159,7 @@ TEST(LinuxAppIcon, DrawsEveryIconIntoSixtyFourSquarePixels) {
   for (const auto& c : {Case{"org.example.Notes", Qt::red}, Case{"org.example.Big", Qt::blue},
                         Case{"org.example.Pathy", Qt::green}, Case{"org.example.Vector", Qt::yellow}}) {
     SCOPED_TRACE(c.id);
-    const auto png = icons.png(c.id);
+    const auto png = drawnIcon(icons, c.id);
     ASSERT_TRUE(png);
     const QImage image = decoded(*png);
     ASSERT_FALSE(image.isNull());
@@ -156,8 +169,8 @@ TEST(LinuxAppIcon, DrawsEveryIconIntoSixtyFourSquarePixels) {
     EXPECT_EQ(image.pixelColor(32, 32), c.colour);  // scaled to fill the square
     EXPECT_EQ(image.pixelColor(1, 62), c.colour);
   }
-  EXPECT_EQ(icons.png("org.example.Plain"), std::nullopt);  // an entry without an icon
-  EXPECT_EQ(icons.png("org.example.Missing"), std::nullopt);
+  EXPECT_EQ(drawnIcon(icons, "org.example.Plain"), std::nullopt);  // an entry without an icon
+  EXPECT_EQ(drawnIcon(icons, "org.example.Missing"), std::nullopt);
   EXPECT_EQ(icons.png("../pathy"), std::nullopt);
 }
 
