@@ -102,7 +102,9 @@ class TypingRobotDesktopTest : public ProgramDesktopTest {
   // be one of its readings, with no key lost or out of order. With `mayLeave`, a word may be left
   // as typed, the program's sound way out on a starved desktop, where the log says why: a key of
   // the user's got through before the hold (keysAhead), the keys could not be held (keysUnheld),
-  // or the caret check could not confirm the word in time; one such line for each word left.
+  // the caret check could not confirm the word in time, or the field did not show the word
+  // selected in time and the selection was let go of (selectionUnverified: nothing typed over
+  // it); one such line for each word left.
   // Where the editor closes brackets as they are typed (`editorClosesBrackets_`), the closer of a
   // bracket in a word left as typed stays ahead of the caret: it ends the line, after everything
   // typed, as the editor alone leaves it, and is no key of the user's out of place.
@@ -144,7 +146,8 @@ class TypingRobotDesktopTest : public ProgramDesktopTest {
     }
     right = right && left <= count(said, "live.invalidated reason=keysAhead") +
                                  count(said, "live.invalidated reason=keysUnheld") +
-                                 count(said, "live.refused reason=confidence");
+                                 count(said, "live.refused reason=confidence") +
+                                 count(said, "applier=selectionUnverified");
     if (right && left > 0) std::cout << "left as typed, as the log says: «" << result.field << "»\n" << said;
     EXPECT_TRUE(right) << "typed «" << trial.typed << "», --check «" << trial.expected.text() << "», the field «"
                        << result.field << "»\n"
