@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "Platform/Linux/Atspi/AtspiBus.h"
 #include "TrayIcons.h"
@@ -35,6 +37,8 @@ Result<std::unique_ptr<TrayQuitScene>, std::string> TrayQuitScene::start() {
   if (!desktop) return fail(desktop.error());
   std::unique_ptr<TrayQuitScene> scene(new TrayQuitScene());
   scene->desktop_ = std::move(desktop.value());
+  scene->x11_ = x11::X11Connection::open(scene->desktop_->display());
+  if (!scene->x11_) return fail(std::string("the display cannot be reached"));
   auto trayer = scene->desktop_->launchTrayHost();
   if (!trayer) return fail(trayer.error());
   return scene;
@@ -56,6 +60,35 @@ std::string TrayQuitScene::focusedName() const {
   const auto focus = focus_ ? focus_->current() : std::nullopt;
   if (!focus || !program_ || focus->pid != program_->pid || focus->role != traymenu::kMenuItemRole) return {};
   return traymenu::property(*focus_->bus(), focus->object, "Name");
+}
+
+// Read from the server itself: a viewable window of the program's process that stands over the
+// others, a child of the root that the window manager leaves alone (override-redirect), and is
+// no tooltip. Qt marks its menus as normal windows. The copier's windows come and go every few
+// milliseconds; a window gone while it is read is passed over (xdotool's search, which walks the
+// window tree, ends with an error at such a window and names none).
+bool TrayQuitScene::menuShown() const {
+  if (!program_) return false;
+  xcb_connection_t* c = x11_->get();
+  const xcb_atom_t processAtom = x11_->atom("_NET_WM_PID");
+  const xcb_atom_t typeAtom = x11_->atom("_NET_WM_WINDOW_TYPE");
+  const xcb_atom_t tooltip = x11_->atom("_NET_WM_WINDOW_TYPE_TOOLTIP");
+  const auto tree = makeUniqueCPtr(xcb_query_tree_reply(c, xcb_query_tree(c, x11_->root()), nullptr));
+  if (!tree) return false;
+  const xcb_window_t* children = xcb_query_tree_children(tree.get());
+  const auto count = static_cast<std::size_t>(xcb_query_tree_children_length(tree.get()));
+  std::vector<xcb_get_window_attributes_cookie_t> asked;
+  for (std::size_t i = 0; i < count; ++i) asked.push_back(xcb_get_window_attributes(c, children[i]));
+  bool shown = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto attributes = makeUniqueCPtr(xcb_get_window_attributes_reply(c, asked[i], nullptr));
+    if (shown || !attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE || !attributes->override_redirect)
+      continue;
+    if (x11_->cardinal(children[i], processAtom) != static_cast<std::uint32_t>(program_->pid)) continue;
+    const auto types = x11_->cardinals(children[i], typeAtom, XCB_ATOM_ATOM);
+    shown = std::ranges::find(types, tooltip) == types.end();
+  }
+  return shown;
 }
 
 void TrayQuitScene::startCopying(std::chrono::milliseconds interval) {
@@ -137,16 +170,12 @@ TrayQuitScene::Try TrayQuitScene::quitThroughTheMenu(std::chrono::milliseconds i
   if (!focus_) return failed("the accessibility bus cannot be watched");
   startCopying(interval);
   if (!testing::eventually([&] { return copies_ >= 3; }, 10s)) return failed("the copies did not start");
-  const auto windows = [&] {
-    return desktop_->xdotool({"search", "--onlyvisible", "--pid", std::to_string(program_->pid)}).output;
-  };
-  const std::string before = windows();
   // A click a starved host or program missed is made again where the icon stands then.
   const bool opened = testing::eventually(
       [&] {
         if (const auto at = iconNow()) icon = at;
         desktop_->xdotool({"mousemove", std::to_string(icon->first), std::to_string(icon->second), "click", "3"});
-        return testing::eventually([&] { return windows().size() > before.size(); }, 3s);
+        return testing::eventually([&] { return menuShown(); }, 3s);
       },
       15s);
   if (!opened) return failed("the menu did not open");

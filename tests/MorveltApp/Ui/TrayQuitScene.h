@@ -15,6 +15,7 @@
 
 #include "Platform/Base/Result.h"
 #include "Platform/Linux/Atspi/AtspiFocusWatcher.h"
+#include "Platform/Linux/X11/X11Connection.h"
 #include "support/Process.h"
 #include "support/TestDesktop.h"
 
@@ -43,11 +44,14 @@ class TrayQuitScene {
  private:
   TrayQuitScene() = default;
   [[nodiscard]] std::string focusedName() const;
+  // Whether a menu of the program stands on the screen.
+  [[nodiscard]] bool menuShown() const;
   bool key(const std::string& keys) const;
   void startCopying(std::chrono::milliseconds interval);
   int stopCopying();
 
   std::unique_ptr<testing::TestDesktop> desktop_;
+  std::unique_ptr<x11::X11Connection> x11_;
   std::shared_ptr<atspi::AtspiFocusWatcher> focus_;
   std::optional<testing::ProcessRecord> program_;
   std::thread copier_;
