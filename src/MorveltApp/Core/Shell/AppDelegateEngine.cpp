@@ -5,8 +5,6 @@
 // part runs off the main thread; its outcome lands on the main thread, where it is written to
 // the status line and the menu is rebuilt.
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -552,12 +550,13 @@ void AppDelegate::catchUpLayouts(bool rebuild) {
 void AppDelegate::warmSpellLexicon() {
   auto make = env_.services.spellLexicon;
   if (!make) make = [] { return std::make_shared<const spell::SystemSpellLexicon>(); };
-  // A worker at a lower priority that nobody waits for: the dictionaries take seconds to load
-  // and cannot be stopped halfway. It holds everything it uses (the factory, the hop back, the
-  // application only weakly), and the process does not end through exit's teardown while it
-  // loads.
+  // A worker that nobody waits for: the dictionaries take about half a second of a core to load
+  // and cannot be stopped halfway. It runs at the ordinary priority: until it is in, live
+  // correction types the models' reading unchecked ("обрызано" for "обрізано"), and at nice 10
+  // beside busy loops the load took ten times as long (15 s instead of 1.5 s at twice the
+  // cores). It holds everything it uses (the factory, the hop back, the application only
+  // weakly), and the process does not end through exit's teardown while it loads.
   ThreadLedger::detach("morvelt.lexicon", [make = std::move(make), hop = hop_, self = weak()] {
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
     auto lexicon = make();
     hop.post([self, lexicon = std::move(lexicon)] {
       auto app = self.lock();
