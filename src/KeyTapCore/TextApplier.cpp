@@ -547,7 +547,7 @@ bool TextApplier::step(const ApplyPlan& plan, std::int32_t expectedPID,
   return awaitField(expectedPID, there, rounds);
 }
 
-bool TextApplier::shift(bool down, std::int32_t expectedPID, InjectionSubsystem subsystem) {
+bool TextApplier::shift(bool down, std::int32_t expectedPID, InjectionSubsystem subsystem, bool settle) {
   ApplyPlan p;
   p.events = {SyntheticEvent::flagsChange(down ? EventFlags::shift : 0)};
   p.subsystem = subsystem;
@@ -556,7 +556,7 @@ bool TextApplier::shift(bool down, std::int32_t expectedPID, InjectionSubsystem 
   const bool posted = poster_->post(p).kind == PostOutcome::Kind::posted;
   // Shift shows nothing in the field: it gets the time of a key the input method answers before
   // the next key comes (an arrow that overtook it selected nothing, or went on selecting).
-  sleep_(modifierSettleNS);
+  if (settle) sleep_(modifierSettleNS);
   return posted;
 }
 
@@ -682,20 +682,22 @@ ApplyOutcome TextApplier::replaceTrailingStepped(std::string_view typed, std::st
     }
     if (first) end = shown->location + shown->length;
   }
-  const bool up = shift(false, expectedPID, subsystem);
-  lastSelectionWait_ = SelectionWait::Outcome::matched(now_() - began);
+  const bool up = shift(false, expectedPID, subsystem, false);
+  const std::uint64_t upAt = now_();
+  lastSelectionWait_ = SelectionWait::Outcome::matched(upAt - began);
   const bool held = keysHeld();
   if (!up) return leaveWhole(RefusalReason::of(Kind::selectionUnverified), held);
+  // The steps read the element alone: a whole read confirms that it still has the focus and holds
+  // the word selected before anything is typed over it. It takes its time out of Shift's settle.
+  const AXRange word{end - length, length};
+  const bool confirmed =
+      !readIn_ ||
+      awaitField(
+          expectedPID, [&](const SelectionSnapshot& s) { return s.range == word && s.text == typed; }, 1, true);
+  if (const std::uint64_t since = now_() - upAt; since < modifierSettleNS) sleep_(modifierSettleNS - since);
+  if (!confirmed) return leaveWhole(RefusalReason::of(Kind::selectionUnverified), held);
   if (gate_.heldNow() != 0) return leaveWhole(RefusalReason::of(Kind::modifiersHeld), held);
   if (auto why = steppedInterruption(expectedPID, baseline, held)) return leaveWhole(*why, held);
-  // The steps read the element alone: a whole read confirms that it still has the focus and holds
-  // the word selected before anything is typed over it.
-  const AXRange word{end - length, length};
-  if (readIn_ &&
-      !awaitField(
-          expectedPID, [&](const SelectionSnapshot& s) { return s.range == word && s.text == typed; }, 1, true)) {
-    return leaveWhole(RefusalReason::of(Kind::selectionUnverified), held);
-  }
   return typeOverStepped(replacement, typed, end - length, expectedPID, subsystem, kept, posted);
 }
 

@@ -720,6 +720,26 @@ TEST(TextApplier, BehindAnInputMethodTheStepsReadTheFieldAloneAndAWholeReadConfi
     EXPECT_EQ(f.wholeReads, 2) << "the caret before, the selection before it is typed over";
     EXPECT_GE(fieldReads, 14);
   }
+  {
+    // That read takes its time out of Shift's settle: Shift up, then the first letter once the
+    // settle has passed, not the settle and the read after it.
+    InputMethodField f("ghbdsn ");
+    f.applier.readFieldBy([&](const SelectionSnapshot&, std::uint64_t) { return std::optional(f.read()); });
+    ASSERT_TRUE(f.applier.replaceTrailing("ghbdsn ", "привіт ", 100, {}, InjectionSubsystem::correction, 64).applied);
+    const auto& events = f.poster->recorded;
+    const auto up = std::find_if(events.begin(), events.end(), [](const PostedEvent& e) {
+      return e.kind == PostedEvent::Kind::flagsChanged && e.flags == 0;
+    });
+    ASSERT_NE(up, events.end());
+    const auto letter = std::find_if(up, events.end(), [](const PostedEvent& e) {
+      return e.kind == PostedEvent::Kind::unicode;
+    });
+    ASSERT_NE(letter, events.end());
+    const std::uint64_t settled = f.postedAt[static_cast<std::size_t>(letter - events.begin())] -
+                                  f.postedAt[static_cast<std::size_t>(up - events.begin())];
+    EXPECT_GE(settled, TextApplier::modifierSettleNS);
+    EXPECT_LT(settled, TextApplier::modifierSettleNS + 1'000'000);
+  }
   // The focus went to another field while the word was selected: nothing is typed.
   InputMethodField f("ghbdsn ");
   f.applier.readFieldBy([&](const SelectionSnapshot&, std::uint64_t) { return std::optional(f.read()); });
