@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 
 #include "KeyTapCore/CGEventPoster.h"
-#include "KeyTapCore/FieldChangeWatch.h"
 #include "Platform/Base/Unicode.h"
 #include "Platform/Keyboard/KeyEvents.h"
 #include "Platform/Session/InputPermissions.h"
@@ -207,13 +206,6 @@ std::unique_ptr<TextApplier> TextApplier::make(const System& system, const Gaps&
   };
   applier->gaps_ = gaps;
   applier->inputMethod_ = system.inputMethod;
-  if (system.caretEvents != nullptr) {
-    auto watch = std::make_shared<FieldChangeWatch>(*system.caretEvents);
-    applier->changes_ = {[watch](std::int32_t pid) { return watch->told(pid); },
-                         [watch](std::int32_t pid, std::uint64_t seen, std::uint64_t ns) {
-                           watch->waitPast(pid, seen, ns);
-                         }};
-  }
   return applier;
 }
 
@@ -520,21 +512,14 @@ bool TextApplier::awaitField(std::int32_t expectedPID, const std::function<bool(
     const bool last = spent >= stepCeilingNS;
     const std::uint64_t budget = last ? lastReadNS : stepCeilingNS - spent;
     const bool in = readIn_ && field_ && !whole;
-    // Counted before the read: a change told of while it runs ends the wait after it at once.
-    const std::uint64_t seen = changes_.told ? changes_.told(expectedPID) : 0;
     if (auto snapshot = in ? readIn_(*field_, budget) : readSelection_(expectedPID, budget)) {
       if (!in && snapshot->pid == expectedPID) field_ = *snapshot;
       if (snapshot->pid == expectedPID && there(*snapshot)) return true;
     }
     count(budget);
     if (last) return false;
-    if (seen > 0) {
-      changes_.waitPast(expectedPID, seen, changeWaitNS);
-      count(changeWaitNS);
-    } else {
-      sleep_(stepIntervalNS);
-      count(stepIntervalNS);
-    }
+    sleep_(stepIntervalNS);
+    count(stepIntervalNS);
   }
 }
 

@@ -18,7 +18,6 @@
 #include "KeyTapCore/PlanWalker.h"
 #include "KeyTapCore/SelectionReader.h"
 #include "Platform/Accessibility/AccessibilityReader.h"
-#include "Platform/Accessibility/CaretEventSource.h"
 #include "Platform/Base/Clock.h"
 #include "Platform/Keyboard/KeyEventPoster.h"
 #include "Platform/Session/FrontApplication.h"
@@ -136,16 +135,11 @@ class TextApplier {
     std::function<void(std::uint64_t)> pause;  // defaults to Pacer::wait
     // Whether an input method stands between the keyboard and the process (never when absent).
     std::function<bool(std::int32_t)> inputMethod;
-    // What the applications tell of their fields' changes (the stepped route waits for it).
-    CaretEventSource* caretEvents = nullptr;
   };
 
   // The stepped route: how long one key may take to show in the field, and how often it is read.
   static constexpr std::uint64_t stepCeilingNS = 500'000'000;
   static constexpr std::uint64_t stepIntervalNS = 1'000'000;
-  // Between reads, once the application told of a change of its field (`watchFieldBy`): the wait
-  // for its next word, past which the field is read anyway (a change it does not tell of).
-  static constexpr std::uint64_t changeWaitNS = 10'000'000;
   // After Shift goes down or up, which shows nothing to wait for.
   static constexpr std::uint64_t modifierSettleNS = 20'000'000;
   // The read past a step's ceiling.
@@ -212,16 +206,6 @@ class TextApplier {
   // over the selection, and after. Nothing: every read is whole.
   using ReadIn = std::function<std::optional<SelectionSnapshot>(const SelectionSnapshot&, std::uint64_t)>;
   void readFieldBy(ReadIn read) { readIn_ = std::move(read); }
-  // What the application tells of its field as it changes (`FieldChangeWatch`): `told(pid)` counts
-  // its words so far, `waitPast(pid, seen, ns)` sleeps until one past `seen` comes, `ns` at most.
-  // Once the process told of a change, the stepped route reads the field again when it tells of
-  // the next (`changeWaitNS` at most), rather than every `stepIntervalNS`: a read is a few
-  // requests into the application's main thread, the thread that has to answer the key.
-  struct FieldChanges {
-    std::function<std::uint64_t(std::int32_t)> told;
-    std::function<void(std::int32_t, std::uint64_t, std::uint64_t)> waitPast;
-  };
-  void watchFieldBy(FieldChanges changes) { changes_ = std::move(changes); }
 
  private:
   ApplyOutcome apply(std::string_view replacement, std::string_view selecting, InjectionSubsystem subsystem,
@@ -301,7 +285,6 @@ class TextApplier {
   std::function<bool(std::int32_t)> inputMethod_;
   KeepHeld keepHeld_;
   ReadIn readIn_;
-  FieldChanges changes_;
   // The field the stepped route types into, as the last whole read found it.
   std::optional<SelectionSnapshot> field_;
   std::optional<SelectionWait::Outcome> lastSelectionWait_;

@@ -539,22 +539,7 @@ struct InputMethodField {
       pending.erase(pending.begin());
     }
   }
-  // The changes of the field the application told of (`tells`: which events' changes it tells of).
-  std::uint64_t told = 0;
-  std::function<bool(const PostedEvent&)> tells = [](const PostedEvent& e) {
-    return e.kind != PostedEvent::Kind::flagsChanged;
-  };
-  // The applier waits for the application to tell of a change past `toldBefore`.
-  void waitPast(std::uint64_t toldBefore, std::uint64_t ns) {
-    const std::uint64_t until = now + ns;
-    land();
-    while (told <= toldBefore && now < until) {
-      now = pending.empty() ? until : std::min(until, std::max(now, pending.front().first));
-      land();
-    }
-  }
   void apply(const PostedEvent& e) {
-    if (tells(e)) ++told;
     if (e.kind == PostedEvent::Kind::flagsChanged) shift = (e.flags & EventFlags::shift) != 0;
     if (e.kind == PostedEvent::Kind::keyDown && e.keyCode == vkLeftArrow) {
       if (shift && dropped == selecting++) return;
@@ -661,45 +646,6 @@ TEST(TextApplier, BehindAnInputMethodAWordOfLettersIsSelectedWithOneKeyAndMended
     };
     EXPECT_EQ(presses(vkLeftArrow), row.lefts) << row.what;
     EXPECT_EQ(presses(vkRightArrow), row.rights) << row.what;
-  }
-}
-
-TEST(TextApplier, BehindAnInputMethodEachStepReadsTheFieldAgainWhenTheApplicationTellsOfAChange) {
-  // The application answers each key 30 ms after it came. Read every millisecond meanwhile, its
-  // main thread, the one that has to answer the key, was asked fifteen times a key; once it told
-  // of a change, the field is read when it tells of the next, or past a while (a change it does
-  // not tell of: here, the letters typed).
-  struct Row {
-    const char* what;
-    std::function<bool(const PostedEvent&)> tells;
-    int mostReads;
-  };
-  const Row rows[] = {
-      {"every change told of", [](const PostedEvent& e) { return e.kind != PostedEvent::Kind::flagsChanged; }, 80},
-      {"the letters typed not told of",
-       [](const PostedEvent& e) { return e.kind == PostedEvent::Kind::keyDown; }, 80},
-      {"nothing told of", [](const PostedEvent&) { return false; }, 1000},
-  };
-  for (const Row& row : rows) {
-    InputMethodField f("ghbdsn ");
-    f.lag = 30'000'000;
-    f.tells = row.tells;
-    int reads = 0;
-    f.applier.readFieldBy([&](const SelectionSnapshot&, std::uint64_t) {
-      ++reads;
-      return std::optional(f.read());
-    });
-    f.applier.watchFieldBy({[&](std::int32_t pid) { return pid == 100 ? f.told : 0; },
-                            [&](std::int32_t, std::uint64_t seen, std::uint64_t ns) { f.waitPast(seen, ns); }});
-    const std::uint64_t began = f.now;
-    const auto outcome = f.applier.replaceTrailing("ghbdsn ", "привіт ", 100, {}, InjectionSubsystem::correction, 64);
-    f.settle(10'000'000);
-    EXPECT_TRUE(outcome.applied) << row.what << ": " << outcome.describe();
-    EXPECT_EQ(f.field(), "ab привіт ") << row.what;
-    EXPECT_EQ(f.mostPending, 1U) << row.what;
-    EXPECT_LE(reads, row.mostReads) << row.what;
-    // 13 keys, each shown 30 ms after it came, and a change not told of found 10 ms late at most.
-    EXPECT_LE(f.now - began, 13 * 44'000'000 + 2 * TextApplier::modifierSettleNS) << row.what;
   }
 }
 

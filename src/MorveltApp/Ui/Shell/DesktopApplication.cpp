@@ -184,8 +184,7 @@ int DesktopApplication::run(const app::ProcessValues& values,
                                          desktop.accessibility(),
                                          SystemClock::shared(),
                                          {},
-                                         [&desktop](std::int32_t pid) { return desktop.inputMethods().inPath(pid); },
-                                         desktop.caretEvents()};
+                                         [&desktop](std::int32_t pid) { return desktop.inputMethods().inPath(pid); }};
       return keytap::TextApplier::make(system, x11Gaps, std::move(userKeyDowns));
     };
     factories.clipboard = [&desktop, &loop = context.mainLoop, &terminals = corrections->terminals](
