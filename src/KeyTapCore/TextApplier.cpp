@@ -532,7 +532,7 @@ bool TextApplier::step(const ApplyPlan& plan, std::int32_t expectedPID,
   return awaitField(expectedPID, there, rounds);
 }
 
-bool TextApplier::shift(bool down, std::int32_t expectedPID, InjectionSubsystem subsystem) {
+bool TextApplier::shift(bool down, std::int32_t expectedPID, InjectionSubsystem subsystem, bool settle) {
   ApplyPlan p;
   p.events = {SyntheticEvent::flagsChange(down ? EventFlags::shift : 0)};
   p.subsystem = subsystem;
@@ -541,7 +541,7 @@ bool TextApplier::shift(bool down, std::int32_t expectedPID, InjectionSubsystem 
   const bool posted = poster_->post(p).kind == PostOutcome::Kind::posted;
   // Shift shows nothing in the field: it gets the time of a key the input method answers before
   // the next key comes (an arrow that overtook it selected nothing, or went on selecting).
-  sleep_(modifierSettleNS);
+  if (settle) sleep_(modifierSettleNS);
   return posted;
 }
 
@@ -592,10 +592,60 @@ ApplyOutcome TextApplier::replaceTrailingStepped(std::string_view typed, std::st
     }
   }
   if (!shift(true, expectedPID, subsystem)) return leaveWhole(RefusalReason::of(Kind::selectionUnverified), keysHeld());
-  left.events = {SyntheticEvent::key(vkLeftArrow, EventFlags::shift)};
   const auto letters = unicode::graphemes(typed);
   std::int64_t length = 0;
-  for (auto it = letters.rbegin(); it != letters.rend(); ++it) {
+  auto it = letters.rbegin();
+  if (letters.size() > 1 && std::all_of(letters.begin(), letters.end(), unicode::isLetter)) {
+    // A word of letters: one Ctrl+Shift+Left selects it where the field's idea of a word is the
+    // same; a selection read back short of it, or past it, is mended a key at a time.
+    const bool held = keysHeld();
+    if (auto why = steppedInterruption(expectedPID, baseline, held)) return leaveWhole(*why, held);
+    ApplyPlan word = left;
+    word.events = {SyntheticEvent::key(vkLeftArrow, EventFlags::shift | EventFlags::control)};
+    std::optional<SelectionSnapshot> shown;
+    (void)step(
+        word, expectedPID,
+        [&](const SelectionSnapshot& s) {
+          // Where the word ends is known (a kept tail stepped over), or the selection tells it.
+          if (s.range.length <= 0 || (kept > 0 && s.range.location + s.range.length != end)) return false;
+          shown = s;
+          return true;
+        },
+        posted);
+    if (!shown) return leaveWhole(RefusalReason::of(Kind::selectionUnverified), held);
+    end = shown->range.location + shown->range.length;
+    const auto within = unicode::graphemes(shown->text);
+    const bool read = static_cast<std::int64_t>(unicode::utf16Length(shown->text)) == shown->range.length;
+    if (read && within.size() <= letters.size() &&
+        lastCharacters(typed, static_cast<std::int64_t>(within.size())) == shown->text) {
+      // The word or the end of it: the rest is selected a key at a time below.
+      length = shown->range.length;
+      it += static_cast<std::ptrdiff_t>(within.size());
+    } else if (read && lastCharacters(shown->text, static_cast<std::int64_t>(letters.size())) == typed) {
+      // Past the word: the selection's start steps right until it holds the word alone.
+      ApplyPlan right = left;
+      right.events = {SyntheticEvent::key(vkRightArrow, EventFlags::shift)};
+      length = shown->range.length;
+      for (std::size_t i = 0; i + letters.size() < within.size(); ++i) {
+        length -= static_cast<std::int64_t>(unicode::utf16Length(within[i]));
+        const std::string_view rest = std::string_view(shown->text).substr(
+            static_cast<std::size_t>(within[i + 1].data() - shown->text.data()));
+        const bool heldNow = keysHeld();
+        if (auto why = steppedInterruption(expectedPID, baseline, heldNow)) return leaveWhole(*why, heldNow);
+        if (!step(
+                right, expectedPID,
+                [&](const SelectionSnapshot& s) { return s.range == AXRange{end - length, length} && s.text == rest; },
+                posted)) {
+          return leaveWhole(RefusalReason::of(Kind::selectionUnverified), heldNow);
+        }
+      }
+      it = letters.rend();
+    } else {
+      return leaveWhole(RefusalReason::of(Kind::selectionUnverified), held);
+    }
+  }
+  left.events = {SyntheticEvent::key(vkLeftArrow, EventFlags::shift)};
+  for (; it != letters.rend(); ++it) {
     length += static_cast<std::int64_t>(unicode::utf16Length(*it));
     const std::string_view selected = typed.substr(static_cast<std::size_t>(it->data() - typed.data()));
     const bool held = keysHeld();
@@ -617,20 +667,22 @@ ApplyOutcome TextApplier::replaceTrailingStepped(std::string_view typed, std::st
     }
     if (first) end = shown->location + shown->length;
   }
-  const bool up = shift(false, expectedPID, subsystem);
-  lastSelectionWait_ = SelectionWait::Outcome::matched(now_() - began);
+  const bool up = shift(false, expectedPID, subsystem, false);
+  const std::uint64_t upAt = now_();
+  lastSelectionWait_ = SelectionWait::Outcome::matched(upAt - began);
   const bool held = keysHeld();
   if (!up) return leaveWhole(RefusalReason::of(Kind::selectionUnverified), held);
+  // The steps read the element alone: a whole read confirms that it still has the focus and holds
+  // the word selected before anything is typed over it. It takes its time out of Shift's settle.
+  const AXRange word{end - length, length};
+  const bool confirmed =
+      !readIn_ ||
+      awaitField(
+          expectedPID, [&](const SelectionSnapshot& s) { return s.range == word && s.text == typed; }, 1, true);
+  if (const std::uint64_t since = now_() - upAt; since < modifierSettleNS) sleep_(modifierSettleNS - since);
+  if (!confirmed) return leaveWhole(RefusalReason::of(Kind::selectionUnverified), held);
   if (gate_.heldNow() != 0) return leaveWhole(RefusalReason::of(Kind::modifiersHeld), held);
   if (auto why = steppedInterruption(expectedPID, baseline, held)) return leaveWhole(*why, held);
-  // The steps read the element alone: a whole read confirms that it still has the focus and holds
-  // the word selected before anything is typed over it.
-  const AXRange word{end - length, length};
-  if (readIn_ &&
-      !awaitField(
-          expectedPID, [&](const SelectionSnapshot& s) { return s.range == word && s.text == typed; }, 1, true)) {
-    return leaveWhole(RefusalReason::of(Kind::selectionUnverified), held);
-  }
   return typeOverStepped(replacement, typed, end - length, expectedPID, subsystem, kept, posted);
 }
 

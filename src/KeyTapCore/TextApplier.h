@@ -246,8 +246,9 @@ class TextApplier {
   // What stops the stepped route before its next key: the user's key (unless held), another
   // application in front, secure input.
   std::optional<RefusalReason> steppedInterruption(std::int32_t expectedPID, std::uint64_t baseline, bool held);
-  // Shift down or up, then its settle.
-  bool shift(bool down, std::int32_t expectedPID, InjectionSubsystem subsystem);
+  // Shift down or up, then its settle (`modifierSettleNS`; without `settle`, the caller waits it
+  // out before its next key, and may read the field meanwhile).
+  bool shift(bool down, std::int32_t expectedPID, InjectionSubsystem subsystem, bool settle = true);
   ApplyOutcome replaceTrailingVerified(std::string_view typed, std::string_view replacement, std::int32_t expectedPID,
                                        InjectionSubsystem subsystem, std::int64_t selectionLimit, std::int64_t kept);
   // The caret read before a route that checks each step selects anything: no selection, in the

@@ -419,6 +419,8 @@ struct InputMethodField {
   bool shift = false;
   std::optional<int> dropped;
   int selecting = 0;
+  // Where Ctrl+Left stops short of a word's start (the field's idea of a word).
+  std::optional<std::int64_t> wordLimit;
   // The characters typed (by their index among those posted) that show only this much later.
   std::map<int, std::uint64_t> slow;
   // A character typed (by its index) that, waiting with the next, shows after it.
@@ -541,12 +543,23 @@ struct InputMethodField {
     if (e.kind == PostedEvent::Kind::flagsChanged) shift = (e.flags & EventFlags::shift) != 0;
     if (e.kind == PostedEvent::Kind::keyDown && e.keyCode == vkLeftArrow) {
       if (shift && dropped == selecting++) return;
-      caret = std::max<std::int64_t>(0, caret - 1);
+      if ((e.flags & EventFlags::control) != 0) {
+        // To the start of the word before (`wordLimit` characters at most), past spaces.
+        std::int64_t moved = 0;
+        while (caret > 0 && text[caret - 1] == " ") --caret, ++moved;
+        while (caret > 0 && text[caret - 1] != " " && (!wordLimit || moved < *wordLimit)) --caret, ++moved;
+      } else {
+        caret = std::max<std::int64_t>(0, caret - 1);
+      }
       if (!shift) anchor = caret;
     }
     if (e.kind == PostedEvent::Kind::keyDown && e.keyCode == vkRightArrow) {
-      caret = caret != anchor ? std::max(caret, anchor) : caret + 1;
-      anchor = caret;
+      if (shift) {
+        caret = std::min(caret + 1, static_cast<std::int64_t>(text.size()));
+      } else {
+        caret = caret != anchor ? std::max(caret, anchor) : caret + 1;
+        anchor = caret;
+      }
     }
     if (e.kind == PostedEvent::Kind::unicode) {
       if (swallowedFrom && typing++ >= *swallowedFrom) return;
@@ -595,6 +608,47 @@ TEST(TextApplier, BehindAnInputMethodEachKeyWaitsForTheOneBeforeAndTheWordComesO
   EXPECT_EQ(f.applier.typedTo(), std::optional<std::int64_t>(10));
 }
 
+TEST(TextApplier, BehindAnInputMethodAWordOfLettersIsSelectedWithOneKeyAndMendedWhereTheFieldsWordDiffers) {
+  // Each key waits for the field's answer: a word of n letters took n Shift+Left, one
+  // Ctrl+Shift+Left selects it where the field's word is the word typed, and the selection read
+  // back is mended a key at a time where it is not.
+  struct Row {
+    const char* what;
+    const char* field;  // after "ab "
+    const char* typed;
+    const char* replacement;
+    std::optional<std::int64_t> wordLimit;
+    std::int64_t keep;
+    std::int64_t lefts;   // selecting presses
+    std::int64_t rights;  // presses of Right with Shift
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"the field's word is the word", "ghbdsn", "ghbdsn", "привіт", std::nullopt, 0, 1, 0, "ab привіт"},
+      {"a kept space stepped over first", "ghbdsn ", "ghbdsn ", "привіт ", std::nullopt, 1, 1, 0, "ab привіт "},
+      {"the field's word longer", "xghbdsn", "ghbdsn", "привіт", std::nullopt, 0, 1, 1, "ab xпривіт"},
+      {"the field's word shorter", "ghbdsn", "ghbdsn", "привіт", 2, 0, 5, 0, "ab привіт"},
+      {"a word with a sign", "ghbdsn,", "ghbdsn,", "привіт,", std::nullopt, 0, 7, 0, "ab привіт,"},
+  };
+  for (const Row& row : rows) {
+    InputMethodField f(row.field);
+    f.wordLimit = row.wordLimit;
+    const auto outcome =
+        f.applier.replaceTrailing(row.typed, row.replacement, 100, {}, InjectionSubsystem::correction, 64, row.keep);
+    f.settle(10'000'000);
+    EXPECT_TRUE(outcome.applied) << row.what << ": " << outcome.describe();
+    EXPECT_EQ(f.field(), row.expected) << row.what;
+    EXPECT_EQ(f.mostPending, 1U) << row.what;
+    const auto presses = [&](std::uint16_t key) {
+      return std::count_if(f.poster->recorded.begin(), f.poster->recorded.end(), [key](const PostedEvent& e) {
+        return e.kind == PostedEvent::Kind::keyDown && e.keyCode == key && (e.flags & EventFlags::shift) != 0;
+      });
+    };
+    EXPECT_EQ(presses(vkLeftArrow), row.lefts) << row.what;
+    EXPECT_EQ(presses(vkRightArrow), row.rights) << row.what;
+  }
+}
+
 TEST(TextApplier, BehindAnInputMethodTheStepsReadTheFieldAloneAndAWholeReadConfirmsTheSelectionBeforeItIsTypedOver) {
   {
     InputMethodField f("ghbdsn ");
@@ -611,6 +665,26 @@ TEST(TextApplier, BehindAnInputMethodTheStepsReadTheFieldAloneAndAWholeReadConfi
     EXPECT_EQ(f.mostPending, 1U);
     EXPECT_EQ(f.wholeReads, 2) << "the caret before, the selection before it is typed over";
     EXPECT_GE(fieldReads, 14);
+  }
+  {
+    // That read takes its time out of Shift's settle: Shift up, then the first letter once the
+    // settle has passed, not the settle and the read after it.
+    InputMethodField f("ghbdsn ");
+    f.applier.readFieldBy([&](const SelectionSnapshot&, std::uint64_t) { return std::optional(f.read()); });
+    ASSERT_TRUE(f.applier.replaceTrailing("ghbdsn ", "привіт ", 100, {}, InjectionSubsystem::correction, 64).applied);
+    const auto& events = f.poster->recorded;
+    const auto up = std::find_if(events.begin(), events.end(), [](const PostedEvent& e) {
+      return e.kind == PostedEvent::Kind::flagsChanged && e.flags == 0;
+    });
+    ASSERT_NE(up, events.end());
+    const auto letter = std::find_if(up, events.end(), [](const PostedEvent& e) {
+      return e.kind == PostedEvent::Kind::unicode;
+    });
+    ASSERT_NE(letter, events.end());
+    const std::uint64_t settled = f.postedAt[static_cast<std::size_t>(letter - events.begin())] -
+                                  f.postedAt[static_cast<std::size_t>(up - events.begin())];
+    EXPECT_GE(settled, TextApplier::modifierSettleNS);
+    EXPECT_LT(settled, TextApplier::modifierSettleNS + 1'000'000);
   }
   // The focus went to another field while the word was selected: nothing is typed.
   InputMethodField f("ghbdsn ");

@@ -46,6 +46,15 @@ class InMemoryKeyboardHold final : public KeyboardHold {
     kept_ = std::max(kept_, forNS);
     return true;
   }
+  void typedTo(std::int64_t caret) override {
+    std::lock_guard lock(mutex_);
+    if (!released_) typedTo_ = caret;
+  }
+  // What the program's typing was last said to have moved the caret to, before the release.
+  [[nodiscard]] std::optional<std::int64_t> typedTo() const {
+    std::lock_guard lock(mutex_);
+    return typedTo_;
+  }
   [[nodiscard]] std::uint64_t limitNS() const noexcept { return limitNS_; }
   // The longest `keep` asked for.
   [[nodiscard]] std::uint64_t kept() const {
@@ -65,6 +74,7 @@ class InMemoryKeyboardHold final : public KeyboardHold {
   std::function<void()> onReleased_;
   bool released_ = false;
   std::uint64_t kept_ = 0;
+  std::optional<std::int64_t> typedTo_;
 };
 
 }  // namespace morvelt

@@ -367,13 +367,23 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   class ActionHold {
    public:
     // The applier keeps the hold on while it types (it never ends on a replacement that stands
-    // in part), for as long as this lives.
+    // in part), for as long as this lives. Where it typed under the hold and read back how far
+    // that moved the caret, the hold is told (`KeyboardHold::typedTo`) before the keys go: the
+    // give-back then takes the field's moves past it for answers to the keys it gives back.
     ActionHold(std::shared_ptr<KeyboardHold> hold, keytap::TextApplier* applier)
         : hold_(std::move(hold)), applier_(hold_ ? applier : nullptr) {
-      if (applier_) applier_->keepHeldBy([hold = hold_](std::uint64_t ns) { return hold->keep(ns); });
+      if (applier_) {
+        applier_->keepHeldBy([hold = hold_, typed = typed_](std::uint64_t ns) {
+          *typed = true;
+          return hold->keep(ns);
+        });
+      }
     }
     ~ActionHold() {
-      if (applier_) applier_->keepHeldBy(nullptr);
+      if (applier_) {
+        applier_->keepHeldBy(nullptr);
+        if (const auto typedTo = applier_->typedTo(); typedTo && *typed_) hold_->typedTo(*typedTo);
+      }
       if (hold_) hold_->release();
     }
     ActionHold(const ActionHold&) = delete;
@@ -383,6 +393,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
    private:
     std::shared_ptr<KeyboardHold> hold_;
     keytap::TextApplier* applier_;
+    // Whether the applier typed under the hold (it keeps it on before each key).
+    std::shared_ptr<bool> typed_ = std::make_shared<bool>(false);
   };
   // Before an action types into the application in front: the user's keys are held from the
   // moment the keys pressed for it (a chord, a menu's) are up, so that what they type next

@@ -24,7 +24,7 @@ CorrectionsDesktop::CorrectionsDesktop() {
         poster, shell.secure, shell.permissions, shell.front, accessibility, applierClock, [this](std::uint64_t ns) {
           applierClock.advanceNanoseconds(ns);
         },
-        {}};
+        [this](std::int32_t) { return inputMethod; }};
     return keytap::TextApplier::make(system, keytap::Gaps::defaults(), std::move(keys));
   };
   shell.corrections.accessibility = &accessibility;

@@ -86,6 +86,8 @@ class CorrectionsDesktop {
   CorrectionViews views{shell.journal};
   std::shared_ptr<FakeLiveTap> tap = std::make_shared<FakeLiveTap>();
   std::shared_ptr<AppDelegate> app;
+  // An input method stands in the editor's key path: the applier types a key at a time.
+  bool inputMethod = false;
   // Key events the applier posted.
   std::size_t typed() const { return poster.posted().size(); }
   // The field behaves as a terminal's line: nothing is read over Accessibility, Backspace

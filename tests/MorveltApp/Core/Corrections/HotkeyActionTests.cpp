@@ -146,5 +146,20 @@ TEST(HotkeyActions, TheActionsThatTypeHoldTheUsersKeysUntilTheyAreDone) {
   }
 }
 
+TEST(HotkeyActions, BehindAnInputMethodTheHoldIsToldHowFarTheActionsTypingMovedTheCaret) {
+  // The keys held go back at the pace of the field's answers to them, told from its late
+  // answers to the program's typing by a caret past where that typing took it.
+  CorrectionsDesktop d;
+  d.inputMethod = true;
+  d.tap->holdsKeys = true;
+  d.launch();
+  d.setText("ok ghbdsn");
+  ASSERT_TRUE(d.press(HotkeyID::correct));
+  d.run(100);
+  EXPECT_EQ(d.text(), "ok привіт");
+  ASSERT_EQ(d.tap->holds.size(), 1u);
+  EXPECT_EQ(d.tap->holds[0]->typedTo(), std::optional<std::int64_t>(9));
+}
+
 }  // namespace
 }  // namespace morvelt::app::correctiontest
