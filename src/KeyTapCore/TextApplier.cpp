@@ -314,6 +314,24 @@ ApplyOutcome TextApplier::replaceTrailing(std::string_view typed, std::string_vi
   return apply(replacement, typed, subsystem, expectedPID, std::nullopt, selectionLimit, kept);
 }
 
+std::optional<std::uint64_t> TextApplier::expectedReplacingNS(std::string_view typed, std::string_view replacement,
+                                                              std::int32_t expectedPID, std::int64_t keep) const {
+  if (!steps(expectedPID)) return std::nullopt;
+  const std::size_t tail = sharedTail(typed, replacement, keep);
+  const auto kept = static_cast<std::uint64_t>(tail == 0 ? 0 : keep);
+  typed.remove_suffix(tail);
+  replacement.remove_suffix(tail);
+  // As `replaceTrailingStepped` goes where the field's idea of a word is the program's: over what
+  // is kept and back, the word of letters selected with one key (else a key a character), the
+  // replacement a key a character.
+  const auto letters = unicode::graphemes(typed);
+  const bool word = letters.size() > 1 && std::all_of(letters.begin(), letters.end(), unicode::isLetter);
+  const std::uint64_t keys = 2 * kept + (word ? 1 : letters.size()) + unicode::graphemes(replacement).size();
+  const std::uint64_t now = now_();
+  return keys * pace_.expected(expectedPID, FieldPace::Kind::key, now) +
+         3 * pace_.expected(expectedPID, FieldPace::Kind::read, now) + modifierSettleNS;
+}
+
 ApplyOutcome TextApplier::retypeTrailing(std::string_view typed, std::string_view replacement, std::int32_t expectedPID,
                                          InjectionSubsystem subsystem, std::int64_t limit) {
   forgetLastCall();
@@ -525,11 +543,19 @@ bool TextApplier::awaitField(std::int32_t expectedPID, const std::function<bool(
 
 bool TextApplier::step(const ApplyPlan& plan, std::int32_t expectedPID,
                        const std::function<bool(const SelectionSnapshot&)>& there, std::int64_t& posted, int rounds) {
+  const std::uint64_t sentAt = now_();
   arm_(expectedPID);
   const PostOutcome outcome = poster_->post(plan);
   if (outcome.kind != PostOutcome::Kind::posted) return false;
   posted += outcome.count;
-  return awaitField(expectedPID, there, rounds);
+  const bool shown = awaitField(expectedPID, there, rounds);
+  paced(expectedPID, FieldPace::Kind::key, sentAt);
+  return shown;
+}
+
+void TextApplier::paced(std::int32_t pid, FieldPace::Kind kind, std::uint64_t sinceNS) {
+  const std::uint64_t t = now_();
+  pace_.measured(pid, kind, t > sinceNS ? t - sinceNS : 0, t);
 }
 
 bool TextApplier::shift(bool down, std::int32_t expectedPID, InjectionSubsystem subsystem, bool settle) {
@@ -559,7 +585,9 @@ ApplyOutcome TextApplier::replaceTrailingStepped(std::string_view typed, std::st
   auto whole = ApplyPlanBuilder::mechanismB(replacement, typed, selectionLimit, gaps_, subsystem, expectedPID);
   if (!whole) return ApplyOutcome::refused(RefusalReason::planFailed(whole.error()));
 
+  const std::uint64_t readFrom = now_();
   const auto before = caretBeforeSelecting(expectedPID);
+  paced(expectedPID, FieldPace::Kind::read, readFrom);
   if (!before) return ApplyOutcome::refused(before.error());
 
   const std::uint64_t baseline = userKeyDowns_();
@@ -679,6 +707,7 @@ ApplyOutcome TextApplier::replaceTrailingStepped(std::string_view typed, std::st
       !readIn_ ||
       awaitField(
           expectedPID, [&](const SelectionSnapshot& s) { return s.range == word && s.text == typed; }, 1, true);
+  if (readIn_) paced(expectedPID, FieldPace::Kind::read, upAt);
   if (const std::uint64_t since = now_() - upAt; since < modifierSettleNS) sleep_(modifierSettleNS - since);
   if (!confirmed) return leaveWhole(RefusalReason::of(Kind::selectionUnverified), held);
   if (gate_.heldNow() != 0) return leaveWhole(RefusalReason::of(Kind::modifiersHeld), held);
@@ -735,14 +764,16 @@ std::optional<RefusalReason> TextApplier::typeStepped(std::string_view text, std
     auto key = ApplyPlanBuilder::mechanismB(characters[i], "", maxSelectionGraphemes, gaps_, subsystem, expectedPID);
     if (!key) return RefusalReason::planFailed(key.error());
     caret += static_cast<std::int64_t>(unicode::utf16Length(characters[i]));
+    const std::uint64_t sentAt = now_();
     arm_(expectedPID);
     const PostOutcome outcome = poster_->post(*key);
     if (outcome.kind != PostOutcome::Kind::posted) return RefusalReason::of(Kind::typingUnconfirmed);
     posted += outcome.count;
     ++sent;
-    if (awaitField(expectedPID, [&](const SelectionSnapshot& s) { return s.range == AXRange{caret, 0}; }, rounds)) {
-      continue;
-    }
+    const bool shown =
+        awaitField(expectedPID, [&](const SelectionSnapshot& s) { return s.range == AXRange{caret, 0}; }, rounds);
+    paced(expectedPID, FieldPace::Kind::key, sentAt);
+    if (shown) continue;
     if (i + 1 == characters.size() || ++late >= 2) return RefusalReason::of(Kind::typingUnconfirmed);
   }
   return std::nullopt;

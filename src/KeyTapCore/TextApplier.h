@@ -15,6 +15,7 @@
 
 #include "KeyTapCore/AppPolicyBits.h"
 #include "KeyTapCore/ApplyPlan.h"
+#include "KeyTapCore/FieldPace.h"
 #include "KeyTapCore/PlanWalker.h"
 #include "KeyTapCore/SelectionReader.h"
 #include "Platform/Accessibility/AccessibilityReader.h"
@@ -170,6 +171,12 @@ class TextApplier {
   ApplyOutcome replaceTrailing(std::string_view typed, std::string_view replacement, std::int32_t expectedPID,
                                AppPolicyBits policy, InjectionSubsystem subsystem, std::int64_t selectionLimit,
                                std::int64_t keep = 0);
+  // How long `replaceTrailing` of the same text into the process would take, by the pace its
+  // fields have shown the stepped route lately (`FieldPace`): each key, Shift's settle, the read
+  // before it selects, the one that confirms the selection, and one read of the result. Nothing
+  // where the route does not wait for the field (no input method: some 40 ms in all).
+  [[nodiscard]] std::optional<std::uint64_t> expectedReplacingNS(std::string_view typed, std::string_view replacement,
+                                                                 std::int32_t expectedPID, std::int64_t keep = 0) const;
   // Erases `typed` (the text just before the caret) with Backspace and types `replacement`:
   // the way into a terminal, where selecting keys are input for the program running there.
   // A user key or a held modifier stops the Backspaces, and what they erased is typed again.
@@ -236,6 +243,8 @@ class TextApplier {
   // One key of the stepped route: posted alone, then the field read until `there` holds it.
   bool step(const ApplyPlan& plan, std::int32_t expectedPID, const std::function<bool(const SelectionSnapshot&)>& there,
             std::int64_t& posted, int rounds = 1);
+  // Notes in `pace_` what a key or a whole read into the process took since `sinceNS`.
+  void paced(std::int32_t pid, FieldPace::Kind kind, std::uint64_t sinceNS);
   // Reads the field until `there` holds (at most `stepCeilingNS` of the program's time awake, and
   // once more after it), `rounds` times over, the user's keys kept held between: the element found
   // last (`readFieldBy`), or, `whole` or none found yet, the focused one.
@@ -285,6 +294,8 @@ class TextApplier {
   std::function<bool(std::int32_t)> inputMethod_;
   KeepHeld keepHeld_;
   ReadIn readIn_;
+  // How fast each process's fields showed the stepped route's keys and whole reads.
+  FieldPace pace_;
   // The field the stepped route types into, as the last whole read found it.
   std::optional<SelectionSnapshot> field_;
   std::optional<SelectionWait::Outcome> lastSelectionWait_;

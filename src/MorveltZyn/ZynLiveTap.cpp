@@ -118,6 +118,12 @@ void ZynLiveTap::typedTo(std::int64_t caret) {
   if (injecting_) injecting_->typedTo(caret);
 }
 
+std::optional<std::chrono::nanoseconds> ZynLiveTap::sinceWordEnded() {
+  if (injectingEndedNS_ == 0) return std::nullopt;
+  const std::uint64_t now = system().clock.uptimeNanoseconds();
+  return std::chrono::nanoseconds(now > injectingEndedNS_ ? static_cast<std::int64_t>(now - injectingEndedNS_) : 0);
+}
+
 bool ZynLiveTap::holdingKeys() const { return injecting_ && injecting_->holding(); }
 
 std::optional<keytap::InvalidationReason> ZynLiveTap::holdForTyping(std::chrono::nanoseconds typing) {
@@ -208,7 +214,7 @@ void ZynLiveTap::wordCompleted(const std::vector<keytap::TypedKey>& keys, const 
   }
   const auto wordAge = age(keys, boundary, system().clock.uptimeNanoseconds());
   onMain(*ctx, [self = shared_from_this(), ctx, correction = std::move(decision->correction), id = *identifier,
-                pid = decision->pid, wordAge, policy, held = std::move(held)]() mutable {
+                pid = decision->pid, wordAge, ended = boundary.timestampNS, policy, held = std::move(held)]() mutable {
     if (held) {
       const auto slipped = held->settle(settleLimitNS);
       if (!slipped || *slipped > 0) {
@@ -226,8 +232,10 @@ void ZynLiveTap::wordCompleted(const std::vector<keytap::TypedKey>& keys, const 
       }
     }
     self->injecting_ = held;
+    self->injectingEndedNS_ = ended;
     if (ctx->inject) ctx->inject(correction, id, pid, wordAge, policy);
     self->injecting_.reset();
+    self->injectingEndedNS_ = 0;
     if (held) held->release();
   });
 }

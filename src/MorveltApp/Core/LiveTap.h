@@ -48,6 +48,9 @@ class LiveTap {
   // user's keys, held since that word ended, may go now. Without a hold, nothing happens; the
   // tap lets them go after `inject` returns in any case.
   virtual void releaseKeys() {}
+  // While the word handed over is being injected: the time since the key that ended it went
+  // down. Nothing where that is not known.
+  [[nodiscard]] virtual std::optional<std::chrono::nanoseconds> sinceWordEnded() { return std::nullopt; }
   // Before `releaseKeys`: the farthest the program's typing moved the field's caret, as read back
   // (see KeyboardHold::typedTo).
   virtual void typedTo(std::int64_t /*caret*/) {}

@@ -16,8 +16,9 @@ LiveInjection::Step LiveInjection::decide(const Facts& facts) noexcept {
   // medium confidence) is offered the word; its text is typed only when the correct chord takes
   // the offer, checked then against the keys typed since.
   if (facts.policy.contains(AppPolicyBits::hintOnly)) return facts.force ? Step::apply : Step::offer;
-  if (facts.force || keytap::AppRules::appliesAutomatically(*facts.level, facts.policy, facts.margin)) {
-    return Step::apply;
+  if (facts.force) return Step::apply;
+  if (keytap::AppRules::appliesAutomatically(*facts.level, facts.policy, facts.margin)) {
+    return facts.shownAfter && *facts.shownAfter > shownBound ? Step::refuseSlowField : Step::apply;
   }
   if (facts.confidence == InjectionConfidence::medium && !facts.policy.contains(AppPolicyBits::verifiedSelection)) {
     return Step::refuseOffer;
@@ -38,6 +39,7 @@ std::string_view rawName(LiveInjection::Step step) noexcept {
     case LiveInjection::Step::apply: return "apply";
     case LiveInjection::Step::offer: return "offer";
     case LiveInjection::Step::refuseOffer: return "refuseOffer";
+    case LiveInjection::Step::refuseSlowField: return "refuseSlowField";
   }
   return "?";
 }

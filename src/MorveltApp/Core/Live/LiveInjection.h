@@ -6,9 +6,13 @@
 // allow it for its margin) or offered in the heads-up display, which a medium confidence
 // allows only where the application's selection is read back before typing. An application set
 // to hints is offered every word its caret check allows (a terminal's while it is fresh) and
-// typed into only when the offer is taken. Pure.
+// typed into only when the offer is taken. A word applied unasked whose replacement would show
+// past `shownBound` from the key that ended it is left as typed: the typist is not held for it.
+// Pure.
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string_view>
 
@@ -26,7 +30,14 @@ struct LiveInjection {
     apply,              // typed over the word now
     offer,              // offered in the heads-up display
     refuseOffer,        // an offer on a medium confidence where the selection is not read back
+    refuseSlowField,    // applied unasked, the replacement would show past the bound
   };
+
+  // From the key that ended a word going down to its replacement shown, the user's keys held
+  // meanwhile: past it the word is left as typed. What a desktop beside busy loops keeps; the
+  // 300 ms a quiet one keeps is not told apart (nothing the program measures tells a quiet
+  // desktop from a field that is slow of its own).
+  static constexpr std::chrono::milliseconds shownBound{1000};
 
   struct Facts {
     bool engineReady = true;
@@ -37,6 +48,9 @@ struct LiveInjection {
     bool force = false;
     const layout::AggressivenessLevel* level = nullptr;
     double margin = 0;
+    // When the replacement would show, from the key that ended the word going down: the time
+    // passed and what the typing is expected to take (nothing where it is not waited for).
+    std::optional<std::chrono::nanoseconds> shownAfter;
   };
 
   [[nodiscard]] static Step decide(const Facts& facts) noexcept;

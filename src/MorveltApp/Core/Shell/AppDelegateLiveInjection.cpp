@@ -159,6 +159,25 @@ void AppDelegate::injectLive(const layout::Correction& given, const std::string&
     if (before != caretNotices_.switchedOff.contains(scope)) refreshMenu();
   }
 
+  // Under the hold the word and the key that ended it are selected together and typed again:
+  // a key the user still holds is let go of for the program's typing. Stepping over that key
+  // first with a plain arrow is taken out of order by applications that hand each plain key
+  // to the accessibility bus before they act on it but act on Shift and an arrow at once (Qt
+  // 5's, where KDE's editor selects by a shortcut): the step landed after the selection and
+  // undid it. Unheld, the key that ended the word stays as the user typed it: it may still be
+  // held down, and a second press of a key that is down never reaches the application. An
+  // application set to hints (a terminal) gets Backspaces instead: Shift and the arrows are
+  // input there.
+  const std::int64_t boundaryKept = values_.liveTap && values_.liveTap->holdingKeys() ? 0 : 1;
+  const bool erasing = policy.contains(keytap::AppPolicyBits::hintOnly);
+  // Where the typing waits for the field, when the word would show: the time since its end and
+  // what the field's pace lately makes of the typing.
+  if (const auto since = values_.liveTap ? values_.liveTap->sinceWordEnded() : std::nullopt; since && !erasing) {
+    if (const auto typing = applier_->expectedReplacingNS(trailing, correction.replacement, pid, boundaryKept)) {
+      facts.shownAfter = *since + std::chrono::nanoseconds(static_cast<std::int64_t>(*typing));
+    }
+  }
+
   switch (LiveInjection::decide(facts)) {
     case LiveInjection::Step::refuseNoEngine:
     case LiveInjection::Step::refuseLexiconVeto: break;  // handled above
@@ -190,17 +209,6 @@ void AppDelegate::injectLive(const layout::Correction& given, const std::string&
         }
       }
       hint_.reset();
-      // Under the hold the word and the key that ended it are selected together and typed again:
-      // a key the user still holds is let go of for the program's typing. Stepping over that key
-      // first with a plain arrow is taken out of order by applications that hand each plain key
-      // to the accessibility bus before they act on it but act on Shift and an arrow at once (Qt
-      // 5's, where KDE's editor selects by a shortcut): the step landed after the selection and
-      // undid it. Unheld, the key that ended the word stays as the user typed it: it may still be
-      // held down, and a second press of a key that is down never reaches the application. An
-      // application set to hints (a terminal) gets Backspaces instead: Shift and the arrows are
-      // input there.
-      const std::int64_t boundaryKept = values_.liveTap && values_.liveTap->holdingKeys() ? 0 : 1;
-      const bool erasing = policy.contains(keytap::AppPolicyBits::hintOnly);
       // The hold stays on while the applier types (never ending on a word that stands in part).
       if (values_.liveTap && values_.liveTap->holdingKeys()) {
         applier_->keepHeldBy([tap = values_.liveTap.get()](std::uint64_t ns) {
@@ -291,6 +299,14 @@ void AppDelegate::injectLive(const layout::Correction& given, const std::string&
       probe->clearAnchor();
       return;
     }
+    case LiveInjection::Step::refuseSlowField:
+      // Nothing is selected or typed yet: the word stays as typed, and the user's keys go at once.
+      CorrectionLog::write(LogLine("live.refused", {LogField("reason", LogLiteral("slowField")),
+                                                    LogField::shape("word", correction.original),
+                                                    LogField("shownAfter", *facts.shownAfter)}));
+      if (values_.liveTap) values_.liveTap->releaseKeys();
+      probe->clearAnchor();
+      return;
     case LiveInjection::Step::refuseOffer:
       CorrectionLog::write(LogLine(
           "hint.refused", {LogField("reason", LogLiteral("confidence")), LogField::shape("word", correction.original),

@@ -29,9 +29,11 @@ TEST(LiveInjectionLadder, DecidesInItsOrder) {
     Step step;
   };
   const auto facts = [](bool engine, bool vetoed, InjectionConfidence confidence, AppPolicyBits policy, bool force,
-                        const layout::AggressivenessLevel& level, double margin) {
-    return LiveInjection::Facts{engine, vetoed, confidence, policy, force, &level, margin};
+                        const layout::AggressivenessLevel& level, double margin,
+                        std::optional<std::chrono::nanoseconds> shownAfter = std::nullopt) {
+    return LiveInjection::Facts{engine, vetoed, confidence, policy, force, &level, margin, shownAfter};
   };
+  const auto late = LiveInjection::shownBound + std::chrono::milliseconds(1);
   const Case cases[] = {
       {"no engine", facts(false, false, InjectionConfidence::high, known, true, balanced, 9), Step::refuseNoEngine},
       {"vetoed before the caret", facts(true, true, InjectionConfidence::high, known, true, balanced, 9),
@@ -71,6 +73,15 @@ TEST(LiveInjectionLadder, DecidesInItsOrder) {
        facts(true, false, InjectionConfidence::medium, hintOnly | unknown, false, balanced, 9), Step::refuseConfidence},
       {"nor typed into by the chord once its caret is unread",
        facts(true, false, InjectionConfidence::medium, hintOnly | unknown, true, balanced, 9), Step::refuseConfidence},
+      {"a word that would show past the bound is left as typed",
+       facts(true, false, InjectionConfidence::high, known, false, balanced, 9, late), Step::refuseSlowField},
+      {"one that shows at it is applied",
+       facts(true, false, InjectionConfidence::high, known, false, balanced, 9, LiveInjection::shownBound),
+       Step::apply},
+      {"the chord's correction is applied however late",
+       facts(true, false, InjectionConfidence::high, known, true, balanced, 9, late), Step::apply},
+      {"an offer holds nobody", facts(true, false, InjectionConfidence::high, known, false, cautious, 9, late),
+       Step::offer},
   };
   for (const Case& c : cases) EXPECT_EQ(LiveInjection::decide(c.facts), c.step) << c.name;
 }
@@ -211,6 +222,53 @@ TEST_F(LiveInjection_, ABrowserThatShowsNoTextIsCorrectedByItsProfileWhileTheWor
   handOver("org.example.Browser", std::chrono::milliseconds(400));
   EXPECT_EQ(d.text(), "ghbdsn ");
   EXPECT_EQ(d.app->lastResult(), before);
+}
+
+// Behind an input method each key of a replacement waits for the field to show the one before.
+// A field that lately showed them so slowly that the word would show past the bound (from the key
+// that ended it going down) has the word left as typed, untouched, and the user's keys let go of at
+// once; a first word, or one into a fast field, is replaced, and so is a field's once its slow
+// keys have aged. Without an input method the typing waits for nothing and is never held to it.
+TEST_F(LiveInjection_, BehindAnInputMethodAWordTheFieldWouldShowTooLateIsLeftAsTypedAndTheKeysGoAtOnce) {
+  shelltest::LogFile log(d.shell.folder.path() / "log");
+  d.inputMethod = true;
+  d.tap->sinceEnded = std::chrono::milliseconds(250);
+  typeAndHandOver("ghbdsn", "привіт", 4);
+  EXPECT_EQ(d.text(), "привіт ") << "nothing measured yet";
+
+  // The field slows: each key shows 150 ms after it was posted. The word typed meanwhile is
+  // measured and replaced; the next would take some 1.2 s and is left as typed.
+  const auto takes = d.poster.afterPost;
+  d.poster.afterPost = [&](const SyntheticKeyEvent& event) {
+    d.applierClock.advanceNanoseconds(150'000'000);
+    takes(event);
+  };
+  typeAndHandOver("cdsn", "світ", 4);
+  EXPECT_EQ(d.text(), "світ ");
+  const std::size_t posted = d.typed();
+  const int releases = d.tap->releases;
+  typeAndHandOver("ckjdj", "слово", 4);
+  EXPECT_EQ(d.text(), "ckjdj ");
+  EXPECT_EQ(d.typed(), posted) << "nothing selected or typed";
+  EXPECT_EQ(d.tap->releases, releases + 1) << "the keys go at once";
+  EXPECT_NE(log.text().find("live.refused reason=slowField word=‹5u16 5g›"), std::string::npos) << log.text();
+  EXPECT_EQ(d.app->pending()->corrected(), "світ ");
+  // A word that ended long ago goes no faster into a fast field.
+  d.poster.afterPost = takes;
+  d.tap->sinceEnded = std::chrono::milliseconds(1100);
+  typeAndHandOver("ckjdj", "слово", 4);
+  EXPECT_EQ(d.text(), "ckjdj ");
+
+  // The field fast again: once its slow keys have aged the word is replaced.
+  d.tap->sinceEnded = std::chrono::milliseconds(250);
+  d.applierClock.advanceNanoseconds(10'000'000'000);
+  typeAndHandOver("ckjdj", "слово", 4);
+  EXPECT_EQ(d.text(), "слово ");
+
+  d.inputMethod = false;
+  d.tap->sinceEnded = std::chrono::milliseconds(1100);
+  typeAndHandOver("cdsn", "світ", 4);
+  EXPECT_EQ(d.text(), "світ ") << "the plain path";
 }
 
 // A terminal (shipped as hint-only) in front, in the editor's place: its line is not read, and

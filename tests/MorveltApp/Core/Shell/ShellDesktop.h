@@ -261,6 +261,8 @@ class FakeLiveTap final : public LiveTap {
   void stop() override { ++stops; }
   void poolChanged() override { ++poolChanges; }
   void heardLanguage(layout::LanguageTag language) override { heard.push_back(language); }
+  std::optional<std::chrono::nanoseconds> sinceWordEnded() override { return sinceEnded; }
+  void releaseKeys() override { ++releases; }
   // Holds on the user's keys for the actions that type, made while `holdsKeys` is set: each is in
   // place at once and runs `onHoldReleased` when released (where a test lets go of the keys the
   // user typed meanwhile).
@@ -285,6 +287,10 @@ class FakeLiveTap final : public LiveTap {
   int poolChanges = 0;
   int permissionRequests = 0;
   std::vector<layout::LanguageTag> heard;
+  // The time since the key that ended the word handed over went down, and how often the keys
+  // held for a word were let go of.
+  std::optional<std::chrono::nanoseconds> sinceEnded;
+  int releases = 0;
   std::optional<LiveTapContext> context;
   bool holdsKeys = false;
   std::function<void()> onHoldReleased;
