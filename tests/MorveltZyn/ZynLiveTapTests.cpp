@@ -152,8 +152,18 @@ TEST(ZynLiveTap, WithoutAnX11DisplayTheRequestSaysSo) {
   EXPECT_EQ(request->title, "Keyboard listening: not possible without an X11 display");
 }
 
-TEST(ZynLiveTap, AWrongLayoutWordIsInjectedWithItsAgeAndAnEnglishOneIsLeft) {
+TEST(ZynLiveTap, AWrongLayoutWordIsInjectedWithItsAgeAndTheTimeSinceItsEndAndAnEnglishOneIsLeft) {
   Fixture f;
+  // While the word is injected the application is told how long ago the key that ended it went
+  // down; once it is done, nothing.
+  std::optional<std::chrono::nanoseconds> sinceEnd;
+  const auto inject = f.context.inject;
+  f.context.inject = [&](const layout::Correction& c, const std::string& source, std::int32_t pid,
+                         std::chrono::nanoseconds age, AppPolicyBits policy) {
+    f.clock.advanceNanoseconds(300'000'000);
+    sinceEnd = f.tap->sinceWordEnded();
+    inject(c, source, pid, age, policy);
+  };
   EXPECT_FALSE(f.tap->missingPermission());
   auto started = f.tap->start(f.context);
   ASSERT_TRUE(started) << started.error().describe();
@@ -170,6 +180,8 @@ TEST(ZynLiveTap, AWrongLayoutWordIsInjectedWithItsAgeAndAnEnglishOneIsLeft) {
   EXPECT_EQ(f.reports(),
             (std::vector<std::string>{"wordStarted", "inject привіт  from com.apple.keylayout.US pid 700 policy 64"}));
   EXPECT_EQ(f.calls.lastAge, std::chrono::nanoseconds(1'200'000'000));
+  EXPECT_EQ(sinceEnd, std::optional(std::chrono::nanoseconds(300'000'000)));
+  EXPECT_FALSE(f.tap->sinceWordEnded());
 
   // h e l l o space
   for (const std::uint16_t k : {std::uint16_t{0x04}, std::uint16_t{0x0E}, std::uint16_t{0x25}, std::uint16_t{0x25},
