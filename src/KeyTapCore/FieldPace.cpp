@@ -46,11 +46,13 @@ std::uint64_t FieldPace::expected(std::int32_t pid, Kind kind, std::uint64_t now
         static_cast<double>(sample.tookNS - fallback) * std::exp2(-age / static_cast<double>(halfLifeNS));
     took[i] = fallback + static_cast<std::uint64_t>(excess);
   }
-  // The sample at the percentile: of 24, the third slowest; of a few, the slowest.
-  const auto rank = static_cast<std::size_t>(std::ceil(percentile * static_cast<double>(s.count))) - 1;
-  std::nth_element(took.begin(), took.begin() + static_cast<std::ptrdiff_t>(rank),
+  // Of 24, the slowest three go uncounted; of two to ten, the slowest.
+  const std::size_t counted = s.count < 2 ? s.count : s.count - (s.count + uncountedPer - 1) / uncountedPer;
+  std::nth_element(took.begin(), took.begin() + static_cast<std::ptrdiff_t>(counted - 1),
                    took.begin() + static_cast<std::ptrdiff_t>(s.count));
-  return took[rank];
+  std::uint64_t sum = 0;
+  for (std::size_t i = 0; i < counted; ++i) sum += took[i];
+  return sum / counted;
 }
 
 }  // namespace morvelt::keytap

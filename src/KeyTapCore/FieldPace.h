@@ -1,8 +1,9 @@
 #pragma once
 // How fast the fields of a process have lately shown the program's typing where each key waits
 // for the field (an input method in the key path): the time from a key's post to the field
-// showing it, and the time a whole read of the field takes. The estimate is a high percentile of
-// the recent samples, so that one key held up among many moves it little; each sample's excess
+// showing it, and the time a whole read of the field takes. The estimate is the mean of the
+// recent samples but their slowest tenth: a word's keys take about their mean each, and a key or
+// two held up (the program stopped a moment) among many move it little. Each sample's excess
 // over the default fades with its age, so that a field slow a while ago, whose words were left
 // as typed since (and so measured nothing), is tried again once it may be fast. Before anything
 // is measured the default stands.
@@ -18,9 +19,10 @@ class FieldPace {
  public:
   enum class Kind : std::uint8_t { key, read };
 
-  // The samples kept per process and kind, and the share of them at or under the estimate.
+  // The samples kept per process and kind; of those, one in ten (rounded up, the slowest) is not
+  // counted, once there are two.
   static constexpr std::size_t window = 24;
-  static constexpr double percentile = 0.9;
+  static constexpr std::size_t uncountedPer = 10;
   // A sample's excess over the default halves every so long.
   static constexpr std::uint64_t halfLifeNS = 4'000'000'000;
   // Before anything is measured: a key through an input method into a field on a quiet desktop

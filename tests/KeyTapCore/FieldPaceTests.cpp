@@ -1,5 +1,5 @@
-// How fast a process's fields lately showed keys waited for: a high percentile of the recent
-// samples, the default before any, each slow sample fading with its age.
+// How fast a process's fields lately showed keys waited for: the mean of the recent samples but
+// their slowest tenth, the default before any, each slow sample fading with its age.
 
 #include <gtest/gtest.h>
 
@@ -24,17 +24,24 @@ TEST(FieldPace, AFewKeysHeldUpAmongManyMoveItLittleAFieldSlowThroughoutMovesIt) 
   struct Case {
     const char* name;
     int slow;  // of the window's keys, those that took 2 s; the rest 30 ms
-    bool slowEstimate;
+    std::uint64_t expected;
   };
-  const Case cases[] = {{"two held up", 2, false}, {"three", 3, true}, {"every one", 24, true}};
+  const Case cases[] = {
+      {"three held up", 3, 30 * ms},
+      {"half", 12, (9 * 2 * s + 12 * 30 * ms) / 21},
+      {"every one", 24, 2 * s},
+  };
   for (const Case& c : cases) {
     FieldPace pace;
     for (int i = 0; i < static_cast<int>(FieldPace::window); ++i) {
       pace.measured(7, Kind::key, i < c.slow ? 2 * s : 30 * ms, 10 * s);
     }
-    const std::uint64_t expected = pace.expected(7, Kind::key, 10 * s);
-    EXPECT_EQ(expected >= 2 * s, c.slowEstimate) << c.name << " " << expected;
+    EXPECT_EQ(pace.expected(7, Kind::key, 10 * s), c.expected) << c.name;
   }
+  // Of a few, the slowest goes uncounted: one stall in a first word.
+  FieldPace few;
+  for (const std::uint64_t took : {20 * ms, 40 * ms, 5 * s}) few.measured(7, Kind::key, took, 10 * s);
+  EXPECT_EQ(few.expected(7, Kind::key, 10 * s), 30 * ms);
 }
 
 TEST(FieldPace, ASlowFieldsEstimateFadesWithTimeAndGoesOnceFastKeysFillTheWindow) {

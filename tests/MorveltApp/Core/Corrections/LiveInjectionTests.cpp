@@ -236,15 +236,18 @@ TEST_F(LiveInjection_, BehindAnInputMethodAWordTheFieldWouldShowTooLateIsLeftAsT
   typeAndHandOver("ghbdsn", "привіт", 4);
   EXPECT_EQ(d.text(), "привіт ") << "nothing measured yet";
 
-  // The field slows: each key shows 150 ms after it was posted. The word typed meanwhile is
-  // measured and replaced; the next would take some 1.2 s and is left as typed.
+  // The field slows: each key shows 200 ms after it was posted (100 ms its press, 100 ms its
+  // release). The words typed meanwhile are replaced, and measured; once the field's pace is
+  // theirs, the next word would show some 1.3 s after its end and is left as typed.
   const auto takes = d.poster.afterPost;
   d.poster.afterPost = [&](const SyntheticKeyEvent& event) {
-    d.applierClock.advanceNanoseconds(150'000'000);
+    d.applierClock.advanceNanoseconds(100'000'000);
     takes(event);
   };
   typeAndHandOver("cdsn", "світ", 4);
   EXPECT_EQ(d.text(), "світ ");
+  typeAndHandOver("ntrcn", "текст", 4);
+  EXPECT_EQ(d.text(), "текст ");
   const std::size_t posted = d.typed();
   const int releases = d.tap->releases;
   typeAndHandOver("ckjdj", "слово", 4);
@@ -252,18 +255,17 @@ TEST_F(LiveInjection_, BehindAnInputMethodAWordTheFieldWouldShowTooLateIsLeftAsT
   EXPECT_EQ(d.typed(), posted) << "nothing selected or typed";
   EXPECT_EQ(d.tap->releases, releases + 1) << "the keys go at once";
   EXPECT_NE(log.text().find("live.refused reason=slowField word=‹5u16 5g›"), std::string::npos) << log.text();
-  EXPECT_EQ(d.app->pending()->corrected(), "світ ");
-  // A word that ended long ago goes no faster into a fast field.
-  d.poster.afterPost = takes;
-  d.tap->sinceEnded = std::chrono::milliseconds(1100);
-  typeAndHandOver("ckjdj", "слово", 4);
-  EXPECT_EQ(d.text(), "ckjdj ");
+  EXPECT_EQ(d.app->pending()->corrected(), "текст ");
 
-  // The field fast again: once its slow keys have aged the word is replaced.
-  d.tap->sinceEnded = std::chrono::milliseconds(250);
+  // The field fast again: once its slow keys have aged the word is replaced, but not one whose
+  // end is past the bound already.
+  d.poster.afterPost = takes;
   d.applierClock.advanceNanoseconds(10'000'000'000);
   typeAndHandOver("ckjdj", "слово", 4);
   EXPECT_EQ(d.text(), "слово ");
+  d.tap->sinceEnded = std::chrono::milliseconds(1100);
+  typeAndHandOver("ckjdj", "слово", 4);
+  EXPECT_EQ(d.text(), "ckjdj ");
 
   d.inputMethod = false;
   d.tap->sinceEnded = std::chrono::milliseconds(1100);
