@@ -120,8 +120,11 @@ void ZynLiveTap::typedTo(std::int64_t caret) {
 
 std::optional<std::chrono::nanoseconds> ZynLiveTap::sinceWordEnded() {
   if (injectingEndedNS_ == 0) return std::nullopt;
+  // A word's end given back by the hold before went down as long before it came as it was kept.
   const std::uint64_t now = system().clock.uptimeNanoseconds();
-  return std::chrono::nanoseconds(now > injectingEndedNS_ ? static_cast<std::int64_t>(now - injectingEndedNS_) : 0);
+  const std::uint64_t kept = injecting_ ? injecting_->keptBeforeNS() : 0;
+  return std::chrono::nanoseconds(now > injectingEndedNS_ ? static_cast<std::int64_t>(now - injectingEndedNS_ + kept)
+                                                          : static_cast<std::int64_t>(kept));
 }
 
 bool ZynLiveTap::holdingKeys() const { return injecting_ && injecting_->holding(); }

@@ -254,6 +254,27 @@ TEST(ZynLiveTap, TheUsersKeysWaitFromAWordsEndUntilItIsLeftOrReplaced) {
   EXPECT_TRUE(heldDuringInject.empty());
 }
 
+// A word's end typed while the keys of the word before were held went down as long before it
+// came as the hold before kept it.
+TEST(ZynLiveTap, AWordsEndTheHoldBeforeKeptEndedThatMuchEarlier) {
+  Fixture f;
+  f.source.holdSlipped = std::optional<std::int64_t>(0);
+  std::optional<std::chrono::nanoseconds> sinceEnd;
+  std::chrono::nanoseconds sinceSpace{0};
+  // Six letters 10 ms apart, then the space.
+  const std::uint64_t spaceAt = f.clock.uptimeNanoseconds() + 60'000'000;
+  f.context.inject = [&](const layout::Correction&, const std::string&, std::int32_t, std::chrono::nanoseconds,
+                         AppPolicyBits) {
+    if (const auto hold = f.source.lastHold()) hold->keptBefore(400'000'000);
+    sinceSpace = std::chrono::nanoseconds(f.clock.uptimeNanoseconds() - spaceAt);
+    sinceEnd = f.tap->sinceWordEnded();
+  };
+  ASSERT_TRUE(f.tap->start(f.context));
+  f.typeWrongLayoutWord();
+  f.reports();
+  EXPECT_EQ(sinceEnd, std::optional(sinceSpace + std::chrono::nanoseconds(400'000'000)));
+}
+
 TEST(ZynLiveTap, TheProgramTypesOnlyWhileTheHoldIsOnWithNoKeyPastItAndKeepsItForTheTyping) {
   Fixture f;
   f.source.holdSlipped = std::optional<std::int64_t>(0);

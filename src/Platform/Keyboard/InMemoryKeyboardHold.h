@@ -61,6 +61,15 @@ class InMemoryKeyboardHold final : public KeyboardHold {
     std::lock_guard lock(mutex_);
     return kept_;
   }
+  [[nodiscard]] std::uint64_t keptBeforeNS() const override {
+    std::lock_guard lock(mutex_);
+    return keptBefore_;
+  }
+  // The key the hold began at was given back by the hold before, which kept it `ns`.
+  void keptBefore(std::uint64_t ns) {
+    std::lock_guard lock(mutex_);
+    keptBefore_ = ns;
+  }
   // A key of the user's gets through now (a keyboard that cannot be held typed it).
   void slip() {
     std::lock_guard lock(mutex_);
@@ -74,6 +83,7 @@ class InMemoryKeyboardHold final : public KeyboardHold {
   std::function<void()> onReleased_;
   bool released_ = false;
   std::uint64_t kept_ = 0;
+  std::uint64_t keptBefore_ = 0;
   std::optional<std::int64_t> typedTo_;
 };
 

@@ -32,6 +32,10 @@ class KeyboardHold {
   // caret to, as the field showed it. A hold that gives the keys back by the field's answers tells
   // those from late ones to that typing by it.
   virtual void typedTo(std::int64_t /*caret*/) {}
+  // How long the hold before kept the key this hold began at (a word's end typed while the keys
+  // of the word before were held, given back since): the key went down that long before it
+  // reached the tap. 0 for a key that came straight from the keyboard.
+  [[nodiscard]] virtual std::uint64_t keptBeforeNS() const { return 0; }
   // Whether the keys are held now.
   [[nodiscard]] virtual bool holding() const = 0;
   // Before the program types under the hold: the hold stays on at least `forNS` from now (its

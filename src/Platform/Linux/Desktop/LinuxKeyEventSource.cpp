@@ -94,6 +94,9 @@ struct TapState {
   // The hold on the user's keys at a word's end; nothing when the server cannot say which
   // keyboard is the program's own. Declared after the connection it uses.
   std::unique_ptr<LinuxKeyboardHold> hold;
+  // The key press being handled, given back by a hold: how long that hold kept it (0 for any
+  // other key). A word's end among such keys went down that long before it came.
+  std::uint64_t handlingKeptNS = 0;
   // A hold asked for from another thread (holdKeysOnceUp), begun once none of the user's keys is
   // down, or given up at `until`.
   struct Awaited {
@@ -387,7 +390,9 @@ void TapState::handleRawKey(const xcb_input_raw_key_press_event_t& raw, bool pre
     e.keyCode = *virtualKey;
     e.autorepeat = repeat;
   }
+  handlingKeptNS = replayed && press && hold ? hold->keptFor(key) : 0;
   deliver(e);
+  handlingKeptNS = 0;
 }
 
 void TapState::liftHeldKeys() {
@@ -632,7 +637,7 @@ class XInputTap final : public KeyEventTap {
     if (!state_->hold || !isTapThread()) return nullptr;
     // The user's keys wait from here on, the repeats of a key held among them.
     state_->repeatingCount = 0;
-    return state_->hold->begin(limitNS, sinceNS);
+    return state_->hold->begin(limitNS, sinceNS, state_->handlingKeptNS);
   }
   std::shared_ptr<KeyboardHold> holdKeysOnceUp(std::uint64_t limitNS, std::uint64_t withinNS) override {
     if (!state_->hold || isTapThread() || limitNS == 0) return nullptr;
