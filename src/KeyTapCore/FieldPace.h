@@ -25,10 +25,10 @@ class FieldPace {
   static constexpr std::size_t uncountedPer = 10;
   // A sample's excess over the default halves every so long.
   static constexpr std::uint64_t halfLifeNS = 4'000'000'000;
-  // Before anything is measured: a key through an input method into a field on a quiet desktop
-  // (30 to 45 ms), and a whole read (3 to 26 ms).
-  static constexpr std::uint64_t defaultKeyNS = 40'000'000;
-  static constexpr std::uint64_t defaultReadNS = 30'000'000;
+  // Before anything is measured, the fast end of a quiet desktop: a key through an input method
+  // into a field (25 to 45 ms), and a whole read (3 to 26 ms). A first word is tried, and measured.
+  static constexpr std::uint64_t defaultKeyNS = 25'000'000;
+  static constexpr std::uint64_t defaultReadNS = 10'000'000;
   // The processes remembered; the one measured longest ago makes room.
   static constexpr std::size_t processes = 8;
 

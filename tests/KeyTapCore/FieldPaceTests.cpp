@@ -49,11 +49,12 @@ TEST(FieldPace, ASlowFieldsEstimateFadesWithTimeAndGoesOnceFastKeysFillTheWindow
   for (int i = 0; i < 10; ++i) pace.measured(3, Kind::key, 200 * ms, 10 * s);
   EXPECT_EQ(pace.expected(3, Kind::key, 10 * s), 200 * ms);
   // The excess over the default halves every half-life, measured or not.
-  EXPECT_EQ(pace.expected(3, Kind::key, 10 * s + FieldPace::halfLifeNS), FieldPace::defaultKeyNS + 80 * ms);
-  EXPECT_EQ(pace.expected(3, Kind::key, 10 * s + 2 * FieldPace::halfLifeNS), FieldPace::defaultKeyNS + 40 * ms);
+  const std::uint64_t excess = 200 * ms - FieldPace::defaultKeyNS;
+  EXPECT_EQ(pace.expected(3, Kind::key, 10 * s + FieldPace::halfLifeNS), FieldPace::defaultKeyNS + excess / 2);
+  EXPECT_EQ(pace.expected(3, Kind::key, 10 * s + 2 * FieldPace::halfLifeNS), FieldPace::defaultKeyNS + excess / 4);
   // Fast keys at once push the slow ones out.
-  for (std::size_t i = 0; i < FieldPace::window; ++i) pace.measured(3, Kind::key, 25 * ms, 11 * s);
-  EXPECT_EQ(pace.expected(3, Kind::key, 11 * s), 25 * ms);
+  for (std::size_t i = 0; i < FieldPace::window; ++i) pace.measured(3, Kind::key, 20 * ms, 11 * s);
+  EXPECT_EQ(pace.expected(3, Kind::key, 11 * s), 20 * ms);
 }
 
 }  // namespace
