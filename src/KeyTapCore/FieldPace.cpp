@@ -42,8 +42,8 @@ std::uint64_t FieldPace::expected(std::int32_t pid, Kind kind, std::uint64_t now
       continue;
     }
     const double age = nowNS > sample.atNS ? static_cast<double>(nowNS - sample.atNS) : 0.0;
-    const double excess =
-        static_cast<double>(sample.tookNS - fallback) * std::exp2(-age / static_cast<double>(halfLifeNS));
+    const double excess = static_cast<double>(sample.tookNS - fallback) *
+                          std::exp2(-age / static_cast<double>(halfLifeNS));
     took[i] = fallback + static_cast<std::uint64_t>(excess);
   }
   // Of 24, the slowest three go uncounted; of two to ten, the slowest.
