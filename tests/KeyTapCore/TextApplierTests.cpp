@@ -443,14 +443,15 @@ struct InputMethodField {
   std::size_t mostPending = 0;  // the most presses posted and not yet shown at once
   std::vector<std::uint64_t> postedAt;
   std::size_t seen = 0;
-  std::shared_ptr<RecordingPoster> poster = std::make_shared<RecordingPoster>([] { return 100; });
+  std::int32_t front = 100;  // the process in front
+  std::shared_ptr<RecordingPoster> poster = std::make_shared<RecordingPoster>([this] { return front; });
   TextApplier applier{poster,
                       [p = poster](std::int32_t pid) { p->arm(pid); },
                       ModifierGate{[] { return std::uint64_t{0}; }, [this](std::uint64_t ns) { now += ns; }},
                       [] { return false; },
                       [] { return true; },
-                      [] { return std::optional<std::int32_t>(100); },
-                      [] { return std::optional<std::int32_t>(100); },
+                      [this] { return std::optional<std::int32_t>(front); },
+                      [this] { return std::optional<std::int32_t>(front); },
                       [](const SelectionSnapshot&) { return true; },
                       [this](std::int32_t, std::uint64_t) -> std::optional<SelectionSnapshot> {
                         ++wholeReads;
@@ -706,6 +707,24 @@ TEST(TextApplier, BehindAnInputMethodASelectionThatComesOutShortLeavesTheWordWho
   EXPECT_EQ(f.caret, f.anchor) << "nothing stays selected";
   EXPECT_FALSE(f.shift) << "Shift is let go of";
   EXPECT_EQ(f.applier.typedTo(), std::nullopt) << "the caret let go of, not read back";
+}
+
+TEST(TextApplier, BehindAnInputMethodAnotherApplicationComingForwardMidWayNeverLeavesShiftDown) {
+  // The window closed, or another came forward, while the word was being selected: what follows
+  // is refused, but Shift, pressed for the selection, goes up wherever the keyboard now types;
+  // held down, every key after it came out in capitals and every word was refused.
+  for (const int atPost : {1, 2}) {
+    InputMethodField f("ghbdsn ");
+    int posts = 0;
+    f.onPost = [&] {
+      if (++posts == atPost + 1) f.front = 200;
+    };
+    const auto outcome = f.applier.replaceTrailing("ghbdsn ", "привіт ", 100, {}, InjectionSubsystem::correction, 64);
+    f.settle(10'000'000);
+    EXPECT_FALSE(outcome.applied) << atPost;
+    EXPECT_FALSE(f.shift) << "Shift let go of, another application in front after post " << atPost;
+    EXPECT_EQ(f.field(), "ab ghbdsn ") << atPost;
+  }
 }
 
 TEST(TextApplier, BehindAnInputMethodASelectionIsTypedOverAKeyAtATime) {
