@@ -623,7 +623,11 @@ ApplyOutcome TextApplier::replaceTrailingStepped(std::string_view typed, std::st
   const auto letters = unicode::graphemes(typed);
   std::int64_t length = 0;
   auto it = letters.rbegin();
-  if (letters.size() > 1 && std::all_of(letters.begin(), letters.end(), unicode::isLetter)) {
+  // The word's letters, and the spaces after them where those are replaced too (the user's keys
+  // held, the space that ended the word goes with it).
+  auto lettersEnd = letters.end();
+  while (lettersEnd != letters.begin() && *(lettersEnd - 1) == " ") --lettersEnd;
+  if (lettersEnd - letters.begin() > 1 && std::all_of(letters.begin(), lettersEnd, unicode::isLetter)) {
     // A word of letters: one Ctrl+Shift+Left selects it where the field's idea of a word is the
     // same; a selection read back short of it, or past it, is mended a key at a time.
     const bool held = keysHeld();

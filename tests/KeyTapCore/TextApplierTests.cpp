@@ -627,6 +627,7 @@ TEST(TextApplier, BehindAnInputMethodAWordOfLettersIsSelectedWithOneKeyAndMended
   const Row rows[] = {
       {"the field's word is the word", "ghbdsn", "ghbdsn", "привіт", std::nullopt, 0, 1, 0, "ab привіт"},
       {"a kept space stepped over first", "ghbdsn ", "ghbdsn ", "привіт ", std::nullopt, 1, 1, 0, "ab привіт "},
+      {"the space after it replaced too", "ghbdsn ", "ghbdsn ", "привіт ", std::nullopt, 0, 1, 0, "ab привіт "},
       {"the field's word longer", "xghbdsn", "ghbdsn", "привіт", std::nullopt, 0, 1, 1, "ab xпривіт"},
       {"the field's word shorter", "ghbdsn", "ghbdsn", "привіт", 2, 0, 5, 0, "ab привіт"},
       {"a word with a sign", "ghbdsn,", "ghbdsn,", "привіт,", std::nullopt, 0, 7, 0, "ab привіт,"},
@@ -699,6 +700,7 @@ TEST(TextApplier, BehindAnInputMethodTheStepsReadTheFieldAloneAndAWholeReadConfi
 
 TEST(TextApplier, BehindAnInputMethodASelectionThatComesOutShortLeavesTheWordWholeAndUnapplied) {
   InputMethodField f("ghbdsn ");
+  f.wordLimit = 2;  // Ctrl+Shift+Left selects «n », Shift+Left goes on a key at a time
   f.dropped = 2;
   const auto outcome = f.applier.replaceTrailing("ghbdsn ", "привіт ", 100, {}, InjectionSubsystem::correction, 64);
   f.settle(10'000'000);
@@ -835,6 +837,7 @@ TEST(TextApplier, BehindAnInputMethodASelectionLeftShortIsLetGoOf) {
   for (const std::optional<bool> held : {std::optional<bool>(true), std::optional<bool>()}) {
     InputMethodField f("ghbdsn ");
     f.held = held;
+    f.wordLimit = 2;
     f.dropped = 2;
     f.onPost = [&f] {
       if (f.selecting > 0) f.keys = 1;  // once part of the word is selected
