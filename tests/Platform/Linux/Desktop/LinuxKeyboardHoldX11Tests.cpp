@@ -6,7 +6,8 @@
 // user's keys wait and the program's go through, unshifted by a Shift the user holds; at the
 // release the user's come, in order, none lost, a Shift still held still held; a hold the program
 // never releases ends at its limit; and all the while the window is told of no change of focus,
-// a GTK field included. A key that reaches the hold after it ended is typed once. A hold asked
+// a GTK field included. A key that reaches the hold after it ended is typed once; one given back
+// and still held as the next hold ends repeats after the delay from its own press. A hold asked
 // for from another thread (a hot key's) begins once the user's keys are up. What the core XTest
 // keyboard carries (xdotool's keys) is never held.
 
