@@ -1,5 +1,7 @@
 #include "KeyTapCore/PlanWalker.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "Platform/Keyboard/KeyEvents.h"
@@ -76,8 +78,15 @@ PostOutcome EventPosting::run(const ApplyPlan& plan, const Gaps& gaps, const std
   lastRunPosted_ = 0;
   if (!armedForPID_) return PostOutcome::aborted(AbortReason::of(AbortReason::Kind::notArmed));
   const std::int32_t armed = *armedForPID_;
-  if (armed != plan.expectedFrontPID) return PostOutcome::aborted(AbortReason::frontmostChanged(armed));
   const std::vector<PostedEvent> events = PlanWalker::primitives(plan, gaps);
+  // A plan that only lets go of what an earlier one pressed (Shift up after a selection) goes
+  // whatever is in front now: it types nothing, and held back it would leave the key down for
+  // every key after it, in any application.
+  const bool releasesOnly = !events.empty() && std::all_of(events.begin(), events.end(), [](const PostedEvent& e) {
+    return e.kind == PostedEvent::Kind::keyUp || e.kind == PostedEvent::Kind::wait ||
+           (e.kind == PostedEvent::Kind::flagsChanged && e.flags == 0);
+  });
+  if (armed != plan.expectedFrontPID && !releasesOnly) return PostOutcome::aborted(AbortReason::frontmostChanged(armed));
   if (events.empty()) return PostOutcome::posted(0);
 
   std::int64_t posted = 0;
@@ -93,7 +102,7 @@ PostOutcome EventPosting::run(const ApplyPlan& plan, const Gaps& gaps, const std
   for (std::size_t i = 0; i < events.size(); ++i) {
     const PostedEvent& e = events[i];
     const std::int32_t front = frontmostPID_ ? frontmostPID_() : armed;
-    if (front != armed) {
+    if (front != armed && !releasesOnly) {
       release();
       return PostOutcome::aborted(AbortReason::frontmostChanged(front));
     }

@@ -150,15 +150,11 @@ std::optional<SelectionSnapshot> SelectionReader::selectionIn(const SelectionSna
   const Budget clock(clock_, budget);
   auto timeout = clock.nextTimeout();
   if (!timeout) return std::nullopt;
-  const auto range = ax_.selectedRange(known.element, *timeout);
-  if (!range || range->location < 0 || range->length < 0) return std::nullopt;
-  SelectionSnapshot now{known.pid, std::string(), known.element, *range};
-  if (range->length == 0) return now;
-  if (!(timeout = clock.nextTimeout())) return std::nullopt;
-  auto text = ax_.stringForRange(known.element, *range, *timeout);
-  if (!text) return std::nullopt;
-  now.text = std::move(*text);
-  return now;
+  auto read = ax_.selectedRangeAndText(known.element, *timeout);
+  if (!read) return std::nullopt;
+  auto& [range, text] = read.value();
+  if (range.location < 0 || range.length < 0 || (range.length == 0 && !text.empty())) return std::nullopt;
+  return SelectionSnapshot{known.pid, std::move(text), known.element, range};
 }
 
 Result<TextBeforeCaret, CaretReadFailure> SelectionReader::readBeforeCaretWindow(std::int64_t length) {

@@ -1,6 +1,7 @@
 #include "KeyTapCore/TextApplier.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -37,6 +38,14 @@ std::int64_t erasedBy(const ApplyPlan& plan, std::int64_t posted) {
     if (e.kind == PostedEvent::Kind::keyDown && e.keyCode == vkBackspace) ++erased;
   }
   return erased;
+}
+
+// Whether one Ctrl+Shift+Left may select the characters: a word of letters, and the spaces after
+// it where those are replaced too (the user's keys held, the space that ended the word goes with it).
+bool selectedWithOneChord(const std::vector<std::string_view>& characters) {
+  auto end = characters.end();
+  while (end != characters.begin() && *(end - 1) == " ") --end;
+  return end - characters.begin() > 1 && std::all_of(characters.begin(), end, unicode::isLetter);
 }
 
 // The last `count` characters of `text`.
@@ -325,8 +334,8 @@ std::optional<std::uint64_t> TextApplier::expectedReplacingNS(std::string_view t
   // is kept and back, the word of letters selected with one key (else a key a character), the
   // replacement a key a character.
   const auto letters = unicode::graphemes(typed);
-  const bool word = letters.size() > 1 && std::all_of(letters.begin(), letters.end(), unicode::isLetter);
-  const std::uint64_t keys = 2 * kept + (word ? 1 : letters.size()) + unicode::graphemes(replacement).size();
+  const std::uint64_t keys =
+      2 * kept + (selectedWithOneChord(letters) ? 1 : letters.size()) + unicode::graphemes(replacement).size();
   const std::uint64_t now = now_();
   return keys * pace_.expected(expectedPID, FieldPace::Kind::key, now) +
          3 * pace_.expected(expectedPID, FieldPace::Kind::read, now) + modifierSettleNS;
@@ -623,7 +632,7 @@ ApplyOutcome TextApplier::replaceTrailingStepped(std::string_view typed, std::st
   const auto letters = unicode::graphemes(typed);
   std::int64_t length = 0;
   auto it = letters.rbegin();
-  if (letters.size() > 1 && std::all_of(letters.begin(), letters.end(), unicode::isLetter)) {
+  if (selectedWithOneChord(letters)) {
     // A word of letters: one Ctrl+Shift+Left selects it where the field's idea of a word is the
     // same; a selection read back short of it, or past it, is mended a key at a time.
     const bool held = keysHeld();

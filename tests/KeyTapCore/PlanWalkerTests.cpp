@@ -82,6 +82,19 @@ TEST(PlanWalker, FrontChangeMidSelectionReleasesTheKeyAndShift) {
   EXPECT_EQ(tail,
             (std::vector<PostedEvent>{PostedEvent::keyDown(vkLeftArrow, shift), PostedEvent::keyUp(vkLeftArrow, shift),
                                       PostedEvent::flagsChanged(vkF13, 0)}));
+
+  // Shift pressed by a plan of its own is let go of by one of its own, whatever is in front by
+  // then; a plan that types anything is not.
+  ApplyPlan up;
+  up.expectedFrontPID = 100;
+  up.events = {SyntheticEvent::flagsChange(0)};
+  f.poster.arm(100);
+  f.poster.recorded.clear();
+  EXPECT_EQ(f.poster.post(up), PostOutcome::posted(1));
+  EXPECT_EQ(f.poster.recorded, std::vector<PostedEvent>{PostedEvent::flagsChanged(vkF13, 0)});
+  ApplyPlan down = up;
+  down.events = {SyntheticEvent::flagsChange(shift)};
+  EXPECT_EQ(f.poster.post(down), PostOutcome::aborted(AbortReason::frontmostChanged(300)));
 }
 
 TEST(PlanWalker, WatchIsAskedEveryStrideAndBeforeTheReplacement) {

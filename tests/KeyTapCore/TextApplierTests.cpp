@@ -443,14 +443,15 @@ struct InputMethodField {
   std::size_t mostPending = 0;  // the most presses posted and not yet shown at once
   std::vector<std::uint64_t> postedAt;
   std::size_t seen = 0;
-  std::shared_ptr<RecordingPoster> poster = std::make_shared<RecordingPoster>([] { return 100; });
+  std::int32_t front = 100;  // the process in front
+  std::shared_ptr<RecordingPoster> poster = std::make_shared<RecordingPoster>([this] { return front; });
   TextApplier applier{poster,
                       [p = poster](std::int32_t pid) { p->arm(pid); },
                       ModifierGate{[] { return std::uint64_t{0}; }, [this](std::uint64_t ns) { now += ns; }},
                       [] { return false; },
                       [] { return true; },
-                      [] { return std::optional<std::int32_t>(100); },
-                      [] { return std::optional<std::int32_t>(100); },
+                      [this] { return std::optional<std::int32_t>(front); },
+                      [this] { return std::optional<std::int32_t>(front); },
                       [](const SelectionSnapshot&) { return true; },
                       [this](std::int32_t, std::uint64_t) -> std::optional<SelectionSnapshot> {
                         ++wholeReads;
@@ -626,6 +627,7 @@ TEST(TextApplier, BehindAnInputMethodAWordOfLettersIsSelectedWithOneKeyAndMended
   const Row rows[] = {
       {"the field's word is the word", "ghbdsn", "ghbdsn", "привіт", std::nullopt, 0, 1, 0, "ab привіт"},
       {"a kept space stepped over first", "ghbdsn ", "ghbdsn ", "привіт ", std::nullopt, 1, 1, 0, "ab привіт "},
+      {"the space after it replaced too", "ghbdsn ", "ghbdsn ", "привіт ", std::nullopt, 0, 1, 0, "ab привіт "},
       {"the field's word longer", "xghbdsn", "ghbdsn", "привіт", std::nullopt, 0, 1, 1, "ab xпривіт"},
       {"the field's word shorter", "ghbdsn", "ghbdsn", "привіт", 2, 0, 5, 0, "ab привіт"},
       {"a word with a sign", "ghbdsn,", "ghbdsn,", "привіт,", std::nullopt, 0, 7, 0, "ab привіт,"},
@@ -698,6 +700,7 @@ TEST(TextApplier, BehindAnInputMethodTheStepsReadTheFieldAloneAndAWholeReadConfi
 
 TEST(TextApplier, BehindAnInputMethodASelectionThatComesOutShortLeavesTheWordWholeAndUnapplied) {
   InputMethodField f("ghbdsn ");
+  f.wordLimit = 2;  // Ctrl+Shift+Left selects «n », Shift+Left goes on a key at a time
   f.dropped = 2;
   const auto outcome = f.applier.replaceTrailing("ghbdsn ", "привіт ", 100, {}, InjectionSubsystem::correction, 64);
   f.settle(10'000'000);
@@ -706,6 +709,24 @@ TEST(TextApplier, BehindAnInputMethodASelectionThatComesOutShortLeavesTheWordWho
   EXPECT_EQ(f.caret, f.anchor) << "nothing stays selected";
   EXPECT_FALSE(f.shift) << "Shift is let go of";
   EXPECT_EQ(f.applier.typedTo(), std::nullopt) << "the caret let go of, not read back";
+}
+
+TEST(TextApplier, BehindAnInputMethodAnotherApplicationComingForwardMidWayNeverLeavesShiftDown) {
+  // The window closed, or another came forward, while the word was being selected: what follows
+  // is refused, but Shift, pressed for the selection, goes up wherever the keyboard now types;
+  // held down, every key after it came out in capitals and every word was refused.
+  for (const int atPost : {1, 2}) {
+    InputMethodField f("ghbdsn ");
+    int posts = 0;
+    f.onPost = [&] {
+      if (++posts == atPost + 1) f.front = 200;
+    };
+    const auto outcome = f.applier.replaceTrailing("ghbdsn ", "привіт ", 100, {}, InjectionSubsystem::correction, 64);
+    f.settle(10'000'000);
+    EXPECT_FALSE(outcome.applied) << atPost;
+    EXPECT_FALSE(f.shift) << "Shift let go of, another application in front after post " << atPost;
+    EXPECT_EQ(f.field(), "ab ghbdsn ") << atPost;
+  }
 }
 
 TEST(TextApplier, BehindAnInputMethodASelectionIsTypedOverAKeyAtATime) {
@@ -816,6 +837,7 @@ TEST(TextApplier, BehindAnInputMethodASelectionLeftShortIsLetGoOf) {
   for (const std::optional<bool> held : {std::optional<bool>(true), std::optional<bool>()}) {
     InputMethodField f("ghbdsn ");
     f.held = held;
+    f.wordLimit = 2;
     f.dropped = 2;
     f.onPost = [&f] {
       if (f.selecting > 0) f.keys = 1;  // once part of the word is selected

@@ -23,7 +23,8 @@
 //   otherwise.
 //
 // MORVELT_BENCH_PER_LANGUAGE: sentences of each language (60; 15 makes a run of minutes);
-// MORVELT_BENCH_NEW_WINDOW_EVERY: the sentences typed in each window (10; 0: one window);
+// MORVELT_BENCH_NEW_WINDOW_EVERY: the sentences typed in each window (10; 0: one window; with
+//   MORVELT_BENCH_APP only where given: each a new process of the application);
 // MORVELT_BENCH_HOGS: busy loops on the side, a loaded desktop (e.g. twice the cores:
 //   $((2 * $(nproc))));
 // MORVELT_BENCH_PROGRAM: another `morvelt` to measure (an older build, for comparison);
@@ -182,7 +183,8 @@ void TypingRobotSentences(benchmark::State& state) {
     return state.SkipWithError("the program did not start its live tap");
   }
   if (target) {
-    newWindowEvery = 0;
+    // An application keeps one window for the run unless asked for new ones.
+    if (std::getenv("MORVELT_BENCH_NEW_WINDOW_EVERY") == nullptr) newWindowEvery = 0;
     target->waitForFocus(5s);
   } else {
     window->waitForFocus("plain", 2s);
@@ -267,16 +269,28 @@ void TypingRobotSentences(benchmark::State& state) {
       if (keys[i].empty() || want == expected.end()) continue;
       // Every tenth sentence in the window of a new process.
       if (newWindowEvery > 0 && static_cast<int>(i % static_cast<std::size_t>(newWindowEvery)) == newWindowEvery - 1) {
-        window.reset();
-        auto next = testing::TestWindowProcess::start(desktop->environment(), {"plain"});
-        if (!next) {
-          const auto focus = desktop->xdotool({"getwindowfocus", "getwindowname"});
-          std::fprintf(stderr, "the new window did not take the focus; active %s, focus %s\n",
-                       desktop->activeWindow().c_str(), focus.output.c_str());
+        pid_t pid = 0;
+        if (target) {
+          // The application's process ends first: a second start would hand its window to the first.
+          target->close();
+          target.reset();
+          auto made = testing::TypingTarget::start(*application, *desktop);
+          if (!made) return state.SkipWithError(made.error().c_str());
+          target = std::move(made.value());
+          pid = target->pid();
+        } else {
+          window.reset();
+          auto next = testing::TestWindowProcess::start(desktop->environment(), {"plain"});
+          if (!next) {
+            const auto focus = desktop->xdotool({"getwindowfocus", "getwindowname"});
+            std::fprintf(stderr, "the new window did not take the focus; active %s, focus %s\n",
+                         desktop->activeWindow().c_str(), focus.output.c_str());
+          }
+          if (!next) return state.SkipWithError(next.error().c_str());
+          window = std::move(next.value());
+          pid = window->pid();
         }
-        if (!next) return state.SkipWithError(next.error().c_str());
-        window = std::move(next.value());
-        if (!robot.value()->followFocus(window->pid()))
+        if (!robot.value()->followFocus(pid))
           std::fprintf(stderr, "the robot's keyboard took no focus in the new window\n");
         const std::string id = desktop->activeWindow();
         ++newWindows;

@@ -122,9 +122,9 @@ TEST_P(InputMethodTypingX11, AProgramStoppedInTheMiddleOfAReplacementLeavesTheWo
   }
   ASSERT_TRUE(morvelt_);
   const pid_t program = morvelt_->pid;
-  // The program's key presses: Shift, a Shift+Left for each of the 7 characters selected, then the
-  // replacement's letters. Stopped among the arrows, and after its second and fifth letter.
-  for (const int stopAt : {4, 10, 13}) {
+  // The program's key presses: Shift, Ctrl and Left (the word and its space selected at once), then
+  // the replacement's letters. Stopped with the word selected, and after its second and fifth letter.
+  for (const int stopAt : {3, 5, 8}) {
     ASSERT_TRUE(testing::emptyField(*robot_, field(), "plain"));
     ProgramKeys keys(desktop_->display());
     ASSERT_TRUE(keys.ready());
@@ -214,9 +214,9 @@ TEST_P(InputMethodQuitX11, AQuitDuringAReplacementGivesBackEveryKeyTyped) {
   ASSERT_TRUE(keys.ready());
   const std::size_t logged = log().size();
   ASSERT_TRUE(testing::typeText(*robot_, *map_, "ghbdsn ", 60ms));
-  // Among the replacement's letters (Shift, a Shift+Left for each of the 7 characters, then the
-  // letters).
-  const bool stopped = keys.stopAtKey(program, 11, 5s);
+  // Among the replacement's letters (Shift, Ctrl and Left selecting the word and its space, then
+  // the letters).
+  const bool stopped = keys.stopAtKey(program, 6, 5s);
   if (!stopped) {
     // A word left as typed (its selection not shown in time) types fewer keys.
     ASSERT_NE(log().substr(logged).find("live.refused"), std::string::npos) << log().substr(logged);

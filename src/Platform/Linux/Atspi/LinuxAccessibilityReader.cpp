@@ -36,6 +36,18 @@ std::int64_t utf16Prefix(std::string_view text, std::int64_t characters) {
   return units;
 }
 
+// The byte offset in a text past its first `characters` scalars; nothing where it has fewer.
+std::optional<std::size_t> bytesForCharacters(std::string_view text, std::int64_t characters) {
+  std::size_t pos = 0;
+  for (std::int64_t i = 0; i < characters; ++i) {
+    if (pos >= text.size()) return std::nullopt;
+    (void)unicode::decodeNext(text, pos);
+  }
+  return pos;
+}
+
+std::int64_t units(std::string_view text) { return static_cast<std::int64_t>(unicode::utf16Length(text)); }
+
 // The byte offset in a text where `units` UTF-16 units have passed (the end when fewer).
 std::size_t bytesForUTF16(std::string_view text, std::int64_t units) {
   return units <= 0 ? 0 : unicode::utf8Offset(text, static_cast<std::size_t>(units));
@@ -252,11 +264,67 @@ AXResult<AXRange> LinuxAccessibilityReader::selectedRange(const AXElement& eleme
   const auto [start, end] = sel.value();
   auto ms = remainingMilliseconds(deadline);
   if (!ms) return fail(AXError::cannotComplete);
-  if (b->countsUTF16(object.value().bus, *ms)) return AXRange{start, end - start};
+  if (b->countsUTF16(object.value().bus, *ms)) {
+    anchorAt(element, {}, 0);
+    return AXRange{start, end - start};
+  }
   auto prefix = AtspiText::text(*b, object.value(), 0, end, deadline);
   if (!prefix) return fail(prefix.error());
+  anchorAt(element, prefix.value(), start);
   const std::int64_t location = utf16Prefix(prefix.value(), start);
   return AXRange{location, utf16Prefix(prefix.value(), end) - location};
+}
+
+void LinuxAccessibilityReader::anchorAt(const AXElement& element, std::string_view prefix, std::int32_t start) {
+  const std::int32_t at = std::max(0, start - anchorBefore);
+  const auto bytes = bytesForCharacters(prefix, at);
+  std::lock_guard lock(anchorMutex_);
+  if (!bytes) {
+    anchor_.reset();
+    return;
+  }
+  anchor_ = Anchor{element.identity, at, units(prefix.substr(0, *bytes))};
+}
+
+std::optional<LinuxAccessibilityReader::Anchor> LinuxAccessibilityReader::anchorOf(const AXElement& element) const {
+  std::lock_guard lock(anchorMutex_);
+  if (!anchor_ || anchor_->identity != element.identity) return std::nullopt;
+  return anchor_;
+}
+
+AXResult<std::pair<AXRange, std::string>> LinuxAccessibilityReader::selectedRangeAndText(const AXElement& element,
+                                                                                        float timeout) {
+  const auto anchor = anchorOf(element);
+  if (!anchor) return AccessibilityReader::selectedRangeAndText(element, timeout);
+  const std::uint64_t deadline = deadlineAfter(timeout);
+  auto b = bus();
+  if (!b) return fail(AXError::apiDisabled);
+  auto object = AtspiObject::fromIdentity(element.identity);
+  if (!object) return fail(AXError::invalidUIElement);
+  auto sel = AtspiText::selection(*b, object.value(), deadline);
+  if (!sel) return fail(sel.error());
+  const auto [start, end] = sel.value();
+  auto ms = remainingMilliseconds(deadline);
+  if (!ms) return fail(AXError::cannotComplete);
+  const bool utf16 = b->countsUTF16(object.value().bus, *ms);
+  // A selection that reaches back past the anchor: read in full, and counted from the start.
+  if (!utf16 && start < anchor->characters) {
+    const auto left = remainingMilliseconds(deadline);
+    if (!left) return fail(AXError::cannotComplete);
+    return AccessibilityReader::selectedRangeAndText(element, static_cast<float>(*left) / 1000.0f);
+  }
+  if (utf16 && start == end) return std::pair{AXRange{start, 0}, std::string()};
+  const std::int32_t from = utf16 ? start : anchor->characters;
+  auto text = AtspiText::text(*b, object.value(), from, end, deadline);
+  if (!text) return fail(text.error());
+  const std::string_view t = text.value();
+  if (utf16) return std::pair{AXRange{start, end - start}, std::string(t)};
+  // Fewer characters than asked for: the text changed between the requests.
+  const auto toStart = bytesForCharacters(t, start - from);
+  const auto toEnd = bytesForCharacters(t, end - from);
+  if (!toStart || !toEnd) return fail(AXError::noValue);
+  const std::string_view selected = t.substr(*toStart, *toEnd - *toStart);
+  return std::pair{AXRange{anchor->units + units(t.substr(0, *toStart)), units(selected)}, std::string(selected)};
 }
 
 AXResult<std::string> LinuxAccessibilityReader::selectedText(const AXElement& element, float timeout) {

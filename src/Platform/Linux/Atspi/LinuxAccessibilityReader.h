@@ -12,7 +12,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 
 #include "Platform/Accessibility/AccessibilityReader.h"
 #include "Platform/Linux/Atspi/AtspiBus.h"
@@ -54,6 +56,11 @@ class LinuxAccessibilityReader final : public AccessibilityReader {
   AXResult<AXRange> selectedRange(const AXElement& element, float timeout) override;
   AXResult<std::string> selectedText(const AXElement& element, float timeout) override;
   AXResult<std::string> stringForRange(const AXElement& element, AXRange range, float timeout) override;
+  // Once a full read of the element converted its offsets (and found it no password field):
+  // the selection or caret, and the text from a point some way before it, in three requests
+  // where a full read asks six; GTK's offsets, which count characters, converted from that point
+  // on (`Anchor`).
+  AXResult<std::pair<AXRange, std::string>> selectedRangeAndText(const AXElement& element, float timeout) override;
   // Qt counts in UTF-16 units: its field's role, selection or caret and the text before the
   // caret in one pass, the role asked once.
   AXResult<AXCaretText> selectionAndTextBefore(const AXElement& element, std::int64_t span, float timeout,
@@ -76,6 +83,19 @@ class LinuxAccessibilityReader final : public AccessibilityReader {
   // One at a time.
   void searchOn(std::shared_ptr<AtspiBus> bus, const AtspiObject& application);
 
+  // Where an element's characters and UTF-16 units were last counted from its start: a point
+  // `anchorBefore` characters before the selection a full read found. The text before it stays
+  // as it is while keys go to the element one at a time (the user's are held), so that a read
+  // of the element again converts its offsets from there, not from the start of its text.
+  struct Anchor {
+    std::string identity;
+    std::int32_t characters = 0;  // the toolkit's offset (for Qt, its own UTF-16 units: 0)
+    std::int64_t units = 0;       // the same point in UTF-16 units
+  };
+  static constexpr std::int32_t anchorBefore = 256;
+  void anchorAt(const AXElement& element, std::string_view prefix, std::int32_t start);
+  std::optional<Anchor> anchorOf(const AXElement& element) const;
+
   Options options_;
   mutable std::mutex mutex_;
   mutable std::shared_ptr<AtspiBus> bus_;
@@ -88,6 +108,8 @@ class LinuxAccessibilityReader final : public AccessibilityReader {
   // desktop its tree takes longer than a word's wait): joined before the next and at the end.
   std::thread search_;
   bool searching_ = false;  // under foundMutex_
+  mutable std::mutex anchorMutex_;
+  std::optional<Anchor> anchor_;
   static constexpr std::uint64_t searchGoesOn = 1'000'000'000;
 };
 
