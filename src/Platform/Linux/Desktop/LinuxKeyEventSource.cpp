@@ -334,11 +334,16 @@ void TapState::handleRawKey(const xcb_input_raw_key_press_event_t& raw, bool pre
   const bool replayed = userData.has_value() && *userData == OwnEventRecord::userReplay;
   const bool ours = userData.has_value() && !replayed;
   std::uint16_t sourceID = raw.sourceid;
+  bool givenBack = false;
   if (replayed) {
     // A key given back by the hold, or a repeat the tap makes.
     if (hold && hold->givenBackFrom(key) != 0) sourceID = hold->givenBackFrom(key);
+    givenBack = hold != nullptr;
     for (std::size_t i = 0; i < repeatingCount; ++i) {
-      if (repeating[i].keycode == key) sourceID = repeating[i].device;
+      if (repeating[i].keycode == key) {
+        sourceID = repeating[i].device;
+        givenBack = false;
+      }
     }
   } else if (!ours && repeatingCount > 0) {
     // A repeating key the user lets go of stops; so does every one when the user presses a key
@@ -358,8 +363,10 @@ void TapState::handleRawKey(const xcb_input_raw_key_press_event_t& raw, bool pre
     if (!repeat) mods.key(key, press, down);
     down[keycode] = press;
     if (!elsewhere) pressedOn[keycode] = sourceID;
-    if (press && !repeat && !replayed) {
-      pressedAt[keycode] = now;
+    if (press && !repeat && (!replayed || givenBack)) {
+      // A press the hold kept and gave back is the user's, pressed when it reached the hold: the
+      // keyboard's repeat of it, should the user still hold it after the hold, counts from then.
+      pressedAt[keycode] = givenBack ? now - std::min(now, hold->keptFor(key)) : now;
       if (!elsewhere && !mods.isModifierKey(key)) lastPressed = key;
     }
   }

@@ -6,7 +6,8 @@
 // user's keys wait and the program's go through, unshifted by a Shift the user holds; at the
 // release the user's come, in order, none lost, a Shift still held still held; a hold the program
 // never releases ends at its limit; and all the while the window is told of no change of focus,
-// a GTK field included. A key that reaches the hold after it ended is typed once. A hold asked
+// a GTK field included. A key that reaches the hold after it ended is typed once; one given back
+// and still held as the next hold ends repeats after the delay from its own press. A hold asked
 // for from another thread (a hot key's) begins once the user's keys are up. What the core XTest
 // keyboard carries (xdotool's keys) is never held.
 
@@ -25,6 +26,8 @@
 #include "Platform/Linux/Desktop/LinuxKeyEventSource.h"
 #include "Platform/Linux/Desktop/LinuxKeyboardHold.h"
 #include "Platform/Linux/X11/X11Connection.h"
+#include "Platform/Linux/X11/XcbKeyboard.h"
+#include "Platform/Linux/X11/XcbXkb.h"
 #include "support/Eventually.h"
 #include "support/TestDesktop.h"
 #include "support/TestWindowProcess.h"
@@ -432,6 +435,54 @@ TEST_F(LinuxKeyboardHoldX11, AShiftHeldAcrossTheWordsEndNeverShiftsTheProgramsKe
   robot_->send(kShift, false);
   user.type(kD);
   EXPECT_TRUE(window_->waitForText("plain", "A xyb zCd", 5s)) << window_->text("plain");
+}
+
+// A word's end given back a key at a time (an input method in the key path) while the user still
+// holds it begins the next hold, which lets go of it on the core keyboard; still held as that hold
+// ends, its repeats, which the tap then makes, count from the moment the user pressed it, as the
+// keyboard's own would: a space let go of before the keyboard's delay types once, however long
+// before an earlier space went down.
+TEST_F(LinuxKeyboardHoldX11, AKeyGivenBackAndStillHeldRepeatsOnlyAfterTheDelayFromItsOwnPress) {
+  ASSERT_NO_FATAL_FAILURE(start(false, [this](LinuxKeyEventSource::Options& listening) {
+    listening.paceGiveBack = [this]() -> std::int32_t { return window_->pid(); };
+  }));
+  constexpr auto delay = 2000ms;
+  auto settings = x11::X11Connection::open(desktop_->display());
+  ASSERT_TRUE(settings && x11::setUpXkb(settings->get()));
+  const std::uint8_t noKeys[32] = {};
+  // The keyboard repeats, after a delay the test's steps take well within.
+  xcb_xkb_set_controls(settings->get(), XCB_XKB_ID_USE_CORE_KBD, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                       XCB_XKB_BOOL_CTRL_REPEAT_KEYS, XCB_XKB_BOOL_CTRL_REPEAT_KEYS, XCB_XKB_BOOL_CTRL_REPEAT_KEYS, static_cast<std::uint16_t>(delay.count()), 40, 0, 0, 0, 0, 0, 0,
+                       0, 0, 0, 0, 0, 0, noKeys);
+  (void)makeUniqueCPtr(xcb_get_input_focus_reply(settings->get(), xcb_get_input_focus(settings->get()), nullptr));
+
+  const Typist user = this->user();
+  user.type(kA);
+  user.type(kSpace);
+  ASSERT_TRUE(testing::eventually([&] { return holds_->current() != nullptr; }, 5s));
+  const auto first = holds_->current();
+  ASSERT_TRUE(first->settle(5'000'000'000));
+  std::this_thread::sleep_for(delay + 200ms);  // the space before is long down past the delay
+  user.type(kB);
+  robot_->send(kSpace, true);
+  robot_->sync();
+  const auto spaceDown = std::chrono::steady_clock::now();
+  holds_->next();
+  first->release();
+  // The space given back begins the next hold, which ends with the space still held.
+  ASSERT_TRUE(testing::eventually([&] { return holds_->current() != nullptr; }, 5s));
+  const auto second = holds_->current();
+  ASSERT_TRUE(second->settle(5'000'000'000));
+  second->release();
+  ASSERT_TRUE(holdEnded());
+  std::this_thread::sleep_for(300ms);
+  robot_->send(kSpace, false);
+  robot_->sync();
+  if (std::chrono::steady_clock::now() - spaceDown >= delay) GTEST_SKIP() << "the space was held past the delay";
+  ASSERT_TRUE(window_->waitForText("plain", "a b ", 5s)) << "the space types once: «" << window_->text("plain") << "»";
+  std::this_thread::sleep_for(300ms);
+  window_->poll();
+  EXPECT_EQ(window_->text("plain"), "a b ");
 }
 
 // A hot key's hold, asked for from another thread while a key is down: it begins when the key is
