@@ -1,6 +1,7 @@
 #include "KeyTapCore/TextApplier.h"
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 #include <fmt/format.h>
@@ -40,12 +41,25 @@ std::int64_t erasedBy(const ApplyPlan& plan, std::int64_t posted) {
   return erased;
 }
 
-// Whether one Ctrl+Shift+Left may select the characters: a word of letters, and the spaces after
-// it where those are replaced too (the user's keys held, the space that ended the word goes with it).
-bool selectedWithOneChord(const std::vector<std::string_view>& characters) {
-  auto end = characters.end();
-  while (end != characters.begin() && *(end - 1) == " ") --end;
-  return end - characters.begin() > 1 && std::all_of(characters.begin(), end, unicode::isLetter);
+// Whether a Ctrl+Shift+Left takes more of the characters still to select (`rest`, the start of
+// the word) than one Shift+Left would: a letter among them, and more than one character. A word
+// with signs inside («gjllth;bdf.n») goes a part at a time where the field's words end at signs.
+bool chordTakesMore(std::span<const std::string_view> rest) {
+  return rest.size() > 1 && std::any_of(rest.begin(), rest.end(), unicode::isLetter);
+}
+
+// How many selecting keys `characters` take by the chords of a field whose words end at signs
+// (the most they take): a chord a part of letters, with the signs and spaces after it, while
+// `chordTakesMore` holds; a key a character for the rest.
+std::size_t selectingKeys(std::span<const std::string_view> characters) {
+  std::size_t keys = 0;
+  std::size_t rest = characters.size();
+  while (chordTakesMore(characters.first(rest))) {
+    while (rest > 0 && !unicode::isLetter(characters[rest - 1])) --rest;
+    while (rest > 0 && unicode::isLetter(characters[rest - 1])) --rest;
+    ++keys;
+  }
+  return keys + rest;
 }
 
 // The last `count` characters of `text`.
@@ -331,14 +345,15 @@ std::optional<std::uint64_t> TextApplier::expectedReplacingNS(std::string_view t
   typed.remove_suffix(tail);
   replacement.remove_suffix(tail);
   // As `replaceTrailingStepped` goes where the field's idea of a word is the program's: over what
-  // is kept and back, the word of letters selected with one key (else a key a character), the
+  // is kept and back, the word selected a chord a part (the rest a key a character), the
   // replacement a key a character.
   const auto letters = unicode::graphemes(typed);
-  const std::uint64_t keys =
-      2 * kept + (selectedWithOneChord(letters) ? 1 : letters.size()) + unicode::graphemes(replacement).size();
+  const std::uint64_t keys = 2 * kept + selectingKeys(letters) + unicode::graphemes(replacement).size();
   const std::uint64_t now = now_();
-  return keys * pace_.expected(expectedPID, FieldPace::Kind::key, now) +
-         3 * pace_.expected(expectedPID, FieldPace::Kind::read, now) + modifierSettleNS;
+  const std::uint64_t read = pace_.expected(expectedPID, FieldPace::Kind::read, now);
+  // Where nothing is stepped over first, the read before it selects is made with Shift down.
+  const std::uint64_t firstRead = kept == 0 ? std::max(read, modifierSettleNS) : read + modifierSettleNS;
+  return keys * pace_.expected(expectedPID, FieldPace::Kind::key, now) + firstRead + 2 * read;
 }
 
 ApplyOutcome TextApplier::retypeTrailing(std::string_view typed, std::string_view replacement, std::int32_t expectedPID,
@@ -430,14 +445,17 @@ bool TextApplier::selectionStandsWithin(std::int32_t expectedPID, AXRange within
          s->range.location + s->range.length <= within.location + within.length;
 }
 
-Result<SelectionSnapshot, RefusalReason> TextApplier::caretBeforeSelecting(std::int32_t expectedPID) {
+Result<SelectionSnapshot, RefusalReason> TextApplier::caretBeforeSelecting(std::int32_t expectedPID, bool shiftDown) {
   auto before = readSelection_(expectedPID, SelectionWait::ceilingNS);
   if (!before) return fail(RefusalReason::of(Kind::selectionUnverified));
   if (before->pid != expectedPID) return fail(RefusalReason::of(Kind::targetChanged));
   if (!before->text.empty()) return fail(RefusalReason::of(Kind::selectionUnverified));
   if (secureInput_()) return fail(RefusalReason::of(Kind::secureInput));
   if (!frontIs(expectedPID) || !liveFrontIs(expectedPID)) return fail(RefusalReason::of(Kind::targetChanged));
-  if (gate_.heldNow() != 0) return fail(RefusalReason::of(Kind::modifiersHeld));
+  // The program's own Shift, down for the selection to come, holds nothing back.
+  if ((gate_.heldNow() & ~(shiftDown ? EventFlags::shift : std::uint64_t{0})) != 0) {
+    return fail(RefusalReason::of(Kind::modifiersHeld));
+  }
   field_ = *before;
   return std::move(*before);
 }
@@ -594,10 +612,17 @@ ApplyOutcome TextApplier::replaceTrailingStepped(std::string_view typed, std::st
   auto whole = ApplyPlanBuilder::mechanismB(replacement, typed, selectionLimit, gaps_, subsystem, expectedPID);
   if (!whole) return ApplyOutcome::refused(RefusalReason::planFailed(whole.error()));
 
+  // Where nothing is stepped over first, Shift goes down before the read of the caret, which
+  // takes its time out of Shift's settle; a read that fails lets it go again.
+  const bool shiftFirst = kept == 0;
   const std::uint64_t readFrom = now_();
-  const auto before = caretBeforeSelecting(expectedPID);
+  if (shiftFirst && !shift(true, expectedPID, subsystem, false)) return ApplyOutcome::refused(Kind::selectionUnverified);
+  const auto before = caretBeforeSelecting(expectedPID, shiftFirst);
   paced(expectedPID, FieldPace::Kind::read, readFrom);
-  if (!before) return ApplyOutcome::refused(before.error());
+  if (!before) {
+    if (shiftFirst) (void)shift(false, expectedPID, subsystem);
+    return ApplyOutcome::refused(before.error());
+  }
 
   const std::uint64_t baseline = userKeyDowns_();
   const std::uint64_t began = now_();
@@ -628,23 +653,29 @@ ApplyOutcome TextApplier::replaceTrailingStepped(std::string_view typed, std::st
       return leaveWhole(RefusalReason::of(Kind::selectionUnverified), held);
     }
   }
-  if (!shift(true, expectedPID, subsystem)) return leaveWhole(RefusalReason::of(Kind::selectionUnverified), keysHeld());
+  if (shiftFirst) {
+    if (const std::uint64_t since = now_() - readFrom; since < modifierSettleNS) sleep_(modifierSettleNS - since);
+  } else if (!shift(true, expectedPID, subsystem)) {
+    return leaveWhole(RefusalReason::of(Kind::selectionUnverified), keysHeld());
+  }
   const auto letters = unicode::graphemes(typed);
   std::int64_t length = 0;
-  auto it = letters.rbegin();
-  if (selectedWithOneChord(letters)) {
-    // A word of letters: one Ctrl+Shift+Left selects it where the field's idea of a word is the
-    // same; a selection read back short of it, or past it, is mended a key at a time.
+  std::size_t chosen = 0;  // the characters selected, from the end of the word
+  // A Ctrl+Shift+Left a part of the word, where the field's idea of a word is the same; a
+  // selection read back short of the part, or past the word, is mended a key at a time.
+  while (chosen < letters.size() && chordTakesMore(std::span(letters).first(letters.size() - chosen))) {
     const bool held = keysHeld();
     if (auto why = steppedInterruption(expectedPID, baseline, held)) return leaveWhole(*why, held);
     ApplyPlan word = left;
     word.events = {SyntheticEvent::key(vkLeftArrow, EventFlags::shift | EventFlags::control)};
+    // Where the word ends is known (a kept tail stepped over, a part selected before), or the
+    // first selection tells it.
+    const bool endKnown = kept > 0 || chosen > 0;
     std::optional<SelectionSnapshot> shown;
     (void)step(
         word, expectedPID,
         [&](const SelectionSnapshot& s) {
-          // Where the word ends is known (a kept tail stepped over), or the selection tells it.
-          if (s.range.length <= 0 || (kept > 0 && s.range.location + s.range.length != end)) return false;
+          if (s.range.length <= length || (endKnown && s.range.location + s.range.length != end)) return false;
           shown = s;
           return true;
         },
@@ -655,9 +686,9 @@ ApplyOutcome TextApplier::replaceTrailingStepped(std::string_view typed, std::st
     const bool read = static_cast<std::int64_t>(unicode::utf16Length(shown->text)) == shown->range.length;
     if (read && within.size() <= letters.size() &&
         lastCharacters(typed, static_cast<std::int64_t>(within.size())) == shown->text) {
-      // The word or the end of it: the rest is selected a key at a time below.
+      // The word or the end of it: the rest is selected by the next chord, or a key at a time.
       length = shown->range.length;
-      it += static_cast<std::ptrdiff_t>(within.size());
+      chosen = within.size();
     } else if (read && lastCharacters(shown->text, static_cast<std::int64_t>(letters.size())) == typed) {
       // Past the word: the selection's start steps right until it holds the word alone.
       ApplyPlan right = left;
@@ -676,11 +707,12 @@ ApplyOutcome TextApplier::replaceTrailingStepped(std::string_view typed, std::st
           return leaveWhole(RefusalReason::of(Kind::selectionUnverified), heldNow);
         }
       }
-      it = letters.rend();
+      chosen = letters.size();
     } else {
       return leaveWhole(RefusalReason::of(Kind::selectionUnverified), held);
     }
   }
+  auto it = letters.rbegin() + static_cast<std::ptrdiff_t>(chosen);
   left.events = {SyntheticEvent::key(vkLeftArrow, EventFlags::shift)};
   for (; it != letters.rend(); ++it) {
     length += static_cast<std::int64_t>(unicode::utf16Length(*it));

@@ -261,8 +261,9 @@ class TextApplier {
   ApplyOutcome replaceTrailingVerified(std::string_view typed, std::string_view replacement, std::int32_t expectedPID,
                                        InjectionSubsystem subsystem, std::int64_t selectionLimit, std::int64_t kept);
   // The caret read before a route that checks each step selects anything: no selection, in the
-  // expected application, still in front, nothing secure and no modifier held.
-  Result<SelectionSnapshot, RefusalReason> caretBeforeSelecting(std::int32_t expectedPID);
+  // expected application, still in front, nothing secure and no modifier held (but the program's
+  // own Shift, where `shiftDown`: it went down for the selection before the read).
+  Result<SelectionSnapshot, RefusalReason> caretBeforeSelecting(std::int32_t expectedPID, bool shiftDown = false);
   // Steps 1 to 5 of every ladder; a refusal or nothing.
   std::optional<RefusalReason> preflight(std::int32_t expectedPID, const std::optional<SelectionSnapshot>& selection);
   [[nodiscard]] bool frontIs(std::int32_t expectedPID) const;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 
 #include <memory>
@@ -421,6 +422,9 @@ struct InputMethodField {
   int selecting = 0;
   // Where Ctrl+Left stops short of a word's start (the field's idea of a word).
   std::optional<std::int64_t> wordLimit;
+  // Whether the field's words end at signs, as GTK's do: Ctrl+Left goes back over signs and
+  // spaces, then over letters.
+  bool wordSigns = false;
   // The characters typed (by their index among those posted) that show only this much later.
   std::map<int, std::uint64_t> slow;
   // A character typed (by its index) that, waiting with the next, shows after it.
@@ -455,6 +459,7 @@ struct InputMethodField {
                       [](const SelectionSnapshot&) { return true; },
                       [this](std::int32_t, std::uint64_t) -> std::optional<SelectionSnapshot> {
                         ++wholeReads;
+                        postedBeforeWholeRead.push_back(poster->recorded.size());
                         auto snapshot = read();
                         if (focusMovesAtWholeRead && wholeReads >= *focusMovesAtWholeRead) {
                           return SelectionSnapshot{100, "", AXElement{"another field"}, AXRange{0, 0}};
@@ -468,6 +473,7 @@ struct InputMethodField {
   // The whole reads (the focused element found), and from which one on the focus is in another
   // field of the application.
   int wholeReads = 0;
+  std::vector<std::size_t> postedBeforeWholeRead;  // the events posted before each
   std::optional<int> focusMovesAtWholeRead;
   SelectionSnapshot read() {
     take();
@@ -547,8 +553,10 @@ struct InputMethodField {
       if ((e.flags & EventFlags::control) != 0) {
         // To the start of the word before (`wordLimit` characters at most), past spaces.
         std::int64_t moved = 0;
-        while (caret > 0 && text[caret - 1] == " ") --caret, ++moved;
-        while (caret > 0 && text[caret - 1] != " " && (!wordLimit || moved < *wordLimit)) --caret, ++moved;
+        const auto letter = [](const std::string& c) { return std::isalpha(static_cast<unsigned char>(c[0])) != 0; };
+        const auto inWord = [&](const std::string& c) { return wordSigns ? letter(c) : c != " "; };
+        while (caret > 0 && !inWord(text[caret - 1])) --caret, ++moved;
+        while (caret > 0 && inWord(text[caret - 1]) && (!wordLimit || moved < *wordLimit)) --caret, ++moved;
       } else {
         caret = std::max<std::int64_t>(0, caret - 1);
       }
@@ -611,30 +619,37 @@ TEST(TextApplier, BehindAnInputMethodEachKeyWaitsForTheOneBeforeAndTheWordComesO
 
 TEST(TextApplier, BehindAnInputMethodAWordOfLettersIsSelectedWithOneKeyAndMendedWhereTheFieldsWordDiffers) {
   // Each key waits for the field's answer: a word of n letters took n Shift+Left, one
-  // Ctrl+Shift+Left selects it where the field's word is the word typed, and the selection read
-  // back is mended a key at a time where it is not.
+  // Ctrl+Shift+Left selects it where the field's word is the word typed (a word with signs inside,
+  // a chord a part where the field's words end at signs), and the selection read back is mended a
+  // key at a time where it is not.
   struct Row {
     const char* what;
     const char* field;  // after "ab "
     const char* typed;
     const char* replacement;
     std::optional<std::int64_t> wordLimit;
+    bool wordSigns;
     std::int64_t keep;
     std::int64_t lefts;   // selecting presses
     std::int64_t rights;  // presses of Right with Shift
     const char* expected;
   };
   const Row rows[] = {
-      {"the field's word is the word", "ghbdsn", "ghbdsn", "привіт", std::nullopt, 0, 1, 0, "ab привіт"},
-      {"a kept space stepped over first", "ghbdsn ", "ghbdsn ", "привіт ", std::nullopt, 1, 1, 0, "ab привіт "},
-      {"the space after it replaced too", "ghbdsn ", "ghbdsn ", "привіт ", std::nullopt, 0, 1, 0, "ab привіт "},
-      {"the field's word longer", "xghbdsn", "ghbdsn", "привіт", std::nullopt, 0, 1, 1, "ab xпривіт"},
-      {"the field's word shorter", "ghbdsn", "ghbdsn", "привіт", 2, 0, 5, 0, "ab привіт"},
-      {"a word with a sign", "ghbdsn,", "ghbdsn,", "привіт,", std::nullopt, 0, 7, 0, "ab привіт,"},
+      {"the field's word is the word", "ghbdsn", "ghbdsn", "привіт", std::nullopt, false, 0, 1, 0, "ab привіт"},
+      {"a kept space stepped over first", "ghbdsn ", "ghbdsn ", "привіт ", std::nullopt, false, 1, 1, 0, "ab привіт "},
+      {"the space after it replaced too", "ghbdsn ", "ghbdsn ", "привіт ", std::nullopt, false, 0, 1, 0, "ab привіт "},
+      {"the field's word longer", "xghbdsn", "ghbdsn", "привіт", std::nullopt, false, 0, 1, 1, "ab xпривіт"},
+      {"the field's word shorter", "ghbdsn", "ghbdsn", "привіт", 2, false, 0, 3, 0, "ab привіт"},
+      {"a word ending in a sign", "ghbdsn,", "ghbdsn,", "привіт,", std::nullopt, false, 0, 1, 0, "ab привіт,"},
+      {"signs inside, the field's words end at them", "gjllth;bdf.n", "gjllth;bdf.n", "поддерживают",
+       std::nullopt, true, 0, 3, 0, "ab поддерживают"},
+      {"a sign first, the rest a key at a time", ",skz", ",skz", "бiля", std::nullopt, true, 0, 2, 0, "ab бiля"},
+      {"a later part past the word", "cx;gh", "x;gh", "чжпр", std::nullopt, true, 0, 2, 1, "ab cчжпр"},
   };
   for (const Row& row : rows) {
     InputMethodField f(row.field);
     f.wordLimit = row.wordLimit;
+    f.wordSigns = row.wordSigns;
     const auto outcome =
         f.applier.replaceTrailing(row.typed, row.replacement, 100, {}, InjectionSubsystem::correction, 64, row.keep);
     f.settle(10'000'000);
@@ -687,6 +702,17 @@ TEST(TextApplier, BehindAnInputMethodTheStepsReadTheFieldAloneAndAWholeReadConfi
                                   f.postedAt[static_cast<std::size_t>(up - events.begin())];
     EXPECT_GE(settled, TextApplier::modifierSettleNS);
     EXPECT_LT(settled, TextApplier::modifierSettleNS + 1'000'000);
+    // So does the read of the caret before it selects: Shift goes down first, and the chord once
+    // its settle has passed.
+    ASSERT_FALSE(f.postedBeforeWholeRead.empty());
+    EXPECT_EQ(f.postedBeforeWholeRead.front(), 1U);
+    ASSERT_GE(events.size(), 2U);
+    EXPECT_EQ(events[0].kind, PostedEvent::Kind::flagsChanged);
+    EXPECT_EQ(events[0].flags, EventFlags::shift);
+    EXPECT_EQ(events[1].keyCode, vkLeftArrow);
+    const std::uint64_t first = f.postedAt[1] - f.postedAt[0];
+    EXPECT_GE(first, TextApplier::modifierSettleNS);
+    EXPECT_LT(first, TextApplier::modifierSettleNS + 1'000'000);
   }
   // The focus went to another field while the word was selected: nothing is typed.
   InputMethodField f("ghbdsn ");
@@ -715,7 +741,7 @@ TEST(TextApplier, BehindAnInputMethodAnotherApplicationComingForwardMidWayNeverL
   // The window closed, or another came forward, while the word was being selected: what follows
   // is refused, but Shift, pressed for the selection, goes up wherever the keyboard now types;
   // held down, every key after it came out in capitals and every word was refused.
-  for (const int atPost : {1, 2}) {
+  for (const int atPost : {0, 1, 2}) {
     InputMethodField f("ghbdsn ");
     int posts = 0;
     f.onPost = [&] {
