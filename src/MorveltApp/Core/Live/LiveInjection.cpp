@@ -26,6 +26,13 @@ LiveInjection::Step LiveInjection::decide(const Facts& facts) noexcept {
   return Step::offer;
 }
 
+bool LiveInjection::slowBeforeRead(const Facts& facts) noexcept {
+  if (!facts.engineReady || facts.level == nullptr || facts.vetoed || facts.force) return false;
+  if (facts.policy.contains(AppPolicyBits::hintOnly)) return false;
+  return keytap::AppRules::appliesAutomatically(*facts.level, facts.policy, facts.margin) && facts.shownAfter &&
+         *facts.shownAfter > shownBound;
+}
+
 AppPolicyBits LiveInjection::asTerminal(AppPolicyBits policy) noexcept {
   if (policy.contains(AppPolicyBits::excluded)) return policy;
   return (policy - (AppPolicyBits::unknownApp | AppPolicyBits::modeBits)) | AppPolicyBits::hintOnly;

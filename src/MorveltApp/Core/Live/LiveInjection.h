@@ -54,6 +54,10 @@ struct LiveInjection {
   };
 
   [[nodiscard]] static Step decide(const Facts& facts) noexcept;
+  // Whether the word is left as typed before its caret is read, by the facts known then (all but
+  // the confidence): applied unasked, and the time passed with what the typing is expected to
+  // take is past the bound already; the read would only add to the typist's wait.
+  [[nodiscard]] static bool slowBeforeRead(const Facts& facts) noexcept;
   // A terminal's policy, whatever its application's profile says: hint-only, and known (the
   // confidence a terminal allows is all it ever has: its screen is no text field to read back).
   // An application the user switched off stays off.

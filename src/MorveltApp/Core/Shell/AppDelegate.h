@@ -240,6 +240,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // A live correction the tap handed over; the live injection path completes it.
   void injectLive(const layout::Correction& correction, const std::string& typedSourceID, std::int32_t pid,
                   std::chrono::nanoseconds age, keytap::AppPolicyBits policy, bool force);
+  // A live word whose replacement would show past the bound: left as typed, the keys let go.
+  void refuseSlowField(const layout::Correction& correction, std::chrono::nanoseconds shownAfter,
+                       keytap::CaretProbe& probe);
 
   // MARK: State
 

@@ -39,6 +39,16 @@ std::chrono::nanoseconds between(std::uint64_t fromNS, std::uint64_t toNS) {
 
 }  // namespace
 
+void AppDelegate::refuseSlowField(const layout::Correction& correction, std::chrono::nanoseconds shownAfter,
+                                  keytap::CaretProbe& probe) {
+  // Nothing is selected or typed yet: the word stays as typed, and the user's keys go at once.
+  CorrectionLog::write(LogLine("live.refused", {LogField("reason", LogLiteral("slowField")),
+                                                LogField::shape("word", correction.original),
+                                                LogField("shownAfter", shownAfter)}));
+  if (values_.liveTap) values_.liveTap->releaseKeys();
+  probe.clearAnchor();
+}
+
 void AppDelegate::injectLive(const layout::Correction& given, const std::string& typedSourceID, std::int32_t pid,
                              std::chrono::nanoseconds age, keytap::AppPolicyBits policy, bool force) {
   CorrectionLog::write(LogLine("live.enter", {LogField("policy", static_cast<int>(policy.rawValue)),
@@ -99,6 +109,27 @@ void AppDelegate::injectLive(const layout::Correction& given, const std::string&
                                          keytap::AutoClosers::mayClose(correction.replacement)
                                      ? closerReadSpan
                                      : 0;
+  // Under the hold the word and the key that ended it are replaced together (below).
+  const std::int64_t boundaryKept = values_.liveTap && values_.liveTap->holdingKeys() ? 0 : 1;
+  // Where the typing waits for the field, when the word would show: the time since its end and
+  // what the field's pace lately makes of the typing.
+  const auto shownAfter = [&](std::string_view typed) -> std::optional<std::chrono::nanoseconds> {
+    const auto since = values_.liveTap ? values_.liveTap->sinceWordEnded() : std::nullopt;
+    if (!since) return std::nullopt;
+    const auto typing = applier_->expectedReplacingNS(typed, correction.replacement, pid, boundaryKept);
+    if (!typing) return std::nullopt;
+    return *since + std::chrono::nanoseconds(static_cast<std::int64_t>(*typing));
+  };
+  // A word that would show too late already is left before its caret is read (a terminal by its
+  // name is typed into with Backspaces, never waited for).
+  if (!correction.lead && terminals().ask(scopeOf(pid), pid, false) == TerminalCheck::Answer::no) {
+    facts.margin = correction.margin;
+    facts.shownAfter = shownAfter(trailing);
+    if (LiveInjection::slowBeforeRead(facts)) {
+      refuseSlowField(correction, *facts.shownAfter, *probe);
+      return;
+    }
+  }
   auto reading = readTypedWord(*probe, trailing, pid, values_.liveTap && values_.liveTap->holdingKeys(),
                                correction.lead ? std::string_view(lastTrailing) : std::string_view(), afterSpan);
   const std::uint64_t readNS = env_.clock.uptimeNanoseconds();
@@ -168,15 +199,8 @@ void AppDelegate::injectLive(const layout::Correction& given, const std::string&
   // held down, and a second press of a key that is down never reaches the application. An
   // application set to hints (a terminal) gets Backspaces instead: Shift and the arrows are
   // input there.
-  const std::int64_t boundaryKept = values_.liveTap && values_.liveTap->holdingKeys() ? 0 : 1;
   const bool erasing = policy.contains(keytap::AppPolicyBits::hintOnly);
-  // Where the typing waits for the field, when the word would show: the time since its end and
-  // what the field's pace lately makes of the typing.
-  if (const auto since = values_.liveTap ? values_.liveTap->sinceWordEnded() : std::nullopt; since && !erasing) {
-    if (const auto typing = applier_->expectedReplacingNS(trailing, correction.replacement, pid, boundaryKept)) {
-      facts.shownAfter = *since + std::chrono::nanoseconds(static_cast<std::int64_t>(*typing));
-    }
-  }
+  facts.shownAfter = erasing ? std::nullopt : shownAfter(trailing);
 
   switch (LiveInjection::decide(facts)) {
     case LiveInjection::Step::refuseNoEngine:
@@ -299,14 +323,7 @@ void AppDelegate::injectLive(const layout::Correction& given, const std::string&
       probe->clearAnchor();
       return;
     }
-    case LiveInjection::Step::refuseSlowField:
-      // Nothing is selected or typed yet: the word stays as typed, and the user's keys go at once.
-      CorrectionLog::write(LogLine("live.refused", {LogField("reason", LogLiteral("slowField")),
-                                                    LogField::shape("word", correction.original),
-                                                    LogField("shownAfter", *facts.shownAfter)}));
-      if (values_.liveTap) values_.liveTap->releaseKeys();
-      probe->clearAnchor();
-      return;
+    case LiveInjection::Step::refuseSlowField: refuseSlowField(correction, *facts.shownAfter, *probe); return;
     case LiveInjection::Step::refuseOffer:
       CorrectionLog::write(LogLine(
           "hint.refused", {LogField("reason", LogLiteral("confidence")), LogField::shape("word", correction.original),

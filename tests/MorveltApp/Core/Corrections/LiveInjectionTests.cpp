@@ -84,6 +84,25 @@ TEST(LiveInjectionLadder, DecidesInItsOrder) {
        Step::offer},
   };
   for (const Case& c : cases) EXPECT_EQ(LiveInjection::decide(c.facts), c.step) << c.name;
+
+  // Before the caret is read, only a word that would be applied unasked is left for the bound.
+  const struct {
+    const char* name;
+    LiveInjection::Facts facts;
+    bool left;
+  } beforeRead[] = {
+      {"applied unasked, past the bound", facts(true, false, InjectionConfidence::abort, known, false, balanced, 9, late),
+       true},
+      {"at the bound", facts(true, false, InjectionConfidence::abort, known, false, balanced, 9, LiveInjection::shownBound),
+       false},
+      {"nothing measured", facts(true, false, InjectionConfidence::abort, known, false, balanced, 9), false},
+      {"the chord's", facts(true, false, InjectionConfidence::abort, known, true, balanced, 9, late), false},
+      {"an offer", facts(true, false, InjectionConfidence::abort, known, false, cautious, 9, late), false},
+      {"a hint-only application", facts(true, false, InjectionConfidence::abort, hintOnly, false, balanced, 9, late),
+       false},
+      {"vetoed", facts(true, true, InjectionConfidence::abort, known, false, balanced, 9, late), false},
+  };
+  for (const auto& c : beforeRead) EXPECT_EQ(LiveInjection::slowBeforeRead(c.facts), c.left) << c.name;
 }
 
 // A terminal is hint-only and known, whatever its application's profile; switched off it stays
@@ -250,9 +269,12 @@ TEST_F(LiveInjection_, BehindAnInputMethodAWordTheFieldWouldShowTooLateIsLeftAsT
   EXPECT_EQ(d.text(), "текст ");
   const std::size_t posted = d.typed();
   const int releases = d.tap->releases;
+  using Request = InMemoryAccessibilityReader::Request;
+  const int reads = d.accessibility.requests(Request::selectedRange);
   typeAndHandOver("ckjdj", "слово", 4);
   EXPECT_EQ(d.text(), "ckjdj ");
   EXPECT_EQ(d.typed(), posted) << "nothing selected or typed";
+  EXPECT_EQ(d.accessibility.requests(Request::selectedRange), reads) << "left before its caret is read";
   EXPECT_EQ(d.tap->releases, releases + 1) << "the keys go at once";
   EXPECT_NE(log.text().find("live.refused reason=slowField word=‹5u16 5g›"), std::string::npos) << log.text();
   EXPECT_EQ(d.app->pending()->corrected(), "текст ");
