@@ -167,6 +167,7 @@ std::string RefusalReason::describe() const {
     case Kind::frontUnconfirmed: return "frontUnconfirmed";
     case Kind::typingUnconfirmed: return "typingUnconfirmed";
     case Kind::typingUndone: return "typingUndone";
+    case Kind::slowField: return "slowField";
   }
   return "";
 }
@@ -753,6 +754,16 @@ ApplyOutcome TextApplier::replaceTrailingStepped(std::string_view typed, std::st
   if (!confirmed) return leaveWhole(RefusalReason::of(Kind::selectionUnverified), held);
   if (gate_.heldNow() != 0) return leaveWhole(RefusalReason::of(Kind::modifiersHeld), held);
   if (auto why = steppedInterruption(expectedPID, baseline, held)) return leaveWhole(*why, held);
+  // What is left: the replacement a key a character, the caret back over what is kept, and the
+  // read of the result, at the pace the field shows.
+  if (inTime_) {
+    const std::uint64_t t = now_();
+    const std::uint64_t remaining =
+        (unicode::graphemes(replacement).size() + static_cast<std::uint64_t>(kept)) *
+            pace_.expected(expectedPID, FieldPace::Kind::key, t) +
+        pace_.expected(expectedPID, FieldPace::Kind::read, t);
+    if (!inTime_(remaining)) return leaveWhole(RefusalReason::of(Kind::slowField), held);
+  }
   return typeOverStepped(replacement, typed, end - length, expectedPID, subsystem, kept, posted);
 }
 

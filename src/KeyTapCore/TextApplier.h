@@ -87,6 +87,9 @@ struct RefusalReason {
     // The stepped route: the typing stopped part-way, and what it had typed was taken back: the
     // text stands as it was.
     typingUndone,
+    // The stepped route: the word was selected, but typing over it would show too late
+    // (`typeInTimeBy`); the selection let go of, the text as it was.
+    slowField,
   };
   Kind kind = Kind::posterUnavailable;
   PlanError planError;
@@ -213,6 +216,12 @@ class TextApplier {
   // over the selection, and after. Nothing: every read is whole.
   using ReadIn = std::function<std::optional<SelectionSnapshot>(const SelectionSnapshot&, std::uint64_t)>;
   void readFieldBy(ReadIn read) { readIn_ = std::move(read); }
+  // Set by whoever bounds when the replacement must show, for as long as it does: asked once the
+  // stepped route has the word selected, with what the typing over it is still expected to take,
+  // whether that is still in time. Not in time, the selection is let go of and the word left as
+  // typed (`slowField`): the field turned out slower than its pace foretold.
+  using InTime = std::function<bool(std::uint64_t remainingNS)>;
+  void typeInTimeBy(InTime inTime) { inTime_ = std::move(inTime); }
 
  private:
   ApplyOutcome apply(std::string_view replacement, std::string_view selecting, InjectionSubsystem subsystem,
@@ -295,6 +304,7 @@ class TextApplier {
   std::function<bool(std::int32_t)> inputMethod_;
   KeepHeld keepHeld_;
   ReadIn readIn_;
+  InTime inTime_;
   // How fast each process's fields showed the stepped route's keys and whole reads.
   FieldPace pace_;
   // The field the stepped route types into, as the last whole read found it.

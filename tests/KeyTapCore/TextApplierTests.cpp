@@ -737,6 +737,35 @@ TEST(TextApplier, BehindAnInputMethodASelectionThatComesOutShortLeavesTheWordWho
   EXPECT_EQ(f.applier.typedTo(), std::nullopt) << "the caret let go of, not read back";
 }
 
+TEST(TextApplier, BehindAnInputMethodASelectedWordWhoseTypingWouldShowTooLateIsLetGoOf) {
+  // Asked once the word is selected, with what typing the replacement is still expected to take
+  // (a key a character at the field's pace, and a read): not in time, nothing is typed, and the
+  // selection and Shift are let go of.
+  for (const bool inTime : {true, false}) {
+    InputMethodField f("ghbdsn ");
+    std::vector<std::uint64_t> asked;
+    f.applier.typeInTimeBy([&](std::uint64_t remaining) {
+      asked.push_back(remaining);
+      return inTime;
+    });
+    const auto outcome = f.applier.replaceTrailing("ghbdsn ", "привіт ", 100, {}, InjectionSubsystem::correction, 64);
+    f.settle(10'000'000);
+    ASSERT_EQ(asked.size(), 1U) << inTime;
+    EXPECT_GE(asked.front(), 7 * f.lag) << "seven keys to type, each shown after its lag";
+    if (inTime) {
+      EXPECT_TRUE(outcome.applied) << outcome.describe();
+      EXPECT_EQ(f.field(), "ab привіт ");
+      continue;
+    }
+    EXPECT_EQ(outcome, ApplyOutcome::refused(K::slowField));
+    EXPECT_EQ(f.field(), "ab ghbdsn ");
+    EXPECT_EQ(f.caret, f.anchor) << "nothing stays selected";
+    EXPECT_EQ(f.caret, 10) << "the caret where it was";
+    EXPECT_FALSE(f.shift);
+    EXPECT_EQ(f.applier.typedTo(), std::nullopt);
+  }
+}
+
 TEST(TextApplier, BehindAnInputMethodAnotherApplicationComingForwardMidWayNeverLeavesShiftDown) {
   // The window closed, or another came forward, while the word was being selected: what follows
   // is refused, but Shift, pressed for the selection, goes up wherever the keyboard now types;

@@ -22,6 +22,7 @@ CaseWord CorrectionLog::word(const RefusalReason& reason) noexcept {
     case RefusalReason::Kind::frontUnconfirmed: return {"frontUnconfirmed"};
     case RefusalReason::Kind::typingUnconfirmed: return {"typingUnconfirmed"};
     case RefusalReason::Kind::typingUndone: return {"typingUndone"};
+    case RefusalReason::Kind::slowField: return {"slowField"};
   }
   return {"?"};
 }

@@ -37,6 +37,8 @@ std::string OutcomeText::describe(const RefusalReason& reason) {
       return l10n::localized(textDomain, "the app did not show the typed word in time — check the word");
     case RefusalReason::Kind::typingUndone:
       return l10n::localized(textDomain, "the app did not show the typed word in time — nothing was changed");
+    case RefusalReason::Kind::slowField:
+      return l10n::localized(textDomain, "the app answers too slowly to replace the word in time — nothing was changed");
   }
   return {};
 }

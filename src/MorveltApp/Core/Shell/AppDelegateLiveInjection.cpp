@@ -239,12 +239,22 @@ void AppDelegate::injectLive(const layout::Correction& given, const std::string&
           return tap->holdingKeys() && !tap->holdForTyping(std::chrono::nanoseconds(ns));
         });
       }
+      // A word applied unasked is held to the bound again once it is selected: the field may have
+      // turned out slower than its pace foretold.
+      if (!force && values_.liveTap) {
+        applier_->typeInTimeBy([tap = values_.liveTap.get()](std::uint64_t remainingNS) {
+          const auto since = tap->sinceWordEnded();
+          return !since || *since + std::chrono::nanoseconds(static_cast<std::int64_t>(remainingNS)) <=
+                               LiveInjection::shownBound;
+        });
+      }
       const auto outcome = erasing
                                ? applier_->retypeTrailing(trailing, correction.replacement, pid,
                                                           keytap::InjectionSubsystem::correction, 64)
                                : applier_->replaceTrailing(trailing, correction.replacement, pid, policy,
                                                            keytap::InjectionSubsystem::correction, 64, boundaryKept);
       applier_->keepHeldBy(nullptr);
+      applier_->typeInTimeBy(nullptr);
       // Where the word was read before the caret, the field is read again: the replacement must
       // stand there now (before the user's keys that waited come in).
       const std::uint64_t typedNS = env_.clock.uptimeNanoseconds();
