@@ -347,9 +347,9 @@ std::optional<std::uint64_t> TextApplier::expectedReplacingNS(std::string_view t
   replacement.remove_suffix(tail);
   // As `replaceTrailingStepped` goes where the field's idea of a word is the program's: over what
   // is kept and back, the word selected a chord a part (the rest a key a character), the
-  // replacement a key a character.
+  // replacement a key a character, and the first of the user's keys given back after it.
   const auto letters = unicode::graphemes(typed);
-  const std::uint64_t keys = 2 * kept + selectingKeys(letters) + unicode::graphemes(replacement).size();
+  const std::uint64_t keys = 2 * kept + selectingKeys(letters) + unicode::graphemes(replacement).size() + 1;
   const std::uint64_t now = now_();
   const std::uint64_t read = pace_.expected(expectedPID, FieldPace::Kind::read, now);
   // Where nothing is stepped over first, the read before it selects is made with Shift down.
@@ -754,14 +754,15 @@ ApplyOutcome TextApplier::replaceTrailingStepped(std::string_view typed, std::st
   if (!confirmed) return leaveWhole(RefusalReason::of(Kind::selectionUnverified), held);
   if (gate_.heldNow() != 0) return leaveWhole(RefusalReason::of(Kind::modifiersHeld), held);
   if (auto why = steppedInterruption(expectedPID, baseline, held)) return leaveWhole(*why, held);
-  // What is left: the replacement a key a character, the caret back over what is kept, and the
-  // read of the result, at the pace the field shows.
+  // What is left: the replacement a key a character, the caret back over what is kept, the read
+  // of the result, and the first key after it (the user's, given back; or, left as typed, the
+  // Right that lets the selection go, after Shift's settle), at the pace the field shows.
   if (inTime_) {
     const std::uint64_t t = now_();
     const std::uint64_t remaining =
-        (unicode::graphemes(replacement).size() + static_cast<std::uint64_t>(kept)) *
+        (unicode::graphemes(replacement).size() + static_cast<std::uint64_t>(kept) + 1) *
             pace_.expected(expectedPID, FieldPace::Kind::key, t) +
-        pace_.expected(expectedPID, FieldPace::Kind::read, t);
+        pace_.expected(expectedPID, FieldPace::Kind::read, t) + modifierSettleNS;
     if (!inTime_(remaining)) return leaveWhole(RefusalReason::of(Kind::slowField), held);
   }
   return typeOverStepped(replacement, typed, end - length, expectedPID, subsystem, kept, posted);

@@ -176,7 +176,8 @@ class TextApplier {
                                std::int64_t keep = 0);
   // How long `replaceTrailing` of the same text into the process would take, by the pace its
   // fields have shown the stepped route lately (`FieldPace`): each key, Shift's settle, the read
-  // before it selects, the one that confirms the selection, and one read of the result. Nothing
+  // before it selects, the one that confirms the selection, one read of the result, and the
+  // first of the user's keys after it. Nothing
   // where the route does not wait for the field (no input method: some 40 ms in all).
   [[nodiscard]] std::optional<std::uint64_t> expectedReplacingNS(std::string_view typed, std::string_view replacement,
                                                                  std::int32_t expectedPID, std::int64_t keep = 0) const;
