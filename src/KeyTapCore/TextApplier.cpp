@@ -756,12 +756,15 @@ ApplyOutcome TextApplier::replaceTrailingStepped(std::string_view typed, std::st
   if (auto why = steppedInterruption(expectedPID, baseline, held)) return leaveWhole(*why, held);
   // What is left: the replacement a key a character, the caret back over what is kept, the read
   // of the result, and the first key after it (the user's, given back; or, left as typed, the
-  // Right that lets the selection go, after Shift's settle), at the pace the field shows.
+  // Right that lets the selection go, after Shift's settle), at the pace the field shows: its
+  // recent one, or the one its selecting keys just took where that is slower (a desktop that
+  // got busy meanwhile).
   if (inTime_) {
     const std::uint64_t t = now_();
+    const std::uint64_t selecting = (t - began) / static_cast<std::uint64_t>(std::max<std::int64_t>(1, posted / 2));
+    const std::uint64_t key = std::max(pace_.expected(expectedPID, FieldPace::Kind::key, t), selecting);
     const std::uint64_t remaining =
-        (unicode::graphemes(replacement).size() + static_cast<std::uint64_t>(kept) + 1) *
-            pace_.expected(expectedPID, FieldPace::Kind::key, t) +
+        (unicode::graphemes(replacement).size() + static_cast<std::uint64_t>(kept) + 1) * key +
         pace_.expected(expectedPID, FieldPace::Kind::read, t) + modifierSettleNS;
     if (!inTime_(remaining)) return leaveWhole(RefusalReason::of(Kind::slowField), held);
   }

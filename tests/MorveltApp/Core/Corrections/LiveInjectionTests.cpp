@@ -246,8 +246,9 @@ TEST_F(LiveInjection_, ABrowserThatShowsNoTextIsCorrectedByItsProfileWhileTheWor
 // Behind an input method each key of a replacement waits for the field to show the one before.
 // A field that lately showed them so slowly that the word would show past the bound (from the key
 // that ended it going down) has the word left as typed, untouched, and the user's keys let go of at
-// once; a first word, or one into a fast field, is replaced, and so is a field's once its slow
-// keys have aged. Without an input method the typing waits for nothing and is never held to it.
+// once; so has one whose selecting keys show it slower than that once the word is selected; a
+// first word, or one into a fast field, is replaced, and so is a field's once its slow keys have
+// aged. Without an input method the typing waits for nothing and is never held to it.
 TEST_F(LiveInjection_, BehindAnInputMethodAWordTheFieldWouldShowTooLateIsLeftAsTypedAndTheKeysGoAtOnce) {
   shelltest::LogFile log(d.shell.folder.path() / "log");
   d.inputMethod = true;
@@ -256,28 +257,35 @@ TEST_F(LiveInjection_, BehindAnInputMethodAWordTheFieldWouldShowTooLateIsLeftAsT
   EXPECT_EQ(d.text(), "привіт ") << "nothing measured yet";
 
   // The field slows: each key shows 200 ms after it was posted (100 ms its press, 100 ms its
-  // release). The words typed meanwhile are replaced, and measured; once the field's pace is
-  // theirs, the next word would show some 1.3 s after its end and is left as typed.
+  // release). A word selected there is let go of once its selecting keys show the typing would
+  // come too late, and measured; once the field's pace is theirs, a word is left as typed before
+  // its caret is even read.
   const auto takes = d.poster.afterPost;
   d.poster.afterPost = [&](const SyntheticKeyEvent& event) {
     d.applierClock.advanceNanoseconds(100'000'000);
     takes(event);
   };
   typeAndHandOver("cdsn", "світ", 4);
-  EXPECT_EQ(d.text(), "світ ");
-  typeAndHandOver("ntrcn", "текст", 4);
-  EXPECT_EQ(d.text(), "текст ");
-  const std::size_t posted = d.typed();
-  const int releases = d.tap->releases;
+  EXPECT_EQ(d.text(), "cdsn ");
+  EXPECT_NE(log.text().find("live.refused reason=applier word=‹4u16 4g› applier=slowField"), std::string::npos)
+      << log.text();
   using Request = InMemoryAccessibilityReader::Request;
-  const int reads = d.accessibility.requests(Request::selectedRange);
-  typeAndHandOver("ckjdj", "слово", 4);
-  EXPECT_EQ(d.text(), "ckjdj ");
-  EXPECT_EQ(d.typed(), posted) << "nothing selected or typed";
-  EXPECT_EQ(d.accessibility.requests(Request::selectedRange), reads) << "left before its caret is read";
-  EXPECT_EQ(d.tap->releases, releases + 1) << "the keys go at once";
+  bool leftUnread = false;
+  for (int word = 0; word < 8 && !leftUnread; ++word) {
+    const std::size_t posted = d.typed();
+    const int releases = d.tap->releases;
+    const int reads = d.accessibility.requests(Request::selectedRange);
+    typeAndHandOver("ckjdj", "слово", 4);
+    EXPECT_EQ(d.text(), "ckjdj ") << word;
+    EXPECT_EQ(d.tap->releases, releases + 1) << "the keys go at once";
+    leftUnread = d.accessibility.requests(Request::selectedRange) == reads;
+    if (leftUnread) {
+      EXPECT_EQ(d.typed(), posted) << "nothing selected or typed";
+    }
+  }
+  EXPECT_TRUE(leftUnread) << log.text();
   EXPECT_NE(log.text().find("live.refused reason=slowField word=‹5u16 5g›"), std::string::npos) << log.text();
-  EXPECT_EQ(d.app->pending()->corrected(), "текст ");
+  EXPECT_EQ(d.app->pending()->corrected(), "привіт ");
 
   // The field fast again: once its slow keys have aged the word is replaced, but not one whose
   // end is past the bound already.
