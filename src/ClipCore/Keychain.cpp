@@ -1,6 +1,7 @@
 #include "ClipCore/Keychain.h"
 
 #include <chrono>
+#include <utility>
 #include <vector>
 
 #include "ClipCore/TextDomain.h"
@@ -127,12 +128,22 @@ std::string InMemoryKeychain::keyOf(std::string_view service, std::string_view a
 }
 
 std::optional<Bytes> InMemoryKeychain::read(std::string_view service, std::string_view account) {
-  std::unique_lock lock(mutex_);
-  released_.wait(lock, [this] { return !readsHeld_; });
-  if (readFailure_) throw KeychainFailure::denied(*readFailure_);
-  const auto it = items_.find(keyOf(service, account));
-  if (it == items_.end()) return std::nullopt;
-  return it->second;
+  std::int32_t refusal = 0;
+  std::function<void()> then;
+  {
+    std::unique_lock lock(mutex_);
+    released_.wait(lock, [this] { return !readsHeld_; });
+    if (!readFailure_) {
+      const auto it = items_.find(keyOf(service, account));
+      if (it == items_.end()) return std::nullopt;
+      return it->second;
+    }
+    refusal = *readFailure_;
+    then = std::exchange(afterRefusal_, nullptr);
+  }
+  // Outside the lock: `then` may unlock the keyring and tell its observers.
+  if (then) then();
+  throw KeychainFailure::denied(refusal);
 }
 
 void InMemoryKeychain::write(std::span<const std::uint8_t> data, std::string_view service, std::string_view account) {
@@ -159,6 +170,11 @@ bool InMemoryKeychain::add(std::span<const std::uint8_t> data, std::string_view 
 void InMemoryKeychain::failReads(std::optional<std::int32_t> status) {
   std::lock_guard lock(mutex_);
   readFailure_ = status;
+}
+
+void InMemoryKeychain::afterRefusal(std::function<void()> then) {
+  std::lock_guard lock(mutex_);
+  afterRefusal_ = std::move(then);
 }
 
 void InMemoryKeychain::holdReads(bool hold) {

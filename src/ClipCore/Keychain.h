@@ -123,7 +123,7 @@ class SystemKeychain final : public KeychainStore {
 // Items in a map keyed by "service/account", under a lock; counts writes and requests to prompt
 // again, fails every read with `denied` and a chosen status when one is set, holds every read
 // while a test says so (a keyring that does not answer), and tells its observers of an unlock
-// when a test says so (`announceUnlock`).
+// when a test says so (`announceUnlock`), also right after a refusal (`afterRefusal`).
 class InMemoryKeychain final : public KeychainStore {
  public:
   std::optional<Bytes> read(std::string_view service, std::string_view account) override;
@@ -139,6 +139,9 @@ class InMemoryKeychain final : public KeychainStore {
   [[nodiscard]] std::size_t unlockObservers() const;
 
   void failReads(std::optional<std::int32_t> status);
+  // Runs `then` once, on the reading thread, after the next read refused and before the refusal
+  // reaches its reader (a keyring unlocked the moment it said no).
+  void afterRefusal(std::function<void()> then);
   // While held, a read waits (any thread) until it is let go.
   void holdReads(bool hold);
   void failWrites(std::optional<std::int32_t> status);
@@ -157,6 +160,7 @@ class InMemoryKeychain final : public KeychainStore {
   int writes_ = 0;
   int promptRequests_ = 0;
   std::optional<std::int32_t> readFailure_;
+  std::function<void()> afterRefusal_;
   std::optional<std::int32_t> writeFailure_;
   std::map<std::uint64_t, std::function<void()>> unlockObservers_;
   std::uint64_t nextObserver_ = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -43,28 +44,38 @@ TEST(FrontmostSlot, GenerationWrapsAtTheTop) {
 
 TEST(FrontmostSlot, ReadersNeverSeeAMixOfTwoPublishes) {
   FrontmostSlot slot;
-  std::atomic<bool> stop{false};
+  std::atomic<bool> reading{false};
+  std::atomic<bool> written{false};
   std::atomic<long> torn{0};
-  std::atomic<long> reads{0};
+  // Readings that differ from the one before: each was taken between two writes.
+  std::atomic<long> changes{0};
   std::thread reader([&] {
-    while (!stop.load(std::memory_order_relaxed)) {
+    reading = true;
+    FrontmostSlot::State last = slot.state();
+    while (!written.load(std::memory_order_relaxed)) {
       const auto s = slot.state();
-      ++reads;
-      if (s.pid == -1) continue;
+      if (s == last) continue;
+      last = s;
+      ++changes;
       const auto i = static_cast<std::uint32_t>(s.pid);
       const bool consistent = s.policy.rawValue == static_cast<std::uint8_t>(i) && s.sourceSlot == i % 251 &&
                               s.paused == ((i & 1) != 0) && (s.generation == i || s.generation + 1 == i);
       if (!consistent) ++torn;
     }
   });
-  for (std::int32_t i = 1; i < 300000; ++i) {
+  // The writer starts once the reader runs, and goes on until the reader has seen enough writes
+  // land: a busy machine may keep the reader off every core for a while.
+  while (!reading.load()) std::this_thread::yield();
+  constexpr long enough = 1000;
+  constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
+  for (std::int32_t i = 1; i < most && (i < 300000 || changes.load(std::memory_order_relaxed) < enough); ++i) {
     const auto u = static_cast<std::uint32_t>(i);
     slot.publish(i, AppPolicyBits(static_cast<std::uint8_t>(u)), static_cast<std::uint8_t>(u % 251), (u & 1) != 0);
     slot.bumpGeneration();  // the generation follows the pid, one write behind
   }
-  stop = true;
+  written = true;
   reader.join();
-  EXPECT_GT(reads.load(), 0);
+  EXPECT_GE(changes.load(), enough);
   EXPECT_EQ(torn.load(), 0);
 }
 

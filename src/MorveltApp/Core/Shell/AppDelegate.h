@@ -795,6 +795,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   bool historyKeyMissingShown_ = false;
   // The keyring's unlocks heard, while something waits for it.
   Registration keyringUnlocks_;
+  // How many unlocks were heard: an opening of the rules that the keyring refused asks again
+  // when one was heard while it asked (the unlock may reach the main thread before the refusal).
+  std::uint64_t keyringUnlocksHeard_ = 0;
   // What is wrong with the keyring, logged once for the rules and the clipboard history.
   std::shared_ptr<KeyringNotes> keyringNotes_ = std::make_shared<KeyringNotes>();
   RecentApps recentApps_;

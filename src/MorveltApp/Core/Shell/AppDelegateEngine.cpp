@@ -357,7 +357,10 @@ void AppDelegate::openRules(std::function<void()> next) {
       });
     };
   }
-  auto apply = [next](AppDelegate& app, RulesOpening opened) {
+  // An unlock heard between this reading of the keyring and its refusal landing here finds
+  // nothing waiting for it yet: the refusal then asks again.
+  const std::uint64_t heard = keyringUnlocksHeard_;
+  auto apply = [next, heard](AppDelegate& app, RulesOpening opened) {
     app.rulesKeyTrouble_ = opened.keyTrouble;
     if (opened.failure) {
       // A locked keyring is said once, by the menu's warning for the rules and the
@@ -380,6 +383,12 @@ void AppDelegate::openRules(std::function<void()> next) {
       app.profileStore_ = std::make_shared<rules::SQLiteProfileStore>(opened.database, opened.deviceID);
       app.transformLibrary().store.emplace(opened.database, opened.deviceID, rules::wallMilliseconds);
       app.snippetLibrary().store.emplace(opened.database, opened.deviceID, rules::wallMilliseconds);
+    }
+    if (opened.keyTrouble == ClipboardHistory::KeyTrouble::locked && app.keyringUnlocksHeard_ != heard) {
+      DiagnosticLog::write(LogLine("rules.again", {LogField::word("reason", "keyringUnlocked")}),
+                           DiagnosticLog::Channel::correction);
+      // Comes once the opening under way is done.
+      app.reopenRules();
     }
     app.refreshMenu();
     next();

@@ -75,6 +75,7 @@ void AppDelegate::followKeyringLock() {
 }
 
 void AppDelegate::keyringUnlocked() {
+  ++keyringUnlocksHeard_;
   ClipboardHistory* history = clipboardHistory();
   const bool historyWaits = history != nullptr && history->keyTrouble() == KeyTrouble::locked;
   const bool rulesWait = rulesKeyTrouble_ == KeyTrouble::locked;

@@ -216,6 +216,22 @@ TEST(HistoryKey, AnUnlockBeforeTheEngineChainSettledOpensTheRulesOnceItHas) {
   EXPECT_EQ(keyringRows(d.desktop.views.status.menu), std::vector<std::string>{});
 }
 
+// The keyring unlocked the moment it refused the rules' key, before the application heard of
+// the refusal (the history already waiting and listening): the unlock is not lost on the rules,
+// which ask again and open without the keyring prompting and without the menu being opened.
+TEST(HistoryKey, AnUnlockJustAfterTheRulesFoundTheKeyringLockedIsNotLost) {
+  KeyDesktop d;
+  d.lockKeyring();
+  d.desktop.keychain.afterRefusal([&] { d.unlockElsewhere(); });
+  auto app = d.desktop.launch();
+  EXPECT_TRUE(d.desktop.runUntil([&] { return app->hasRulesStore() && !app->rulesReopening(); }))
+      << "the rules still wait for the keyring";
+  EXPECT_EQ(app->rulesKeyTrouble(), KeyTrouble::none);
+  EXPECT_EQ(d.history->state(), State::running());
+  EXPECT_EQ(d.desktop.keychain.promptRequests(), 0);
+  EXPECT_EQ(keyringRows(d.desktop.views.status.menu), std::vector<std::string>{});
+}
+
 // The App Rules window open while the history waits says its "Keep copied text" rules cannot be
 // changed; once the history runs it lets them be changed, without the window being activated.
 TEST(HistoryKey, AnOpenAppRulesWindowFollowsTheHistoryAsItStarts) {
