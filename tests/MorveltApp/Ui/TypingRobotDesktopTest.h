@@ -104,8 +104,9 @@ class TypingRobotDesktopTest : public ProgramDesktopTest {
   // the user's got through before the hold (keysAhead), the keys could not be held (keysUnheld),
   // the caret check could not confirm the word in time, or the field did not show the word
   // selected in time and the selection was let go of (selectionUnverified: nothing typed over
-  // it), or the field answered the program's keys so slowly of late that the word would have
-  // shown too late (slowField); one such line for each word left.
+  // it), or the field answered the program's keys so slowly of late, or while the word was
+  // selected, that the word would have shown too late (slowField, applier=slowField); one such
+  // line for each word left.
   // Where the editor closes brackets as they are typed (`editorClosesBrackets_`), the closer of a
   // bracket in a word left as typed stays ahead of the caret: it ends the line, after everything
   // typed, as the editor alone leaves it, and is no key of the user's out of place.
@@ -148,7 +149,7 @@ class TypingRobotDesktopTest : public ProgramDesktopTest {
     right = right && left <= count(said, "live.invalidated reason=keysAhead") +
                                  count(said, "live.invalidated reason=keysUnheld") +
                                  count(said, "live.refused reason=confidence") +
-                                 count(said, "live.refused reason=slowField") +
+                                 count(said, "live.refused reason=slowField") + count(said, "applier=slowField") +
                                  count(said, "applier=selectionUnverified");
     if (right && left > 0) std::cout << "left as typed, as the log says: «" << result.field << "»\n" << said;
     EXPECT_TRUE(right) << "typed «" << trial.typed << "», --check «" << trial.expected.text() << "», the field «"
