@@ -27,10 +27,10 @@ LiveInjection::Step LiveInjection::decide(const Facts& facts) noexcept {
 }
 
 bool LiveInjection::slowBeforeRead(const Facts& facts) noexcept {
-  if (!facts.engineReady || facts.level == nullptr || facts.vetoed || facts.force) return false;
-  if (facts.policy.contains(AppPolicyBits::hintOnly)) return false;
-  return keytap::AppRules::appliesAutomatically(*facts.level, facts.policy, facts.margin) && facts.shownAfter &&
-         *facts.shownAfter > shownBound;
+  // The ladder as it will go where the caret's read lets the word through.
+  Facts read = facts;
+  read.confidence = InjectionConfidence::high;
+  return decide(read) == Step::refuseSlowField;
 }
 
 AppPolicyBits LiveInjection::asTerminal(AppPolicyBits policy) noexcept {

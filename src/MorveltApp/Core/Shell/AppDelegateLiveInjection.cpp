@@ -122,10 +122,10 @@ void AppDelegate::injectLive(const layout::Correction& given, const std::string&
   };
   // A word that would show too late already is left before its caret is read (a terminal by its
   // name is typed into with Backspaces, never waited for).
-  if (!correction.lead && terminals().ask(scopeOf(pid), pid, false) == TerminalCheck::Answer::no) {
+  if (!correction.lead) {
     facts.margin = correction.margin;
     facts.shownAfter = shownAfter(trailing);
-    if (LiveInjection::slowBeforeRead(facts)) {
+    if (LiveInjection::slowBeforeRead(facts) && terminals().ask(scopeOf(pid), pid, false) == TerminalCheck::Answer::no) {
       refuseSlowField(correction, *facts.shownAfter, *probe);
       return;
     }
