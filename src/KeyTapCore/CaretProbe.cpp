@@ -84,6 +84,7 @@ bool CaretProbe::anchorToFocused(std::optional<std::int32_t> pid) {
 
 CaretProbe::Reading CaretProbe::read(std::int64_t span, std::optional<std::int32_t> pid, std::int64_t afterSpan) {
   using Caret = InjectionConfidence::Caret;
+  lastCaret_.reset();
   const std::optional<AXElement> element = lookup(pid);
   if (span < 1 || !ax_.isProcessTrusted() || !element) return {Caret::unavailable(), std::nullopt, std::nullopt};
   if (anchor_ && *element != *anchor_) return {Caret::unavailable(), std::nullopt, false};
@@ -95,6 +96,9 @@ CaretProbe::Reading CaretProbe::read(std::int64_t span, std::optional<std::int32
   const AXRange range = read.value().selection;
   if (range.location == 0 && range.length == 0) return {Caret::zeroZero(), std::nullopt, same};
   if (range.length > 0) return {Caret::selection(range.length), std::nullopt, same};
+  if (const auto owner = ax_.pid(*element); owner && *owner > 0) {
+    lastCaret_ = SelectionSnapshot{*owner, std::string(), *element, range};
+  }
   return {Caret::at(range.location), std::move(read.value().before), same, false, false, std::move(read.value().after)};
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "KeyTapCore/AppPolicyBits.h"
+#include "KeyTapCore/SelectionReader.h"
 #include "Platform/Accessibility/AccessibilityReader.h"
 
 namespace morvelt::keytap {
@@ -93,6 +94,9 @@ class CaretProbe {
   Reading read(std::int64_t span, std::optional<std::int32_t> pid, std::int64_t afterSpan = 0);
   [[nodiscard]] AXPath lastAXPath() const noexcept { return lastAXPath_; }
   [[nodiscard]] const std::optional<AXElement>& anchor() const noexcept { return anchor_; }
+  // The last read, where it found a bare caret: the element read, its process and the caret, as
+  // a read of the selection would give them.
+  [[nodiscard]] const std::optional<SelectionSnapshot>& lastCaret() const noexcept { return lastCaret_; }
 
  private:
   std::optional<AXElement> lookup(std::optional<std::int32_t> pid);
@@ -100,6 +104,7 @@ class CaretProbe {
   AccessibilityReader& ax_;
   std::optional<AXElement> anchor_;
   AXPath lastAXPath_ = AXPath::neither;
+  std::optional<SelectionSnapshot> lastCaret_;
 };
 
 // "systemWide", "perApplication", "neither".

@@ -325,12 +325,15 @@ ApplyOutcome TextApplier::replaceSelection(std::string_view replacement, const S
 ApplyOutcome TextApplier::replaceTrailing(std::string_view typed, std::string_view replacement,
                                           std::int32_t expectedPID, AppPolicyBits policy, InjectionSubsystem subsystem,
                                           std::int64_t selectionLimit, std::int64_t keep) {
+  std::optional<SelectionSnapshot> known = std::exchange(knownCaret_, std::nullopt);
   // A kept tail: the user's own last characters stay, only what comes before them is replaced.
   const std::size_t tail = sharedTail(typed, replacement, keep);
   const std::int64_t kept = tail == 0 ? 0 : keep;
   typed.remove_suffix(tail);
   replacement.remove_suffix(tail);
-  if (steps(expectedPID)) return replaceTrailingStepped(typed, replacement, expectedPID, subsystem, selectionLimit, kept);
+  if (steps(expectedPID)) {
+    return replaceTrailingStepped(typed, replacement, expectedPID, subsystem, selectionLimit, kept, std::move(known));
+  }
   if (policy.contains(AppPolicyBits::verifiedSelection)) {
     return replaceTrailingVerified(typed, replacement, expectedPID, subsystem, selectionLimit, kept);
   }
@@ -436,6 +439,17 @@ std::optional<RefusalReason> TextApplier::collapse(InjectionSubsystem subsystem,
   }
   arm_(expectedPID);
   (void)poster_->post(ApplyPlanBuilder::collapse(subsystem, expectedPID, kept));
+  // Behind an input method the field takes the arrow some time after it went: the user's keys,
+  // given back once this returns, would type over a selection still standing. It is waited for
+  // (the keys kept held meanwhile); a field that never shows it is said to.
+  const bool shown =
+      !within || awaitField(
+                     expectedPID,
+                     [&](const SelectionSnapshot& s) {
+                       return s.text.empty() && s.range == AXRange{within->location + within->length + kept, 0};
+                     },
+                     putBackRounds);
+  if (!shown) return RefusalReason::of(Kind::typingUnconfirmed);
   return std::nullopt;
 }
 
@@ -446,8 +460,9 @@ bool TextApplier::selectionStandsWithin(std::int32_t expectedPID, AXRange within
          s->range.location + s->range.length <= within.location + within.length;
 }
 
-Result<SelectionSnapshot, RefusalReason> TextApplier::caretBeforeSelecting(std::int32_t expectedPID, bool shiftDown) {
-  auto before = readSelection_(expectedPID, SelectionWait::ceilingNS);
+Result<SelectionSnapshot, RefusalReason> TextApplier::caretBeforeSelecting(std::int32_t expectedPID, bool shiftDown,
+                                                                          std::optional<SelectionSnapshot> known) {
+  auto before = known ? std::move(known) : readSelection_(expectedPID, SelectionWait::ceilingNS);
   if (!before) return fail(RefusalReason::of(Kind::selectionUnverified));
   if (before->pid != expectedPID) return fail(RefusalReason::of(Kind::targetChanged));
   if (!before->text.empty()) return fail(RefusalReason::of(Kind::selectionUnverified));
@@ -601,7 +616,8 @@ bool TextApplier::shift(bool down, std::int32_t expectedPID, InjectionSubsystem 
 
 ApplyOutcome TextApplier::replaceTrailingStepped(std::string_view typed, std::string_view replacement,
                                                  std::int32_t expectedPID, InjectionSubsystem subsystem,
-                                                 std::int64_t selectionLimit, std::int64_t kept) {
+                                                 std::int64_t selectionLimit, std::int64_t kept,
+                                                 std::optional<SelectionSnapshot> known) {
   // An input method answers each key some time after it came, and keys that came faster than its
   // answers were taken out of order (letters backwards, a Shift+Left taken as a plain Left). So
   // every key goes alone, and the next only once the field shows what it did: the caret or the
@@ -618,8 +634,9 @@ ApplyOutcome TextApplier::replaceTrailingStepped(std::string_view typed, std::st
   const bool shiftFirst = kept == 0;
   const std::uint64_t readFrom = now_();
   if (shiftFirst && !shift(true, expectedPID, subsystem, false)) return ApplyOutcome::refused(Kind::selectionUnverified);
-  const auto before = caretBeforeSelecting(expectedPID, shiftFirst);
-  paced(expectedPID, FieldPace::Kind::read, readFrom);
+  const bool reads = !known.has_value();
+  const auto before = caretBeforeSelecting(expectedPID, shiftFirst, std::move(known));
+  if (reads) paced(expectedPID, FieldPace::Kind::read, readFrom);
   if (!before) {
     if (shiftFirst) (void)shift(false, expectedPID, subsystem);
     return ApplyOutcome::refused(before.error());

@@ -223,13 +223,20 @@ class TextApplier {
   // typed (`slowField`): the field turned out slower than its pace foretold.
   using InTime = std::function<bool(std::uint64_t remainingNS)>;
   void typeInTimeBy(InTime inTime) { inTime_ = std::move(inTime); }
+  // Set by whoever read the field just before the next stepped replacement, while the user's keys
+  // were held (nothing of theirs could move the caret since): that read stands for the one the
+  // stepped route makes before it selects (the element, and the caret with no selection), which
+  // then only checks the rest (the application in front, secure input, the modifiers). Taken by
+  // the next replacement, used or not.
+  void caretReadBy(std::optional<SelectionSnapshot> caret) { knownCaret_ = std::move(caret); }
 
  private:
   ApplyOutcome apply(std::string_view replacement, std::string_view selecting, InjectionSubsystem subsystem,
                      std::int32_t expectedPID, const std::optional<SelectionSnapshot>& selection,
                      std::int64_t selectionLimit, std::int64_t kept = 0);
   ApplyOutcome replaceTrailingStepped(std::string_view typed, std::string_view replacement, std::int32_t expectedPID,
-                                      InjectionSubsystem subsystem, std::int64_t selectionLimit, std::int64_t kept);
+                                      InjectionSubsystem subsystem, std::int64_t selectionLimit, std::int64_t kept,
+                                      std::optional<SelectionSnapshot> known);
   // The stepped route from a confirmed selection of `original` at `from`: types `replacement`
   // over it, then steps right over `kept` characters; typing that stops part-way is taken back.
   ApplyOutcome typeOverStepped(std::string_view replacement, std::string_view original, std::int64_t from,
@@ -273,7 +280,9 @@ class TextApplier {
   // The caret read before a route that checks each step selects anything: no selection, in the
   // expected application, still in front, nothing secure and no modifier held (but the program's
   // own Shift, where `shiftDown`: it went down for the selection before the read).
-  Result<SelectionSnapshot, RefusalReason> caretBeforeSelecting(std::int32_t expectedPID, bool shiftDown = false);
+  // `known`: the caller's read of it, made just before.
+  Result<SelectionSnapshot, RefusalReason> caretBeforeSelecting(std::int32_t expectedPID, bool shiftDown = false,
+                                                                std::optional<SelectionSnapshot> known = std::nullopt);
   // Steps 1 to 5 of every ladder; a refusal or nothing.
   std::optional<RefusalReason> preflight(std::int32_t expectedPID, const std::optional<SelectionSnapshot>& selection);
   [[nodiscard]] bool frontIs(std::int32_t expectedPID) const;
@@ -306,6 +315,7 @@ class TextApplier {
   KeepHeld keepHeld_;
   ReadIn readIn_;
   InTime inTime_;
+  std::optional<SelectionSnapshot> knownCaret_;
   // How fast each process's fields showed the stepped route's keys and whole reads.
   FieldPace pace_;
   // The field the stepped route types into, as the last whole read found it.

@@ -17,6 +17,11 @@ TEST(CaretProbe, ReadsTheCaretAfterTheTypedWord) {
 
   EXPECT_EQ(probe.read(6, 100), (CaretProbe::Reading{Caret::at(10), "ghbdsn", std::nullopt}));
   EXPECT_EQ(probe.lastAXPath(), CaretProbe::AXPath::systemWide);
+  // A bare caret read stands as a read of the field's selection: its element and process.
+  ASSERT_TRUE(probe.lastCaret().has_value());
+  EXPECT_EQ(probe.lastCaret()->pid, 100);
+  EXPECT_EQ(probe.lastCaret()->range, (AXRange{10, 0}));
+  EXPECT_EQ(probe.lastCaret()->element, ax.focusedElement(std::nullopt, 0.25f).value());
   ASSERT_TRUE(probe.anchorToFocused(100));
   EXPECT_EQ(probe.read(6, 100), (CaretProbe::Reading{Caret::at(10), "ghbdsn", true}));
 
@@ -31,6 +36,7 @@ TEST(CaretProbe, ReadsTheCaretAfterTheTypedWord) {
   EXPECT_EQ(probe.read(5, 100).caret, Caret::zeroZero());
   ax.select("field", {2, 4});
   EXPECT_EQ(probe.read(5, 100).caret, Caret::selection(4));
+  EXPECT_FALSE(probe.lastCaret().has_value()) << "a selection is no caret to stand for";
   EXPECT_EQ(probe.read(0, 100).caret, Caret::unavailable());
 
   ax.focused.reset();

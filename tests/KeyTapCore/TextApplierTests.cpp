@@ -724,6 +724,45 @@ TEST(TextApplier, BehindAnInputMethodTheStepsReadTheFieldAloneAndAWholeReadConfi
   EXPECT_EQ(f.field(), "ab ghbdsn ");
 }
 
+TEST(TextApplier, BehindAnInputMethodACaretReadJustBeforeStandsForTheRoutesOwn) {
+  // The caller read the word before the caret with the user's keys held: the route makes no read
+  // of its own before it selects (Shift down, the chord once its settle has passed), and the
+  // read is taken by that one replacement only. A read of another process's field is no caret of
+  // this one.
+  struct Row {
+    const char* what;
+    std::int32_t pid;
+    bool applied;
+  };
+  for (const Row& row : {Row{"this field", 100, true}, Row{"another process's field", 200, false}}) {
+    InputMethodField f("ghbdsn ");
+    f.applier.readFieldBy([&](const SelectionSnapshot&, std::uint64_t) { return std::optional(f.read()); });
+    f.applier.caretReadBy(SelectionSnapshot{row.pid, "", AXElement{"field"}, AXRange{10, 0}});
+    const auto outcome = f.applier.replaceTrailing("ghbdsn ", "привіт ", 100, {}, InjectionSubsystem::correction, 64);
+    f.settle(10'000'000);
+    EXPECT_FALSE(f.shift) << row.what;
+    if (!row.applied) {
+      EXPECT_EQ(outcome, ApplyOutcome::refused(K::targetChanged)) << row.what;
+      EXPECT_EQ(f.field(), "ab ghbdsn ") << row.what;
+      continue;
+    }
+    ASSERT_TRUE(outcome.applied) << outcome.describe();
+    EXPECT_EQ(f.field(), "ab привіт ");
+    EXPECT_EQ(f.wholeReads, 1) << "only the one that confirms the selection";
+    const auto& events = f.poster->recorded;
+    ASSERT_GE(events.size(), 2U);
+    EXPECT_EQ(events[0].flags, EventFlags::shift);
+    EXPECT_EQ(events[1].keyCode, vkLeftArrow);
+    EXPECT_GE(f.postedAt[1] - f.postedAt[0], TextApplier::modifierSettleNS);
+    // The next replacement reads for itself.
+    f.text = {"a", "b", " ", "c", "d", "s", " "};
+    f.caret = f.anchor = 7;
+    f.wholeReads = 0;
+    ASSERT_TRUE(f.applier.replaceTrailing("cds ", "світ ", 100, {}, InjectionSubsystem::correction, 64).applied);
+    EXPECT_EQ(f.wholeReads, 2);
+  }
+}
+
 TEST(TextApplier, BehindAnInputMethodASelectionThatComesOutShortLeavesTheWordWholeAndUnapplied) {
   InputMethodField f("ghbdsn ");
   f.wordLimit = 2;  // Ctrl+Shift+Left selects «n », Shift+Left goes on a key at a time
@@ -740,15 +779,18 @@ TEST(TextApplier, BehindAnInputMethodASelectionThatComesOutShortLeavesTheWordWho
 TEST(TextApplier, BehindAnInputMethodASelectedWordWhoseTypingWouldShowTooLateIsLetGoOf) {
   // Asked once the word is selected, with what typing the replacement is still expected to take
   // (a key a character at the field's pace, and a read): not in time, nothing is typed, and the
-  // selection and Shift are let go of.
+  // selection and Shift are let go of, the field showing it before the user's keys go back (a
+  // selection still standing then, the first of them typed over the word).
   for (const bool inTime : {true, false}) {
     InputMethodField f("ghbdsn ");
+    f.lag = 40'000'000;
     std::vector<std::uint64_t> asked;
     f.applier.typeInTimeBy([&](std::uint64_t remaining) {
       asked.push_back(remaining);
       return inTime;
     });
     const auto outcome = f.applier.replaceTrailing("ghbdsn ", "привіт ", 100, {}, InjectionSubsystem::correction, 64);
+    const std::uint64_t returnedAt = f.now;
     f.settle(10'000'000);
     ASSERT_EQ(asked.size(), 1U) << inTime;
     EXPECT_GE(asked.front(), 7 * f.lag) << "seven keys to type, each shown after its lag";
@@ -760,6 +802,7 @@ TEST(TextApplier, BehindAnInputMethodASelectedWordWhoseTypingWouldShowTooLateIsL
     EXPECT_EQ(outcome, ApplyOutcome::refused(K::slowField));
     EXPECT_EQ(f.field(), "ab ghbdsn ");
     EXPECT_EQ(f.caret, f.anchor) << "nothing stays selected";
+    EXPECT_LE(f.postedAt.back() + f.lag, returnedAt) << "the selection let go of before the applier returned";
     EXPECT_EQ(f.caret, 10) << "the caret where it was";
     EXPECT_FALSE(f.shift);
     EXPECT_EQ(f.applier.typedTo(), std::nullopt);

@@ -248,6 +248,15 @@ void AppDelegate::injectLive(const layout::Correction& given, const std::string&
                                LiveInjection::shownBound;
         });
       }
+      // The read that judged the word, made with the user's keys held, is the one the stepped route
+      // would make before it selects: nothing but the application could have moved the caret since.
+      if (const auto& caret = probe->lastCaret();
+          !erasing && caret && values_.liveTap && values_.liveTap->holdingKeys() &&
+          reading.caret.kind == keytap::InjectionConfidence::Caret::Kind::caret &&
+          caret->range.location == reading.caret.value && reading.trailing &&
+          unicode::canonicallyEqual(*reading.trailing, trailing)) {
+        applier_->caretReadBy(*caret);
+      }
       const auto outcome = erasing
                                ? applier_->retypeTrailing(trailing, correction.replacement, pid,
                                                           keytap::InjectionSubsystem::correction, 64)

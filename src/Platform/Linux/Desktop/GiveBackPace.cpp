@@ -15,4 +15,8 @@ std::uint64_t GiveBackPace::pauseAfter(bool shownKeyUp) const {
   return shownKeyUp && answered() ? answeredPauseNS_ : pauseNS_;
 }
 
+std::uint64_t GiveBackPace::firstPause() const {
+  return typedTo_.load(std::memory_order_acquire) != unknown ? answeredPauseNS_ : 2 * pauseNS_;
+}
+
 }  // namespace morvelt::linux_desktop

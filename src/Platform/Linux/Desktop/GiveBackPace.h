@@ -9,6 +9,9 @@
 // From then on a key the field showed (its press moved the caret) is followed by the next after a
 // short pause; a modifier's key, or one not shown, still waits the full pause (an input method's
 // module that takes a Shift and the next letter in the wrong order changes the letter).
+// The first key goes soon after typing the field was seen to take whole; after anything else
+// (nothing typed, typing stopped part-way) it waits two full pauses, for what the field may still
+// be taking in.
 #include <atomic>
 #include <cstdint>
 #include <limits>
@@ -32,6 +35,9 @@ class GiveBackPace {
   // The pause after a key event given back: `shownKeyUp` for the release of a key no modifier's
   // whose press the field showed moving its caret.
   [[nodiscard]] std::uint64_t pauseAfter(bool shownKeyUp) const;
+  // The pause before the first key event given back: short where the program's typing was read
+  // back whole (the field has taken all of it), two full pauses where nothing tells.
+  [[nodiscard]] std::uint64_t firstPause() const;
 
  private:
   static constexpr std::int64_t unknown = std::numeric_limits<std::int64_t>::max();

@@ -36,6 +36,8 @@ TEST(GiveBackPace, OnlyAMovePastTheProgramsTypingCountsAsTheFieldsAnswer) {
     EXPECT_EQ(pace.answered(), row.answered) << row.what;
     EXPECT_EQ(pace.pauseAfter(true), row.answered ? kAnswered : kPause) << row.what;
     EXPECT_EQ(pace.pauseAfter(false), kPause) << row.what << ": a modifier's key, or one not shown";
+    EXPECT_EQ(pace.firstPause(), row.typedTo ? kAnswered : 2 * kPause)
+        << row.what << ": the first key goes soon only after typing read back whole";
   }
 }
 

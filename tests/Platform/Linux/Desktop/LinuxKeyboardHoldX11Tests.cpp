@@ -340,37 +340,29 @@ TEST_F(LinuxKeyboardHoldX11, KeysGivenBackBehindAnInputMethodWaitForTheFieldToSh
   user.type(kA);
   ASSERT_TRUE(window_->waitForText("plain", "a", 5s));
 
-  // The first hold let go of watches the window's caret; until it tells of a move, the keys go
-  // by time alone.
+  // The window's caret is watched from the word's end, before any key goes back: the program's
+  // typing shows that it tells of its moves, and the first key given back waits for its own move
+  // too (given back by time alone to a field busy a moment, GTK 4 with IBus took them backwards).
   user.type(kSpace);
   ASSERT_TRUE(testing::eventually([&] { return holds_->current() != nullptr; }, 5s));
   ASSERT_TRUE(holds_->current()->settle(5'000'000'000));
+  EXPECT_EQ(caret->watched.load(), window_->pid()) << "watched once the hold is in place";
+  move();  // the program's typing
   user.type(kB);
-  holds_->current()->release();
-  ASSERT_TRUE(window_->waitForText("plain", "a b", 5s)) << window_->text("plain");
-  EXPECT_EQ(caret->watched.load(), window_->pid());
-  move();
-  ASSERT_TRUE(holdEnded());
-
-  holds_->next();
-  user.type(kSpace);
-  ASSERT_TRUE(testing::eventually([&] { return holds_->current() != nullptr; }, 5s));
-  ASSERT_TRUE(holds_->current()->settle(5'000'000'000));
   user.type(kC);
   user.type(kD);
-  user.type(kE);
   holds_->current()->release();
-  ASSERT_TRUE(window_->waitForText("plain", "a b c", 5s)) << window_->text("plain");
+  ASSERT_TRUE(window_->waitForText("plain", "a b", 5s)) << window_->text("plain");
   std::this_thread::sleep_for(500ms);
   window_->poll();
-  EXPECT_EQ(window_->text("plain"), "a b c") << "d waits for the caret to move at c";
+  EXPECT_EQ(window_->text("plain"), "a b") << "c waits for the caret to move at b";
   move();
-  ASSERT_TRUE(window_->waitForText("plain", "a b cd", 5s)) << window_->text("plain");
+  ASSERT_TRUE(window_->waitForText("plain", "a bc", 5s)) << window_->text("plain");
   std::this_thread::sleep_for(500ms);
   window_->poll();
-  EXPECT_EQ(window_->text("plain"), "a b cd") << "e waits for the caret to move at d";
+  EXPECT_EQ(window_->text("plain"), "a bc") << "d waits for the caret to move at c";
   // Unmoved, the next key goes once the wait runs out.
-  EXPECT_TRUE(window_->waitForText("plain", "a b cde", 8s)) << window_->text("plain");
+  EXPECT_TRUE(window_->waitForText("plain", "a bcd", 8s)) << window_->text("plain");
 }
 
 // Typing that a hold's limit meets, and that is still under way after the moment it is given,
