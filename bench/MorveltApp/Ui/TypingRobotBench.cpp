@@ -47,7 +47,9 @@
 //   as typed, and "keys" counts what the robot itself lost (goal 0 at every load);
 // MORVELT_BENCH_APP: another application to type into, by its typing target's name ("firefox",
 //   "gnome-text-editor", "kwrite"...; tests/support/TypingTarget.h), one window for the whole run,
-//   in place of the test window;
+//   in place of the test window. The desktop has no graphics card: GTK 4 (GNOME Text Editor) draws
+//   each frame in software (llvmpipe), 10 to 30 ms a frame that holds up each key typed into it;
+//   GSK_RENDERER=cairo in the bench's environment draws about as fast as a desktop with one;
 // MORVELT_BENCH_LOG: a file to keep the program's log in (with MORVELT_LOG_LEVEL=correction=debug
 //   each replacement's "live.timing").
 #include <benchmark/benchmark.h>
