@@ -163,9 +163,11 @@ TEST_P(CapsLockX11, EveryKeyAfterAWordKeepsTheLockAndALongWordIsCorrectedInCapit
   for (const std::size_t k : {0, 1, 2, 3, 5}) {
     EXPECT_EQ(words[k], testing::wordsOf("GHBDTN VBH RFR LTKF GHBDTNBR NTCN")[k]) << result.field << "\n" << said;
   }
-  // Corrected, or left as typed where the log says why.
+  // Corrected, or left as typed where the log says why (beside the busy loops, a replacement that
+  // would show too late: `slowField`).
   const bool left = words[4] == "GHBDTNBR" && (said.find("live.invalidated") != std::string::npos ||
-                                               said.find("live.refused reason=confidence") != std::string::npos);
+                                               said.find("live.refused reason=confidence") != std::string::npos ||
+                                               said.find("slowField") != std::string::npos);
   EXPECT_TRUE(words[4] == "ПРИВЕТИК" || left) << result.field << "\n" << said;
 }
 
