@@ -252,8 +252,7 @@ void AppDelegate::injectLive(const layout::Correction& given, const std::string&
       // would make before it selects: nothing but the application could have moved the caret since.
       if (const auto& caret = probe->lastCaret();
           !erasing && caret && values_.liveTap && values_.liveTap->holdingKeys() &&
-          reading.caret.kind == keytap::InjectionConfidence::Caret::Kind::caret &&
-          caret->range.location == reading.caret.value && reading.trailing &&
+          reading.caret == keytap::InjectionConfidence::Caret::at(caret->range.location) && reading.trailing &&
           unicode::canonicallyEqual(*reading.trailing, trailing)) {
         applier_->caretReadBy(*caret);
       }
