@@ -170,14 +170,15 @@ bool grabKeyboard(xcb_connection_t* c, xcb_window_t root, std::uint16_t keyboard
 // watched, and the user typing on the core keyboard.
 class LinuxKeyboardHoldX11 : public ::testing::Test {
  protected:
-  void start(bool gtk, const std::function<void(LinuxKeyEventSource::Options&)>& more = {}) {
+  void start(bool gtk, const std::function<void(LinuxKeyEventSource::Options&)>& more = {},
+             const std::vector<std::string>& fields = {"plain"}) {
     auto options = testing::TestDesktopOptions::threeLanguageKeyboard();
     options.windowManager = true;
     auto started = testing::TestDesktop::start(options);
     ASSERT_TRUE(started) << started.error();
     desktop_ = std::move(started.value());
-    auto window = gtk ? testing::TestWindowProcess::startGtk(desktop_->environment(), {"plain"})
-                      : testing::TestWindowProcess::start(desktop_->environment(), {"plain"});
+    auto window = gtk ? testing::TestWindowProcess::startGtk(desktop_->environment(), fields)
+                      : testing::TestWindowProcess::start(desktop_->environment(), fields);
     ASSERT_TRUE(window) << window.error();
     window_ = std::move(window.value());
     ASSERT_TRUE(window_->waitForFocus("plain", 5s) || window_->focused() == "plain");
@@ -305,36 +306,44 @@ TEST_F(LinuxKeyboardHoldX11, TheCoreKeyboardsKeysWaitFromTheSpaceAndComeAfterThe
   EXPECT_EQ(focus_->losses(), std::vector<std::string>{});
 }
 
+// The caret of the window typed into, whose moves the test tells as the accessibility bus would
+// (it outlives the test's body: the tap lets go of its watch as the fixture ends); and the hold's
+// options that pace the keys given back by it, as behind an input method, each key press
+// waiting up to 3 s for its move.
+struct ToldCaret {
+  std::mutex mutex;
+  std::function<void(std::int64_t)> moved;
+  std::atomic<std::int32_t> watched{0};
+  void move() {
+    std::lock_guard lock(mutex);
+    if (moved) moved(0);
+  }
+  static std::function<void(LinuxKeyEventSource::Options&)> pacing(const std::shared_ptr<ToldCaret>& caret,
+                                                                   std::function<std::int32_t()> front) {
+    return [caret, front = std::move(front)](LinuxKeyEventSource::Options& listening) {
+      listening.paceGiveBack = front;
+      listening.watchCaret = [caret](std::int32_t pid, std::function<void(std::int64_t)> handler) {
+        caret->watched = pid;
+        std::lock_guard lock(caret->mutex);
+        caret->moved = std::move(handler);
+        return Registration([caret] {
+          std::lock_guard inner(caret->mutex);
+          caret->moved = nullptr;
+        });
+      };
+      listening.echoFloorNS = 3'000'000'000;
+      listening.echoLimitNS = 3'000'000'000;
+    };
+  }
+};
+
 // Where an input method stands in the key path, the keys kept go back a key at a time, and a
 // press goes only once the field's caret moved at the one before (or the wait for it ran out):
 // sent 30 ms apart with no check, an input method's module on a busy desktop took them out of
 // order. The caret's moves are told here by the test, as the accessibility bus would tell them.
 TEST_F(LinuxKeyboardHoldX11, KeysGivenBackBehindAnInputMethodWaitForTheFieldToShowTheOneBefore) {
-  // Outlives the test's body: the tap lets go of its watch as the fixture ends.
-  struct Caret {
-    std::mutex mutex;
-    std::function<void(std::int64_t)> moved;
-    std::atomic<std::int32_t> watched{0};
-    void move() {
-      std::lock_guard lock(mutex);
-      if (moved) moved(0);
-    }
-  };
-  const auto caret = std::make_shared<Caret>();
-  ASSERT_NO_FATAL_FAILURE(start(false, [this, caret](LinuxKeyEventSource::Options& listening) {
-    listening.paceGiveBack = [this]() -> std::int32_t { return window_->pid(); };
-    listening.watchCaret = [caret](std::int32_t pid, std::function<void(std::int64_t)> handler) {
-      caret->watched = pid;
-      std::lock_guard lock(caret->mutex);
-      caret->moved = std::move(handler);
-      return Registration([caret] {
-        std::lock_guard inner(caret->mutex);
-        caret->moved = nullptr;
-      });
-    };
-    listening.echoFloorNS = 3'000'000'000;
-    listening.echoLimitNS = 3'000'000'000;
-  }));
+  const auto caret = std::make_shared<ToldCaret>();
+  ASSERT_NO_FATAL_FAILURE(start(false, ToldCaret::pacing(caret, [this] { return std::int32_t{window_->pid()}; })));
   const auto move = [&] { caret->move(); };
   const Typist user = this->user();
   user.type(kA);
@@ -363,6 +372,94 @@ TEST_F(LinuxKeyboardHoldX11, KeysGivenBackBehindAnInputMethodWaitForTheFieldToSh
   EXPECT_EQ(window_->text("plain"), "a bc") << "d waits for the caret to move at c";
   // Unmoved, the next key goes once the wait runs out.
   EXPECT_TRUE(window_->waitForText("plain", "a bcd", 8s)) << window_->text("plain");
+}
+
+// A word whose end comes out of the keys going back a key at a time gets a hold of its own; left
+// as typed, with nothing typed under it, the keys after it go on as they went: the next waits for
+// the field to show the word's end, and no longer. (Paced as after the program's typing, the
+// next key went 60 ms after the release, whether the field had taken the word's end or not, and
+// after a stall every word so added to the keys' lag.)
+TEST_F(LinuxKeyboardHoldX11, AWordLeftAsTypedAmongKeysGoingBackLetsThemGoOnAsTheyWent) {
+  const auto caret = std::make_shared<ToldCaret>();
+  ASSERT_NO_FATAL_FAILURE(start(false, ToldCaret::pacing(caret, [this] { return std::int32_t{window_->pid()}; })));
+  const Typist user = this->user();
+  user.type(kA);
+  ASSERT_TRUE(window_->waitForText("plain", "a", 5s));
+  user.type(kSpace);
+  ASSERT_TRUE(testing::eventually([&] { return holds_->current() != nullptr; }, 5s));
+  const auto first = holds_->current();
+  ASSERT_TRUE(first->settle(5'000'000'000));
+  caret->move();  // the program's typing
+  user.type(kB);
+  user.type(kSpace);
+  user.type(kC);
+  holds_->next();  // the space given back begins a hold
+  first->release();
+  ASSERT_TRUE(window_->waitForText("plain", "a b", 5s)) << window_->text("plain");
+  caret->move();
+  ASSERT_TRUE(testing::eventually(
+      [&] {
+        const auto held = holds_->current();
+        return held != nullptr && held != first;
+      },
+      5s));
+  const auto second = holds_->current();
+  ASSERT_TRUE(second->settle(5'000'000'000));
+  ASSERT_TRUE(window_->waitForText("plain", "a b ", 5s)) << window_->text("plain");
+  second->release();
+  std::this_thread::sleep_for(500ms);
+  window_->poll();
+  EXPECT_EQ(window_->text("plain"), "a b ") << "c waits for the field to show the space";
+  caret->move();
+  EXPECT_TRUE(window_->waitForText("plain", "a b c", 5s)) << window_->text("plain");
+}
+
+// A click while the keys typed before it still go back a key at a time comes after them: here
+// into another field, which the keys typed before the click never reach (they went there as
+// soon as it moved the focus), and which those typed after it do.
+TEST_F(LinuxKeyboardHoldX11, AClickWhileKeysGoBackAKeyAtATimeComesAfterThem) {
+  const auto caret = std::make_shared<ToldCaret>();
+  ASSERT_NO_FATAL_FAILURE(start(false, ToldCaret::pacing(caret, [this] { return std::int32_t{window_->pid()}; }),
+                                {"plain", "second"}));
+  const testing::EnvironmentChanges display{{"DISPLAY", desktop_->display()}};
+  const auto geometry = testing::runProgram("/usr/bin/xdotool", {"getwindowfocus", "getwindowgeometry", "--shell"},
+                                            display, 5s);
+  ASSERT_EQ(geometry.exitStatus, 0) << geometry.output;
+  const auto value = [&](const std::string& name) {
+    const auto at = geometry.output.find(name + "=");
+    return at == std::string::npos ? -1 : std::stoi(geometry.output.substr(at + name.size() + 1));
+  };
+  const int window = value("WINDOW"), width = value("WIDTH"), height = value("HEIGHT");
+  ASSERT_TRUE(window > 0 && width > 0 && height > 0) << geometry.output;
+  // Over the second field, the lower of the two.
+  ASSERT_EQ(testing::runProgram("/usr/bin/xdotool",
+                                {"mousemove", "--window", std::to_string(window), std::to_string(width / 2),
+                                 std::to_string(height * 7 / 10)},
+                                display, 5s)
+                .exitStatus,
+            0);
+  const Typist user = this->user();
+  user.type(kA);
+  ASSERT_TRUE(window_->waitForText("plain", "a", 5s));
+  user.type(kSpace);
+  ASSERT_TRUE(testing::eventually([&] { return holds_->current() != nullptr; }, 5s));
+  ASSERT_TRUE(holds_->current()->settle(5'000'000'000));
+  caret->move();  // the program's typing
+  user.type(kB);
+  user.type(kC);
+  holds_->current()->release();
+  ASSERT_TRUE(window_->waitForText("plain", "a b", 5s)) << window_->text("plain");
+  ASSERT_EQ(testing::runProgram("/usr/bin/xdotool", {"click", "1"}, display, 5s).exitStatus, 0);
+  std::this_thread::sleep_for(500ms);
+  window_->poll();
+  EXPECT_EQ(window_->focused(), "plain") << "the click waits for c";
+  caret->move();
+  EXPECT_TRUE(window_->waitForText("plain", "a bc", 5s)) << window_->text("plain");
+  caret->move();
+  EXPECT_TRUE(window_->waitForFocus("second", 5s)) << "then it comes";
+  user.type(kD);
+  EXPECT_TRUE(window_->waitForText("second", "d", 5s)) << window_->text("second");
+  EXPECT_EQ(window_->text("plain"), "a bc");
 }
 
 // Typing that a hold's limit meets, and that is still under way after the moment it is given,
