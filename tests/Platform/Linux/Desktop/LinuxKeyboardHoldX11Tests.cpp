@@ -416,50 +416,75 @@ TEST_F(LinuxKeyboardHoldX11, AWordLeftAsTypedAmongKeysGoingBackLetsThemGoOnAsThe
 
 // A click while the keys typed before it still go back a key at a time comes after them: here
 // into another field, which the keys typed before the click never reach (they went there as
-// soon as it moved the focus), and which those typed after it do.
-TEST_F(LinuxKeyboardHoldX11, AClickWhileKeysGoBackAKeyAtATimeComesAfterThem) {
-  const auto caret = std::make_shared<ToldCaret>();
-  ASSERT_NO_FATAL_FAILURE(start(false, ToldCaret::pacing(caret, [this] { return std::int32_t{window_->pid()}; }),
-                                {"plain", "second"}));
-  const testing::EnvironmentChanges display{{"DISPLAY", desktop_->display()}};
-  const auto geometry = testing::runProgram("/usr/bin/xdotool", {"getwindowfocus", "getwindowgeometry", "--shell"},
-                                            display, 5s);
-  ASSERT_EQ(geometry.exitStatus, 0) << geometry.output;
-  const auto value = [&](const std::string& name) {
-    const auto at = geometry.output.find(name + "=");
-    return at == std::string::npos ? -1 : std::stoi(geometry.output.substr(at + name.size() + 1));
-  };
-  const int window = value("WINDOW"), width = value("WIDTH"), height = value("HEIGHT");
-  ASSERT_TRUE(window > 0 && width > 0 && height > 0) << geometry.output;
-  // Over the second field, the lower of the two.
-  ASSERT_EQ(testing::runProgram("/usr/bin/xdotool",
-                                {"mousemove", "--window", std::to_string(window), std::to_string(width / 2),
-                                 std::to_string(height * 7 / 10)},
-                                display, 5s)
-                .exitStatus,
-            0);
-  const Typist user = this->user();
-  user.type(kA);
-  ASSERT_TRUE(window_->waitForText("plain", "a", 5s));
-  user.type(kSpace);
-  ASSERT_TRUE(testing::eventually([&] { return holds_->current() != nullptr; }, 5s));
-  ASSERT_TRUE(holds_->current()->settle(5'000'000'000));
-  caret->move();  // the program's typing
-  user.type(kB);
-  user.type(kC);
-  holds_->current()->release();
-  ASSERT_TRUE(window_->waitForText("plain", "a b", 5s)) << window_->text("plain");
-  ASSERT_EQ(testing::runProgram("/usr/bin/xdotool", {"click", "1"}, display, 5s).exitStatus, 0);
+// soon as it moved the focus), and which those typed after it do. The pointer waits no longer
+// than its limit: a give-back that goes on and on lets go of it then, and the click goes.
+class LinuxKeyboardHoldClickX11 : public LinuxKeyboardHoldX11 {
+ protected:
+  void start(std::uint64_t pointerLimitNS) {
+    const auto pacing = ToldCaret::pacing(caret_, [this] { return std::int32_t{window_->pid()}; });
+    ASSERT_NO_FATAL_FAILURE(LinuxKeyboardHoldX11::start(
+        false,
+        [pacing, pointerLimitNS](LinuxKeyEventSource::Options& listening) {
+          pacing(listening);
+          listening.pointerFrozenLimitNS = pointerLimitNS;
+        },
+        {"plain", "second"}));
+    const auto geometry =
+        testing::runProgram("/usr/bin/xdotool", {"getwindowfocus", "getwindowgeometry", "--shell"}, display(), 5s);
+    ASSERT_EQ(geometry.exitStatus, 0) << geometry.output;
+    const auto value = [&](const std::string& name) {
+      const auto at = geometry.output.find(name + "=");
+      return at == std::string::npos ? -1 : std::stoi(geometry.output.substr(at + name.size() + 1));
+    };
+    const int window = value("WINDOW"), width = value("WIDTH"), height = value("HEIGHT");
+    ASSERT_TRUE(window > 0 && width > 0 && height > 0) << geometry.output;
+    // Over the second field, the lower of the two.
+    ASSERT_EQ(testing::runProgram("/usr/bin/xdotool",
+                                  {"mousemove", "--window", std::to_string(window), std::to_string(width / 2),
+                                   std::to_string(height * 7 / 10)},
+                                  display(), 5s)
+                  .exitStatus,
+              0);
+    // A word's end, and b and c typed during its replacement: b goes back, and c waits for it to
+    // show; then the user clicks.
+    const Typist user = this->user();
+    user.type(kA);
+    ASSERT_TRUE(window_->waitForText("plain", "a", 5s));
+    user.type(kSpace);
+    ASSERT_TRUE(testing::eventually([&] { return holds_->current() != nullptr; }, 5s));
+    ASSERT_TRUE(holds_->current()->settle(5'000'000'000));
+    caret_->move();  // the program's typing
+    user.type(kB);
+    user.type(kC);
+    holds_->current()->release();
+    ASSERT_TRUE(window_->waitForText("plain", "a b", 5s)) << window_->text("plain");
+    ASSERT_EQ(testing::runProgram("/usr/bin/xdotool", {"click", "1"}, display(), 5s).exitStatus, 0);
+  }
+  [[nodiscard]] testing::EnvironmentChanges display() const { return {{"DISPLAY", desktop_->display()}}; }
+
+  std::shared_ptr<ToldCaret> caret_ = std::make_shared<ToldCaret>();
+};
+
+TEST_F(LinuxKeyboardHoldClickX11, AClickWhileKeysGoBackAKeyAtATimeComesAfterThem) {
+  ASSERT_NO_FATAL_FAILURE(start(10'000'000'000));
   std::this_thread::sleep_for(500ms);
   window_->poll();
   EXPECT_EQ(window_->focused(), "plain") << "the click waits for c";
-  caret->move();
+  caret_->move();
   EXPECT_TRUE(window_->waitForText("plain", "a bc", 5s)) << window_->text("plain");
-  caret->move();
+  caret_->move();
   EXPECT_TRUE(window_->waitForFocus("second", 5s)) << "then it comes";
-  user.type(kD);
+  user().type(kD);
   EXPECT_TRUE(window_->waitForText("second", "d", 5s)) << window_->text("second");
   EXPECT_EQ(window_->text("plain"), "a bc");
+}
+
+TEST_F(LinuxKeyboardHoldClickX11, APointerThatWaitedItsLimitForTheKeysIsLetGoOf) {
+  ASSERT_NO_FATAL_FAILURE(start(300'000'000));
+  // c still waits for its echo (for 3 s), the click no longer.
+  EXPECT_TRUE(window_->waitForFocus("second", 2s));
+  window_->poll();
+  EXPECT_EQ(window_->text("plain"), "a b");
 }
 
 // Typing that a hold's limit meets, and that is still under way after the moment it is given,
