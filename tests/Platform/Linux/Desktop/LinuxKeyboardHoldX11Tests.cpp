@@ -166,6 +166,37 @@ bool grabKeyboard(xcb_connection_t* c, xcb_window_t root, std::uint16_t keyboard
   return grabbed && grabbed->status == XCB_GRAB_STATUS_SUCCESS;
 }
 
+// The caret of the window typed into, whose moves the test tells as the accessibility bus would
+// (it outlives the test's body: the tap lets go of its watch as the fixture ends); and the hold's
+// options that pace the keys given back by it, as behind an input method, each key press
+// waiting up to 3 s for its move.
+struct ToldCaret {
+  std::mutex mutex;
+  std::function<void(std::int64_t)> moved;
+  std::atomic<std::int32_t> watched{0};
+  void move() {
+    std::lock_guard lock(mutex);
+    if (moved) moved(0);
+  }
+  static std::function<void(LinuxKeyEventSource::Options&)> pacing(const std::shared_ptr<ToldCaret>& caret,
+                                                                   std::function<std::int32_t()> front) {
+    return [caret, front = std::move(front)](LinuxKeyEventSource::Options& listening) {
+      listening.paceGiveBack = front;
+      listening.watchCaret = [caret](std::int32_t pid, std::function<void(std::int64_t)> handler) {
+        caret->watched = pid;
+        std::lock_guard lock(caret->mutex);
+        caret->moved = std::move(handler);
+        return Registration([caret] {
+          std::lock_guard inner(caret->mutex);
+          caret->moved = nullptr;
+        });
+      };
+      listening.echoFloorNS = 3'000'000'000;
+      listening.echoLimitNS = 3'000'000'000;
+    };
+  }
+};
+
 // A window with the focus ("plain"), the program's poster and key tap, the window's focus
 // watched, and the user typing on the core keyboard.
 class LinuxKeyboardHoldX11 : public ::testing::Test {
@@ -228,6 +259,17 @@ class LinuxKeyboardHoldX11 : public ::testing::Test {
         program->post(SyntheticKeyEvent{SyntheticKeyEvent::Kind::keyDown, 0x4B, 0, text, 0}, EventTapLocation::hid));
     EXPECT_TRUE(
         program->post(SyntheticKeyEvent{SyntheticKeyEvent::Kind::keyUp, 0x4B, 0, "", 0}, EventTapLocation::hid));
+  }
+
+  // The user types "a" and a space; the hold the space begins is in place, and the program's
+  // typing under it is told as the window's caret moving.
+  void endAWordTypedOver(ToldCaret& caret) {
+    user().type(kA);
+    ASSERT_TRUE(window_->waitForText("plain", "a", 5s));
+    user().type(kSpace);
+    ASSERT_TRUE(testing::eventually([&] { return holds_->current() != nullptr; }, 5s));
+    ASSERT_TRUE(holds_->current()->settle(5'000'000'000));
+    caret.move();
   }
 
   std::unique_ptr<testing::TestDesktop> desktop_;
@@ -306,37 +348,6 @@ TEST_F(LinuxKeyboardHoldX11, TheCoreKeyboardsKeysWaitFromTheSpaceAndComeAfterThe
   EXPECT_EQ(focus_->losses(), std::vector<std::string>{});
 }
 
-// The caret of the window typed into, whose moves the test tells as the accessibility bus would
-// (it outlives the test's body: the tap lets go of its watch as the fixture ends); and the hold's
-// options that pace the keys given back by it, as behind an input method, each key press
-// waiting up to 3 s for its move.
-struct ToldCaret {
-  std::mutex mutex;
-  std::function<void(std::int64_t)> moved;
-  std::atomic<std::int32_t> watched{0};
-  void move() {
-    std::lock_guard lock(mutex);
-    if (moved) moved(0);
-  }
-  static std::function<void(LinuxKeyEventSource::Options&)> pacing(const std::shared_ptr<ToldCaret>& caret,
-                                                                   std::function<std::int32_t()> front) {
-    return [caret, front = std::move(front)](LinuxKeyEventSource::Options& listening) {
-      listening.paceGiveBack = front;
-      listening.watchCaret = [caret](std::int32_t pid, std::function<void(std::int64_t)> handler) {
-        caret->watched = pid;
-        std::lock_guard lock(caret->mutex);
-        caret->moved = std::move(handler);
-        return Registration([caret] {
-          std::lock_guard inner(caret->mutex);
-          caret->moved = nullptr;
-        });
-      };
-      listening.echoFloorNS = 3'000'000'000;
-      listening.echoLimitNS = 3'000'000'000;
-    };
-  }
-};
-
 // Where an input method stands in the key path, the keys kept go back a key at a time, and a
 // press goes only once the field's caret moved at the one before (or the wait for it ran out):
 // sent 30 ms apart with no check, an input method's module on a busy desktop took them out of
@@ -382,14 +393,9 @@ TEST_F(LinuxKeyboardHoldX11, KeysGivenBackBehindAnInputMethodWaitForTheFieldToSh
 TEST_F(LinuxKeyboardHoldX11, AWordLeftAsTypedAmongKeysGoingBackLetsThemGoOnAsTheyWent) {
   const auto caret = std::make_shared<ToldCaret>();
   ASSERT_NO_FATAL_FAILURE(start(false, ToldCaret::pacing(caret, [this] { return std::int32_t{window_->pid()}; })));
-  const Typist user = this->user();
-  user.type(kA);
-  ASSERT_TRUE(window_->waitForText("plain", "a", 5s));
-  user.type(kSpace);
-  ASSERT_TRUE(testing::eventually([&] { return holds_->current() != nullptr; }, 5s));
+  ASSERT_NO_FATAL_FAILURE(endAWordTypedOver(*caret));
   const auto first = holds_->current();
-  ASSERT_TRUE(first->settle(5'000'000'000));
-  caret->move();  // the program's typing
+  const Typist user = this->user();
   user.type(kB);
   user.type(kSpace);
   user.type(kC);
@@ -447,13 +453,8 @@ class LinuxKeyboardHoldClickX11 : public LinuxKeyboardHoldX11 {
               0);
     // A word's end, and b and c typed during its replacement: b goes back, and c waits for it to
     // show; then the user clicks.
+    ASSERT_NO_FATAL_FAILURE(endAWordTypedOver(*caret_));
     const Typist user = this->user();
-    user.type(kA);
-    ASSERT_TRUE(window_->waitForText("plain", "a", 5s));
-    user.type(kSpace);
-    ASSERT_TRUE(testing::eventually([&] { return holds_->current() != nullptr; }, 5s));
-    ASSERT_TRUE(holds_->current()->settle(5'000'000'000));
-    caret_->move();  // the program's typing
     user.type(kB);
     user.type(kC);
     holds_->current()->release();
