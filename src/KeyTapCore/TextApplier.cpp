@@ -462,7 +462,13 @@ bool TextApplier::selectionStandsWithin(std::int32_t expectedPID, AXRange within
 
 Result<SelectionSnapshot, RefusalReason> TextApplier::caretBeforeSelecting(std::int32_t expectedPID, bool shiftDown,
                                                                           std::optional<SelectionSnapshot> known) {
-  auto before = known ? std::move(known) : readSelection_(expectedPID, SelectionWait::ceilingNS);
+  std::optional<SelectionSnapshot> before = std::move(known);
+  if (!before) {
+    const std::uint64_t from = now_();
+    before = readSelection_(expectedPID, SelectionWait::ceilingNS);
+    // Far past what the read may take: the program was held up in it (see `awaitField`).
+    if (const std::uint64_t took = now_() - from; took > SelectionWait::ceilingNS + heldUpNS) heldUpNS_ += took;
+  }
   if (!before) return fail(RefusalReason::of(Kind::selectionUnverified));
   if (before->pid != expectedPID) return fail(RefusalReason::of(Kind::targetChanged));
   if (!before->text.empty()) return fail(RefusalReason::of(Kind::selectionUnverified));
@@ -565,7 +571,10 @@ bool TextApplier::awaitField(std::int32_t expectedPID, const std::function<bool(
     const std::uint64_t took = t > mark ? t - mark : 0;
     // Held up: the hold's limit may have passed meanwhile, and its grace from the wake is short
     // of the field's time: the user's keys are kept held for the wait ahead.
-    if (took > allowance + heldUpNS) (void)keysHeld();
+    if (took > allowance + heldUpNS) {
+      (void)keysHeld();
+      heldUpNS_ += took;
+    }
     if (took <= allowance + heldUpNS || ++heldUp > 3) spent += took;
     mark = t;
   };
@@ -586,19 +595,25 @@ bool TextApplier::awaitField(std::int32_t expectedPID, const std::function<bool(
 
 bool TextApplier::step(const ApplyPlan& plan, std::int32_t expectedPID,
                        const std::function<bool(const SelectionSnapshot&)>& there, std::int64_t& posted, int rounds) {
-  const std::uint64_t sentAt = now_();
+  const PaceMark sent = paceMark();
   arm_(expectedPID);
   const PostOutcome outcome = poster_->post(plan);
   if (outcome.kind != PostOutcome::Kind::posted) return false;
   posted += outcome.count;
   const bool shown = awaitField(expectedPID, there, rounds);
-  paced(expectedPID, FieldPace::Kind::key, sentAt);
+  paced(expectedPID, FieldPace::Kind::key, sent);
   return shown;
 }
 
-void TextApplier::paced(std::int32_t pid, FieldPace::Kind kind, std::uint64_t sinceNS) {
+void TextApplier::paced(std::int32_t pid, FieldPace::Kind kind, PaceMark from) {
+  // A key that took seconds because the program was stopped in its wait would make the field
+  // seem that slow to every word after it, each left as typed for many seconds.
   const std::uint64_t t = now_();
-  pace_.measured(pid, kind, t > sinceNS ? t - sinceNS : 0, t);
+  const std::uint64_t took = t > from.atNS ? t - from.atNS : 0;
+  const std::uint64_t heldUp = heldUpNS_ - from.heldUpNS;
+  // Held up all along (in the one read it took): what the field took is not known.
+  if (heldUp > 0 && took <= heldUp) return;
+  pace_.measured(pid, kind, took - heldUp, t);
 }
 
 bool TextApplier::shift(bool down, std::int32_t expectedPID, InjectionSubsystem subsystem, bool settle) {
@@ -632,7 +647,7 @@ ApplyOutcome TextApplier::replaceTrailingStepped(std::string_view typed, std::st
   // Where nothing is stepped over first, Shift goes down before the read of the caret, which
   // takes its time out of Shift's settle; a read that fails lets it go again.
   const bool shiftFirst = kept == 0;
-  const std::uint64_t readFrom = now_();
+  const PaceMark readFrom = paceMark();
   if (shiftFirst && !shift(true, expectedPID, subsystem, false)) return ApplyOutcome::refused(Kind::selectionUnverified);
   const bool reads = !known.has_value();
   const auto before = caretBeforeSelecting(expectedPID, shiftFirst, std::move(known));
@@ -672,7 +687,7 @@ ApplyOutcome TextApplier::replaceTrailingStepped(std::string_view typed, std::st
     }
   }
   if (shiftFirst) {
-    if (const std::uint64_t since = now_() - readFrom; since < modifierSettleNS) sleep_(modifierSettleNS - since);
+    if (const std::uint64_t since = now_() - readFrom.atNS; since < modifierSettleNS) sleep_(modifierSettleNS - since);
   } else if (!shift(true, expectedPID, subsystem)) {
     return leaveWhole(RefusalReason::of(Kind::selectionUnverified), keysHeld());
   }
@@ -755,7 +770,8 @@ ApplyOutcome TextApplier::replaceTrailingStepped(std::string_view typed, std::st
     if (first) end = shown->location + shown->length;
   }
   const bool up = shift(false, expectedPID, subsystem, false);
-  const std::uint64_t upAt = now_();
+  const PaceMark shiftUp = paceMark();
+  const std::uint64_t upAt = shiftUp.atNS;
   lastSelectionWait_ = SelectionWait::Outcome::matched(upAt - began);
   const bool held = keysHeld();
   if (!up) return leaveWhole(RefusalReason::of(Kind::selectionUnverified), held);
@@ -766,7 +782,7 @@ ApplyOutcome TextApplier::replaceTrailingStepped(std::string_view typed, std::st
       !readIn_ ||
       awaitField(
           expectedPID, [&](const SelectionSnapshot& s) { return s.range == word && s.text == typed; }, 1, true);
-  if (readIn_) paced(expectedPID, FieldPace::Kind::read, upAt);
+  if (readIn_) paced(expectedPID, FieldPace::Kind::read, shiftUp);
   if (const std::uint64_t since = now_() - upAt; since < modifierSettleNS) sleep_(modifierSettleNS - since);
   if (!confirmed) return leaveWhole(RefusalReason::of(Kind::selectionUnverified), held);
   if (gate_.heldNow() != 0) return leaveWhole(RefusalReason::of(Kind::modifiersHeld), held);
@@ -837,7 +853,7 @@ std::optional<RefusalReason> TextApplier::typeStepped(std::string_view text, std
     auto key = ApplyPlanBuilder::mechanismB(characters[i], "", maxSelectionGraphemes, gaps_, subsystem, expectedPID);
     if (!key) return RefusalReason::planFailed(key.error());
     caret += static_cast<std::int64_t>(unicode::utf16Length(characters[i]));
-    const std::uint64_t sentAt = now_();
+    const PaceMark keyAt = paceMark();
     arm_(expectedPID);
     const PostOutcome outcome = poster_->post(*key);
     if (outcome.kind != PostOutcome::Kind::posted) return RefusalReason::of(Kind::typingUnconfirmed);
@@ -845,7 +861,7 @@ std::optional<RefusalReason> TextApplier::typeStepped(std::string_view text, std
     ++sent;
     const bool shown =
         awaitField(expectedPID, [&](const SelectionSnapshot& s) { return s.range == AXRange{caret, 0}; }, rounds);
-    paced(expectedPID, FieldPace::Kind::key, sentAt);
+    paced(expectedPID, FieldPace::Kind::key, keyAt);
     if (shown) continue;
     if (i + 1 == characters.size() || ++late >= 2) return RefusalReason::of(Kind::typingUnconfirmed);
   }

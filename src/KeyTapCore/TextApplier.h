@@ -260,8 +260,17 @@ class TextApplier {
   // One key of the stepped route: posted alone, then the field read until `there` holds it.
   bool step(const ApplyPlan& plan, std::int32_t expectedPID, const std::function<bool(const SelectionSnapshot&)>& there,
             std::int64_t& posted, int rounds = 1);
-  // Notes in `pace_` what a key or a whole read into the process took since `sinceNS`.
-  void paced(std::int32_t pid, FieldPace::Kind kind, std::uint64_t sinceNS);
+  // A moment the field's pace is measured from: the time, and how long the program had been held
+  // up in its waits for the field by then (`heldUpNS_`).
+  struct PaceMark {
+    std::uint64_t atNS = 0;
+    std::uint64_t heldUpNS = 0;
+  };
+  [[nodiscard]] PaceMark paceMark() const { return PaceMark{now_(), heldUpNS_}; }
+  // Notes in `pace_` what a key or a whole read into the process took since `from`, but for the
+  // reads and pauses in which the program was held up meanwhile (stopped, starved): what the
+  // field took then is not known.
+  void paced(std::int32_t pid, FieldPace::Kind kind, PaceMark from);
   // Reads the field until `there` holds (at most `stepCeilingNS` of the program's time awake, and
   // once more after it), `rounds` times over, the user's keys kept held between: the element found
   // last (`readFieldBy`), or, `whole` or none found yet, the focused one.
@@ -316,8 +325,11 @@ class TextApplier {
   ReadIn readIn_;
   InTime inTime_;
   std::optional<SelectionSnapshot> knownCaret_;
-  // How fast each process's fields showed the stepped route's keys and whole reads.
+  // How fast each process's fields showed the stepped route's keys and whole reads; and how long
+  // in all the program was held up in its waits for a field (a read or a pause that took far
+  // longer than it could: the program stopped or starved meanwhile).
   FieldPace pace_;
+  std::uint64_t heldUpNS_ = 0;
   // The field the stepped route types into, as the last whole read found it.
   std::optional<SelectionSnapshot> field_;
   std::optional<SelectionWait::Outcome> lastSelectionWait_;

@@ -809,6 +809,33 @@ TEST(TextApplier, BehindAnInputMethodASelectedWordWhoseTypingWouldShowTooLateIsL
   }
 }
 
+TEST(TextApplier, BehindAnInputMethodTheProgramStoppedInItsWaitIsNotTakenForTheFieldsPace) {
+  // The program stopped for 2 s while it selected a word (a debugger, a suspended laptop): the
+  // word is replaced once it wakes, and the next one is expected to take what the field takes,
+  // not 2 s a key (every word for half a minute after was left as typed, "shownAfter=26s"). A
+  // field as slow as that of its own is still taken for slow.
+  struct Case {
+    std::uint64_t stall;
+    std::uint64_t lag;
+    bool slow;
+  };
+  for (const Case c : {Case{2'000'000'000, 3'000'000, false}, Case{0, 150'000'000, true}}) {
+    InputMethodField f("ghbdsn ");
+    f.lag = c.lag;
+    if (c.stall > 0) f.stalls[0] = c.stall;
+    const auto outcome = f.applier.replaceTrailing("ghbdsn ", "привіт ", 100, {}, InjectionSubsystem::correction, 64);
+    f.settle(10'000'000);
+    ASSERT_TRUE(outcome.applied) << outcome.describe();
+    const auto next = f.applier.expectedReplacingNS("cdsn ", "світ ", 100, 0);
+    ASSERT_TRUE(next);
+    if (c.slow) {
+      EXPECT_GT(*next, 600'000'000U) << "six keys at 150 ms";
+    } else {
+      EXPECT_LT(*next, 300'000'000U) << "the field itself answered in a few ms";
+    }
+  }
+}
+
 TEST(TextApplier, BehindAnInputMethodAnotherApplicationComingForwardMidWayNeverLeavesShiftDown) {
   // The window closed, or another came forward, while the word was being selected: what follows
   // is refused, but Shift, pressed for the selection, goes up wherever the keyboard now types;
