@@ -275,6 +275,10 @@ void TapState::handle(xcb_generic_event_t* event) {
       case XCB_INPUT_RAW_BUTTON_PRESS:
         handleRawButton(*reinterpret_cast<const xcb_input_raw_button_press_event_t*>(event));
         break;
+      case XCB_INPUT_BUTTON_PRESS:
+        // A click the hold's grab of the pointer's buttons keeps.
+        if (hold) hold->clicked();
+        break;
       case XCB_INPUT_HIERARCHY:
         if (hold) hold->devicesChanged(*reinterpret_cast<const xcb_input_hierarchy_event_t*>(event));
         break;

@@ -420,10 +420,11 @@ TEST_F(LinuxKeyboardHoldX11, AWordLeftAsTypedAmongKeysGoingBackLetsThemGoOnAsThe
   EXPECT_TRUE(window_->waitForText("plain", "a b c", 5s)) << window_->text("plain");
 }
 
-// A click while the keys typed before it still go back a key at a time comes after them: here
-// into another field, which the keys typed before the click never reach (they went there as
-// soon as it moved the focus), and which those typed after it do. The pointer waits no longer
-// than its limit: a give-back that goes on and on lets go of it then, and the click goes.
+// A click while the keys typed before it still go back a key at a time comes after them and
+// before those typed after it: here into another field, which the keys typed before the click
+// never reach (they went there as soon as it moved the focus), and which those typed after it do
+// (with the pointer frozen until every key had gone back, they went into the first field). A
+// click waits no longer than its limit: a give-back that goes on and on lets it go then.
 class LinuxKeyboardHoldClickX11 : public LinuxKeyboardHoldX11 {
  protected:
   void start(std::uint64_t pointerLimitNS) {
@@ -466,17 +467,20 @@ class LinuxKeyboardHoldClickX11 : public LinuxKeyboardHoldX11 {
   std::shared_ptr<ToldCaret> caret_ = std::make_shared<ToldCaret>();
 };
 
-TEST_F(LinuxKeyboardHoldClickX11, AClickWhileKeysGoBackAKeyAtATimeComesAfterThem) {
+TEST_F(LinuxKeyboardHoldClickX11, AClickWhileKeysGoBackAKeyAtATimeComesAfterThemAndBeforeTheKeysTypedAfterIt) {
   ASSERT_NO_FATAL_FAILURE(start(10'000'000'000));
-  std::this_thread::sleep_for(500ms);
+  std::this_thread::sleep_for(300ms);
+  user().type(kD);
+  user().type(kE);
+  std::this_thread::sleep_for(300ms);
   window_->poll();
   EXPECT_EQ(window_->focused(), "plain") << "the click waits for c";
   caret_->move();
   EXPECT_TRUE(window_->waitForText("plain", "a bc", 5s)) << window_->text("plain");
-  caret_->move();
   EXPECT_TRUE(window_->waitForFocus("second", 5s)) << "then it comes";
-  user().type(kD);
   EXPECT_TRUE(window_->waitForText("second", "d", 5s)) << window_->text("second");
+  caret_->move();
+  EXPECT_TRUE(window_->waitForText("second", "de", 5s)) << window_->text("second");
   EXPECT_EQ(window_->text("plain"), "a bc");
 }
 
