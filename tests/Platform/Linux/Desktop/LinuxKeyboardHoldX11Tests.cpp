@@ -385,6 +385,25 @@ TEST_F(LinuxKeyboardHoldX11, KeysGivenBackBehindAnInputMethodWaitForTheFieldToSh
   EXPECT_TRUE(window_->waitForText("plain", "a bcd", 8s)) << window_->text("plain");
 }
 
+// A hold the program never lets go of (it was stopped past the limit) goes back as it would have:
+// behind an input method a key at a time, though no hold was let go of before it. (The first
+// word's keys went in one burst, and Firefox behind IBus or Fcitx 5 took them out of order.)
+TEST_F(LinuxKeyboardHoldX11, TheFirstHoldRunningOutBehindAnInputMethodGivesItsKeysBackAKeyAtATime) {
+  const auto caret = std::make_shared<ToldCaret>();
+  ASSERT_NO_FATAL_FAILURE(start(false, ToldCaret::pacing(caret, [this] { return std::int32_t{window_->pid()}; })));
+  holds_->limitNS = 700'000'000;
+  ASSERT_NO_FATAL_FAILURE(endAWordTypedOver(*caret));
+  const Typist user = this->user();
+  user.type(kB);
+  user.type(kC);
+  ASSERT_TRUE(window_->waitForText("plain", "a b", 5s)) << window_->text("plain");
+  std::this_thread::sleep_for(500ms);
+  window_->poll();
+  EXPECT_EQ(window_->text("plain"), "a b") << "c waits for the caret to move at b";
+  caret->move();
+  EXPECT_TRUE(window_->waitForText("plain", "a bc", 5s)) << window_->text("plain");
+}
+
 // A word whose end comes out of the keys going back a key at a time gets a hold of its own; left
 // as typed, with nothing typed under it, the keys after it go on as they went: the next waits for
 // the field to show the word's end, and no longer. (Paced as after the program's typing, the
