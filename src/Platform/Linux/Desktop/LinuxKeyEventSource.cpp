@@ -757,7 +757,7 @@ std::unique_ptr<KeyEventTap> LinuxKeyEventSource::createListenOnlyTap(std::uint6
     holding.watchCaret = options_.watchCaret;
     holding.echoFloorNS = options_.echoFloorNS;
     holding.echoLimitNS = options_.echoLimitNS;
-    holding.pointerFrozenLimitNS = options_.pointerFrozenLimitNS;
+    holding.clickWaitLimitNS = options_.clickWaitLimitNS;
     // On the tap's thread, as the tap's own modifier keys are.
     holding.modifierKey = [weak = std::weak_ptr<TapState>(state)](std::uint8_t keycode) {
       const auto s = weak.lock();

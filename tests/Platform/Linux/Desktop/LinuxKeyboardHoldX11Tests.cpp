@@ -452,7 +452,7 @@ class LinuxKeyboardHoldClickX11 : public LinuxKeyboardHoldX11 {
         false,
         [pacing, pointerLimitNS](LinuxKeyEventSource::Options& listening) {
           pacing(listening);
-          listening.pointerFrozenLimitNS = pointerLimitNS;
+          listening.clickWaitLimitNS = pointerLimitNS;
         },
         {"plain", "second"}));
     const auto geometry =
