@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "KeyTapCore/EventTag.h"
+#include "Platform/Keyboard/KeyCodes.h"
 #include "Platform/Base/Result.h"
 
 namespace morvelt::keytap {
 
 inline constexpr std::uint16_t vkBackspace = 51;
-inline constexpr std::uint16_t vkLeftArrow = 123;
-inline constexpr std::uint16_t vkRightArrow = 124;
+inline constexpr std::uint16_t vkLeftArrow = keyboard::vkLeftArrow;
+inline constexpr std::uint16_t vkRightArrow = keyboard::vkRightArrow;
 inline constexpr std::uint16_t vkF13 = 105;
 inline constexpr std::uint16_t vkUnicodeCarrier = 0;
 inline constexpr std::int64_t maxReplacementUTF16 = 512;

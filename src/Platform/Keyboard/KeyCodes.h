@@ -11,6 +11,10 @@
 
 namespace morvelt::keyboard {
 
+// The caret keys the program's typing steps and selects with.
+inline constexpr std::uint16_t vkLeftArrow = 0x7B;
+inline constexpr std::uint16_t vkRightArrow = 0x7C;
+
 // An X11/XKB keycode.
 enum class XKeycode : std::uint32_t {};
 

@@ -55,7 +55,7 @@ void RawKeyEventToClassification(benchmark::State& state) {
   std::vector<std::uint64_t> latencies;
   std::atomic<int> seen{0};
   linux_desktop::LinuxKeyEventSource source(
-      {display, std::make_shared<linux_desktop::OwnEventRecord>(), nullptr, 0, {}, {}, {}, {}, {}});
+      {display, std::make_shared<linux_desktop::OwnEventRecord>(), nullptr, 0, {}, {}, {}, {}, {}, {}});
   const auto& clock = SystemClock::shared();
   auto tap = source.createListenOnlyTap(0x2001C0A, "com.morvelt.keytap", [&](const TapEvent& e) {
     // What the key monitor does first with every event: classify it.
@@ -141,7 +141,7 @@ std::optional<std::uint64_t> threadTicks(const std::string& name) {
 
 void TapThreadIdleCPU(benchmark::State& state) {
   linux_desktop::LinuxKeyEventSource source(
-      {desktop().display(), std::make_shared<linux_desktop::OwnEventRecord>(), nullptr, 0, {}, {}, {}, {}, {}});
+      {desktop().display(), std::make_shared<linux_desktop::OwnEventRecord>(), nullptr, 0, {}, {}, {}, {}, {}, {}});
   auto tap = source.createListenOnlyTap(0x2001C0A, "com.morvelt.keytap", [](const TapEvent&) {});
   if (!tap) {
     state.SkipWithError("no tap");

@@ -30,6 +30,7 @@ LinuxDesktop::LinuxDesktop(Options options) : display_(options.display) {
   // Typing that a hold's end met stops before the keys go, and resumes once done with.
   source.stopTyping = [poster = poster_.get()] { poster->stopTyping(); };
   source.resumeTyping = [poster = poster_.get()] { poster->resumeTyping(); };
+  source.beginTyping = [poster = poster_.get()] { poster->beginTyping(); };
   // Where an input method stands in the key path of the application in front, the keys held go
   // back a key at a time, each once the field's caret moved at the one before: its toolkit module
   // takes a burst out of order.

@@ -18,6 +18,7 @@
 
 #include "Platform/Base/SystemClock.h"
 #include "Platform/Base/Unicode.h"
+#include "Platform/Keyboard/CaretExcursion.h"
 #include "Platform/Keyboard/KeyCodes.h"
 #include "Platform/Linux/Desktop/HeldKeyRecord.h"
 #include "Platform/Linux/Desktop/LinuxKeyEventPoster.h"
@@ -45,6 +46,15 @@ std::uint8_t kindsOfFlags(std::uint64_t flags) noexcept {
   if ((flags & EventFlags::option) != 0) k |= kindOption;
   if ((flags & EventFlags::command) != 0) k |= kindCommand;
   return k;
+}
+
+std::uint64_t flagsOfKinds(std::uint8_t kinds) noexcept {
+  std::uint64_t f = 0;
+  if ((kinds & kindShift) != 0) f |= EventFlags::shift;
+  if ((kinds & kindControl) != 0) f |= EventFlags::control;
+  if ((kinds & kindOption) != 0) f |= EventFlags::option;
+  if ((kinds & kindCommand) != 0) f |= EventFlags::command;
+  return f;
 }
 
 // On the root window while the program types with a group of its own locked: the user's locked
@@ -85,6 +95,10 @@ class LinuxKeyEventPoster::Engine {
     return spares_.size();
   }
   void restoreAll();
+  void beginTyping() {
+    std::lock_guard lock(mutex_);
+    excursion_.begin();
+  }
   void stopTyping();
   void resumeTyping() { stopped_.store(false, std::memory_order_release); }
   void sync() {
@@ -161,6 +175,8 @@ class LinuxKeyEventPoster::Engine {
   std::int64_t userData_ = 0;  // the tag of the synthetic event being posted
   // The typing was stopped (`stopTyping`): only releases go out.
   std::atomic<bool> stopped_{false};
+  // Where the keys pressed since `beginTyping` took the caret.
+  CaretExcursion excursion_;
   std::condition_variable restoreSignal_;
   bool stopping_ = false;
   std::thread restorer_;
@@ -397,6 +413,8 @@ bool LinuxKeyEventPoster::Engine::post(const SyntheticKeyEvent& event, std::int6
   switch (event.kind) {
     case SyntheticKeyEvent::Kind::flagsChanged: made = postFlags(event); break;
     case SyntheticKeyEvent::Kind::keyDown:
+      // Before the text: a stop may come in the middle of it.
+      excursion_.pressed(event.keyCode, !event.unicode.empty(), event.flags | flagsOfKinds(held_));
       if (!event.unicode.empty()) {
         made = typeText(event, lock);
         if (made) pendingCarrier_ = event.keyCode;
@@ -643,6 +661,15 @@ void LinuxKeyEventPoster::Engine::stopTyping() {
   }
   held_ = 0;
   pendingCarrier_.reset();
+  // The caret back where the typing found it: the user's keys would go into the middle of the
+  // text, or type over the word it selected to replace.
+  for (const std::uint16_t key : excursion_.wayBack()) {
+    if (const auto xkc = keyboard::xKeycode(key)) {
+      fake(static_cast<std::uint8_t>(keyboard::rawValue(*xkc)), true);
+      fake(static_cast<std::uint8_t>(keyboard::rawValue(*xkc)), false);
+    }
+  }
+  excursion_.begin();
   xcb_connection_t* c = connection_->get();
   (void)makeUniqueCPtr(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
@@ -734,5 +761,6 @@ void LinuxKeyEventPoster::restoreRemappedKeys() { engine_->restoreAll(); }
 void LinuxKeyEventPoster::sync() { engine_->sync(); }
 void LinuxKeyEventPoster::stopTyping() { engine_->stopTyping(); }
 void LinuxKeyEventPoster::resumeTyping() { engine_->resumeTyping(); }
+void LinuxKeyEventPoster::beginTyping() { engine_->beginTyping(); }
 
 }  // namespace morvelt::linux_desktop

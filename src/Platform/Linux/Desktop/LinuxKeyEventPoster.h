@@ -62,10 +62,15 @@ class LinuxKeyEventPoster final : public KeyEventPoster {
   [[nodiscard]] std::size_t spareKeycodeCount() const;
   // Waits until the server has taken every event posted so far (one round trip).
   void sync();
+  // The typing under a hold on the user's keys begins: the caret stands where the user left it
+  // (CaretExcursion).
+  void beginTyping();
   // Stops the typing: no key goes down from now on (a text under way stops at its next
   // character) until `resumeTyping`. What the typing holds is let go of (the modifiers, a key
-  // whose release is due, the group locked for it) and the server has taken that when this
-  // returns; it waits a moment at the most for a character under way, which lets go of its own.
+  // whose release is due, the group locked for it), the caret goes back where the typing began
+  // (a selection it made is let go of, arrows it stepped over the text with are undone; not once
+  // it typed), and the server has taken that when this returns; it waits a moment at the most
+  // for a character under way, which lets go of its own.
   void stopTyping();
   void resumeTyping();
   // Gives every remapped key its symbols back now (waiting out the settle time).

@@ -753,6 +753,7 @@ std::unique_ptr<KeyEventTap> LinuxKeyEventSource::createListenOnlyTap(std::uint6
     };
     holding.stopTyping = options_.stopTyping;
     holding.resumeTyping = options_.resumeTyping;
+    holding.beginTyping = options_.beginTyping;
     holding.paceGiveBack = options_.paceGiveBack;
     holding.watchCaret = options_.watchCaret;
     holding.echoFloorNS = options_.echoFloorNS;

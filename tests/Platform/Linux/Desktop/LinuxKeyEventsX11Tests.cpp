@@ -540,7 +540,7 @@ TEST(LinuxKeyEventsPointerRoot, TheProgramTypesIntoTheDeepestWindowUnderThePoint
 
 TEST_F(LinuxKeyEventsX11, ARepeatingTimerThatFellBehindFiresOnceAndKeepsItsPace) {
   InMemoryClock clock;
-  LinuxKeyEventSource source({desktop_->display(), record_, &clock, 0, {}, {}, {}, {}, {}});
+  LinuxKeyEventSource source({desktop_->display(), record_, &clock, 0, {}, {}, {}, {}, {}, {}});
   auto t = source.createListenOnlyTap(kEverything, "com.morvelt.keytap", [](const TapEvent&) {});
   ASSERT_TRUE(t);
   std::atomic<int> firings{0};

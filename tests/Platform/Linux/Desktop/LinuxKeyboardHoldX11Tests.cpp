@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "Platform/Base/UniqueCPtr.h"
+#include "Platform/Keyboard/KeyCodes.h"
 #include "Platform/Linux/Desktop/LinuxKeyEventPoster.h"
 #include "Platform/Linux/Desktop/LinuxKeyEventSource.h"
 #include "Platform/Linux/Desktop/LinuxKeyboardHold.h"
@@ -221,6 +222,7 @@ class LinuxKeyboardHoldX11 : public ::testing::Test {
     listening.beforeRelease = [poster = poster_.get()] { poster->sync(); };
     listening.stopTyping = [poster = poster_.get()] { poster->stopTyping(); };
     listening.resumeTyping = [poster = poster_.get()] { poster->resumeTyping(); };
+    listening.beginTyping = [poster = poster_.get()] { poster->beginTyping(); };
     if (more) more(listening);
     source_ = std::make_unique<LinuxKeyEventSource>(listening);
     holds_ = std::make_unique<SpaceHolds>(*source_);
@@ -538,6 +540,35 @@ TEST_F(LinuxKeyboardHoldX11, TypingStillUnderWayWhenTheHoldRunsOutStopsBeforeThe
   hold->release();
   ASSERT_NO_FATAL_FAILURE(programTypes("y"));
   EXPECT_TRUE(window_->waitForText("plain", "a by", 5s)) << window_->text("plain");
+}
+
+// The program held up past the hold's limit and its grace with the word selected, after it stepped
+// over the space: the selection is let go of and the caret steps back to the end before the
+// user's keys go, which typed over the word («b » for «a b»).
+TEST_F(LinuxKeyboardHoldX11, TypingStoppedWithTheWordSelectedPutsTheCaretBackBeforeTheUsersKeysGo) {
+  ASSERT_NO_FATAL_FAILURE(start(false));
+  const Typist user = this->user();
+  holds_->limitNS = 300'000'000;
+  user.type(kA);
+  user.type(kSpace);
+  ASSERT_TRUE(testing::eventually([&] { return holds_->current() != nullptr; }, 5s));
+  const auto hold = holds_->current();
+  ASSERT_EQ(hold->settle(5'000'000'000), std::optional<std::int64_t>(0));
+  ASSERT_TRUE(hold->keep(100'000'000)) << "kept for the program's typing";
+  auto program = poster_->createSource(0);
+  ASSERT_TRUE(program);
+  const auto key = [&](std::uint16_t code, std::uint64_t flags) {
+    return program->post(SyntheticKeyEvent{SyntheticKeyEvent::Kind::keyDown, code, flags, "", 0},
+                         EventTapLocation::hid) &&
+           program->post(SyntheticKeyEvent{SyntheticKeyEvent::Kind::keyUp, code, flags, "", 0}, EventTapLocation::hid);
+  };
+  ASSERT_TRUE(key(keyboard::vkLeftArrow, 0));
+  ASSERT_TRUE(program->post(SyntheticKeyEvent{SyntheticKeyEvent::Kind::flagsChanged, 0x38, EventFlags::shift, "", 0},
+                            EventTapLocation::hid));
+  ASSERT_TRUE(key(keyboard::vkLeftArrow, EventFlags::shift));
+  user.type(kB);
+  EXPECT_TRUE(window_->waitForText("plain", "a b", 5s)) << "the user's key after the word: " << window_->text("plain");
+  hold->release();
 }
 
 // A Shift the user holds as the word ends stays down in the core keyboard's state while the hold
