@@ -95,8 +95,9 @@ class LinuxKeyEventPoster::Engine {
     return spares_.size();
   }
   void restoreAll();
+  // Never waits for a key under way: the hold calls it under its own lock.
   void beginTyping() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(excursionMutex_);
     excursion_.begin();
   }
   void stopTyping();
@@ -175,7 +176,8 @@ class LinuxKeyEventPoster::Engine {
   std::int64_t userData_ = 0;  // the tag of the synthetic event being posted
   // The typing was stopped (`stopTyping`): only releases go out.
   std::atomic<bool> stopped_{false};
-  // Where the keys pressed since `beginTyping` took the caret.
+  // Where the keys pressed since `beginTyping` took the caret (taken inside `mutex_` where both are).
+  std::mutex excursionMutex_;
   CaretExcursion excursion_;
   std::condition_variable restoreSignal_;
   bool stopping_ = false;
@@ -414,7 +416,10 @@ bool LinuxKeyEventPoster::Engine::post(const SyntheticKeyEvent& event, std::int6
     case SyntheticKeyEvent::Kind::flagsChanged: made = postFlags(event); break;
     case SyntheticKeyEvent::Kind::keyDown:
       // Before the text: a stop may come in the middle of it.
-      excursion_.pressed(event.keyCode, !event.unicode.empty(), event.flags | flagsOfKinds(held_));
+      {
+        std::lock_guard followed(excursionMutex_);
+        excursion_.pressed(event.keyCode, !event.unicode.empty(), event.flags | flagsOfKinds(held_));
+      }
       if (!event.unicode.empty()) {
         made = typeText(event, lock);
         if (made) pendingCarrier_ = event.keyCode;
@@ -663,13 +668,18 @@ void LinuxKeyEventPoster::Engine::stopTyping() {
   pendingCarrier_.reset();
   // The caret back where the typing found it: the user's keys would go into the middle of the
   // text, or type over the word it selected to replace.
-  for (const std::uint16_t key : excursion_.wayBack()) {
+  std::vector<std::uint16_t> wayBack;
+  {
+    std::lock_guard followed(excursionMutex_);
+    wayBack = excursion_.wayBack();
+    excursion_.begin();
+  }
+  for (const std::uint16_t key : wayBack) {
     if (const auto xkc = keyboard::xKeycode(key)) {
       fake(static_cast<std::uint8_t>(keyboard::rawValue(*xkc)), true);
       fake(static_cast<std::uint8_t>(keyboard::rawValue(*xkc)), false);
     }
   }
-  excursion_.begin();
   xcb_connection_t* c = connection_->get();
   (void)makeUniqueCPtr(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
