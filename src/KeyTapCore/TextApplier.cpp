@@ -597,12 +597,25 @@ bool TextApplier::step(const ApplyPlan& plan, std::int32_t expectedPID,
                        const std::function<bool(const SelectionSnapshot&)>& there, std::int64_t& posted, int rounds) {
   const PaceMark sent = paceMark();
   arm_(expectedPID);
-  const PostOutcome outcome = poster_->post(plan);
+  const PostOutcome outcome = postStep(plan);
   if (outcome.kind != PostOutcome::Kind::posted) return false;
   posted += outcome.count;
   const bool shown = awaitField(expectedPID, there, rounds);
   paced(expectedPID, FieldPace::Kind::key, sent);
   return shown;
+}
+
+PostOutcome TextApplier::postStep(const ApplyPlan& plan) {
+  const std::uint64_t from = now_();
+  const PostOutcome outcome = poster_->post(plan);
+  // A key takes a moment to post: the program was held up in it (stopped right after the key
+  // went), and woke past the hold's limit, whose grace from the wake is shorter than the wait for
+  // the field ahead. The user's keys are kept held for it, and the stretch is not the field's.
+  if (const std::uint64_t took = now_() - from; took > heldUpNS) {
+    heldUpNS_ += took;
+    (void)keysHeld();
+  }
+  return outcome;
 }
 
 void TextApplier::paced(std::int32_t pid, FieldPace::Kind kind, PaceMark from) {
@@ -855,7 +868,7 @@ std::optional<RefusalReason> TextApplier::typeStepped(std::string_view text, std
     caret += static_cast<std::int64_t>(unicode::utf16Length(characters[i]));
     const PaceMark keyAt = paceMark();
     arm_(expectedPID);
-    const PostOutcome outcome = poster_->post(*key);
+    const PostOutcome outcome = postStep(*key);
     if (outcome.kind != PostOutcome::Kind::posted) return RefusalReason::of(Kind::typingUnconfirmed);
     posted += outcome.count;
     ++sent;

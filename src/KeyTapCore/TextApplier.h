@@ -257,6 +257,8 @@ class TextApplier {
   // The caret steps right over `count` characters from `from`, each step seen.
   bool stepRight(std::int64_t from, std::int64_t count, std::int32_t expectedPID, InjectionSubsystem subsystem,
                  std::int64_t& posted, int rounds = 1);
+  // Posts one key of the stepped route, minding a program held up while it posted.
+  PostOutcome postStep(const ApplyPlan& plan);
   // One key of the stepped route: posted alone, then the field read until `there` holds it.
   bool step(const ApplyPlan& plan, std::int32_t expectedPID, const std::function<bool(const SelectionSnapshot&)>& there,
             std::int64_t& posted, int rounds = 1);

@@ -435,6 +435,7 @@ struct InputMethodField {
   std::vector<std::uint64_t> kept;  // what the applier asked the hold for
   std::function<void()> onPost;  // before each event posted
   std::map<int, std::uint64_t> stalls;  // characters posted -> the program held up at its next read
+  std::map<int, std::uint64_t> postStalls;  // characters posted -> the program held up posting the next event
   std::uint64_t wokeAt = 0;             // when the program last woke from a stall
   // The hold's limit as its own thread sees it (0: not modelled). Past it after a stall, the
   // thread, woken with the program, gives typing under way 500 ms from then; past that, the hold
@@ -514,6 +515,11 @@ struct InputMethodField {
     });
     poster->beforeEach = [this](std::int64_t) {
       take();
+      if (const auto it = postStalls.find(characters); it != postStalls.end()) {
+        now += it->second;
+        postStalls.erase(it);
+        wokeAt = now;
+      }
       postedAt.push_back(now);
       if (onPost) onPost();
     };
@@ -1007,6 +1013,24 @@ TEST(TextApplier, BehindAnInputMethodAProgramWokenPastItsHoldKeepsItOnWhileTheFi
   EXPECT_TRUE(outcome.applied) << outcome.describe();
   EXPECT_EQ(f.field(), "ab hello");
   EXPECT_EQ(f.keys, 0U) << "the user's key still held";
+}
+
+TEST(TextApplier, BehindAnInputMethodAProgramHeldUpAsItTypedALetterKeepsTheHoldOnOnceWoken) {
+  // Stopped for 3 s as it typed the third letter of the replacement (the hold kept on just
+  // before), past the hold's limit, the letter showing 600 ms after it woke: the hold's grace
+  // from the wake must not run out while the program waits for the letter («пcdsn » for
+  // «ghbdsn cdsn »); and the stop is not the field's pace.
+  InputMethodField f("ghbdsn ");
+  f.held = true;
+  f.holdUntil = f.now + 1'000'000'000;
+  f.postStalls = {{2, 3'000'000'000}};
+  f.slow = {{2, 600'000'000}};
+  const auto outcome = f.applier.replaceTrailing("ghbdsn ", "привіт ", 100, {}, InjectionSubsystem::correction, 64);
+  f.settle(10'000'000);
+  EXPECT_TRUE(outcome.applied) << outcome.describe();
+  EXPECT_EQ(f.field(), "ab привіт ");
+  EXPECT_EQ(f.keys, 0U) << "the user's key still held";
+  EXPECT_LT(f.applier.expectedReplacingNS("ghbdsn ", "привіт ", 100, 0).value_or(0), 600'000'000U);
 }
 
 TEST(TextApplier, BehindAnInputMethodKeysThatNeverShowLeaveTheWordUnconfirmed) {
