@@ -274,6 +274,18 @@ class LinuxKeyboardHoldX11 : public ::testing::Test {
     caret.move();
   }
 
+  // The user types "a" and a space; the hold the space begins, 300 ms long, is in place and kept
+  // for the program's typing, which its limit will meet.
+  void endAWordTypedUnder(std::shared_ptr<KeyboardHold>& hold) {
+    holds_->limitNS = 300'000'000;
+    user().type(kA);
+    user().type(kSpace);
+    ASSERT_TRUE(testing::eventually([&] { return holds_->current() != nullptr; }, 5s));
+    hold = holds_->current();
+    ASSERT_EQ(hold->settle(5'000'000'000), std::optional<std::int64_t>(0));
+    ASSERT_TRUE(hold->keep(100'000'000)) << "kept for the program's typing";
+  }
+
   std::unique_ptr<testing::TestDesktop> desktop_;
   std::unique_ptr<testing::TestWindowProcess> window_;
   std::unique_ptr<LinuxKeyEventPoster> poster_;
@@ -519,13 +531,8 @@ TEST_F(LinuxKeyboardHoldClickX11, APointerThatWaitedItsLimitForTheKeysIsLetGoOf)
 TEST_F(LinuxKeyboardHoldX11, TypingStillUnderWayWhenTheHoldRunsOutStopsBeforeTheUsersKeysGo) {
   ASSERT_NO_FATAL_FAILURE(start(false));
   const Typist user = this->user();
-  holds_->limitNS = 300'000'000;
-  user.type(kA);
-  user.type(kSpace);
-  ASSERT_TRUE(testing::eventually([&] { return holds_->current() != nullptr; }, 5s));
-  const auto hold = holds_->current();
-  ASSERT_EQ(hold->settle(5'000'000'000), std::optional<std::int64_t>(0));
-  ASSERT_TRUE(hold->keep(100'000'000)) << "kept for the program's typing";
+  std::shared_ptr<KeyboardHold> hold;
+  ASSERT_NO_FATAL_FAILURE(endAWordTypedUnder(hold));
   auto program = poster_->createSource(0);
   ASSERT_TRUE(program);
   ASSERT_TRUE(program->post(SyntheticKeyEvent{SyntheticKeyEvent::Kind::flagsChanged, 0x38, EventFlags::shift, "", 0},
@@ -548,13 +555,8 @@ TEST_F(LinuxKeyboardHoldX11, TypingStillUnderWayWhenTheHoldRunsOutStopsBeforeThe
 TEST_F(LinuxKeyboardHoldX11, TypingStoppedWithTheWordSelectedPutsTheCaretBackBeforeTheUsersKeysGo) {
   ASSERT_NO_FATAL_FAILURE(start(false));
   const Typist user = this->user();
-  holds_->limitNS = 300'000'000;
-  user.type(kA);
-  user.type(kSpace);
-  ASSERT_TRUE(testing::eventually([&] { return holds_->current() != nullptr; }, 5s));
-  const auto hold = holds_->current();
-  ASSERT_EQ(hold->settle(5'000'000'000), std::optional<std::int64_t>(0));
-  ASSERT_TRUE(hold->keep(100'000'000)) << "kept for the program's typing";
+  std::shared_ptr<KeyboardHold> hold;
+  ASSERT_NO_FATAL_FAILURE(endAWordTypedUnder(hold));
   auto program = poster_->createSource(0);
   ASSERT_TRUE(program);
   const auto key = [&](std::uint16_t code, std::uint64_t flags) {
