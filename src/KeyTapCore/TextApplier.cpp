@@ -544,7 +544,7 @@ ApplyOutcome TextApplier::replaceTrailingVerified(std::string_view typed, std::s
 }
 
 bool TextApplier::keysHeld() {
-  return keepHeld_ && keepHeld_(2 * stepCeilingNS + lastReadNS + modifierSettleNS);
+  return keepHeld_ && keepHeld_(keptForStepNS);
 }
 
 std::optional<RefusalReason> TextApplier::steppedInterruption(std::int32_t expectedPID, std::uint64_t baseline, bool held) {
@@ -608,10 +608,11 @@ bool TextApplier::step(const ApplyPlan& plan, std::int32_t expectedPID,
 PostOutcome TextApplier::postStep(const ApplyPlan& plan) {
   const std::uint64_t from = now_();
   const PostOutcome outcome = poster_->post(plan);
-  // A key takes a moment to post: the program was held up in it (stopped right after the key
-  // went), and woke past the hold's limit, whose grace from the wake is shorter than the wait for
-  // the field ahead. The user's keys are kept held for it, and the stretch is not the field's.
-  if (const std::uint64_t took = now_() - from; took > heldUpNS) {
+  // Longer than the hold was kept on for it: the program was held up in it (stopped right after
+  // the key went), and woke past the hold's limit, whose grace from the wake is shorter than the
+  // wait for the field ahead. The user's keys are kept held for it, and the stretch is not the
+  // field's.
+  if (const std::uint64_t took = now_() - from; took > keptForStepNS) {
     heldUpNS_ += took;
     (void)keysHeld();
   }

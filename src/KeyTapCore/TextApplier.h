@@ -150,6 +150,8 @@ class TextApplier {
   static constexpr std::uint64_t lastReadNS = 250'000'000;
   // A read or a pause that took this much longer than it may: the program was held up.
   static constexpr std::uint64_t heldUpNS = 200'000'000;
+  // How long the user's keys are kept held for the next step, from before its key is posted.
+  static constexpr std::uint64_t keptForStepNS = 2 * stepCeilingNS + lastReadNS + modifierSettleNS;
   // How many step ceilings a take-back gives each key to show.
   static constexpr int putBackRounds = 3;
 
