@@ -48,15 +48,6 @@ std::uint8_t kindsOfFlags(std::uint64_t flags) noexcept {
   return k;
 }
 
-std::uint64_t flagsOfKinds(std::uint8_t kinds) noexcept {
-  std::uint64_t f = 0;
-  if ((kinds & kindShift) != 0) f |= EventFlags::shift;
-  if ((kinds & kindControl) != 0) f |= EventFlags::control;
-  if ((kinds & kindOption) != 0) f |= EventFlags::option;
-  if ((kinds & kindCommand) != 0) f |= EventFlags::command;
-  return f;
-}
-
 // On the root window while the program types with a group of its own locked: the user's locked
 // group and the program's (two CARDINALs).
 constexpr const char* typingGroupProperty = "_MORVELT_TYPING_GROUP";
@@ -418,7 +409,7 @@ bool LinuxKeyEventPoster::Engine::post(const SyntheticKeyEvent& event, std::int6
       // Before the text: a stop may come in the middle of it.
       {
         std::lock_guard followed(excursionMutex_);
-        excursion_.pressed(event.keyCode, !event.unicode.empty(), event.flags | flagsOfKinds(held_));
+        excursion_.pressed(event.keyCode, !event.unicode.empty(), event.flags | x11::flagsOfKinds(held_));
       }
       if (!event.unicode.empty()) {
         made = typeText(event, lock);

@@ -55,6 +55,8 @@ std::uint8_t kindsOfCoreModifiers(std::uint8_t mods) noexcept {
   return kinds;
 }
 
+}  // namespace
+
 std::uint64_t flagsOfKinds(std::uint8_t kinds, bool capsLocked) noexcept {
   std::uint64_t f = 0;
   if ((kinds & ModifierKeys::shift) != 0) f |= EventFlags::shift;
@@ -64,8 +66,6 @@ std::uint64_t flagsOfKinds(std::uint8_t kinds, bool capsLocked) noexcept {
   if (capsLocked) f |= EventFlags::capsLock;
   return f;
 }
-
-}  // namespace
 
 std::uint64_t flagsOfCoreModifiers(std::uint8_t mods) noexcept {
   return flagsOfKinds(kindsOfCoreModifiers(mods), (mods & XCB_MOD_MASK_LOCK) != 0);

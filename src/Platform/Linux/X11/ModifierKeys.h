@@ -13,6 +13,8 @@ namespace morvelt::x11 {
 
 // The Mac flags of X core modifier bits (Shift, Lock, Control, Mod1 Alt, Mod4 Super, Mod5 AltGr).
 std::uint64_t flagsOfCoreModifiers(std::uint8_t mods) noexcept;
+// The Mac flags of `ModifierKeys::Kind` bits, with Caps Lock where it is locked.
+std::uint64_t flagsOfKinds(std::uint8_t kinds, bool capsLocked = false) noexcept;
 
 class ModifierKeys {
  public:
